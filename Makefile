@@ -17,9 +17,10 @@ setup:
 	@bash scripts/setup.sh >/dev/null
 
 # Source checks that need no build: every file formatted, no include that runs
-# from a lower layer up to a higher one.
+# from a lower layer or wing up to a higher one (and the tests of that check).
 check: setup
 	python3 scripts/format.py --check
+	python3 scripts/test_check_layers.py
 	python3 scripts/check_layers.py
 	python3 scripts/error_codes.py --check
 

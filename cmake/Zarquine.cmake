@@ -40,9 +40,9 @@ function(_zarquine_precompile target layer)
   if(layer STREQUAL "zkernel")
     list(APPEND headers
       ${PROJECT_SOURCE_DIR}/zshared/foundation/locks/engine_lock.h
-      ${PROJECT_SOURCE_DIR}/zkernel/database/i_database_ex.h
-      ${PROJECT_SOURCE_DIR}/zkernel/tables/i_table_ex.h
-      ${PROJECT_SOURCE_DIR}/zkernel/fields/i_field_ex.h)
+      ${PROJECT_SOURCE_DIR}/zkernel/catalog/database/i_database_ex.h
+      ${PROJECT_SOURCE_DIR}/zkernel/faces/schema/i_table_ex.h
+      ${PROJECT_SOURCE_DIR}/zkernel/faces/schema/i_field_ex.h)
   endif()
   list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
   list(TRANSFORM headers APPEND ">")
@@ -50,7 +50,9 @@ function(_zarquine_precompile target layer)
 endfunction()
 
 # zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
-# program made of every .cpp below the calling folder, registered with CTest as
+# program made of every .cpp below the calling folder (but those below a
+# sub-folder with a CMakeLists.txt of its own: that is a program of its own, the
+# tests of a topic that joined the folder's), registered with CTest as
 # shards of about n cases each (ZARQUINE_CASES_PER_SHARD unless given; a
 # program of heavy cases asks for smaller shards). See TestShards.cmake. The
 # shard list is made when the program is linked; until then CTest runs a
@@ -61,6 +63,17 @@ function(zarquine_add_test name)
     set(ARG_CASES_PER_SHARD ${ZARQUINE_CASES_PER_SHARD})
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS nested)
+    get_filename_component(dir ${list} DIRECTORY)
+    string(LENGTH "${dir}/" length)
+    foreach(src IN LISTS srcs)
+      string(SUBSTRING "${src}" 0 ${length} head)
+      if(head STREQUAL "${dir}/")
+        list(REMOVE_ITEM srcs ${src})
+      endif()
+    endforeach()
+  endforeach()
   if(NOT srcs)
     return()
   endif()

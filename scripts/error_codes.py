@@ -4,7 +4,7 @@
   scripts/error_codes.py           rewrite zshared/foundation/errors/error_code_list.h
   scripts/error_codes.py --check   fail when that file is not what the catalogue gives
 
-The catalogue (zkernel/errors/kernel_error_table.cpp, then sql_error_table.cpp)
+The catalogue (zkernel/base/errors/error_table_kernel.cpp, then error_table_sql.cpp)
 is the one source of the codes and their names: add or change a row there, then
 run this script. The list holds one TQR_ERROR_CODE(name, code) line per row, in
 catalogue order; zshared/foundation/errors/error_codes.h makes the enumeration
@@ -16,7 +16,7 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TABLES = ["zkernel/errors/kernel_error_table.cpp", "zkernel/errors/sql_error_table.cpp"]
+TABLES = ["zkernel/base/errors/error_table_kernel.cpp", "zkernel/base/errors/error_table_sql.cpp"]
 OUTPUT = "zshared/foundation/errors/error_code_list.h"
 ROW = re.compile(r'\{\s*0x([0-9A-Fa-f]{5})\s*,\s*"(ERR_[A-Z0-9_]+)"')
 
@@ -24,7 +24,7 @@ HEAD = """\
 // Every code of the kernel's error catalogue with its catalogue
 // name: one TQR_ERROR_CODE(name, code) line per row, the kernel table first,
 // then the SQL table, each in code order. Made by scripts/error_codes.py from
-// zkernel/errors/kernel_error_table.cpp and sql_error_table.cpp: change the
+// zkernel/base/errors/error_table_kernel.cpp and error_table_sql.cpp: change the
 // catalogue and run the script, never this file. No include guard: an includer
 // defines TQR_ERROR_CODE, includes the list and undefines it.
 """

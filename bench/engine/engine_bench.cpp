@@ -41,9 +41,9 @@
 
 #include "bench/support/bench_run.h"
 #include "bench/support/sqlite_api.h"
-#include "zkernel/database/database.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/startup/kernel_start.h"
-#include "zkernel/tables/table.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"

@@ -2,10 +2,10 @@
 // a formatted message with parameters, and a code outside the catalogue.
 #include <benchmark/benchmark.h>
 
-#include "zkernel/errors/error_message_formatter.h"
-#include "zkernel/errors/error_table.h"
-#include "zkernel/errors/message_language.h"
-#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/base/errors/error_message_formatter.h"
+#include "zkernel/base/errors/error_table.h"
+#include "zkernel/base/errors/message_language.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/errors/error_codes.h"
 
 namespace {

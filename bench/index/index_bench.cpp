@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "bench/support/sqlite_api.h"
-#include "zkernel/indexes/index_imp.h"
-#include "zkernel/indexes/index_kinds.h"
-#include "zkernel/strings/init_backpointers.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_kinds.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/values/core/i_value.h"

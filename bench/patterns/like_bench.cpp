@@ -8,8 +8,8 @@
 #include <string>
 
 #include "support/kernel_strings.h"
-#include "zkernel/patterns/like_match.h"
-#include "zkernel/strings/locale_icu.h"
+#include "zkernel/text/patterns/like_match.h"
+#include "zkernel/text/strings/locale_icu.h"
 
 namespace {
 

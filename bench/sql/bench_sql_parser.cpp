@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zkernel/sql/parser/sql_parser.h"
-#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/text/strings/init_backpointers.h"
 
 namespace {
 

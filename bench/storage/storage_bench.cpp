@@ -34,12 +34,12 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/cache/cache.h"
-#include "zkernel/cache/make_file_iterator.h"
-#include "zkernel/strings/init_backpointers.h"
-#include "zkernel/volumes/db_storage.h"
-#include "zkernel/volumes/file_record.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/storage/cache/cache.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/file_record.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 

@@ -13,9 +13,9 @@
 
 #include "fuzz/support/fuzz_inputs.h"
 #include "fuzz/support/fuzz_table.h"
-#include "zkernel/columns/fld_storage.h"
-#include "zkernel/columns/fld_storage_master.h"
-#include "zkernel/volumes/db_storage.h"
+#include "zkernel/access/columns/fld_storage.h"
+#include "zkernel/access/columns/fld_storage_master.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/fulltext/fts_catalog.h"
-#include "zkernel/fulltext/fts_embedded_store.h"
-#include "zkernel/fulltext/fts_manifest.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
+#include "zkernel/catalog/fulltext/fts_embedded_store.h"
+#include "zkernel/catalog/fulltext/fts_manifest.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"

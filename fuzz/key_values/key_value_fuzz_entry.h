@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/key_values/key_value_files.h"
-#include "zkernel/key_values/key_value_on_index.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/catalog/key_values/key_value_files.h"
+#include "zkernel/catalog/key_values/key_value_on_index.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/values/factories/quick_values.h"

@@ -18,9 +18,9 @@
 
 #include "fuzz/patterns/like_reference.h"
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/patterns/like_match.h"
-#include "zkernel/patterns/pattern_generator.h"
-#include "zkernel/strings/locale_icu.h"
+#include "zkernel/text/patterns/like_match.h"
+#include "zkernel/text/patterns/pattern_generator.h"
+#include "zkernel/text/strings/locale_icu.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {

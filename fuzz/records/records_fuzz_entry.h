@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/records/page_file.h"
-#include "zkernel/records/segment_file.h"
+#include "zkernel/storage/records/page_file.h"
+#include "zkernel/storage/records/segment_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 

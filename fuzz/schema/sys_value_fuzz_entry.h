@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "zkernel/schema/sys_value_layout.h"
+#include "zkernel/catalog/schema/sys_value_layout.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {

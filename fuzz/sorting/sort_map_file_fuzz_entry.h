@@ -12,10 +12,10 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/files/logical_file.h"
-#include "zkernel/sorting/map_set.h"
-#include "zkernel/sorting/sort_map.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/access/sorting/map_set.h"
+#include "zkernel/access/sorting/sort_map.h"
+#include "zkernel/storage/files/logical_file.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/sets/bit_set.h"
 

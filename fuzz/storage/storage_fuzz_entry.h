@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/journal/rollback_journal.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/storage/journal/rollback_journal.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_ram.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_table.h"
-#include "zkernel/storage/table_storage.h"
-#include "zkernel/strings/init_backpointers.h"
-#include "zkernel/volumes/db_storage.h"
+#include "zkernel/storage/table_storage/table_storage.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::fuzz {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "zkernel/storage/table_host.h"
-#include "zkernel/volumes/db_storage.h"
+#include "zkernel/storage/table_storage/table_host.h"
+#include "zkernel/storage/volumes/db_storage.h"
 
 namespace tqr::fuzz {
 

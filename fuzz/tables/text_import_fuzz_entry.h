@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/exchange/importer_text.h"
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/maintenance/exchange/importer_text.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"

@@ -14,10 +14,10 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/cache/make_file_iterator.h"
-#include "zkernel/dump/dumper_xml_table.h"
-#include "zkernel/key_values/i_key_value_ex.h"
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/key_values/i_key_value_ex.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/maintenance/dump/dumper_xml_table.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "zkernel/context/client_context.h"
-#include "zkernel/context/i_client_handler.h"
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
 
 namespace tqr {
 namespace test {

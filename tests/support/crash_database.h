@@ -7,9 +7,9 @@
 #include <string>
 
 #include "support/crash_disk.h"
-#include "zkernel/database/database.h"
-#include "zkernel/fields/i_field_ex.h"
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 

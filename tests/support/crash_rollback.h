@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/crash_disk.h"
-#include "zkernel/journal/rollback_journal.h"
+#include "zkernel/storage/journal/rollback_journal.h"
 
 namespace tqr::test {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/cache/cache.h"
-#include "zkernel/cache/make_file_iterator.h"
-#include "zkernel/cipher/encryptor.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/storage/cache/cache.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+#include "zkernel/storage/volumes/encryptor.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::test {

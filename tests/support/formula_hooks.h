@@ -4,10 +4,10 @@
 // one column name.
 #pragma once
 
-#include "zkernel/expressions/environment/compile_table_expression.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
-#include "zkernel/expressions/methods/method_sql.h"
-#include "zkernel/fields/table_expression.h"
+#include "zkernel/catalog/fields/table_expression.h"
+#include "zkernel/sql/expressions/environment/compile_table_expression.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/method_sql.h"
 
 namespace tqr::test {
 

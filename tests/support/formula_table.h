@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "support/temp_folder.h"
-#include "zkernel/context/client_context.h"
-#include "zkernel/database/database.h"
-#include "zkernel/expressions/environment/compile_table_expression.h"
-#include "zkernel/fields/i_field_ex.h"
-#include "zkernel/tables/i_table_ex.h"
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/core/i_value.h"
 

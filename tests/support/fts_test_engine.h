@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/fields/i_field_ex.h"
-#include "zkernel/fulltext/fts_embedded_store.h"
-#include "zkernel/fulltext/fts_extension.h"
-#include "zkernel/fulltext/fts_identifiers.h"
-#include "zkernel/tables/i_table_ex.h"
+#include "zkernel/catalog/fulltext/fts_embedded_store.h"
+#include "zkernel/catalog/fulltext/fts_extension.h"
+#include "zkernel/catalog/fulltext/fts_identifiers.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_field.h"

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/files/logical_file.h"
-#include "zkernel/indexes/i_index.h"
-#include "zkernel/indexes/index_kinds.h"
-#include "zkernel/patterns/like_match.h"
+#include "zkernel/access/indexes/i_index.h"
+#include "zkernel/access/indexes/index_kinds.h"
+#include "zkernel/storage/files/logical_file.h"
+#include "zkernel/text/patterns/like_match.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_number.h"
-#include "zkernel/expressions/constants/enode_text.h"
-#include "zkernel/expressions/i_enode.h"
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 
 namespace tqr::test {
 

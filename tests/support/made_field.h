@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "zkernel/fields/field_imp.h"
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/strings/string.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "support/fake_schema.h"
-#include "zkernel/aggregates/udf_aggr_description.h"
-#include "zkernel/database/database.h"
-#include "zkernel/triggers/trigger_kinds.h"
+#include "zkernel/catalog/aggregates/udf_aggr_description.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr::test {

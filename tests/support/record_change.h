@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "zkernel/fields/field_imp.h"
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::test {

@@ -13,14 +13,14 @@
 
 #include <cstdint>
 
-#include "zkernel/database/database_engines.h"
-#include "zkernel/database/i_database_ex.h"
-#include "zkernel/links/link_imp.h"
-#include "zkernel/schema/consumer.h"
-#include "zkernel/schema/schema_catalogue.h"
-#include "zkernel/schema/schema_storable.h"
-#include "zkernel/tables/i_table_ex.h"
-#include "zkernel/triggers/trigger_kinds.h"
+#include "zkernel/catalog/database/database_engines.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/links/link_imp.h"
+#include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/schema/schema_catalogue.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::test {

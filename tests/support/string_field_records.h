@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/real_table.h"
-#include "zkernel/fields/fld_string_fields.h"
-#include "zkernel/fields/i_fld_string.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
+#include "zkernel/catalog/fields/i_fld_string.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"

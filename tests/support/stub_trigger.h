@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "support/fake_schema.h"
-#include "zkernel/triggers/trigger_kinds.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 
 namespace tqr {
 namespace test {

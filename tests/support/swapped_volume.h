@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/kernel_strings.h"
-#include "zkernel/volumes/volume_on_file.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/tables/table.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 

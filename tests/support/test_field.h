@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "support/warnings_collector.h"
-#include "zkernel/fields/field_imp.h"
-#include "zkernel/fields/fld_date_time.h"
-#include "zkernel/fields/fld_string.h"
-#include "zkernel/reporting/kernel_logs.h"
-#include "zkernel/schema/schema_in_memory.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_date_time.h"
+#include "zkernel/catalog/fields/fld_string.h"
+#include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"

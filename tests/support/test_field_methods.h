@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/expressions/i_method.h"
-#include "zkernel/fields/table_expression.h"
+#include "zkernel/catalog/fields/table_expression.h"
+#include "zkernel/faces/nodes/i_method.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/properties/property_container.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/links/link2ex_imp.h"
-#include "zkernel/tables/i_table_ex.h"
+#include "zkernel/catalog/links/link2ex_imp.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr::test {

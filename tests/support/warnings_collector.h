@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 
 namespace tqr::test {

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "zkernel/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/startup/kernel_start.h"
-#include "zkernel/strings/init_backpointers.h"
+#include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/hooks/hooks.h"
 
 namespace tqr {

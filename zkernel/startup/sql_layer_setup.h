@@ -1,20 +1,9 @@
-// The registrations and hooks of the SQL layer that the kernel start makes:
-// the text exporter and importer, the factory of
+// The hooks of the SQL layer that the kernel start installs: the factory of
 // local SQL databases and the SQL layer's shutdown.
 #pragma once
 
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/values/extensions/engine_extensions.h"
-
-namespace tqr {
-
-smart_ptr<I_Unknown> CreateTextExporter();
-smart_ptr<I_Unknown> CreateTextImporter();
-
-namespace zsql {
-smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
-void ZSQL_OnZarquineShutDown();
-}  // namespace zsql
-
-}  // namespace tqr

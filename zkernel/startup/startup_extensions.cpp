@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "zkernel/reporting/kernel_logs.h"
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/startup/extension_loader.h"
 #include "zkernel/startup/object_system_setup.h"
 #include "zshared/foundation/errors/exception.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/temp_folder.h"
-#include "zkernel/reporting/statistics.h"
+#include "zkernel/base/reporting/statistics.h"
 #include "zkernel/startup/icu_defaults.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/quon/runtime/warnings.h"

@@ -3,7 +3,7 @@
 #include <antlr/RecognitionException.hpp>
 
 #include "ZSQLTokenTypes.hpp"
-#include "zkernel/sql/diagnostics/parser_error_report.h"
+#include "zkernel/sql/parser/parser_error_report.h"
 
 namespace tqr::zsql {
 

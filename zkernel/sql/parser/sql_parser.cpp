@@ -3,17 +3,48 @@
 #include <antlr/ANTLRException.hpp>
 #include <antlr/RecognitionException.hpp>
 
-#include "zkernel/sql/diagnostics/parser_error_report.h"
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/base/context/client_status.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/expressions/query_pool_log.h"
+#include "zkernel/sql/parser/database_changer.h"
+#include "zkernel/sql/parser/parser_error_report.h"
 #include "zkernel/sql/parser/sql_redaction.h"
 #include "zkernel/sql/parser/utf16_text.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/sql/statements/query_pool.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/system/clocks.h"
+#include "zshared/values/sql/i_sql_connection.h"
 
 namespace tqr::zsql {
+namespace {
 
-bool ParsedStatement::IsEmpty() const {
-  return !tree || tree->getType() == ZSQLTokenTypes::NODE_SQL_STATEMENT_EMPTY;
+String Redacted(const String& text) {
+  const std::u16string redacted = RedactSqlSecrets(text.view());
+  return String(redacted.data(), static_cast<int>(redacted.size()));
 }
+
+I_Database* DatabaseObjectOf(I_SqlDatabaseEx* database) {
+  return database ? database->get_DatabaseObject() : nullptr;
+}
+
+// The active database of the local connection, as the dump loader and the
+// statements after USE take it.
+I_SqlDatabaseEx* ActiveDatabase() {
+  smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
+  return active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId))
+                : nullptr;
+}
+
+}  // namespace
 
 const char* SqlGrammarParser::getTokenName(int type) const {
   return TokenNameAt(getTokenNames(), getNumTokens(), type);
@@ -29,13 +60,22 @@ void SqlParser::put_DoAllCommands(bool on) {
   mAllCommands = on;
   mStream.put_AllCommands(on);
   mParser.put_AllCommands(on);
+  if (on) mDatabaseOverride = nullptr;
 }
 
 void SqlParser::ThrowSyntaxError(const std::string& message) {
   throw xSQLParserError(ERR_SQL_PARSER_ERROR, message);
 }
 
-void SqlParser::Parse_UTF8(const char* begin, const char* end, bool scan) {
+// ---- parsing
+
+void SqlParser::Parse_UTF8(I_SqlDatabaseEx* database, const char* begin, const char* end, bool scan) {
+  I_Database* object = DatabaseObjectOf(database);
+  // A name followed by '(' is an aggregate call when the database knows an
+  // aggregate of that name: the same text parses differently elsewhere.
+  mParser.put_UdfAggregateTest([object](std::string_view name) {
+    return IsExtensionAggregateName(std::string(name).c_str(), object);
+  });
   try {
     if (scan) {
       mStream.put_SqlString(begin, end);
@@ -56,73 +96,190 @@ void SqlParser::Parse_UTF8(const char* begin, const char* end, bool scan) {
   }
 }
 
-void SqlParser::Parse_UTF16(const char16_t* begin, const char16_t* end) {
+void SqlParser::Parse_UTF16(I_SqlDatabaseEx* database, const char16_t* begin, const char16_t* end) {
   std::string utf8;
   Utf16ToUtf8(std::u16string_view(begin, static_cast<std::size_t>(end - begin)), utf8);
-  Parse_UTF8(utf8.data(), utf8.data() + utf8.size(), true);
+  Parse_UTF8(database, utf8.data(), utf8.data() + utf8.size(), true);
 }
 
-std::vector<ParsedStatement> SqlParser::ParseCommand(const String& text) {
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseEx* database) {
+  // Every tree walker of the process shares the runtime's one null tree
+  // (TreeParser::ASTNULL), whose count is not atomic: walks of parsers
+  // leased by threads at once take turns. The engine lock serves: every
+  // kernel call takes it first, so it can stand against no other lock.
+  StGlobalEngineLock lock;
+  mWalker.put_Database(DatabaseObjectOf(database));
+  try {
+    return mWalker.statements(mParser.getAST());
+  } catch (const antlr::ANTLRException& e) {
+    ThrowSyntaxError(e.toString());
+  }
+}
+
+void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smart_ptr<BindValues> binds,
+                             smart_ptr<I_Location> bindFile, SqlEnvironmentList& environments,
+                             bool keepClones) {
   const std::u16string_view source = text.view();
   Utf16ToUtf8(source, mUtf8);
   mParser.put_StartOffset(0);
-  Parse_UTF8(mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
+  Parse_UTF8(database, mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
 
-  std::vector<ParsedStatement> statements;
-  for (antlr::RefAST node = mParser.getAST(); node; node = node->getNextSibling())
-    statements.push_back({node, String()});
-  if (statements.size() == 1) {
-    statements[0].text = text;
-    return statements;
-  }
+  // Each statement's own text, cut before anything is walked: a text whose
+  // statements do not line up is a syntax error whatever they say.
+  std::vector<String> texts;
+  for (antlr::RefAST tree = mParser.getAST(); tree; tree = tree->getNextSibling()) texts.emplace_back();
+  if (texts.size() == 1) texts[0] = text;
   const std::vector<std::uint32_t>& positions = mParser.get_StatementPositions();
-  for (std::size_t i = 0; i < statements.size(); ++i) {
+  for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
     const std::uint32_t start = 2 * i < positions.size() ? positions[2 * i] : 0;
     const std::uint32_t end = 2 * i + 1 < positions.size() ? positions[2 * i + 1] : 0;
     // Statements in a row without ';' leave the positions out of step.
     if (end < start || start == 0 || end - 1 > source.size()) ThrowSyntaxError("Parser error");
-    const char16_t* first = source.data() + (start - 1);
-    statements[i].text = String(first, first + (end - start));
+    texts[i] = String(source.data() + (start - 1), static_cast<int>(end - start));
   }
-  return statements;
+
+  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
+  if (binds && binds->get_Count() == 0) binds = nullptr;
+  for (uint32_t i = 1; i <= nodes->get_Count() && i <= texts.size(); ++i) {
+    smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
+    auto environment = std::make_unique<SqlEnvironment>(database, texts[i - 1], binds, bindFile);
+    if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
+    environment->mNode = std::move(node);
+    environments.push_back(std::move(environment));
+  }
 }
 
-antlr::RefAST SqlParser::ParseSingleCommand(const String& text) {
-  if (text.length() == 0) return antlr::nullAST;
+smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* database, const String& text) {
+  if (text.length() == 0) return nullptr;
   const bool previous = mAllCommands;
   put_DoAllCommands(true);
   try {
     Utf16ToUtf8(text.view(), mUtf8);
     mParser.put_StartOffset(0);
-    Parse_UTF8(mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
+    Parse_UTF8(database, mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
   } catch (...) {
     put_DoAllCommands(previous);
     throw;
   }
   put_DoAllCommands(previous);
-  antlr::RefAST first = mParser.getAST();
-  if (first) first->setNextSibling(antlr::nullAST);
-  return first;
+  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
+  return nodes->get_Count() > 0 ? nodes->get_ItemAt(1) : nullptr;
 }
 
-unsigned SqlParser::SqlExecute(SqlStatementRunner& runner, const String& text) {
-  if (text.length() == 0) return 0;
-  // The whole text parses before anything runs.
-  std::vector<ParsedStatement> statements = ParseCommand(text);
-  StGlobalEngineLock lock;
-  unsigned total = 0;
+// ---- running
+
+uint32_t SqlParser::SqlExecute(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
+                               smart_ptr<BindValues> binds) {
+  smart_ptr<QueryResult> result(new QueryResult());
+  SqlQuery_(scope, *result, database, text, kCursor_Server, kLock_ReadOnly, kDirection_Random,
+            std::move(binds), nullptr);
+  return result->get_AsULong();
+}
+
+smart_ptr<I_Cursor> SqlParser::SqlSelect(StCancellationScope& scope, I_SqlDatabaseEx* database,
+                                         const String& text, ECursorLocation location, ELockType lockType,
+                                         ECursorDirection direction, smart_ptr<BindValues> binds) {
+  smart_ptr<QueryResult> result(new QueryResult());
+  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds), nullptr);
+  return result->get_AsCursor();
+}
+
+smart_ptr<QueryResult> SqlParser::SqlQuery(StCancellationScope& scope, I_SqlDatabaseEx* database,
+                                           const String& text, ECursorLocation location, ELockType lockType,
+                                           ECursorDirection direction, smart_ptr<BindValues> binds) {
+  smart_ptr<QueryResult> result(new QueryResult());
+  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds), nullptr);
+  return result;
+}
+
+smart_ptr<QueryResult> SqlParser::SqlQueryEx(StCancellationScope& scope, I_SqlDatabaseEx* database,
+                                             const String& text, uint16_t options, ECursorLocation location,
+                                             ELockType lockType, ECursorDirection direction,
+                                             smart_ptr<BindValues> binds, smart_ptr<I_Location> bindFile) {
+  smart_ptr<QueryResult> result(new QueryResult(options));
+  // The result's lists collect what the run reports, and are taken away
+  // again however the run ends.
+  struct Collectors {
+    explicit Collectors(QueryResult& r) {
+      InitQueryOptions(r.get_Warnings(), r.get_Tunes(), r.get_Outputs());
+    }
+    ~Collectors() { InitQueryOptions(nullptr, nullptr, nullptr); }
+  } collectors(*result);
+  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds),
+            std::move(bindFile));
+  return result;
+}
+
+void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_SqlDatabaseEx* database,
+                          const String& text, ECursorLocation location, ELockType lockType,
+                          ECursorDirection direction, smart_ptr<BindValues> binds,
+                          smart_ptr<I_Location> bindFile) {
+  if (text.length() == 0) return;
+  StClientStatus status(Redacted(text));
+  StDatabaseChanger changer(database);
+  StQueryPoolPlan plan(database, text, binds, bindFile);
+  SqlEnvironmentList& environments = plan.get_Environments();
+  SqlEnvironment* running = nullptr;
   try {
-    for (const ParsedStatement& statement : statements) total += runner.Execute(statement);
+    if (!plan.get_Found()) ParseCommand(database, text, binds, bindFile, environments, plan.get_Candidate());
+    StGlobalEngineLock lock;
+    CancellationScopeNode node(scope);
+    CheckCancellation();
+    LogQueryPoolLookup(text, plan.get_Found());
+    uint32_t total = 0;
+    for (size_t i = 0; i < environments.size(); ++i) {
+      SqlEnvironment& environment = *environments[i];
+      running = &environment;
+      const uint64_t started = GetUnixTime_Microseconds();
+      environment.mCursorLocation = location;
+      environment.mLockType = lockType;
+      environment.mCursorDirection = direction;
+      CheckCancellation();
+      environment.Prepare();
+      environment.Execute();
+      if (environment.mDatabaseChanged) {
+        // USE: the change outlasts the text, and the rest of the text runs there.
+        changer.NoChangesRequired();
+        RetargetFollowingEnvironments(environments, i + 1);
+      }
+      total += environment.mAffectedCount;
+      // Flags add up over the statements: a statement that sets none keeps
+      // those of the statements before it.
+      if (environment.mQueryFlags != kNoQueryFlags)
+        result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
+      if (environment.mSqlDatabase)
+        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - started);
+    }
+    running = nullptr;
+    if (!environments.empty()) {
+      SqlEnvironment& last = *environments.back();
+      if (total != 0) result.put_AsULong(total);
+      if (I_Database* object = last.get_Database()) result.put_LastRecID(object->get_LastInserted_RecID());
+      if (last.mResultCursor) result.put_AsCursor(last.mResultCursor);
+    }
   } catch (const xException& e) {
-    const std::u16string redacted = RedactSqlSecrets(text.view());
-    runner.SetLastErrorVariables(e, String(redacted.data(), static_cast<int>(redacted.size())));
+    plan.DoNotCache();
+    // A text that does not parse ran nothing: the variables keep the
+    // error before it.
+    if (e.get_ErrorCode() != ERR_SQL_PARSER_ERROR) {
+      StGlobalEngineLock lock;
+      if (running)
+        SqlDatabase::SetLastErrorVariables(*running, e);
+      else
+        SqlDatabase::SetLastErrorVariables(text, e);
+    }
+    throw;
+  } catch (...) {
+    plan.DoNotCache();
     throw;
   }
-  return total;
 }
 
-const char* SqlParser::SqlExecuteDumpCommand(const char* command, const char* stop, unsigned offset,
-                                             const DumpCommandRunner& run, DumpLoadReport& report) {
+// ---- dumps
+
+const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
+                                             unsigned offset, smart_ptr<I_Location> bindFile,
+                                             unsigned& executed) {
   const char* bufferStart = command - offset;
   const bool scan = offset == 0;
   const std::uint32_t before = static_cast<std::uint32_t>(offset) -
@@ -141,43 +298,52 @@ const char* SqlParser::SqlExecuteDumpCommand(const char* command, const char* st
       tokens[mStream.get_ReadIndex()]->type == ZSQLTokenTypes::EOF_)
     return stop;
 
+  I_SqlDatabaseEx* target = mDatabaseOverride ? mDatabaseOverride : database;
   try {
-    Parse_UTF8(command, stop, false);
+    Parse_UTF8(target, command, stop, false);
   } catch (const antlr::ANTLRException& e) {
     ThrowSyntaxError(e.toString());
   }
 
-  antlr::RefAST node = mParser.getAST();
-  if (!node) return nullptr;
+  antlr::RefAST tree = mParser.getAST();
+  if (!tree) return nullptr;
   const char* next = mParser.get_LastStatementEnd();
   if (!next || next < command || next > stop) next = stop;
-  node->setNextSibling(antlr::nullAST);
-  ParsedStatement statement{node, String()};
-  if (statement.IsEmpty()) return next;
+  tree->setNextSibling(antlr::nullAST);
+  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(target);
+  if (nodes->get_Count() == 0) return next;
+  smart_ptr<I_SqlNode> node = nodes->get_ItemAt(1);
+  if (dynamic_cast<Node_EmptyExpr*>(node.get())) return next;
 
   const std::string_view commandText(command, static_cast<std::size_t>(next - command));
   const std::u16string text16 = Utf8ToUtf16(commandText);
-  statement.text = String(text16.data(), static_cast<int>(text16.size()));
   try {
-    run(statement);
-    ++report.executed;
+    StGlobalEngineLock lock;
+    SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr,
+                               bindFile);
+    environment.mDumpReplay = true;
+    environment.mNode = node;
+    environment.Prepare();
+    environment.Execute();
+    ++executed;
+    if (environment.mDatabaseChanged) mDatabaseOverride = ActiveDatabase();
   } catch (const xException& e) {
-    ++report.failed;
-    const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
-    String line(u"Load SQL Dump: Unexpected SqlExecute() exception:");
-    line += String(redacted.data(), static_cast<int>(redacted.size()));
-    line += String(u" :: ");
-    line += e.get_ErrorString();
-    report.failures.push_back(line);
+    if (gWarningsMode.Get() != 0) {
+      const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
+      String line(redacted.data(), static_cast<int>(redacted.size()));
+      line += String(u" :: ");
+      line += e.get_ErrorString();
+      LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", line.c_str());
+    }
   } catch (...) {
-    // Not swallowed: counted and reported as "UNKNOWN ERROR", and the dump
-    // goes on with the next command.
-    ++report.failed;
-    const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
-    String line(u"Load SQL Dump: Unexpected SqlExecute() exception:");
-    line += String(redacted.data(), static_cast<int>(redacted.size()));
-    line += String(u" :: UNKNOWN ERROR");
-    report.failures.push_back(line);
+    // A dump goes on past a command that fails to run, whatever the failure:
+    // it is logged and not counted.
+    if (gWarningsMode.Get() != 0) {
+      const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
+      String line(redacted.data(), static_cast<int>(redacted.size()));
+      line += String(u" :: UNKNOWN ERROR");
+      LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", line.c_str());
+    }
   }
   return next;
 }

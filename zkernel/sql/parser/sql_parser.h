@@ -1,60 +1,44 @@
 // SqlParser: the one object through which an SQL text of the native engine is
-// parsed. It owns the token list with its token stream, the grammar parser and
-// its node factory, and a UTF-8 buffer; building one is costly, so callers
-// keep and reuse parsers, one call at a time.
+// parsed and run. It owns the token list with its token stream, the grammar
+// parser and its node factory, the tree walker and a UTF-8 buffer; building
+// one is costly, so parsers are leased from a pool, one call at a time.
 //
 // A text is converted to UTF-8, scanned whole, parsed into one syntax tree per
-// statement, and cut into the statements' own texts at the positions the
-// grammar recorded (UTF-16 units of the caller's text). Nothing runs unless the
-// whole text parses. SQL dumps are parsed one command at a time over a buffer
-// that is scanned once.
+// statement and walked into one statement node per statement; each node gets
+// an environment with its own text, cut out of the whole text at the positions
+// the grammar recorded (UTF-16 units of the caller's text). Nothing runs
+// unless the whole text parses and walks. Parsing runs without the global
+// engine lock (SqlQueryEx excepted: its caller holds it); the statements run
+// under it, one after another, each prepared then executed. A failure while
+// they run is recorded in the database's last-error variables with the text's
+// secrets hidden, and rethrown. SQL dumps are parsed one command at a time
+// over a buffer that is scanned once.
 #pragma once
 
 #include <antlr/ASTFactory.hpp>
-#include <functional>
+#include <cstdint>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "ZSQL_Parser.hpp"
+#include "ZSQL_TreeParser.hpp"
 #include "zkernel/sql/parser/token_stream.h"
+#include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_cursor.h"
+#include "zshared/values/sql/query_result.h"
+#include "zshared/values/sql/sql_enums.h"
 
 namespace tqr {
-class xException;
+class StCancellationScope;
 }
 
 namespace tqr::zsql {
 
-// One statement of a parsed text: its NODE_SQL_STATEMENT or
-// NODE_SQL_STATEMENT_EMPTY tree and its own text.
-struct ParsedStatement {
-  antlr::RefAST tree;
-  String text;
-
-  bool IsEmpty() const;
-};
-
-// What running parsed statements needs of the statement layer.
-class SqlStatementRunner {
- public:
-  virtual ~SqlStatementRunner() = default;
-  // Runs one statement and answers the number of records it affected.
-  virtual unsigned Execute(const ParsedStatement& statement) = 0;
-  // Records a failure in the database's error variables; the text has its
-  // secrets hidden already.
-  virtual void SetLastErrorVariables(const xException& error, const String& redactedText) = 0;
-};
-
-// The outcome of loading dump commands: how many ran, how many failed, and
-// for each failure the command's text (secrets hidden) and the message.
-struct DumpLoadReport {
-  unsigned executed = 0;
-  unsigned failed = 0;
-  std::vector<String> failures;
-};
-
-using DumpCommandRunner = std::function<void(const ParsedStatement&)>;
+class I_SqlDatabaseEx;
 
 // The generated grammar parser with its token names looked up safely: any
 // index outside the table (negative, or above the token count) names
@@ -67,6 +51,8 @@ class SqlGrammarParser final : public ZSQL_Parser {
 
 class SqlParser {
  public:
+  using BindValues = Environment::BindValues;
+
   static constexpr int kAstFactorySize = 845;
 
   SqlParser();
@@ -74,49 +60,76 @@ class SqlParser {
   SqlParser& operator=(const SqlParser&) = delete;
 
   // True parses every statement of a text; false parses one dump command
-  // per call.
+  // per call. True also forgets the database a dump switched to.
   void put_DoAllCommands(bool on);
   bool get_DoAllCommands() const { return mAllCommands; }
 
-  // The statements of a text, each with its own text. Syntax errors are
-  // xSQLParserError ERR_SQL_PARSER_ERROR with the parser's message.
-  std::vector<ParsedStatement> ParseCommand(const String& text);
-  // The tree of the first statement, or null for an empty text.
-  antlr::RefAST ParseSingleCommand(const String& text);
+  // Runs the text (cursor on the server, read-only, random access); answers
+  // the records its statements affected.
+  uint32_t SqlExecute(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
+                      smart_ptr<BindValues> binds);
+  // Runs the text; the cursor its last statement left, or null.
+  smart_ptr<I_Cursor> SqlSelect(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
+                                ECursorLocation location, ELockType lockType, ECursorDirection direction,
+                                smart_ptr<BindValues> binds);
+  smart_ptr<QueryResult> SqlQuery(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
+                                  ECursorLocation location, ELockType lockType, ECursorDirection direction,
+                                  smart_ptr<BindValues> binds);
+  // The result is made with the options; its warning, tune and output lists
+  // collect what the run reports. The caller holds the engine lock.
+  smart_ptr<QueryResult> SqlQueryEx(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
+                                    uint16_t options, ECursorLocation location, ELockType lockType,
+                                    ECursorDirection direction, smart_ptr<BindValues> binds,
+                                    smart_ptr<I_Location> bindFile);
 
-  // Parses the whole text, then runs its statements in order under the
-  // global engine lock; answers the total of affected records. An empty
-  // text does nothing. A failure while running is recorded through the
-  // runner, with the text's secrets hidden, and rethrown.
-  unsigned SqlExecute(SqlStatementRunner& runner, const String& text);
+  // The node of the text's first statement, unprepared; null for an empty
+  // text.
+  smart_ptr<I_SqlNode> ParseSingleCommand(I_SqlDatabaseEx* database, const String& text);
+  // Appends one environment per statement of the text. With `keepClones`
+  // each keeps a never-run copy of its tree, so that a pooled plan can run
+  // the statement again. Syntax and walker errors are xSQLParserError
+  // ERR_SQL_PARSER_ERROR with the parser's message.
+  void ParseCommand(I_SqlDatabaseEx* database, const String& text, smart_ptr<BindValues> binds,
+                    smart_ptr<I_Location> bindFile, SqlEnvironmentList& environments, bool keepClones);
 
-  // Parses the next command of a buffer of dump text and hands it to run.
-  // command points at it, stop at the end of the buffer's text, and offset
-  // is its distance in bytes from the start of the buffer (0 on the first
-  // call, which scans the buffer). A command that fails while running is
-  // counted in the report and skipped; one that fails to parse throws.
-  // Answers where the next command begins (stop when none follows).
-  const char* SqlExecuteDumpCommand(const char* command, const char* stop, unsigned offset,
-                                    const DumpCommandRunner& run, DumpLoadReport& report);
+  // Parses and runs the next command of a buffer of dump text. command
+  // points at it, stop at the end of the buffer's text, and offset is its
+  // distance in bytes from the start of the buffer (0 on the first call,
+  // which scans the buffer). A command that fails while running is written
+  // to the warnings log and skipped; one that fails to parse throws.
+  // Answers where the next command begins (stop when none follows, null
+  // when nothing was left to parse); `executed` counts the commands run.
+  const char* SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
+                                    unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed);
 
   ZSQL_Parser& get_GrammarParser() { return mParser; }
+  ZSQL_TreeParser& get_TreeParser() { return mWalker; }
   // Syntax errors are also written here, a line each, before they are
   // thrown; null (the default) writes them nowhere.
   void put_ErrorStream(std::ostream* stream) { mParser.put_ErrorStream(stream); }
   ZLexerToAntlr& get_TokenStream() { return mStream; }
 
  protected:
-  void Parse_UTF8(const char* begin, const char* end, bool scan);
-  void Parse_UTF16(const char16_t* begin, const char16_t* end);
+  void SqlQuery_(StCancellationScope& scope, QueryResult& result, I_SqlDatabaseEx* database,
+                 const String& text, ECursorLocation location, ELockType lockType, ECursorDirection direction,
+                 smart_ptr<BindValues> binds, smart_ptr<I_Location> bindFile);
+  void Parse_UTF8(I_SqlDatabaseEx* database, const char* begin, const char* end, bool scan);
+  void Parse_UTF16(I_SqlDatabaseEx* database, const char16_t* begin, const char16_t* end);
 
  private:
   [[noreturn]] static void ThrowSyntaxError(const std::string& message);
+  // The statement nodes of the parsed tree; walker errors become syntax errors.
+  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> Walk(I_SqlDatabaseEx* database);
 
   antlr::ASTFactory mFactory;
   ZLexerToAntlr mStream;
   SqlGrammarParser mParser;
+  ZSQL_TreeParser mWalker;
   std::string mUtf8;
   bool mAllCommands = true;
+  // The database a dump command switched to (USE, CREATE DATABASE); the
+  // local connection keeps it as its active database.
+  I_SqlDatabaseEx* mDatabaseOverride = nullptr;
 };
 
 }  // namespace tqr::zsql

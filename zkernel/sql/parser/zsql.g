@@ -2031,8 +2031,11 @@ row_element_list
     : row_element ( COMMA! row_element )*
     ;
 
+// NULL alone is no value expression: an element that is just NULL is its
+// "null" node.
 row_element
-    : value_or_condition
+    : { LA(1) == LITERAL_null && (LA(2) == COMMA || LA(2) == RPAREN) }? "null"
+    | value_or_condition
     ;
 
 value_or_condition

@@ -8,7 +8,7 @@
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
-#include "zkernel/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/sql/parser/utf16_text.h"

@@ -5,7 +5,7 @@
 // the expression text parser of CompileTableExpression.
 #pragma once
 
-#include "zkernel/expressions/i_enode.h"
+#include "zkernel/faces/nodes/i_enode.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/strings/string.h"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/expressions/builders/expression_builders.h"
-#include "zkernel/expressions/builders/node_makers.h"
-#include "zkernel/expressions/constants/enode_array.h"
-#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/walker/tree_parser_base.h"
 #include "zshared/foundation/errors/exception.h"
 

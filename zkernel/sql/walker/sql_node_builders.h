@@ -32,8 +32,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zkernel/expressions/i_enode.h"
-#include "zkernel/functions/function_info.h"
+#include "zkernel/faces/nodes/function_info.h"
+#include "zkernel/faces/nodes/i_enode.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 
 namespace tqr::zsql {

@@ -1,5 +1,6 @@
 #include "zkernel/sql/walker/tree_parser_base.h"
 
+#include <algorithm>
 #include <antlr/ANTLRException.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <cctype>
@@ -8,16 +9,20 @@
 #include <utility>
 
 #include "ZSQL_TreeParserTokenTypes.hpp"
-#include "zkernel/expressions/builders/expression_builders.h"
-#include "zkernel/expressions/builders/node_makers.h"
-#include "zkernel/expressions/constants/enode_array.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_datetime.h"
-#include "zkernel/expressions/constants/enode_number.h"
-#include "zkernel/expressions/constants/enode_text.h"
-#include "zkernel/functions/function_registry.h"
-#include "zkernel/functions/i_func_node.h"
+#include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/faces/nodes/i_func_node.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/parser/utf16_text.h"
+#include "zkernel/sql/queries/bind_nodes.h"
+#include "zkernel/sql/queries/node_query_select.h"
+#include "zkernel/sql/queries/node_query_values.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -163,6 +168,397 @@ void ZSQL_TreeParserBase::NotWalkedYet(char const* what) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 
+// ---- statements
+
+char const* ZSQL_TreeParserBase::StatementName(int tokenType) {
+  switch (tokenType) {
+    case T::IMG_ALTER_DOMAIN:
+      return "ALTER DOMAIN";
+    case T::IMG_ALTER_EVENT:
+      return "ALTER EVENT";
+    case T::IMG_ALTER_LINK:
+      return "ALTER LINK";
+    case T::IMG_ALTER_SCHEMA:
+      return "ALTER SCHEMA";
+    case T::IMG_ALTER_TABLE:
+      return "ALTER TABLE";
+    case T::IMG_ALTER_TRIGGER:
+      return "ALTER TRIGGER";
+    case T::IMG_ALTER_TYPE:
+      return "ALTER TYPE";
+    case T::IMG_ALTER_VIEW:
+      return "ALTER VIEW";
+    case T::IMG_BACKUP_DATABASE:
+      return "BACKUP DATABASE";
+    case T::IMG_BACKUP_DATABASE_SQLITE:
+      return "BACKUP SQLITE DATABASE";
+    case T::IMG_BACKUP_DATABASE_DUCKDB:
+      return "BACKUP DUCKDB DATABASE";
+    case T::IMG_BACKUP_PROJECT:
+      return "BACKUP PROJECT";
+    case T::IMG_CLONE_DATABASE:
+      return "CLONE DATABASE";
+    case T::IMG_CLONE_PROJECT:
+      return "CLONE PROJECT";
+    case T::IMG_CREATE_BINARY_LINK:
+      return "CREATE BINARY LINK";
+    case T::IMG_CREATE_DATABASE:
+      return "CREATE DATABASE";
+    case T::IMG_CREATE_DOMAIN:
+      return "CREATE DOMAIN";
+    case T::IMG_CREATE_EVENT:
+      return "CREATE EVENT";
+    case T::IMG_CREATE_FUNCTION:
+      return "CREATE FUNCTION";
+    case T::IMG_CREATE_FUNCTION_AGGR:
+      return "CREATE AGGREGATE";
+    case T::IMG_CREATE_INDEX:
+      return "CREATE INDEX";
+    case T::IMG_CREATE_KEYVALUE:
+      return "CREATE KEYVALUE";
+    case T::IMG_CREATE_PROCEDURE:
+      return "CREATE PROCEDURE";
+    case T::IMG_CREATE_SCHEMA:
+      return "CREATE SCHEMA";
+    case T::IMG_CREATE_SEQUENCE:
+      return "CREATE SEQUENCE";
+    case T::IMG_CREATE_TABLE:
+      return "CREATE TABLE";
+    case T::IMG_CREATE_TRIGGER:
+      return "CREATE TRIGGER";
+    case T::IMG_CREATE_TYPE:
+      return "CREATE TYPE";
+    case T::IMG_CREATE_VIEW:
+      return "CREATE VIEW";
+    case T::IMG_DROP_CONNECTIONS:
+      return "DROP CONNECTIONS";
+    case T::IMG_DROP_DATABASE:
+      return "DROP DATABASE";
+    case T::IMG_DROP_DOMAIN:
+      return "DROP DOMAIN";
+    case T::IMG_DROP_EVENT:
+      return "DROP EVENT";
+    case T::IMG_DROP_FUNCTION:
+      return "DROP FUNCTION";
+    case T::IMG_DROP_FUNCTION_AGGR:
+      return "DROP AGGREGATE";
+    case T::IMG_DROP_INDEX:
+      return "DROP INDEX";
+    case T::IMG_DROP_KEYVALUE:
+      return "DROP KEYVALUE";
+    case T::IMG_DROP_LINK:
+      return "DROP LINK";
+    case T::IMG_DROP_LOG:
+      return "DROP LOG";
+    case T::IMG_DROP_PROCEDURE:
+      return "DROP PROCEDURE";
+    case T::IMG_DROP_PROJECT:
+      return "DROP PROJECT";
+    case T::IMG_DROP_SCHEMA:
+      return "DROP SCHEMA";
+    case T::IMG_DROP_SEQUENCE:
+      return "DROP SEQUENCE";
+    case T::IMG_DROP_TABLE:
+      return "DROP TABLE";
+    case T::IMG_DROP_TRIGGER:
+      return "DROP TRIGGER";
+    case T::IMG_DROP_TYPE:
+      return "DROP TYPE";
+    case T::IMG_DROP_VIEW:
+      return "DROP VIEW";
+    case T::IMG_INSERT_INTO:
+      return "INSERT";
+    case T::IMG_LINK_RECORDS:
+      return "LINK RECORDS";
+    case T::IMG_REGISTER_DATABASE:
+      return "REGISTER DATABASE";
+    case T::IMG_REGISTER_PROJECT:
+      return "REGISTER PROJECT";
+    case T::IMG_RESTORE_BACKUP_DATABASE:
+      return "RESTORE BACKUP DATABASE";
+    case T::IMG_RESTORE_BACKUP_DATABASE_SQLITE:
+      return "RESTORE BACKUP SQLITE DATABASE";
+    case T::IMG_RESTORE_BACKUP_DATABASE_DUCKDB:
+      return "RESTORE BACKUP DUCKDB DATABASE";
+    case T::IMG_RESTORE_BACKUP_PROJECT:
+      return "RESTORE BACKUP PROJECT";
+    case T::IMG_SET_PASSWORD:
+      return "SET PASSWORD";
+    case T::IMG_SET_PROPERTY:
+      return "SET PROPERTY";
+    case T::IMG_UNLINK_RECORDS:
+      return "UNLINK RECORDS";
+    case T::IMG_UNREGISTER_DATABASE:
+      return "UNREGISTER DATABASE";
+    case T::IMG_UNREGISTER_PROJECT:
+      return "UNREGISTER PROJECT";
+    case T::NODE_ASSIGN_SIMPLE_LIST:
+      return "SET";
+    case T::NODE_VARIABLE_NAME_LIST:
+      return "SET";
+    case T::NODE_USER_CREATE:
+      return "CREATE USER";
+    case T::NODE_USER_DROP:
+      return "DROP USER";
+    case T::LITERAL_load:
+      return "LOAD";
+    case T::LITERAL_with:
+      return "WITH";
+    case T::LITERAL_truncate:
+      return "TRUNCATE";
+    case T::LITERAL_call:
+      return "CALL";
+    case T::LITERAL_delete:
+      return "DELETE";
+    case T::LITERAL_update:
+      return "UPDATE";
+    case T::LITERAL_grant:
+      return "GRANT";
+    case T::LITERAL_revoke:
+      return "REVOKE";
+    case T::LITERAL_begin:
+      return "BEGIN";
+    case T::LITERAL_merge:
+      return "MERGE";
+    case T::LITERAL_keyvalue:
+      return "KEYVALUE";
+    case T::LITERAL_use:
+      return "USE";
+    case T::LITERAL_report:
+      return "REPORT";
+    case T::LITERAL_diagnose:
+      return "DIAGNOSE";
+    case T::LITERAL_rdblink:
+      return "CONVERT RDBLINK";
+    case T::LITERAL_links:
+      return "COPY LINKS";
+    case T::LITERAL_print:
+      return "PRINT";
+    case T::LITERAL_compact:
+      return "COMPACT";
+    case T::LITERAL_defragment:
+      return "DEFRAGMENT";
+    case T::LITERAL_repair:
+      return "REPAIR";
+    case T::LITERAL_reindex:
+      return "REINDEX";
+    case T::LITERAL___send_udp_message:
+      return "SEND UDP MESSAGE";
+    case T::LITERAL___mail:
+      return "MAIL";
+    case T::LITERAL_subscribe:
+      return "SUBSCRIBE";
+    case T::LITERAL_unsubscribe:
+      return "UNSUBSCRIBE";
+    case T::LITERAL_notify:
+      return "NOTIFY";
+    default:
+      return nullptr;
+  }
+}
+
+void ZSQL_TreeParserBase::RefuseStatement(antlr::RefAST const& root) {
+  char const* name = root ? StatementName(root->getType()) : nullptr;
+  if (!name) throw antlr::NoViableAltException(root);
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, name);
+}
+
+StatementArrayPtr ZSQL_TreeParserBase::NewStatementArray() {
+  return StatementArrayPtr(new ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>());
+}
+
+SqlNodePtr ZSQL_TreeParserBase::MakeEmptyStatement() {
+  return SqlNodePtr(new Node_EmptyExpr());
+}
+
+SqlNodePtr ZSQL_TreeParserBase::MakeBeginTransaction(std::string const& name) {
+  return SqlNodePtr(new Node_Begin_Transaction(ToName(name)));
+}
+
+TransactionPtr ZSQL_TreeParserBase::NewTransaction() {
+  return TransactionPtr(new Node_Transaction());
+}
+
+SqlNodePtr ZSQL_TreeParserBase::MakeCommit() {
+  return SqlNodePtr(new Node_Commit());
+}
+
+SqlNodePtr ZSQL_TreeParserBase::MakeRollback() {
+  return SqlNodePtr(new Node_Rollback());
+}
+
+// ---- queries
+
+char const* ZSQL_TreeParserBase::QueryTermName(int tokenType) {
+  switch (tokenType) {
+    case T::LITERAL_union:
+      return "UNION";
+    case T::LITERAL_except:
+      return "EXCEPT";
+    case T::LITERAL_intersect:
+      return "INTERSECT";
+    case T::LITERAL_table:
+      return "TABLE";
+    case T::LITERAL_link:
+      return "LINK";
+    case T::LITERAL_call:
+    case T::IDENT:
+    case T::DELIMITED:
+      return "Queries over a procedure";
+    case T::NODE_NON_JOIN_TABLE:
+    case T::LITERAL_join:
+    case T::LITERAL_pivot:
+      return "Queries over table references";
+    case T::IMG_GET_PROPERTY:
+      return "GET PROPERTY";
+    case T::LITERAL_descendants:
+      return "DESCENDANTS";
+    case T::LITERAL_ascendants:
+      return "ASCENDANTS";
+    case T::LITERAL_ancestors:
+      return "ANCESTORS";
+    case T::LITERAL_brothers:
+      return "BROTHERS";
+    case T::IMG_SHOW_BACKUPS:
+      return "SHOW BACKUPS";
+    case T::IMG_SHOW_CHANNELS:
+      return "SHOW CHANNELS";
+    case T::IMG_SHOW_CHECKS:
+      return "SHOW CHECKS";
+    case T::IMG_SHOW_COLUMNS:
+      return "SHOW COLUMNS";
+    case T::IMG_SHOW_CONNECTIONS:
+      return "SHOW CONNECTIONS";
+    case T::IMG_SHOW_CONSTRAINTS:
+      return "SHOW CONSTRAINTS";
+    case T::IMG_SHOW_DATABASES:
+      return "SHOW DATABASES";
+    case T::IMG_SHOW_EVENTS:
+      return "SHOW EVENTS";
+    case T::IMG_SHOW_GRANTS:
+      return "SHOW GRANTS";
+    case T::IMG_SHOW_INDEXES:
+      return "SHOW INDEXES";
+    case T::IMG_SHOW_KEYVALUES:
+      return "SHOW KEYVALUES";
+    case T::IMG_SHOW_LINKS:
+      return "SHOW LINKS";
+    case T::IMG_SHOW_LOGS:
+      return "SHOW LOGS";
+    case T::IMG_SHOW_PROCEDURES:
+      return "SHOW PROCEDURES";
+    case T::IMG_SHOW_PROJECTS:
+      return "SHOW PROJECTS";
+    case T::IMG_SHOW_PROPERTIES:
+      return "SHOW PROPERTIES";
+    case T::IMG_SHOW_SEQUENCES:
+      return "SHOW SEQUENCES";
+    case T::IMG_SHOW_SERVER_LOG:
+      return "SHOW LOG";
+    case T::IMG_SHOW_STATUS:
+      return "SHOW STATUS";
+    case T::IMG_SHOW_TABLES:
+      return "SHOW TABLES";
+    case T::IMG_SHOW_TRIGGERS:
+      return "SHOW TRIGGERS";
+    case T::IMG_SHOW_TYPES:
+      return "SHOW TYPES";
+    case T::IMG_SHOW_USERS:
+      return "SHOW USERS";
+    case T::IMG_SHOW_VARIABLES:
+      return "SHOW VARIABLES";
+    case T::IMG_SHOW_ZERRORS:
+      return "SHOW ZERRORS";
+    case T::IMG_SHOW_ZEXTENSIONS:
+      return "SHOW ZEXTENSIONS";
+    case T::IMG_SHOW_ZIDENTS:
+      return "SHOW ZIDENTS";
+    case T::IMG_SHOW_ZKEYWORDS:
+      return "SHOW ZKEYWORDS";
+    default:
+      return nullptr;
+  }
+}
+
+void ZSQL_TreeParserBase::RefuseQueryTerm(antlr::RefAST const& root) {
+  char const* name = root ? QueryTermName(root->getType()) : nullptr;
+  if (!name) throw antlr::NoViableAltException(root);
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, name);
+}
+
+SelectPtr ZSQL_TreeParserBase::MakeSelect(QueryPtr query) {
+  return SelectPtr(new Node_Select(std::move(query)));
+}
+
+QueryPtr ZSQL_TreeParserBase::MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all) {
+  return QueryPtr(new Node_QuerySelect(std::move(list), nullptr, nullptr, std::move(into), all));
+}
+
+QueryPtr ZSQL_TreeParserBase::MakeQueryValues(ENodeRowsPtr rows) {
+  return QueryPtr(new Node_QueryValues(*rows));
+}
+
+ENodeRowsPtr ZSQL_TreeParserBase::NewRows() {
+  return ENodeRowsPtr(new ArrayOfENodeRows());
+}
+
+SelectElementsPtr ZSQL_TreeParserBase::NewSelectElements() {
+  return SelectElementsPtr(new SelectElements());
+}
+
+SelectListPtr ZSQL_TreeParserBase::MakeSelectList(SelectElementsPtr elements) {
+  return SelectListPtr(new Node_SelectList(std::move(elements)));
+}
+
+void ZSQL_TreeParserBase::AddStar(SelectElements& elements, bool doubleStar) {
+  if (doubleStar)
+    elements.AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_DoubleStar()));
+  else
+    elements.AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_Star()));
+}
+
+void ZSQL_TreeParserBase::AddTableStar(SelectElements& elements, std::string const& table, bool doubleStar) {
+  if (doubleStar)
+    elements.AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_TableDoubleStar(ToName(table))));
+  else
+    elements.AddItem(smart_ptr<SelectList_Elem>(new SelectList_Elem_TableStar(ToName(table))));
+}
+
+void ZSQL_TreeParserBase::AddExpressionElement(SelectElements& elements, ENodePtr expression,
+                                               std::string const& alias) {
+  if (!expression) return;
+  elements.AddItem(
+      smart_ptr<SelectList_Elem>(new SelectList_Elem_Expr(std::move(expression), ToName(alias))));
+}
+
+int32_t ZSQL_TreeParserBase::LimitNumber(std::string const& text) {
+  return static_cast<int32_t>(std::min<uint64_t>(UnsignedDecimal(text), std::numeric_limits<int32_t>::max()));
+}
+
+OrderByPtr ZSQL_TreeParserBase::NewOrderBy() {
+  return OrderByPtr(new OrderByList());
+}
+
+OrderByElemPtr ZSQL_TreeParserBase::MakeOrderByElement(ENodePtr key, int32_t ascending, int32_t nullsLast) {
+  return OrderByElemPtr(new Node_Select_OrderBy_Elem(std::move(key), ascending, nullsLast));
+}
+
+ENodePtr ZSQL_TreeParserBase::MakeColumnPosition(std::string const& text) {
+  smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
+  position->put_ColumnNumber(static_cast<uint32_t>(std::min<uint64_t>(UnsignedDecimal(text), 0xFFFF)));
+  return ENodePtr(position.get());
+}
+
+// ---- binds
+
+ENodePtr ZSQL_TreeParserBase::MakeBind(std::string const& position) {
+  return ENodePtr(new ENode_Const_Bind(static_cast<uint32_t>(std::atoi(position.c_str()))));
+}
+
+ENodePtr ZSQL_TreeParserBase::MakeFileBind(std::string const& offset, std::string const& length) {
+  return ENodePtr(new ENode_Const_FileBind(std::atoi(offset.c_str()), std::atoi(length.c_str())));
+}
+
 // ---- names
 
 ENodePtr ZSQL_TreeParserBase::MakeStringConstant(std::string const& utf8) {
@@ -255,7 +651,10 @@ ENodePtr ZSQL_TreeParserBase::MakeGeneralLiteral(antlr::RefAST const& node) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeNegativeInteger(std::string const& text) {
-  uint64_t const magnitude = StartsWithTrueWord(text) ? 1 : static_cast<uint64_t>(SignedDecimal(text));
+  // The magnitude is read unsigned, so that the lowest value keeps its last
+  // digit; beyond it the value stays the lowest.
+  constexpr uint64_t kLowest = uint64_t{1} << 63;
+  uint64_t const magnitude = StartsWithTrueWord(text) ? 1 : std::min(UnsignedDecimal(text), kLowest);
   return ENodePtr(new ENode_Int(static_cast<int64_t>(~magnitude + 1)));
 }
 
@@ -308,6 +707,11 @@ TypeDefPtr ZSQL_TreeParserBase::NewTypeDef() {
 
 uint16_t ZSQL_TreeParserBase::Low16(std::string const& text) {
   return static_cast<uint16_t>(static_cast<uint64_t>(SignedDecimal(text)) & 0xFFFF);
+}
+
+uint32_t ZSQL_TreeParserBase::Length32(std::string const& text) {
+  int64_t const value = SignedDecimal(text);
+  return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<uint32_t>::max()));
 }
 
 // ---- value expressions

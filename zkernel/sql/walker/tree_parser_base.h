@@ -19,11 +19,17 @@
 #include <string>
 #include <string_view>
 
-#include "zkernel/expressions/builders/expression_builders.h"
-#include "zkernel/expressions/environment/name_lists.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
-#include "zkernel/expressions/i_enode.h"
-#include "zkernel/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/node_select.h"
+#include "zkernel/sql/queries/order_by.h"
+#include "zkernel/sql/queries/select_list.h"
+#include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/transaction_nodes.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/strings/string.h"
@@ -44,6 +50,15 @@ using LinkNameListPtr = smart_ptr<LinkName_List>;
 using VariableNameListPtr = smart_ptr<VariableName_List>;
 using ViewNameListPtr = smart_ptr<ViewName_List>;
 using FieldDescArrayPtr = smart_ptr<ArrayOfENodes>;
+using SqlNodePtr = smart_ptr<I_SqlNode>;
+using StatementArrayPtr = smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>>;
+using QueryPtr = smart_ptr<Node_QueryExpr>;
+using SelectPtr = smart_ptr<Node_Select>;
+using SelectListPtr = smart_ptr<Node_SelectList>;
+using SelectElementsPtr = smart_ptr<SelectElements>;
+using OrderByPtr = smart_ptr<OrderByList>;
+using OrderByElemPtr = smart_ptr<Node_Select_OrderBy_Elem>;
+using TransactionPtr = smart_ptr<Node_Transaction>;
 
 // Readers shared by the literal rules, the SHOW rules and the constraint
 // rules. 1 for a text whose first four characters are TRUE in any case;
@@ -127,9 +142,52 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // CURRENT_USER, SESSION_USER, SYSTEM_USER, USER and VALUE.
   static ENodePtr MakeSpecialValue(int tokenType);
 
+  // ---- statements
+  static StatementArrayPtr NewStatementArray();
+  static SqlNodePtr MakeEmptyStatement();
+  static SqlNodePtr MakeBeginTransaction(std::string const& name);
+  static TransactionPtr NewTransaction();
+  static SqlNodePtr MakeCommit();
+  static SqlNodePtr MakeRollback();
+  // A statement without a node yet: xFeatureError naming it; a root that is
+  // no statement at all: the walker's shape error.
+  [[noreturn]] static void RefuseStatement(antlr::RefAST const& root);
+  // The name a statement's root token stands for; null for a token that
+  // roots no statement.
+  static char const* StatementName(int tokenType);
+
+  // ---- queries
+  static SelectPtr MakeSelect(QueryPtr query);
+  // The same for the query terms without nodes yet.
+  [[noreturn]] static void RefuseQueryTerm(antlr::RefAST const& root);
+  static char const* QueryTermName(int tokenType);
+  static QueryPtr MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all);
+  static QueryPtr MakeQueryValues(ENodeRowsPtr rows);
+  static ENodeRowsPtr NewRows();
+  static SelectElementsPtr NewSelectElements();
+  static SelectListPtr MakeSelectList(SelectElementsPtr elements);
+  static void AddStar(SelectElements& elements, bool doubleStar);
+  static void AddTableStar(SelectElements& elements, std::string const& table, bool doubleStar);
+  // An expression the walker built nothing for adds no element.
+  static void AddExpressionElement(SelectElements& elements, ENodePtr expression, std::string const& alias);
+  // A LIMIT or OFFSET number; one past the 32-bit signed range is the largest.
+  static int32_t LimitNumber(std::string const& text);
+  static OrderByPtr NewOrderBy();
+  static OrderByElemPtr MakeOrderByElement(ENodePtr key, int32_t ascending, int32_t nullsLast);
+  // ORDER BY n: a field description holding the position.
+  static ENodePtr MakeColumnPosition(std::string const& text);
+
+  // ---- binds
+  static ENodePtr MakeBind(std::string const& position);
+  static ENodePtr MakeFileBind(std::string const& offset, std::string const& length);
+
   // ---- data types
   static TypeDefPtr NewTypeDef();
+  // A precision, scale or zone: the low 16 bits.
   static uint16_t Low16(std::string const& text);
+  // A length as written, from 0 to the 32-bit range: the field made of the
+  // type refuses a length it cannot hold.
+  static uint32_t Length32(std::string const& text);
 
   // ---- value expressions
   static ENodePtr MakeBinary(int32_t operation, ENodePtr left, ENodePtr right);

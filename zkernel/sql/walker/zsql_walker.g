@@ -1,13 +1,14 @@
 // Tree walker of the native SQL engine: turns the syntax trees of the grammar
-// parser (zsql.g) into expression nodes. It imports the grammar parser's
-// vocabulary, so both read one token numbering.
+// parser (zsql.g) into statement and expression nodes. It imports the grammar
+// parser's vocabulary, so both read one token numbering.
 //
 // Every rule takes a tree position and returns what it built; the generated
 // code leaves the walker at the sibling after the subtree a rule matched.
 // Shapes the rules do not accept raise ANTLR recognition exceptions, which
 // the entries turn into xSQLParserError. Actions call one step of
 // ZSQL_TreeParserBase each; constructs whose nodes the kernel does not have
-// yet are refused there with xFeatureError.
+// yet, statements among them, are refused there with xFeatureError naming
+// them, never walked into nothing.
 
 header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
@@ -38,7 +39,172 @@ options {
     typedef tqr::zsql::LinkNameListPtr LinkNameListPtr;
     typedef tqr::zsql::VariableNameListPtr VariableNameListPtr;
     typedef tqr::zsql::ViewNameListPtr ViewNameListPtr;
+    typedef tqr::zsql::SqlNodePtr SqlNodePtr;
+    typedef tqr::zsql::QueryPtr QueryPtr;
+    typedef tqr::zsql::SelectPtr SelectPtr;
+    typedef tqr::zsql::SelectListPtr SelectListPtr;
+    typedef tqr::zsql::SelectElementsPtr SelectElementsPtr;
+    typedef tqr::zsql::OrderByPtr OrderByPtr;
+    typedef tqr::zsql::OrderByElemPtr OrderByElemPtr;
+    typedef tqr::zsql::StatementArrayPtr StatementArrayPtr;
+    typedef tqr::zsql::TransactionPtr TransactionPtr;
 }
+
+// ---------------------------------------------------------------- statements
+
+// One node per statement; the list ends at the first node that is no
+// statement.
+statements returns [tqr::zsql::StatementArrayPtr r] { SqlNodePtr s; r = NewStatementArray(); }
+    : ( s=one_statement { if (s) r->AddItem(s); } )*
+    ;
+
+one_statement returns [tqr::zsql::SqlNodePtr r]
+    : #(NODE_SQL_STATEMENT { put_InTrigger(false); } r=statement)
+    | NODE_SQL_STATEMENT_EMPTY { r = MakeEmptyStatement(); }
+    ;
+
+// The statements without nodes yet are refused by name when walked.
+statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    // The alternatives are tried in order: any other root is refused.
+    : ( options { generateAmbigWarnings = false; }
+      : r=query_statement
+      | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
+      | r=set_transaction_statement
+      | "commit" { r = MakeCommit(); }
+      | "rollback" { r = MakeRollback(); }
+      | t:. { RefuseStatement(t); }
+      )
+    ;
+
+set_transaction_statement returns [tqr::zsql::SqlNodePtr r] { TransactionPtr t = NewTransaction(); }
+    : #(IMG_SET_TRANSACTION ( transaction_mode[*t] )+ ) { r = t; }
+    ;
+
+transaction_mode[tqr::zsql::Node_Transaction& t]
+    : "only" { t.mAccessMode = false; }
+    | "write" { t.mAccessMode = true; }
+    | "uncommitted" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kReadUncommitted; }
+    | "committed" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kReadCommitted; }
+    | "repeatable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kRepeatableRead; }
+    | "serializable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kSerializable; }
+    ;
+
+// A query, then its FOR clause when it has one (siblings).
+query_statement returns [tqr::zsql::SqlNodePtr r] { QueryPtr q; SelectPtr s; }
+    : q=query_expression { s = MakeSelect(q); r = s; }
+      ( "json" { s->mForJson = true; }
+      | for_xml_clause[*s]
+      | for_report_clause[*s]
+      )?
+    ;
+
+for_xml_clause[tqr::zsql::Node_Select& s]
+    : "xml"
+      ( "raw" { s.mXmlMode = tqr::zsql::Node_Select::kXmlRaw; }
+      | "auto" { s.mXmlMode = tqr::zsql::Node_Select::kXmlAuto; }
+      )
+      ( ( "element" | "elements" ) { s.mXmlElements = true; } )?
+      ( "cdata" { s.mXmlCData = true; } )?
+    ;
+
+for_report_clause[tqr::zsql::Node_Select& s]
+    { std::string project, report; int32_t format = tqr::zsql::Node_Select::kPdf; ENodePtr from, to; bool base64 = false; }
+    : "report" project=identifier report=identifier
+      ( "pdf" { format = tqr::zsql::Node_Select::kPdf; }
+      | "html" { format = tqr::zsql::Node_Select::kHtml; }
+      | "odt" { format = tqr::zsql::Node_Select::kOdt; }
+      | "svg" { format = tqr::zsql::Node_Select::kSvg; }
+      | "jpg" { format = tqr::zsql::Node_Select::kJpg; }
+      | "png" { format = tqr::zsql::Node_Select::kPng; }
+      )?
+      ( "pages" from=uint_or_name to=uint_or_name )?
+      ( "encode" "base64" { base64 = true; } )?
+        { s.put_Report(ToName(project), ToName(report), format, from, to, base64); }
+    ;
+
+// ---------------------------------------------------------------- queries
+
+// Only SELECT and VALUES have nodes yet; the other query terms are refused
+// by name.
+query_expression_body returns [tqr::zsql::QueryPtr r]
+    : ( options { generateAmbigWarnings = false; }
+      : r=query_specification
+      | r=values_query
+      | t:. { RefuseQueryTerm(t); }
+      )
+    ;
+
+query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; }
+    : #("select" ( all=set_quantifier )? list=select_list
+        ( #("into" into=variable_name_list) )?
+        // FROM and the clauses after it come with the table expressions.
+        ( "from" { NotWalkedYet("FROM"); } )?
+      )
+        { r = MakeQuerySelect(list, into, all); }
+    ;
+
+set_quantifier returns [bool all] { all = true; }
+    : "distinct" { all = false; }
+    | "all" { all = true; }
+    ;
+
+select_list returns [tqr::zsql::SelectListPtr r] { SelectElementsPtr elements = NewSelectElements(); }
+    : #(NODE_SELECT_LIST ( select_sublist[*elements] )* ) { r = MakeSelectList(elements); }
+    ;
+
+select_sublist[tqr::zsql::SelectElements& elements] { std::string t, a; ENodePtr v; }
+    : #(NODE_SELECT_ELEM_LIST
+        ( STAR { AddStar(elements, false); }
+        | DSTAR { AddStar(elements, true); }
+        | t=identifier
+          ( STAR { AddTableStar(elements, t, false); }
+          | DSTAR { AddTableStar(elements, t, true); }
+          )
+        | "null" ( a=column_alias )? { AddExpressionElement(elements, MakeNull(), a); }
+        | v=parenthesized_value_expression ( a=column_alias )? { AddExpressionElement(elements, v, a); }
+        | v=boolean_value_expression ( a=column_alias )? { AddExpressionElement(elements, v, a); }
+        )
+      )
+    ;
+
+column_alias returns [std::string s]
+    : c:NODE_CONST_STR { s = c->getText(); }
+    | s=identifier
+    ;
+
+values_query returns [tqr::zsql::QueryPtr r] { ENodeRowsPtr rows = NewRows(); }
+    : #("values" row_value_expression_list[*rows]) { r = MakeQueryValues(rows); }
+    ;
+
+// LIMIT count, LIMIT offset, count and LIMIT count OFFSET offset.
+limit_clause[int32_t& rows, int32_t& offset]
+    : #("limit" a:UINT { rows = LimitNumber(a->getText()); }
+        ( b:UINT { offset = rows; rows = LimitNumber(b->getText()); }
+        | "offset" c:UINT { offset = LimitNumber(c->getText()); }
+        )?
+      )
+    ;
+
+// ---------------------------------------------------------------- sort specifications
+
+sort_specification_list returns [tqr::zsql::OrderByPtr r] { OrderByElemPtr e; r = NewOrderBy(); }
+    : ( e=sort_specification { r->AddItem(e); } )*
+    ;
+
+sort_specification returns [tqr::zsql::OrderByElemPtr r] { ENodePtr k; int32_t ascending = 1; int32_t nullsLast = 1; }
+    : k=column_or_position
+      ( "asc" { ascending = 1; }
+      | "desc" { ascending = 0; }
+      )?
+      ( NODE_NULLS_ORDER_FIRST { nullsLast = 0; } )?
+        { r = MakeOrderByElement(k, ascending, nullsLast); }
+    ;
+
+// A sort key: a column, or a result column by its 1-based position.
+column_or_position returns [tqr::zsql::ENodePtr r]
+    : r=column_reference
+    | u:UINT { r = MakeColumnPosition(u->getText()); }
+    ;
 
 // ---------------------------------------------------------------- names
 
@@ -152,7 +318,7 @@ predefined_type[tqr::ENode_TypeDef* d]
     ;
 
 type_modifier[tqr::ENode_TypeDef* d]
-    : l:NODE_MAX_LENGTH { d->mLength = Low16(l->getText()); }
+    : l:NODE_MAX_LENGTH { d->mLength = Length32(l->getText()); }
     | p:NODE_PRECISION { d->mPrecision = Low16(p->getText()); }
     | s:NODE_SCALE { d->mScale = Low16(s->getText()); }
     | z:NODE_ZONE { d->mTimeZone = Low16(z->getText()); }
@@ -253,7 +419,7 @@ unsigned_value returns [tqr::zsql::ENodePtr r]
     ;
 
 general_value returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
-    : NODE_BINDING { NotWalkedYet("Binding values"); }
+    : b:NODE_BINDING { r = MakeBind(b->getText()); }
     | ( "current_user" | "session_user" | "system_user" | "user" | "value" ) { r = MakeSpecialValue(t->getType()); }
     ;
 
@@ -265,7 +431,7 @@ truth_value returns [tqr::zsql::ENodePtr r]
 
 // Flat: '$', the offset and the length.
 file_binding returns [tqr::zsql::ENodePtr r]
-    : DOLLAR { NotWalkedYet("File bindings"); }
+    : DOLLAR o:UINT l:UINT { r = MakeFileBind(o->getText(), l->getText()); }
     ;
 
 column_reference returns [tqr::zsql::ENodePtr r] { std::string a, b, c; PathPtr path; uint32_t star = 0; bool isNew = false; }
@@ -323,8 +489,11 @@ function_call returns [tqr::zsql::ENodePtr r] { std::string n; ENodePtr a; ENode
 
 // ---------------------------------------------------------------- constructs without nodes yet
 
-query_expression returns [tqr::zsql::ENodePtr r]
-    : NODE_QUERY_EXPRESSION { NotWalkedYet("Query expressions"); }
+query_expression returns [tqr::zsql::QueryPtr r] { OrderByPtr o; int32_t rows = -1; int32_t offset = 0; }
+    : #(NODE_QUERY_EXPRESSION r=query_expression_body
+        ( o=order_by_clause { r->mOrderBy = o; } )?
+        ( limit_clause[rows, offset] { r->mLimitRows = rows; r->mLimitOffset = offset; } )?
+      )
     ;
 
 scalar_subquery returns [tqr::zsql::ENodePtr r]
@@ -349,8 +518,8 @@ xml_value_function returns [tqr::zsql::ENodePtr r]
     : ( "xmlelement" | "xmlforest" ) { NotWalkedYet("XML value functions"); }
     ;
 
-order_by_clause returns [tqr::zsql::ENodePtr r]
-    : "order" { NotWalkedYet("ORDER BY lists"); }
+order_by_clause returns [tqr::zsql::OrderByPtr r]
+    : #("order" r=sort_specification_list)
     ;
 
 // ---------------------------------------------------------------- conditions

@@ -1,7 +1,7 @@
 // Every code of the kernel's error catalogue with its catalogue
 // name: one TQR_ERROR_CODE(name, code) line per row, the kernel table first,
 // then the SQL table, each in code order. Made by scripts/error_codes.py from
-// zkernel/errors/kernel_error_table.cpp and sql_error_table.cpp: change the
+// zkernel/base/errors/error_table_kernel.cpp and error_table_sql.cpp: change the
 // catalogue and run the script, never this file. No include guard: an includer
 // defines TQR_ERROR_CODE, includes the list and undefines it.
 

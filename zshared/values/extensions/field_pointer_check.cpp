@@ -3,6 +3,8 @@
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/sql/i_cursor.h"
+#include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr::zsql {
 namespace {
@@ -15,6 +17,18 @@ bool TableHasField(I_Table const& table, I_Field const* field) {
   return false;
 }
 
+// The fields of the cursors open on the database, when it lists them.
+bool CursorsHaveField(I_Database& db, I_Field const* field) {
+  auto* sql = static_cast<I_SqlDatabase*>(db.QueryInterface(I_SqlDatabase::kInterfaceId));
+  if (!sql) return false;
+  for (uint32_t c = 1, n = sql->get_CursorCount(); c <= n; ++c) {
+    I_Cursor* cursor = sql->get_Cursor(c);
+    auto* table = cursor ? static_cast<I_Table*>(cursor->QueryInterface(I_Table::kInterfaceId)) : nullptr;
+    if (table && TableHasField(*table, field)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsValidFieldPointer(I_Field const* field) {
@@ -23,12 +37,13 @@ bool IsValidFieldPointer(I_Field const* field) {
   if (!databases) return false;
   for (uint32_t d = 1; d <= databases->get_Count(); ++d) {
     I_Database* db = databases->get_ItemAt(d);
-    ArrayOfTables const* tables = db ? db->get_Tables() : nullptr;
-    if (!tables) continue;
-    for (uint32_t t = 1; t <= tables->get_Count(); ++t) {
-      I_Table const* table = tables->get_ItemAt(t).get();
-      if (table && TableHasField(*table, field)) return true;
-    }
+    if (!db) continue;
+    if (ArrayOfTables const* tables = db->get_Tables())
+      for (uint32_t t = 1; t <= tables->get_Count(); ++t) {
+        I_Table const* table = tables->get_ItemAt(t).get();
+        if (table && TableHasField(*table, field)) return true;
+      }
+    if (CursorsHaveField(*db, field)) return true;
   }
   return false;
 }

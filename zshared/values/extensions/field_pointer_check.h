@@ -1,5 +1,5 @@
 // Whether a field pointer handed in from outside still names a field of a
-// table of a registered database. Addresses are compared; the caller holds
+// table of a registered database, or of a cursor open on one. Addresses are compared; the caller holds
 // the global engine lock across the check and the use.
 #pragma once
 

@@ -27,10 +27,16 @@ TEST_F(DataTypes, PredefinedTypesAndTheirModifiers) {
     int32_t zone;
   };
   Case const cases[] = {
-      {"integer", kTypeLong, 0, 0, 0, 0},        {"bigint unsigned", kTypeULLong, 0, 0, 0, 0},
-      {"char", kTypeString, 1, 0, 0, 0},         {"varchar(70000)", kTypeVarChar, 4464, 0, 0, 0},
-      {"numeric(10, 2)", 15, 0, 10, 2, 0},       {"time(3) with time zone", kTypeTime, 0, 3, 0, 1},
-      {"datetime", kTypeDateTime, 0, 0, 0, 0},   {"blob(100)", kTypeBLOB, 100, 0, 0, 0},
+      {"integer", kTypeLong, 0, 0, 0, 0},
+      {"bigint unsigned", kTypeULLong, 0, 0, 0, 0},
+      // A length keeps its number: the field made of the type refuses one it cannot hold.
+      {"char", kTypeString, 1, 0, 0, 0},
+      {"varchar(70000)", kTypeVarChar, 70000, 0, 0, 0},
+      {"varchar(4294967295)", kTypeVarChar, 4294967295u, 0, 0, 0},
+      {"numeric(10, 2)", 15, 0, 10, 2, 0},
+      {"time(3) with time zone", kTypeTime, 0, 3, 0, 1},
+      {"datetime", kTypeDateTime, 0, 0, 0, 0},
+      {"blob(100)", kTypeBLOB, 100, 0, 0, 0},
       {"objectptr", kTypeObjectPtr, 0, 0, 0, 0},
   };
   for (Case const& c : cases) {

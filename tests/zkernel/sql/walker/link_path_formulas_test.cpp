@@ -10,8 +10,8 @@
 
 #include "support/error_of.h"
 #include "support/linked_tables.h"
-#include "zkernel/expressions/environment/compile_table_expression.h"
-#include "zkernel/expressions/pointed/enode_pointed_field.h"
+#include "zkernel/sql/expressions/environment/compile_table_expression.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {

@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "walker_fixture.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_datetime.h"
-#include "zkernel/expressions/constants/enode_number.h"
-#include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
@@ -27,7 +27,10 @@ TEST_F(Literals, IntegerLiteralsKeepTheirValueUncheckedAndTheirType) {
   IntegerCase const cases[] = {
       {"5", kTypeULLong, 5, true},
       {"-5", kTypeLLong, -5, false},
-      {"-9223372036854775808", kTypeLLong, -9223372036854775807, false},
+      // The lowest value keeps its last digit; beyond it the value stays the lowest.
+      {"-9223372036854775808", kTypeLLong, std::numeric_limits<int64_t>::min(), false},
+      {"-9223372036854775809", kTypeLLong, std::numeric_limits<int64_t>::min(), false},
+      {"-9223372036854775807", kTypeLLong, -9223372036854775807, false},
       {"18446744073709551615", kTypeULLong, -1, true},
       {"0xFFFFFFFFFFFFFFFF", kTypeLLong, -1, false},
       {"0x1F", kTypeLLong, 31, false},

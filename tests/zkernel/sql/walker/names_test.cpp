@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "walker_fixture.h"
-#include "zkernel/expressions/constants/enode_text.h"
-#include "zkernel/triggers/trigger_kinds.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 
 namespace tqr::zsql::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "ZSQL_TreeParserTokenTypes.hpp"
 #include "recorded_shapes.h"
 #include "support/error_of.h"
-#include "zkernel/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
 

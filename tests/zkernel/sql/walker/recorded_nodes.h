@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "zkernel/expressions/builders/expression_builders.h"
-#include "zkernel/expressions/builders/node_makers.h"
-#include "zkernel/expressions/enode.h"
-#include "zkernel/functions/i_func_node.h"
+#include "zkernel/faces/nodes/i_func_node.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/enode.h"
 
 namespace tqr::test {
 

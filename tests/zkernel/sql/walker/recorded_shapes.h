@@ -13,11 +13,11 @@
 
 #include "recorded_nodes.h"
 #include "walker_fixture.h"
-#include "zkernel/expressions/constants/enode_array.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_text.h"
-#include "zkernel/expressions/fields/field_descriptor.h"
-#include "zkernel/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 
 namespace tqr::zsql::test {
 

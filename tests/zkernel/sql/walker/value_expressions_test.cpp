@@ -8,11 +8,12 @@
 #include "recorded_nodes.h"
 #include "support/error_of.h"
 #include "walker_fixture.h"
-#include "zkernel/expressions/constants/enode_array.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_number.h"
-#include "zkernel/expressions/constants/enode_text.h"
-#include "zkernel/functions/function_registry.h"
+#include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/sql/expressions/constants/enode_array.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/queries/bind_nodes.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
@@ -127,13 +128,34 @@ TEST_F(ValueExpressions, CallsByNameFindTheCatalogueEntryInAnyCase) {
 
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "?",       "(select 1)",      "count(*)", "sum(a)", "rank() over w", "xmlforest(a)",
-      "$(1, 2)", "array(select 1)", "a[1:2]",   "(r).y",
+      "(select 1)",   "count(*)",        "sum(a)", "rank() over w",
+      "xmlforest(a)", "array(select 1)", "a[1:2]", "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(tqr::test::ErrorOf([&] { Expression(sql); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
   }
+}
+
+TEST_F(ValueExpressions, BindingsTakeTheirPositionsAndFileBindingsTheirRange) {
+  // Question marks count in the order they are written; ":n" names its own.
+  struct Case {
+    char const* sql;
+    uint32_t position;
+  } const cases[] = {{"?", 1}, {":3", 3}, {":0", 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ENodePtr node = Expression(c.sql);
+    auto* bind = As<ENode_Const_Bind>(node);
+    ASSERT_NE(bind, nullptr);
+    EXPECT_EQ(bind->get_Position(), c.position);
+    EXPECT_EQ(bind->get_BoundValue(), nullptr);
+  }
+  ENodePtr file = Expression("$(10, 20)");
+  ASSERT_NE(As<ENode_Const_FileBind>(file), nullptr);
+  EXPECT_EQ(file->get_ResultType(), I_ENode::kResult_STRING);
+  EXPECT_EQ(file->get_MaxStringLength(0), 20);
+  EXPECT_EQ(file->get_Stability(), kStability_Constant);
 }
 
 TEST_F(ValueExpressions, AnOperatorWithoutItsNodeClassIsRefused) {

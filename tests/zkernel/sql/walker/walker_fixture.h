@@ -13,8 +13,8 @@
 #include "ZSQL_TreeParser.hpp"
 #include "recorded_nodes.h"
 #include "support/kernel_environment.h"
-#include "zkernel/expressions/constants/enode_const.h"
-#include "zkernel/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zshared/values/core/i_value.h"
 

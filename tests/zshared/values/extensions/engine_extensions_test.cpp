@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zshared/values/support/sql_stubs.h"
+
 namespace tqr::zsql {
 namespace {
 
@@ -50,7 +52,7 @@ TEST(EngineExtensions, ShutdownCallbackAndDatabaseFactoryAreOptional) {
   EXPECT_EQ(GetCreateDatabaseFunction(), nullptr);
 }
 
-class FakeSqlDatabase final : public UnknownImpl<I_SqlDatabase> {
+class FakeSqlDatabase final : public UnknownImpl<test::SqlDatabaseStub> {
  public:
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const table[] = {{I_SqlDatabase::kInterfaceId, 0}, {0, 0}};

@@ -18,6 +18,7 @@
 #include "zshared/values/sql/engine_cursors.h"
 #include "zshared/values/sql/i_cursor.h"
 #include "zshared/values/sql/i_sql_database.h"
+#include "zshared/values/support/sql_stubs.h"
 #include "zshared/values/value_test_support.h"
 
 namespace tqr::test {
@@ -113,7 +114,7 @@ class FakeField : public UnknownImpl<FieldStub, I_FldBlob> {
 
 // The fields and the current-record walk of a native cursor, which is its own
 // table: moving to a record puts that record's cells into the fields.
-class FakeCursor : public UnknownImpl<zsql::I_Cursor> {
+class FakeCursor : public UnknownImpl<CursorStub> {
  public:
   const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM kTable[] = {
@@ -265,7 +266,7 @@ class FakeNativeDatabase : public FakeDatabase {
 
 // An SQL database over a native one; with a remote id it answers the
 // remote-object face as a client library's database would.
-class FakeSqlDatabase : public UnknownImpl<zsql::I_SqlDatabase, I_Connectable> {
+class FakeSqlDatabase : public UnknownImpl<SqlDatabaseStub, I_Connectable> {
  public:
   explicit FakeSqlDatabase(smart_ptr<I_Database> base, std::optional<int64_t> remoteID = std::nullopt)
       : mBase(std::move(base)), mRemoteID(remoteID) {}

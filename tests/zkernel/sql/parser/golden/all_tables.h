@@ -34,7 +34,7 @@
 #include "zkernel/sql/parser/golden/predicate_part.h"
 #include "zkernel/sql/parser/golden/privilege_user.h"
 #include "zkernel/sql/parser/golden/procedural_list.h"
-#include "zkernel/sql/parser/golden/property.h"
+#include "zkernel/sql/parser/golden/property_clause.h"
 #include "zkernel/sql/parser/golden/query_and_change.h"
 #include "zkernel/sql/parser/golden/query_expression.h"
 #include "zkernel/sql/parser/golden/record_kv_list.h"

@@ -48,6 +48,14 @@ inline constexpr GoldenTree kRowValueTrees[] = {
     {"values_constructor", "VALUES (1, 'x'), (2, 'y')",
      "( VALUES ( NODE_ROW_VALUE_EXPR_LIST ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 ) ( NODE_EXPR x ) ) ( "
      "NODE_ROW_VALUE_EXPR ( NODE_EXPR 2 ) ( NODE_EXPR y ) ) ) )"},
+    // An element that is only NULL is the "null" node.
+    {"values_constructor", "VALUES (1, NULL), (NULL)",
+     "( VALUES ( NODE_ROW_VALUE_EXPR_LIST ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 ) NULL ) ( NODE_ROW_VALUE_EXPR "
+     "NULL ) ) )"},
+    {"search_condition", "(a, NULL) = (1, 2)",
+     "( NODE_PRED_BOOL_OR ( NODE_PRED_BOOL_AND ( NODE_PRED_BOOL_NOT ( NODE_PRED_BOOL_TEST ( "
+     "NODE_PRED_COMPARE ( NODE_ROW_VALUE_EXPR ( NODE_EXPR ( NODE_COLUMN_REFERENCE a ) ) NULL ) = ( "
+     "NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 ) ( NODE_EXPR 2 ) ) ) ) ) ) )"},
     {"values_constructor", "VALUES 1, 2",
      "( VALUES ( NODE_ROW_VALUE_EXPR_LIST ( NODE_ROW_VALUE_EXPR ( NODE_EXPR 1 ) ) ( NODE_ROW_VALUE_EXPR ( "
      "NODE_EXPR 2 ) ) ) )"},

@@ -1,0 +1,99 @@
+#include "sql/runner/kernel_engine.h"
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::sqltest {
+namespace {
+
+String FromUtf8(const std::string& text) {
+  return String(text.data(), static_cast<int>(text.size()), "UTF-8");
+}
+
+std::string ToUtf8(const String& text) {
+  return text.getBufferUtf8();
+}
+
+// Booleans read as 0 and 1; every kind that is no number reads as its text.
+ResultValue ReadValue(const I_Field& field) {
+  if (field.get_IsNull()) return std::monostate{};
+  smart_ptr<I_Value> value = field.get_Value();
+  if (!value || value->get_IsNull()) return std::monostate{};
+  if (value->get_Type() == kTypeBoolean) return int64_t{value->get_Boolean() ? 1 : 0};
+  switch (value->get_Category()) {
+    case VALUE_CATEGORY::Integer:
+      return value->get_LLong();
+    case VALUE_CATEGORY::UInteger:
+      return value->get_ULLong();
+    case VALUE_CATEGORY::Real:
+      return value->get_Double();
+    default:
+      return ToUtf8(value->get_String());
+  }
+}
+
+// A failure as the record sees it; an error that is no engine error keeps
+// code 0 and its own text.
+template <typename Run>
+std::optional<EngineError> Failure(Run&& run) {
+  try {
+    run();
+  } catch (const xException& error) {
+    return EngineError{error.get_ErrorCode(), error.what()};
+  } catch (const std::exception& error) {
+    return EngineError{0, error.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+KernelEngine::KernelEngine() : mConnection(zsql::GetLocalConnection()) {
+  mDatabase = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  smart_ptr<I_Database> base = mDatabase->get_BaseDatabase();
+  base->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "test.zdb").c_str())));
+  dynamic_cast<I_DatabaseEx&>(*base).Create();
+  mConnection->put_ActiveDatabase(mDatabase);
+}
+
+KernelEngine::~KernelEngine() {
+  mConnection->put_ActiveDatabase(nullptr);
+  mDatabase->get_BaseDatabase()->Close();
+}
+
+std::optional<EngineError> KernelEngine::Execute(const std::string& sql) {
+  return Failure([&] { mConnection->SqlExecute(FromUtf8(sql)); });
+}
+
+QueryAnswer KernelEngine::Query(const std::string& sql) {
+  QueryAnswer answer;
+  answer.error = Failure([&] {
+    smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(FromUtf8(sql));
+    answer.columnCount = cursor->get_FieldCount();
+    if (!cursor->FirstRecord()) return;
+    do {
+      ResultRow row;
+      for (uint16_t column = 1; column <= answer.columnCount; ++column) {
+        smart_ptr<I_Field> field = cursor->get_Field(column);
+        if (!field) throw std::runtime_error("the cursor has no field " + std::to_string(column));
+        row.push_back(ReadValue(*field));
+      }
+      answer.rows.push_back(std::move(row));
+    } while (cursor->NextRecord());
+  });
+  return answer;
+}
+
+}  // namespace tqr::sqltest

@@ -1,0 +1,27 @@
+// zsql_logic_test: runs sqllogictest files on the kernel (runner_program.h
+// gives the command line).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sql/runner/kernel_engine.h"
+#include "sql/runner/runner_program.h"
+#include "zkernel/startup/kernel_start.h"
+
+namespace {
+
+constexpr uint32_t kCacheSize = 16 * 1024 * 1024;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  tqr::ZarquineInit_imp(kCacheSize, nullptr, nullptr, nullptr);
+  int exitCode = tqr::sqltest::RunProgram(
+      arguments, [] { return std::make_unique<tqr::sqltest::KernelEngine>(); }, std::cout);
+  tqr::ZarquineShutDown();
+  // The stop takes the strings away; what the program destroys after its
+  // run still needs them.
+  tqr::ZarquineInit_imp(0, nullptr, nullptr, nullptr);
+  return exitCode;
+}

@@ -1,0 +1,213 @@
+// Damaged index files give the index errors (or the page file's internal
+// error for a header it cannot read), never a crash; the diagnosis reports
+// the damage without throwing.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "support/case_names.h"
+#include "zkernel/access/indexes/index_string.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr {
+namespace {
+
+using test::ErrorOf;
+using test::ULong;
+using test::Word;
+
+// The diagnosis text at the highest verbosity; its result in `sound`.
+std::string DiagnosisOf(Index_Imp& index, bool* sound) {
+  String text;
+  smart_ptr<I_OStream> out(new String_Stream(text));
+  *sound = index.Diagnose(out.get(), kVerbose_VeryHigh);
+  return text.getBufferUtf8();
+}
+
+struct DamageRow {
+  char const* mName;
+  // Damages the file of an index holding keys 1..600 (two data pages:
+  // logical 2 and 3 at physical 3 and 4).
+  std::function<void(test::IndexVolume const&, bool swapped)> mDamage;
+  uint32_t mError;
+  char const* mDiagnosis;  // part of the diagnosis text; null: not checked
+};
+
+std::vector<DamageRow> const kDamage = {
+    {"file cut inside the inventory",
+     [](test::IndexVolume const& volume, bool) { volume.File()->put_Length(6000, true); },
+     ERR_INTERNAL_PAGEFILE_CORRUPTED, "(!) Page file is not open (corrupted)."},
+    {"wrong special page count", [](test::IndexVolume const& volume, bool s) { volume.Poke(8, Word(9, s)); },
+     ERR_INDEX_CORRUPTED, "(!) Page file is not open (corrupted)."},
+    {"more distinct values than records",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(16, Word(100000, s)); }, ERR_INDEX_CORRUPTED,
+     nullptr},
+    {"inventory entry past the file",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(4096 + 4, Word(999, s)); },
+     ERR_INDEX_PAGE_INVENTORY_CORRUPTED, nullptr},
+    {"inventory entry naming the inventory",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(4096 + 8, Word(1, s)); },
+     ERR_INDEX_PAGE_INVENTORY_CORRUPTED, "Inventory pages have wrong physical page number."},
+    {"entry count past the page",
+     [](test::IndexVolume const& volume, bool s) { volume.Poke(12288, Word(4000, s)); }, ERR_INDEX_CORRUPTED,
+     "Corrupted Header."},
+    {"empty data page", [](test::IndexVolume const& volume, bool s) { volume.Poke(12288, Word(0, s)); },
+     ERR_INDEX_CORRUPTED, "Corrupted Header."},
+};
+
+class IndexDamageTest : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
+ protected:
+  IndexDamageTest() : mVolume(std::get<1>(GetParam())) {
+    smart_ptr<Index_Unique> index = test::NewUnique(mVolume.File());
+    index->Create();
+    for (uint32_t k = 1; k <= 600; ++k) index->Insert(ULong(k).get(), k);
+    index->Close();
+  }
+  DamageRow const& Row() const { return kDamage[std::get<0>(GetParam())]; }
+
+  test::IndexVolume mVolume;
+};
+
+TEST_P(IndexDamageTest, UseRefusesAndDiagnosisReports) {
+  Row().mDamage(mVolume, std::get<1>(GetParam()));
+  smart_ptr<Index_Unique> index = test::NewUnique(mVolume.File());
+  index->Open();
+  // Every way in meets the damage the same way.
+  uint32_t const error = ErrorOf([&] {
+    for (uint32_t k = 1; k <= 600; k += 7) index->FindFirstRecID(*ULong(k));
+    smart_ptr<IndexIterator_Imp> walk = index->get_IndexIterator();
+    for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(nullptr)) {
+    }
+  });
+  EXPECT_EQ(error, Row().mError);
+  bool sound = true;
+  std::string const text = DiagnosisOf(*index, &sound);
+  EXPECT_FALSE(sound);
+  if (Row().mDiagnosis) {
+    EXPECT_NE(text.find(Row().mDiagnosis), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, IndexDamageTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, kDamage.size()), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<size_t, bool>> const& row) {
+                           return test::CaseName(std::get<0>(row.param),
+                                                 kDamage[std::get<0>(row.param)].mName) +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+TEST(IndexDiagnosis, KeysOutOfOrderOnAPageAreReported) {
+  test::IndexVolume volume(false);
+  smart_ptr<Index_Unique> index = test::NewUnique(volume.File());
+  index->Create();
+  index->Insert(ULong(1).get(), 1);
+  index->Insert(ULong(2).get(), 2);
+  index->Close();
+  volume.Poke(12288 + 4, Word(5, false));
+  index = test::NewUnique(volume.File());
+  index->Open();
+  bool sound = true;
+  std::string const text = DiagnosisOf(*index, &sound);
+  EXPECT_FALSE(sound);
+  EXPECT_NE(text.find("Values have wrong order! "), std::string::npos) << text;
+}
+
+TEST(IndexDiagnosis, SoundIndexSaysOK) {
+  test::IndexVolume volume(true);
+  smart_ptr<Index_Unique> index = test::NewUnique(volume.File());
+  index->Create();
+  for (uint32_t k = 1; k <= 1200; ++k) index->Insert(ULong(k).get(), k);
+  bool sound = false;
+  std::string const text = DiagnosisOf(*index, &sound);
+  EXPECT_TRUE(sound);
+  EXPECT_NE(text.find("Index Inventory pages OK.\n"), std::string::npos) << text;
+}
+
+// Pages of the non-unique layout name what their self-check finds: the first
+// record ids of two keys out of order (and, for String keys, the keys), and
+// the counts that do not add up.
+struct ListPageRow {
+  char const* mName;
+  bool mString;
+  // Damages the first data page (logical 2, physical 3) of an index holding
+  // key 1 (or "ab") for record 3 and key 2 (or "b") for record 5.
+  std::function<void(test::IndexVolume const&, bool swapped)> mDamage;
+  char const* mDiagnosis;
+};
+
+std::vector<uint8_t> Half(uint16_t value, bool swapped) {
+  std::vector<uint8_t> const word = Word(value, swapped);
+  return swapped ? std::vector<uint8_t>{word[2], word[3]} : std::vector<uint8_t>{word[0], word[1]};
+}
+
+std::vector<ListPageRow> const kListPageDamage = {
+    {"equal keys", false, [](test::IndexVolume const& v, bool s) { v.Poke(12288 + 12, Word(1, s)); },
+     "Values have wrong order. LeftRecID, RightRecID = 3,5"},
+    {"record count above the lists", false,
+     [](test::IndexVolume const& v, bool s) { v.Poke(12288 + 2, Half(3, s)); },
+     "At least one value counter is wrong. PageHeader.RecIDCount = 3, but calculated TotalPairsOnPage = 2."},
+    {"text keys out of order", true,
+     [](test::IndexVolume const& v, bool) { v.Poke(12288 + 14, std::vector<uint8_t>{'a'}); },
+     "Values have wrong order. LeftRecID, RightRecID = 3,5\nLeft value\n5\nab\nRight value\n3\na\n"},
+    {"text record count above the lists", true,
+     [](test::IndexVolume const& v, bool s) { v.Poke(12288 + 2, Half(3, s)); },
+     "At least one value counter is wrong. PageHeader.RecIDCount = 3, but calculated TotalPairsOnPage = 2."},
+};
+
+smart_ptr<I_Value> Text(char16_t const* text) {
+  (void)test::NewValue(kTypeULong);  // registers the standard values
+  smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 100, nullptr));
+  std::u16string const units(text);
+  value->put_String(units.data(), units.data() + units.size());
+  return value;
+}
+
+smart_ptr<Index_Imp> NewListIndex(test::IndexVolume const& volume, bool string) {
+  if (!string) return smart_ptr<Index_Imp>(test::NewNotUnique(volume.File()).get());
+  smart_ptr<I_Value> model = Text(u"");
+  return smart_ptr<Index_Imp>(
+      new Index_String(model.get(), nullptr, volume.File(), 1, String("names"), 0, false, nullptr));
+}
+
+class ListPageDiagnosis : public ::testing::TestWithParam<std::tuple<size_t, bool>> {
+ protected:
+  ListPageRow const& Row() const { return kListPageDamage[std::get<0>(GetParam())]; }
+};
+
+TEST_P(ListPageDiagnosis, NamesTheDamage) {
+  bool const swapped = std::get<1>(GetParam());
+  test::IndexVolume volume(swapped);
+  smart_ptr<Index_Imp> index = NewListIndex(volume, Row().mString);
+  index->Create();
+  index->Insert((Row().mString ? Text(u"ab") : ULong(1)).get(), 3);
+  index->Insert((Row().mString ? Text(u"b") : ULong(2)).get(), 5);
+  bool sound = false;
+  std::string text = DiagnosisOf(*index, &sound);
+  ASSERT_TRUE(sound) << text;
+  index->Close();
+  Row().mDamage(volume, swapped);
+  index = NewListIndex(volume, Row().mString);
+  index->Open();
+  text = DiagnosisOf(*index, &sound);
+  EXPECT_FALSE(sound);
+  EXPECT_NE(text.find(Row().mDiagnosis), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListPageDiagnosis,
+                         ::testing::Combine(::testing::Range<size_t>(0, kListPageDamage.size()),
+                                            ::testing::Bool()),
+                         [](auto const& row) {
+                           return test::CaseName(std::get<0>(row.param),
+                                                 kListPageDamage[std::get<0>(row.param)].mName) +
+                                  (std::get<1>(row.param) ? "_Swapped" : "_Native");
+                         });
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,370 @@
+// The non-unique index: page and inventory bytes in both byte orders, big
+// runs for keys with many records, searches past a final run, and random
+// changes compared with a multimap.
+#include "zkernel/access/indexes/index_not_unique.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "index_fixture.h"
+#include "zkernel/access/indexes/index_kinds.h"
+#include "zkernel/access/indexes/key_points.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr {
+namespace {
+
+using test::ErrorOf;
+using test::IdsOf;
+using test::ULong;
+using test::Word;
+
+class NotUniqueTest : public ::testing::TestWithParam<bool> {
+ protected:
+  NotUniqueTest() : mVolume(GetParam()), mIndex(test::NewNotUnique(mVolume.File())) { mIndex->Create(); }
+
+  void Insert(uint32_t key, uint32_t recID) { mIndex->Insert(ULong(key).get(), recID); }
+  void Remove(uint32_t key, uint32_t recID) { mIndex->Remove(ULong(key).get(), recID); }
+  std::vector<uint8_t> Raw(uint64_t offset, uint32_t count) {
+    mIndex->Flush();
+    return mVolume.Bytes(offset, count);
+  }
+  std::vector<uint8_t> W(uint32_t value) const { return Word(value, GetParam()); }
+  std::vector<uint8_t> Half(uint16_t value) const {
+    std::vector<uint8_t> word = W(value);
+    return GetParam() ? std::vector<uint8_t>{word[2], word[3]} : std::vector<uint8_t>{word[0], word[1]};
+  }
+  uint32_t WordAt(uint64_t offset) {
+    std::vector<uint8_t> bytes = Raw(offset, 4);
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= uint32_t{bytes[GetParam() ? 3 - i : i]} << (8 * i);
+    return value;
+  }
+  // The inventory entry of a logical page, flags included.
+  uint32_t Entry(uint32_t logical) { return WordAt(4096 + 4ull * (logical - 1)); }
+  uint32_t RecordsOnPage(uint32_t logical) {
+    uint64_t const page = 4096ull * (Entry(logical) & 0x3FFFFFFF);
+    std::vector<uint8_t> bytes = Raw(page + 2, 2);
+    return GetParam() ? (uint32_t{bytes[0]} << 8 | bytes[1]) : (uint32_t{bytes[1]} << 8 | bytes[0]);
+  }
+
+  test::IndexVolume mVolume;
+  smart_ptr<Index_NotUnique> mIndex;
+};
+
+TEST_P(NotUniqueTest, PageBytesHoldEntriesAndListsFromTheEnd) {
+  Insert(9, 40);
+  Insert(4, 30);
+  Insert(9, 20);
+  uint64_t const page = 4096ull * 3;
+  EXPECT_EQ(Raw(page, 2), Half(2));
+  EXPECT_EQ(Raw(page + 2, 2), Half(3));
+  EXPECT_EQ(Raw(page + 4, 4), W(4));
+  EXPECT_EQ(Raw(page + 8, 4), W(1));
+  EXPECT_EQ(Raw(page + 12, 4), W(9));
+  EXPECT_EQ(Raw(page + 16, 4), W(2));
+  EXPECT_EQ(Raw(page + 4092, 4), W(30));
+  EXPECT_EQ(Raw(page + 4088, 4), W(20));
+  EXPECT_EQ(Raw(page + 4084, 4), W(40));
+  EXPECT_EQ(mIndex->get_RecordCount(), 3u);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 2u);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(9), 100)), (std::vector<uint32_t>{20, 40}));
+}
+
+TEST_P(NotUniqueTest, AKeyOfManyRecordsFillsARunOfBigPages) {
+  for (uint32_t r = 1; r <= 1021; ++r) Insert(5, r);
+  EXPECT_EQ(mIndex->get_DataPageCount(), 1u);
+  Insert(5, 1022);
+  ASSERT_EQ(mIndex->get_DataPageCount(), 2u);
+  EXPECT_EQ(Entry(2) >> 30, 3u);
+  EXPECT_EQ(Entry(3) >> 30, 2u);
+  EXPECT_EQ(RecordsOnPage(2), 511u);
+  EXPECT_EQ(RecordsOnPage(3), 511u);
+  for (uint32_t r = 1023; r <= 3000; ++r) Insert(5, r);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 1u);
+  uint32_t count = 0;
+  EXPECT_TRUE(mIndex->ValueExists(*ULong(5), &count));
+  EXPECT_EQ(count, 3000u);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(5), 5000)).size(), 3000u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  // Records of the run one by one: pages leave the run until an ordinary page is left.
+  for (uint32_t r = 1; r <= 2990; ++r) Remove(5, r);
+  EXPECT_EQ(mIndex->get_DataPageCount(), 1u);
+  EXPECT_EQ(Entry(2) >> 30, 0u);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 1u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  for (uint32_t r = 2991; r <= 3000; ++r) Remove(5, r);
+  EXPECT_EQ(mIndex->get_DataPageCount(), 0u);
+  EXPECT_EQ(mIndex->get_DistinctValueCount(), 0u);
+}
+
+TEST_P(NotUniqueTest, SearchesPastAFinalRunFindTheLastPage) {
+  for (uint32_t k = 1; k <= 10; ++k) Insert(k, k);
+  for (uint32_t r = 100; r < 2600; ++r) Insert(50, r);
+  ASSERT_GE(mIndex->get_DataPageCount(), 3u);
+  EXPECT_EQ(mIndex->FindAsBitSet(*ULong(60), 5000), nullptr);
+  EXPECT_FALSE(mIndex->ValueExists(*ULong(60), nullptr));
+  smart_ptr<const I_Value> low = ULong(55);
+  EXPECT_EQ(mIndex->FindAsBitSet(Range(true, low, nullptr, false), 5000), nullptr);
+  Insert(60, 9000);
+  Insert(3, 9001);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(60), 10000)), (std::vector<uint32_t>{9000}));
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(3), 10000)), (std::vector<uint32_t>{3, 9001}));
+  smart_ptr<const I_Value> eleven = ULong(11);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(Range(true, eleven, nullptr, false), 10000)).size(), 2501u);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+TEST_P(NotUniqueTest, ValueSearchWithALimitTakesTheKeysFirstRecords) {
+  // Key 3 has one record, key 4 four on an ordinary page, key 50 a run of
+  // big pages; key 60 is missing. A limit takes the lowest record ids.
+  Insert(3, 30);
+  for (uint32_t r : {44u, 41u, 43u, 42u}) Insert(4, r);
+  for (uint32_t r = 100; r < 2600; ++r) Insert(50, r);
+  Insert(70, 7);
+  ASSERT_GE(mIndex->get_DataPageCount(), 3u);
+  auto firstOf = [](uint32_t from, uint32_t count) {
+    std::vector<uint32_t> ids(count);
+    for (uint32_t n = 0; n < count; ++n) ids[n] = from + n;
+    return ids;
+  };
+  struct Case {
+    uint32_t key;
+    uint32_t limit;
+    std::vector<uint32_t> expected;
+  };
+  for (Case const& c : {Case{3, 1, {30}}, Case{3, 16, {30}}, Case{3, 0xFFFFFFFFu, {30}}, Case{4, 1, {41}},
+                        Case{4, 3, {41, 42, 43}}, Case{4, 16, {41, 42, 43, 44}},
+                        Case{4, 17, {41, 42, 43, 44}}, Case{50, 1, {100}}, Case{50, 16, firstOf(100, 16)},
+                        Case{50, 17, firstOf(100, 17)}, Case{50, 2000, firstOf(100, 2000)}, Case{60, 1, {}},
+                        Case{60, 0xFFFFFFFFu, {}}, Case{70, 1, {7}}, Case{4, 0, {}}}) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << ", limit " << c.limit);
+    smart_ptr<ArraySet> found = mIndex->FindAsArraySet(*ULong(c.key), c.limit);
+    if (c.expected.empty()) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    EXPECT_EQ(IdsOf(found), c.expected);
+  }
+}
+
+TEST_P(NotUniqueTest, StoredPairIsNotCountedTwice) {
+  Insert(1, 1);
+  Insert(1, 1);
+  EXPECT_EQ(mIndex->get_RecordCount(), 1u);
+  EXPECT_EQ(ErrorOf([&] { Remove(1, 2); }), ERR_INDEX_PAGE_CORRUPTED);
+  EXPECT_EQ(ErrorOf([&] { Remove(2, 1); }), ERR_INDEX_CORRUPTED);
+  EXPECT_EQ(mIndex->get_RecordCount(), 1u);
+}
+
+TEST_P(NotUniqueTest, IteratorMarksKeyChangesAcrossARun) {
+  Insert(1, 1);
+  for (uint32_t r = 10; r < 2010; ++r) Insert(2, r);
+  Insert(3, 3);
+  smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
+  uint32_t changes = 0, records = 0;
+  bool changed = true;
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(&changed)) {
+    ++records;
+    if (changed) ++changes;
+  }
+  EXPECT_EQ(records, 2002u);
+  EXPECT_EQ(changes, 3u);
+  EXPECT_EQ(walk->First(), 1u);
+  EXPECT_EQ(walk->NextValue(), 10u);
+  EXPECT_EQ(walk->NextValue(), 3u);
+  std::vector<uint32_t> ids(2100, 0), starts(70, 0);
+  EXPECT_EQ(walk->BulkReadAllPairs(ids.data(), starts.data(), 2100, nullptr), 2002u);
+  uint32_t bits = 0;
+  for (uint32_t word : starts) bits += static_cast<uint32_t>(__builtin_popcount(word));
+  EXPECT_EQ(bits, 3u);
+}
+
+// A filter that passes none of a run's records on its first pages: the
+// first record that passes still starts the key.
+TEST_P(NotUniqueTest, FilteredBulkReadStartsAKeyFirstPassedOnALaterRunPage) {
+  smart_ptr<ArraySet> run(new ArraySet(3000));
+  for (uint32_t r = 1; r <= 3000; ++r) run->Append(r);
+  mIndex->InsertRecords(ULong(5).get(), run.get());
+  Insert(1, 4000);
+  Insert(9, 5000);
+  ASSERT_GE(mIndex->get_DataPageCount(), 5u);
+  BitSet filter(6000);
+  filter.Append(4000);
+  for (uint32_t r = 2500; r <= 2600; ++r) filter.Append(r);
+  filter.Append(5000);
+  smart_ptr<IndexIterator_Imp> walk = mIndex->get_IndexIterator();
+  std::vector<uint32_t> ids(200, 0), starts(7, 0);
+  ASSERT_EQ(walk->BulkReadAllPairs(ids.data(), starts.data(), 200, &filter), 103u);
+  EXPECT_EQ(ids[0], 4000u);
+  EXPECT_EQ(ids[1], 2500u);
+  EXPECT_EQ(ids[102], 5000u);
+  std::vector<uint32_t> marked;
+  for (uint32_t j = 0; j < 103; ++j)
+    if ((starts[j / 32] >> (j % 32)) & 1u) marked.push_back(j);
+  EXPECT_EQ(marked, (std::vector<uint32_t>{0, 1, 102}));
+}
+
+TEST_P(NotUniqueTest, KeysSurviveReopening) {
+  uint32_t sevens = 0;
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    uint32_t const key = r % 7 == 0 ? 7 : r % 500;
+    Insert(key, r);
+    sevens += key == 7 ? 1 : 0;
+  }
+  mIndex->Close();
+  mIndex = test::NewNotUnique(mVolume.File());
+  mIndex->Open();
+  EXPECT_EQ(mIndex->get_RecordCount(), 3000u);
+  uint32_t count = 0;
+  EXPECT_TRUE(mIndex->ValueExists(*ULong(7), &count));
+  EXPECT_EQ(count, sevens);
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
+TEST_P(NotUniqueTest, RecordSetsAndValueSetsGoInWhole) {
+  smart_ptr<ArraySet> records(new ArraySet(3));
+  for (uint32_t id : {4u, 9u, 2u}) records->Append(id);
+  mIndex->InsertRecords(ULong(5).get(), records.get());
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(5), 100)), (std::vector<uint32_t>{2, 4, 9}));
+  mIndex->InsertValues(records.get(), 77);
+  EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(9), 100)), (std::vector<uint32_t>{77}));
+  EXPECT_EQ(mIndex->get_RecordCount(), 6u);
+  smart_ptr<ArraySet> none(new ArraySet(1));
+  EXPECT_EQ(ErrorOf([&] { mIndex->InsertRecords(ULong(5).get(), none.get()); }), ERR_INDEX_ERROR);
+  EXPECT_EQ(mIndex->get_Field(0), nullptr);
+  EXPECT_EQ(mIndex->get_FieldCount(), 0u);
+}
+
+TEST_P(NotUniqueTest, DumpPrintsEveryPageWithItsEntries) {
+  Insert(3, 8);
+  Insert(3, 9);
+  Insert(4, 1);
+  String text;
+  smart_ptr<I_OStream> out(new String_Stream(text));
+  mIndex->Dump(out.get());
+  std::string const dump = text.getBufferUtf8();
+  EXPECT_NE(dump.find(std::string(79, '-') + "\nLogicalIndex  = 2\nPhysicalIndex = 3\n\n"), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("Header { ValuesCount = 2; RecIDsCount = 3; IsBig = NO }"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("1:\tValueCount = 2\t Value = 3\n\t{ 8,9 } \n"), std::string::npos) << dump;
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, NotUniqueTest, ::testing::Bool(), test::OrderName);
+
+struct NotUniqueModelRow {
+  bool mSwapped;
+  bool mShortcuts;
+};
+
+class NotUniqueModelTest : public ::testing::TestWithParam<NotUniqueModelRow> {
+ protected:
+  NotUniqueModelTest() : mVolume(GetParam().mSwapped) {
+    gIndex_Opt1_Allowed = GetParam().mShortcuts;
+    gIndex_Opt2_Allowed = GetParam().mShortcuts;
+    mIndex = test::NewNotUnique(mVolume.File());
+    mIndex->Create();
+  }
+  ~NotUniqueModelTest() override {
+    gIndex_Opt1_Allowed = true;
+    gIndex_Opt2_Allowed = true;
+  }
+
+  std::vector<uint32_t> ModelIds(uint32_t low, bool lowIn, uint32_t high, bool highIn) const {
+    std::vector<uint32_t> ids;
+    for (auto const& [key, recID] : mModel)
+      if ((key > low || (key == low && lowIn)) && (key < high || (key == high && highIn)))
+        ids.push_back(recID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  void Compare(std::mt19937& random) {
+    std::set<uint32_t> keys;
+    for (auto const& pair : mModel) keys.insert(pair.first);
+    ASSERT_EQ(mIndex->get_RecordCount(), mModel.size());
+    ASSERT_EQ(mIndex->get_DistinctValueCount(), keys.size());
+    ASSERT_TRUE(mIndex->Diagnose(nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(test::ExpectWalkEqualsModel(
+        *mIndex, mModel, [](I_Value const& key) { return key.get_ULong(); }, true));
+    std::uniform_int_distribution<uint32_t> pick(0, kKeys + 2);
+    for (int probe = 0; probe < 40; ++probe) {
+      uint32_t const k = probe % 5 == 0 ? kHotKey : pick(random);
+      ASSERT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(k), kMaxRecID)), ModelIds(k, true, k, true)) << k;
+      uint32_t a = pick(random), b = pick(random);
+      if (a > b) std::swap(a, b);
+      bool const aIn = probe % 2 == 0, bIn = probe % 3 == 0;
+      smart_ptr<const I_Value> low = ULong(a), high = ULong(b);
+      ASSERT_EQ(IdsOf(mIndex->FindAsBitSet(Range(aIn, low, high, bIn), kMaxRecID)), ModelIds(a, aIn, b, bIn))
+          << a << (aIn ? " in " : " out ") << b << (bIn ? " in" : " out");
+    }
+  }
+
+  static constexpr uint32_t kKeys = 600;
+  static constexpr uint32_t kHotKey = 300;
+  static constexpr uint32_t kMaxRecID = 1000000;
+  test::IndexVolume mVolume;
+  smart_ptr<Index_NotUnique> mIndex;
+  std::set<std::pair<uint32_t, uint32_t>> mModel;
+};
+
+TEST_P(NotUniqueModelTest, RandomChangesMatchTheModel) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<uint32_t> pick(0, kKeys);
+  std::uniform_int_distribution<uint32_t> percent(0, 99);
+  uint32_t nextRecID = 1;
+  std::vector<std::pair<uint32_t, uint32_t>> pairs;
+  for (int phase = 0; phase < 3; ++phase) {
+    int const steps = phase == 0 ? 9000 : 5000;
+    for (int step = 0; step < steps; ++step) {
+      bool const insert = percent(random) < (phase == 0 ? 80u : 45u) || mModel.empty();
+      if (insert) {
+        // A third of the records share one key, so that its list runs over pages.
+        uint32_t const k = percent(random) < 33 ? kHotKey : pick(random);
+        mIndex->Insert(ULong(k).get(), nextRecID);
+        mModel.insert({k, nextRecID++});
+      } else {
+        auto it = mModel.begin();
+        std::advance(it, static_cast<long>(random() % mModel.size()));
+        mIndex->Remove(ULong(it->first).get(), it->second);
+        mModel.erase(it);
+      }
+    }
+    Compare(random);
+    if (HasFatalFailure()) return;
+    mIndex->Close();
+    mIndex = test::NewNotUnique(mVolume.File());
+    mIndex->Open();
+    Compare(random);
+    if (HasFatalFailure()) return;
+  }
+  while (!mModel.empty()) {
+    auto it = mModel.begin();
+    std::advance(it, static_cast<long>(random() % mModel.size()));
+    mIndex->Remove(ULong(it->first).get(), it->second);
+    mModel.erase(it);
+  }
+  Compare(random);
+  EXPECT_EQ(mIndex->get_DataPageCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortcuts, NotUniqueModelTest,
+                         ::testing::Values(NotUniqueModelRow{false, true}, NotUniqueModelRow{true, true},
+                                           NotUniqueModelRow{false, false}),
+                         [](::testing::TestParamInfo<NotUniqueModelRow> const& row) {
+                           return std::string(row.param.mSwapped ? "Swapped" : "Native") +
+                                  (row.param.mShortcuts ? "_Shortcuts" : "");
+                         });
+
+}  // namespace
+}  // namespace tqr

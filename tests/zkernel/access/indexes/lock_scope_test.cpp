@@ -1,0 +1,49 @@
+// The plain critical-section guard: held for its scope, left once.
+#include "zkernel/access/indexes/lock_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace tqr {
+namespace {
+
+bool FreeForAnotherThread(Thread_Mutex_Win& mutex) {
+  bool taken = false;
+  std::thread other([&] {
+    taken = mutex.try_lock();
+    if (taken) mutex.unlock();
+  });
+  other.join();
+  return taken;
+}
+
+TEST(CriticalSectionGuard, HoldsTheMutexForItsScope) {
+  Thread_Mutex_Win mutex;
+  {
+    StCriticalSection guard(mutex);
+    EXPECT_EQ(mutex.depth(), 1);
+    EXPECT_FALSE(FreeForAnotherThread(mutex));
+  }
+  EXPECT_EQ(mutex.depth(), 0);
+  EXPECT_TRUE(FreeForAnotherThread(mutex));
+}
+
+TEST(CriticalSectionGuard, LeaveTwiceLeavesOnce) {
+  Thread_Mutex_Win mutex;
+  mutex.lock();
+  {
+    StCriticalSection guard(mutex);
+    EXPECT_EQ(mutex.depth(), 2);
+    guard.Leave();
+    guard.Leave();
+    EXPECT_FALSE(guard.get_Owns());
+    EXPECT_EQ(mutex.depth(), 1);
+  }
+  EXPECT_EQ(mutex.depth(), 1);
+  mutex.unlock();
+  EXPECT_TRUE(FreeForAnotherThread(mutex));
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,234 @@
+// A schema change of a database on a disk that loses every write not yet
+// synced: whatever write the crash falls on, the database opens again with
+// the old schema or the new one, never with a mixture or not at all.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "support/warnings_collector.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/storage/journal/rollback_journal.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+
+namespace tqr {
+namespace {
+
+// The schema version in the header and the second table (its item in the
+// system tables and its files) change in
+// the same run: each state has both or neither.
+constexpr uint16_t kOldVersion = 1;
+constexpr uint16_t kNewVersion = 2;
+// The system tables hold the IDs 1 and 2.
+constexpr int32_t kFirstId = 3;
+constexpr int32_t kSecondId = 4;
+
+struct Change {
+  char const* mName;
+  DbMode mMode;
+  // Creates the second table, or drops it.
+  bool mCreates;
+  // Volumes in the order of the other kind of machine.
+  bool mSwapped = false;
+};
+
+void PrintTo(Change const& change, std::ostream* out) {
+  *out << change.mName;
+}
+
+class DatabaseCrash : public ::testing::TestWithParam<Change> {
+ protected:
+  smart_ptr<Database> MakeDatabase() {
+    return test::MakeCrashDatabase(mDisk, "crash.zdb", GetParam().mMode, GetParam().mSwapped);
+  }
+
+  // Whether the files of the table with the identifier exist.
+  static bool TableFilesExist(Database& database, int32_t id) {
+    smart_ptr<Table> probe(new Table(&database, String(u"probe"), id, kTableStorage_Separate));
+    return probe->get_TableStorage()->get_Exists();
+  }
+
+  void Prepare() {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Create();
+    database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+    if (!GetParam().mCreates) database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+    database->put_SchemaVersion(kOldVersion);
+    mBase = test::CloseAndKeepBase(*database, mDisk);
+  }
+
+  void Transaction() {
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      if (GetParam().mCreates)
+        database.CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+      else
+        database.DropTable(database.get_Table(String(u"second")));
+      database.put_SchemaVersion(kNewVersion);
+    });
+  }
+
+  std::string Check(uint64_t crashAt) {
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    smart_ptr<Database> database = MakeDatabase();
+    if (crashAt != 0 && database->CheckRollback()) ++mPendingRollbacks;
+    std::vector<std::string> warnings;
+    try {
+      test::WarningsCollector collector;
+      database->Open();
+      warnings = collector.Entries();
+    } catch (xException const& error) {
+      return where + "does not open: " + error.what();
+    }
+    bool const toldOfRollback = std::any_of(warnings.begin(), warnings.end(), [](std::string const& line) {
+      return line.find("Rollback from journal is SUCCESSFUL.") != std::string::npos;
+    });
+    if (toldOfRollback != database->get_RolledBack()) return where + "the rollback was not logged as it ran";
+    std::string state;
+    if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) state = where + "volumes do not check";
+    uint16_t const version = database->get_SchemaVersion();
+    // The schema and the files agree: a table is listed exactly when its files exist.
+    StWarningsModeSaver quiet;
+    bool const first = database->get_Table(String(u"first")) && TableFilesExist(*database, kFirstId);
+    bool const second = database->get_Table(String(u"second")) != nullptr;
+    if (second != TableFilesExist(*database, kSecondId))
+      state = where + "the second table's item and its files disagree (item " +
+              (second ? "present" : "absent") + ", schema version " + std::to_string(version) +
+              (database->get_RolledBack() ? ", rolled back)" : ")");
+    for (std::string const& warning : warnings)
+      if (!state.empty()) state += "\n  " + warning;
+    if (database->get_RolledBack()) ++mRollbacks;
+    database->Close();
+    if (!state.empty()) return state;
+    if (!first) return where + "the table made before is lost";
+    bool const created = GetParam().mCreates;
+    if (version == kOldVersion && second != created) return "before";
+    if (version == kNewVersion && second == created) return "after";
+    return where + "schema version " + std::to_string(version) + " with the second table " +
+           (second ? "present" : "absent");
+  }
+
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+  uint32_t mRollbacks = 0;
+  uint32_t mPendingRollbacks = 0;
+};
+
+TEST_P(DatabaseCrash, ASchemaChangeLeavesTheOldSchemaOrTheNew) {
+  Prepare();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
+  EXPECT_GT(mRollbacks, 0u) << "some crash must have needed the journal";
+  EXPECT_GE(mPendingRollbacks, mRollbacks) << "a closed database tells of the rollback it will need";
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, DatabaseCrash,
+                         ::testing::Values(Change{"CreateInOneFile", kDscDatBlbInd, true},
+                                           Change{"CreateInFourFiles", kDsc_Dat_Blb_Ind, true},
+                                           Change{"DropInOneFile", kDscDatBlbInd, false},
+                                           Change{"DropInFourFiles", kDsc_Dat_Blb_Ind, false},
+                                           Change{"CreateSwapped", kDsc_Dat_Blb_Ind, true, true}),
+                         [](::testing::TestParamInfo<Change> const& row) {
+                           return std::string(row.param.mName);
+                         });
+
+// A database left with an interrupted change is refused read-only, where the
+// change could not be undone and would show half done; once it has been
+// opened writable (and rolled back) it opens read-only again.
+TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
+  test::CrashDisk disk;
+  auto onDisk = [&disk] {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_FileFactory(
+        [&disk](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(disk, path)); });
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
+    database->put_SegmentSize(4096);
+    return database;
+  };
+  {
+    smart_ptr<Database> database = onDisk();
+    database->Create();
+    database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+    database->Close();
+  }
+  disk.Restart();
+  test::CrashDisk::Images const base = disk.Durable();
+  // The first crash after which the journal holds pages to put back.
+  bool pending = false;
+  for (uint64_t crashAt = 1; crashAt < 10000 && !pending; ++crashAt) {
+    disk.Load(base);
+    disk.PlanCrashAt(crashAt);
+    {
+      smart_ptr<Database> database = onDisk();
+      database->Open();
+      database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+      database->Flush();
+      database->Close();
+    }
+    if (!disk.get_Crashed()) break;
+    disk.Restart();
+    // Past its header and first service page the journal holds page images.
+    pending = onDisk()->CheckRollback() && disk.Exists("crash.zdb_journal") &&
+              disk.Bytes("crash.zdb_journal").size() > 2 * kJournalPageSize;
+  }
+  ASSERT_TRUE(pending) << "no crash left page images to play back";
+
+  test::TempFolder folder;
+  for (auto const& [name, image] : disk.Durable()) {
+    if (!image.mExists) continue;
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(image.mBytes.data()),
+              static_cast<std::streamsize>(image.mBytes.size()));
+  }
+  namespace fs = std::filesystem;
+  auto setWritable = [&](bool writable) {
+    for (fs::directory_entry const& entry : fs::directory_iterator(folder / ""))
+      fs::permissions(entry.path(), fs::perms::owner_write,
+                      writable ? fs::perm_options::add : fs::perm_options::remove);
+  };
+  auto atFolder = [&] {
+    smart_ptr<Database> database(new Database(kStorage_Disk, false));
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "crash.zdb").c_str())));
+    return database;
+  };
+
+  setWritable(false);
+  smart_ptr<Database> readOnly = atFolder();
+  try {
+    readOnly->Open();
+    ADD_FAILURE() << "a read-only open showed an interrupted change";
+    readOnly->Close();
+  } catch (xOSFileError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_OS_FILE_READ_ONLY});
+  }
+  EXPECT_FALSE(readOnly->get_IsOpen());
+
+  setWritable(true);
+  smart_ptr<Database> writable = atFolder();
+  writable->Open();
+  EXPECT_TRUE(writable->get_RolledBack());
+  writable->Close();
+
+  setWritable(false);
+  smart_ptr<Database> again = atFolder();
+  again->Open();
+  EXPECT_TRUE(again->get_IsReadOnly());
+  EXPECT_TRUE(again->get_Storage()->Diagnose(nullptr, kVerbose_None));
+  again->Close();
+  setWritable(true);
+}
+
+}  // namespace
+}  // namespace tqr

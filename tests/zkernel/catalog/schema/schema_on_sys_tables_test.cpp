@@ -1,0 +1,488 @@
+#include "zkernel/catalog/schema/schema_on_sys_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sys_schema_fixture.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+using testing::SysTables;
+
+constexpr uint32_t kDbCounterRow = 56;  // DbSchemaChangesCounter
+constexpr uint32_t kDbLocaleRow = 43;   // LocaleName
+constexpr uint32_t kTableNameRow = 58;
+constexpr uint32_t kTableIdRow = 59;
+constexpr uint32_t kFieldNameRow = 68;
+constexpr uint32_t kFieldMethodRow = 84;  // MethodText
+
+std::string Utf8(String const& text) {
+  return text.isEmpty() ? std::string() : text.getBufferUtf8();
+}
+
+// A new database with its own object record, as a database creates it.
+class SchemaOnSysTablesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    schema = tables.MakeSchema();
+    schema->Create();
+    ASSERT_EQ(schema->AddObject(ESchemaKind::kDatabase, 0), 1u);
+  }
+  uint64_t Counter() { return static_cast<uint64_t>(schema->GetLLong(1, kDbCounterRow)); }
+  size_t ItemsOf(uint32_t owner) {
+    return tables.item.FindValue(SysItem::kParentPtr, SysValue(int64_t{owner})).size();
+  }
+  void Reopen() {
+    schema->Close();
+    schema = tables.MakeSchema();
+    schema->Open();
+  }
+
+  SysTables tables;
+  std::unique_ptr<Schema_OnSysTables> schema;
+};
+
+TEST_F(SchemaOnSysTablesTest, NewDatabaseHoldsTheCatalogueInRowOrder) {
+  EXPECT_EQ(tables.description.get_RecordCount(), kCatalogueRowCount);
+  EXPECT_EQ(tables.description.localeName, u"en_US");
+  EXPECT_EQ(tables.item.localeName, u"en_US");
+  auto catalogue = SchemaCatalogue();
+  for (uint32_t row = 0; row < catalogue.size(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(tables.sysItem->get_Description().FindRecID(catalogue[row].id), row + 1);
+    EXPECT_EQ(tables.description.ReadValue(row + 1, SysItemDescription::kParentPtr),
+              SysValue(int64_t{catalogue[row].parent}));
+  }
+  EXPECT_EQ(tables.description.creates, 1);
+  EXPECT_GE(tables.description.flushes, 1);
+  EXPECT_EQ(tables.item.creates, 1);
+  EXPECT_TRUE(schema->get_IsOpen());
+}
+
+TEST_F(SchemaOnSysTablesTest, AttributesReadBackAfterReopen) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"Person");
+  schema->PutString(table, kTableNameRow, &name, true);
+  schema->PutLong(table, kTableIdRow, -7, true);
+  schema->PutLLong(1, kDbCounterRow + 1, int64_t{1} << 40, true);
+  Reopen();
+  bool found = false;
+  EXPECT_EQ(Utf8(schema->GetString(table, kTableNameRow, &found)), "Person");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(schema->GetLong(table, kTableIdRow), -7);
+  EXPECT_EQ(schema->GetLLong(1, kDbCounterRow + 1), int64_t{1} << 40);
+  EXPECT_EQ(schema->FindChildren(1, ESchemaKind::kTable), std::vector<uint32_t>{table});
+}
+
+TEST_F(SchemaOnSysTablesTest, MissingAttributesReadEmptyAndNotFound) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  bool found = true;
+  EXPECT_TRUE(schema->GetString(table, kTableNameRow, &found).isEmpty());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(schema->GetLong(table, kTableIdRow, &found), 0);
+  EXPECT_FALSE(found);
+  found = true;
+  EXPECT_TRUE(schema->GetString(0, kTableNameRow, &found).isEmpty());
+  EXPECT_TRUE(found) << "no schema id leaves found as it is";
+}
+
+TEST_F(SchemaOnSysTablesTest, AWriteRewritesTheOneRecordOutsideNewObjectMode) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String first(u"A"), second(u"B");
+  schema->PutString(table, kTableNameRow, &first, true);
+  schema->PutString(table, kTableNameRow, &second, true);
+  EXPECT_EQ(tables.sysItem->FindItems(table, CatalogueRowAt(kTableNameRow).id).size(), 1u);
+  EXPECT_EQ(Utf8(schema->GetString(table, kTableNameRow)), "B");
+
+  uint32_t other = schema->AddObject(ESchemaKind::kTable, 1);
+  schema->put_NewObjectMode(true);
+  schema->PutString(other, kTableNameRow, &first, true);
+  schema->PutString(other, kTableNameRow, &second, true);
+  schema->put_NewObjectMode(false);
+  EXPECT_EQ(tables.sysItem->FindItems(other, CatalogueRowAt(kTableNameRow).id).size(), 2u);
+  EXPECT_EQ(Utf8(schema->GetString(other, kTableNameRow)), "A");
+}
+
+TEST_F(SchemaOnSysTablesTest, LongTextsGoToTheTextColumn) {
+  uint32_t field = schema->AddObject(ESchemaKind::kField, 1);
+  int const idOf = CatalogueRowAt(kFieldMethodRow).id;
+  for (int length : {503, 504, 2000, 3}) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    String text(length, u'x', length);
+    schema->PutLongText(field, kFieldMethodRow, text, true);
+    std::vector<uint32_t> items = tables.sysItem->FindItems(field, idOf);
+    ASSERT_EQ(items.size(), 1u);
+    bool const isLong = length > 503;
+    EXPECT_EQ(std::holds_alternative<std::monostate>(tables.item.ReadValue(items[0], SysItem::kValue)),
+              isLong);
+    EXPECT_EQ(std::holds_alternative<std::monostate>(tables.item.ReadValue(items[0], SysItem::kTextValue)),
+              !isLong);
+    EXPECT_EQ(schema->GetLongText(field, kFieldMethodRow).length(), length);
+  }
+}
+
+TEST_F(SchemaOnSysTablesTest, NullTextWritesANullValue) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  schema->PutString(table, kTableNameRow, nullptr, true);
+  bool found = false;
+  EXPECT_TRUE(schema->GetString(table, kTableNameRow, &found).isEmpty());
+  EXPECT_TRUE(found);
+}
+
+TEST_F(SchemaOnSysTablesTest, RemovingAnObjectRemovesItsWholeSubtreeOnly) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  uint32_t field = schema->AddObject(ESchemaKind::kField, table);
+  uint32_t other = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"f");
+  schema->PutString(table, kTableNameRow, &name, true);
+  schema->PutString(field, kFieldNameRow, &name, true);
+  schema->PutString(other, kTableNameRow, &name, true);
+  size_t before = tables.item.get_RecordCount();
+  schema->RemoveObject(table);
+  EXPECT_FALSE(tables.item.get_Exists(table));
+  EXPECT_FALSE(tables.item.get_Exists(field));
+  EXPECT_EQ(ItemsOf(table), 0u);
+  EXPECT_EQ(ItemsOf(field), 0u);
+  EXPECT_EQ(tables.item.get_RecordCount(), before - 4);
+  EXPECT_EQ(Utf8(schema->GetString(other, kTableNameRow)), "f");
+}
+
+TEST_F(SchemaOnSysTablesTest, RemovingAnAttributeLeavesTheOthers) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  schema->PutLong(table, kTableIdRow, 3, true);
+  schema->RemoveAttribute(table, kTableNameRow);
+  bool found = true;
+  schema->GetString(table, kTableNameRow, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(schema->GetLong(table, kTableIdRow), 3);
+}
+
+TEST_F(SchemaOnSysTablesTest, EveryCountedChangeStepsTheStoredCounterOnce) {
+  EXPECT_EQ(Counter(), 1u) << "creating the database object";
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  EXPECT_EQ(Counter(), 2u);
+  schema->PutLong(table, kTableIdRow, 1, true);
+  EXPECT_EQ(Counter(), 3u);
+  schema->PutLong(table, kTableIdRow, 2, false);
+  EXPECT_EQ(Counter(), 3u) << "not counted when asked not to";
+  schema->put_NewObjectMode(true);
+  schema->PutLong(table, kTableNameRow, 2, true);
+  schema->put_NewObjectMode(false);
+  EXPECT_EQ(Counter(), 3u) << "not counted in new-object mode";
+  EXPECT_EQ(schema->get_ChangeCount(), 3u);
+  // The count goes on over the whole life of the database.
+  Reopen();
+  schema->PutLong(table, kTableIdRow, 3, true);
+  EXPECT_EQ(Counter(), 4u);
+  EXPECT_EQ(schema->get_ChangeCount(), 1u);
+}
+
+// The database drops what it derived from the schema on every change.
+TEST_F(SchemaOnSysTablesTest, EveryChangeTellsTheDatabase) {
+  int before = tables.host.changeNotices;
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  EXPECT_EQ(tables.host.changeNotices, before + 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, false);
+  EXPECT_EQ(tables.host.changeNotices, before + 2);
+  schema->GetString(table, kTableNameRow);
+  schema->FindChildren(1, ESchemaKind::kTable);
+  EXPECT_EQ(tables.host.changeNotices, before + 2) << "reads change nothing";
+  schema->RemoveAttribute(table, kTableNameRow);
+  schema->RemoveObject(table);
+  EXPECT_EQ(tables.host.changeNotices, before + 4);
+}
+
+TEST_F(SchemaOnSysTablesTest, ReadOnlyOrClosedSchemaChangesNothing) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  size_t records = tables.item.get_RecordCount();
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "closed");
+    tables.host.readOnly = readOnly;
+    if (!readOnly) schema->Close();
+    String other(u"U");
+    schema->PutString(table, kTableNameRow, &other, true);
+    schema->PutLong(table, kTableIdRow, 9, true);
+    schema->RemoveAttribute(table, kTableNameRow);
+    schema->CountSchemaChange();
+    EXPECT_EQ(tables.item.get_RecordCount(), records);
+    EXPECT_EQ(Utf8(schema->GetString(table, kTableNameRow)), "T") << "reads still work";
+    EXPECT_EQ(Counter(), 3u);
+  }
+  EXPECT_FALSE(schema->FindChildren(1, ESchemaKind::kTable).has_value());
+}
+
+TEST_F(SchemaOnSysTablesTest, OwnerZeroWritesNothing) {
+  size_t records = tables.item.get_RecordCount();
+  EXPECT_EQ(tables.sysItem->PutValue(0, -200, std::u16string(u"x"), false), 0u);
+  String name(u"x");
+  schema->put_NewObjectMode(true);
+  schema->PutString(0, kTableNameRow, &name, false);
+  schema->put_NewObjectMode(false);
+  EXPECT_EQ(tables.item.get_RecordCount(), records);
+}
+
+// Numbers are parsed from stored text: whatever the text, a number comes back.
+TEST_F(SchemaOnSysTablesTest, NumbersFromAnyStoredTextAreSafe) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  for (char16_t const* text : {u"12abc", u"99999999999999999999999", u"-99999999999999999999999", u"-", u"x",
+                               u" 7", u"2147483648", u"-9223372036854775808"}) {
+    SCOPED_TRACE(Utf8(String(text)));
+    String value(text);
+    schema->PutString(table, kTableIdRow, &value, false);
+    schema->GetLong(table, kTableIdRow);
+    schema->GetLLong(table, kTableIdRow);
+  }
+  String value(u"-9223372036854775808");
+  schema->PutString(table, kTableIdRow, &value, false);
+  EXPECT_EQ(schema->GetLLong(table, kTableIdRow), INT64_MIN);
+}
+
+TEST_F(SchemaOnSysTablesTest, DamagedStoredValueGivesATypedError) {
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  uint32_t item = tables.sysItem->FindItems(table, CatalogueRowAt(kTableNameRow).id).front();
+  tables.item.PlantRawValue(item, SysItem::kValue, std::vector<uint8_t>{0x41});
+  EXPECT_THROW(schema->GetString(table, kTableNameRow), xInternalError);
+}
+
+// An older build's description table: some rows missing, so the present
+// ones sit at other RecIDs than a new table would give them.
+TEST(SchemaOnSysTablesOpen, OpenAppendsExactlyTheMissingCatalogueRows) {
+  SysTables tables;
+  auto catalogue = SchemaCatalogue();
+  std::vector<uint32_t> missing = {5, 21, 189, 190,
+                                   71};  // LinkBranch, UDF_Aggr kind and attributes, Field_Index
+  {
+    SysItemDescription description(tables.description);
+    tables.description.Create();
+    for (uint32_t row = 0; row < catalogue.size(); ++row)
+      if (std::find(missing.begin(), missing.end(), row) == missing.end())
+        description.AddRow(catalogue[row].id, 0, catalogue[row].name, catalogue[row].columnType);
+  }
+  std::vector<std::vector<std::optional<std::vector<uint8_t>>>> before;
+  for (uint32_t recId : tables.description.SelectAllRecords()) {
+    before.emplace_back();
+    for (uint32_t column = 0; column < 4; ++column)
+      before.back().push_back(tables.description.RawValue(recId, column));
+  }
+  auto schema = tables.MakeSchema();
+  schema->Open();
+  EXPECT_EQ(tables.description.get_RecordCount(), kCatalogueRowCount);
+  EXPECT_EQ(tables.description.diagnoses, 1);
+  // Rows already there are untouched, parents included.
+  for (uint32_t recId = 1; recId <= before.size(); ++recId)
+    for (uint32_t column = 0; column < 4; ++column) {
+      SCOPED_TRACE("record " + std::to_string(recId) + " column " + std::to_string(column));
+      EXPECT_EQ(tables.description.RawValue(recId, column), before[recId - 1][column]);
+    }
+  SysItemDescription& description = tables.sysItem->get_Description();
+  for (uint32_t row : missing) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    uint32_t recId = description.FindRecID(catalogue[row].id);
+    EXPECT_GT(recId, before.size());
+    uint32_t parent = catalogue[row].parent;
+    int64_t expected = parent == 0 ? 0 : description.FindRecID(catalogue[parent - 1].id);
+    EXPECT_EQ(tables.description.ReadValue(recId, SysItemDescription::kParentPtr), SysValue(expected));
+  }
+  // The UDF_Aggr attributes point at the appended kind record, not at record 22.
+  EXPECT_NE(tables.description.ReadValue(description.FindRecID(-2201), SysItemDescription::kParentPtr),
+            SysValue(int64_t{22}));
+  // A second open finds nothing to add.
+  schema = tables.MakeSchema();
+  schema->Open();
+  EXPECT_EQ(tables.description.get_RecordCount(), kCatalogueRowCount);
+}
+
+TEST(SchemaOnSysTablesOpen, DamagedOrReadOnlyDescriptionGetsNothing) {
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "fails its check");
+    SysTables tables;
+    {
+      SysItemDescription description(tables.description);
+      description.AddRow(-1, 0, "Database", 0);
+    }
+    tables.description.healthy = readOnly;
+    tables.host.readOnly = readOnly;
+    tables.host.reindex = true;
+    auto schema = tables.MakeSchema();
+    schema->Open();
+    EXPECT_EQ(tables.description.get_RecordCount(), 1u);
+    EXPECT_EQ(tables.description.reindexes + tables.item.reindexes, readOnly ? 0 : 2);
+    EXPECT_TRUE(schema->get_IsOpen());
+  }
+}
+
+// Tables stored with their own IDs 1 to 3; the last one fails to load.
+class SchemaChildLoadTest : public SchemaOnSysTablesTest {
+ protected:
+  void SetUp() override {
+    SchemaOnSysTablesTest::SetUp();
+    for (int32_t id = 1; id <= 3; ++id) {
+      uint32_t table = schema->AddObject(ESchemaKind::kTable, 1);
+      schema->PutLong(table, kTableIdRow, id, true);
+      children.push_back(table);
+    }
+    Reopen();
+  }
+  std::vector<uint32_t> children;
+};
+
+TEST_F(SchemaChildLoadTest, AFailingChildIsSkippedWithOneWarning) {
+  std::vector<uint32_t> loaded;
+  std::vector<std::string> warnings;
+  uint32_t count = LoadChildrenOfKind(
+      *schema, 1, ESchemaKind::kTable,
+      [&](uint32_t child) {
+        if (child == children[1]) throw xTableError(ERR_TABLE_ERROR);
+        loaded.push_back(child);
+      },
+      nullptr, [&](String const& warning) { warnings.push_back(Utf8(warning)); });
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(loaded, (std::vector<uint32_t>{children[0], children[2]}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Exception caught during read of system tables.\n", 0), 0u);
+}
+
+TEST_F(SchemaChildLoadTest, OtherErrorsPropagate) {
+  EXPECT_THROW(LoadChildrenOfKind(
+                   *schema, 1, ESchemaKind::kTable, [](uint32_t) { throw std::runtime_error("bug"); },
+                   nullptr, nullptr),
+               std::runtime_error);
+}
+
+// A skipped table keeps its ID: the next table must not get it (nor its files).
+TEST_F(SchemaChildLoadTest, ASkippedChildKeepsItsIdReserved) {
+  SchemaIdCounter counter;
+  std::vector<uint32_t> loadedIds;
+  LoadChildrenOfKind(
+      *schema, 1, ESchemaKind::kTable,
+      [&](uint32_t child) {
+        if (child == children[2]) throw xTableError(ERR_TABLE_ERROR);
+        loadedIds.push_back(static_cast<uint32_t>(schema->GetLong(child, kTableIdRow)));
+      },
+      &counter, nullptr);
+  EXPECT_EQ(loadedIds, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(counter.Next(), 4u);
+  EXPECT_EQ(schema->HighestStoredId(ESchemaKind::kTable), 3u);
+  // The skipped child's records stay in the schema.
+  EXPECT_TRUE(tables.item.get_Exists(children[2]));
+}
+
+TEST(SchemaIdCounter, ReservesAndRunsOutWithAnError) {
+  SchemaIdCounter counter;
+  EXPECT_EQ(counter.Next(), 1u);
+  counter.Reserve(5);
+  counter.Reserve(2);
+  EXPECT_EQ(counter.Next(), 6u);
+  counter.Reserve(0xFFFFFFFF);
+  EXPECT_THROW(counter.Next(), xInternalError);
+}
+
+TEST_F(SchemaOnSysTablesTest, CompoundIndexStoresNameUniquenessAndFields) {
+  uint32_t index = schema->AddObject(ESchemaKind::kCompoundIndex, 1);
+  SaveCompoundIndexAttributes(*schema, index, String(u"byName"), true, {String(u"a"), String(u"b")});
+  auto row = [](char16_t const* name) { return *CatalogueRowOfName(ESchemaKind::kCompoundIndex, name); };
+  EXPECT_EQ(Utf8(schema->GetString(index, row(u"CompoundIndexName"))), "byName");
+  EXPECT_EQ(schema->GetLong(index, row(u"CompoundIndexUnique")), 1);
+  EXPECT_EQ(Utf8(schema->GetString(index, row(u"CompoundIndexItems"))), "a,b,");
+  SaveCompoundIndexAttributes(*schema, index, String(u"byName"), false, {});
+  EXPECT_EQ(schema->GetLong(index, row(u"CompoundIndexUnique")), 0);
+  EXPECT_TRUE(schema->GetString(index, row(u"CompoundIndexItems")).isEmpty());
+}
+
+TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
+  uint8_t const bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EncryptionKey key(bytes, sizeof bytes);
+  smart_ptr<I_Encryptor> encryptor(new BlowfishEncryptor(key));
+  smart_ptr<I_Encryptor> decryptor(new BlowfishDecryptor(key));
+  schema->UseEncryptors(encryptor, decryptor);
+  schema->ChangeEncryptors(encryptor, decryptor);
+  ASSERT_EQ(tables.item.encryptorCalls.size(), 2u);
+  ASSERT_EQ(tables.description.encryptorCalls.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "use" : "change");
+    EXPECT_STREQ(tables.item.encryptorCalls[i].what, tables.description.encryptorCalls[i].what);
+    EXPECT_EQ(tables.item.encryptorCalls[i].encryptor, encryptor.get());
+    EXPECT_EQ(tables.description.encryptorCalls[i].order, tables.item.encryptorCalls[i].order + 1);
+  }
+}
+
+// A description table that failed its check at open keeps its gaps; writes
+// of the missing rows must not leave records that name no description.
+TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
+  SysTables tables;
+  {
+    SysItemDescription description(tables.description);
+    description.AddRow(-1, 0, "Database", 0);
+    description.AddRow(-2, 0, "Table", 0);
+  }
+  tables.description.healthy = false;
+  auto schema = tables.MakeSchema();
+  schema->Open();
+  uint32_t database = schema->AddObject(ESchemaKind::kDatabase, 0);
+  uint32_t table = schema->AddObject(ESchemaKind::kTable, database);
+  ASSERT_NE(table, 0u);
+  EXPECT_EQ(schema->AddObject(ESchemaKind::kView, database), 0u);
+  size_t records = tables.item.get_RecordCount();
+  String name(u"T");
+  schema->PutString(table, kTableNameRow, &name, true);
+  EXPECT_EQ(tables.item.get_RecordCount(), records);
+  for (uint32_t recId : tables.item.SelectAllRecords()) {
+    SCOPED_TRACE("record " + std::to_string(recId));
+    EXPECT_NE(tables.item.ReadValue(recId, SysItem::kItemDescrPtr), SysValue(int64_t{0}));
+  }
+}
+
+// Loads the whole tree below the database as a database would, depth first.
+void LoadTree(Schema_OnSysTables const& schema, uint32_t parentId, std::vector<uint32_t>& loaded,
+              std::vector<std::string>& warnings) {
+  LoadChildrenOfKind(
+      schema, parentId, ESchemaKind::kTable,
+      [&](uint32_t child) {
+        if (loaded.size() > 100) throw std::runtime_error("loads without end");
+        loaded.push_back(child);
+        LoadTree(schema, child, loaded, warnings);
+      },
+      nullptr, [&](String const& warning) { warnings.push_back(Utf8(warning)); });
+}
+
+TEST_F(SchemaOnSysTablesTest, ParentPointersInACircleAreSkipped) {
+  struct Case {
+    char const* name;
+    bool selfParent;
+  } const cases[] = {{"record is its own parent", true}, {"record is its grandparent's parent", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t outer = schema->AddObject(ESchemaKind::kTable, 1);
+    uint32_t inner = schema->AddObject(ESchemaKind::kTable, outer);
+    if (c.selfParent)
+      tables.item.UpdateValue(inner, SysItem::kParentPtr, SysValue(int64_t{inner}));
+    else
+      tables.item.UpdateValue(outer, SysItem::kParentPtr, SysValue(int64_t{inner}));
+    std::vector<uint32_t> loaded;
+    std::vector<std::string> warnings;
+    uint32_t top = c.selfParent ? inner : outer;
+    ASSERT_NO_THROW(LoadTree(*schema, top, loaded, warnings));
+    EXPECT_LE(loaded.size(), 2u);
+    EXPECT_EQ(warnings.size(), 1u);
+    schema->RemoveObject(inner);
+    schema->RemoveObject(outer);
+  }
+}
+
+}  // namespace
+}  // namespace tqr

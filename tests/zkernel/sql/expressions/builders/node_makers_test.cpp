@@ -1,0 +1,83 @@
+// The makers of nodes by class name: installing, replacing and removing one,
+// what a request reaches the maker with, and the refusals.
+#include "zkernel/sql/expressions/builders/node_makers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../value_test_node.h"
+#include "made_node.h"
+#include "support/error_of.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+using test::ErrorOf;
+
+constexpr std::string_view kClass = "ENode_Func_ForTheMakersTest";
+
+smart_ptr<I_ENode> FirstMaker(ENodeMakeRequest& request) {
+  return smart_ptr<I_ENode>(new test::MadeNode("first", request));
+}
+smart_ptr<I_ENode> SecondMaker(ENodeMakeRequest& request) {
+  return smart_ptr<I_ENode>(new test::MadeNode("second", request));
+}
+smart_ptr<I_ENode> NoNode(ENodeMakeRequest&) {
+  return nullptr;
+}
+
+// Removes the test's class on every way out.
+struct ClassScope {
+  ~ClassScope() { SetENodeMaker(kClass, nullptr); }
+};
+
+TEST(NodeMakers, TheLastInstalledMakerAnswersUntilItIsRemoved) {
+  ClassScope scope;
+  EXPECT_EQ(FindENodeMaker(kClass), nullptr);
+  EXPECT_EQ(SetENodeMaker(kClass, &FirstMaker), nullptr);
+  EXPECT_EQ(FindENodeMaker(kClass), &FirstMaker);
+  EXPECT_EQ(SetENodeMaker(kClass, &SecondMaker), &FirstMaker) << "the replaced maker is answered";
+  smart_ptr<I_ENode> operand(new test::ValueTestNode(I_ENode::kResult_INT));
+  ENodeMakeRequest request;
+  request.mOperands.push_back(operand);
+  request.mCode = 7;
+  request.mFlag = true;
+  smart_ptr<I_ENode> node = MakeENodeOfClass(kClass, std::move(request));
+  auto* made = test::Made(node);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->mClassName, "second");
+  ASSERT_EQ(made->mOperands.size(), 1u);
+  EXPECT_EQ(made->mOperands[0].get(), operand.get());
+  EXPECT_EQ(made->mCode, 7u);
+  EXPECT_TRUE(made->mFlag);
+
+  EXPECT_EQ(SetENodeMaker(kClass, nullptr), &SecondMaker);
+  EXPECT_EQ(FindENodeMaker(kClass), nullptr);
+  EXPECT_EQ(SetENodeMaker(kClass, nullptr), nullptr) << "removing a missing maker changes nothing";
+}
+
+TEST(NodeMakers, AClassWithoutAMakerOrAMakerWithoutANodeIsRefused) {
+  ClassScope scope;
+  smart_ptr<I_ENode> operand(new test::ValueTestNode(I_ENode::kResult_INT));
+  auto make = [&] {
+    ENodeMakeRequest request;
+    request.mOperands.push_back(operand);
+    MakeENodeOfClass(kClass, std::move(request));
+  };
+  try {
+    make();
+    ADD_FAILURE() << "no maker, yet a node";
+  } catch (xFeatureError const& error) {
+    EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "Expression node " + std::string(kClass));
+  }
+  EXPECT_EQ(operand->get_RefsCount(), 1u) << "the request's operands are released";
+
+  SetENodeMaker(kClass, &NoNode);
+  EXPECT_EQ(ErrorOf(make), uint32_t{ERR_INTERNAL_ERROR});
+  EXPECT_EQ(operand->get_RefsCount(), 1u);
+}
+
+}  // namespace
+}  // namespace tqr

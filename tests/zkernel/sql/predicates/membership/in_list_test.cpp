@@ -1,0 +1,281 @@
+// IN over a list: the kind the first item chooses, NULL items and a NULL
+// tested value, evaluation that stops at the first match, the tested
+// expression beside the arguments (notifications, cloning, printing,
+// preprocessing), and folding over constants and real fields.
+#include "zkernel/sql/predicates/membership/in_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../logic/test_comparison.h"
+#include "../test_predicates.h"
+#include "membership_table.h"
+#include "zkernel/sql/expressions/builders/expression_builders.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
+#include "zkernel/sql/predicates/membership/is_null.h"
+#include "zkernel/sql/predicates/table_rebind.h"
+#include "zshared/foundation/streams/string_stream.h"
+
+namespace tqr {
+namespace {
+
+using test::CountedInt;
+using test::Dbl;
+using test::Int;
+using test::Null;
+using test::RefusingNode;
+using test::Str;
+using test::Utf8;
+
+smart_ptr<ENode_Pred_In> In(smart_ptr<I_ENode> left, std::vector<smart_ptr<I_ENode>> const& items,
+                            bool isNot = false) {
+  smart_ptr<ArrayOfENodes> list(new ArrayOfENodes);
+  for (smart_ptr<I_ENode> const& item : items) list->AddItem(item);
+  return smart_ptr<ENode_Pred_In>(new ENode_Pred_In(std::move(left), list, isNot));
+}
+
+TEST(InList, ComparesInTheKindOfTheFirstItem) {
+  smart_ptr<I_ENode> date(new ENode_Date("2024-01-02"));
+  struct Case {
+    char const* mName;
+    smart_ptr<I_ENode> mLeft;
+    std::vector<smart_ptr<I_ENode>> mItems;
+    int32_t mIn;
+    int32_t mNotIn;
+  };
+  std::vector<Case> const cases{
+      {"2 IN (1, NULL, 2)", Int(2), {Int(1), Null(), Int(2)}, 1, 0},
+      {"3 IN (1, NULL)", Int(3), {Int(1), Null()}, 0, 1},
+      {"NULL IN (1)", Null(), {Int(1)}, 0, 0},
+      {"5 IN (date, 5): not a kind that compares", Int(5), {date, Int(5)}, 0, 0},
+      {"2 IN ('1', 2) as texts", Int(2), {Str(u"1"), Int(2)}, 1, 0},
+      {"12 IN ('12.0') as texts", Int(12), {Str(u"12.0")}, 0, 1},
+      {"'b' IN ('a', 'b')", Str(u"b"), {Str(u"a"), Str(u"b")}, 1, 0},
+      {"'B' IN ('b'): code units", Str(u"B"), {Str(u"b")}, 0, 1},
+      {"2.5 IN (2.5)", Dbl(2.5), {Dbl(2.5)}, 1, 0},
+      {"2.5 IN (2, 3): no integer truncation", Dbl(2.5), {Int(2), Int(3)}, 0, 1},
+      {"1 IN (2, 1.5)", Int(1), {Int(2), Dbl(1.5)}, 0, 1},
+      {"1 IN (1.0)", Int(1), {Dbl(1.0)}, 1, 0},
+      {"'7' IN (7): the first item's kind", Str(u"7"), {Int(7)}, 1, 0},
+      {"the largest integer is not its neighbour", Int(INT64_MAX), {Int(INT64_MAX - 1)}, 0, 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<ENode_Pred_In> in = In(c.mLeft, c.mItems);
+    EXPECT_EQ(in->get_Long(0), c.mIn);
+    EXPECT_FALSE(in->get_IsNull());
+    smart_ptr<ENode_Pred_In> notIn = In(c.mLeft, c.mItems, true);
+    EXPECT_EQ(notIn->get_Long(0), c.mNotIn);
+    EXPECT_FALSE(notIn->get_IsNull());
+  }
+}
+
+TEST(InList, StopsAtTheFirstMatchAndReadsNothingForAKindThatDoesNotCompare) {
+  smart_ptr<I_ENode> refused(new RefusingNode());
+  EXPECT_EQ(In(Int(1), {Int(1), refused})->get_Long(0), 1);
+  EXPECT_EQ(In(Int(1), {Int(1), refused}, true)->get_Long(0), 0);
+  EXPECT_THROW(In(Int(1), {Int(2), refused})->get_Long(0), xMethodError);
+  // A NULL tested value: no item is read.
+  EXPECT_EQ(In(Null(), {Int(1), refused})->get_Long(0), 0);
+  smart_ptr<CountedInt> left(new CountedInt(3));
+  EXPECT_EQ(In(left, {smart_ptr<I_ENode>(new ENode_Date("2024-01-02")), refused})->get_Long(0), 0);
+  EXPECT_EQ(left->mCalls, 0);
+}
+
+TEST(InList, DescriptionCloneAndPrint) {
+  smart_ptr<ENode_Pred_In> in = In(Int(4), {Int(1), Int(4)}, true);
+  EXPECT_STREQ(in->get_DisplayName(), "IN");
+  EXPECT_EQ(in->GetPredicateKind(), kPred_In);
+  EXPECT_EQ(in->get_ExpectedArgCountMin(), 1u);
+  EXPECT_EQ(in->get_ExpectedArgCountMax(), kUnlimitedArgs);
+  EXPECT_EQ(Utf8(in->get_ArgsDescription()), "arg1 [, ... , argN]");
+
+  smart_ptr<I_ENode> copy = in->CloneENode();
+  auto* copied = dynamic_cast<ENode_Pred_In*>(copy.get());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_TRUE(copied->get_IsNot());
+  ASSERT_NE(copied->get_Left(), nullptr);
+  EXPECT_NE(copied->get_Left(), in->get_Left()) << "the tested expression is cloned";
+  EXPECT_EQ(copied->get_Left()->get_LLong(0), 4);
+  EXPECT_EQ(copied->get_ArgCount(), 2u);
+  EXPECT_EQ(copy->get_Long(0), 0);
+
+  String text;
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  in->Print(*stream);
+  std::string const printed = Utf8(text);
+  size_t const flag = printed.find("mIsNot = 1\n");
+  size_t const label = printed.find("[Left Expression]\n");
+  EXPECT_EQ(printed.rfind("IN {join_index = (Kind::NoTable) 0}\n", 0), 0u) << printed;
+  EXPECT_NE(flag, std::string::npos) << printed;
+  EXPECT_NE(label, std::string::npos) << printed;
+  EXPECT_LT(flag, label) << printed;
+}
+
+TEST(InList, TheMakerTakesTheTestedValueThenTheItems) {
+  ENodeMakeRequest request;
+  request.mOperands = {Int(2), Int(1), Int(2)};
+  request.mCode = 1;
+  smart_ptr<I_ENode> node = MakeENodeOfClass("ENode_Pred_In", std::move(request));
+  auto* in = dynamic_cast<ENode_Pred_In*>(node.get());
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(in->get_IsNot());
+  EXPECT_EQ(in->get_Left()->get_LLong(0), 2);
+  EXPECT_EQ(in->get_ArgCount(), 2u);
+  EXPECT_EQ(node->get_Long(0), 0);
+
+  struct Case {
+    char const* mName;
+    std::vector<smart_ptr<I_ENode>> mOperands;
+    uint32_t mCode;
+  };
+  std::vector<Case> const cases{
+      {"nothing", {}, ERR_METHOD_LEFT_OPERAND_MISSING},
+      {"no tested value", {nullptr, Int(1)}, ERR_METHOD_LEFT_OPERAND_MISSING},
+      {"no items", {Int(1)}, ERR_METHOD_RIGHT_OPERAND_MISSING},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    ENodeMakeRequest refused;
+    refused.mOperands = c.mOperands;
+    try {
+      MakeENodeOfClass("ENode_Pred_In", std::move(refused));
+      ADD_FAILURE() << "made";
+    } catch (xMethodError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), c.mCode);
+      EXPECT_EQ(Utf8(error.get_Param(1)), "In");
+    }
+  }
+}
+
+TEST(InList, FoldingDecidesOrRemovesRepeatedConstants) {
+  struct Case {
+    char const* mName;
+    smart_ptr<ENode_Pred_In> mNode;
+    int mFoldsTo;          // -1: stays
+    uint32_t mItemsAfter;  // when it stays
+  };
+  std::vector<Case> const cases{
+      {"x IN (1, 1.0, 2)", In(smart_ptr<I_ENode>(new CountedInt()), {Int(1), Dbl(1.0), Int(2)}), -1, 2},
+      {"x IN (1.5, 2.5)", In(smart_ptr<I_ENode>(new CountedInt()), {Dbl(1.5), Dbl(2.5)}), -1, 2},
+      {"x IN (2.5, 2.5)", In(smart_ptr<I_ENode>(new CountedInt()), {Dbl(2.5), Dbl(2.5)}), -1, 1},
+      {"x IN (NULL, NULL)", In(smart_ptr<I_ENode>(new CountedInt()), {Null(), Null()}), -1, 2},
+      {"2 IN (x, 2)", In(Int(2), {smart_ptr<I_ENode>(new CountedInt()), Int(2)}), 1, 0},
+      {"2 NOT IN (x, 2)", In(Int(2), {smart_ptr<I_ENode>(new CountedInt()), Int(2)}, true), 0, 0},
+      {"NULL IN (NULL)", In(Null(), {Null(), smart_ptr<I_ENode>(new CountedInt())}), -1, 2},
+      {"'2.5' IN ('a', 2, 2.5) keeps 2.5", In(Str(u"2.5"), {Str(u"a"), Int(2), Dbl(2.5)}), 1, 0},
+      {"x IN ('a', 2, 2.5) as texts", In(smart_ptr<I_ENode>(new CountedInt()), {Str(u"a"), Int(2), Dbl(2.5)}),
+       -1, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    smart_ptr<I_ENode> folded = c.mNode->Simplify();
+    if (c.mFoldsTo < 0) {
+      EXPECT_FALSE(folded);
+      EXPECT_EQ(c.mNode->get_ArgCount(), c.mItemsAfter);
+      continue;
+    }
+    ASSERT_NE(dynamic_cast<ENode_Int*>(folded.get()), nullptr);
+    EXPECT_EQ(folded->get_Long(0), c.mFoldsTo);
+  }
+}
+
+using InListOverFields = test::MembershipTable;
+
+TEST_F(InListOverFields, EvaluatesEveryRecordAndFoldsToTheSameAnswers) {
+  test::ComparisonScope comparisons;
+  struct Case {
+    char const* mName;
+    smart_ptr<ENode_Pred_In> mNode;
+    char const* mTruths;
+    bool mFolds;
+  };
+  std::vector<Case> const cases{
+      {"f IN (1, NULL, 3)", In(Ref(mF), {Int(1), Null(), Int(3)}), "00101000", false},
+      {"f NOT IN (1, NULL, 3)", In(Ref(mF), {Int(1), Null(), Int(3)}, true), "01010111", false},
+      {"f IN (n, 4)", In(Ref(mF), {Ref(mN), Int(4)}), "00000110", false},
+      {"f IN (f, 3)", In(Ref(mF), {Ref(mF), Int(3)}), "01111111", true},
+      {"f NOT IN (f, 3)", In(Ref(mF), {Ref(mF), Int(3)}, true), "00000000", true},
+      {"n IN (n)", In(Ref(mN), {Ref(mN)}), "11111111", true},
+      {"s IN ('c', 'a')", In(Ref(mS), {Str(u"c"), Str(u"a")}), "01010000", false},
+      {"d IN (1.5, 2)", In(Ref(mD), {Dbl(1.5), Int(2)}), "00100000", false},
+      {"f IN (1.5, 2)", In(Ref(mF), {Dbl(1.5), Int(2)}), "00010000", false},
+      {"f IN (3, 3, f)", In(Ref(mF), {Int(3), Int(3), Ref(mF)}), "01111111", true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    EXPECT_EQ(Truths(*c.mNode), c.mTruths);
+    smart_ptr<I_ENode> folded = c.mNode->Simplify();
+    EXPECT_EQ(static_cast<bool>(folded), c.mFolds);
+    EXPECT_EQ(Truths(folded ? *folded : *c.mNode), c.mTruths) << "the same answers after folding";
+  }
+}
+
+TEST_F(InListOverFields, TheTestedFieldIsTheSourceOnlyForConstantItems) {
+  Environment& environment = StatementOver({mTable});
+  smart_ptr<ENode_Pred_In> constant = In(Ref(mF), {Int(1), Int(2)});
+  constant->Preprocess(&environment);
+  EXPECT_EQ(constant->get_Field(), static_cast<I_Field*>(mF));
+  EXPECT_TRUE(constant->get_HasFieldReference());
+  EXPECT_EQ(constant->get_Stability(), kStability_PerRecord);
+  EXPECT_TRUE(constant->UsesField(mF));
+
+  smart_ptr<ENode_Pred_In> varying = In(Ref(mF), {Int(1), Ref(mN)});
+  varying->Preprocess(&environment);
+  EXPECT_EQ(varying->get_Field(), nullptr);
+  EXPECT_TRUE(varying->UsesField(mN));
+
+  smart_ptr<ENode_Pred_In> fixed = In(Int(1), {Int(1)});
+  EXPECT_EQ(fixed->get_Stability(), kStability_Constant);
+  EXPECT_FALSE(fixed->get_HasFieldReference());
+
+  smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields);
+  varying->CollectFields(fields);
+  EXPECT_EQ(fields->get_Count(), 2u) << "the tested field and the item's";
+}
+
+TEST_F(InListOverFields, TheTestedNameIsResolvedAndReadsTheJoinedRow) {
+  Environment& environment = StatementOver({mTable});
+  smart_ptr<ENode_Pred_In> in = In(MakeFieldDescForName(String(u"f")), {Int(3), Int(5)});
+  EXPECT_FALSE(in->Preprocess(&environment));
+  ASSERT_EQ(in->get_Left()->get_NodeType(), kENode_FieldRef);
+  EXPECT_EQ(in->get_Field(), static_cast<I_Field*>(mF));
+  EXPECT_EQ(in->get_JoinIndex().mKind, JoinIndex::kOneTable);
+  EXPECT_EQ(in->get_JoinIndex().mPosition, 1u);
+  // The row reaches the tested field, which is no argument.
+  for (size_t i = 0; i < mRecords.size(); ++i) {
+    SCOPED_TRACE(i);
+    uint32_t const row[] = {mRecords[i]};
+    in->BindJoinRow(row);
+    EXPECT_EQ(in->get_Long(0), i == 4 || i == 6 ? 1 : 0);
+  }
+}
+
+TEST_F(InListOverFields, RebindingPointsTheTestedFieldAtTheOtherTable) {
+  smart_ptr<I_Table> other = NewTable(u"other");
+  I_FieldEx* otherF = AddField(*other, u"f", kTypeLLong);
+  other->SetBlank(kValueAccess_ForAdd);
+  otherF->get_ValueForUpdate(kValueAccess_ForAdd)->put_LLong(3);
+  uint32_t const record = other->AddRecord();
+
+  smart_ptr<ENode_Pred_In> in = In(Ref(mF), {Int(3)});
+  EXPECT_TRUE(in->RebindToTable(other.get()));
+  EXPECT_EQ(in->get_Left()->FindField(), static_cast<I_Field*>(otherF));
+  EXPECT_EQ(in->get_Field(), static_cast<I_Field*>(otherF));
+  EXPECT_EQ(in->get_Long(record), 1);
+
+  // Through the whole tree: the tested expression is reached as well.
+  smart_ptr<ENode_Pred_In> again = In(Ref(mF), {Int(3)});
+  RebindNodeToTable(other.get(), again.get(), nullptr);
+  EXPECT_EQ(again->get_Left()->FindField(), static_cast<I_Field*>(otherF));
+  in = nullptr;
+  again = nullptr;
+  mDatabase->DropTable(other);
+}
+
+}  // namespace
+}  // namespace tqr

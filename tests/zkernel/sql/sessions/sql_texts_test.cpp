@@ -1,0 +1,367 @@
+// SQL texts run end to end through the local connection, the SQL database and
+// the statement object: the cursors they give back, binds, the last-error
+// variables and the reuse of prepared statements.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/error_of.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/base/reporting/statistics.h"
+#include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/sessions/sql_statement.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sql/cursor_copy.h"
+#include "zshared/values/sql/i_sql_connection.h"
+#include "zshared/values/sql/i_sql_statement.h"
+#include "zshared/values/sql/render/cursor_json.h"
+
+namespace tqr::test {
+namespace {
+
+std::string Text(String const& text) {
+  return text.getBufferUtf8();
+}
+
+// The rows of a cursor as texts, "|" between the columns.
+std::vector<std::string> Rows(zsql::I_Cursor& cursor) {
+  std::vector<std::string> rows;
+  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+    std::string row;
+    for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
+      smart_ptr<I_Value> value = cursor.get_Field(i)->get_Value();
+      row += (i > 1 ? "|" : "") + (value->get_IsNull() ? std::string("NULL") : Text(value->get_String()));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class SqlTexts : public SqlSessionTest {
+ protected:
+  ~SqlTexts() override { zsql::GetLocalConnection()->put_ActiveDatabase(nullptr); }
+
+  smart_ptr<zsql::I_Cursor> Select(char16_t const* text, smart_ptr<zsql::BindValues> binds = {}) {
+    return mSql->SqlSelect(String(text), zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random,
+                           std::move(binds));
+  }
+  // The error a text raises, with its message.
+  std::pair<uint32_t, std::string> Failure(char16_t const* text) {
+    try {
+      Select(text);
+    } catch (xException const& error) {
+      return {error.get_ErrorCode(), Text(error.get_ErrorString())};
+    }
+    return {0, ""};
+  }
+};
+
+TEST_F(SqlTexts, ASelectWithoutTablesGivesOneRowWithItsColumnNames) {
+  smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT 1 AS a, 2");
+  ASSERT_TRUE(cursor);
+  ASSERT_EQ(cursor->get_FieldCount(), 2u);
+  EXPECT_EQ(cursor->get_Field(1)->get_Name(), String(u"a"));
+  EXPECT_EQ(cursor->get_Field(2)->get_Name(), String(u"No_name2"));
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"1|2"});
+  EXPECT_EQ(cursor->get_Query(), String(u"SELECT 1 AS a, 2"));
+}
+
+TEST_F(SqlTexts, TheLocalConnectionRunsOnItsActiveDatabaseOrThePlaceholder) {
+  smart_ptr<zsql::I_SqlConnection> connection = zsql::GetLocalConnection();
+  connection->put_ActiveDatabase(nullptr);
+  smart_ptr<zsql::I_Cursor> cursor = connection->SqlSelect(String(u"SELECT 5"));
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"5"});
+  EXPECT_EQ(cursor->get_Database().get(),
+            zsql::GetLocalConnectionObject().get_DumbDatabase()->get_BaseDatabase().get());
+  connection->put_ActiveDatabase(mSql);
+  cursor = connection->SqlSelect(String(u"SELECT 6"));
+  EXPECT_EQ(cursor->get_Database().get(), mSql->get_BaseDatabase().get());
+  EXPECT_EQ(connection->SqlExecute(String(u"SELECT 7")), 0u);
+}
+
+TEST_F(SqlTexts, ValuesWalkTheWayOdbcCountsThem) {
+  smart_ptr<zsql::I_Cursor> cursor = Select(u"VALUES (1), (2), (3)");
+  ASSERT_TRUE(cursor);
+  EXPECT_TRUE(cursor->FirstRecord_ODBC());
+  EXPECT_EQ(Text(cursor->get_Field(1)->get_Value()->get_String()), "1");
+  EXPECT_TRUE(cursor->NextRecord_ODBC());
+  EXPECT_TRUE(cursor->NextRecord_ODBC());
+  EXPECT_EQ(Text(cursor->get_Field(1)->get_Value()->get_String()), "3");
+  EXPECT_FALSE(cursor->NextRecord_ODBC());
+  EXPECT_TRUE(cursor->get_EOF());
+  EXPECT_TRUE(cursor->PrevRecord_ODBC());
+  EXPECT_EQ(Text(cursor->get_Field(1)->get_Value()->get_String()), "3");
+}
+
+TEST_F(SqlTexts, ABindWithoutAValueIsRefused) {
+  std::pair<uint32_t, std::string> const failure = Failure(u"SELECT ?");
+  EXPECT_EQ(failure.first, ERR_TOO_FEW_BINDING_PARAM);
+  EXPECT_EQ(failure.second, "It's too few binding params.");
+}
+
+TEST_F(SqlTexts, AFailedTextIsKeptInTheLastErrorVariables) {
+  std::pair<uint32_t, std::string> const failure = Failure(u"SELECT NoSuchFn(1)");
+  EXPECT_EQ(failure.first, 0x90511u);
+  EXPECT_EQ(failure.second, "Function \"NoSuchFn\" is not found.");
+  smart_ptr<zsql::I_Cursor> cursor =
+      Select(u"SELECT @@LastErrorNumber, @@LastErrorMessage, @@LastErrorQuery");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor),
+            std::vector<std::string>{"591121|Function \"NoSuchFn\" is not found.|SELECT NoSuchFn(1)"});
+}
+
+TEST_F(SqlTexts, APasswordOfAFailedTextIsNotKept) {
+  Failure(u"CREATE USER bob IDENTIFIED BY 'hunter2'");
+  smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT @@LastErrorQuery, @@LastErrorMessage");
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> const rows = Rows(*cursor);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].find("hunter2"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("CREATE USER bob"), std::string::npos) << rows[0];
+}
+
+smart_ptr<I_Value> LongValue(int32_t number) {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  value->put_Long(number);
+  return value;
+}
+
+TEST_F(SqlTexts, BindsOfTheDatabaseTakeTheirPositions) {
+  smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+  binds->AddItem(LongValue(7));
+  binds->AddItem(LongValue(8));
+  smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT ?, ?", binds);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"7|8"});
+}
+
+class SqlTextRuns : public SqlTexts {
+ protected:
+  int64_t Counter(uint32_t counter) const { return Kernel().get_Statistics()->Get(counter); }
+};
+
+TEST_F(SqlTextRuns, EveryRowOfBindsRunsTheTextOnce) {
+  smart_ptr<zsql::BindRows> rows(new zsql::BindRows());
+  for (int32_t value : {1, 2, 3}) {
+    smart_ptr<zsql::BindValues> row(new zsql::BindValues());
+    row->AddItem(LongValue(value));
+    rows->AddItem(row);
+  }
+  int64_t const before = Counter(Db_Statistics::kSelect);
+  EXPECT_EQ(mSql->SqlExecute(String(u"SELECT ?"), rows), 0u);
+  EXPECT_EQ(Counter(Db_Statistics::kSelect) - before, 3);
+}
+
+TEST_F(SqlTextRuns, TwoBindRowsOfAStatementRunItTwice) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindLong(1, 1);
+  statement->AddBindRow();
+  statement->BindLong(1, 2);
+  int64_t const before = Counter(Db_Statistics::kSelect);
+  EXPECT_EQ(statement->SqlExecute(), 0u);
+  EXPECT_EQ(Counter(Db_Statistics::kSelect) - before, 2);
+}
+
+TEST_F(SqlTextRuns, AMonitoredDatabaseKeepsItsQueriesWithoutTheirSecrets) {
+  auto& native = dynamic_cast<Database_imp&>(Kernel());
+  native.put_IsMonitored(true);
+  ASSERT_TRUE(native.get_IsMonitored());
+  Select(u"SELECT 1");
+  Select(u"select 1");
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT 1"));
+  statement->SqlExecute();
+  smart_ptr<I_Table> statistics = Kernel().get_Table(String(u"__QueryStatistic__"));
+  ASSERT_TRUE(statistics);
+  std::vector<std::string> texts;
+  for (bool more = statistics->FirstRecord(); more; more = statistics->NextRecord())
+    texts.push_back(Text(statistics->get_Field(2)->get_Value()->get_String()) + " x" +
+                    Text(statistics->get_Field(3)->get_Value()->get_String()));
+  EXPECT_EQ(texts, std::vector<std::string>{"SELECT 1 x3"});
+  native.put_IsMonitored(false);
+}
+
+TEST_F(SqlTextRuns, QueryResultsCollectWhatTheRunReports) {
+  smart_ptr<zsql::QueryResult> result =
+      mSql->SqlQueryEx(String(u"SELECT 1"), zsql::kQueryOption_Warnings | zsql::kQueryOption_Tunes,
+                       zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random, nullptr);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->get_Warnings());
+  EXPECT_TRUE(result->get_Tunes());
+  ASSERT_TRUE(result->get_AsCursor());
+  EXPECT_EQ(Rows(*result->get_AsCursor()), std::vector<std::string>{"1"});
+}
+
+TEST_F(SqlTextRuns, ARealCursorRendersAsJsonAndCopiesIntoATable) {
+  smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT 1 AS a, 'x' AS b");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Text(zsql::CursorToJSON(cursor)),
+            "{\r\n\t\r\n\t\"fields\": [\"a\",\"b\"],\r\n\t\"records\": [\r\n\t\t[1,\"x\"]\r\n\t]\r\n}");
+  smart_ptr<I_Table> copy =
+      zsql::CopyCursorToNewTable(cursor, mSql, String(u"copied"), kStorage_Default, true);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->get_FieldCount(), 2u);
+  EXPECT_EQ(copy->get_Field(1)->get_Name(), String(u"a"));
+  ASSERT_TRUE(copy->FirstRecord());
+  EXPECT_EQ(Text(copy->get_Field(2)->get_Value()->get_String()), "x");
+}
+
+TEST_F(SqlTextRuns, TextsRunFromTwoThreadsAtOnceEachOnAParserOfItsOwn) {
+  zsql::DestroySqlParserPool();
+  std::vector<std::string> answers(2);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < answers.size(); ++t)
+    threads.emplace_back([this, t, &answers] {
+      for (int i = 0; i < 20; ++i) {
+        smart_ptr<zsql::I_Cursor> cursor = Select(t == 0 ? u"SELECT 1" : u"VALUES (2), (3)");
+        std::vector<std::string> const rows = Rows(*cursor);
+        answers[t] = rows.empty() ? "" : rows.back();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(answers, (std::vector<std::string>{"1", "3"}));
+  EXPECT_GE(zsql::GetSqlParserPoolSize(), 1u);
+  EXPECT_LE(zsql::GetSqlParserPoolSize(), 2u);
+}
+
+TEST_F(SqlTextRuns, TheQueryStatisticsKeepNoPassword) {
+  auto& native = dynamic_cast<Database_imp&>(Kernel());
+  native.put_IsMonitored(true);
+  zsql::SqlEnvironment environment(Sql(), String(u"ALTER USER bob IDENTIFIED BY 'hunter2'"), nullptr,
+                                   nullptr);
+  zsql::RecordStatementRun(*Sql(), environment, 5);
+  smart_ptr<I_Table> statistics = Kernel().get_Table(String(u"__QueryStatistic__"));
+  ASSERT_TRUE(statistics && statistics->FirstRecord());
+  std::string const kept = Text(statistics->get_Field(2)->get_Value()->get_String());
+  EXPECT_EQ(kept.find("hunter2"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("ALTER USER bob"), std::string::npos) << kept;
+  native.put_IsMonitored(false);
+}
+
+TEST_F(SqlTextRuns, ACancelledTextStopsAtItsNextCheck) {
+  EXPECT_EQ(mSql->CancelQuery(), 0);  // idle: nothing to cancel
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"SELECT 1;";
+  std::atomic<bool> done{false};
+  std::thread canceller([this, &done] {
+    while (!done && mSql->CancelQuery() != 1) std::this_thread::yield();
+  });
+  EXPECT_EQ(ErrorOf([&] { mSql->SqlExecute(String(text.c_str())); }), ERR_INTERRUPT_QUERY);
+  done = true;
+  canceller.join();
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  EXPECT_EQ(mSql->CancelQuery(), 0);
+  EXPECT_EQ(Rows(*Select(u"SELECT 2")), std::vector<std::string>{"2"});
+}
+
+class StatementTexts : public SqlTexts {
+ protected:
+  smart_ptr<zsql::I_Cursor> Run(zsql::I_SqlStatement& statement) {
+    return statement.SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  }
+};
+
+TEST_F(StatementTexts, ABindPastTheRowsEndTakesItsOwnPosition) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?, ?"));
+  statement->BindLong(2, 20);
+  statement->BindLong(1, 10);
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"10|20"});
+}
+
+TEST_F(StatementTexts, APositionNothingBoundReadsAsNull) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?, ?, ?"));
+  statement->BindLong(3, 30);
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"NULL|NULL|30"});
+}
+
+TEST_F(StatementTexts, RerunsWithNewValuesAndALongTextWhole) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindString(1, String(u"short"));
+  EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{"short"});
+  std::string const longText(300, 'x');
+  statement->BindString(1, String(longText.c_str()));
+  EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{longText});
+}
+
+TEST_F(StatementTexts, TwoBindRowsRefuseTheQueryFormsAndRunTwiceAsExecution) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindLong(1, 1);
+  statement->AddBindRow();
+  statement->BindLong(1, 2);
+  try {
+    Run(*statement);
+    FAIL() << "two rows ran as a query";
+  } catch (xFeatureError const& error) {
+    EXPECT_EQ(Text(error.get_Param(1)), "Using multi-row binding in SqlSelect()");
+  }
+  EXPECT_EQ(ErrorOf([&] {
+              statement->SqlQuery(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+            }),
+            ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(statement->SqlExecute(), 0u);
+  auto& object = dynamic_cast<zsql::SqlStatement&>(*statement);
+  ASSERT_EQ(object.get_BindRows()->get_Count(), 2u);
+  EXPECT_EQ(object.get_BindRows()->get_ItemAt(1)->get_ItemAt(1)->get_Long(), 1);
+  EXPECT_EQ(object.get_BindRows()->get_ItemAt(2)->get_ItemAt(1)->get_Long(), 2);
+}
+
+TEST_F(StatementTexts, RowsOfAnotherLengthThanTheFirstAreRefused) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindLong(1, 1);
+  statement->AddBindRow();
+  statement->BindLong(2, 2);
+  EXPECT_EQ(ErrorOf([&] { statement->SqlExecute(); }), ERR_TOO_MUCH_VALUES);
+}
+
+TEST_F(StatementTexts, NullBindListsAreRefused) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT 1"));
+  for (auto bind : {+[](zsql::I_SqlStatement& s) { s.Bind(nullptr); },
+                    +[](zsql::I_SqlStatement& s) { s.BindRows(nullptr); }}) {
+    try {
+      bind(*statement);
+      ADD_FAILURE() << "a null list was taken";
+    } catch (xFeatureError const& error) {
+      EXPECT_EQ(Text(error.get_Param(1)), "inBindings == null");
+    }
+  }
+}
+
+TEST_F(StatementTexts, PreparedStatementsServeWhileTheSchemaStaysTheSame) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindLong(1, 1);
+  // Each preparation tells the tunes that no pooled plan served.
+  auto const preparations = [&] {
+    smart_ptr<zsql::QueryResult> result = statement->SqlQueryEx(
+        zsql::kQueryOption_Tunes, zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    uint32_t count = 0;
+    for (uint32_t i = 1; i <= result->get_Tunes()->get_Count(); ++i)
+      if (Text(result->get_Tunes()->get_ItemAt(i)).find("FOUND in the QueryPool: NO") != std::string::npos)
+        ++count;
+    return count;
+  };
+  EXPECT_EQ(preparations(), 1u);
+  statement->BindLong(1, 2);
+  EXPECT_EQ(preparations(), 0u);
+  EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{"2"});
+  MakeTable(u"changes_the_schema", {});
+  EXPECT_EQ(preparations(), 1u);
+  EXPECT_EQ(preparations(), 0u);
+  statement->Init();
+  EXPECT_FALSE(dynamic_cast<zsql::SqlStatement&>(*statement).get_IsPrepared());
+}
+
+}  // namespace
+}  // namespace tqr::test

@@ -1,0 +1,214 @@
+// Whole texts walked into statement nodes: the dispatch on a statement's
+// root, the statements built here (queries, the transaction statements, the
+// empty statement) printed as their dumps, and every other statement refused
+// by name when walked, never walked into nothing.
+#include <antlr/ANTLRException.hpp>
+#include <string>
+#include <vector>
+
+#include "walker_fixture.h"
+#include "zkernel/sql/parser/golden/all_tables.h"
+#include "zkernel/sql/queries/node_select.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/string_stream.h"
+
+namespace tqr::zsql::test {
+namespace {
+
+class Statements : public WalkerFixture {
+ protected:
+  StatementArrayPtr Nodes(std::string const& sql) {
+    return Walk<StatementArrayPtr>(sql, &ZSQL_Parser::statements,
+                                   [](ZSQL_TreeParser& w, antlr::RefAST t) { return w.statements(t); });
+  }
+
+  // The dump of each node of the text, or what refused the text.
+  std::string Outcome(std::string const& sql) {
+    try {
+      StatementArrayPtr nodes = Nodes(sql);
+      std::string out;
+      for (uint32_t i = 1; i <= nodes->get_Count(); ++i) out += Dump(nodes->get_ItemAt(i).get());
+      return out;
+    } catch (xFeatureError const& error) {
+      return "refused " + Utf8(error.get_Param(1));
+    } catch (xException const& error) {
+      return "error " + std::to_string(error.get_ErrorCode());
+    } catch (antlr::ANTLRException const& error) {
+      return "shape error: " + error.toString();
+    }
+  }
+
+  static std::string Dump(I_SqlNode* node) {
+    if (!node) return "none\n";
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    PrintParsedNode(*stream, node);
+    return Utf8(text);
+  }
+};
+
+struct Case {
+  char const* sql;
+  char const* outcome;
+};
+
+TEST_F(Statements, TheStatementsBuiltHereDumpAsTheyWereWritten) {
+  Case const cases[] = {
+      {"commit", "Commit\n"},
+      {"commit work; rollback", "Commit\nRollback\n"},
+      {";", "Empty statement\n"},
+      {"begin transaction t1", "Begin Transaction \n\tt1\n"},
+      {"begin transaction", "Begin Transaction \n\t\n"},
+      {"set transaction isolation level serializable",
+       "Transaction\n\tIsolationLevel = 4\n\tAccessMode = 1\n"},
+      {"set transaction read only", "Transaction\n\tIsolationLevel = 2\n\tAccessMode = 0\n"},
+      {"set transaction read only, isolation level read uncommitted, read write",
+       "Transaction\n\tIsolationLevel = 1\n\tAccessMode = 1\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Outcome(c.sql), c.outcome);
+  }
+}
+
+TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
+  Case const cases[] = {
+      {"select 1 as a, 2",
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\t\t\t\tAlias = a\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 2 )\n"},
+      {"select distinct null n",
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_Null\n\t\t\t\t\tAlias = n\n"},
+      {"values (1), (2) order by 1 desc limit 5 offset 2",
+       "Select\n\tQuery\n\t\tQueryValues\n\t\t\tENode_UInt( 1 )\n\t\t\tENode_UInt( 2 )\n\t\tOrderBy_Elem\n"
+       "\t\t\t1\n\t\t\tAsc or Desc = 0\n\t\t\tNulls First or Last = 1\n\t\tLimitRows = 5\n"
+       "\t\tLimitOffset = 2\n"},
+      {"select 1 limit 3, 4",
+       "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\tLimitRows = 4\n\t\tLimitOffset = 3\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Outcome(c.sql), c.outcome);
+  }
+}
+
+TEST_F(Statements, SortSpecificationsKeepDirectionAndNulls) {
+  StatementArrayPtr nodes = Nodes("select 1 as a order by a desc nulls first, 1, a asc nulls last");
+  auto* select = dynamic_cast<Node_Select*>(nodes->get_ItemAt(1).get());
+  ASSERT_NE(select, nullptr);
+  OrderByList* order = select->mQuery->mOrderBy.get();
+  ASSERT_NE(order, nullptr);
+  ASSERT_EQ(order->get_Count(), 3u);
+  struct Expected {
+    int32_t ascending;
+    int32_t nullsLast;
+    uint32_t position;
+  } const expected[] = {{0, 0, 0}, {1, 1, 1}, {1, 1, 0}};
+  for (uint32_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    Node_Select_OrderBy_Elem* element = order->get_ItemAt(i).get();
+    EXPECT_EQ(element->mAscending, expected[i - 1].ascending);
+    EXPECT_EQ(element->mNullsLast, expected[i - 1].nullsLast);
+    auto* key = dynamic_cast<ENode_Field_Desc*>(element->mKey.get());
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->get_ColumnNumber(), expected[i - 1].position);
+  }
+}
+
+TEST_F(Statements, OutputClausesAreReadIntoTheSelect) {
+  struct Form {
+    char const* sql;
+    int32_t xml;
+    bool json, elements, cdata, report;
+    int32_t format;
+  } const forms[] = {
+      {"select 1 for json", Node_Select::kXmlNone, true, false, false, false, 0},
+      {"select 1 for xml raw elements cdata", Node_Select::kXmlRaw, false, true, true, false, 0},
+      {"select 1 for xml auto, element", Node_Select::kXmlAuto, false, true, false, false, 0},
+      {"select 1 for report p.r", Node_Select::kXmlNone, false, false, false, true, Node_Select::kPdf},
+      {"select 1 for report p.r as png pages 1 to n encode base64", Node_Select::kXmlNone, false, false,
+       false, true, Node_Select::kPng},
+  };
+  for (Form const& f : forms) {
+    SCOPED_TRACE(f.sql);
+    StatementArrayPtr nodes = Nodes(f.sql);
+    auto* select = dynamic_cast<Node_Select*>(nodes->get_ItemAt(1).get());
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(select->mXmlMode, f.xml);
+    EXPECT_EQ(select->mForJson, f.json);
+    EXPECT_EQ(select->mXmlElements, f.elements);
+    EXPECT_EQ(select->mXmlCData, f.cdata);
+    EXPECT_EQ(select->mForReport, f.report);
+    EXPECT_EQ(select->mReportFormat, f.format);
+  }
+  StatementArrayPtr nodes = Nodes("select 1 for report p.r as png pages 1 to n encode base64");
+  auto* select = dynamic_cast<Node_Select*>(nodes->get_ItemAt(1).get());
+  EXPECT_EQ(Utf8(select->mProjectName), "p");
+  EXPECT_EQ(Utf8(select->mReportName), "r");
+  EXPECT_EQ(Shape(select->mPagesFrom.get()), "1");
+  EXPECT_EQ(Shape(select->mPagesTo.get()), "n");
+  EXPECT_TRUE(select->mEncodeBase64);
+}
+
+TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
+  Case const cases[] = {
+      {"create table t (a int)", "refused CREATE TABLE"},
+      {"create schema s", "refused CREATE SCHEMA"},
+      {"alter schema s rename s2", "refused ALTER SCHEMA"},
+      {"drop schema s cascade", "refused DROP SCHEMA"},
+      {"create domain d as integer", "refused CREATE DOMAIN"},
+      {"alter domain d drop default", "refused ALTER DOMAIN"},
+      {"drop domain d", "refused DROP DOMAIN"},
+      {"insert into t values (1)", "refused INSERT"},
+      {"delete from t", "refused DELETE"},
+      {"update t set a = 1", "refused UPDATE"},
+      {"create user bob identified by 'x'", "refused CREATE USER"},
+      {"use db", "refused USE"},
+      {"compact", "refused COMPACT"},
+      {"set @a = 1", "refused SET"},
+      {"begin select 1; end", "refused BEGIN"},
+      // Everything before a refused statement is refused with it.
+      {"commit; drop table t", "refused DROP TABLE"},
+      // The query terms and clauses without nodes yet.
+      {"select 1 from t", "refused FROM"},
+      {"select 1 union select 2", "refused UNION"},
+      {"table t", "refused TABLE"},
+      {"show tables", "refused SHOW TABLES"},
+      {"call p(1)", "refused Queries over a procedure"},
+      {"select (select 1)", "refused Scalar subqueries"},
+      {"select count(*)", "refused Aggregate functions"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Outcome(c.sql), c.outcome);
+  }
+}
+
+TEST_F(Statements, EveryGoldenStatementWalksOrIsRefusedByName) {
+  mParserUdfAggregates = true;
+  tqr::test::RecordedNodesScope recorded;
+  int walked = 0;
+  for (golden::GoldenTable const& table : golden::kGoldenTables) {
+    for (golden::GoldenTree const& tree : table.trees) {
+      if (std::string(tree.rule) != "statements") continue;
+      ++walked;
+      SCOPED_TRACE(std::string(table.name) + ": " + tree.sql);
+      std::string const outcome = Outcome(tree.sql);
+      // A refusal by the function catalogue or a node class is a refusal too.
+      const bool refused = outcome.rfind("refused ", 0) == 0 || outcome == "error 591121";
+      // The two trees the grammar builds that no statement takes: a row
+      // value as a select-list element and SHOW INDEX STYLES.
+      const bool untaken =
+          std::string(tree.sql) == "select (1, 2)" || std::string(tree.sql) == "SHOW INDEX STYLES";
+      EXPECT_TRUE(refused || untaken || outcome.find("shape error") == std::string::npos) << outcome;
+      EXPECT_NE(outcome, "") << "a statement walked into nothing";
+    }
+  }
+  EXPECT_GT(walked, 200);
+}
+
+}  // namespace
+}  // namespace tqr::zsql::test

@@ -1,0 +1,451 @@
+#include "zkernel/storage/cache/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/zkernel/storage/cache/cache_fixture.h"
+#include "zkernel/base/reporting/statistics.h"
+#include "zkernel/storage/volumes/encryptor.h"
+#include "zshared/foundation/databases/encryption_key.h"
+#include "zshared/foundation/files/file_ram.h"
+
+namespace tqr::test {
+namespace {
+
+template <class Body>
+uint32_t ErrorCodeOf(Body body) {
+  try {
+    body();
+  } catch (xException const& error) {
+    return error.get_ErrorCode();
+  }
+  return 0;
+}
+
+int64_t Counter(uint32_t index) {
+  return gKernelStatistics.Get(index);
+}
+
+std::string Filled(size_t count, char c) {
+  return std::string(count, c);
+}
+
+using CacheTest = CacheFixture;
+
+TEST_F(CacheTest, SizeIsRoundedDownToPagesPlusOne) {
+  Cache cache(65536 + 100, 4096, Cache::kMapCache);
+  EXPECT_EQ(cache.get_ByteSize(), 69632u);
+  EXPECT_EQ(cache.get_MaxPageCount(), 17u);
+  EXPECT_EQ(cache.get_FreePageCount(), 17u);
+  EXPECT_TRUE(cache.get_IsEmpty());
+  EXPECT_EQ(cache.get_CacheType(), Cache::kMapCache);
+  EXPECT_TRUE(cache.Diagnoze());
+}
+
+TEST_F(CacheTest, PagePastTheEndIsZeroAndNewAndNotJournaled) {
+  auto file = MakeFile(Filled(100, 'a'));
+  int64_t const newPages = Counter(Kernel_Statistics::kCacheNewPages);
+  PageHeader_Ptr page = mCache->GetPage(AspectOf(file), 8192, kZAccessWrite);
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheNewPages), newPages + 1);
+  EXPECT_EQ(page->mLength, 0u);
+  EXPECT_EQ(PageText(page, 0, 4096), Filled(4096, '\0'));
+  EXPECT_TRUE(page->mDirty.load());
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 1u);
+  EXPECT_TRUE(mVolume->journaled().empty());
+}
+
+TEST_F(CacheTest, ShortFileGivesItsLengthAndZerosAfter) {
+  auto file = MakeFile(Filled(100, 'b'));
+  PageHeader_Ptr page = mCache->GetPage(AspectOf(file), 50, kZAccessRead);
+  EXPECT_EQ(page->mOffset, 0u);
+  EXPECT_EQ(page->mLength, 100u);
+  EXPECT_EQ(PageText(page, 0, 100), Filled(100, 'b'));
+  EXPECT_EQ(PageText(page, 100, 3996), Filled(3996, '\0'));
+  EXPECT_FALSE(page->mDirty.load());
+}
+
+TEST_F(CacheTest, SecondRequestIsFoundWithoutReading) {
+  auto file = MakeFile(Filled(9000, 'c'));
+  PageHeader_Ptr first = mCache->GetPage(AspectOf(file), 8192, kZAccessRead);
+  uint32_t const reads = file->get_ReadCount();
+  int64_t const found = Counter(Kernel_Statistics::kCacheFoundPages);
+  PageHeader_Ptr again = mCache->GetPage(AspectOf(file), 12287, kZAccessRead);
+  EXPECT_EQ(again.get(), first.get());
+  EXPECT_EQ(file->get_ReadCount(), reads);
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheFoundPages), found + 1);
+  PageHeader_Ptr next = mCache->GetPage(AspectOf(file), 12288, kZAccessRead);
+  EXPECT_NE(next.get(), first.get());
+}
+
+TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
+  auto file = MakeFile(Filled(17 * 4096, 'e'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  for (uint32_t i = 0; i < 17; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+  EXPECT_EQ(mCache->get_FreePageCount(), 0u);
+  auto other = MakeFile(Filled(4096, 'f'));
+  PageHeader_Ptr page = mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  // Four freed, one of them taken again.
+  EXPECT_EQ(mCache->get_FreePageCount(), 3u);
+  EXPECT_EQ(aspect->get_PageCount(), 13u);
+  // The oldest pages went first.
+  uint32_t const reads = file->get_ReadCount();
+  mCache->GetPage(aspect, 16 * 4096, kZAccessRead);
+  EXPECT_EQ(file->get_ReadCount(), reads);
+  mCache->GetPage(aspect, 0, kZAccessRead);
+  EXPECT_EQ(file->get_ReadCount(), reads + 1);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, CachesOfFewerThanFourPagesStillEvict) {
+  for (uint32_t pages = 1; pages <= 3; ++pages) {
+    Cache small((pages - 1) * 4096, 4096, Cache::kMapCache);
+    ASSERT_EQ(small.get_MaxPageCount(), pages);
+    auto file = MakeFile(Filled((pages + 2) * 4096, 'k'), &small);
+    File_Aspect_Cached* aspect = AspectOf(file);
+    // A dirty page too: with nothing else to free it is written and freed.
+    small.GetPage(aspect, 0, kZAccessWrite);
+    for (uint32_t i = 1; i < pages + 2; ++i)
+      EXPECT_EQ(small.GetPage(aspect, uint64_t{i} * 4096, kZAccessRead)->mLength, 4096u)
+          << pages << " pages, page " << i;
+    EXPECT_EQ(file->get_WriteCount(), 1u) << pages << " pages";
+    EXPECT_TRUE(small.Diagnoze());
+    small.FreePagesOf(GetCachedAspect(file.get()), false);
+  }
+}
+
+TEST_F(CacheTest, EveryPagePinnedRefusesWithoutChange) {
+  auto file = MakeFile(Filled(17 * 4096, 'g'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  std::vector<PageHeader_Ptr> pins;
+  for (uint32_t i = 0; i < 17; ++i) pins.push_back(mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead));
+  pins[3] = mCache->GetPage(aspect, 3 * 4096, kZAccessWrite);
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->GetPage(aspect, 17 * 4096, kZAccessRead); }), ERR_INSUFFICIENT_CACHE);
+  EXPECT_EQ(mCache->get_FreePageCount(), 0u);
+  EXPECT_EQ(aspect->get_PageCount(), 17u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  // One pin fewer and the request succeeds.
+  pins[5].reset();
+  PageHeader_Ptr page = mCache->GetPage(aspect, 17 * 4096, kZAccessRead);
+  EXPECT_EQ(page->mLength, 0u);
+}
+
+TEST_F(CacheTest, FewDirtyPagesArePassedOverThenWrittenWhenNothingElseIsFree) {
+  auto file = MakeFile(Filled(17 * 4096, 'h'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  // Two dirty pages (under 30 %) at the old end; the rest clean.
+  mCache->GetPage(aspect, 0, kZAccessWrite);
+  mCache->GetPage(aspect, 4096, kZAccessWrite);
+  for (uint32_t i = 2; i < 17; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+  auto other = MakeFile();
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(file->get_WriteCount(), 0u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 2u);
+  // Pin every clean page: only the dirty ones can go, so they are written.
+  std::vector<PageHeader_Ptr> pins;
+  for (uint32_t i = 2; i < 17; ++i) pins.push_back(mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead));
+  auto third = MakeFile();
+  for (uint32_t i = 0; i < 4; ++i) mCache->GetPage(AspectOf(third), uint64_t{i} * 4096, kZAccessRead);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+  EXPECT_EQ(file->get_WriteCount(), 2u);
+  EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, FirstDirtyingJournalsTheOldContentOnceAndTheJournalIsSyncedBeforeWriting) {
+  auto file = MakeFile(Filled(5000, 'i'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  {
+    PageHeader_Ptr page = mCache->GetPage(aspect, 0, kZAccessWrite);
+    Put(page, 0, "new");
+    mCache->SetPageDirty(page);
+    PageHeader_Ptr second = mCache->GetPage(aspect, 4096, kZAccessWrite);
+    Put(second, 10, "more");
+  }
+  auto journaled = mVolume->journaled();
+  ASSERT_EQ(journaled.size(), 2u);
+  EXPECT_EQ(journaled[0], Filled(4096, 'i'));
+  EXPECT_EQ(journaled[4096], Filled(904, 'i') + Filled(3192, '\0'));
+  EXPECT_TRUE(mVolume->get_JournalPending());
+  mCache->Flush(aspect, false);
+  EXPECT_FALSE(mVolume->get_JournalPending());
+  EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  EXPECT_EQ(file->bytes().substr(0, 5), "newii");
+  EXPECT_EQ(file->bytes().substr(4096 + 10, 4), "more");
+  EXPECT_FALSE(aspect->HasDirtyPages());
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+}
+
+TEST_F(CacheTest, AShortPageIsJournaledAsTheDiskHoldsItNotAsCut) {
+  // The file is cut in the cache to 5000 bytes, then its second page
+  // changes: a rollback restores the old length, so the journal must keep
+  // the bytes behind the cut that the disk still holds.
+  std::string const old = Filled(4096, 'a') + Filled(3904, 'b');
+  auto file = MakeFile(old);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  mCache->GetPage(aspect, 4096, kZAccessRead);
+  mCache->FreePagesPastLengthOf(aspect, 5000);
+  Put(mCache->GetPage(aspect, 4096, kZAccessWrite), 0, "cut");
+  auto journaled = mVolume->journaled();
+  ASSERT_EQ(journaled.count(4096), 1u);
+  EXPECT_EQ(journaled[4096], Filled(3904, 'b') + Filled(192, '\0'));
+}
+
+TEST_F(CacheTest, FreePagesPastLength) {
+  struct Case {
+    uint64_t length;
+    bool keepsSecond;
+    uint32_t secondLength;
+  };
+  for (Case const c : {Case{5000, true, 904}, Case{8192, true, 4096}, Case{4096, false, 0}}) {
+    SCOPED_TRACE(c.length);
+    auto file = MakeFile(Filled(3 * 4096, 'j'));
+    File_Aspect_Cached* aspect = AspectOf(file);
+    for (uint32_t i = 0; i < 3; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+    mCache->FreePagesPastLengthOf(aspect, c.length);
+    EXPECT_EQ(aspect->get_PageCount(), c.keepsSecond ? 2u : 1u);
+    uint32_t const reads = file->get_ReadCount();
+    PageHeader_Ptr second = mCache->GetPage(aspect, 4096, kZAccessRead);
+    EXPECT_EQ(file->get_ReadCount(), reads + (c.keepsSecond ? 0u : 1u));
+    if (c.keepsSecond) {
+      EXPECT_EQ(second->mLength, c.secondLength);
+      EXPECT_EQ(PageText(second, c.secondLength, 4096 - c.secondLength), Filled(4096 - c.secondLength, '\0'));
+    }
+    EXPECT_TRUE(mCache->Diagnoze());
+    mCache->FreePagesOf(aspect, false);
+  }
+}
+
+TEST_F(CacheTest, FreePagesOfWithoutFlushDiscardsChanges) {
+  auto file = MakeFile(Filled(8192, 'k'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  Put(mCache->GetPage(aspect, 0, kZAccessWrite), 0, "x");
+  Put(mCache->GetPage(aspect, 4096, kZAccessWrite), 0, "y");
+  auto other = MakeFile(Filled(10, 'z'));
+  mCache->GetPage(AspectOf(other), 0, kZAccessWrite);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 3u);
+  mCache->FreePagesOf(aspect, false);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 1u);
+  EXPECT_EQ(file->get_WriteCount(), 0u);
+  EXPECT_EQ(aspect->get_PageCount(), 0u);
+  EXPECT_EQ(mCache->get_FreePageCount(), 16u);
+  mCache->FreePagesOf(AspectOf(other), true);
+  EXPECT_EQ(other->get_WriteCount(), 1u);
+  EXPECT_TRUE(mCache->get_IsEmpty());
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, ClosingTheFileWritesAndDropsItsPages) {
+  auto file = MakeFile(Filled(100, 'l'));
+  Put(mCache->GetPage(AspectOf(file), 0, kZAccessWrite), 0, "closed");
+  file->Close();
+  EXPECT_EQ(file->bytes().substr(0, 8), "closedll");
+  EXPECT_TRUE(mCache->get_IsEmpty());
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+}
+
+TEST_F(CacheTest, PinnedPageOutlivesItsFile) {
+  PageHeader_Ptr page;
+  {
+    auto file = MakeFile(Filled(100, 'm'));
+    page = mCache->GetPage(AspectOf(file), 0, kZAccessWrite);
+    mCache->GetPage(AspectOf(file), 4096, kZAccessRead);
+  }
+  EXPECT_EQ(page->mFile, nullptr);
+  EXPECT_EQ(mCache->get_FreePageCount(), 16u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+  page.reset();
+  // The forgotten page is reused by eviction.
+  auto file = MakeFile(Filled(17 * 4096, 'n'));
+  for (uint32_t i = 0; i < 17; ++i) mCache->GetPage(AspectOf(file), uint64_t{i} * 4096, kZAccessRead);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, LoadErrorFreesThePageAndPasses) {
+  auto file = MakeFile(Filled(100, 'o'));
+  file->mFailReads = true;
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->GetPage(AspectOf(file), 0, kZAccessRead); }), ERR_OS_FILE_EOF);
+  EXPECT_TRUE(mCache->get_IsEmpty());
+  EXPECT_EQ(AspectOf(file)->get_PageCount(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  file->mFailReads = false;
+  EXPECT_EQ(mCache->GetPage(AspectOf(file), 0, kZAccessRead)->mLength, 100u);
+}
+
+TEST_F(CacheTest, WriteErrorKeepsThePageDirty) {
+  auto file = MakeFile(Filled(100, 'p'));
+  Put(mCache->GetPage(AspectOf(file), 0, kZAccessWrite), 0, "q");
+  file->mFailWrites = true;
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->Flush(AspectOf(file), false); }), ERR_OS_FILE_READ_ONLY);
+  EXPECT_TRUE(AspectOf(file)->HasDirtyPages());
+  file->mFailWrites = false;
+  mCache->Flush(AspectOf(file), false);
+  EXPECT_EQ(file->bytes().substr(0, 2), "qp");
+  EXPECT_FALSE(AspectOf(file)->HasDirtyPages());
+}
+
+// Bytes 00 01 02 03 04 05 06 07 ... as the file keeps them.
+std::string Counting(size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}
+
+TEST_F(CacheTest, SwappedVolumePagesAreNativeInTheCacheAndSwappedOnDisk) {
+  mVolume->mNeedSwap = true;
+  auto file = MakeFile(Counting(4096));
+  AddWordSwapper(file);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  {
+    PageHeader_Ptr page = mCache->GetPage(aspect, 0, kZAccessWrite);
+    EXPECT_EQ(PageText(page, 0, 8), std::string("\x03\x02\x01\x00\x07\x06\x05\x04", 8));
+    Put(page, 0, std::string("\x0d\x0c\x0b\x0a", 4));
+  }
+  // The journal gets the page as it is on disk.
+  EXPECT_EQ(mVolume->journaled()[0], Counting(4096));
+  mCache->Flush(aspect, false);
+  EXPECT_EQ(file->bytes().substr(0, 8), std::string("\x0a\x0b\x0c\x0d\x04\x05\x06\x07", 8));
+  PageHeader_Ptr page = mCache->GetPage(aspect, 0, kZAccessWrite);
+  EXPECT_TRUE(page->mSwapped);
+  EXPECT_EQ(PageText(page, 0, 4), std::string("\x0d\x0c\x0b\x0a", 4));
+  Put(page, 4, std::string("\x11\x10\x0f\x0e", 4));
+  PageHeader* raw = page.get();
+  page.reset();
+  // In place: the page is left in the file's order until it is asked for again.
+  mCache->Flush(aspect, true);
+  EXPECT_EQ(file->bytes().substr(0, 8), std::string("\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11", 8));
+  EXPECT_FALSE(raw->mSwapped);
+  EXPECT_EQ(std::string(mCache->PtrOf(raw), 4), std::string("\x0a\x0b\x0c\x0d", 4));
+  page = mCache->GetPage(aspect, 0, kZAccessRead);
+  EXPECT_EQ(page.get(), raw);
+  EXPECT_EQ(PageText(page, 0, 4), std::string("\x0d\x0c\x0b\x0a", 4));
+}
+
+class CacheCipherTest : public CacheFixture {
+ protected:
+  void Encrypt(smart_ptr<FakeEmbeddedFile> const& file) {
+    smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>("secret"), 6));
+    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt),
+                        I_Encryptor::kEncrypt);
+    file->put_Encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt),
+                        I_Encryptor::kDecrypt);
+    file->put_UserFlag(true);
+  }
+};
+
+TEST_F(CacheCipherTest, ShortPageIsWrittenAsWholeEncryptedBlocks) {
+  auto file = MakeFile();
+  Encrypt(file);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  Put(mCache->GetPage(aspect, 0, kZAccessWrite), 0, Filled(100, 'r'));
+  mCache->FreePagesOf(aspect, true);
+  std::string const disk = file->bytes();
+  ASSERT_EQ(disk.size(), 104u);
+  EXPECT_EQ(disk.find("rrrrrrrr"), std::string::npos);
+  PageHeader_Ptr page = mCache->GetPage(aspect, 0, kZAccessRead);
+  EXPECT_EQ(page->mLength, 104u);
+  EXPECT_EQ(PageText(page, 0, 104), Filled(100, 'r') + Filled(4, '\0'));
+}
+
+TEST_F(CacheCipherTest, JournalGetsTheEncryptedForm) {
+  auto file = MakeFile();
+  Encrypt(file);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  Put(mCache->GetPage(aspect, 0, kZAccessWrite), 0, Filled(16, 's'));
+  mCache->FreePagesOf(aspect, true);
+  std::string const disk = file->bytes();
+  Put(mCache->GetPage(aspect, 0, kZAccessWrite), 0, "t");
+  EXPECT_EQ(mVolume->journaled()[0].substr(0, 16), disk);
+}
+
+TEST_F(CacheCipherTest, RequiredEncryptionWithoutCipherFails) {
+  auto file = MakeFile(Filled(100, 'u'));
+  file->put_UserFlag(true);
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->GetPage(AspectOf(file), 0, kZAccessRead); }),
+            ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  EXPECT_TRUE(mCache->get_IsEmpty());
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, SegmentsAreAllocatedForPagesPastTheFilesSegments) {
+  mVolume->mSegmentSize = 8192;
+  auto file = MakeFile();
+  File_Aspect_Cached* aspect = AspectOf(file);
+  PageHeader_Ptr inFirst = mCache->GetPage(aspect, 4096, kZAccessWrite);
+  inFirst->mLength = 4096;
+  mCache->AllocateVolumeSegmentsIfNeededFor(inFirst.get());
+  EXPECT_TRUE(file->ensured().empty());
+  PageHeader_Ptr inThird = mCache->GetPage(aspect, 16384, kZAccessWrite);
+  inThird->mLength = 10;
+  mCache->AllocateVolumeSegmentsIfNeededFor(inThird.get());
+  ASSERT_EQ(file->ensured().size(), 1u);
+  EXPECT_EQ(file->ensured()[0], std::make_pair(uint64_t{16384}, uint64_t{10}));
+  EXPECT_EQ(file->mRecord.mSegmentCount, 3u);
+}
+
+// A write-back gate that another thread holds while it is busy.
+class TestGate final : public WriteBackGate {
+ public:
+  bool try_lock() override {
+    ++mTries;
+    if (mBusy || mHeld) return false;
+    mHeld = true;
+    return true;
+  }
+  void unlock() override { mHeld = false; }
+
+  bool mBusy = false;
+  bool mHeld = false;
+  int mTries = 0;
+};
+
+TEST_F(CacheTest, EvictionOnlyTriesTheWriteBackGateOfDirtyPages) {
+  auto file = MakeFile(Filled(17 * 4096, 'q'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  TestGate gate;
+  aspect->put_WriteBackGate(&gate);
+  gate.mBusy = true;
+  // Clean pages of a gated file go without the gate.
+  for (uint32_t i = 0; i < 17; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+  auto other = MakeFile();
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(gate.mTries, 0);
+  mCache->FreePagesOf(GetCachedAspect(file.get()), false);
+  mCache->FreePagesOf(GetCachedAspect(other.get()), false);
+  // Two dirty pages, every clean page pinned: only the dirty ones could go,
+  // and their gate is busy, so the request fails instead of waiting.
+  mCache->GetPage(aspect, 0, kZAccessWrite);
+  mCache->GetPage(aspect, 4096, kZAccessWrite);
+  std::vector<PageHeader_Ptr> pins;
+  for (uint32_t i = 2; i < 17; ++i) pins.push_back(mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead));
+  EXPECT_EQ(ErrorCodeOf([&] { mCache->GetPage(AspectOf(other), 0, kZAccessRead); }), ERR_INSUFFICIENT_CACHE);
+  EXPECT_GT(gate.mTries, 0);
+  EXPECT_EQ(file->get_WriteCount(), 0u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 2u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  // With the gate free the pages are written under it and freed.
+  gate.mBusy = false;
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(file->get_WriteCount(), 2u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+  EXPECT_FALSE(gate.mHeld) << "the gate is left after the write";
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(CacheTest, PlainFilesAreNotJournaled) {
+  smart_ptr<File_RAM> file(new File_RAM);
+  file->Create();
+  file->Write("plain", 0, 5);
+  new File_Aspect_Cached(file.get(), mCache.get());
+  File_Aspect_Cached* aspect = GetCachedAspect(file.get()).get();
+  Put(mCache->GetPage(aspect, 0, kZAccessWrite), 0, "P");
+  mCache->Flush(aspect, true);
+  char bytes[5];
+  file->Read(bytes, 0, 5);
+  EXPECT_EQ(std::string(bytes, 5), "Plain");
+  EXPECT_TRUE(mVolume->journaled().empty());
+}
+
+}  // namespace
+}  // namespace tqr::test

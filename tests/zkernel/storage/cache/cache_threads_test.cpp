@@ -1,0 +1,108 @@
+// Several threads share one small cache: each changes the pages of its own
+// file through handles and iterators while the others' requests evict, so
+// pins, eviction of clean and dirty pages, journaling and flushing overlap.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/zkernel/storage/cache/cache_fixture.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+
+namespace tqr::test {
+namespace {
+
+class CacheThreadsTest : public CacheFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CacheThreadsTest, ThreadsKeepTheirOwnPagesIntact) {
+  constexpr uint32_t kThreads = 4;
+  constexpr uint32_t kPages = 24;
+  constexpr uint32_t kSteps = 1500;
+  bool const swapped = GetParam();
+  // 33 pages for 96 file pages: most requests evict.
+  mCache = std::make_unique<Cache>(32 * 4096, 4096, Cache::kDataCache);
+  // A volume per file, so that each journal knows its own pages.
+  std::vector<smart_ptr<FakeVolume>> volumes;
+  std::vector<smart_ptr<FakeEmbeddedFile>> files;
+  std::vector<std::string> expected;
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    volumes.emplace_back(new FakeVolume);
+    volumes.back()->mNeedSwap = swapped;
+    files.push_back(
+        MakeFile(std::string(kPages * 4096, static_cast<char>('a' + t)), nullptr, volumes.back().get()));
+    if (swapped) AddWordSwapper(files.back());
+    expected.push_back(files.back()->bytes());
+  }
+  std::atomic<uint32_t> failures{0};
+  auto work = [&](uint32_t t) {
+    std::mt19937 random(t + 1);
+    File_Aspect_Cached* aspect = AspectOf(files[t]);
+    std::string& model = expected[t];
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, files[t]);
+    std::vector<PageHeader_Ptr> held;
+    for (uint32_t step = 0; step < kSteps; ++step) {
+      uint32_t const page = random() % kPages;
+      uint32_t const at = page * 4096 + random() % 4092;
+      uint32_t const value = (t << 24) | step;
+      switch (random() % 5) {
+        case 0: {  // a handle that stays a while
+          PageHeader_Ptr handle = mCache->GetPage(aspect, at, kZAccessWrite);
+          std::memcpy(mCache->PtrOf(handle.get()) + at % 4096, &value, 4);
+          std::memcpy(model.data() + at, &value, 4);
+          held.push_back(std::move(handle));
+          if (held.size() > 2) held.erase(held.begin());
+          break;
+        }
+        case 1: {  // an iterator write
+          iterator->put_Position(at);
+          iterator->Write(&value, 4);
+          std::memcpy(model.data() + at, &value, 4);
+          break;
+        }
+        case 2: {  // a read checked against what this thread wrote
+          uint32_t seen = 0;
+          iterator->put_Position(at);
+          iterator->Read(&seen, 4);
+          if (std::memcmp(&seen, model.data() + at, 4) != 0) ++failures;
+          break;
+        }
+        case 3: {
+          PageHeader_Ptr handle = mCache->GetPage(aspect, at, kZAccessRead);
+          if (std::memcmp(mCache->PtrOf(handle.get()) + at % 4096, model.data() + at, 4) != 0) ++failures;
+          break;
+        }
+        default:
+          if (step % 50 == 0) mCache->Flush(aspect, step % 100 == 0);
+          break;
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE(t);
+    mCache->FreePagesOf(AspectOf(files[t]), true);
+    std::string bytes = files[t]->bytes();
+    if (swapped)
+      for (size_t at = 0; at < bytes.size(); at += 4096) WordSwapper::Swap(bytes.data() + at);
+    EXPECT_TRUE(bytes == expected[t]);
+    EXPECT_EQ(files[t]->get_WritesAheadOfJournal(), 0u);
+  }
+  EXPECT_TRUE(mCache->get_IsEmpty());
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, CacheThreadsTest, ::testing::Bool(),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "SwappedOrder" : "NativeOrder");
+                         });
+
+}  // namespace
+}  // namespace tqr::test

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/zkernel/storage/cache/cache_fixture.h"
+#include "zkernel/storage/cache/file_iterator_cached.h"
+#include "zkernel/storage/cache/file_iterator_not_cached.h"
+#include "zkernel/storage/cache/file_iterator_ram.h"
+#include "zkernel/storage/cache/formula_with_predicate.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+#include "zkernel/storage/volumes/encryptor.h"
+#include "zshared/foundation/databases/encryption_key.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/threads/thread_pool.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr::test {
+namespace {
+
+using FileIteratorTest = CacheFixture;
+
+smart_ptr<File_RAM> MakeRamFile(std::string const& bytes) {
+  smart_ptr<File_RAM> file(new File_RAM);
+  file->Create();
+  if (!bytes.empty()) file->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  return file;
+}
+
+TEST_F(FileIteratorTest, FactoryChoosesByFileAndKind) {
+  auto cached = MakeFile();
+  for (uint32_t kind = 1; kind <= 6; ++kind) {
+    SCOPED_TRACE(kind);
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(kind, cached);
+    ASSERT_TRUE(iterator);
+    EXPECT_NE(dynamic_cast<FileIterator_Cached_Base*>(iterator.get()), nullptr);
+    EXPECT_EQ(iterator->get_CanRead(), kind <= 4);
+    EXPECT_EQ(iterator->get_CanWrite(), kind <= 2 || kind >= 5);
+    EXPECT_EQ(iterator->get_Position(), 0u);
+  }
+  EXPECT_FALSE(MakeNewFileIterator(7, cached));
+  EXPECT_FALSE(MakeNewFileIterator(0, cached));
+  EXPECT_NE(dynamic_cast<FileIterator_RAM*>(MakeNewFileIterator(1, MakeRamFile("")).get()), nullptr);
+  smart_ptr<FakeEmbeddedFile> plain(new FakeEmbeddedFile);
+  EXPECT_NE(dynamic_cast<FileIterator_NotCached*>(MakeNewFileIterator(1, plain).get()), nullptr);
+}
+
+TEST_F(FileIteratorTest, WriteAcrossAPageEnd) {
+  auto file = MakeFile();
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->put_Position(4095);
+  iterator->Write("AB", 2);
+  EXPECT_EQ(iterator->get_Position(), 4097u);
+  EXPECT_GE(file->get_Length(), 4097u);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  PageHeader_Ptr first = mCache->GetPage(aspect, 0, kZAccessRead);
+  PageHeader_Ptr second = mCache->GetPage(aspect, 4096, kZAccessRead);
+  EXPECT_EQ(first->mLength, 4096u);
+  EXPECT_EQ(PageText(first, 4095, 1), "A");
+  EXPECT_EQ(PageText(second, 0, 1), "B");
+  EXPECT_EQ(second->mLength, 1u);
+  iterator->Flush();
+  EXPECT_EQ(file->bytes().substr(4095, 2), "AB");
+}
+
+TEST_F(FileIteratorTest, PositionInTheSamePageKeepsThePage) {
+  auto file = MakeFile(std::string(3 * 4096, 'x'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
+  char byte;
+  iterator->Read(&byte, 1);
+  PageHeader* page = cached->get_CurrentPage();
+  ASSERT_NE(page, nullptr);
+  uint32_t const reads = file->get_ReadCount();
+  iterator->put_Position(4000);
+  EXPECT_EQ(cached->get_CurrentPage(), page);
+  iterator->Read(&byte, 1);
+  EXPECT_EQ(file->get_ReadCount(), reads);
+  iterator->put_Position(5000);
+  EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+  EXPECT_EQ(page->mPinCount.load(), 0);
+  iterator->Read(&byte, 1);
+  EXPECT_EQ(file->get_ReadCount(), reads + 1);
+  EXPECT_EQ(cached->get_CurrentPage()->mOffset, 4096u);
+}
+
+// Every iterator class must read and write the same bytes at the same places.
+class IteratorKinds : public CacheFixture, public ::testing::WithParamInterface<char const*> {
+ protected:
+  smart_ptr<I_File> Make(std::string const& bytes) {
+    std::string const kind = GetParam();
+    if (kind == "Cached") return MakeFile(bytes);
+    if (kind == "Ram") return MakeRamFile(bytes);
+    smart_ptr<FakeEmbeddedFile> file(new FakeEmbeddedFile);
+    file->put_Bytes(bytes);
+    return file;
+  }
+};
+
+TEST_P(IteratorKinds, ReadPastTheEndGivesZerosAndMoves) {
+  smart_ptr<I_File> file = Make("abc");
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->MoveToEnd();
+  EXPECT_TRUE(iterator->get_IsEOF());
+  char buffer[10];
+  std::memset(buffer, 'q', sizeof buffer);
+  iterator->Read(buffer, 10);
+  EXPECT_EQ(std::string(buffer, 10), std::string(10, '\0'));
+  EXPECT_EQ(iterator->get_Position(), 13u);
+}
+
+TEST_P(IteratorKinds, TypedWritesReadBack) {
+  smart_ptr<I_File> file = Make("");
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->put_Position(4090);
+  iterator->Write_long(0x01020304);
+  iterator->Write_llong(-5);
+  iterator->Write_double(2.5);
+  iterator->Write_char('z');
+  iterator->Write_ushort(0xBEEF);
+  char record[24];
+  for (int i = 0; i < 24; ++i) record[i] = static_cast<char>('a' + i);
+  iterator->Write_Block24(record);
+  EXPECT_EQ(iterator->get_Position(), 4090u + 4 + 8 + 8 + 1 + 2 + 24);
+  EXPECT_EQ(file->get_Length(), iterator->get_Position());
+  iterator->Flush();
+  smart_ptr<I_FileIterator> reader = iterator->Clone();
+  EXPECT_TRUE(reader->IsEqual(iterator.get()));
+  reader->MoveBackward(4 + 8 + 8 + 1 + 2 + 24);
+  EXPECT_TRUE(reader->IsLess(iterator.get()));
+  int32_t l;
+  int64_t ll;
+  double d;
+  char c;
+  uint16_t us;
+  char back[24];
+  reader->Read(&l, 4);
+  reader->Read(&ll, 8);
+  reader->Read(&d, 8);
+  reader->Read(&c, 1);
+  reader->Read(&us, 2);
+  reader->Read(back, 24);
+  EXPECT_EQ(l, 0x01020304);
+  EXPECT_EQ(ll, -5);
+  EXPECT_EQ(d, 2.5);
+  EXPECT_EQ(c, 'z');
+  EXPECT_EQ(us, 0xBEEF);
+  EXPECT_EQ(std::string(back, 24), std::string(record, 24));
+  EXPECT_TRUE(reader->IsLessOrEqual(iterator.get()));
+}
+
+TEST_P(IteratorKinds, SignatureOfTheEncoding) {
+  struct Case {
+    char const* name;
+    std::string bytes;
+  };
+  for (Case const& c :
+       {Case{"utf8", "\xEF\xBB\xBF"}, Case{"", "\xFF\xFE"}, Case{"UTF32", std::string("\xFF\xFE\0\0", 4)},
+        Case{"bocu-1", "\xFB\xEE\x28"}, Case{"latin1", ""}}) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<I_File> file = Make("");
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    EXPECT_EQ(WriteEncodingSignature(*iterator, c.name), c.bytes.size());
+    std::string written(file->get_Length(), '\0');
+    if (!written.empty()) file->Read(written.data(), 0, static_cast<uint32_t>(written.size()));
+    EXPECT_EQ(written, c.bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, IteratorKinds, ::testing::Values("Cached", "Ram", "NotCached"),
+                         [](::testing::TestParamInfo<char const*> const& row) {
+                           return std::string(row.param);
+                         });
+
+TEST_F(FileIteratorTest, EvictionTakesAnIteratorsPageAndTheIteratorCarriesOn) {
+  auto file = MakeFile(std::string(4096, 'w'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
+  char byte;
+  iterator->Read(&byte, 1);
+  ASSERT_NE(cached->get_CurrentPage(), nullptr);
+  auto other = MakeFile(std::string(20 * 4096, 'v'));
+  for (uint32_t i = 0; i < 20; ++i) mCache->GetPage(AspectOf(other), uint64_t{i} * 4096, kZAccessRead);
+  EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+  EXPECT_EQ(AspectOf(file)->get_PageCount(), 0u);
+  iterator->Write("Z", 1);
+  iterator->Flush();
+  EXPECT_EQ(file->bytes().substr(0, 3), "wZw");
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+TEST_F(FileIteratorTest, FlushInPlaceLeavesTheIteratorsPageInNativeOrder) {
+  mVolume->mNeedSwap = true;
+  auto file = MakeFile(std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  AddWordSwapper(file);
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->Write("\x0d\x0c\x0b\x0a", 4);
+  mCache->Flush(AspectOf(file), true);
+  EXPECT_EQ(file->bytes().substr(0, 4), "\x0a\x0b\x0c\x0d");
+  uint32_t word = 0;
+  iterator->Read(&word, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&word), 4), "\x08\x07\x06\x05");
+}
+
+TEST_F(FileIteratorTest, LockedPageStaysWhileTheIteratorMovesOn) {
+  auto file = MakeFile(std::string(8192, 'k'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  uint64_t const lockedBefore = mCache->get_LockedPageCount();
+  PageView view = iterator->LockPage(kZAccessWrite);
+  ASSERT_NE(view.mData, nullptr);
+  EXPECT_EQ(mCache->get_LockedPageCount(), lockedBefore + 1);
+  view.mData[0] = 'L';
+  iterator->put_Position(5000);
+  auto other = MakeFile(std::string(20 * 4096, 'v'));
+  for (uint32_t i = 0; i < 20; ++i) mCache->GetPage(AspectOf(other), uint64_t{i} * 4096, kZAccessRead);
+  EXPECT_EQ(view.mPage->mFile, AspectOf(file));
+  iterator->UnlockPage(view);
+  EXPECT_EQ(mCache->get_LockedPageCount(), lockedBefore);
+  iterator->Flush();
+  EXPECT_EQ(file->bytes().substr(0, 2), "Lk");
+}
+
+TEST_F(FileIteratorTest, PageLimitKeepsOnlyTheCurrentPage) {
+  auto file = MakeFile(std::string(5 * 4096, 'n'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(2, file);
+  for (uint32_t i = 0; i < 5; ++i) {
+    iterator->put_Position(uint64_t{i} * 4096);
+    iterator->Write("m", 1);
+    EXPECT_EQ(AspectOf(file)->get_PageCount(), 1u);
+  }
+  iterator->Flush();
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(file->bytes()[i * 4096], 'm') << i;
+}
+
+TEST_F(FileIteratorTest, TruncateDropsPagesPastTheLength) {
+  auto file = MakeFile(std::string(3 * 4096, 't'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  std::string buffer(3 * 4096, '\0');
+  iterator->Read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+  // As the logical file does: the iterator first, then the file.
+  iterator->OnTruncate(5000);
+  file->put_Length(5000, true);
+  EXPECT_EQ(AspectOf(file)->get_PageCount(), 2u);
+  iterator->put_Position(4999);
+  char tail[2];
+  iterator->Read(tail, 2);
+  EXPECT_EQ(std::string(tail, 2), std::string("t\0", 2));
+}
+
+TEST_F(FileIteratorTest, UncachedIteratorEnciphersWholeBlocks) {
+  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>("key"), 3));
+  smart_ptr<I_Encryptor> encryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt));
+  smart_ptr<I_Encryptor> decryptor(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt));
+  smart_ptr<FakeEmbeddedFile> file(new FakeEmbeddedFile);
+  {
+    smart_ptr<I_FileIterator> writer(new FileIterator_NotCached(file, encryptor, decryptor));
+    writer->Write(std::string(100, 'e').data(), 100);
+    writer->Flush();
+  }
+  std::string const disk = file->bytes();
+  ASSERT_EQ(disk.size(), 104u);
+  EXPECT_EQ(disk.find("eeeeeeee"), std::string::npos);
+  smart_ptr<I_FileIterator> reader(new FileIterator_NotCached(file, encryptor, decryptor));
+  std::string back(100, '\0');
+  reader->Read(back.data(), 100);
+  EXPECT_EQ(back, std::string(100, 'e'));
+}
+
+// Items of 4 bytes holding their own record number; a predicate that takes
+// the even ones and notes the threads it ran on.
+class EvenRecords : public Predicate_Field {
+ public:
+  bool Evaluate(uint8_t const* item) const override {
+    uint32_t value;
+    std::memcpy(&value, item, 4);
+    return value % 2 == 0;
+  }
+  void EvaluateRange(uint8_t const* begin, uint8_t const* end, uint32_t itemSize, ID_TYPE firstRecord,
+                     I_Set const* candidates, std::vector<ID_TYPE>& matches) const override {
+    {
+      std::lock_guard lock(mMutex);
+      mThreads.insert(std::this_thread::get_id());
+      ++mRanges;
+    }
+    Predicate_Field::EvaluateRange(begin, end, itemSize, firstRecord, candidates, matches);
+  }
+  mutable std::mutex mMutex;
+  mutable std::set<std::thread::id> mThreads;
+  mutable uint32_t mRanges = 0;
+};
+
+class EvenLike : public Predicate_Field_Like_Value {
+ public:
+  bool Evaluate(uint8_t const* item) const override { return mInner.Evaluate(item); }
+  void EvaluateRange(uint8_t const* begin, uint8_t const* end, uint32_t itemSize, ID_TYPE firstRecord,
+                     I_Set const* candidates, std::vector<ID_TYPE>& matches) const override {
+    mInner.EvaluateRange(begin, end, itemSize, firstRecord, candidates, matches);
+  }
+  EvenRecords mInner;
+};
+
+class ScanTest : public CacheFixture {
+ protected:
+  void SetUp() override {
+    mPrevious = gpThreadPool;
+    gpThreadPool = mPool.get();
+  }
+  void TearDown() override { gpThreadPool = mPrevious; }
+
+  // Records 1 to count, then `extra` bytes that make no whole item.
+  smart_ptr<FakeEmbeddedFile> MakeColumn(uint32_t count, uint32_t extra = 0) {
+    std::string bytes(uint64_t{count} * 4 + extra, '\0');
+    for (uint32_t record = 1; record <= count; ++record)
+      std::memcpy(bytes.data() + uint64_t{record - 1} * 4, &record, 4);
+    return MakeFile(bytes, &mBigCache);
+  }
+
+  std::unique_ptr<ThreadPool> mPool = std::make_unique<ThreadPool>(3);
+  ThreadPool* mPrevious = nullptr;
+  Cache mBigCache{4 << 20, 4096, Cache::kDataCache};
+};
+
+std::vector<ID_TYPE> Items(I_Set& set) {
+  std::vector<ID_TYPE> items;
+  for (uint32_t i = 1; i <= set.get_Count(); ++i) items.push_back(set(i));
+  return items;
+}
+
+TEST_F(ScanTest, ParallelScanUsesChunksAndKeepsFileOrder) {
+  // 1,048,577 bytes: two whole chunks and one byte.
+  auto file = MakeColumn(262144, 1);
+  ASSERT_EQ(file->get_Length(), 1048577u);
+  EvenRecords predicate;
+  FormulaWithPredicate formula(predicate, smart_ptr<I_Set>(new ArraySet));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->ScanForward(formula, 1, nullptr, 4);
+  EXPECT_LE(predicate.mRanges, 3u);
+  std::vector<ID_TYPE> const found = Items(*formula.get_Result());
+  ASSERT_EQ(found.size(), 131072u);
+  for (size_t i = 0; i < found.size(); ++i) ASSERT_EQ(found[i], 2 * (i + 1)) << i;
+}
+
+TEST_F(ScanTest, CandidatesAndFirstRecordLimitTheScan) {
+  auto file = MakeColumn(5000);
+  EvenRecords predicate;
+  smart_ptr<ArraySet> candidates(new ArraySet);
+  for (ID_TYPE id : {2u, 3u, 4u, 4000u, 4998u, 5001u}) candidates->Append(id);
+  FormulaWithPredicate formula(predicate, smart_ptr<I_Set>(new ArraySet));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->ScanForward(formula, 3, candidates.get(), 4);
+  EXPECT_EQ(Items(*formula.get_Result()), (std::vector<ID_TYPE>{4, 4000, 4998}));
+}
+
+TEST_F(ScanTest, LikeScanStaysOnTheCallingThread) {
+  auto file = MakeColumn(300000);
+  EvenLike predicate;
+  FormulaWithPredicate formula(predicate, smart_ptr<I_Set>(new ArraySet));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->ScanForward(formula, 1, nullptr, 4);
+  EXPECT_EQ(formula.get_Result()->get_Count(), 150000u);
+  EXPECT_EQ(predicate.mInner.mThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST_F(ScanTest, UncachedScanGivesTheSameRecords) {
+  smart_ptr<File_RAM> file(new File_RAM);
+  file->Create();
+  for (uint32_t i = 1; i <= 3000; ++i) file->Write(&i, uint64_t{i - 1} * 4, 4);
+  EvenRecords predicate;
+  FormulaWithPredicate formula(predicate, smart_ptr<I_Set>(new ArraySet));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->ScanForward(formula, 2999, nullptr, 4);
+  EXPECT_EQ(Items(*formula.get_Result()), (std::vector<ID_TYPE>{3000}));
+}
+
+}  // namespace
+}  // namespace tqr::test

@@ -1,0 +1,244 @@
+// Logical files in a volume's byte order, bit files and record locks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/kernel_strings.h"
+#include "zkernel/storage/files/file_of_bits.h"
+#include "zkernel/storage/files/logical_file.h"
+#include "zkernel/storage/files/record_locks.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr {
+namespace {
+
+std::vector<uint8_t> Bytes(I_File& file, uint64_t offset, uint32_t count) {
+  std::vector<uint8_t> bytes(count);
+  bytes.resize(file.Read(bytes.data(), offset, count));
+  return bytes;
+}
+
+class LogicalFileOrderTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LogicalFileOrderTest, NumbersFollowTheVolumeOrder) {
+  test::UseKernelStrings();
+  bool const swapped = GetParam();
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
+  volume->put_SegmentSize(4096);
+  volume->put_SwappedByteOrder(swapped);
+  volume->Create();
+  smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
+  smart_ptr<LogicalFile_Imp> logical(new LogicalFile_Imp(file, 1));
+  logical->Create();
+  EXPECT_EQ(logical->get_NeedByteSwap(), swapped);
+  logical->Write_long(0, 1);
+  logical->Write_ushort(4, 0x0102);
+  logical->Write_double(6, 2.5);
+  logical->Flush();
+  EXPECT_EQ(Bytes(*file, 0, 6),
+            swapped ? (std::vector<uint8_t>{0, 0, 0, 1, 1, 2}) : (std::vector<uint8_t>{1, 0, 0, 0, 2, 1}));
+  EXPECT_EQ(logical->Read_long(0), 1);
+  EXPECT_EQ(logical->Read_ushort(4), 0x0102);
+  EXPECT_EQ(logical->Read_double(6), 2.5);
+  logical->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, LogicalFileOrderTest, ::testing::Values(false, true),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
+                         });
+
+TEST(LogicalFileTest, AnswersItsOwnInterfaceWithoutAReference) {
+  smart_ptr<LogicalFile_Imp> logical = CreateLogicalFileOnRAM(1);
+  uint32_t const count = logical->get_RefsCount();
+  EXPECT_EQ(logical->QueryInterface(I_LogicalFile::kInterfaceId), static_cast<I_LogicalFile*>(logical.get()));
+  EXPECT_EQ(logical->QueryInterface(1), static_cast<I_LogicalFile*>(logical.get()));
+  EXPECT_EQ(logical->QueryInterface(I_File::kInterfaceId), nullptr);
+  EXPECT_EQ(logical->get_RefsCount(), count);
+}
+
+TEST(LogicalFileTest, FillByWritesOnesOrZeros) {
+  smart_ptr<LogicalFile_Imp> logical = CreateLogicalFileOnRAM(1);
+  logical->Create();
+  logical->FillBy(0, 5000, 7);
+  logical->FillBy(4000, 10, 0);
+  logical->Flush();
+  std::vector<char> bytes(5000);
+  logical->Read(bytes.data(), 0, 5000);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    ASSERT_EQ(static_cast<uint8_t>(bytes[i]), i >= 4000 && i < 4010 ? 0 : 0xFF) << "byte " << i;
+}
+
+smart_ptr<FileOfBits> NewBits(uint16_t header) {
+  smart_ptr<FileOfBits> bits(new FileOfBits(smart_ptr<I_File>(new File_RAM()), 1, header));
+  bits->Create();
+  return bits;
+}
+
+TEST(FileOfBitsTest, SettingABitGrowsTheFile) {
+  smart_ptr<FileOfBits> bits = NewBits(4);
+  bits->put_Bit(9, true);
+  EXPECT_EQ(bits->get_Length(), 6u);
+  EXPECT_EQ(bits->Read_uchar(5), 1);
+  EXPECT_TRUE(bits->get_Bit(9));
+  EXPECT_FALSE(bits->get_Bit(8));
+}
+
+TEST(FileOfBitsTest, ResizeSetsOnlyTheNewBits) {
+  smart_ptr<FileOfBits> bits = NewBits(0);
+  bits->Resize(10, true);
+  EXPECT_EQ(bits->get_Length(), 2u);
+  EXPECT_EQ(bits->Read_uchar(0), 0xFF);
+  EXPECT_EQ(bits->Read_uchar(1), 0x03);
+  EXPECT_EQ(bits->FirstClearBit(), 11u);
+  bits->put_Bit(11, true);
+  bits->put_Bit(12, true);
+  bits->Resize(16, false);
+  EXPECT_EQ(bits->LastSetBit(), 12u);
+}
+
+TEST(FileOfBitsTest, ScansFindTheSetAndClearBits) {
+  smart_ptr<FileOfBits> bits = NewBits(2);
+  for (uint32_t n : {3u, 17u, 40u}) bits->put_Bit(n, true);
+  bits->put_Cursor(0);
+  EXPECT_EQ(bits->NextSetBit(), 3u);
+  EXPECT_EQ(bits->NextSetBit(), 17u);
+  EXPECT_EQ(bits->NextSetBit(), 40u);
+  EXPECT_EQ(bits->NextSetBit(), 0u);
+  EXPECT_EQ(bits->PrevSetBit(), 17u);
+  EXPECT_EQ(bits->LastSetBit(), 40u);
+  EXPECT_EQ(bits->FirstClearBit(), 1u);
+  smart_ptr<BitSet> set = bits->ReadBits();
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->get_Count(), 3u);
+  EXPECT_TRUE(set->Include(17));
+  EXPECT_FALSE(NewBits(3)->ReadBits());
+}
+
+TEST(FileOfBitsTest, AllOnesHaveNoClearBit) {
+  smart_ptr<FileOfBits> bits = NewBits(0);
+  bits->Resize(24, true);
+  EXPECT_EQ(bits->FirstClearBit(), 0u);
+}
+
+class RecordLockTest : public ::testing::Test {
+ protected:
+  RecordLockTest() : mFile(new Lock_File(smart_ptr<I_File>(new File_RAM()))), mLocker(mFile, this, 10) {
+    mFile->Create();
+  }
+  ~RecordLockTest() override {
+    for (uint32_t connection : {5u, 6u, 32773u, 7u}) ReleaseOwnerSlot(connection);
+  }
+  uint32_t Word(uint32_t record) { return mFile->ReadLockWord(record); }
+  static smart_ptr<I_Set> SetOf(std::vector<ID_TYPE> const& ids) {
+    smart_ptr<ArraySet> set(new ArraySet(static_cast<uint32_t>(ids.size())));
+    for (ID_TYPE id : ids) set->Append(id);
+    return smart_ptr<I_Set>(set);
+  }
+
+  smart_ptr<Lock_File> mFile;
+  RecordLocker mLocker;
+};
+
+TEST_F(RecordLockTest, WriteLockBlocksOthers) {
+  EXPECT_EQ(mLocker.LockRecord(1, kLockWrite, 5), nullptr);
+  EXPECT_EQ(lock_word::Mode(Word(1)), lock_word::kWrite);
+  EXPECT_EQ(lock_word::Owner(Word(1)), OwnerSlotOf(5));
+  EXPECT_NE(mLocker.LockRecord(1, kLockRead, 6), nullptr);
+  EXPECT_FALSE(mLocker.UnlockRecord(1, 6));
+  EXPECT_EQ(mLocker.LockRecord(1, kLockWrite, 5), nullptr) << "the owner asks again";
+  EXPECT_TRUE(mLocker.UnlockRecord(1, 5));
+  EXPECT_EQ(Word(1), 0u);
+}
+
+TEST_F(RecordLockTest, ConnectionsThatShareLowBitsDoNotShareLocks) {
+  // 32773 = 5 + 32768: the same 15 low bits.
+  EXPECT_EQ(mLocker.LockRecord(2, kLockWrite, 5), nullptr);
+  EXPECT_NE(mLocker.LockRecord(2, kLockWrite, 32773), nullptr);
+  EXPECT_FALSE(mLocker.UnlockRecord(2, 32773));
+  EXPECT_EQ(lock_word::Mode(Word(2)), lock_word::kWrite);
+}
+
+TEST_F(RecordLockTest, ConnectionZeroNeverOwnsALock) {
+  EXPECT_NE(mLocker.LockRecord(3, kLockWrite, 0), nullptr);
+  EXPECT_EQ(Word(3), 0u);
+}
+
+TEST_F(RecordLockTest, ReadLocksCount) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(mLocker.LockRecord(4, kLockRead, 6), nullptr);
+  EXPECT_EQ(lock_word::Mode(Word(4)), lock_word::kRead);
+  EXPECT_EQ(lock_word::Readers(Word(4)), 3u);
+  EXPECT_NE(mLocker.LockRecord(4, kLockWrite, 5), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(mLocker.UnlockRecord(4, 0));
+  EXPECT_EQ(Word(4), 0u);
+  EXPECT_TRUE(mLocker.HasNoReadLocks(4));
+}
+
+TEST_F(RecordLockTest, RefusedSetLeavesEarlierRecordsAsTheyWere) {
+  EXPECT_EQ(mLocker.LockRecord(7, kLockWrite, 6), nullptr);
+  std::unique_ptr<LockConflict> conflict = mLocker.LockRecords(SetOf({5, 6, 7}).get(), kLockWrite, 5);
+  ASSERT_NE(conflict, nullptr);
+  EXPECT_EQ(conflict->mRecord, 7u);
+  EXPECT_EQ(Word(5), 0u);
+  EXPECT_EQ(Word(6), 0u);
+  smart_ptr<I_Set> locked = mLocker.LockedRecords(SetOf({5, 6, 7, 11}).get(), kLockRead, 5);
+  ASSERT_TRUE(locked);
+  EXPECT_EQ(locked->get_Count(), 2u) << "record 7 and record 11, past the table's end";
+}
+
+TEST_F(RecordLockTest, CommandThatConflictsUnlocksItsFirstItem) {
+  for (ELockKind first : {kLockRead, kLockWrite}) {
+    EXPECT_EQ(mLocker.LockRecord(9, kLockWrite, 6), nullptr);
+    smart_ptr<Locking_Command> command(new Locking_Command(5));
+    command->AddItem(first, &mLocker, SetOf({1, 2}));
+    command->AddItem(kLockWrite, &mLocker, SetOf({9}));
+    LockingQueue queue;
+    EXPECT_NE(queue.Execute(command), nullptr);
+    EXPECT_EQ(Word(1), 0u) << "first item kind " << int(first);
+    EXPECT_EQ(Word(2), 0u);
+    EXPECT_EQ(queue.get_Count(), 0u);
+    EXPECT_TRUE(mLocker.UnlockRecord(9, 6));
+  }
+}
+
+TEST_F(RecordLockTest, RefusalUndoesOnlyWhatTheCallChanged) {
+  EXPECT_EQ(mLocker.LockRecord(2, kLockWrite, 5), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(3, kLockRead, 7), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(4, kLockWrite, 6), nullptr);
+  uint32_t const held = Word(2);
+  uint32_t const read = Word(3);
+  for (ELockKind kind : {kLockWrite, kLockRead}) {
+    SCOPED_TRACE(kind == kLockWrite ? "exclusive" : "shared");
+    std::unique_ptr<LockConflict> conflict = mLocker.LockRecords(SetOf({1, 2, 3, 4}).get(), kind, 5);
+    ASSERT_NE(conflict, nullptr);
+    // The shared lock of record 3 stops an exclusive request there.
+    EXPECT_EQ(conflict->mRecord, kind == kLockWrite ? 3u : 4u);
+    EXPECT_EQ(Word(1), 0u);
+    EXPECT_EQ(Word(2), held) << "a write lock held before the call was released";
+    EXPECT_EQ(Word(3), read);
+  }
+}
+
+TEST_F(RecordLockTest, RefusedCommandKeepsTheRequestersEarlierLocks) {
+  EXPECT_EQ(mLocker.LockRecord(2, kLockWrite, 5), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(3, kLockRead, 7), nullptr);
+  EXPECT_EQ(mLocker.LockRecord(9, kLockWrite, 6), nullptr);
+  uint32_t const held = Word(2);
+  uint32_t const read = Word(3);
+  smart_ptr<Locking_Command> command(new Locking_Command(5));
+  command->AddItem(kLockWrite, &mLocker, SetOf({1, 2}));
+  command->AddItem(kLockRead, &mLocker, SetOf({3}));
+  command->AddItem(kLockWrite, &mLocker, SetOf({9}));
+  LockingQueue queue;
+  EXPECT_NE(queue.Execute(command), nullptr);
+  EXPECT_EQ(Word(1), 0u);
+  EXPECT_EQ(Word(2), held);
+  EXPECT_EQ(Word(3), read) << "the command's shared lock stayed counted";
+  EXPECT_EQ(queue.get_Count(), 0u);
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,258 @@
+// Transactions against files that lose every write not yet synced: a crash
+// after each write in turn, a reopen, and the data as it was before the
+// transaction or as it is after it, with a sound segment map and header.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "support/error_of.h"
+#include "support/kernel_strings.h"
+#include "zkernel/storage/cache/cache.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+constexpr uint64_t kDataName = 0x1234;
+constexpr uint64_t kOtherName = 0x5678;
+
+struct Scenario {
+  char const* mName;
+  DbMode mMode;
+  bool mSwapped;
+  // Segments of the data file before the transaction, and the pages the
+  // transaction writes (page index, fill byte); pages past the end grow it.
+  uint32_t mSegmentsBefore;
+  std::vector<std::pair<uint32_t, uint8_t>> mWrites;
+  // Whether the transaction also creates a second file.
+  bool mCreatesFile;
+  // Whether the data file is written through the page cache.
+  bool mCached = false;
+  // The slot of the data file's volume.
+  uint16_t mSlot = 1;
+};
+
+void PrintTo(Scenario const& scenario, std::ostream* out) {
+  *out << scenario.mName;
+}
+
+std::vector<uint8_t> Pattern(uint64_t length, uint8_t seed) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 12));
+  return bytes;
+}
+
+class CrashTest : public ::testing::TestWithParam<Scenario> {
+ protected:
+  CrashTest() { test::UseKernelStrings(); }
+
+  DbStorage::FileFactory Factory() {
+    return [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); };
+  }
+
+  std::unique_ptr<DbStorage> MakeStorage() {
+    auto storage = std::make_unique<DbStorage>("crash.zdb", GetParam().mMode, DbStorage::kOnDisk, Factory(),
+                                               GetParam().mCached ? &mCache : nullptr);
+    storage->put_SegmentSize(4096);
+    storage->put_SwappedByteOrder(GetParam().mSwapped);
+    return storage;
+  }
+
+  // The committed state before the transaction.
+  void Prepare() {
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Create(true);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Create();
+    mBefore = Pattern(uint64_t{GetParam().mSegmentsBefore} * 4096, 1);
+    file->Write(mBefore.data(), 0, static_cast<uint32_t>(mBefore.size()));
+    file->Close();
+    storage->Close();
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+    mAfter = mBefore;
+    for (auto const& [page, fill] : GetParam().mWrites) {
+      if (mAfter.size() < (page + 1) * 4096u) mAfter.resize((page + 1) * 4096u, 0);
+      std::fill_n(mAfter.begin() + page * 4096, 4096, fill);
+    }
+  }
+
+  // The transaction; a crash inside it only loses writes, so it runs on.
+  void Transaction() {
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    std::vector<uint8_t> page(4096);
+    smart_ptr<I_FileIterator> iterator = GetParam().mCached ? MakeNewFileIterator(1, file) : nullptr;
+    for (auto const& [index, fill] : GetParam().mWrites) {
+      std::fill(page.begin(), page.end(), fill);
+      if (iterator) {
+        iterator->put_Position(uint64_t{index} * 4096);
+        iterator->Write(page.data(), 4096);
+      } else {
+        file->Write(page.data(), uint64_t{index} * 4096, 4096);
+      }
+    }
+    if (iterator) {
+      iterator->Flush();
+      iterator->ReleasePage();
+      iterator = nullptr;
+    }
+    if (GetParam().mCreatesFile) {
+      smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
+      other->Create();
+      other->Write(page.data(), 0, 4096);
+      other->Close();
+    }
+    file->Close();
+    storage->Flush();
+    storage->Close();
+  }
+
+  // Reopens after the crash and says what state the data is in.
+  std::string Check(uint64_t crashAt) {
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    if (storage->Header().get_Mode() != GetParam().mMode) return where + "database header lost its mode";
+    for (VolumeOnFile* volume : storage->DistinctVolumes())
+      if (volume && !volume->Diagnose(nullptr, kVerbose_None)) return where + "segment map check failed";
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
+    file->Read(data.data(), 0, static_cast<uint32_t>(data.size()));
+    file->Close();
+    smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
+    bool const otherExists = other->get_Exists();
+    storage->Close();
+    if (data == mBefore && !otherExists) return "before";
+    if (data == mAfter && (otherExists || !GetParam().mCreatesFile)) return "after";
+    return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
+  }
+
+  // The transaction's writes, then its abandonment in place of the commit,
+  // a write failing on the way at `failAt` (0 for none). Answers whether
+  // the abandonment failed.
+  bool Abandoned(uint64_t failAt) {
+    mDisk.Load(mBase);
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    mDisk.PlanFailureAt(failAt);
+    // The file stays open through the abandonment, its pages in the cache.
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    test::ErrorOf([&] {
+      file->Open();
+      std::vector<uint8_t> page(4096);
+      smart_ptr<I_FileIterator> iterator = GetParam().mCached ? MakeNewFileIterator(1, file) : nullptr;
+      for (auto const& [index, fill] : GetParam().mWrites) {
+        std::fill(page.begin(), page.end(), fill);
+        if (iterator) {
+          iterator->put_Position(uint64_t{index} * 4096);
+          iterator->Write(page.data(), 4096);
+          iterator->ReleasePage();
+        } else {
+          file->Write(page.data(), uint64_t{index} * 4096, 4096);
+        }
+      }
+      if (GetParam().mCreatesFile) {
+        smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
+        other->Create();
+        other->Write(page.data(), 0, 4096);
+        other->Close();
+      }
+    });
+    bool const failed = test::ErrorOf([&] { storage->Abandon({}); }) != 0;
+    EXPECT_FALSE(storage->get_IsOpen());
+    file = nullptr;
+    return failed;
+  }
+
+  // The first file whose presence or bytes differ from before the
+  // transaction, or "".
+  std::string Difference() const { return test::FirstDifference(mBase, mDisk.LiveImages()); }
+
+  test::CrashDisk mDisk;
+  Cache mCache{256 * 4096, 4096, Cache::kDataCache};
+  test::CrashDisk::Images mBase;
+  std::vector<uint8_t> mBefore;
+  std::vector<uint8_t> mAfter;
+};
+
+TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
+  Prepare();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+}
+
+// A transaction abandoned in process leaves the files byte for byte as they
+// were, whichever write of it fails; when a write of the rollback itself
+// fails, the journal stays and the next open brings the old state back.
+TEST_P(CrashTest, AnAbandonedTransactionLeavesTheFilesAsTheyWere) {
+  Prepare();
+  ASSERT_FALSE(Abandoned(0));
+  EXPECT_EQ(Difference(), "");
+  uint64_t const writes = mDisk.get_Attempts();
+  ASSERT_GT(writes, 2u);
+  uint32_t rollbacksFailed = 0;
+  for (uint64_t k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    if (Abandoned(k)) {
+      ++rollbacksFailed;
+      EXPECT_TRUE(mDisk.Exists("crash.zdb_journal")) << "the journal of a failed rollback is gone";
+    } else {
+      EXPECT_EQ(Difference(), "");
+    }
+    mDisk.PlanFailureAt(0);
+    EXPECT_EQ(Check(k), "before");
+  }
+  EXPECT_GT(rollbacksFailed, 0u) << "some failure must have hit the rollback";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transactions, CrashTest,
+    ::testing::Values(
+        Scenario{"ThreePagesOneVolume", kDscDatBlbInd, false, 4, {{0, 0xA1}, {2, 0xA2}, {3, 0xA3}}, false},
+        Scenario{"ThreePagesSwapped", kDscDatBlbInd, true, 4, {{1, 0xB1}, {3, 0xB2}, {5, 0xB3}}, false},
+        Scenario{
+            "ThreeVolumesAndANewFile", kDsc_Dat_Blb_Ind, false, 3, {{0, 0xC1}, {1, 0xC2}, {4, 0xC3}}, true},
+        // 507 data segments leave the first map segment three
+        // free records: the transaction needs more and grows it.
+        Scenario{"GrowsTheSegmentMap",
+                 kDscDatBlbInd,
+                 false,
+                 507,
+                 {{10, 0xD1}, {507, 0xD2}, {508, 0xD3}, {509, 0xD4}, {510, 0xD5}, {511, 0xD6}},
+                 false},
+        Scenario{"ThreePagesThroughTheCache",
+                 kDscDatBlbInd,
+                 false,
+                 4,
+                 {{0, 0xE1}, {2, 0xE2}, {6, 0xE3}},
+                 false,
+                 true},
+        Scenario{"ThreeVolumesThroughTheCache",
+                 kDsc_Dat_Blb_Ind,
+                 true,
+                 3,
+                 {{0, 0xF1}, {1, 0xF2}, {4, 0xF3}},
+                 true,
+                 true},
+        // The index volume of four files is journaled like the others.
+        Scenario{"IndexVolumeOfFourFiles",
+                 kDsc_Dat_Blb_Ind,
+                 false,
+                 3,
+                 {{0, 0x91}, {2, 0x92}, {5, 0x93}},
+                 true,
+                 true,
+                 3}),
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,438 @@
+// The journal file byte for byte, its bookkeeping, and rollback from it,
+// including journals cut short or damaged.
+#include "zkernel/storage/journal/rollback_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/kernel_strings.h"
+#include "zkernel/storage/journal/journal_attach.h"
+#include "zkernel/storage/volumes/byte_order.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hashes/crc32.h"
+
+namespace tqr {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Page(uint8_t fill) {
+  return Bytes(kJournalPageSize, fill);
+}
+
+JournalRecord Image(uint16_t volume, uint64_t offset, Bytes const& page) {
+  JournalRecord record;
+  record.mKind = JournalRecord::kPageImage;
+  record.mVolume = volume;
+  record.mVolumeOffset = offset;
+  record.mChecksum = CRC32(page.data(), kJournalPageSize);
+  record.mData = page.data();
+  return record;
+}
+
+class JournalTest : public ::testing::TestWithParam<bool> {
+ protected:
+  JournalTest() {
+    test::UseKernelStrings();
+    mJournal = MakeJournal();
+  }
+  smart_ptr<RollbackJournal> MakeJournal() {
+    return smart_ptr<RollbackJournal>(new RollbackJournal(
+        smart_ptr<I_File>(new test::CrashFile(mDisk, "db.zdb_journal")), "db.zdb_journal", GetParam()));
+  }
+  Bytes& File() { return mDisk.Bytes("db.zdb_journal"); }
+  uint64_t At(uint64_t offset) { return LoadOrdered<uint64_t>(File().data() + offset, GetParam()); }
+
+  test::CrashDisk mDisk;
+  smart_ptr<RollbackJournal> mJournal;
+};
+
+TEST_P(JournalTest, FirstRecordPlacesImageAndServicePage) {
+  mJournal->Begin();
+  Bytes const page = Page(0x42);
+  JournalRecord record = Image(1, 0x1000, page);
+  mJournal->AddPage(record);
+  mJournal->FlushIfNeeded();
+  EXPECT_EQ(record.mJournalOffset, 8192u);
+  ASSERT_EQ(File().size(), 12288u);
+  EXPECT_EQ(std::string(File().begin(), File().begin() + 7), "journal");
+  EXPECT_EQ(At(7), 12288u) << "used length";
+  EXPECT_EQ(At(15), 1u) << "service pages";
+  EXPECT_EQ(File()[23], 1) << "active";
+  EXPECT_EQ(At(24), 4096u);
+  EXPECT_EQ(File()[32], 'd') << "the name in UTF-16 little-endian";
+  EXPECT_EQ(File()[33], 0);
+  EXPECT_EQ(At(4088), CRC32(File().data(), 4088));
+  EXPECT_EQ(File()[4096], 0x73);
+  // The record at 4096 + 36: kind, checksum, volume, volume offset, image offset.
+  uint8_t const* slot = File().data() + 4096 + 36;
+  EXPECT_EQ(slot[0], 0);
+  EXPECT_EQ(slot[1], 1);
+  EXPECT_EQ(LoadOrdered<uint32_t>(slot + 2, GetParam()), CRC32(page.data(), 4096));
+  EXPECT_EQ(LoadOrdered<uint16_t>(slot + 6, GetParam()), 1);
+  Bytes const offsetBytes(slot + 8, slot + 16);
+  EXPECT_EQ(offsetBytes,
+            GetParam() ? (Bytes{0, 0, 0, 0, 0, 0, 0x10, 0}) : (Bytes{0, 0x10, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(LoadOrdered<uint64_t>(slot + 16, GetParam()), 8192u);
+  EXPECT_EQ(LoadOrdered<uint32_t>(File().data() + 4096 + 32, GetParam()),
+            CRC32(File().data() + 4096 + 36, 4060));
+  EXPECT_EQ(Bytes(File().begin() + 8192, File().end()), page);
+}
+
+TEST_P(JournalTest, RecordOneHundredSeventyStartsTheNextServicePage) {
+  mJournal->Begin();
+  Bytes const page = Page(1);
+  for (uint64_t i = 0; i < 170; ++i) {
+    JournalRecord record = Image(0, i * 4096, page);
+    mJournal->AddPage(record);
+  }
+  // The 170th image comes first, then the second page behind it.
+  uint64_t const second = 8192 + 170 * 4096;
+  EXPECT_EQ(At(4096 + 1), second) << "next of the first";
+  EXPECT_EQ(File()[second], 0x73);
+  EXPECT_EQ(At(second + 9), 4096u) << "previous of the second";
+  EXPECT_EQ(At(15), 2u);
+  mJournal->FlushIfNeeded();
+  mJournal->Close();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_TRUE(mJournal->Diagnose());
+  int count = 0;
+  while (mJournal->ReadNextRecord()) ++count;
+  EXPECT_EQ(count, 170);
+}
+
+TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
+  mJournal->Begin();
+  Bytes const page = Page(3);
+  JournalRecord image = Image(1, 0, page);
+  mJournal->AddPage(image);
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 0));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 4096));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 3, 4096)) << "the index volume is journaled";
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 4, 4096)) << "the temporary volume is not";
+  JournalRecord length;
+  length.mKind = JournalRecord::kVolumeLength;
+  length.mVolume = 1;
+  length.mVolumeOffset = 65536;
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kVolumeLength, 1, 0));
+  mJournal->AddPage(length);
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kVolumeLength, 1, 0));
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 65536));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 61440));
+}
+
+TEST_P(JournalTest, ResetLeavesOnlyTheHeader) {
+  mJournal->Begin();
+  Bytes const page = Page(5);
+  JournalRecord record = Image(0, 0, page);
+  mJournal->AddPage(record);
+  mJournal->Reset();
+  EXPECT_EQ(File().size(), 4096u);
+  mJournal->Close();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HasContent());
+}
+
+TEST_P(JournalTest, HeaderWithoutChecksumIsAccepted) {
+  mJournal->Begin();
+  mJournal->Close();
+  std::fill_n(File().begin() + 4088, 8, 0);
+  File()[100] = 9;  // no checksum guards it
+  EXPECT_TRUE(mJournal->OpenForRollback());
+  mJournal->Close();
+  File()[4088] = 1;
+  EXPECT_FALSE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HeaderDamaged()) << "a header alone protects nothing";
+}
+
+TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
+  mJournal->Begin();
+  Bytes const first = Page(7), second = Page(8), third = Page(9);
+  JournalRecord a = Image(0, 0, first), b = Image(0, 4096, second), c = Image(0, 8192, third);
+  mJournal->AddPage(a);
+  mJournal->AddPage(b);
+  mJournal->AddPage(c);
+  mJournal->FlushIfNeeded();
+  mJournal->Close();
+  // The second image is damaged: only the first record is read back.
+  File()[b.mJournalOffset + 10] ^= 0xFF;
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->Diagnose());
+  JournalRecord const* read = mJournal->ReadNextRecord();
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->mVolumeOffset, 0u);
+  EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+}
+
+TEST_P(JournalTest, RecordsAddedAfterTheLastFlushAreNotReadBack) {
+  // The file as a process that stopped left it, every write kept: the
+  // records up to the last flush come back whole, the later ones not at all
+  // (no page they protect was written yet), and nothing reads as damage.
+  struct Case {
+    uint64_t flushed;
+    uint64_t added;
+    int readBack;
+  };
+  for (Case const c : {Case{0, 3, 0}, Case{1, 3, 1}, Case{100, 170, 169}, Case{170, 175, 170}}) {
+    SCOPED_TRACE(testing::Message() << c.flushed << " flushed of " << c.added);
+    mJournal = MakeJournal();
+    mJournal->Begin();
+    Bytes const page = Page(2);
+    for (uint64_t i = 0; i < c.added; ++i) {
+      if (i == c.flushed) mJournal->FlushIfNeeded();
+      JournalRecord record = Image(0, i * 4096, page);
+      mJournal->AddPage(record);
+    }
+    mJournal->Close();
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    EXPECT_TRUE(mJournal->Diagnose());
+    int count = 0;
+    for (JournalRecord const* read = mJournal->ReadNextRecord(); read; read = mJournal->ReadNextRecord()) {
+      EXPECT_EQ(read->mVolumeOffset, uint64_t(count) * 4096);
+      ++count;
+    }
+    EXPECT_EQ(count, c.readBack);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
+}
+
+TEST_P(JournalTest, OnlyAFlushSyncsTheJournal) {
+  // The power fails before the next flush: the disk holds the journal as the
+  // last flush left it, however many service pages filled since.
+  mJournal->Begin();
+  Bytes const page = Page(4);
+  for (uint64_t i = 0; i < 400; ++i) {
+    if (i == 100) mJournal->FlushIfNeeded();
+    JournalRecord record = Image(0, i * 4096, page);
+    mJournal->AddPage(record);
+  }
+  mDisk.Restart();
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_TRUE(mJournal->Diagnose());
+  int count = 0;
+  while (mJournal->ReadNextRecord()) ++count;
+  EXPECT_EQ(count, 100);
+  EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, JournalTest, ::testing::Values(false, true),
+                         [](::testing::TestParamInfo<bool> const& row) {
+                           return std::string(row.param ? "Swapped" : "Native");
+                         });
+
+// Rollback through a database's storage.
+class RollbackTest : public ::testing::Test {
+ protected:
+  RollbackTest() { test::UseKernelStrings(); }
+  std::unique_ptr<DbStorage> Storage() {
+    auto storage = std::make_unique<DbStorage>(
+        "db.zdb", kDscDatBlbInd, DbStorage::kOnDisk,
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    storage->put_SegmentSize(4096);
+    return storage;
+  }
+  // A committed file of two pages, then a transaction that changes the
+  // first page and grows the file, cut off before the commit.
+  void Interrupted() {
+    {
+      std::unique_ptr<DbStorage> storage = Storage();
+      storage->Create(true);
+      smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+      file->Create();
+      Bytes const old = Page(0x11);
+      file->Write(old.data(), 0, 4096);
+      file->Write(old.data(), 4096, 4096);
+      file->Close();
+      storage->Close();
+    }
+    mOldVolume = mDisk.Bytes("db.zdb");
+    std::unique_ptr<DbStorage> storage = Storage();
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+    file->Open();
+    Bytes const fresh = Page(0x22);
+    file->Write(fresh.data(), 0, 4096);
+    file->Write(fresh.data(), 4 * 4096, 4096);
+    for (VolumeOnFile* volume : storage->DistinctVolumes())
+      if (volume) volume->get_File()->Flush();
+    // Power is lost before the commit: nothing written from here on stays.
+    mDisk.PlanCrashAt(1);
+    storage.reset();
+    mDisk.Restart();
+  }
+
+  test::CrashDisk mDisk;
+  Bytes mOldVolume;
+};
+
+TEST_F(RollbackTest, RestoresLengthAndPages) {
+  Interrupted();
+  ASSERT_NE(mDisk.Bytes("db.zdb"), mOldVolume);
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  storage->Close();
+  Bytes volume = mDisk.Bytes("db.zdb");
+  // Only the header page may differ: closing rewrites nothing else.
+  ASSERT_EQ(volume.size(), mOldVolume.size());
+  EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mOldVolume.begin() + 4096));
+}
+
+// A database of four files whose records, BLOBs and indexes each change and
+// grow in one transaction cut off before its commit.
+class FourFilesRollbackTest : public ::testing::Test {
+ protected:
+  static constexpr char const* kNames[] = {"db.zdb", "db.dat", "db.blb", "db.ind"};
+  static constexpr uint16_t kSlots[] = {1, 2, 3};
+
+  FourFilesRollbackTest() { test::UseKernelStrings(); }
+  std::unique_ptr<DbStorage> Storage() {
+    auto storage = std::make_unique<DbStorage>(
+        "db.zdb", kDsc_Dat_Blb_Ind, DbStorage::kOnDisk,
+        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    storage->put_SegmentSize(4096);
+    return storage;
+  }
+  void Interrupted() {
+    {
+      std::unique_ptr<DbStorage> storage = Storage();
+      storage->Create(true);
+      for (uint16_t slot : kSlots) {
+        smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+        file->Create();
+        Bytes const old = Page(static_cast<uint8_t>(0x10 + slot));
+        file->Write(old.data(), 0, 4096);
+        file->Write(old.data(), 4096, 4096);
+        file->Close();
+      }
+      storage->Close();
+    }
+    for (char const* name : kNames) mBefore.push_back(mDisk.Bytes(name));
+    std::unique_ptr<DbStorage> storage = Storage();
+    storage->Open(true);
+    Bytes const fresh = Page(0x22);
+    for (uint16_t slot : kSlots) {
+      smart_ptr<I_File> file = storage->get_Volume(slot)->CreateEmbeddedFile(5);
+      file->Open();
+      file->Write(fresh.data(), 0, 4096);
+      file->Write(fresh.data(), 4 * 4096, 4096);
+      file->Close();
+    }
+    for (VolumeOnFile* volume : storage->DistinctVolumes())
+      if (volume) volume->get_File()->Flush();
+    ASSERT_NE(mDisk.Bytes("db.ind"), mBefore[3]) << "the transaction reached the index file";
+    // Power is lost before the commit: nothing written from here on stays.
+    mDisk.PlanCrashAt(1);
+    storage.reset();
+    mDisk.Restart();
+  }
+
+  test::CrashDisk mDisk;
+  std::vector<Bytes> mBefore;
+};
+
+// Every file comes back, the index file too, so that indexes and records
+// match again without a rebuild.
+TEST_F(FourFilesRollbackTest, RestoresEveryVolume) {
+  Interrupted();
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  storage->Close();
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    Bytes const& volume = mDisk.Bytes(kNames[i]);
+    // Only the header page may differ: closing rewrites nothing else.
+    ASSERT_EQ(volume.size(), mBefore[i].size()) << "the volume's growth is undone";
+    EXPECT_TRUE(std::equal(volume.begin() + 4096, volume.end(), mBefore[i].begin() + 4096));
+  }
+}
+
+// An index file lost after the crash is made anew and empty; the journal's
+// old pages for it are not written into it, which would leave a volume of
+// holes, while the other files are rolled back.
+TEST_F(FourFilesRollbackTest, LostIndexFileStaysEmpty) {
+  Interrupted();
+  mDisk.Live("db.ind") = {};
+  std::unique_ptr<DbStorage> storage = Storage();
+  bool rolled = false;
+  storage->Open(true, &rolled);
+  EXPECT_TRUE(rolled);
+  VolumeOnFile* indexes = storage->get_Volume(3);
+  EXPECT_TRUE(indexes->Diagnose(nullptr, kVerbose_None));
+  EXPECT_FALSE(indexes->CreateEmbeddedFile(5)->get_Exists());
+  smart_ptr<I_File> records = storage->get_Volume(1)->CreateEmbeddedFile(5);
+  records->Open();
+  Bytes first(4096);
+  records->Read(first.data(), 0, 4096);
+  EXPECT_EQ(first, Page(0x11));
+  EXPECT_EQ(records->get_Length(), 2 * 4096u);
+  records->Close();
+  storage->Close();
+}
+
+TEST_F(RollbackTest, JournalCutMidRecordNeverOpensAHalfRestoredDatabase) {
+  Interrupted();
+  Bytes& journal = mDisk.Bytes("db.zdb_journal");
+  ASSERT_GT(journal.size(), 3 * 4096u);
+  journal.resize(journal.size() - 100);
+  Bytes const kept = journal;
+  std::unique_ptr<DbStorage> storage = Storage();
+  try {
+    bool rolled = false;
+    storage->Open(true, &rolled);
+    EXPECT_TRUE(rolled);
+    EXPECT_TRUE(storage->get_Volume(0)->Diagnose(nullptr, kVerbose_None));
+    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(5);
+    file->Open();
+    Bytes first(4096);
+    file->Read(first.data(), 0, 4096);
+    EXPECT_EQ(first, Page(0x11)) << "the whole records before the cut are rolled back";
+    file->Close();
+    storage->Close();
+  } catch (xException const& error) {
+    // The records lost behind the cut protected pages that were written: the
+    // database stays closed and the journal stays for a later try.
+    EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << error.what();
+  }
+}
+
+TEST_F(RollbackTest, DamagedHeaderInFrontOfRecordsRefusesToOpen) {
+  Interrupted();
+  Bytes& journal = mDisk.Bytes("db.zdb_journal");
+  journal[0] = 'X';
+  Bytes const kept = journal;
+  Bytes const volume = mDisk.Bytes("db.zdb");
+  std::unique_ptr<DbStorage> storage = Storage();
+  EXPECT_THROW(storage->Open(true), xOSFileError);
+  EXPECT_EQ(mDisk.Bytes("db.zdb_journal"), kept) << "the journal stays for another try";
+  EXPECT_EQ(mDisk.Bytes("db.zdb"), volume) << "nothing was written over the volume";
+}
+
+TEST_F(RollbackTest, ReadOnlyVolumeGetsNoJournal) {
+  std::unique_ptr<DbStorage> storage = Storage();
+  storage->Create(false);
+  storage->get_Volume(0)->put_IsReadOnly(true);
+  EXPECT_EQ(OpenJournal(*storage), nullptr);
+  storage->get_Volume(0)->put_IsReadOnly(false);
+  storage->Close();
+}
+
+TEST_F(RollbackTest, InMemoryDatabaseGetsNoJournal) {
+  DbStorage storage("memory.zdb", kDscDatBlbInd, DbStorage::kInMemory);
+  storage.put_SegmentSize(4096);
+  storage.Create(true);
+  EXPECT_FALSE(storage.get_IsJournaled());
+  storage.Close();
+}
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,273 @@
+// Page files whose writes fail: a page whose write-back fails keeps its
+// change and stays dirty, the caller hears of the failure, and the next
+// flush writes it. Each case fails every write of its change in turn (the
+// k-th one, once) and then checks, in the process and in the file opened
+// again, that every change made before the failure is there.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/crash_disk.h"
+#include "support/kernel_strings.h"
+#include "support/storage_checks.h"
+#include "zkernel/storage/records/page_file.h"
+#include "zkernel/storage/records/var_char_file.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+using test::CrashDisk;
+using test::CrashFile;
+
+// A volume without caches on a disk whose writes can be made to fail, in
+// the machine's byte order or the other one, with one embedded file.
+struct FailingVolume {
+  explicit FailingVolume(bool swapped)
+      : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")))) {
+    test::UseKernelStrings();
+    mVolume->put_SegmentSize(4096);
+    mVolume->put_SwappedByteOrder(swapped);
+    mVolume->Create();
+    mFile = mVolume->CreateEmbeddedFile(77);
+  }
+  ~FailingVolume() { mDisk.PlanFailureAt(0); }
+
+  CrashDisk mDisk;
+  smart_ptr<VolumeOnFile> mVolume;
+  smart_ptr<I_File> mFile;
+};
+
+// Runs `change` with the k-th write failing; true when it failed.
+template <class Change>
+bool FailsAt(CrashDisk& disk, uint64_t k, Change&& change) {
+  disk.PlanFailureAt(k);
+  uint32_t const code = test::ErrorOf(change);
+  disk.PlanFailureAt(0);
+  if (code != 0) {
+    EXPECT_EQ(code, ERR_OS_FILE) << "the write's own error reaches the caller";
+  }
+  return code != 0;
+}
+
+// ---------------------------------------------------------------- page file
+
+class PageWriteFailureTest : public ::testing::TestWithParam<bool> {
+ protected:
+  static constexpr uint32_t kPages = 3;
+
+  // A file of kPages logical pages, page n marked 100 + n, on the disk.
+  void MakeFile(uint32_t pages = kPages) {
+    mFile = nullptr;
+    mVolume = std::make_unique<FailingVolume>(GetParam());
+    mFile = smart_ptr<PageFile>(new PageFile(mVolume->mFile, 4096));
+    mFile->Create();
+    for (uint32_t n = 1; n <= pages; ++n) mFile->MakeNewLogicalPage(n);
+    for (uint32_t n = 1; n <= kPages; ++n) {
+      mMarks[n] = 100 + n;
+      Mark(n, mMarks[n]);
+    }
+    mFile->Flush();
+  }
+  // Loads the page, changes its first word and unlocks it; the model takes
+  // the change once the page holds it.
+  void Mark(uint32_t logical, uint32_t mark) {
+    Page* page = mFile->get_Page(logical);
+    ASSERT_TRUE(page->LoadLogicalPage(logical));
+    std::memcpy(page->get_Data(), &mark, 4);
+    page->SetDirty();
+    mMarks[logical] = mark;
+    page->Unlock();
+  }
+  static uint32_t MarkOf(PageFile& file, uint32_t logical) {
+    Page* page = file.get_Page(logical);
+    if (!page->LoadLogicalPage(logical)) return 0;
+    uint32_t mark = 0;
+    std::memcpy(&mark, page->get_Data(), 4);
+    page->Unlock();
+    return mark;
+  }
+  void ExpectMarks(PageFile& file, char const* where) {
+    for (uint32_t n = 1; n <= kPages; ++n) EXPECT_EQ(MarkOf(file, n), mMarks[n]) << where << ", page " << n;
+  }
+
+  std::unique_ptr<FailingVolume> mVolume;
+  smart_ptr<PageFile> mFile;
+  uint32_t mMarks[kPages + 1] = {};
+};
+
+TEST_P(PageWriteFailureTest, AFailedWriteBackKeepsThePageDirtyUntilAFlushWritesIt) {
+  // Page 2 changes, then page 3 is loaded (which writes page 2), changed,
+  // and written by the flush; a page held locked over the failure too.
+  auto change = [&] {
+    Mark(2, 202);
+    Page* page = mFile->get_Page(3);
+    ASSERT_TRUE(page->LoadLogicalPage(3));
+    page->Lock(1);
+    uint32_t const mark = 301;
+    std::memcpy(page->get_Data(), &mark, 4);
+    page->SetDirty();
+    mMarks[3] = mark;
+    page->Unlock();
+    page->Unlock();
+    mFile->Flush();
+  };
+  uint32_t failures = 0;
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    MakeFile();
+    bool const failed = FailsAt(mVolume->mDisk, k, change);
+    if (!failed) break;
+    ++failures;
+    // Nothing is lost in the process; the next flush writes it.
+    ExpectMarks(*mFile, "after the failure");
+    mFile->Flush();
+    mFile->Close();
+    smart_ptr<PageFile> reopened(new PageFile(mVolume->mFile, 4096));
+    reopened->Open();
+    reopened->InitOnOpen();
+    ExpectMarks(*reopened, "opened again");
+    EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None));
+    reopened->Close();
+  }
+  EXPECT_GE(failures, 2u) << "the change met no failing write";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PageWriteFailureTest, ::testing::Values(false, true), test::OrderName);
+
+// A page whose place the inventory needs moves to the end before its old
+// place is cleared: a write that fails in between leaves the page's bytes
+// where its entry points. (On a file of its own, so that every failing
+// write is one of the page file's.)
+TEST(PageFileGrowthFailureTest, GrowingTheInventoryLosesNoPage) {
+  // One inventory page holds 1024 entries: the next page needs a second
+  // one, which takes the place of the first data page.
+  constexpr uint32_t kFull = 1024;
+  constexpr uint32_t kMark = 0x600D;
+  auto markOfFirst = [](PageFile& file) {
+    Page* page = file.get_Page(1);
+    if (!page->LoadLogicalPage(1)) return 0u;
+    uint32_t mark = 0;
+    std::memcpy(&mark, page->get_Data(), 4);
+    page->Unlock();
+    return mark;
+  };
+  CrashDisk disk;
+  {
+    smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+    file->Create();
+    for (uint32_t n = 1; n <= kFull; ++n) file->MakeNewLogicalPage(n);
+    Page* page = file->get_Page(1);
+    ASSERT_TRUE(page->LoadLogicalPage(1));
+    std::memcpy(page->get_Data(), &kMark, 4);
+    page->SetDirty();
+    file->Close();
+  }
+  CrashDisk::Images const base = disk.LiveImages();
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    disk.Load(base);
+    smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+    file->Open();
+    file->InitOnOpen();
+    bool const failed = FailsAt(disk, k, [&] { file->MakeNewLogicalPage(kFull + 1); });
+    EXPECT_EQ(markOfFirst(*file), kMark) << "after the growth";
+    file->Flush();
+    EXPECT_EQ(markOfFirst(*file), kMark) << "after the next flush";
+    file->Close();
+    if (!failed) {
+      EXPECT_GT(k, 3u) << "the growth met no failing write";
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- VarChar file
+
+class VarCharWriteFailureTest : public ::testing::TestWithParam<bool> {
+ protected:
+  // Records 1 and 2 on page 1, 3 and 4 on page 2.
+  void MakeFile() {
+    mFile = nullptr;
+    mRef = nullptr;
+    mVolume = std::make_unique<FailingVolume>(GetParam());
+    mFile = Over(mVolume->mFile, true);
+    for (uint32_t r = 1; r <= 4; ++r) Put(r, std::string(1500, static_cast<char>('a' + r)));
+    mFile->Flush();
+    mRef->Flush();
+  }
+  smart_ptr<VarCharFile> Over(smart_ptr<I_File> const& file, bool create) {
+    smart_ptr<VarCharFile> varChar(new VarCharFile(file));
+    if (create) {
+      varChar->Create();
+      smart_ptr<I_File> ref = mVolume->mVolume->CreateEmbeddedFile(78);
+      mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(ref, 1));
+      mRef->Create();
+    } else {
+      varChar->Open();
+    }
+    varChar->put_RefFile(mRef);
+    varChar->put_FieldInfo(3, "name");
+    return varChar;
+  }
+  void Put(uint32_t recID, std::string const& value) {
+    mFile->WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
+    mValues[recID] = value;
+  }
+  static std::string Get(VarCharFile& file, uint32_t recID) {
+    std::string value(4096, '\0');
+    value.resize(file.ReadValue(recID, value.data(), 4096));
+    return value;
+  }
+  // A value as its first byte and its length, to keep failures short.
+  static std::string Shape(std::string const& value) {
+    return value.empty() ? "empty" : value.substr(0, 1) + " x " + std::to_string(value.size());
+  }
+  void ExpectValues(VarCharFile& file, char const* where) {
+    for (uint32_t r = 1; r <= 4; ++r) {
+      std::string const value = Get(file, r);
+      EXPECT_TRUE(value == mValues[r])
+          << where << ", record " << r << ": " << Shape(value) << " instead of " << Shape(mValues[r]);
+    }
+  }
+
+  std::unique_ptr<FailingVolume> mVolume;
+  smart_ptr<VarCharFile> mFile;
+  smart_ptr<LogicalFile_Imp> mRef;
+  std::string mValues[5];
+};
+
+TEST_P(VarCharWriteFailureTest, AFailedWriteBackKeepsTheValuesInTheirHeldForm) {
+  auto change = [&] {
+    Put(1, std::string(1500, 'X'));
+    Put(3, std::string(1400, 'Y'));
+    mFile->Flush();
+  };
+  uint32_t failures = 0;
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    MakeFile();
+    if (!FailsAt(mVolume->mDisk, k, change)) break;
+    ++failures;
+    ExpectValues(*mFile, "after the failure");
+    mFile->Flush();
+    ExpectValues(*mFile, "after the next flush");
+    mFile->get_VarCharPage()->Clear();
+    mFile->LogicalFile_Imp::Close();
+    smart_ptr<VarCharFile> reopened = Over(mVolume->mFile, false);
+    ExpectValues(*reopened, "opened again");
+    VarCharTableView table{[](uint32_t) { return true; }, 4};
+    EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None, &table, 4096));
+  }
+  EXPECT_GE(failures, 2u) << "the change met no failing write";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, VarCharWriteFailureTest, ::testing::Values(false, true), test::OrderName);
+
+}  // namespace
+}  // namespace tqr

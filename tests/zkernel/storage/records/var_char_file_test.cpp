@@ -1,0 +1,201 @@
+// VarChar files: page bytes in both orders, the ref file, full pages,
+// splits, record counts, record ids near the 32-bit limit, damaged pages.
+#include "zkernel/storage/records/var_char_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record_files_fixture.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+namespace {
+
+using test::ErrorOf;
+using test::Word;
+
+std::vector<uint8_t> Half(uint16_t value, bool swapped) {
+  std::vector<uint8_t> bytes = Word(value, swapped);
+  return swapped ? std::vector<uint8_t>{bytes[2], bytes[3]} : std::vector<uint8_t>{bytes[0], bytes[1]};
+}
+
+class VarCharFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  VarCharFileTest() : mVolume(GetParam()), mFile(new VarCharFile(mVolume.File())) {
+    mFile->Create();
+    mRefRaw = mVolume.Volume()->CreateEmbeddedFile(78);
+    mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mRefRaw, 1));
+    mRef->Create();
+    mFile->put_RefFile(mRef);
+    mFile->put_FieldInfo(3, "name");
+  }
+
+  void Put(uint32_t recID, std::string const& value) {
+    mFile->WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
+  }
+  std::string Get(uint32_t recID) {
+    std::string value(4096, '\0');
+    value.resize(mFile->ReadValue(recID, value.data(), 4096));
+    return value;
+  }
+  std::vector<uint8_t> Raw(I_File& file, uint64_t offset, uint32_t count) {
+    mFile->Flush();
+    mRef->Flush();
+    std::vector<uint8_t> bytes(count);
+    bytes.resize(file.Read(bytes.data(), offset, count));
+    return bytes;
+  }
+  uint32_t RefWord(uint32_t logical) { return mRef->Read_ulong(4ull * (logical - 1)); }
+
+  test::SwappedVolume mVolume;
+  smart_ptr<VarCharFile> mFile;
+  smart_ptr<I_File> mRefRaw;
+  smart_ptr<LogicalFile_Imp> mRef;
+};
+
+TEST_P(VarCharFileTest, FirstValueMakesThePageAndTheRefEntry) {
+  Put(1, "abc");
+  Put(2, "");
+  Put(3, "de");
+  bool const swapped = GetParam();
+  EXPECT_EQ(mRef->get_Length(), 4u);
+  EXPECT_EQ(Raw(*mRefRaw, 0, 4), Word(1, swapped));
+  uint64_t const page = 8192;  // physical page 2
+  EXPECT_EQ(Raw(*mVolume.File(), page, 5), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e'}));
+  EXPECT_EQ(Raw(*mVolume.File(), page + 4094, 2), Half(3, swapped));
+  std::vector<uint8_t> entries;
+  for (uint16_t e : {5, 3, 3, 0}) {  // e[3] first, at the lowest address
+    std::vector<uint8_t> const bytes = Half(e, swapped);
+    entries.insert(entries.end(), bytes.begin(), bytes.end());
+  }
+  EXPECT_EQ(Raw(*mVolume.File(), page + 4096 - 4 - 6, 8), entries);
+  EXPECT_EQ(Get(1), "abc");
+  EXPECT_EQ(Get(2), "");
+  EXPECT_EQ(Get(3), "de");
+}
+
+TEST_P(VarCharFileTest, FullPageOfEmptyValuesStartsANewPage) {
+  mFile->SetRecordCount(2046);
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+  Put(2047, "x");
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+  EXPECT_EQ(RefWord(2), 2047u);
+  EXPECT_EQ(Get(2047), "x");
+  EXPECT_EQ(Get(17), "");
+}
+
+TEST_P(VarCharFileTest, GrowingAValueOnAFullPageSplitsIt) {
+  std::string const value(100, 'v');
+  for (uint32_t r = 1; r <= 30; ++r) Put(r, value + std::to_string(r));
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 1u);
+  std::string const big(1500, 'B');
+  Put(5, big);
+  Put(6, big);
+  EXPECT_GE(mFile->get_LogicalPageCount(), 2u);
+  for (uint32_t k = 2; k <= mFile->get_LogicalPageCount(); ++k) EXPECT_GT(RefWord(k), RefWord(k - 1)) << k;
+  for (uint32_t r = 1; r <= 30; ++r)
+    EXPECT_EQ(Get(r), r == 5 || r == 6 ? big : value + std::to_string(r)) << "record " << r;
+}
+
+// A split that leaves the grown record in the first half loads that page
+// again: the new value must reach the file when another page is visited.
+TEST_P(VarCharFileTest, AGrownValueLeftInTheFirstHalfOfASplitIsKept) {
+  std::vector<std::string> values{std::string(1000, 'a'), std::string(2000, 'b'), "", std::string(1000, 'd')};
+  for (uint32_t r = 1; r <= 4; ++r) Put(r, values[r - 1]);
+  ASSERT_EQ(mFile->get_LogicalPageCount(), 1u);
+  values[0] = std::string(2000, 'A');
+  Put(1, values[0]);
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 2u);
+  EXPECT_EQ(RefWord(2), 2u) << "the first record kept its page";
+  values[2] = std::string(1000, 'c');
+  Put(3, values[2]);
+  mFile->Flush();
+  for (uint32_t r = 1; r <= 4; ++r) EXPECT_EQ(Get(r), values[r - 1]) << "record " << r;
+}
+
+TEST_P(VarCharFileTest, RecordCountShrinksAndGrows) {
+  for (uint32_t r = 1; r <= 5000; ++r) Put(r, std::to_string(r));
+  uint32_t const pages = mFile->get_LogicalPageCount();
+  EXPECT_GE(pages, 3u);
+  mFile->SetRecordCount(2100);
+  EXPECT_EQ(Get(2100), "2100");
+  EXPECT_EQ(Get(2101), "");
+  EXPECT_LT(mFile->get_LogicalPageCount(), pages);
+  mFile->SetRecordCount(0);
+  EXPECT_EQ(mFile->get_LogicalPageCount(), 0u);
+  EXPECT_EQ(mRef->get_Length(), 0u);
+  EXPECT_EQ(mVolume.File()->get_Length(), 8192u);
+}
+
+TEST_P(VarCharFileTest, RecordsNearTheIdLimit) {
+  uint32_t const top = 0xFFFFFFFEu;
+  // A file whose only page starts near the limit, as a long-lived table leaves it.
+  mFile->SetRecordCount(1);
+  mFile->SetRecordCount(0);
+  mFile->MakeNewLogicalPage(1);
+  mRef->Write_ulong(0, top - 2);
+  Put(top - 2, "a");
+  Put(top - 1, "b");
+  Put(top, "c");
+  EXPECT_EQ(Get(top - 1), "b");
+  EXPECT_EQ(Get(top), "c");
+  Put(top - 1, std::string(3000, 'w'));
+  EXPECT_EQ(Get(top), "c");
+  EXPECT_EQ(Get(top - 1).size(), 3000u);
+}
+
+TEST_P(VarCharFileTest, DamagedOffsetsAreRefused) {
+  Put(1, "abc");
+  Put(2, "def");
+  mFile->Flush();
+  // e[1] beyond the data end of the page.
+  std::vector<uint8_t> const bad = Half(4000, GetParam());
+  mVolume.File()->Write(bad.data(), 8192 + 4096 - 6, 2);
+  mFile->get_VarCharPage()->Clear();
+  mFile->LogicalFile_Imp::Close();
+  smart_ptr<VarCharFile> reopened(new VarCharFile(mVolume.File()));
+  reopened->Open();
+  reopened->put_RefFile(mRef);
+  char buffer[16];
+  EXPECT_EQ(ErrorOf([&] { reopened->ReadValue(1, buffer, 16); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
+  EXPECT_EQ(ErrorOf([&] { reopened->WriteValue(2, "x", 1); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
+}
+
+TEST_P(VarCharFileTest, ValueLongerThanAPageIsRefused) {
+  Put(1, "a");
+  std::string const huge(5000, 'h');
+  EXPECT_EQ(ErrorOf([&] { Put(1, huge); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
+  EXPECT_EQ(Get(1), "a");
+}
+
+TEST_P(VarCharFileTest, DeletedRecordsLoseTheirValuesAndTheDiagnosisCounts) {
+  for (uint32_t r = 1; r <= 6; ++r) Put(r, "value" + std::to_string(r));
+  VarCharTableView table{[](uint32_t recID) { return recID % 2 == 1; }, 6};
+  String text;
+  smart_ptr<I_OStream> stream(new String_Stream(text));
+  EXPECT_FALSE(mFile->Diagnose(stream.get(), kVerbose_High, &table, 100));
+  EXPECT_NE(std::string(text.getBufferUtf8()).find("(!) Length of deleted 2 record is NOT zero\n"),
+            std::string::npos);
+  mFile->ClearDeletedValues(table, 100);
+  EXPECT_EQ(Get(1), "value1");
+  EXPECT_EQ(Get(2), "");
+  EXPECT_EQ(Get(5), "value5");
+  EXPECT_TRUE(mFile->Diagnose(nullptr, 0, &table, 100));
+  table.mPhysicalRecordCount = 5;
+  String fewer;
+  smart_ptr<I_OStream> second(new String_Stream(fewer));
+  EXPECT_FALSE(mFile->Diagnose(second.get(), kVerbose_High, &table, 100));
+  EXPECT_NE(std::string(fewer.getBufferUtf8())
+                .find("(!) Total number of records on VarChar pages is more than table's record count.\n"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, VarCharFileTest, ::testing::Values(false, true), test::OrderName);
+
+}  // namespace
+}  // namespace tqr

@@ -1,0 +1,951 @@
+#include "zkernel/access/indexes/index_imp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/access/indexes/lock_scope.h"
+#include "zkernel/access/sorting/map_set.h"
+#include "zkernel/access/sorting/sort_map.h"
+#include "zkernel/base/reporting/diagnose_report.h"
+#include "zkernel/text/patterns/like_match.h"
+#include "zkernel/text/strings/user_regex.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/raw/raw_format.h"
+#include "zshared/values/raw/value_raw.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+namespace {
+
+// The room of one key image: what CopyToIndex writes for the largest value.
+// A raw value's bytes follow their length, so its image is longer than the
+// bytes it holds.
+uint32_t KeyImageSize(I_Value const& value) {
+  uint32_t const allocated = value.get_Allocated();
+  if (dynamic_cast<Value_Raw_imp const*>(&value)) return allocated + rawformat::VarIntSize(allocated);
+  return allocated;
+}
+
+// One sequence for every index, so that no two states of any index share a
+// stamp (a map made at one index's stamp must not match a rebuilt index).
+uint64_t NextChangeStamp() {
+  static std::atomic<uint64_t> stamps{0};
+  return stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool IsPresent(I_Value const* value) {
+  return value && !value->get_IsNull();
+}
+
+}  // namespace
+
+Index_Imp::Index_Imp(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                     String const& name, uint32_t option)
+    : UnknownJoined<PageFile, I_Index>(std::move(file), kPageSize),
+      mID(id),
+      mName(name),
+      mField(field),
+      mOption(option),
+      mKeyValue(value ? value->Clone(true) : nullptr),
+      mKeySize(value ? KeyImageSize(*value) : 0),
+      mChangeStamp(NextChangeStamp()) {
+  if (!mKeyValue) throw xIndexError(ERR_INDEX_ERROR);
+}
+
+Index_Imp::~Index_Imp() {
+  mKindPage = nullptr;
+  mCatalogPage = nullptr;
+  mKeyPoints = nullptr;
+  mSortMap = nullptr;
+  mSchemaStorable.reset();
+}
+
+INTERFACE_ITEM const* Index_Imp::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_Index::kInterfaceId, FaceOffset<I_Index>(this)},
+                                          {1652, FaceOffset<I_PageFile>(this)},
+                                          {I_LogicalFile::kInterfaceId, FaceOffset<I_LogicalFile>(this)},
+                                          {1902, FaceOffset<I_Index>(this)},
+                                          {0, 0}};
+  return kTable;
+}
+
+[[noreturn]] void Index_Imp::ThrowIndexError(uint32_t code) const {
+  std::u16string const name(mName.view());
+  throw xIndexError(code, name.c_str());
+}
+
+I_Value const* Index_Imp::AsKey(I_Value const& value, smart_ptr<I_Value>& holder) const {
+  if (value.get_IsNull() || value.get_Type() == mKeyValue->get_Type()) return &value;
+  holder = mKeyValue->Clone(false);
+  holder->Assign(value);
+  return holder.get();
+}
+
+void Index_Imp::Touch() {
+  mChangeStamp = NextChangeStamp();
+}
+
+void Index_Imp::put_IsValid(bool valid) {
+  // The header is read first, so that reading it later does not overrule
+  // the mark given now, and so that the mark can be written into it.
+  (void)get_IsValid();
+  mValid = valid;
+  Touch();
+  StoreValidity();
+}
+
+void Index_Imp::MarkHalfChanged() {
+  mValid = false;
+  Touch();
+  try {
+    StoreValidity();
+  } catch (xException const&) {
+    // The change's own failure is the one its caller must hear. The mark
+    // holds in memory and stays in the changed header, which the next
+    // flush writes before any page.
+  }
+}
+
+void Index_Imp::StoreValidity() {
+  // A closed or thrown-out file has no header to mark: whoever opens or
+  // makes it again decides anew.
+  if (!get_IsOpen() || mInventoryPageCount == 0 || get_IsReadOnly()) return;
+  uint32_t const state = mValid ? mHeader.mBuildState & ~IndexHeader::kBuildUnderway
+                                : mHeader.mBuildState | IndexHeader::kBuildUnderway;
+  if (state == mHeader.mBuildState) return;
+  // The pages reach the file before the mark that vouches for them goes.
+  if (mValid) PageFile::Flush();
+  mHeader.mBuildState = state;
+  mHeaderChanged = true;
+  PageFile::Flush();
+}
+
+void Index_Imp::TakeValidityFromHeader() {
+  // The file read is the truth about itself.
+  mValid =
+      (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && mHeader.mKeyRules == get_ExpectedKeyRules();
+}
+
+bool Index_Imp::get_IsValid() const {
+  if (get_IsOpen() && mInventoryPageCount == 0) {
+    try {
+      const_cast<Index_Imp*>(this)->InitOnOpen();
+    } catch (xException const&) {
+      // A header that cannot be read, or that was refused, vouches for no
+      // key: the index is not valid, so that its owner builds it again. The
+      // file stays unread, and a use that reads it reports the damage.
+      return false;
+    }
+  }
+  return mValid;
+}
+
+void Index_Imp::CheckValid() const {
+  // A use reads the header itself, so that its damage is what it reports.
+  if (get_IsOpen() && mInventoryPageCount == 0) const_cast<Index_Imp*>(this)->InitOnOpen();
+  if (!get_IsValid()) ThrowIndexError(ERR_INDEX_BUILD);
+}
+
+uint64_t Index_Imp::get_Size() const {
+  return PageFile::get_Size() + (mSortMap ? mSortMap->get_Size() : 0);
+}
+
+// ---------------------------------------------------------------- sort map
+
+smart_ptr<I_SM> Index_Imp::get_SortMap() const {
+  return mSortMap;
+}
+
+void Index_Imp::put_SortMap(smart_ptr<I_SM> map) {
+  mSortMap = std::move(map);
+}
+
+void Index_Imp::OpenSortMap(I_Field*) {
+  if (!mSortMap) return;
+  if (!mSortMap->get_Exists()) {
+    mSortMap = nullptr;
+    return;
+  }
+  if (!mSortMap->get_IsOpen()) mSortMap->Open();
+}
+
+void Index_Imp::DropSortMap(I_Field*) {
+  if (!mSortMap || !mSortMap->get_Exists()) return;
+  smart_ptr<I_SM> const map = std::move(mSortMap);
+  if (map->get_IsOpen()) map->Close();
+  map->ThrowOut();
+}
+
+void Index_Imp::put_IsReadOnly(bool) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, u"Read-only access for particular index");
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void Index_Imp::MakeNewPages() {
+  if (mInventory) return;
+  smart_ptr<Index_Page_Inventory> inventory(new Index_Page_Inventory(this));
+  mInventory = inventory.get();
+  put_InventoryPage(inventory);
+  mCatalogPage = smart_ptr<Index_Page_Catalog>(new Index_Page_Catalog(this));
+  mKindPage = MakeIndexPage();
+  put_FilePage(mKindPage);
+}
+
+void Index_Imp::DestroyPages() {
+  mInventory = nullptr;
+  if (mKindPage) mKindPage->Clear();
+  mCatalogPage = nullptr;
+  mKindPage = nullptr;
+  PageFile::DestroyPages();
+}
+
+void Index_Imp::Create() {
+  CreateFile(false);
+}
+
+void Index_Imp::CreateForBuild() {
+  CreateFile(true);
+}
+
+void Index_Imp::CreateFile(bool forBuild) {
+  StDiagnoseLock lock;
+  // Re-creating an open index: its file cannot be created over itself.
+  if (get_IsOpen()) Close();
+  BeginNewFile();
+  mHeader = IndexHeader();
+  mHeader.mKeyRules = get_ExpectedKeyRules();
+  // The page file's first sync already carries the mark: no state of the
+  // file on disk shows an empty index as whole while the build runs.
+  if (forBuild) mHeader.mBuildState = IndexHeader::kBuildUnderway;
+  if (mSortMap) mSortMap->Create();
+  PageFile::Create();
+  InitNewFile();
+  mKeyPoints = MakeKeyPoints(mKeyValue.get(), get_NeedByteSwap());
+  mPageValid = true;
+  // An empty index misses nothing, unless a build is to fill it.
+  mValid = !forBuild;
+  Touch();
+  WriteHeader();
+  if (forBuild) PageFile::Flush();
+}
+
+void Index_Imp::InitNewFile() {
+  MakeNewLogicalPage(1);
+  mHeader.mSpecialPageCount = 1;
+  mHeaderChanged = true;
+}
+
+void Index_Imp::Open() {
+  Touch();
+  PageFile::Open();
+  // The header is read on first use.
+  mInventoryPageCount = 0;
+  mPhysicalPageCount = 0;
+  mKeyPoints = nullptr;
+  mPageValid = true;
+}
+
+void Index_Imp::Close() {
+  if (mSortMap && mSortMap->get_IsOpen()) mSortMap->Close();
+  PageFile::Close();
+  mInventoryPageCount = 0;
+  mPhysicalPageCount = 0;
+  mKeyPoints = nullptr;
+}
+
+void Index_Imp::Flush() {
+  StDiagnoseLock lock;
+  PageFile::Flush();
+  if (mSortMap && mSortMap->get_IsOpen()) mSortMap->Flush();
+}
+
+uint32_t Index_Imp::ReadHeader() {
+  PageFile::ReadHeader();
+  mHeader.mSpecialPageCount = Read_ulong(IndexHeader::kOffset);
+  mHeader.mRecordCount = Read_ulong(IndexHeader::kOffset + 4);
+  mHeader.mDistinctValueCount = Read_ulong(IndexHeader::kOffset + 8);
+  mHeader.mKeyRules = Read_ullong(IndexHeader::kOffset + 12);
+  mHeader.mBuildState = Read_ulong(IndexHeader::kOffset + 20);
+  return static_cast<uint32_t>(IndexHeader::kOffset + IndexHeader::kSize);
+}
+
+uint32_t Index_Imp::WriteHeader() {
+  PageFile::WriteHeader();
+  // Marked again until the index's words are written too, so that a flush
+  // after a failed write writes them.
+  mHeaderChanged = true;
+  Write_ulong(IndexHeader::kOffset, mHeader.mSpecialPageCount);
+  Write_ulong(IndexHeader::kOffset + 4, mHeader.mRecordCount);
+  Write_ulong(IndexHeader::kOffset + 8, mHeader.mDistinctValueCount);
+  Write_ullong(IndexHeader::kOffset + 12, mHeader.mKeyRules);
+  Write_ulong(IndexHeader::kOffset + 20, mHeader.mBuildState);
+  mHeaderChanged = false;
+  return static_cast<uint32_t>(IndexHeader::kOffset + IndexHeader::kSize);
+}
+
+void Index_Imp::InitOnOpen() {
+  MakeNewPages();
+  try {
+    PageFile::InitOnOpen();
+  } catch (...) {
+    // A header that could not be taken leaves the file unread, so that no
+    // later use works from its half-read counts.
+    mInventoryPageCount = 0;
+    mPhysicalPageCount = 0;
+    throw;
+  }
+  // A header that the pages cannot bear is refused before any page is read;
+  // the file stays unread, so every later use refuses it again. Keys that
+  // are words of the values may outnumber the records they come from.
+  bool const sound = mPageSize == kPageSize && mHeader.mSpecialPageCount == get_ExpectedSpecialPageCount() &&
+                     mHeader.mSpecialPageCount <= get_LogicalPageCount() &&
+                     (mHeader.mDistinctValueCount <= mHeader.mRecordCount || !get_KeysAreValues()) &&
+                     get_PhysicalPageCount() >= get_MinPhysicalPageCount();
+  if (!sound) {
+    mInventoryPageCount = 0;
+    mPhysicalPageCount = 0;
+    ThrowIndexError(ERR_INDEX_CORRUPTED);
+  }
+  if (mKindPage) mKindPage->Clear();
+  mKeyPoints = MakeKeyPoints(mKeyValue.get(), get_NeedByteSwap());
+  mPageValid = true;
+  TakeValidityFromHeader();
+}
+
+void Index_Imp::EnsureRead() {
+  if (mInventoryPageCount == 0) InitOnOpen();
+}
+
+// ---------------------------------------------------------------- counters
+
+bool Index_Imp::get_IsEmpty() const {
+  return get_RecordCount() == 0;
+}
+
+uint32_t Index_Imp::get_SpecialPageCount() {
+  EnsureRead();
+  return mHeader.mSpecialPageCount;
+}
+
+uint32_t Index_Imp::get_DataPageCount() {
+  EnsureRead();
+  uint32_t const logical = get_LogicalPageCount();
+  return logical > mHeader.mSpecialPageCount ? logical - mHeader.mSpecialPageCount : 0;
+}
+
+uint32_t Index_Imp::get_DistinctValueCount() {
+  EnsureRead();
+  return mHeader.mDistinctValueCount;
+}
+
+uint32_t Index_Imp::get_RecordCount() const {
+  auto* self = const_cast<Index_Imp*>(this);
+  if (get_IsOpen()) self->EnsureRead();
+  return mHeader.mRecordCount;
+}
+
+bool Index_Imp::IsDataPage(uint32_t logical) {
+  return logical > get_SpecialPageCount() && logical <= get_LogicalPageCount();
+}
+
+bool Index_Imp::IsSpecialPage(uint32_t logical) {
+  return logical > 0 && logical <= get_SpecialPageCount();
+}
+
+bool Index_Imp::HasField(I_Field const* field) const {
+  if (!field) return false;
+  if (!mFields.empty()) return std::find(mFields.begin(), mFields.end(), field) != mFields.end();
+  return field == mField;
+}
+
+void Index_Imp::Lock() {
+  mSection.lock();
+  ++mSectionDepth;
+}
+
+void Index_Imp::Unlock() {
+  --mSectionDepth;
+  mSection.unlock();
+}
+
+void Index_Imp::AddToRecordCount(int32_t delta) {
+  StDiagnoseLock lock;
+  EnsureRead();
+  mHeader.mRecordCount = static_cast<uint32_t>(static_cast<int64_t>(mHeader.mRecordCount) + delta);
+  mHeaderChanged = true;
+  Touch();
+}
+
+void Index_Imp::InsertValues(I_Set const* set, uint32_t recID) {
+  if (!set || set->get_IsEmpty()) return;
+  smart_ptr<I_Value> key = mKeyValue->Clone(false);
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) {
+    key->put_ULong(**items);
+    Insert(key.get(), recID);
+  }
+}
+
+void Index_Imp::InsertRecords(I_Value const* value, I_Set const* set) {
+  if (!set || set->get_IsEmpty()) return;
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) Insert(value, **items);
+}
+
+void Index_Imp::Compact() {
+  EnsureRead();
+  for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= get_LogicalPageCount(); ++n)
+    LoadPageOrThrow(n, false);
+}
+
+void Index_Imp::Dump(I_OStream* stream) {
+  if (!stream) return;
+  EnsureRead();
+  for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= get_LogicalPageCount(); ++n) {
+    LoadPageOrThrow(n, false);
+    mKindPage->DumpPage(stream);
+  }
+}
+
+// ---------------------------------------------------------------- locating
+
+void Index_Imp::LoadPageOrThrow(uint32_t logical, bool addKeyPoints) {
+  if (!mKindPage->LoadLogical(logical, addKeyPoints)) ThrowIndexError(ERR_INDEX_CORRUPTED);
+}
+
+void Index_Imp::Locate(SearchContext& context, bool addKeyPoints) {
+  QuickLocate(context, addKeyPoints);
+}
+
+void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
+  EnsureRead();
+  if (context.mLowPage == 0) context.mLowPage = mHeader.mSpecialPageCount + 1;
+  context.mHighPage = get_LogicalPageCount();
+  if (context.mHighPage < context.mLowPage) {
+    if (context.mForInsert) {
+      AppendFirstPage(context, context.mLowPage);
+      context.mHighPage = context.mLowPage;
+    }
+    return;
+  }
+  bool located = false;
+  uint32_t const loaded = mKindPage->get_LogicalPage();
+  if (gIndex_Opt1_Allowed && mKindPage->get_IsLoaded() && mPageValid && context.mComparedLength == 0 &&
+      loaded >= context.mLowPage && loaded <= context.mHighPage) {
+    mKindPage->Compare(context);
+    if (context.mCompare == 0) {
+      context.mLowPage = context.mHighPage = loaded;
+      located = true;
+    } else {
+      NarrowByCurrentPage(context);
+    }
+  }
+  if (!located && gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0)
+    NarrowByKeyPoints(context);
+  if (located)
+    LoadPageOrThrow(context.mLowPage, addKeyPoints);
+  else
+    SearchPages(context, addKeyPoints);
+}
+
+void Index_Imp::NarrowByCurrentPage(SearchContext& context) {
+  uint32_t const loaded = mKindPage->get_LogicalPage();
+  if (context.mLowPage >= context.mHighPage || loaded < context.mLowPage || loaded > context.mHighPage)
+    return;
+  if (context.mCompare < 0)
+    context.mHighPage = std::max(context.mLowPage, loaded - 1);
+  else if (context.mCompare > 0)
+    context.mLowPage = std::min(context.mHighPage, loaded + 1);
+}
+
+void Index_Imp::NarrowByKeyPoints(SearchContext& context) {
+  mKeyPoints->NarrowBounds(context);
+}
+
+void Index_Imp::SearchPages(SearchContext& context, bool addKeyPoints) {
+  while (context.mLowPage < context.mHighPage) {
+    uint32_t const middle = (context.mLowPage + context.mHighPage) / 2 + 1;
+    LoadPageOrThrow(middle, addKeyPoints);
+    mKindPage->Compare(context);
+    if (context.mCompare == 0) {
+      context.mLowPage = context.mHighPage = middle;
+      return;
+    }
+    if (context.mCompare < 0)
+      context.mHighPage = middle - 1;
+    else
+      context.mLowPage = middle;
+  }
+  if (context.mHighPage < context.mLowPage) return;
+  LoadPageOrThrow(context.mLowPage, addKeyPoints);
+}
+
+// Types whose sort-map keys are the values themselves; every other type's
+// keys carry the flipped sign bit.
+bool BulkKeysAreUnsigned(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeUShort:
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeULLong:
+    case kTypeTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Index_Imp::BuildFromSortedMap(MapSet& map) {
+  StDiagnoseLock lock;
+  EnsureRead();
+  if (get_DataPageCount() != 0) ThrowIndexError(ERR_INDEX_BUILD);
+  KeyRecID const* const first = map.begin();
+  KeyRecID const* const last = map.end();
+  for (KeyRecID const* pair = first; pair != last; ++pair) {
+    if (pair->second == 0) ThrowIndexError(ERR_INDEX_BUILD);
+    if (pair != first && pair[-1].first > pair->first) ThrowIndexError(ERR_INDEX_NOT_SORTED);
+    if (pair != first && pair[-1].first == pair->first && get_IsUnique())
+      ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
+  }
+  if (first == last) return;
+  bool const plain = BulkKeysAreUnsigned(mKeyValue->get_Type());
+  smart_ptr<I_Value> key = mKeyValue->Clone(false);
+  smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
+  if (!iterator) ThrowIndexError(ERR_INDEX_BUILD);
+  ChangePages([&] {
+    BeginPageChange();
+    for (KeyRecID const* run = first; run != last;) {
+      KeyRecID const* runEnd = run + 1;
+      while (runEnd != last && runEnd->first == run->first) ++runEnd;
+      if (plain)
+        key->put_ULong(run->first);
+      else
+        key->put_Long(static_cast<int32_t>(run->first ^ 0x80000000u));
+      iterator->AppendValue(*key, static_cast<uint32_t>(runEnd - run));
+      for (KeyRecID const* pair = run; pair != runEnd; ++pair) iterator->AppendRecID(pair->second);
+      ++mHeader.mDistinctValueCount;
+      run = runEnd;
+    }
+  });
+  // Added rather than set, so that NULLs counted before the build stay counted.
+  mHeader.mRecordCount += static_cast<uint32_t>(last - first);
+  mHeaderChanged = true;
+  mPageValid = false;
+  Touch();
+}
+
+void Index_Imp::AppendFirstPage(SearchContext& context, uint32_t logical) {
+  BeginPageChange();
+  mKindPage->OnInsertLogicalPage(logical);
+  MakeNewLogicalPage(logical);
+  LoadPageOrThrow(logical, false);
+  std::fill(mKindPage->get_Data(), mKindPage->get_Data() + kPageSize, char{0});
+  mKindPage->SetDirty();
+  mKindPage->AttachData(mKindPage->get_Data(), false);
+  context.mNewPage = true;
+}
+
+// ---------------------------------------------------------------- changes
+
+void Index_Imp::Insert(I_Value const* value, uint32_t recID) {
+  if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
+  StDiagnoseLock lock;
+  EnsureRead();
+  Touch();
+  if (InsertPair(value, recID)) {
+    ++mHeader.mRecordCount;
+    mHeaderChanged = true;
+  }
+}
+
+bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
+  if (!IsPresent(value)) return true;
+  return ChangePages([&] {
+    smart_ptr<I_Value> holder;
+    SearchContext context;
+    context.mValue = AsKey(*value, holder);
+    context.mRecID = recID;
+    context.mForInsert = true;
+    Locate(context, true);
+    if (!mKindPage->get_IsLoaded()) ThrowIndexError(ERR_INDEX_CORRUPTED);
+    BeginPageChange();
+    mKindPage->SetDirty();
+    mKindPage->InsertPair(context);
+    mHeader.mDistinctValueCount =
+        static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
+    mHeaderChanged = true;
+    mStatistics.Increment(Index_Statistics::kInserts);
+    Touch();
+    // A companion that cannot take the new pair no longer fits the index.
+    if (mSortMap && !context.mUnchanged && !mSortMap->OnValueInserted(recID, context.mDistinctDelta > 0, 0))
+      DropSortMap(mField);
+    return !context.mUnchanged;
+  });
+}
+
+void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
+  if (recID == 0) throw xIndexError(ERR_INDEX_ERROR);
+  StDiagnoseLock lock;
+  EnsureRead();
+  if (mHeader.mRecordCount == 0) throw xIndexError(ERR_INDEX_ERROR);
+  Touch();
+  if (!IsPresent(value) || RemovePair(value, recID)) --mHeader.mRecordCount;
+  mHeaderChanged = true;
+}
+
+bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
+  mStatistics.Increment(Index_Statistics::kRemovals);
+  return ChangePages([&] {
+    smart_ptr<I_Value> holder;
+    SearchContext context;
+    context.mValue = AsKey(*value, holder);
+    context.mRecID = recID;
+    Locate(context, false);
+    if (!mKindPage->get_IsLoaded()) return false;
+    BeginPageChange();
+    mKindPage->SetDirty();
+    mKindPage->RemovePair(context);
+    Touch();
+    mHeader.mDistinctValueCount =
+        static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
+    mHeaderChanged = true;
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- searches
+
+bool Index_Imp::ValueExists(I_Value const& value, uint32_t* count) {
+  if (count) *count = 0;
+  CheckValid();
+  if (get_DataPageCount() == 0 || value.get_IsNull()) return false;
+  mStatistics.Increment(Index_Statistics::kValueExists);
+  smart_ptr<I_Value> holder;
+  return mKindPage->ValueExists(*AsKey(value, holder), count);
+}
+
+uint32_t Index_Imp::get_KeyRecordCount(I_Value const& value) const {
+  uint32_t count = 0;
+  const_cast<Index_Imp*>(this)->ValueExists(value, &count);
+  return count;
+}
+
+bool Index_Imp::FindValueInto(I_Value const& value, RecIDSink& sink) {
+  smart_ptr<I_Value> holder;
+  I_Value const* key = AsKey(value, holder);
+  if (!ValueExists(*key, nullptr)) return false;
+  mKindPage->FindValue(*key, sink);
+  return true;
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, uint32_t maxRecID) {
+  smart_ptr<I_Value> holder;
+  I_Value const* key = AsKey(value, holder);
+  if (!ValueExists(*key, nullptr)) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  RecIDSink sink{bits.get(), maxRecID};
+  mKindPage->FindValue(*key, sink);
+  mStatistics.Increment(Index_Statistics::kValueSearches);
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+void Index_Imp::RangeToBounds(Range const& range, RangeBounds& bounds) {
+  smart_ptr<const I_Value> left = range.get_LeftValue();
+  smart_ptr<const I_Value> right = range.get_RightValue();
+  smart_ptr<I_Value> leftHolder, rightHolder;
+  bounds.mLeft = IsPresent(left.get())
+                     ? mKindPage->LeftPosition(*AsKey(*left, leftHolder), range.get_IsLeftIncluded(), 0)
+                     : PagePosition{};
+  bounds.mRight = IsPresent(right.get())
+                      ? mKindPage->RightPosition(*AsKey(*right, rightHolder), range.get_IsRightIncluded(), 0)
+                      : PagePosition::Past();
+  bounds.mEstimate = 0;
+  if (bounds.mRight.mKind != PagePosition::kBefore && bounds.mLeft.mKind != PagePosition::kPast) {
+    mKindPage->FillBounds(bounds);
+    bounds.mEstimate = std::min(bounds.mEstimate, mHeader.mRecordCount);
+  }
+}
+
+bool Index_Imp::FindRangeInto(Range const& range, RecIDSink& sink) {
+  RangeBounds bounds;
+  RangeToBounds(range, bounds);
+  if (bounds.mEstimate == 0) return false;
+  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  return mKindPage->FindRange(sink, bounds);
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(Range const& range, uint32_t maxRecID) {
+  CheckValid();
+  if (get_DataPageCount() == 0) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  RecIDSink sink{bits.get(), maxRecID};
+  FindRangeInto(range, sink);
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(RangeList const& ranges, uint32_t maxRecID) {
+  CheckValid();
+  if (get_DataPageCount() == 0) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  RecIDSink sink{bits.get(), maxRecID};
+  for (auto const& range : ranges)
+    if (range) FindRangeInto(*range, sink);
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, uint32_t maxRecID) {
+  CheckValid();
+  if (values.empty() || get_DataPageCount() == 0) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  RecIDSink sink{bits.get(), maxRecID};
+  for (auto const& value : values)
+    if (value) FindValueInto(*value, sink);
+  mStatistics.Increment(Index_Statistics::kValueSearches);
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, RangeList const& ranges,
+                                          uint32_t maxRecID) {
+  CheckValid();
+  if (get_DataPageCount() == 0) return nullptr;
+  if (values.empty()) return FindAsBitSet(ranges, maxRecID);
+  if (ranges.empty()) return FindAsBitSet(values, maxRecID);
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  RecIDSink sink{bits.get(), maxRecID};
+  size_t v = 0, r = 0;
+  // Values and ranges come ascending; walking them together visits the
+  // pages forwards.
+  while (v < values.size() || r < ranges.size()) {
+    bool takeValue = v < values.size() && (r >= ranges.size() || !ranges[r]);
+    if (!takeValue && v < values.size() && ranges[r]) {
+      smart_ptr<const I_Value> left = ranges[r]->get_LeftValue();
+      takeValue = IsPresent(left.get()) && values[v] && values[v]->Compare(*left) <= 0;
+    }
+    if (takeValue) {
+      if (values[v]) FindValueInto(*values[v], sink);
+      ++v;
+    } else {
+      if (ranges[r]) FindRangeInto(*ranges[r], sink);
+      ++r;
+    }
+  }
+  mStatistics.Increment(Index_Statistics::kValueSearches);
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit) {
+  CheckValid();
+  if (get_DataPageCount() == 0) return nullptr;
+  if (limit == 0xFFFFFFFFu) limit = mHeader.mRecordCount;
+  RangeBounds bounds;
+  RangeToBounds(range, bounds);
+  if (bounds.mEstimate == 0 || limit == 0) return nullptr;
+  smart_ptr<ArraySet> set(new ArraySet(std::min(limit, bounds.mEstimate)));
+  RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
+  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mKindPage->FindRange(sink, bounds);
+  return set->get_IsEmpty() ? nullptr : set;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t limit) {
+  smart_ptr<I_Value> holder;
+  I_Value const* key = AsKey(value, holder);
+  // A set for a few record ids is sized by the limit and filled by the one
+  // search; only a larger one is sized by the key's count, which costs a
+  // search of its own.
+  constexpr uint32_t kFewRecIDs = 16;
+  if (limit <= kFewRecIDs) {
+    CheckValid();
+    if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull()) return nullptr;
+  } else {
+    uint32_t count = 0;
+    if (!ValueExists(*key, &count)) return nullptr;
+    limit = std::min(limit, count);
+    if (limit == 0) return nullptr;
+  }
+  smart_ptr<ArraySet> set(new ArraySet(limit));
+  RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
+  mKindPage->FindValue(*key, sink);
+  mStatistics.Increment(Index_Statistics::kValueSearches);
+  return set->get_IsEmpty() ? nullptr : set;
+}
+
+uint32_t Index_Imp::FindFirstRecID(I_Value const& value) {
+  smart_ptr<ArraySet> set = FindAsArraySet(value, 0xFFFFFFFFu);
+  return set ? (*set)(1) : 0;
+}
+
+smart_ptr<ArraySet> Index_Imp::FindFirstN(uint32_t count, bool fromEnd) {
+  CheckValid();
+  if (fromEnd || get_DataPageCount() == 0) return nullptr;
+  return FindAsArraySet(Range(), count);
+}
+
+template <class Test>
+smart_ptr<BitSet> Index_Imp::ScanValues(uint32_t maxRecID, Test test) {
+  CheckValid();
+  if (get_DataPageCount() == 0) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  smart_ptr<IndexIterator_Imp> iterator = get_IndexIterator();
+  smart_ptr<I_Value> key = mKeyValue->Clone(false);
+  bool matches = false;
+  bool changed = true;
+  for (uint32_t recID = iterator->First(); recID != 0; recID = iterator->Next(&changed)) {
+    if (changed) {
+      iterator->ReadValue(*key);
+      matches = test(*key);
+    }
+    if (matches && recID <= maxRecID) bits->Append(recID);
+  }
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_Imp::FindNotValue(I_Value const& value, uint32_t physicalCount) {
+  return ScanValues(physicalCount, [&](I_Value const& key) { return key.Compare(value) != 0; });
+}
+
+smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t physicalCount) {
+  CheckValid();
+  if (get_DataPageCount() == 0 || physicalCount == 0) return nullptr;
+  RangeBounds bounds;
+  RangeToBounds(range, bounds);
+  if (bounds.mEstimate == 0) return nullptr;
+  // A range of many keys is marked in a bit set, which costs a bit per table
+  // record but gives its ids in order; below a thirty-second of the table an
+  // array of the ids found costs less than those bits, however they are
+  // ordered afterwards.
+  if (bounds.mEstimate >= physicalCount / 32) {
+    smart_ptr<BitSet> bits(new BitSet(physicalCount));
+    RecIDSink sink{bits.get(), physicalCount};
+    mStatistics.Increment(Index_Statistics::kRangeSearches);
+    mKindPage->FindRange(sink, bounds);
+    return bits->get_IsEmpty() ? nullptr : smart_ptr<ArraySet>(new ArraySet(*bits, physicalCount));
+  }
+  smart_ptr<ArraySet> set(new ArraySet(bounds.mEstimate));
+  RecIDSink sink{set.get(), physicalCount};
+  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mKindPage->FindRange(sink, bounds);
+  if (set->get_IsEmpty()) return nullptr;
+  // The key lists come key by key, and a record listed under several keys
+  // (the words of a text) is one member of the answer.
+  set->Sort();
+  uint32_t const count = static_cast<uint32_t>(std::unique(set->begin(), set->end()) - set->begin());
+  if (count != set->get_MaxCount()) set->Resize(count);
+  return set;
+}
+
+smart_ptr<BitSet> Index_Imp::FindLike(String const& pattern, char16_t escape, bool caseInsensitive,
+                                      uint32_t physicalCount) {
+  // Matched as the field's scan matches its records, so that both find the
+  // same records.
+  String const wanted = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
+  return ScanValues(physicalCount, [&](I_Value const& key) {
+    String const text = caseInsensitive ? FoldCaseForLike(key.get_String()) : key.get_String();
+    return MatchLikePattern(text.c_str(), text.length(), wanted.c_str(), wanted.length(), escape) == 1;
+  });
+}
+
+smart_ptr<BitSet> Index_Imp::FindRegEx(String const& pattern, uint32_t physicalCount) {
+  // The same matching, by characters and under the step limit, as the
+  // field's scan, so that both paths find the same records.
+  UserRegex regex = CompileSearchRegex(pattern);
+  return ScanValues(physicalCount, [&](I_Value const& key) {
+    return !key.get_IsNull() && SearchRegexMatches(regex, key.get_String());
+  });
+}
+
+// ---------------------------------------------------------------- diagnosis
+
+bool Index_Imp::Diagnose(I_OStream* stream, int32_t level) {
+  try {
+    EnsureRead();
+  } catch (xException const&) {
+    // Reported below as a file that could not be read.
+  }
+  DiagnoseReport report(smart_ptr<I_OStream>(stream), level, 3, String("IndexFile"));
+  bool const sound = DiagnoseFile(stream, level);
+  report.mResult = sound ? 1 : 0;
+  return sound;
+}
+
+bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
+  if (mInventoryPageCount == 0) {
+    if (stream && level > kVerbose_None) stream->put("(!) Page file is not open (corrupted).\n");
+    return false;
+  }
+  if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
+    if (stream && level > kVerbose_None)
+      stream->put(
+          "(!) Index keys were made by other word rules, in another encoding or in another collation "
+          "order.\n");
+    return false;
+  }
+  if (!mValid) {
+    if (stream && level > kVerbose_None) stream->put("(!) Index build did not complete.\n");
+    return false;
+  }
+  bool sound = false;
+  try {
+    sound = PageFile::Diagnose(stream, level);
+  } catch (xException const&) {
+    // A page that cannot be read is damage the diagnosis reports.
+    sound = false;
+  }
+  if (sound && stream && level > kVerbose_Normal) stream->put("OK.");
+  return sound;
+}
+
+bool Index_Imp::Diagnose_Pages(I_OStream* stream, int32_t level) {
+  bool sound = true;
+  uint32_t const last = get_LogicalPageCount();
+  for (uint32_t n = mHeader.mSpecialPageCount + 1; n <= last; ++n) {
+    bool pageSound = false;
+    try {
+      if (mKindPage->LoadLogical(n, false)) {
+        pageSound = mKindPage->DiagnoseSelf(stream, level);
+        if (pageSound && mKeyPoints) {
+          std::vector<char> first;
+          bool const hasFirst = mKindPage->GetFirstKey(first);
+          pageSound = mKeyPoints->Diagnose(stream, level, n, hasFirst ? first.data() : nullptr,
+                                           mInventory->IsFirstBig(n), mInventory->IsBig(n));
+        }
+      }
+    } catch (xException const&) {
+      // A page that cannot be read fails the walk.
+      pageSound = false;
+    }
+    if (!pageSound) {
+      sound = false;
+      if (level == kVerbose_None) break;
+    }
+  }
+  mKindPage->Clear();
+  return sound;
+}
+
+}  // namespace tqr
+
+namespace tqr {
+
+void Index_Imp::AddToDistinctValueCount(int32_t delta) {
+  StDiagnoseLock lock;
+  EnsureRead();
+  mHeader.mDistinctValueCount =
+      static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + delta);
+  mHeaderChanged = true;
+  Touch();
+}
+
+}  // namespace tqr

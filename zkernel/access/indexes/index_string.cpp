@@ -1,0 +1,1075 @@
+#include "zkernel/access/indexes/index_string.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zkernel/access/indexes/key_collation.h"
+#include "zkernel/storage/volumes/byte_order.h"
+#include "zshared/foundation/encoding/converter.h"
+#include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/locks/global_locks.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/varint.h"
+#include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sets/i_set.h"
+#include "zshared/values/string/string_format.h"
+#include "zshared/values/string/value_string.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
+constexpr uint32_t kWholePage = 0xFFFFu;
+// The least entry: a one-byte prefix and the count.
+constexpr uint32_t kLeastEntry = 5;
+
+uint16_t Load16(char const* at, bool swap) {
+  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(at), swap);
+}
+uint32_t Load32(char const* at, bool swap) {
+  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(at), swap);
+}
+void Store16(char* at, uint16_t value, bool swap) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
+}
+void Store32(char* at, uint32_t value, bool swap) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
+}
+
+// The collator's strength attribute and its primary level, by the numbers of
+// the Unicode library.
+constexpr int32_t kCollatorStrength = 5;
+constexpr int32_t kCollatorPrimary = 0;
+
+// Lowers a collator to primary strength for a scope and restores it.
+class StPrimaryStrength {
+ public:
+  explicit StPrimaryStrength(I_Collator* collator) {
+    if (!collator) return;
+    int32_t status = 0;
+    int32_t const strength = collator->get_Attribute(kCollatorStrength, &status);
+    if (status > 0 || strength <= kCollatorPrimary) return;
+    collator->put_Attribute(kCollatorStrength, kCollatorPrimary, &status);
+    if (status > 0) return;
+    mCollator = collator;
+    mStrength = strength;
+  }
+  ~StPrimaryStrength() {
+    if (!mCollator) return;
+    int32_t status = 0;
+    mCollator->put_Attribute(kCollatorStrength, mStrength, &status);
+  }
+  StPrimaryStrength(StPrimaryStrength const&) = delete;
+  StPrimaryStrength& operator=(StPrimaryStrength const&) = delete;
+
+ private:
+  I_Collator* mCollator = nullptr;
+  int32_t mStrength = 0;
+};
+
+bool IsPresent(I_Value const* value) {
+  return value && !value->get_IsNull();
+}
+
+// Diagnose workers skip the engine lock; on their threads the changes of an
+// index serialise on the diagnose lock instead.
+class StDiagnoseGuard {
+ public:
+  StDiagnoseGuard() {
+    if (!gIsThisDiagnoseMTThread.Get()) return;
+    mLock = &GetDiagnoseMTLock();
+    mLock->lock();
+  }
+  ~StDiagnoseGuard() {
+    if (mLock) mLock->unlock();
+  }
+  StDiagnoseGuard(StDiagnoseGuard const&) = delete;
+  StDiagnoseGuard& operator=(StDiagnoseGuard const&) = delete;
+
+ private:
+  Thread_Mutex_Win* mLock = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- index
+
+Index_String::Index_String(I_Value const* value, I_Field* field, smart_ptr<I_File> file, int32_t id,
+                           String const& name, uint32_t option, bool unique,
+                           I_PropertyContainer const* options, I_IndexStyle* style,
+                           I_Localizable* fieldLocale)
+    : Index_Imp(value, field, std::move(file), id, name, option), mUnique(unique) {
+  I_Value* key = get_Value();
+  auto* text = dynamic_cast<Value_string*>(key);
+  if (text) {
+    // Texts are held at half a page: no key image is longer than that.
+    if (auto* growable = dynamic_cast<Value_text_null*>(key)) growable->Resize(kPageSize / 2);
+    text->SetupConversionFlag();
+    mConverter = text->get_KeyConverter();
+    if (!mConverter) AdoptFieldEncoding(fieldLocale);
+  }
+  bool byWords = false;
+  if (options) {
+    if (smart_ptr<I_Property> words = options->get_Property(u"bywords")) byWords = words->get_Boolean();
+  }
+  if (!byWords) return;
+  auto const* styled =
+      style ? static_cast<I_PropertyContainer const*>(style->QueryInterface(kIID_I_PropertyContainer))
+            : nullptr;
+  // The index's own options first, then its style's.
+  auto const lookUp = [&](char16_t const* optionName) {
+    smart_ptr<I_Property> found = options->get_Property(optionName);
+    if (!found && styled) found = styled->get_Property(optionName);
+    return found;
+  };
+  uint32_t ignoreLength = 0;
+  std::u16string ignoreWords;
+  if (smart_ptr<I_Property> length = lookUp(u"ignorelength"))
+    ignoreLength = static_cast<uint32_t>(std::max<int32_t>(0, length->get_Long()));
+  if (smart_ptr<I_Property> words = lookUp(u"ignorewords"))
+    ignoreWords = std::u16string(words->get_String().view());
+  mSplitter =
+      std::make_unique<WordSplitter>(text ? text->get_Localizable() : nullptr, ignoreLength, ignoreWords);
+}
+
+Index_String::~Index_String() {
+  // The key value may outlive the index; the converter goes with the index.
+  if (!mFieldConverter) return;
+  if (auto* text = dynamic_cast<Value_string*>(get_Value())) text->put_KeyConverter(nullptr);
+}
+
+void Index_String::AdoptFieldEncoding(I_Localizable* fieldLocale) {
+  if (!fieldLocale || !fieldLocale->get_StorageConverter()) return;
+  String const encoding = fieldLocale->get_StorageEncoding();
+  // A converter of the index's own: the field's goes when its encoding
+  // changes, while this index may still serve the keys of its file.
+  std::unique_ptr<I_Converter> converter(CreateConverter(encoding.getBufferA()));
+  // UTF-16 storage, also in the other byte order, keeps the values' keys.
+  if (!converter || converter->get_MaxCharSize() <= 0 || !converter->get_IsNotUTF16()) return;
+  mFieldEncoding = std::u16string(encoding.view());
+  mFieldConverter = std::move(converter);
+  UseFieldKeys(true);
+}
+
+void Index_String::UseFieldKeys(bool fieldKeys) {
+  mFieldKeys = fieldKeys;
+  mConverter = fieldKeys ? mFieldConverter.get() : nullptr;
+  if (auto* text = dynamic_cast<Value_string*>(get_Value())) text->put_KeyConverter(mConverter);
+}
+
+void Index_String::BeginNewFile() {
+  if (mFieldConverter) UseFieldKeys(true);
+}
+
+uint32_t Index_String::ReadHeader() {
+  uint32_t const size = Index_Imp::ReadHeader();
+  if (mFieldConverter) UseFieldKeys(get_KeyRules() != KeyRulesOf(false));
+  return size;
+}
+
+uint64_t Index_String::get_ExpectedKeyRules() const {
+  return KeyRulesOf(mFieldKeys);
+}
+
+// What orders texts under a localizable: its locale's name and its
+// collator's attributes (-1 each without a collator).
+uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
+  uint32_t const length = mSplitter ? mSplitter->get_IgnoreLength() : 0;
+  bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
+  std::optional<KeyCollation> const collation = KeyCollation::Of(get_Value());
+  if (!wordRules && !fieldKeys && !collation) return 0;
+  KeyRulesHash hash;
+  if (wordRules) {
+    hash.Take(length, 4);
+    for (std::u16string const& word : mSplitter->get_IgnoreWords()) {
+      for (char16_t const unit : word) hash.Take(unit, 2);
+      hash.Take(0xFFFFu, 2);
+    }
+  }
+  if (fieldKeys) {
+    hash.Take(0xFFFEu, 2);
+    for (char16_t const unit : mFieldEncoding) hash.Take(unit, 2);
+  }
+  if (collation) hash.Take(collation->RuleBytes());
+  return hash.get_Rules();
+}
+
+smart_ptr<Index_Page_imp> Index_String::MakeIndexPage() {
+  return smart_ptr<Index_Page_imp>(new Index_String_Page(this));
+}
+
+smart_ptr<IndexIterator_Imp> Index_String::get_IndexIterator() {
+  return smart_ptr<IndexIterator_Imp>(new Index_String_Iterator(this));
+}
+
+smart_ptr<I_Value> Index_String::MakeConvertedKeyValue() const {
+  smart_ptr<I_Value> copy = get_Value()->Clone(false);
+  if (!mConverter) return copy;
+  if (auto* text = dynamic_cast<Value_string*>(copy.get())) {
+    // Sized by the encoding's bytes per character, not one byte each: a
+    // multi-byte text cut short would make another key than its search.
+    uint32_t const chars = get_Value()->get_MaxChars();
+    text->put_IsSingleByte(true);
+    text->put_Allocated(chars * static_cast<uint32_t>(std::max(1, mConverter->get_MaxCharSize())) + 1);
+    copy->put_IsNull(false);
+  }
+  return copy;
+}
+
+std::vector<smart_ptr<I_Value>> Index_String::KeysOf(I_Value const& value) const {
+  std::vector<smart_ptr<I_Value>> keys;
+  if (!mSplitter) return keys;
+  String const text = value.get_String();
+  std::vector<std::vector<char>> images;
+  auto* page = static_cast<Index_String_Page*>(get_KindPage());
+  for (std::u16string const& word : mSplitter->Split(text.view()).mKeys) {
+    smart_ptr<I_Value> key = get_Value()->Clone(false);
+    key->put_String(word.data(), word.data() + word.size());
+    // Two words that differ only past the key image's cut are one key: the
+    // record is stored (and removed) under it once.
+    std::vector<char> image(page ? page->KeyImageSizeOf(*key) : key->get_ByteLengthForIndex());
+    if (page)
+      page->WriteKey(*key, image.data());
+    else
+      key->CopyToIndex(image.data(), false);
+    if (std::find(images.begin(), images.end(), image) != images.end()) continue;
+    images.push_back(std::move(image));
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+void Index_String::Insert(I_Value const* value, uint32_t recID) {
+  if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
+  if (!mSplitter || !IsPresent(value)) {
+    // A key too long for a page is refused before a page is touched.
+    if (IsPresent(value)) {
+      EnsureRead();
+      smart_ptr<I_Value> holder;
+      auto* page = static_cast<Index_String_Page*>(get_KindPage());
+      if (page->KeyImageSizeOf(*AsKey(*value, holder)) > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+    }
+    Index_Imp::Insert(value, recID);
+    return;
+  }
+  {
+    StDiagnoseGuard guard;
+    EnsureRead();
+    smart_ptr<I_Value> holder;
+    std::vector<smart_ptr<I_Value>> added;
+    try {
+      for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder)))
+        if (InsertPair(key.get(), recID)) added.push_back(key);
+    } catch (xException const&) {
+      // A word refused (a unique index's present key) takes back the words
+      // stored before it, so that no key stays without its counted record.
+      for (smart_ptr<I_Value> const& key : added) RemovePair(key.get(), recID);
+      throw;
+    }
+  }
+  AddToRecordCount(1);
+}
+
+void Index_String::Remove(I_Value const* value, uint32_t recID) {
+  if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
+  if (!mSplitter || !IsPresent(value)) {
+    Index_Imp::Remove(value, recID);
+    return;
+  }
+  bool removed = false;
+  {
+    StDiagnoseGuard guard;
+    EnsureRead();
+    if (get_RecordCount() == 0) ThrowIndexError(ERR_INDEX_ERROR);
+    smart_ptr<I_Value> holder;
+    for (smart_ptr<I_Value> const& key : KeysOf(*AsKey(*value, holder)))
+      removed = RemovePair(key.get(), recID) || removed;
+  }
+  if (removed) AddToRecordCount(-1);
+}
+
+void Index_String::InsertRecords(I_Value const* value, I_Set const* set) {
+  if (!set || set->get_IsEmpty()) ThrowIndexError(ERR_INDEX_ERROR);
+  smart_ptr<I_SetIterator> items = set->MakeNewIterator();
+  for (bool more = items->First(); more; more = items->Next()) Insert(value, **items);
+}
+
+uint32_t Index_String::get_WordCount(String const& text) const {
+  if (mSplitter) return mSplitter->CountWords(text.view());
+  WordSplitter const plain(nullptr);
+  return plain.CountWords(text.view());
+}
+
+String Index_String::GetWords(String const& text) const {
+  WordSplitter const plain(nullptr);
+  WordSplitter const& splitter = mSplitter ? *mSplitter : plain;
+  WordKeys const keys = splitter.Split(text.view());
+  if (!keys.mByWords) return String();
+  std::u16string joined;
+  for (std::u16string const& word : keys.mKeys) {
+    if (word.empty()) continue;
+    if (!joined.empty()) joined += u' ';
+    joined += word;
+  }
+  return String(joined.c_str());
+}
+
+smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t physicalCount) {
+  if (get_DataPageCount() == 0) return nullptr;
+  smart_ptr<I_Value> key = get_Value()->Clone(false);
+  key->put_String(prefix);
+  uint32_t const length = key->get_Length();
+  auto* page = static_cast<Index_String_Page*>(get_KindPage());
+  RangeBounds bounds;
+  bounds.mComparedLength = length;
+  {
+    // The bounds enclose every key whose leading characters equal the value
+    // at primary strength; the filter below then applies the value's own.
+    auto const* text = dynamic_cast<Value_string const*>(get_Value());
+    I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+    StPrimaryStrength primary(locale ? locale->get_Collator() : nullptr);
+    bounds.mLeft = page->PrefixLeft(*key, length);
+    bounds.mRight = page->PrefixRight(*key, length);
+  }
+  if (bounds.mLeft.mKind == PagePosition::kPast || bounds.mRight.mKind == PagePosition::kBefore)
+    return nullptr;
+  page->FillBounds(bounds);
+  if (bounds.mEstimate == 0) return nullptr;
+  get_Statistics().Increment(Index_Statistics::kRangeSearches);
+  smart_ptr<BitSet> bits(new BitSet(physicalCount));
+  RecIDSink sink{bits.get(), physicalCount};
+  page->CollectRangeFiltered(sink, bounds,
+                             [&](uint32_t entry) { return page->CompareKey(*key, entry, length) == 0; });
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+template <class Test>
+smart_ptr<BitSet> Index_String::ScanKeys(uint32_t maxRecID, Test test) {
+  if (get_DataPageCount() == 0) return nullptr;
+  get_Statistics().Increment(Index_Statistics::kValueSearches);
+  smart_ptr<BitSet> bits(new BitSet(maxRecID));
+  smart_ptr<IndexIterator_Imp> walk = get_IndexIterator();
+  smart_ptr<I_Value> key = get_Value()->Clone(false);
+  bool matches = false;
+  bool changed = true;
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(&changed)) {
+    if (changed) {
+      walk->ReadValue(*key);
+      String const text = key->get_String();
+      matches = test(text.view());
+    }
+    if (matches && recID <= maxRecID) bits->Append(recID);
+  }
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_String::FindEndsWith(String const& suffix, uint32_t physicalCount) {
+  std::u16string const wanted(suffix.view());
+  return ScanKeys(physicalCount, [&](std::u16string_view text) {
+    return text.size() >= wanted.size() && text.substr(text.size() - wanted.size()) == wanted;
+  });
+}
+
+smart_ptr<BitSet> Index_String::FindContains(String const& fragment, uint32_t physicalCount) {
+  std::u16string const wanted(fragment.view());
+  return ScanKeys(physicalCount,
+                  [&](std::u16string_view text) { return text.find(wanted) != std::u16string_view::npos; });
+}
+
+void Index_String::NarrowByCurrentPage(SearchContext& context) {
+  NarrowByListPage(*this, context);
+}
+
+void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
+  SearchListPages<Index_String_Page>(*this, context, addKeyPoints);
+}
+
+// ---------------------------------------------------------------- page
+
+Index_String_Page::Index_String_Page(Index_Imp* index)
+    : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
+  mOffsets.reserve(kBytes / 5);
+  mStrings = dynamic_cast<Index_String const*>(index);
+  mText = dynamic_cast<Value_string const*>(index->get_Value());
+}
+
+Value_string const* Index_String_Page::EncodedKeys() const {
+  return mStrings && mStrings->get_StorageConverter() ? mText : nullptr;
+}
+
+uint32_t Index_String_Page::KeyImageSize(char const* key, char const* end) const {
+  if (key >= end) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  auto const* bytes = reinterpret_cast<uint8_t const*>(key);
+  uint64_t size = 1 + uint64_t{bytes[0]};
+  if (mCategory == VALUE_CATEGORY::Binary && (bytes[0] & 0x80) != 0) {
+    uint32_t length = 0;
+    uint8_t head = 0;
+    try {
+      head = GetVarInt32_(bytes, reinterpret_cast<uint8_t const*>(end), &length);
+    } catch (xValueError const&) {
+      // A length that runs past the page is damage of the page.
+      mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    }
+    size = uint64_t{head} + length;
+  }
+  if (size > static_cast<uint64_t>(end - key)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  return static_cast<uint32_t>(size);
+}
+
+uint32_t Index_String_Page::KeyImageSizeOf(I_Value const& value) const {
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded) return value.get_ByteLengthForIndex();
+  uint8_t image[1 + stringformat::kMaxKeyBytesUtf16];
+  return encoded->EncodeKeyImage(value, image);
+}
+
+uint32_t Index_String_Page::WriteKey(I_Value const& value, char* at) const {
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded) return value.CopyToIndex(at, get_Swap());
+  return encoded->EncodeKeyImage(value, at);
+}
+
+void Index_String_Page::ReadKey(uint32_t n, I_Value& value) const {
+  char const* key = EntryAt(n);
+  Value_string const* encoded = EncodedKeys();
+  if (!encoded || !dynamic_cast<Value_string*>(&value)) {
+    value.CopyFromIndex(key, get_Swap());
+    return;
+  }
+  char16_t units[stringformat::kMaxKeyUnitsEncoded];
+  uint32_t const count = encoded->DecodeKeyImage(key, units);
+  value.put_String(units, units + count);
+}
+
+std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {
+  bool const swap = get_Swap();
+  uint32_t const values = Load16(page, swap);
+  uint32_t const recIDs = Load16(page + 2, swap);
+  if (4 + uint64_t{values} * kLeastEntry + 4ull * recIDs > kBytes)
+    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  char const* const end = page + kBytes - 4 * static_cast<size_t>(recIDs);
+  std::vector<uint32_t> offsets;
+  offsets.reserve(values);
+  uint32_t offset = 0;
+  for (uint32_t n = 0; n < values; ++n) {
+    char const* entry = page + 4 + offset;
+    uint32_t const size = KeyImageSize(entry, end) + 4;
+    if (entry + size > end) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    offsets.push_back(offset);
+    offset += size;
+  }
+  return offsets;
+}
+
+void Index_String_Page::RebuildOffsets() {
+  mOffsets.clear();
+  mEntriesSize = 0;
+  mOffsetsData = mData;
+  mOffsetsPage = mLogicalPage;
+  if (!mData) return;
+  std::vector<uint32_t> offsets = OffsetsOf(mData);
+  mOffsets.assign(offsets.begin(), offsets.end());
+  mEntriesSize =
+      mOffsets.empty() ? 0 : mOffsets.back() + get_EntrySize(static_cast<uint32_t>(mOffsets.size() - 1));
+}
+
+void Index_String_Page::EnsureOffsets() const {
+  if (!mData) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (mOffsetsData == mData && mOffsetsPage == mLogicalPage && mOffsets.size() == Load16(mData, get_Swap()))
+    return;
+  const_cast<Index_String_Page*>(this)->RebuildOffsets();
+}
+
+void Index_String_Page::AttachData(char* bytes, bool) {
+  mData = bytes;
+  RebuildOffsets();
+}
+
+uint32_t Index_String_Page::get_EntrySize(uint32_t n) const {
+  char const* entry = EntryAt(n);
+  return KeyImageSize(entry, mData + kBytes) + 4;
+}
+
+char* Index_String_Page::EntryAt(uint32_t n) const {
+  EnsureOffsets();
+  if (n >= mOffsets.size()) throw xIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  return mData + 4 + mOffsets[n];
+}
+
+char* Index_String_Page::CountAddress(uint32_t n) const {
+  char* entry = EntryAt(n);
+  return entry + KeyImageSize(entry, mData + kBytes);
+}
+
+uint32_t Index_String_Page::get_EntriesSize() const {
+  EnsureOffsets();
+  return mEntriesSize;
+}
+
+int64_t Index_String_Page::EntryOfOffset(uint32_t offset) const {
+  EnsureOffsets();
+  auto const at = std::lower_bound(mOffsets.begin(), mOffsets.end(), offset);
+  if (at == mOffsets.end() || *at != offset) return -1;
+  return at - mOffsets.begin();
+}
+
+uint32_t Index_String_Page::get_V() const {
+  EnsureOffsets();
+  uint32_t const values = Load16(mData, get_Swap());
+  uint32_t const recIDs = Load16(mData + 2, get_Swap());
+  if (4 + mEntriesSize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  return values;
+}
+
+void Index_String_Page::put_VR(uint32_t values, uint32_t recIDs) {
+  Store16(mData, static_cast<uint16_t>(values), get_Swap());
+  Store16(mData + 2, static_cast<uint16_t>(recIDs), get_Swap());
+  SetDirty();
+}
+
+uint32_t Index_String_Page::CountAt(uint32_t n) const {
+  return Load32(CountAddress(n), get_Swap());
+}
+
+void Index_String_Page::put_CountAt(uint32_t n, uint32_t count) {
+  Store32(CountAddress(n), count, get_Swap());
+  SetDirty();
+}
+
+uint32_t Index_String_Page::get_FreeSpace() const {
+  uint32_t const recIDs = get_R();
+  return kBytes - (recIDs * 4 + 4 + mEntriesSize);
+}
+
+int Index_String_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {
+  return mIndex->get_Value()->CompareToIndexValue(&value, EntryAt(n), comparedLength, get_Swap());
+}
+
+void Index_String_Page::Compare(SearchContext& context) {
+  context.mComparedPage = mLogicalPage;
+  uint32_t const values = get_V();
+  if (values == 0 || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const length = context.mComparedLength;
+  if (!get_IsBig()) {
+    if (CompareKey(*context.mValue, 0, length) < 0)
+      context.mCompare = -1;
+    else if (CompareKey(*context.mValue, values - 1, length) > 0)
+      context.mCompare = 1;
+    else
+      context.mCompare = 0;
+    return;
+  }
+  if (values != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  int const order = CompareKey(*context.mValue, 0, length);
+  if (order != 0) {
+    context.mCompare = order < 0 ? -4 : 4;
+    return;
+  }
+  context.mCompare = 0;
+  if (context.mRecID == 0) return;
+  uint32_t const recIDs = get_R();
+  if (recIDs == 0) return;
+  if (context.mRecID > SlotAt(recIDs - 1))
+    context.mCompare = 2;
+  else if (context.mRecID < SlotAt(0) && !get_IsFirstBig())
+    context.mCompare = -2;
+}
+
+uint32_t Index_String_Page::get_NeededSpace(SearchContext const& context) const {
+  uint32_t const fresh = KeyImageSizeOf(*context.mValue) + 8;
+  if (context.mNewPage) return fresh;
+  return get_IsBig() || context.mFound ? 4 : fresh;
+}
+
+bool Index_String_Page::FindPosition(SearchContext& context) {
+  if (!mData || !context.mValue) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const values = get_V();
+  uint32_t const length = context.mComparedLength;
+  if (get_IsBig()) {
+    context.mPosition = 0;
+    context.mFound = values == 1 && CompareKey(*context.mValue, 0, length) == 0;
+    return context.mFound;
+  }
+  uint32_t lo = 0, hi = values;
+  if (length != 0 && context.mWantLast) {
+    // The first entry above the key in the compared length; the one before
+    // it is the last of the equal ones.
+    while (lo < hi) {
+      uint32_t const mid = (lo + hi) / 2;
+      if (CompareKey(*context.mValue, mid, length) < 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    context.mPosition = hi;
+    context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
+    return context.mFound;
+  }
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    if (CompareKey(*context.mValue, mid, length) <= 0)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  context.mPosition = hi;
+  context.mFound = hi < values && CompareKey(*context.mValue, hi, length) == 0;
+  return context.mFound;
+}
+
+void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
+  uint32_t const recIDs = get_R();
+  if (slot > recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  if (recIDs > slot) {
+    char* low = SlotAddress(mData, recIDs - 1);
+    std::memmove(low - 4, low, 4 * static_cast<size_t>(recIDs - slot));
+  }
+  // The header still names R slots; the new one is written past them.
+  if (4ull * (recIDs + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
+    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  Store32(SlotAddress(mData, slot), recID, get_Swap());
+  SetDirty();
+}
+
+void Index_String_Page::InsertPair(SearchContext& context) {
+  for (int round = 0;; ++round) {
+    if (round > 16) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    if (!context.mNewPage) FindPosition(context);
+    if (!context.mNewPage && !context.mFound) {
+      bool const big = get_IsBig();
+      // Another key never joins a run, and a single key that fills its page
+      // keeps it: the new key gets a page beside it.
+      if (big || (get_V() == 1 && get_FreeSpace() < get_NeededSpace(context))) {
+        Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+        uint32_t const first = big ? inventory->FirstPageOfRun(mLogicalPage) : 0;
+        uint32_t const start = first ? first : mLogicalPage;
+        uint32_t const end = big ? inventory->LastPageOfRun(start) : mLogicalPage;
+        bool const before = CompareKey(*context.mValue, 0) < 0;
+        mIndex->AppendFirstPage(context, before ? start : end + 1);
+        continue;
+      }
+    }
+    if (get_FreeSpace() >= get_NeededSpace(context)) break;
+    Split(context);
+  }
+  InsertAt(context);
+}
+
+void Index_String_Page::InsertAt(SearchContext& context) {
+  uint32_t const size = KeyImageSizeOf(*context.mValue);
+  if (size > kMaxStringKeyImage) mIndex->ThrowIndexError(ERR_INDEX_ERROR);
+  if (context.mNewPage) {
+    context.mNewPage = false;
+    WriteKey(*context.mValue, mData + 4);
+    Store32(mData + 4 + size, 1, get_Swap());
+    Store32(SlotAddress(mData, 0), context.mRecID, get_Swap());
+    put_VR(1, 1);
+    RebuildOffsets();
+    if (!get_IsBig()) context.mDistinctDelta = 1;
+    return;
+  }
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  uint32_t const position = context.mPosition;
+  if (context.mFound) {
+    if (mIndex->get_HasUniqueKeys()) mIndex->ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
+    uint32_t const from = get_IsBig() ? 0 : ListOffset(position);
+    uint32_t const count = CountAt(position);
+    bool present = false;
+    uint32_t const slot = FindSlot(from, count, context.mRecID, &present);
+    if (present) {
+      context.mUnchanged = true;
+      return;
+    }
+    OpenSlot(slot, context.mRecID);
+    put_CountAt(position, count + 1);
+    put_VR(values, recIDs + 1);
+    return;
+  }
+  if (position > values || get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const entry = size + 4;
+  if (get_FreeSpace() < entry + 4) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t const offset = ListOffset(position);
+  uint32_t const at = position < values ? mOffsets[position] : mEntriesSize;
+  char* where = mData + 4 + at;
+  std::memmove(where + entry, where, mEntriesSize - at);
+  WriteKey(*context.mValue, where);
+  Store32(where + size, 1, get_Swap());
+  // The offsets follow the opened gap.
+  mOffsets.insert(mOffsets.begin() + position, at);
+  for (size_t n = position + 1; n < mOffsets.size(); ++n) mOffsets[n] += entry;
+  mEntriesSize += entry;
+  Store16(mData, static_cast<uint16_t>(values + 1), get_Swap());
+  OpenSlot(offset, context.mRecID);
+  put_VR(values + 1, recIDs + 1);
+  if (position == 0) TellFirstKeyChanged();
+  context.mDistinctDelta = 1;
+}
+
+void Index_String_Page::TellFirstKeyChanged() {
+  I_KeyPoints* points = mIndex->get_KeyPoints();
+  if (!points || get_V() == 0) return;
+  points->UpdateRaw(mLogicalPage, EntryAt(0));
+}
+
+void Index_String_Page::RemoveAt(SearchContext& context) {
+  if (!FindPosition(context)) {
+    if (get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  }
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  uint32_t const position = context.mPosition;
+  bool const big = get_IsBig();
+  uint32_t const from = big ? 0 : ListOffset(position);
+  uint32_t const count = CountAt(position);
+  bool present = false;
+  uint32_t const slot = FindSlot(from, count, context.mRecID, &present);
+  if (!present) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  CloseSlot(slot);
+  if (count > 1 || big) {
+    put_CountAt(position, count - 1);
+    put_VR(recIDs - 1 == 0 ? 0 : values, recIDs - 1);
+    if (recIDs - 1 == 0) RebuildOffsets();
+    return;
+  }
+  uint32_t const entry = get_EntrySize(position);
+  uint32_t const at = mOffsets[position];
+  char* where = mData + 4 + at;
+  std::memmove(where, where + entry, mEntriesSize - at - entry);
+  std::memset(mData + 4 + mEntriesSize - entry, 0, entry);
+  mOffsets.erase(mOffsets.begin() + position);
+  for (size_t n = position; n < mOffsets.size(); ++n) mOffsets[n] -= entry;
+  mEntriesSize -= entry;
+  Store16(mData, static_cast<uint16_t>(values - 1), get_Swap());
+  put_VR(values - 1, recIDs - 1);
+  if (position == 0) TellFirstKeyChanged();
+  context.mDistinctDelta = -1;
+}
+
+bool Index_String_Page::IsAfterLastPage(SearchContext const& context) {
+  if (get_IsBig()) {
+    Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+    uint32_t const first = inventory->FirstPageOfRun(mLogicalPage);
+    uint32_t const recIDs = get_R();
+    return inventory->LastPageOfRun(first ? first : mLogicalPage) == mLogicalPage && recIDs > 0 &&
+           context.mRecID > SlotAt(recIDs - 1);
+  }
+  uint32_t const values = get_V();
+  return mLogicalPage == mIndex->get_LogicalPageCount() && values > 0 &&
+         CompareKey(*context.mValue, values - 1) > 0;
+}
+
+void Index_String_Page::MoveUpperPart(char* buffer) {
+  // The new page is loaded; the buffer holds the full page before it.
+  bool const swap = get_Swap();
+  std::vector<uint32_t> const offsets = OffsetsOf(buffer);
+  uint32_t const values = static_cast<uint32_t>(offsets.size());
+  uint32_t const recIDs = Load16(buffer + 2, swap);
+  if (values == 0 || values > recIDs) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  char const* const end = buffer + kBytes - 4 * static_cast<size_t>(recIDs);
+  auto sizeOf = [&](uint32_t n) { return KeyImageSize(buffer + 4 + offsets[n], end) + 4; };
+  auto countOf = [&](uint32_t n) { return Load32(buffer + 4 + offsets[n] + sizeOf(n) - 4, swap); };
+  uint32_t const used = offsets.back() + sizeOf(values - 1);
+  Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
+  uint32_t const newPage = mLogicalPage;
+  uint32_t const oldPage = newPage - 1;
+  if (values == 1) {
+    // One key: the page becomes (or extends) a run.
+    uint32_t const moved = recIDs / 2;
+    uint32_t const kept = recIDs - moved;
+    if (moved == 0) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    uint32_t const entry = sizeOf(0);
+    std::memcpy(mData + 4, buffer + 4, entry);
+    Store32(mData + 4 + entry - 4, moved, swap);
+    for (uint32_t n = 0; n < moved; ++n) std::memcpy(SlotAddress(mData, n), SlotAddress(buffer, kept + n), 4);
+    put_VR(1, moved);
+    std::memset(SlotAddress(buffer, recIDs - 1), 0, 4 * static_cast<size_t>(moved));
+    Store32(buffer + 4 + entry - 4, kept, swap);
+    Store16(buffer + 2, static_cast<uint16_t>(kept), swap);
+    inventory->put_Flags(newPage, Index_Page_Inventory::kBig);
+    if (!inventory->IsBig(oldPage))
+      inventory->put_Flags(oldPage, Index_Page_Inventory::kBig | Index_Page_Inventory::kFirstBig);
+    RebuildOffsets();
+    return;
+  }
+  uint32_t keep = 0, slots = 0;
+  uint64_t sum = 0;
+  while (keep < values) {
+    uint32_t const count = countOf(keep);
+    sum += sizeOf(keep) + 4ull * count;
+    slots += count;
+    ++keep;
+    if (sum >= kBytes / 2) break;
+  }
+  if (keep == values) {
+    --keep;
+    slots -= countOf(keep);
+  }
+  if (slots >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  uint32_t const movedValues = values - keep;
+  uint32_t const movedSlots = recIDs - slots;
+  uint32_t const from = offsets[keep];
+  uint32_t const movedBytes = used - from;
+  std::memcpy(mData + 4, buffer + 4 + from, movedBytes);
+  std::memcpy(SlotAddress(mData, movedSlots - 1), SlotAddress(buffer, recIDs - 1),
+              4 * static_cast<size_t>(movedSlots));
+  put_VR(movedValues, movedSlots);
+  std::memset(buffer + 4 + from, 0, movedBytes);
+  std::memset(SlotAddress(buffer, recIDs - 1), 0, 4 * static_cast<size_t>(movedSlots));
+  Store16(buffer, static_cast<uint16_t>(keep), swap);
+  Store16(buffer + 2, static_cast<uint16_t>(slots), swap);
+  RebuildOffsets();
+}
+
+void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
+  bool const swap = get_Swap();
+  bool const big = get_IsBig();
+  std::vector<uint32_t> const added = OffsetsOf(buffer);
+  uint32_t const addedValues = static_cast<uint32_t>(added.size());
+  uint32_t const addedSlots = Load16(buffer + 2, swap);
+  char const* const addedEnd = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
+  uint32_t const addedBytes =
+      added.empty() ? 0 : added.back() + KeyImageSize(buffer + 4 + added.back(), addedEnd) + 4;
+  if (!LoadPhysicalPage(physical)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  RebuildOffsets();
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (big) {
+    if (values != 1 || addedValues != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    if (4 + mEntriesSize + 4ull * (recIDs + addedSlots) > kBytes)
+      mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    put_CountAt(0, CountAt(0) + addedSlots);
+  } else {
+    if (4 + mEntriesSize + addedBytes + 4ull * (recIDs + addedSlots) > kBytes)
+      mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    std::memcpy(mData + 4 + mEntriesSize, buffer + 4, addedBytes);
+  }
+  char* to = SlotAddress(mData, recIDs + addedSlots - 1);
+  char const* from = SlotAddress(buffer, addedSlots - 1);
+  if (addedSlots) std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
+  put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
+  RebuildOffsets();
+}
+
+bool Index_String_Page::CollectRange(RecIDSink& sink, RangeBounds const& bounds) {
+  return CollectRangeFiltered(sink, bounds, EntryFilter());
+}
+
+bool Index_String_Page::CollectRangeFiltered(RecIDSink& sink, RangeBounds const& bounds,
+                                             EntryFilter const& keep) {
+  WalkRange(
+      bounds, [this] { return get_V(); },
+      [&](uint32_t from, uint32_t to) {
+        uint32_t slot = from < to ? ListOffset(from) : 0;
+        for (uint32_t entry = from; entry < to; ++entry) {
+          uint32_t const count = CountAt(entry);
+          if (!keep || keep(entry)) {
+            for (uint32_t n = 0; n < count; ++n)
+              if (!sink.Take(SlotAt(slot + n))) return false;
+          }
+          slot += count;
+        }
+        return true;
+      });
+  return true;
+}
+
+uint32_t Index_String_Page::FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict) {
+  uint32_t lo = mIndex->get_SpecialPageCount() + 1, hi = mIndex->get_LogicalPageCount() + 1;
+  while (lo < hi) {
+    uint32_t const mid = lo + (hi - lo) / 2;
+    mIndex->LoadPageOrThrow(mid, false);
+    uint32_t const values = get_V();
+    int const order = values == 0 ? -1 : CompareKey(value, values - 1, comparedLength);
+    if (order < 0 || (order == 0 && !strict))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
+uint32_t Index_String_Page::LastPageNotAbove(I_Value const& value, uint32_t comparedLength, bool strict) {
+  uint32_t lo = mIndex->get_SpecialPageCount(), hi = mIndex->get_LogicalPageCount();
+  // The last page whose first key is below (or not above) the value.
+  while (lo < hi) {
+    uint32_t const mid = lo + (hi - lo + 1) / 2;
+    mIndex->LoadPageOrThrow(mid, false);
+    int const order = get_V() == 0 ? 1 : CompareKey(value, 0, comparedLength);
+    if (order > 0 || (order == 0 && !strict))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo;
+}
+
+PagePosition Index_String_Page::LeftPosition(I_Value const& value, bool inclusive, uint32_t) {
+  return PrefixLeftOrExact(value, 0, inclusive);
+}
+
+PagePosition Index_String_Page::RightPosition(I_Value const& value, bool inclusive, uint32_t) {
+  return PrefixRightOrExact(value, 0, inclusive);
+}
+
+PagePosition Index_String_Page::PrefixLeft(I_Value const& value, uint32_t comparedLength) {
+  return PrefixLeftOrExact(value, comparedLength, true);
+}
+
+PagePosition Index_String_Page::PrefixRight(I_Value const& value, uint32_t comparedLength) {
+  return PrefixRightOrExact(value, comparedLength, true);
+}
+
+PagePosition Index_String_Page::PrefixLeftOrExact(I_Value const& value, uint32_t comparedLength,
+                                                  bool inclusive) {
+  uint32_t const page = FirstPageNotBelow(value, comparedLength, !inclusive);
+  if (page > mIndex->get_LogicalPageCount()) return PagePosition::Past();
+  mIndex->LoadPageOrThrow(page, false);
+  uint32_t const values = get_V();
+  uint32_t lo = 0, hi = values;
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    int const order = CompareKey(value, mid, comparedLength);
+    if (order < 0 || (order == 0 && inclusive))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo >= values) return PagePosition::Past();
+  return {PagePosition::kAt, page, lo};
+}
+
+PagePosition Index_String_Page::PrefixRightOrExact(I_Value const& value, uint32_t comparedLength,
+                                                   bool inclusive) {
+  uint32_t const special = mIndex->get_SpecialPageCount();
+  uint32_t const page = LastPageNotAbove(value, comparedLength, !inclusive);
+  if (page <= special) return {PagePosition::kAt, special, kWholePage};
+  mIndex->LoadPageOrThrow(page, false);
+  uint32_t const values = get_V();
+  // The first entry above the value; the one before it is the last taken.
+  uint32_t lo = 0, hi = values;
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    int const order = CompareKey(value, mid, comparedLength);
+    if (order < 0 || (order == 0 && !inclusive))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo == 0) return {PagePosition::kAt, page - 1, kWholePage};
+  return {PagePosition::kAt, page, lo - 1};
+}
+
+bool Index_String_Page::GetFirstKey(std::vector<char>& image) {
+  if (!mData || get_V() == 0) return false;
+  if (get_IsBig() && !get_IsFirstBig()) return false;
+  char const* key = EntryAt(0);
+  image.assign(key, key + get_EntrySize(0) - 4);
+  return true;
+}
+
+void Index_String_Page::PutKeysOutOfOrder(I_OStream* stream, uint32_t n) const {
+  smart_ptr<I_Value> key = mIndex->get_Value()->Clone(false);
+  for (uint32_t side = 0; side < 2; ++side) {
+    stream->put(side == 0 ? "\nLeft value\n" : "Right value\n");
+    stream->put(get_EntrySize(n + side) - 4);
+    stream->put("\n");
+    ReadKey(n + side, *key);
+    stream->put(key->get_String().getBufferUtf8());
+    stream->put("\n");
+  }
+}
+
+bool Index_String_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
+  bool const verbose = stream && level > kVerbose_Normal;
+  auto fail = [&](char const* text) {
+    if (verbose) stream->put(text);
+    return false;
+  };
+  if (!mData) return false;
+  bool const swap = get_Swap();
+  uint32_t const values = Load16(mData, swap);
+  uint32_t const recIDs = Load16(mData + 2, swap);
+  if (values > kMostRecIDs) return fail("Corrupted Header (Values Count). ");
+  if (recIDs > kMostRecIDs) return fail("Corrupted Header (RecIDs Count). ");
+  if (recIDs < values) return fail("Corrupted Header (Values count < RecID count). ");
+  if (values == 0) return fail("Corrupted Header (RecIDs Count). ");
+  try {
+    RebuildOffsets();
+  } catch (xIndexError const&) {
+    // Entries that do not fit the page are the damage reported here.
+    return fail("Corrupted Header (RecIDs Count). ");
+  }
+  if (get_IsBig() && values != 1) return fail("Big page has > 1 values. ");
+  uint64_t total = 0;
+  I_Value const* model = mIndex->get_Value();
+  for (uint32_t n = 0; n < values; ++n) {
+    uint32_t const count = CountAt(n);
+    if (count == 0) return fail("At least one value counter is wrong. ");
+    if (n + 1 < values && model->CompareIndexValues(EntryAt(n), EntryAt(n + 1), swap) >= 0) {
+      if (verbose) PutWrongOrder(stream, n, static_cast<uint32_t>(total));
+      if (verbose && model->get_Type() == kTypeString) PutKeysOutOfOrder(stream, n);
+      return false;
+    }
+    if (total + count > recIDs) return fail("List offset is too big. ");
+    for (uint32_t k = 1; k < count; ++k)
+      if (SlotAt(static_cast<uint32_t>(total) + k - 1) >= SlotAt(static_cast<uint32_t>(total) + k))
+        return fail("RecID in list have wrong order. ");
+    total += count;
+  }
+  if (total != recIDs) {
+    if (verbose) PutCountsWrong(stream, total);
+    return false;
+  }
+  if (verbose) stream->put("OK.");
+  return true;
+}
+
+// ---------------------------------------------------------------- bulk-build face
+
+uint32_t Index_String_Page::EntrySizeFor(SearchContext const& context) const {
+  return KeyImageSizeOf(*context.mValue) + 4;
+}
+
+uint32_t Index_String_Page::NewEntrySize(I_Value const& value) const {
+  uint32_t const size = KeyImageSizeOf(value);
+  if (size > kMaxStringKeyImage) mIndex->ThrowIndexError(ERR_INDEX_ERROR);
+  return size + 4;
+}
+
+void Index_String_Page::AppendEntry(I_Value const& value, uint32_t entrySize) {
+  uint32_t const values = get_V();
+  uint32_t const recIDs = get_R();
+  if (get_FreeSpace() < entrySize) mIndex->ThrowIndexError(ERR_INDEX_BUILD);
+  char* at = get_Data() + 4 + get_EntriesSize();
+  WriteKey(value, at);
+  std::memset(at + entrySize - 4, 0, 4);
+  put_VR(values + 1, recIDs);
+  RebuildOffsets();
+}
+
+std::vector<char> Index_String_Page::CopyOfEntry(uint32_t n) const {
+  char const* entry = EntryAt(n);
+  return std::vector<char>(entry, entry + get_EntrySize(n));
+}
+
+void Index_String_Page::PutOnlyEntry(std::vector<char> const& entry) {
+  std::memcpy(get_Data() + 4, entry.data(), entry.size());
+  std::memset(get_Data() + 4 + entry.size() - 4, 0, 4);
+  put_VR(1, 0);
+  RebuildOffsets();
+}
+
+}  // namespace tqr

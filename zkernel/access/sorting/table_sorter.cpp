@@ -1,0 +1,450 @@
+#include "zkernel/access/sorting/table_sorter.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "zkernel/access/sorting/value_sorter.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/system/system_probes.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr uint32_t kAttempts = 3;
+
+uint32_t Direction(SortItem const& item) {
+  return item.mAscending ? 1 : 0;
+}
+
+// The selection as bits over the table's record ids.
+smart_ptr<BitSet> SelectionBits(I_RowSet& selection, uint32_t physicalCount) {
+  smart_ptr<BitSet> bits(new BitSet(physicalCount));
+  smart_ptr<I_SetIterator> walk = selection.MakeNewIterator();
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (**walk >= 1 && **walk <= physicalCount) bits->Append(**walk);
+  return bits;
+}
+
+// NULL before every value.
+int CompareWithNull(I_Value const& a, I_Value const& b) {
+  bool const nullA = a.get_IsNull(), nullB = b.get_IsNull();
+  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  return a.Compare(b);
+}
+
+}  // namespace
+
+Sorter_OnTable::Sorter_OnTable(smart_ptr<I_TableEx> table, smart_ptr<I_RowSet> selection,
+                               smart_ptr<SortOrder> order, bool keepLevelGroups, bool useCompoundIndexes,
+                               bool useSortMapsOnly, smart_ptr<I_SortSources> sources)
+    : mTable(std::move(table)),
+      mSelection(std::move(selection)),
+      mKeepLevelGroups(keepLevelGroups),
+      mUseCompoundIndexes(useCompoundIndexes),
+      mUseSortMapsOnly(useSortMapsOnly),
+      mSources(std::move(sources)) {
+  // A copy: merged compound items point at sources this sorter keeps alive,
+  // which must not be left behind in the caller's order.
+  if (order) {
+    mOrder = makeNewSortOrder();
+    for (SortItem const& item : *order) mOrder->AddSortItem(item);
+  }
+  if (mOrder) {
+    mItemCount = static_cast<uint16_t>(mOrder->GetSortItemCount());
+    if (mTable) mOrder->ResolveFieldsByIndex(mTable.get());
+  }
+}
+
+INTERFACE_ITEM const* Sorter_OnTable::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_TableSorter::kInterfaceId, FaceOffset<I_TableSorter>(this)},
+                                          {0, 0}};
+  return kTable;
+}
+
+smart_ptr<I_SortSource> Sorter_OnTable::ItemSource(uint32_t position, bool) {
+  SortItem const& item = mOrder->GetSortItem(position);
+  if (item.mpIndex) return static_cast<I_SortSource*>(item.mpIndex);
+  if (!item.mpField || !mSources) return nullptr;
+  return mSources->FieldSource(item.mpField);
+}
+
+smart_ptr<I_SM> Sorter_OnTable::ItemMap(uint32_t position, smart_ptr<I_SortSource> const& source) {
+  if (!source) return nullptr;
+  return mOrder->GetSortItem(position).mpIndex ? GetIndexSortMap(source) : GetFieldSortMap(source);
+}
+
+uint32_t Sorter_OnTable::ItemJoinColumn(uint32_t, bool) {
+  return 0;
+}
+
+uint32_t Sorter_OnTable::ValueRecID(uint32_t recID, uint32_t) {
+  return recID;
+}
+
+void Sorter_OnTable::Sort() {
+  mPath = Path::None;
+  mMapSet = nullptr;
+  mResult = nullptr;
+  mGroupStarts = nullptr;
+  mLevelGroups.clear();
+  if (!mOrder || mItemCount == 0 || !mSelection || mSelection->get_IsEmpty()) return;
+  if (mItemCount == 1 && !mKeepLevelGroups && !mUseSortMapsOnly) {
+    smart_ptr<I_SortSource> source = ItemSource(1, true);
+    bool const ascending = mOrder->GetSortItem(1).mAscending;
+    if (source && source->get_Indexed()) {
+      if (SortByIndex(source, ascending)) {
+        mPath = Path::Index;
+        return;
+      }
+    } else if (source && SortByValues(source, ascending)) {
+      mPath = Path::Values;
+      return;
+    }
+  }
+  SortGeneral();
+}
+
+void Sorter_OnTable::SortGeneral() {
+  mPath = Path::Levels;
+  mMapSet = new MapSet(mSelection->get_Count());
+  mMapSet->FillRecIDs(*mSelection);
+  if (mUseCompoundIndexes && mItemCount >= 2) MergeCompoundItems();
+  SortByFirstItem();
+}
+
+void Sorter_OnTable::MergeCompoundItems() {
+  if (!mSources) return;
+  for (uint32_t d = 1; d < mItemCount; ++d) {
+    SortItem const& start = mOrder->GetSortItem(d);
+    if (!start.mpField || start.mpIndex) continue;
+    I_Field* const first = mSources->StorageField(start.mpField);
+    for (uint32_t x = 1; x <= mSources->get_CompoundIndexCount(); ++x) {
+      std::vector<I_Field*> const fields = mSources->CompoundIndexFields(x);
+      uint32_t const n = static_cast<uint32_t>(fields.size());
+      if (n < 2 || d + n - 1 > mItemCount || fields[0] != first) continue;
+      bool match = true;
+      for (uint32_t k = 2; k <= n && match; ++k) {
+        SortItem const& next = mOrder->GetSortItem(d + k - 1);
+        match = next.mpField && next.mAscending == start.mAscending && !next.mpIndex &&
+                mSources->StorageField(next.mpField) == fields[k - 1];
+      }
+      if (!match) continue;
+      smart_ptr<I_SortSource> index = mSources->CompoundIndexSource(x);
+      if (!index) continue;
+      mMerged.push_back(index);
+      SortItem merged;
+      merged.mpIndex = index.get();
+      merged.mAscending = start.mAscending;
+      mOrder->GetSortItem(d) = merged;
+      for (uint32_t k = n; k >= 2; --k) mOrder->RemoveSortItem(d + k - 1);
+      mItemCount = static_cast<uint16_t>(mItemCount - (n - 1));
+      break;
+    }
+  }
+}
+
+void Sorter_OnTable::SortByFirstItem() {
+  for (;;) {
+    smart_ptr<I_SortSource> source = ItemSource(1, true);
+    if (!source)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sorting by a column that has no sort source");
+    smart_ptr<I_SM> map;
+    try {
+      map = ItemMap(1, source);
+      uint32_t const direction = Direction(mOrder->GetSortItem(1));
+      uint32_t const joinColumn = ItemJoinColumn(1, true);
+      if (map) {
+        mMapSet->FillKeys(map.get(), joinColumn);
+        mMapSet->SortByKey(direction);
+      } else {
+        for (KeyRecID& pair : *mMapSet) pair.first = 0;
+        SortRunsByValues(source, direction, joinColumn);
+      }
+      if (mItemCount >= 2) {
+        mMapSet->CheckDuplicates();
+        SortLevels(2);
+      }
+      return;
+    } catch (xException const&) {
+      if (++mFailures >= kAttempts) throw;
+      // The map (or the index behind it) is suspect: drop it, rebuild the
+      // index and try again.
+      smart_ptr<I_SM> stale = map ? map : source->get_SortMap();
+      source->put_SortMap(nullptr);
+      if (stale) {
+        try {
+          if (stale->get_IsOpen() && !stale->get_IsReadOnly()) {
+            stale->Close();
+            stale->ThrowOut();
+          }
+        } catch (xException const&) {
+          // The stale map is off the index already; its storage is checked again before any use.
+        }
+      }
+      source->Reindex();
+    }
+  }
+}
+
+void Sorter_OnTable::SortLevels(uint32_t firstLevel) {
+  for (uint32_t level = firstLevel; level <= mItemCount; ++level) {
+    if (mKeepLevelGroups) mLevelGroups.push_back(get_GroupStarts());
+    if (mMapSet->get_DuplicatesKnown() && !mMapSet->get_HasDuplicates()) break;
+    SortByItem(level);
+  }
+}
+
+bool Sorter_OnTable::SortByItem(uint32_t position) {
+  SortItem const& item = mOrder->GetSortItem(position);
+  smart_ptr<I_SortSource> source = ItemSource(position, false);
+  // A level that cannot be sorted must not leave groups that look sorted.
+  if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sorting by a column that has no sort source");
+  uint32_t const joinColumn = ItemJoinColumn(position, false);
+  smart_ptr<I_SM> map = ItemMap(position, source);
+  if (map)
+    mMapSet->SubSort(map.get(), Direction(item), joinColumn);
+  else
+    SortRunsByValues(source, Direction(item), joinColumn);
+  return true;
+}
+
+void Sorter_OnTable::SortRunsByValues(smart_ptr<I_SortSource> const& source, uint32_t direction,
+                                      uint32_t joinColumn) {
+  smart_ptr<I_Value> model = source->get_ValueModel();
+  mMapSet->RenumberRuns([&](KeyRecID* first, KeyRecID* last) {
+    std::vector<std::pair<smart_ptr<I_Value>, KeyRecID>> run;
+    for (KeyRecID* pair = first; pair != last; ++pair) {
+      smart_ptr<I_Value> value = model->Clone(false);
+      uint32_t const recID = ValueRecID(pair->second, joinColumn);
+      if (recID == 0)
+        value->put_IsNull(true);
+      else
+        source->ReadRecordValue(recID, *value);
+      run.emplace_back(value, *pair);
+    }
+    std::stable_sort(run.begin(), run.end(), [direction](auto const& a, auto const& b) {
+      int const c = CompareWithNull(*a.first, *b.first);
+      return direction == 1 ? c < 0 : c > 0;
+    });
+    uint32_t rank = 0;
+    for (size_t i = 0; i < run.size(); ++i) {
+      if (i > 0 && CompareWithNull(*run[i].first, *run[i - 1].first) != 0) ++rank;
+      first[i] = run[i].second;
+      first[i].first = rank;
+    }
+  });
+}
+
+bool Sorter_OnTable::SortByIndex(smart_ptr<I_SortSource> const& source, bool ascending) {
+  smart_ptr<I_KeyWalk> walk;
+  try {
+    walk = source->MakeKeyWalk();
+  } catch (xException const&) {
+    return false;  // no index walk: the general path sorts through the sort map
+  }
+  if (!walk) return false;
+  uint32_t const physical = mTable ? mTable->get_PhysicalRecordCount() : source->get_PhysicalRecordCount();
+  uint32_t const count = mSelection->get_Count();
+  smart_ptr<BitSet> selected = SelectionBits(*mSelection, physical);
+  smart_ptr<ArraySet> result(new ArraySet(count));
+  smart_ptr<BitSet> groups(new BitSet(count));
+  uint32_t p = 1;
+  uint32_t nullCount = 0;
+  if (source->get_Nullable())
+    if (smart_ptr<BitSet> nulls = source->FindNulls()) {
+      smart_ptr<I_SetIterator> it = nulls->MakeNewIterator();
+      for (bool more = it->First(); more; more = it->Next()) {
+        if (!selected->Include(**it)) continue;
+        if (nullCount == 0) groups->Append(p);
+        result->Append(**it);
+        ++p;
+        ++nullCount;
+      }
+    }
+  if (count > nullCount &&
+      BulkFromIndex(*walk, count - nullCount, *selected, physical, p, *result, *groups)) {
+    mResult = result;
+    mGroupStarts = groups;
+    if (!ascending) ReverseGroups(nullCount);
+    return true;
+  }
+  bool pending = true;
+  bool changed = false;
+  for (uint32_t recID = walk->First(); recID != 0; recID = walk->Next(&changed)) {
+    if (recID > physical) throw xIndexError(ERR_INDEX_CORRUPTED, "index", "record id beyond the table");
+    if (changed) pending = true;
+    changed = false;
+    if (!selected->Include(recID)) continue;
+    if (p > count) return false;
+    if (pending) groups->Append(p);
+    pending = false;
+    result->Append(recID);
+    ++p;
+  }
+  // An index that misses selected records cannot order them.
+  if (result->get_Count() != count) return false;
+  mResult = result;
+  mGroupStarts = groups;
+  if (!ascending) ReverseGroups(nullCount);
+  return true;
+}
+
+bool Sorter_OnTable::BulkFromIndex(I_KeyWalk& walk, uint32_t wanted, BitSet const& selected,
+                                   uint32_t physical, uint32_t p, ArraySet& result, BitSet& groups) {
+  // The key-start bits must stay a small share of the memory.
+  uint64_t const words = (uint64_t{wanted} + 31) / 32;
+  if (words * 4 >= getTotalSystemMemory() / 100) return false;
+  std::vector<uint32_t> recIDs(wanted);
+  std::vector<uint32_t> starts(static_cast<size_t>(words), 0);
+  uint32_t const read = walk.BulkRead(recIDs.data(), starts.data(), wanted, &selected);
+  // Fewer records than selected: the index misses some, and the step-by-step
+  // walk finds out which way to go.
+  if (read != wanted) return false;
+  for (uint32_t recID : recIDs)
+    if (recID == 0 || recID > physical || !selected.Include(recID))
+      throw xIndexError(ERR_INDEX_CORRUPTED, "index", "record id beyond the table");
+  for (uint32_t j = 0; j < read; ++j) {
+    if (j == 0 || (starts[j / 32] >> (j % 32)) & 1u) groups.Append(p + j);
+    result.Append(recIDs[j]);
+  }
+  return true;
+}
+
+void Sorter_OnTable::ReverseGroups(uint32_t nullCount) {
+  uint32_t const count = mResult->get_Count();
+  std::vector<uint32_t> const items(mResult->begin(), mResult->end());
+  std::vector<std::pair<uint32_t, uint32_t>> runs;  // [from, to) over items
+  for (uint32_t p = nullCount + 1; p <= count; ++p)
+    if (p == nullCount + 1 || mGroupStarts->Include(p)) runs.emplace_back(p - 1, p - 1);
+  for (size_t i = 0; i < runs.size(); ++i) runs[i].second = i + 1 < runs.size() ? runs[i + 1].first : count;
+  smart_ptr<ArraySet> result(new ArraySet(count));
+  smart_ptr<BitSet> groups(new BitSet(count));
+  uint32_t p = 1;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    groups->Append(p);
+    for (uint32_t i = run->first; i < run->second; ++i, ++p) result->Append(items[i]);
+  }
+  if (nullCount > 0) {
+    groups->Append(p);
+    for (uint32_t i = 0; i < nullCount; ++i) result->Append(items[i]);
+  }
+  mResult = result;
+  mGroupStarts = groups;
+}
+
+bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool ascending) {
+  uint32_t const records = mTable ? mTable->get_RecordCount() : source->get_PhysicalRecordCount();
+  if (records == 0) return false;
+  smart_ptr<I_Value> model = source->get_ValueModel();
+  smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*model, nullptr);
+  if (!sorter) return false;
+  smart_ptr<I_Value> work = model->Clone(false);
+  sorter->Reserve(std::max<uint64_t>(records, mSelection->get_Count()));
+  smart_ptr<I_SetIterator> walk = mSelection->MakeNewIterator();
+  if (!walk) return false;
+  for (bool more = walk->First(); more; more = walk->Next()) {
+    source->ReadRecordValue(**walk, *work);
+    // Values that do not fit the sorter go the general way instead.
+    if (!sorter->HasRoomFor(*work)) return false;
+    sorter->Add(*work, **walk);
+  }
+  uint32_t const count = mSelection->get_Count();
+  sorter->PrepareSort();
+  sorter->Sort();
+  smart_ptr<ArraySet> result(new ArraySet(count));
+  smart_ptr<BitSet> groups(new BitSet(count));
+  sorter->CopyToArraySet(*result, *groups, ascending ? 1 : 0);
+  sorter->EndSort();
+  mResult = result;
+  mGroupStarts = groups;
+  return true;
+}
+
+void Sorter_OnTable::AddSortOrder(SortOrder const& more) {
+  if (!mOrder) return;
+  uint32_t const firstNew = mItemCount + 1u;
+  for (SortItem const& item : more) mOrder->AddSortItem(item);
+  if (mTable) mOrder->ResolveFieldsByIndex(mTable.get());
+  mItemCount = static_cast<uint16_t>(mOrder->GetSortItemCount());
+  // A shortcut (or no sort yet) left no map set: sort again with every item.
+  if (!mMapSet) {
+    Sort();
+    return;
+  }
+  if (!mMapSet->get_DuplicatesKnown()) mMapSet->CheckDuplicates();
+  SortLevels(firstNew);
+}
+
+smart_ptr<ArraySet> Sorter_OnTable::get_Result() {
+  if (mResult) return mResult;
+  return mMapSet ? mMapSet->ToArraySet() : nullptr;
+}
+
+smart_ptr<BitSet> Sorter_OnTable::get_GroupStarts() {
+  if (mGroupStarts) return mGroupStarts;
+  return mMapSet ? mMapSet->ToGroupBitSet() : nullptr;
+}
+
+// --- Sorter_OnJoin ----------------------------------------------------------
+
+Sorter_OnJoin::Sorter_OnJoin(smart_ptr<I_TableEx> joinTable, JoinRowReader rows, smart_ptr<SortOrder> order,
+                             bool keepLevelGroups, smart_ptr<I_SortSources> sources)
+    : Sorter_OnTable(joinTable, nullptr, std::move(order), keepLevelGroups, false, true, std::move(sources)),
+      mRows(std::move(rows)) {
+  uint32_t const count = mTable ? mTable->get_RecordCount() : 0;
+  smart_ptr<BitSet> all(new BitSet(count));
+  if (count != 0) all->SetItemsInRange(1, count);
+  mSelection = MakeNewRowSet(smart_ptr<I_Set>(all));
+}
+
+uint32_t Sorter_OnJoin::ItemJoinColumn(uint32_t position, bool) {
+  SortItem const& item = mOrder->GetSortItem(position);
+  if (!item.mpField || !mSources) return 0;
+  // A column of the join result itself reads its own rows.
+  if (mSources->StorageField(item.mpField) == item.mpField) return 0;
+  return mSources->JoinColumn(item.mpField);
+}
+
+uint32_t Sorter_OnJoin::ValueRecID(uint32_t row, uint32_t joinColumn) {
+  if (joinColumn == 0 || !mRows) return row;
+  return mRows(row - 1, joinColumn - 1);
+}
+
+void Sorter_OnJoin::Sort() {
+  mPath = Path::None;
+  mMapSet = nullptr;
+  mLevelGroups.clear();
+  if (!mTable || mTable->get_RecordCount() == 0 || !mOrder || mItemCount == 0) return;
+  if (mSources)
+    for (uint32_t position = 1; position <= mItemCount; ++position)
+      if (I_Field* field = mOrder->GetSortItem(position).mpField;
+          field && mSources->StorageField(field) == field)
+        mSources->SwitchOffIndex(field);
+  mPath = Path::Levels;
+  mMapSet = new MapSet_OnJoin(mSelection->get_Count(), mRows);
+  mMapSet->FillRecIDs(*mSelection);
+  SortByFirstItem();
+}
+
+smart_ptr<I_TableSorter> MakeNewTableSorter(smart_ptr<I_TableEx> table, smart_ptr<I_RowSet> selection,
+                                            smart_ptr<SortOrder> order, bool keepLevelGroups,
+                                            bool useCompoundIndexes, bool useSortMapsOnly,
+                                            smart_ptr<I_SortSources> sources) {
+  return smart_ptr<I_TableSorter>(new Sorter_OnTable(std::move(table), std::move(selection), std::move(order),
+                                                     keepLevelGroups, useCompoundIndexes, useSortMapsOnly,
+                                                     std::move(sources)));
+}
+
+smart_ptr<I_TableSorter> MakeNewJoinSorter(smart_ptr<I_TableEx> joinTable, JoinRowReader rows,
+                                           smart_ptr<SortOrder> order, bool keepLevelGroups,
+                                           smart_ptr<I_SortSources> sources) {
+  return smart_ptr<I_TableSorter>(new Sorter_OnJoin(std::move(joinTable), std::move(rows), std::move(order),
+                                                    keepLevelGroups, std::move(sources)));
+}
+
+}  // namespace tqr

@@ -1,0 +1,375 @@
+#include "zkernel/access/sorting/value_sorter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_string.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/foundation/system/system_probes.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/string/value_string.h"
+
+namespace tqr {
+
+bool gIndex_Opt3_Allowed = true;
+bool gIndex_Opt4_Allowed = true;
+
+namespace {
+
+// A record id, a length byte and 255 bytes: the least budget of a string
+// sorter.
+constexpr uint64_t kStringItemPlan = 260;
+
+// The longest index image of a string: its length byte and 255 bytes.
+constexpr uint64_t kLongestStringImage = 256;
+
+// A UTF-16 key holds units 0..126 whole and half of unit 127: the first 128
+// units give it back.
+constexpr uint32_t kKeptUnitsUtf16 = 128;
+// A key in an 8-bit storage encoding holds the encoded text up to 255 bytes,
+// or its first 127 bytes when it is longer: 256 characters (each at least one
+// byte and at most two units) settle which.
+constexpr uint32_t kKeptUnitsEncoded = 512;
+// The most units an image holds whole when a tail follows it.
+constexpr uint32_t kWholeUnitsOfLongKey = 127;
+// The tail mark of an image that holds the whole text as it stands.
+constexpr uint16_t kImageOnly = 0xFFFF;
+
+uint64_t HalfOfMemory() {
+  return getTotalSystemMemory() / 2;
+}
+
+bool IsHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// How many of a text's `count` units a prefix of at most `limit` units keeps,
+// one more when the limit falls between the halves of a pair: an encoder
+// given half a pair would write another character than the text holds.
+uint32_t KeptUnits(char16_t const* units, uint32_t count, uint32_t limit) {
+  if (count <= limit) return count;
+  return IsHighSurrogate(units[limit - 1]) && IsLowSurrogate(units[limit]) ? limit + 1 : limit;
+}
+
+uint32_t ClampCount(uint64_t n) {
+  return static_cast<uint32_t>(std::min<uint64_t>(n, 0xFFFFFFFFu));
+}
+
+}  // namespace
+
+// --- ValueSorter_InPlace ----------------------------------------------------
+
+ValueSorter_InPlace::ValueSorter_InPlace(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget)
+    : mTarget(target), mWork(prototype.Clone(false)), mBudget(budget) {
+  mValueSize = mWork->get_Allocated();
+  mItemSize = mValueSize + kHead;
+}
+
+INTERFACE_ITEM const* ValueSorter_InPlace::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_ValueSorter::kInterfaceId, FaceOffset<I_ValueSorter>(this)},
+                                          {0, 0}};
+  return kTable;
+}
+
+uint64_t ValueSorter_InPlace::ItemRoom(I_Value const& value) const {
+  return kHead + std::max<uint64_t>({value.get_ByteLengthForIndex(), mValueSize, 1}) + TailRoom();
+}
+
+uint32_t ValueSorter_InPlace::WriteImage(I_Value const& value, uint8_t* at) const {
+  return value.CopyToIndex(at, false);
+}
+
+void ValueSorter_InPlace::ReadImage(uint8_t const* at) {
+  mWork->CopyFromIndex(at, false);
+}
+
+bool ValueSorter_InPlace::HasRoomFor(I_Value const& value) const {
+  return mCount < mCapacity && mUsed + ItemRoom(value) <= mBudget;
+}
+
+void ValueSorter_InPlace::Add(I_Value const& value, uint32_t recID) {
+  ++mAdded;
+  if (!HasRoomFor(value)) FlushToIndex();
+  AppendItem(value, recID);
+}
+
+void ValueSorter_InPlace::AppendItem(I_Value const& value, uint32_t recID) {
+  uint64_t const room = ItemRoom(value);
+  if (!HasRoomFor(value)) throw xIndexError(ERR_INDEX_BUILD, "value sorter", "no room for another value");
+  if (mBuffer.size() < mUsed + room)
+    mBuffer.resize(std::min<uint64_t>(mBudget, std::max<uint64_t>(mUsed + room, mBuffer.size() * 2)));
+  uint8_t* item = mBuffer.data() + mUsed;
+  std::memcpy(item, &recID, 4);
+  bool const isNull = value.get_IsNull();
+  item[4] = isNull ? 1 : 0;
+  uint32_t written = 0;
+  if (!isNull) {
+    written = WriteImage(value, item + kHead);
+    if (kHead + written > room)
+      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "ValueSorter_InPlace::AppendItem", __LINE__,
+                         "index image longer than the value announced");
+  }
+  mItems.push_back(mUsed);
+  mUsed += kHead + std::max<uint64_t>(written, 1);
+  ++mCount;
+}
+
+uint32_t ValueSorter_InPlace::RecIDAt(uint64_t offset) const {
+  uint32_t recID;
+  std::memcpy(&recID, mBuffer.data() + offset, 4);
+  return recID;
+}
+
+int ValueSorter_InPlace::CompareValues(uint64_t a, uint64_t b) const {
+  bool const nullA = NullAt(a), nullB = NullAt(b);
+  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  return mWork->CompareIndexValues(ImageAt(a), ImageAt(b), false);
+}
+
+void ValueSorter_InPlace::Empty() {
+  mCount = 0;
+  mUsed = 0;
+  mItems.clear();
+}
+
+bool ValueSorter_InPlace::IsConsistent() const {
+  return mBudget > 0 && mBudget > mValueSize && mValueSize < mItemSize && mBudget >= mUsed &&
+         mCount == mItems.size() && mBuffer.size() >= mUsed;
+}
+
+// --- ValueSorter_Indirect ---------------------------------------------------
+
+void ValueSorter_Indirect::Reserve(uint64_t n) {
+  uint64_t const half = HalfOfMemory();
+  uint64_t const perItem = uint64_t{mItemSize} + 4;
+  if (n * perItem > half) n = half / perItem;
+  mCapacity = ClampCount(n);
+  mBudget = uint64_t{mItemSize} * mCapacity;
+  mBuffer.clear();
+  mBuffer.shrink_to_fit();
+  Empty();
+  mItems.reserve(std::min<uint64_t>(mCapacity, 1u << 20));
+}
+
+void ValueSorter_Indirect::Sort() {
+  std::sort(mItems.begin(), mItems.end(), [this](uint64_t a, uint64_t b) {
+    int const c = CompareValues(a, b);
+    return c != 0 ? c < 0 : RecIDAt(a) < RecIDAt(b);
+  });
+}
+
+void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) {
+  uint32_t const limit = groupStarts.get_MaxValue();
+  uint32_t position = 0;
+  auto visit = [&](size_t i, size_t previous, bool first) {
+    ++position;
+    if ((first || CompareValues(mItems[i], mItems[previous]) != 0) && position <= limit)
+      groupStarts.Append(position);
+    out.Append(RecIDAt(mItems[i]));
+  };
+  size_t const n = mItems.size();
+  if (direction == 1) {
+    for (size_t i = 0; i < n; ++i) visit(i, i == 0 ? 0 : i - 1, i == 0);
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      size_t const i = n - 1 - k;
+      visit(i, k == 0 ? i : i + 1, k == 0);
+    }
+  }
+}
+
+void ValueSorter_Indirect::FlushToIndex() {
+  if (!mTarget || mCount == 0) return;
+  PrepareSort();
+  Sort();
+  try {
+    for (uint64_t offset : mItems) {
+      uint32_t const recID = RecIDAt(offset);
+      if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
+      if (NullAt(offset))
+        mWork->put_IsNull(true);
+      else
+        ReadImage(ImageAt(offset));
+      mTarget->InsertKey(*mWork, recID);
+    }
+  } catch (...) {
+    // The buffer is emptied on every path; the error goes on to the builder.
+    Empty();
+    EndSort();
+    throw;
+  }
+  Empty();
+  EndSort();
+}
+
+// --- ValueSorter_Indirect_Str -----------------------------------------------
+
+ValueSorter_Indirect_Str::ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype,
+                                                   uint64_t budget)
+    : ValueSorter_Indirect(std::move(target), prototype, budget) {
+  // Sorting a selection compares images only; an index is given values.
+  if (!mTarget) return;
+  auto const* strings = dynamic_cast<Index_String const*>(mTarget.get());
+  mKeptUnits = strings && strings->get_StorageConverter() ? kKeptUnitsEncoded : kKeptUnitsUtf16;
+}
+
+uint32_t ValueSorter_Indirect_Str::TailRoom() const {
+  if (mKeptUnits == 0) return 0;
+  return 2 + 2 * (mKeptUnits + 1 - kWholeUnitsOfLongKey);
+}
+
+uint32_t ValueSorter_Indirect_Str::WriteImage(I_Value const& value, uint8_t* at) const {
+  uint32_t const written = value.CopyToIndex(at, false);
+  if (mKeptUnits == 0) return written;
+  uint8_t* const tail = at + written;
+  auto const* text = dynamic_cast<Value_string const*>(&value);
+  if (!text || text->get_IsSingleByte()) {
+    std::memcpy(tail, &kImageOnly, 2);
+    return written + 2;
+  }
+  auto const* units = reinterpret_cast<char16_t const*>(value.begin());
+  uint32_t const whole = at[0] / 2u;
+  uint32_t const kept = KeptUnits(units, value.get_ByteLength() / 2, mKeptUnits);
+  auto const more = static_cast<uint16_t>(kept > whole ? kept - whole : 0);
+  std::memcpy(tail, &more, 2);
+  if (more) std::memcpy(tail + 2, units + whole, 2u * more);
+  return written + 2 + 2u * more;
+}
+
+void ValueSorter_Indirect_Str::ReadImage(uint8_t const* at) {
+  if (mKeptUnits == 0) {
+    ValueSorter_Indirect::ReadImage(at);
+    return;
+  }
+  uint32_t const keyBytes = at[0];
+  uint8_t const* const tail = at + 1 + keyBytes;
+  uint16_t more;
+  std::memcpy(&more, tail, 2);
+  if (more == kImageOnly) {
+    if (auto* text = dynamic_cast<Value_string*>(mWork.get())) text->put_IsSingleByte(true);
+    if (mWork->get_Allocated() < keyBytes + 1) mWork->put_Allocated(keyBytes + 1);
+    mWork->CopyFromIndex(at, false);
+    return;
+  }
+  uint32_t const whole = keyBytes / 2;
+  mUnits.resize(whole + more);
+  if (whole) std::memcpy(mUnits.data(), at + 1, 2u * whole);
+  if (more) std::memcpy(mUnits.data() + whole, tail + 2, 2u * more);
+  // Through put_String, which grows a Text value to the text: CopyFromIndex
+  // would cut the key to the room the value was left with by an earlier text.
+  mWork->put_String(mUnits.data(), mUnits.data() + mUnits.size());
+}
+
+void ValueSorter_Indirect_Str::Reserve(uint64_t n) {
+  uint64_t const half = HalfOfMemory();
+  // Room for the largest item, so that the first value always fits: the
+  // longest image (or the value's own buffer, when larger) and the tail.
+  uint64_t const plan = kHead + std::max<uint64_t>(kLongestStringImage, mValueSize) + TailRoom();
+  uint64_t size = plan * std::min<uint64_t>(n, half / plan);
+  if (size == 0) size = half;
+  size = std::clamp<uint64_t>(size, plan, std::max(half, plan));
+  mBudget = size;
+  mCapacity = ClampCount(n);
+  mBuffer.clear();
+  mBuffer.shrink_to_fit();
+  Empty();
+}
+
+bool ValueSorter_Indirect_Str::IsConsistent() const {
+  return mBudget >= kStringItemPlan && mValueSize < mItemSize && mBudget >= mUsed &&
+         mCount == mItems.size() && mBuffer.size() >= mUsed;
+}
+
+// --- ValueSorter_Indirect_StrByWords ----------------------------------------
+
+ValueSorter_Indirect_StrByWords::ValueSorter_Indirect_StrByWords(smart_ptr<I_Index> target,
+                                                                 I_Value const& prototype, uint64_t budget,
+                                                                 WordSplitter const& splitter)
+    : ValueSorter_Indirect_Str(target, prototype, budget),
+      mSplitter(splitter),
+      mWords(Less([this](std::u16string const& a, std::u16string const& b) {
+        return mSplitter.Collate(a, b) < 0;
+      })) {}
+
+void ValueSorter_Indirect_StrByWords::Reserve(uint64_t) {
+  // Words go to the word map; the buffer is never written.
+  mBudget = HalfOfMemory();
+  mCapacity = 0;
+  Empty();
+}
+
+void ValueSorter_Indirect_StrByWords::Add(I_Value const& value, uint32_t recID) {
+  ++mAdded;
+  // NULL values are counted by the index but never stored in it.
+  if (value.get_IsNull()) return;
+  String const text = value.get_String();
+  for (std::u16string& key : mSplitter.Split(text.view()).mKeys) {
+    auto [entry, added] = mWords.try_emplace(std::move(key));
+    std::vector<uint32_t>& records = entry->second;
+    if (added) records.reserve(10);
+    if (records.empty() || records.back() != recID) records.push_back(recID);
+  }
+}
+
+void ValueSorter_Indirect_StrByWords::FlushToIndex() {
+  if (!mTarget) return;
+  // A paged index takes each word as a key as it is: its own insertion would
+  // split the word again and count it as a record, while the build counts
+  // each record once when the sorter is done.
+  auto* paged = dynamic_cast<Index_Imp*>(mTarget.get());
+  try {
+    for (auto const& [word, records] : mWords) {
+      mWork->put_String(word.data(), word.data() + word.size());
+      for (uint32_t recID : records) {
+        if (!paged) {
+          mTarget->InsertKey(*mWork, recID);
+          continue;
+        }
+        if (recID == 0) throw xIndexError(ERR_INDEX_ERROR, mTarget->get_IndexFileName());
+        paged->InsertPair(mWork.get(), recID);
+      }
+    }
+  } catch (...) {
+    // The words are dropped on every path; the error goes on to the builder.
+    mWords.clear();
+    throw;
+  }
+  mWords.clear();
+}
+
+// --- factory ----------------------------------------------------------------
+
+smart_ptr<I_ValueSorter> MakeNewValueSorter(I_Value const& prototype, smart_ptr<I_Index> target) {
+  if (!gIndex_Opt3_Allowed) return nullptr;
+  switch (prototype.get_Type()) {
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeMoney:
+      return smart_ptr<I_ValueSorter>(new ValueSorter_Indirect(target, prototype, 0));
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText: {
+      auto const* words = dynamic_cast<I_WordKeyedIndex const*>(target.get());
+      WordSplitter const* splitter = words ? words->get_WordSplitter() : nullptr;
+      if (splitter == nullptr)
+        return smart_ptr<I_ValueSorter>(new ValueSorter_Indirect_Str(target, prototype, 0));
+      if (!gIndex_Opt4_Allowed) return nullptr;
+      return smart_ptr<I_ValueSorter>(new ValueSorter_Indirect_StrByWords(target, prototype, 0, *splitter));
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace tqr

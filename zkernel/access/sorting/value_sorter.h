@@ -1,0 +1,177 @@
+// Value sorters: (value, record id) items of one field, sorted by the value's
+// index order, then fed to an index in sorted runs (bulk index builds) or
+// listed as record ids (sorting a selection by one field without an index).
+// The by-words kind feeds a by-words string index one entry per word, cut by
+// the index's own word splitter.
+//
+// Items lie back to back in one buffer that grows up to the byte budget:
+// u32 record id, u8 NULL flag, then the value's index image (CopyToIndex, no
+// swap). Order: NULL before every value, then the index order of the images,
+// then ascending record id, so the order is total.
+//
+// A string sorter that feeds an index adds a tail to each item that is not
+// NULL, after the image (host order):
+//   u16 k      units of the text that follow; 0xFFFF: none follow, the image
+//              holds the whole text as it stands (8-bit text)
+//   k x u16    UTF-16 units of the text, from the first unit the image does
+//              not hold whole
+// The image's whole units and the tail make a prefix of the text long enough
+// that its key is the text's key, byte for byte: a UTF-16 key cut at 255
+// bytes ends inside a unit the image cannot give back, and a key stored in an
+// 8-bit encoding depends on more of the text than a UTF-16 image holds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "zkernel/access/indexes/i_index.h"
+#include "zkernel/text/strings/word_splitter.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+
+class I_Value;
+
+// Value sorters for bulk builds (true by default).
+extern bool gIndex_Opt3_Allowed;
+// The by-words sorter (true by default).
+extern bool gIndex_Opt4_Allowed;
+
+class I_ValueSorter : public I_Unknown {
+ public:
+  static constexpr uint32_t kInterfaceId = kIID_ValueSorter;
+
+  virtual void Reserve(uint64_t expectedCount) = 0;
+  virtual bool get_NeedsIndexFinish() const = 0;
+  // Flushes to the target index first when the item does not fit; without a
+  // target a full sorter refuses the item (ERR_INDEX_BUILD).
+  virtual void Add(I_Value const& value, uint32_t recID) = 0;
+  virtual void PrepareSort() = 0;
+  virtual void EndSort() = 0;
+  virtual void Sort() = 0;
+  // Direction 1 lists ascending, any other the exact reverse. Positions of
+  // the out set that start a run of equal values are set in groupStarts
+  // (within its size).
+  virtual void CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) = 0;
+  virtual void FlushToIndex() = 0;
+  virtual bool HasRoomFor(I_Value const& value) const = 0;
+  virtual void AppendItem(I_Value const& value, uint32_t recID) = 0;
+  virtual uint32_t get_SoftLimit() const = 0;
+  virtual uint64_t get_MaxItemCount() const = 0;
+  virtual bool IsConsistent() const = 0;
+  // Items held now.
+  virtual uint32_t get_Count() const = 0;
+  // Records given to Add since creation.
+  virtual uint64_t get_RecordsAdded() const = 0;
+};
+
+// The shared state and buffer; the kinds decide budgets and flushing.
+class ValueSorter_InPlace : public UnknownImpl<I_ValueSorter> {
+ public:
+  ValueSorter_InPlace(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  bool get_NeedsIndexFinish() const override { return false; }
+  void Add(I_Value const& value, uint32_t recID) override;
+  void PrepareSort() override {}
+  void EndSort() override {}
+  bool HasRoomFor(I_Value const& value) const override;
+  void AppendItem(I_Value const& value, uint32_t recID) override;
+  uint32_t get_SoftLimit() const override { return static_cast<uint32_t>(mBudget); }
+  uint64_t get_MaxItemCount() const override { return mBudget / mItemSize + 1; }
+  bool IsConsistent() const override;
+  uint32_t get_Count() const override { return mCount; }
+  uint64_t get_RecordsAdded() const override { return mAdded; }
+
+ protected:
+  static constexpr uint32_t kHead = 5;  // record id and NULL flag
+
+  // Bytes an item of the value takes at most.
+  uint64_t ItemRoom(I_Value const& value) const;
+  // Bytes an item may take after the value's image.
+  virtual uint32_t TailRoom() const { return 0; }
+  // Writes the item's image (and tail) at `at`; returns the bytes written.
+  virtual uint32_t WriteImage(I_Value const& value, uint8_t* at) const;
+  // Puts the value of the image (and tail) at `at` into the working value.
+  virtual void ReadImage(uint8_t const* at);
+  uint32_t RecIDAt(uint64_t offset) const;
+  bool NullAt(uint64_t offset) const { return mBuffer[offset + 4] != 0; }
+  uint8_t const* ImageAt(uint64_t offset) const { return mBuffer.data() + offset + kHead; }
+  // Negative, 0 or positive by NULL flag and image; record ids not compared.
+  int CompareValues(uint64_t a, uint64_t b) const;
+  void Empty();
+
+  smart_ptr<I_Index> mTarget;
+  smart_ptr<I_Value> mWork;
+  uint32_t mValueSize;
+  uint32_t mItemSize;
+  uint32_t mOverhead = 0;
+  uint64_t mBudget;
+  uint32_t mCapacity = 0;
+  std::vector<uint8_t> mBuffer;  // grows up to the budget
+  uint64_t mUsed = 0;
+  uint32_t mCount = 0;
+  uint64_t mAdded = 0;
+  std::vector<uint64_t> mItems;  // item offsets, in buffer order until sorted
+};
+
+class ValueSorter_Indirect : public ValueSorter_InPlace {
+ public:
+  using ValueSorter_InPlace::ValueSorter_InPlace;
+  void Reserve(uint64_t expectedCount) override;
+  void Sort() override;
+  void CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) override;
+  void FlushToIndex() override;
+  uint32_t get_SoftLimit() const override { return static_cast<uint32_t>(mBudget / 10 * 9); }
+  uint64_t get_MaxItemCount() const override { return mBudget / (mItemSize + 4) + 1; }
+};
+
+class ValueSorter_Indirect_Str : public ValueSorter_Indirect {
+ public:
+  ValueSorter_Indirect_Str(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget);
+  void Reserve(uint64_t expectedCount) override;
+  bool IsConsistent() const override;
+
+ protected:
+  uint32_t TailRoom() const override;
+  uint32_t WriteImage(I_Value const& value, uint8_t* at) const override;
+  void ReadImage(uint8_t const* at) override;
+
+ private:
+  // Units of a text an item keeps (image and tail); 0: items have no tail.
+  uint32_t mKeptUnits = 0;
+  std::u16string mUnits;  // the text read back, reused
+};
+
+class ValueSorter_Indirect_StrByWords final : public ValueSorter_Indirect_Str {
+ public:
+  ValueSorter_Indirect_StrByWords(smart_ptr<I_Index> target, I_Value const& prototype, uint64_t budget,
+                                  WordSplitter const& splitter);
+  void Reserve(uint64_t expectedCount) override;
+  bool get_NeedsIndexFinish() const override { return true; }
+  void Add(I_Value const& value, uint32_t recID) override;
+  void Sort() override {}
+  void CopyToArraySet(ArraySet&, BitSet&, uint32_t) override {}
+  void FlushToIndex() override;
+  // Distinct words held now.
+  size_t get_WordCount() const { return mWords.size(); }
+
+ private:
+  using Less = std::function<bool(std::u16string const&, std::u16string const&)>;
+
+  WordSplitter const& mSplitter;
+  std::map<std::u16string, std::vector<uint32_t>, Less> mWords;
+};
+
+// A sorter for the prototype's type feeding `target` (may be null); null when
+// sorters are switched off or the type has none.
+smart_ptr<I_ValueSorter> MakeNewValueSorter(I_Value const& prototype, smart_ptr<I_Index> target);
+
+}  // namespace tqr

@@ -1,0 +1,619 @@
+// The searches of a field: the records of a table whose value in the field
+// meets a condition, answered by the column's index when the index rules
+// allow it and by a scan of the column otherwise, restricted to a selection.
+// A search that finds nothing answers null, never an empty set.
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "zkernel/access/indexes/i_index.h"
+#include "zkernel/access/indexes/index_not_unique.h"
+#include "zkernel/access/indexes/index_unique.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/text/patterns/like_match.h"
+#include "zkernel/text/strings/user_regex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/sets/array_set.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+
+namespace {
+
+// String fields of this many characters or more keep only short keys usable.
+constexpr uint32_t kLongStringChars = 128;
+constexpr uint32_t kMaxIndexedChars = 127;
+constexpr int kIndexAttempts = 3;
+
+smart_ptr<I_Set> NullIfEmpty(smart_ptr<I_Set> set) {
+  return set && !set->get_IsEmpty() ? set : nullptr;
+}
+
+bool TextTooLong(const I_Value* value) {
+  return !value || static_cast<uint32_t>(value->get_String(-1).length()) > kMaxIndexedChars;
+}
+
+// The paged index whose key lists hold their record ids ascending, so that
+// the first ids of a key are its lowest; null for any other index.
+Index_Imp* AscendingLists(I_Index* index) {
+  auto* paged = dynamic_cast<Index_Imp*>(index);
+  if (!paged) return nullptr;
+  return typeid(*paged) == typeid(Index_Unique) || typeid(*paged) == typeid(Index_NotUnique) ? paged
+                                                                                             : nullptr;
+}
+
+}  // namespace
+
+// ---- shared steps
+
+// An array set that holds no more ids than wanted is the answer itself.
+smart_ptr<I_Set> Field_Imp::LowestAsArraySet(smart_ptr<I_Set> found, uint32_t wanted) {
+  if (wanted == 0) wanted = 0xFFFFFFFFu;
+  if (!found || found->get_IsEmpty()) return nullptr;
+  if (found->get_Kind() == kArraySetKind) {
+    if (found->get_Count() <= wanted) return found;
+    auto& ids = static_cast<ArraySet&>(*found);
+    ids.Sort();
+    ids.Resize(wanted);
+    return found;
+  }
+  if (found->get_Kind() == kBitSetKind && found->get_Count() <= wanted)
+    return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+  // Room for the ids wanted only, not for the whole answer.
+  smart_ptr<ArraySet> lowest(new ArraySet(std::min(wanted, found->get_Count())));
+  smart_ptr<I_SetIterator> ids = found->MakeNewIterator();
+  for (ID_TYPE id = ids ? ids->FirstItem() : 0; id != 0 && lowest->get_Count() < wanted; id = ids->NextItem())
+    lowest->Append(id);
+  return smart_ptr<I_Set>(lowest.get());
+}
+
+smart_ptr<I_Set> Field_Imp::ScopeOf(smart_ptr<const I_Set> selection) const {
+  if (selection) return selection->Clone(true);
+  return SelectAllTableRecords();
+}
+
+I_Index* Field_Imp::SearchIndex() {
+  return mStorage ? mStorage->get_Index(HasFlags(kFieldFlagIndexed)) : nullptr;
+}
+
+bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
+                            bool rangeSearch, bool regEx) const {
+  if (!index || preference != 0) return false;
+  if ((rangeSearch || regEx) && HasFlags(kFieldFlagIndexHashed)) return false;
+  const bool byWords = HasFlags(kFieldFlagIndexByWords);
+  const uint32_t maxChars = mValue->get_MaxChars();
+  if (regEx) {
+    if (maxChars > kMaxIndexedChars || byWords) return false;
+  } else if (maxChars >= kLongStringChars && !byWords && TextTooLong(value)) {
+    return false;
+  }
+  if (byWords && gWarningsMode.Get() != 0 && (!value || index->get_WordCount(value->get_String(-1)) > 1)) {
+    String text(operation);
+    text += u" ";
+    text += QualifiedName().isEmpty() ? String() : get_TableName();
+    text += u"::";
+    text += mName;
+    LogWarning("Multiple/NULL words Index-By_Words search", text.c_str());
+  }
+  return true;
+}
+
+template <class Search>
+auto Field_Imp::WithIndexRetry(Search search) -> decltype(search(static_cast<I_Index*>(nullptr))) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      I_Index* index = mStorage ? mStorage->get_Index(true) : nullptr;
+      if (!index) throw xFieldError(ERR_FIELD_NOT_INDEXED, mName.c_str());
+      return search(index);
+    } catch (xException const&) {
+      if (attempt == kIndexAttempts) throw;
+      Reindex();
+    }
+  }
+}
+
+smart_ptr<I_Set> Field_Imp::Restrict(smart_ptr<I_Set> found, smart_ptr<const I_Set> selection) const {
+  if (!found) return nullptr;
+  if (selection) found->IntersectionInPlace(selection);
+  return NullIfEmpty(found);
+}
+
+smart_ptr<I_Set> Field_Imp::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
+                                            uint32_t* count) {
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (count) *count = scope ? scope->get_Count() : 0;
+  mStatistics.Increment(kFieldCounter_Scan);
+  if (!scope) return nullptr;
+  smart_ptr<I_Set> found(new BitSet(get_TablePhysicalRecordCount()));
+  smart_ptr<I_Value> item = mValue->Clone(false);
+  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
+  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
+    ReadValueInto(record, *item);
+    if (test(*item)) found->Append(record);
+  }
+  return NullIfEmpty(found);
+}
+
+bool Field_Imp::TooLongForField(const I_Value& value) const {
+  if (value.get_IsNull() || value.get_Category() != VALUE_CATEGORY::String ||
+      mValue->get_Category() != VALUE_CATEGORY::String)
+    return false;
+  return static_cast<uint32_t>(value.get_String(-1).length()) > mValue->get_MaxChars();
+}
+
+// ---- value searches
+
+smart_ptr<I_Set> Field_Imp::FindValue(const I_Value& value, smart_ptr<const I_Set> selection,
+                                      int32_t preference) {
+  StGlobalEngineLock lock;
+  return FindValue_(value, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> Field_Imp::FindValue_(const I_Value& value, smart_ptr<const I_Set> selection,
+                                       int32_t preference) {
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull())
+    return get_Nullable() ? FindNullsEx(std::move(selection), preference, nullptr) : nullptr;
+  if (IndexServes(SearchIndex(), searched.get(), "FindValue", preference, false, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry(
+        [&](I_Index* index) { return smart_ptr<I_Set>(index->FindValue(*searched, physical)); });
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) == 0; },
+      nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I_Set> selection,
+                                         int32_t preference) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull()) return FindNotNullsEx(std::move(selection), preference, nullptr);
+  if (IndexServes(SearchIndex(), searched.get(), "FindNotValue", preference, false, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry(
+        [&](I_Index* index) { return smart_ptr<I_Set>(index->FindNotValue(*searched, physical)); });
+    // The index knows nothing of deleted records.
+    if (found && !selection) return Restrict(found, SelectAllTableRecords());
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) != 0; },
+      nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection,
+                                                uint32_t count, int32_t preference) {
+  StGlobalEngineLock lock;
+  uint32_t const wanted = count == 0 ? 0xFFFFFFFFu : count;
+  if (!selection) {
+    // A key's first records are read from its list, instead of marking a
+    // set as large as the table and taking its first members.
+    smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+    I_Index* index = searched->get_IsNull() ? nullptr : SearchIndex();
+    if (AscendingLists(index) && IndexServes(index, searched.get(), "FindValue", preference, false, false)) {
+      uint32_t const physical = get_TablePhysicalRecordCount();
+      return WithIndexRetry([&](I_Index* current) {
+        Index_Imp* paged = AscendingLists(current);
+        if (!paged)
+          return LowestAsArraySet(smart_ptr<I_Set>(current->FindValue(*searched, physical)), wanted);
+        smart_ptr<ArraySet> first = paged->FindAsArraySet(*searched, wanted);
+        if (!first) return smart_ptr<I_Set>();
+        // Ids past the table's records, if any, are the list's last ones.
+        uint32_t kept = first->get_Count();
+        while (kept != 0 && (*first)(kept) > physical) --kept;
+        if (kept == 0) return smart_ptr<I_Set>();
+        if (kept != first->get_Count()) first->Resize(kept);
+        return smart_ptr<I_Set>(first.get());
+      });
+    }
+  }
+  return LowestAsArraySet(FindValue_(value, std::move(selection), preference), wanted);
+}
+
+uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
+                                    int32_t preference) {
+  StGlobalEngineLock lock;
+  if (TooLongForField(value)) return 0;
+  smart_ptr<I_Set> found = FindValueAsArraySet(value, std::move(selection), 1, preference);
+  return found && !found->get_IsEmpty() ? (*found)(1) : 0;
+}
+
+bool Field_Imp::ValueExists(const I_Value& value, smart_ptr<const I_Set> selection, uint32_t* count,
+                            int32_t preference) {
+  StGlobalEngineLock lock;
+  if (count) *count = 0;
+  if (TooLongForField(value)) return false;
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull()) {
+    if (!get_Nullable()) return false;
+    smart_ptr<I_Set> nulls = FindNullsEx(std::move(selection), preference, nullptr);
+    if (count) *count = nulls ? nulls->get_Count() : 0;
+    return nulls != nullptr;
+  }
+  if (!selection && IndexServes(SearchIndex(), searched.get(), "ValueExists", preference, false, false))
+    return WithIndexRetry([&](I_Index* index) { return index->ValueExists(*searched, count); });
+  smart_ptr<I_Set> found = SearchByFormula(
+      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) == 0; },
+      nullptr);
+  if (count) *count = found ? found->get_Count() : 0;
+  return found != nullptr;
+}
+
+// ---- ranges
+
+smart_ptr<I_Set> Field_Imp::FindRange(const Range& range, smart_ptr<const I_Set> selection,
+                                      int32_t preference) {
+  StGlobalEngineLock lock;
+  smart_ptr<Range> converted = ConvertRangeToFieldType(range);
+  if (IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", preference, true, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry(
+        [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRange(*converted, physical)); });
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection,
+      [&](const I_Value& item) {
+        return !item.get_IsNull() && converted->DoesInclude(smart_ptr<const I_Value>(&item));
+      },
+      nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<const I_Set> selection,
+                                                int32_t preference) {
+  StGlobalEngineLock lock;
+  smart_ptr<Range> converted = ConvertRangeToFieldType(range);
+  if (IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRangeAsArraySet", preference, true,
+                  false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry(
+        [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRangeAsArraySet(*converted, physical)); });
+    return Restrict(found, selection);
+  }
+  smart_ptr<I_Set> found = SearchByFormula(
+      selection,
+      [&](const I_Value& item) {
+        return !item.get_IsNull() && converted->DoesInclude(smart_ptr<const I_Value>(&item));
+      },
+      nullptr);
+  if (!found) return nullptr;
+  return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+}
+
+// ---- lists of values and ranges
+
+namespace {
+
+bool AnyIn(const I_Value& item, SearchValueList const& values, RangeList const& ranges) {
+  if (item.get_IsNull()) {
+    for (auto const& value : values)
+      if (value->get_IsNull()) return true;
+    return false;
+  }
+  for (auto const& value : values)
+    if (!value->get_IsNull() && item.Compare(*value) == 0) return true;
+  for (auto const& range : ranges)
+    if (range->DoesInclude(smart_ptr<const I_Value>(&item))) return true;
+  return false;
+}
+
+}  // namespace
+
+smart_ptr<I_Set> Field_Imp::FindValues(SearchValueList& values, smart_ptr<const I_Set> selection,
+                                       int32_t preference) {
+  RangeList noRanges;
+  return FindValuesAndRanges(values, noRanges, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<const I_Set> selection,
+                                       int32_t preference) {
+  SearchValueList noValues;
+  return FindValuesAndRanges(noValues, ranges, std::move(selection), preference);
+}
+
+smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeList& ranges,
+                                                smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  bool holdsNull = false;
+  for (auto& value : values) {
+    value = ConvertValueToFieldType(*value);
+    holdsNull = holdsNull || value->get_IsNull();
+  }
+  for (auto& range : ranges) range = ConvertRangeToFieldType(*range);
+  const char* operation = ranges.empty()   ? "FindValues"
+                          : values.empty() ? "FindRanges"
+                                           : "FindValuesAndRanges";
+  const I_Value* first = !values.empty() ? values.front().get() : nullptr;
+  if (!(holdsNull && !get_Nullable()) &&
+      IndexServes(SearchIndex(), first, operation, preference, true, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      if (ranges.empty()) return smart_ptr<I_Set>(index->FindValues(values, physical));
+      if (values.empty()) return smart_ptr<I_Set>(index->FindRanges(ranges, physical));
+      return smart_ptr<I_Set>(index->FindValuesAndRanges(values, ranges, physical));
+    });
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection, [&](const I_Value& item) { return AnyIn(item, values, ranges); }, nullptr);
+}
+
+// ---- patterns
+
+namespace {
+
+bool LikeMatches(const I_Value& item, String const& pattern, char16_t escape, bool caseInsensitive) {
+  if (item.get_IsNull()) return false;
+  String const text = caseInsensitive ? FoldCaseForLike(item.get_String(-1)) : item.get_String(-1);
+  return MatchLikePattern(text.c_str(), text.length(), pattern.c_str(), pattern.length(), escape) == 1;
+}
+
+// A pattern that is a prefix followed by one '%' and nothing else. An
+// escaped '%' or '_' is a character of the text, never a wildcard, so a
+// pattern that uses the escape unit is left to the LIKE search itself.
+bool IsPrefixPattern(String const& pattern, char16_t escape) {
+  const int length = pattern.length();
+  if (length < 2 || pattern.charAt(length - 1) != u'%') return false;
+  for (int i = 0; i < length - 1; ++i) {
+    const char16_t unit = pattern.charAt(i);
+    if (unit == u'%' || unit == u'_' || (escape != 0 && unit == escape)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+smart_ptr<I_Set> Field_Imp::FindLike(const I_Value& pattern, char16_t escape,
+                                     smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  return FindLike_(pattern.get_String(-1), escape, std::move(selection), preference, false);
+}
+
+smart_ptr<I_Set> Field_Imp::FindILike(const I_Value& pattern, char16_t escape,
+                                      smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  return FindLike_(pattern.get_String(-1), escape, std::move(selection), preference, true);
+}
+
+namespace {
+
+// "%word%": one run of letters and digits between two '%'.
+bool IsOneWordPattern(String const& pattern) {
+  const int length = pattern.length();
+  if (length < 3 || pattern.charAt(0) != u'%' || pattern.charAt(length - 1) != u'%') return false;
+  for (int i = 1; i < length - 1; ++i) {
+    const char16_t unit = pattern.charAt(i);
+    const bool letter = (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') || unit > 0x7F;
+    if (!letter && !(unit >= u'0' && unit <= u'9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
+                                      smart_ptr<const I_Set> selection, int32_t preference,
+                                      bool caseInsensitive) {
+  const bool byWords = HasFlags(kFieldFlagIndexByWords);
+  const bool hashed = HasFlags(kFieldFlagIndexHashed);
+  if (!byWords && !hashed && IsPrefixPattern(pattern, escape))
+    if (auto* strings = static_cast<I_FldString*>(QueryInterface(kIID_FldString))) {
+      smart_ptr<I_Value> prefix = mValue->Clone(false);
+      String head(pattern.c_str(), pattern.length() - 1);
+      prefix->put_String(head);
+      return strings->FindStartsWith(*prefix, std::move(selection), preference);
+    }
+  I_Index* index = hashed || preference != 0 ? nullptr : SearchIndex();
+  bool useIndex = false;
+  if (index) {
+    if (byWords) {
+      useIndex = IsOneWordPattern(pattern) &&
+                 index->get_WordCount(String(pattern.c_str() + 1, pattern.length() - 2)) == 1;
+    } else {
+      useIndex = mValue->get_MaxChars() < kLongStringChars;
+    }
+  }
+  if (useIndex) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* each) {
+      return smart_ptr<I_Set>(each->FindLike(pattern, escape, caseInsensitive, physical));
+    });
+    return Restrict(found, selection);
+  }
+  String const folded = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
+  return SearchByFormula(
+      selection, [&](const I_Value& item) { return LikeMatches(item, folded, escape, caseInsensitive); },
+      nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_Set> selection,
+                                      int32_t preference) {
+  StGlobalEngineLock lock;
+  String text = pattern.get_String(-1);
+  // Refused before either path, so that a pattern that does not compile
+  // gives the same error whether or not an index answers.
+  UserRegex regex = CompileSearchRegex(text);
+  if (IndexServes(SearchIndex(), &pattern, "FindRegEx", preference, false, true)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    // A runaway pattern is the user's, no fault of the index: it reaches the
+    // caller at once rather than after reindexing.
+    std::exception_ptr refused;
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      try {
+        return smart_ptr<I_Set>(index->FindRegEx(text, physical));
+      } catch (xFeatureError const& error) {
+        if (error.get_ErrorCode() != static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED)) throw;
+        refused = std::current_exception();
+        return smart_ptr<I_Set>();
+      }
+    });
+    if (refused) std::rethrow_exception(refused);
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection,
+      [&](const I_Value& item) {
+        return !item.get_IsNull() && SearchRegexMatches(regex, item.get_String(-1));
+      },
+      nullptr);
+}
+
+// ---- text searches
+
+smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smart_ptr<const I_Set> selection,
+                                     int32_t preference) {
+  constexpr uint32_t kTextType = 24;
+  if (mValue->get_Type() != kTextType && TooLongForField(text)) return nullptr;
+  static const char* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
+  const String searched = text.get_String(-1);
+  if (IndexServes(SearchIndex(), &text, kNames[kind], preference, true, false)) {
+    const uint32_t physical = get_TablePhysicalRecordCount();
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      switch (kind) {
+        case kText_StartsWith:
+          return smart_ptr<I_Set>(index->FindStartsWith(searched, physical));
+        case kText_EndsWith:
+          return smart_ptr<I_Set>(index->FindEndsWith(searched, physical));
+        case kText_Contains:
+          break;
+      }
+      return smart_ptr<I_Set>(index->FindContains(searched, physical));
+    });
+    mStatistics.Increment(kFieldCounter_IndexedStringSearch);
+    return Restrict(found, selection);
+  }
+  return SearchByFormula(
+      selection,
+      [&](const I_Value& item) {
+        if (item.get_IsNull()) return false;
+        const String value = item.get_String(-1);
+        switch (kind) {
+          case kText_StartsWith:
+            return value.startsWith(searched);
+          case kText_EndsWith:
+            return value.endsWith(searched);
+          case kText_Contains:
+            break;
+        }
+        return value.view().find(searched.view()) != std::u16string_view::npos;
+      },
+      nullptr);
+}
+
+String Field_Imp::SplitToWords_(const String& text) {
+  if (!mStorage || !mStorage->get_Index(false)) return String();
+  // Words are the runs between blanks, joined by one blank.
+  String words;
+  bool inWord = false;
+  for (char16_t unit : text.view()) {
+    const bool blank = unit == u' ' || unit == u'\t' || unit == u'\n' || unit == u'\r';
+    if (!blank) {
+      if (!inWord && !words.isEmpty()) words += u' ';
+      words += unit;
+    }
+    inWord = !blank;
+  }
+  return words;
+}
+
+// ---- distinct values
+
+smart_ptr<I_Set> Field_Imp::FindDistinct(smart_ptr<const I_Set> selection) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (!scope) return nullptr;
+  // The records in value order (NULLs first), ties in record order.
+  std::vector<std::pair<smart_ptr<I_Value>, ID_TYPE>> rows;
+  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
+  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
+    smart_ptr<I_Value> item = mValue->Clone(false);
+    ReadValueInto(record, *item);
+    rows.emplace_back(item, record);
+  }
+  auto order = [](I_Value const& a, I_Value const& b) {
+    if (a.get_IsNull() || b.get_IsNull())
+      return a.get_IsNull() && !b.get_IsNull() ? -1 : (a.get_IsNull() == b.get_IsNull() ? 0 : 1);
+    return a.Compare(b);
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](auto const& a, auto const& b) { return order(*a.first, *b.first) < 0; });
+  smart_ptr<I_Set> found(new BitSet(get_TablePhysicalRecordCount()));
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || order(*rows[i - 1].first, *rows[i].first) != 0) found->Append(rows[i].second);
+  return NullIfEmpty(found);
+}
+
+// ---- NULL searches
+
+smart_ptr<I_Set> Field_Imp::FindNulls(smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  return FindNullsEx(std::move(selection), preference, nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindNotNulls(smart_ptr<const I_Set> selection, int32_t preference) {
+  StGlobalEngineLock lock;
+  return FindNotNullsEx(std::move(selection), preference, nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::InvertSelection(smart_ptr<const I_Set> selection) {
+  StGlobalEngineLock lock;
+  return InvertSelectionEx(std::move(selection), nullptr);
+}
+
+smart_ptr<I_Set> Field_Imp::FindNullsEx(smart_ptr<const I_Set> selection, int32_t preference, Node_Explain*) {
+  mStatistics.Increment(kFieldCounter_NullSearch);
+  if (HasFlags(kFieldFlagMethod)) {
+    if (HasFlags(kFieldFlagIndexed) && preference != 1) {
+      const uint32_t physical = get_TablePhysicalRecordCount();
+      const Range everything;
+      smart_ptr<I_Set> valued = WithIndexRetry(
+          [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRange(everything, physical)); });
+      smart_ptr<I_Set> all = SelectAllTableRecords();
+      if (!all) return nullptr;
+      if (valued) all->DifferenceInPlace(valued);
+      // The index covers the whole table; the caller asked about the selection.
+      return Restrict(all, selection);
+    }
+    return SearchByFormula(
+        selection, [](const I_Value& item) { return item.get_IsNull(); }, nullptr);
+  }
+  smart_ptr<BitSet> nulls = mStorageMaster ? mStorageMaster->get_NullRecords() : nullptr;
+  if (!nulls) return nullptr;
+  smart_ptr<I_Set> found(nulls.get());
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (!scope) return nullptr;
+  found->IntersectionInPlace(scope);
+  return NullIfEmpty(found);
+}
+
+smart_ptr<I_Set> Field_Imp::FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t preference,
+                                           Node_Explain* explain) {
+  smart_ptr<I_Set> nulls = FindNullsEx(selection, preference, explain);
+  mStatistics.Increment(kFieldCounter_NullSearch);
+  smart_ptr<I_Set> scope = ScopeOf(selection);
+  if (!scope) return nullptr;
+  if (nulls) scope->DifferenceInPlace(nulls);
+  return NullIfEmpty(scope);
+}
+
+smart_ptr<I_Set> Field_Imp::InvertSelectionEx(smart_ptr<const I_Set> selection, Node_Explain* explain) {
+  smart_ptr<I_Set> outside = SelectAllTableRecords();
+  if (!outside) return nullptr;
+  if (selection) outside->DifferenceInPlace(selection);
+  if (outside->get_IsEmpty()) return nullptr;
+  return FindNotNullsEx(outside, 0, explain);
+}
+
+}  // namespace tqr

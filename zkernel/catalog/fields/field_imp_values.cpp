@@ -1,0 +1,266 @@
+// A field's current value as the table and the application change it, its
+// default value or default expression, and the text of a calculated field's
+// method.
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/record_id_method.h"
+#include "zkernel/catalog/schema/i_schema.h"
+#include "zkernel/faces/nodes/i_method.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+namespace {
+
+// Texts above this many characters go to the schema's long-text store.
+constexpr int kMaxShortSchemaText = 503;
+
+}  // namespace
+
+smart_ptr<I_Value> Field_Imp::get_Value(EValueAccess access) {
+  StGlobalEngineLock lock;
+  return get_ValueForUpdate(access);
+}
+
+void Field_Imp::put_Value(smart_ptr<I_Value> value) {
+  StGlobalEngineLock lock;
+  if (!mDirty) mPrevValue->Assign(*mValue);
+  mChangeKind = kChange_WithPrevious;
+  mDirty = true;
+  if (value)
+    mValue->Assign(*value);
+  else
+    mValue->put_IsNull(true);
+}
+
+void Field_Imp::put_IsNull(bool isNull, EValueAccess access) {
+  StGlobalEngineLock lock;
+  if (mValue->get_IsNull() != isNull) get_ValueForUpdate(access)->put_IsNull(isNull);
+}
+
+bool Field_Imp::get_IsDirty() const {
+  StGlobalEngineLock lock;
+  if (HasFlags(kFieldFlagMethod)) {
+    const uint32_t type = get_Type();
+    if (type != kRecIDType && type != kOIDType)
+      if (smart_ptr<I_Method> method = get_Method()) return method->get_IsDirty();
+  }
+  return mDirty;
+}
+
+void Field_Imp::put_IsDirty(bool dirty) {
+  mDirty = dirty;
+  if (!dirty) mChangeKind = kChange_None;
+}
+
+uint16_t Field_Imp::get_OriginalFieldID() const {
+  StGlobalEngineLock lock;
+  smart_ptr<I_FieldEx> owner = get_StorageOwner();
+  return owner && owner.get() != static_cast<const I_FieldEx*>(this) ? owner->get_ID() : uint16_t{0};
+}
+
+int32_t Field_Imp::get_OriginalTableID() const {
+  StGlobalEngineLock lock;
+  smart_ptr<I_FieldEx> owner = get_StorageOwner();
+  if (!owner || owner.get() == static_cast<const I_FieldEx*>(this)) return 0;
+  I_Table* table = owner->get_TablePtr();
+  auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
+  return tableEx ? tableEx->get_ID() : 0;
+}
+
+void Field_Imp::CopyValueFrom(I_Field* other) {
+  StGlobalEngineLock lock;
+  put_Value(other ? other->get_Value() : nullptr);
+}
+
+// ---- defaults
+
+smart_ptr<I_Value> Field_Imp::get_DefaultValue() const {
+  StGlobalEngineLock lock;
+  return mDefaultValue;
+}
+
+String Field_Imp::get_DefaultExpression() const {
+  StGlobalEngineLock lock;
+  return mDefaultExpression;
+}
+
+void Field_Imp::put_DefaultValue(smart_ptr<I_Value> value) {
+  StGlobalEngineLock lock;
+  if (!mDefaultExpression.isEmpty()) SetDefaultExpression(String());
+  SetDefaultValue(std::move(value));
+}
+
+void Field_Imp::put_DefaultExpression(const String& text) {
+  StGlobalEngineLock lock;
+  if (mDefaultValue) SetDefaultValue(nullptr);
+  SetDefaultExpression(text);
+}
+
+void Field_Imp::SetDefaultValue(smart_ptr<I_Value> value) {
+  mDefaultValue = value ? value->Clone(true) : nullptr;
+  if (!get_SchemaContainer()) return;
+  if (get_IsTemporary())
+    CountSchemaChange();
+  else
+    SaveDefaultValue();
+}
+
+void Field_Imp::SetDefaultExpression(const String& text) {
+  // What the old expression read hears of the change first.
+  OnUsedReady();
+  NotifyUsed(kDefaultExpressionEvent);
+  mDefaultExpression = text;
+  mDefaultExpressionTree = nullptr;
+  if (text.isEmpty())
+    DropUsed(kDefaultExpressionUse);
+  else
+    CompileDefaultExpression();
+  if (!get_SchemaContainer()) return;
+  if (get_IsTemporary())
+    CountSchemaChange();
+  else
+    SaveDefaultExpression();
+}
+
+void Field_Imp::CompileDefaultExpression() {
+  auto warn = [this] {
+    if (gWarningsMode.Get() == 0) return;
+    String text = QualifiedName();
+    text += u" - \"";
+    text += mDefaultExpression;
+    text += u"\".";
+    LogWarning("Default expression compilation failed - ", text.c_str());
+  };
+  std::vector<smart_ptr<I_Unknown>> readObjects;
+  smart_ptr<I_TableExpression> tree;
+  try {
+    tree = CompileTableExpression(get_TablePtr(), mDefaultExpression, readObjects);
+  } catch (xException const&) {
+    warn();
+    throw;
+  }
+  mDefaultExpressionTree = tree;
+  if (tree && !tree->get_DependsOnFields()) {
+    DropUsed(kDefaultExpressionUse);
+    for (smart_ptr<I_Unknown> const& used : readObjects) RegisterUsed(used, kDefaultExpressionUse);
+    return;
+  }
+  mDefaultExpressionTree = nullptr;
+  warn();
+  throw xFieldError(ERR_FIELD_WRONG_DEFAULT_EXPRESSION, mName.c_str());
+}
+
+bool Field_Imp::get_IsDefaultExpressionCorrect() {
+  StGlobalEngineLock lock;
+  if (mDefaultExpressionTree) return true;
+  try {
+    CompileDefaultExpression();
+  } catch (xException const&) {
+    // The answer is whether a compiled expression exists: it does not.
+  }
+  return mDefaultExpressionTree != nullptr;
+}
+
+void Field_Imp::EvaluateDefaultExpression(I_Value& value) {
+  if (!mDefaultExpressionTree) {
+    try {
+      CompileDefaultExpression();
+    } catch (xException const&) {
+      // An expression that does not compile stores nothing.
+    }
+  }
+  if (mDefaultExpressionTree) mDefaultExpressionTree->EvaluateInto(value);
+}
+
+void Field_Imp::DropDefaultExpressionTree() {
+  mDefaultExpressionTree = nullptr;
+  NotifyUsed(kDefaultExpressionEvent);
+}
+
+smart_ptr<I_Value> Field_Imp::get_EffectiveDefault() {
+  if (mDefaultValue) return mDefaultValue;
+  if (mDefaultExpression.isEmpty()) return nullptr;
+  smart_ptr<I_Value> value = mValue->Clone(false);
+  EvaluateDefaultExpression(*value);
+  return value;
+}
+
+void Field_Imp::AssignDefault() {
+  StGlobalEngineLock lock;
+  if (mDefaultValue) {
+    put_Value(mDefaultValue);
+  } else if (!mDefaultExpression.isEmpty()) {
+    EvaluateDefaultExpression(*get_ValueForUpdate(kValueAccess_ForUpdate));
+  }
+}
+
+void Field_Imp::SetBlank(EValueAccess access) {
+  StGlobalEngineLock lock;
+  const EValueAccess mode = access == kValueAccess_ForAdd ? kValueAccess_ForAdd : kValueAccess_ForUpdate;
+  if (mDefaultValue)
+    get_ValueForUpdate(mode)->Assign(*mDefaultValue);
+  else if (mDefaultExpression.isEmpty())
+    put_IsNull(true, mode);
+  else
+    EvaluateDefaultExpression(*get_ValueForUpdate(mode));
+}
+
+void Field_Imp::SaveDefaultValue() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !get_IsStored()) return;
+  if (mDefaultValue) {
+    String text = mDefaultValue->get_String(-1);
+    schema->WriteString(*this, String(u"DefaultValue"), &text);
+  } else {
+    schema->WriteString(*this, String(u"DefaultValue"), nullptr);
+  }
+}
+
+void Field_Imp::SaveDefaultExpression() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema || !get_IsStored()) return;
+  const String property(u"DefaultExpr");
+  if (mDefaultExpression.isEmpty())
+    schema->WriteString(*this, property, nullptr);
+  else if (mDefaultExpression.length() > kMaxShortSchemaText)
+    schema->WriteLongText(*this, property, mDefaultExpression);
+  else
+    schema->WriteString(*this, property, &mDefaultExpression);
+}
+
+void Field_Imp::LoadDefaultValue() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return;
+  String text = schema->ReadString(*this, String(u"DefaultValue"));
+  if (text.isEmpty()) return;
+  if (!mDefaultValue) mDefaultValue = mValue->Clone(false);
+  mDefaultValue->put_String(text);
+}
+
+bool Field_Imp::LoadDefaultExpression() {
+  smart_ptr<I_Schema> schema = get_SchemaContainer();
+  if (!schema) return true;
+  const String property(u"DefaultExpr");
+  mDefaultExpression = schema->ReadString(*this, property);
+  if (mDefaultExpression.isEmpty()) mDefaultExpression = schema->ReadLongText(*this, property);
+  return mDefaultExpression.isEmpty();
+}
+
+// ---- the method of a calculated field
+
+String Field_Imp::get_MethodText() const {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Method> method = get_Method();
+  return method ? method->get_Text() : String();
+}
+
+void Field_Imp::put_MethodText(const String& text) {
+  StGlobalEngineLock lock;
+  if (smart_ptr<I_Method> method = get_Method()) method->put_Text(text);
+}
+
+}  // namespace tqr

@@ -1,0 +1,83 @@
+#include "zkernel/catalog/links/link_faces.h"
+
+#include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+
+namespace tqr {
+
+bool LinkKindOf(I_Link const& link, ELinkKind& kind) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) {
+    kind = kernel->get_Kind();
+    return true;
+  }
+  return false;
+}
+
+String LinkNameOf(I_Link const& link) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_LinkName();
+  if (auto const* identity = dynamic_cast<I_SchemaObjectIdentity const*>(&link))
+    return identity->get_ObjectName();
+  return String();
+}
+
+smart_ptr<I_Table> LinkTableOf(I_Link const& link, uint32_t side) {
+  if (I_LinkEx const* kernel = LinkExOf(&link)) return kernel->get_Table(side);
+  return nullptr;
+}
+
+I_FldObjectPtr* ObjectPtrOf(I_Link& link) {
+  return dynamic_cast<ZObjectPtr*>(&link);
+}
+
+bool LinkHasPairs(I_Link& link) {
+  if (I_LinkEx* kernel = LinkExOf(&link)) {
+    if (kernel->get_Count() != 0) return true;
+    // Every two-table link counts its pairs; only a link without that face
+    // may link records while its count stays 0.
+    if (link.QueryInterface(kIID_Link2)) return false;
+    smart_ptr<I_Table> keys = kernel->get_Table(1);
+    smart_ptr<I_Table> pointers = kernel->get_Table(2);
+    return keys && pointers && kernel->FindAllLinked(keys.get(), pointers.get(), kFromParentToChild);
+  }
+  return false;
+}
+
+namespace {
+
+// A link on a predicate stores no pairs and acts on no record: its "no" to
+// every change means it has no rule to apply, and must not refuse the
+// record changes of the tables that list it.
+bool GuardsNoRecord(I_LinkEx const& link) {
+  return link.get_Kind() == kLink_PredicateLink;
+}
+
+}  // namespace
+
+bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    return GuardsNoRecord(*kernel) || kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
+  return true;
+}
+
+bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link))
+    return GuardsNoRecord(*kernel) || kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
+  return true;
+}
+
+void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
+}
+
+void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
+  // A pointer field keeps record ids, which an update of the record leaves as they are.
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->UpdateLinkedRecords(recID, table, true, kFromParentToChild);
+}
+
+void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table) {
+  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
+}
+
+}  // namespace tqr

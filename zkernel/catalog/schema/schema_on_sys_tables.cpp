@@ -1,0 +1,262 @@
+#include "zkernel/catalog/schema/schema_on_sys_tables.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <utility>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+// The database's own object record and its change counter attribute.
+constexpr int32_t kSchemaChangesCounterId = -139;
+
+std::u16string ToStd(String const& text) {
+  return std::u16string(text.view());
+}
+String FromStd(std::u16string const& text) {
+  return String(text.data(), static_cast<int>(text.size()));
+}
+int32_t RowId(uint32_t row) {
+  return CatalogueRowAt(row).id;
+}
+
+// Installed once by the layer above, read by any thread afterwards.
+std::atomic<SchemaChangeListener> gSchemaChangeListener{nullptr};
+
+}  // namespace
+
+SchemaChangeListener SetSchemaChangeListener(SchemaChangeListener listener) {
+  return gSchemaChangeListener.exchange(listener);
+}
+
+void NotifySchemaChanged(I_Database& database) {
+  if (SchemaChangeListener listener = gSchemaChangeListener.load()) listener(database);
+}
+
+Schema_OnSysTables::Schema_OnSysTables(std::shared_ptr<SysItem> sysItem, I_SchemaHost& host)
+    : mHost(&host), mSysItem(std::move(sysItem)) {
+  if (!mSysItem) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no sysItem accessor");
+}
+
+uint64_t Schema_OnSysTables::get_Size() const {
+  return mSysItem->get_Table().get_Size() + mSysItem->get_Description().get_Table().get_Size();
+}
+
+void Schema_OnSysTables::Create() {
+  mSysItem->CreateTables();
+  mIsOpen = true;
+}
+
+void Schema_OnSysTables::Open() {
+  mSysItem->OpenTables(get_IsReadOnly(), mHost && mHost->get_NeedsReindex());
+  mIsOpen = true;
+}
+
+void Schema_OnSysTables::CloseTables() {
+  mSysItem->get_Table().Close();
+  mSysItem->get_Description().get_Table().Close();
+}
+
+void Schema_OnSysTables::Flush() {
+  mSysItem->get_Description().get_Table().Flush();
+  mSysItem->get_Table().Flush();
+}
+
+uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
+  if (!get_CanWrite()) return 0;
+  uint32_t newId = mSysItem->AddObjectRecord(CatalogueRowAt(KindRow(kind)).id, parentId);
+  CountSchemaChange();
+  TellSchemaChanged();
+  return newId;
+}
+
+void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
+  if (schemaId != 0 && get_CanWrite()) {
+    if (mSysItem->get_Table().get_Exists(schemaId)) mSysItem->DeleteWithDependents(schemaId);
+    CountSchemaChange();
+  }
+  TellSchemaChanged();
+}
+
+String Schema_OnSysTables::GetString(uint32_t schemaId, uint32_t row, bool* found) const {
+  if (schemaId == 0) return String();
+  return FromStd(mSysItem->GetValue(schemaId, RowId(row), found));
+}
+
+String Schema_OnSysTables::GetText(uint32_t schemaId, uint32_t row, bool* found) const {
+  if (schemaId == 0) return String();
+  return FromStd(mSysItem->GetText(schemaId, RowId(row), found));
+}
+
+String Schema_OnSysTables::GetLongText(uint32_t schemaId, uint32_t row, bool* found) const {
+  String text = GetString(schemaId, row, found);
+  return text.isEmpty() ? GetText(schemaId, row, found) : text;
+}
+
+int32_t Schema_OnSysTables::GetLong(uint32_t schemaId, uint32_t row, bool* found) const {
+  String text = GetString(schemaId, row, found);
+  return text.isEmpty() ? 0 : text.parseInt();
+}
+
+int64_t Schema_OnSysTables::GetLLong(uint32_t schemaId, uint32_t row, bool* found) const {
+  String text = GetString(schemaId, row, found);
+  return text.isEmpty() ? 0 : text.parseLLong();
+}
+
+void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, String const* text, bool countChange,
+                             bool longForm) {
+  if (!get_CanWrite()) return;
+  std::optional<std::u16string> value;
+  if (text) value = ToStd(*text);
+  if (longForm)
+    mSysItem->PutText(schemaId, RowId(row), value, mNewObjectMode);
+  else
+    mSysItem->PutValue(schemaId, RowId(row), value, mNewObjectMode);
+  if (countChange && !mNewObjectMode) CountSchemaChange();
+  TellSchemaChanged();
+}
+
+void Schema_OnSysTables::PutString(uint32_t schemaId, uint32_t row, String const* text, bool countChange) {
+  Put(schemaId, row, text, countChange, false);
+}
+
+void Schema_OnSysTables::PutLong(uint32_t schemaId, uint32_t row, int32_t value, bool countChange) {
+  String text;
+  text << value;
+  Put(schemaId, row, &text, countChange, false);
+}
+
+void Schema_OnSysTables::PutLLong(uint32_t schemaId, uint32_t row, int64_t value, bool countChange) {
+  String text;
+  text << value;
+  Put(schemaId, row, &text, countChange, false);
+}
+
+void Schema_OnSysTables::PutText(uint32_t schemaId, uint32_t row, String const* text, bool countChange) {
+  Put(schemaId, row, text, countChange, true);
+}
+
+void Schema_OnSysTables::PutLongText(uint32_t schemaId, uint32_t row, String const& text, bool countChange) {
+  Put(schemaId, row, &text, countChange, static_cast<size_t>(text.length()) > kMaxShortAttributeLength);
+}
+
+void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
+  if (!get_CanWrite()) return;
+  if (schemaId != 0) {
+    std::vector<uint32_t> items = mSysItem->FindItems(schemaId, RowId(row));
+    if (!items.empty() && mSysItem->get_Table().get_Exists(items.front()))
+      mSysItem->get_Table().DeleteRecord(items.front());
+  }
+  CountSchemaChange();
+  TellSchemaChanged();
+}
+
+std::optional<std::vector<uint32_t>> Schema_OnSysTables::FindChildren(uint32_t itemId,
+                                                                      ESchemaKind kind) const {
+  if (!mIsOpen) return std::nullopt;
+  return mSysItem->FindItems(itemId, CatalogueRowAt(KindRow(kind)).id);
+}
+
+void Schema_OnSysTables::CountSchemaChange() {
+  if (!get_CanWrite()) return;
+  ++mChangeCount;
+  if (mCachedCounter == 0)
+    mCachedCounter =
+        FromStd(mSysItem->GetValue(kDatabaseItem, kSchemaChangesCounterId, nullptr)).parseULLong();
+  ++mCachedCounter;
+  String text;
+  text << mCachedCounter;
+  mSysItem->PutValue(kDatabaseItem, kSchemaChangesCounterId, ToStd(text), false);
+}
+
+uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {
+  std::optional<uint32_t> idRow = IdAttributeRow(kind);
+  if (!idRow) return 0;
+  uint32_t desc = mSysItem->get_Description().FindRecID(CatalogueRowAt(KindRow(kind)).id);
+  if (desc == 0) return 0;
+  uint64_t highest = 0;
+  for (uint32_t item : mSysItem->get_Table().FindValue(SysItem::kItemDescrPtr, SysValue(int64_t{desc}))) {
+    int64_t id = GetLLong(item, *idRow);
+    if (id > 0 && static_cast<uint64_t>(id) > highest) highest = static_cast<uint64_t>(id);
+  }
+  return highest;
+}
+
+void Schema_OnSysTables::UseEncryptors(smart_ptr<I_Encryptor> const& encryptor,
+                                       smart_ptr<I_Encryptor> const& decryptor) {
+  mSysItem->get_Table().UseEncryptors(encryptor, decryptor);
+  mSysItem->get_Description().get_Table().UseEncryptors(encryptor, decryptor);
+}
+
+void Schema_OnSysTables::ChangeEncryptors(smart_ptr<I_Encryptor> const& encryptor,
+                                          smart_ptr<I_Encryptor> const& decryptor) {
+  mSysItem->get_Table().ChangeEncryptors(encryptor, decryptor);
+  mSysItem->get_Description().get_Table().ChangeEncryptors(encryptor, decryptor);
+}
+
+void SaveCompoundIndexAttributes(Schema_OnSysTables& schema, uint32_t schemaId, String const& name,
+                                 bool unique, std::vector<String> const& fieldNames) {
+  constexpr uint32_t kNameRow = 172, kUniqueRow = 173, kItemsRow = 174;
+  String items;
+  for (String const& field : fieldNames) {
+    items << field;
+    items << String(u",");
+  }
+  schema.PutString(schemaId, kNameRow, &name, true);
+  schema.PutLong(schemaId, kUniqueRow, unique ? 1 : 0, true);
+  schema.PutString(schemaId, kItemsRow, &items, true);
+}
+
+void SchemaIdCounter::Reserve(uint64_t id) {
+  if (id >= mNext) mNext = id + 1;
+}
+
+uint32_t SchemaIdCounter::Next() {
+  if (mNext > std::numeric_limits<uint32_t>::max())
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "schema object IDs used up");
+  return static_cast<uint32_t>(mNext++);
+}
+
+uint32_t LoadChildrenOfKind(Schema_OnSysTables const& schema, uint32_t parentId, ESchemaKind kind,
+                            std::function<void(uint32_t childId)> const& loadChild, SchemaIdCounter* counter,
+                            std::function<void(String const&)> const& warn) {
+  std::optional<std::vector<uint32_t>> ids = schema.FindChildren(parentId, kind);
+  if (!ids) return 0;
+  // The records being loaded on this thread, outermost first: a damaged
+  // table whose parent pointers run in a circle would load forever.
+  thread_local std::vector<uint32_t> loading;
+  loading.push_back(parentId);
+  struct Pop {
+    ~Pop() { loading.pop_back(); }
+  } pop;
+  std::optional<uint32_t> idRow = IdAttributeRow(kind);
+  for (uint32_t childId : *ids) {
+    if (counter && idRow) {
+      int64_t ownId = schema.GetLLong(childId, *idRow);
+      if (ownId > 0) counter->Reserve(static_cast<uint64_t>(ownId));
+    }
+    try {
+      if (std::find(loading.begin(), loading.end(), childId) != loading.end())
+        TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "schema object is its own ancestor");
+      loadChild(childId);
+    } catch (xException const& error) {
+      // A damaged child must not keep the rest of the schema from loading.
+      if (warn) {
+        String message(u"Exception caught during read of system tables.\n");
+        message << error.get_ErrorString();
+        warn(message);
+      }
+    }
+  }
+  return static_cast<uint32_t>(ids->size());
+}
+
+void WarnSkippedItem(String const& warning) {
+  if (gWarningsMode.Get() != 0) LogWarning(warning.getBufferUtf8(), "", true);
+}
+
+}  // namespace tqr

@@ -1,0 +1,158 @@
+#include "zkernel/catalog/schema/sys_item.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <set>
+#include <utility>
+
+#include "zkernel/catalog/schema/sys_value_layout.h"
+
+namespace tqr {
+namespace {
+
+constexpr std::array<SysColumn, 4> kColumns = {{
+    {u"ItemDescrPtr", ESysColumnKind::kObjectPtr, 0, kSysColumnIndexed, kSysOnDeletionCascade,
+     u"sysItemDescription"},
+    {u"Value", ESysColumnKind::kVarChar, 504, kSysColumnNullable, 0, nullptr},
+    {u"TextValue", ESysColumnKind::kText, 256, kSysColumnNullable, 0, nullptr},
+    {u"ParentPtr", ESysColumnKind::kObjectPtr, 0, kSysColumnIndexed, kSysOnDeletionCascade, u"sysItem"},
+}};
+
+SysValue TextOrNull(std::optional<std::u16string> const& text) {
+  return text ? SysValue(*text) : SysValue(std::monostate{});
+}
+
+void SetSystemTableEncoding(I_SysTable& table) {
+  table.put_StorageEncoding(SystemTableEncoding(table.get_NeedByteSwap()));
+}
+
+}  // namespace
+
+std::span<SysColumn const> SysItem::Columns() {
+  return kColumns;
+}
+
+SysItem::SysItem(I_SysTable& table, std::shared_ptr<SysItemDescription> description)
+    : mTable(table), mDescription(std::move(description)) {
+  mTable.put_StorageEncoding(u"UTF-16");
+  mTable.put_LocaleName(u"en_US");
+  mTable.DefineColumns(kColumns);
+}
+
+void SysItem::CreateTables() {
+  SetSystemTableEncoding(mTable);
+  SetSystemTableEncoding(mDescription->get_Table());
+  mDescription->Create();
+  mTable.Create();
+}
+
+void SysItem::OpenTables(bool readOnly, bool reindex) {
+  SetSystemTableEncoding(mTable);
+  SetSystemTableEncoding(mDescription->get_Table());
+  mDescription->get_Table().Open();
+  if (!readOnly) {
+    mDescription->CompleteCatalogue();
+    if (reindex) mDescription->get_Table().Reindex();
+  }
+  mTable.Open();
+  if (!readOnly && reindex) mTable.Reindex();
+}
+
+std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
+  uint32_t desc = mDescription->FindRecID(id);
+  std::vector<uint32_t> ofDesc = mTable.FindValue(kItemDescrPtr, SysValue(int64_t{desc}));
+  if (ofDesc.empty()) return {};
+  std::vector<uint32_t> ofOwner = mTable.FindValue(kParentPtr, SysValue(int64_t{ownerId}));
+  std::vector<uint32_t> both;
+  std::set_intersection(ofDesc.begin(), ofDesc.end(), ofOwner.begin(), ofOwner.end(),
+                        std::back_inserter(both));
+  return both;
+}
+
+uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
+                      Column into, Column other) {
+  if (ownerId == 0) return 0;
+  uint32_t desc = mDescription->FindRecID(id);
+  // A record naming no description would be found by nothing and never removed.
+  if (desc == 0) return 0;
+  uint32_t existing = 0;
+  if (!isNew) {
+    std::vector<uint32_t> items = FindItems(ownerId, id);
+    if (!items.empty()) existing = items.front();
+  }
+  if (existing != 0) {
+    mTable.UpdateValue(existing, into, TextOrNull(text));
+    mTable.UpdateValue(existing, other, SysValue(std::monostate{}));
+    return existing;
+  }
+  std::vector<SysValue> values(kColumns.size());
+  values[kItemDescrPtr] = int64_t{desc};
+  values[into] = TextOrNull(text);
+  values[kParentPtr] = int64_t{ownerId};
+  return mTable.AddRecord(values);
+}
+
+uint32_t SysItem::PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
+                           bool isNew) {
+  return Put(ownerId, id, text, isNew, kValue, kTextValue);
+}
+
+uint32_t SysItem::PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
+                          bool isNew) {
+  return Put(ownerId, id, text, isNew, kTextValue, kValue);
+}
+
+std::u16string SysItem::Get(uint32_t ownerId, int32_t id, bool* found, Column from) const {
+  std::vector<uint32_t> items = FindItems(ownerId, id);
+  if (found) *found = !items.empty();
+  if (items.empty() || !mTable.get_Exists(items.front())) return {};
+  SysValue value = mTable.ReadValue(items.front(), from);
+  auto const* text = std::get_if<std::u16string>(&value);
+  return text ? *text : std::u16string();
+}
+
+std::u16string SysItem::GetValue(uint32_t ownerId, int32_t id, bool* found) const {
+  return Get(ownerId, id, found, kValue);
+}
+
+std::u16string SysItem::GetText(uint32_t ownerId, int32_t id, bool* found) const {
+  return Get(ownerId, id, found, kTextValue);
+}
+
+std::optional<ESchemaKind> SysItem::KindOfObject(uint32_t recId) const {
+  if (recId == 0 || !mTable.get_Exists(recId)) return std::nullopt;
+  SysValue desc = mTable.ReadValue(recId, kItemDescrPtr);
+  auto const* descRec = std::get_if<int64_t>(&desc);
+  I_SysTable& description = mDescription->get_Table();
+  if (!descRec || *descRec <= 0 || !description.get_Exists(static_cast<uint32_t>(*descRec)))
+    return std::nullopt;
+  SysValue id = description.ReadValue(static_cast<uint32_t>(*descRec), SysItemDescription::kKind);
+  auto const* kindId = std::get_if<int64_t>(&id);
+  std::optional<uint32_t> row = kindId ? CatalogueRowOfId(static_cast<int32_t>(*kindId)) : std::nullopt;
+  if (!row || *row >= kSchemaKindCount) return std::nullopt;
+  return static_cast<ESchemaKind>(*row);
+}
+
+uint32_t SysItem::AddObjectRecord(int32_t kindId, uint32_t parentId) {
+  uint32_t desc = mDescription->FindRecID(kindId);
+  if (desc == 0) return 0;
+  std::vector<SysValue> values(kColumns.size());
+  values[kItemDescrPtr] = int64_t{desc};
+  values[kParentPtr] = int64_t{parentId};
+  return mTable.AddRecord(values);
+}
+
+void SysItem::DeleteWithDependents(uint32_t recId) {
+  // Gathered first, breadth first; a damaged table whose parents form a
+  // cycle is walked once per record.
+  std::vector<uint32_t> order{recId};
+  std::set<uint32_t> seen{recId};
+  for (size_t i = 0; i < order.size(); ++i)
+    for (uint32_t child : mTable.FindValue(kParentPtr, SysValue(int64_t{order[i]})))
+      if (seen.insert(child).second) order.push_back(child);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (mTable.get_Exists(*it)) mTable.DeleteRecord(*it);
+}
+
+}  // namespace tqr

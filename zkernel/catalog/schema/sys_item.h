@@ -1,0 +1,71 @@
+// The accessor of the system table "sysItem". An object record names its
+// kind's description record in "ItemDescrPtr" and its parent object's record
+// in "ParentPtr" (none for the database, whose record is the first, RecID 1);
+// its RecID is the object's schema id and its two value columns are null.
+// An attribute record names the attribute's description record and its
+// object's record and holds the value in "Value" or in "TextValue" (the
+// other null). Attributes are named here by their catalogue IDs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "zkernel/catalog/schema/schema_catalogue.h"
+#include "zkernel/catalog/schema/sys_item_description.h"
+#include "zkernel/catalog/schema/sys_table.h"
+
+namespace tqr {
+
+class SysItem {
+ public:
+  enum Column : uint32_t { kItemDescrPtr = 0, kValue = 1, kTextValue = 2, kParentPtr = 3 };
+  static std::span<SysColumn const> Columns();
+
+  // Sets the table's storage encoding and locale and defines its columns.
+  SysItem(I_SysTable& table, std::shared_ptr<SysItemDescription> description);
+  SysItem(SysItem const&) = delete;
+  SysItem& operator=(SysItem const&) = delete;
+
+  I_SysTable& get_Table() const { return mTable; }
+  SysItemDescription& get_Description() const { return *mDescription; }
+
+  void CreateTables();
+  void OpenTables(bool readOnly, bool reindex);
+
+  // Writes "Value" (PutValue) or "TextValue" (PutText) of the owner's
+  // attribute; the other value column becomes null. Unless isNew, an
+  // existing attribute record is rewritten. Owner 0, or an ID without a
+  // description record, writes nothing and answers 0.
+  uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
+  uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
+  // The first attribute record's "Value" (GetValue) or "TextValue"
+  // (GetText); empty text when null or missing. `found` may be null.
+  std::u16string GetValue(uint32_t ownerId, int32_t id, bool* found) const;
+  std::u16string GetText(uint32_t ownerId, int32_t id, bool* found) const;
+  // The records of an owner that name the description of ID; ascending.
+  std::vector<uint32_t> FindItems(uint32_t ownerId, int32_t id) const;
+
+  // The kind of an object record; none for a missing record or one that
+  // names no kind row.
+  std::optional<ESchemaKind> KindOfObject(uint32_t recId) const;
+
+  // Appends an object record; 0 when the kind has no description record.
+  uint32_t AddObjectRecord(int32_t kindId, uint32_t parentId);
+  // Deletes a record with every record that depends on it through
+  // "ParentPtr" (attributes, child objects and theirs), deepest first.
+  void DeleteWithDependents(uint32_t recId);
+
+ private:
+  uint32_t Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
+               Column into, Column other);
+  std::u16string Get(uint32_t ownerId, int32_t id, bool* found, Column from) const;
+
+  I_SysTable& mTable;
+  std::shared_ptr<SysItemDescription> mDescription;
+};
+
+}  // namespace tqr

@@ -1,0 +1,78 @@
+// What the schema store needs of a table: the two system tables
+// "sysItemDescription" and "sysItem" are reached only through this face, so
+// the store works the same over the native table and over a stand-in.
+// Columns are named by their number in creation order. A value is null, an
+// integer (Long, Byte, and the RecID of an ObjectPtr, 0 meaning none) or a
+// UTF-16 text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zkernel/storage/volumes/encryptor.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr {
+
+enum class ESysColumnKind : uint8_t { kLong, kByte, kVarChar, kText, kObjectPtr };
+
+// Creation flags as the table's field creation takes them.
+inline constexpr uint8_t kSysColumnNullable = 1;
+inline constexpr uint8_t kSysColumnIndexed = 2;
+inline constexpr uint8_t kSysColumnUnique = 4;
+
+// ObjectPtr deletion rules.
+inline constexpr uint8_t kSysOnDeletionCascade = 2;
+inline constexpr uint8_t kSysOnDeletionRestrict = 3;
+
+struct SysColumn {
+  char16_t const* name;
+  ESysColumnKind kind;
+  uint32_t size;  // maximal length of a VarChar, segment size of a Text, else 0
+  uint8_t flags;
+  uint8_t onDeletion;      // ObjectPtr only
+  char16_t const* target;  // ObjectPtr only: the table pointed to
+};
+
+using SysValue = std::variant<std::monostate, int64_t, std::u16string>;
+
+class I_SysTable {
+ public:
+  virtual ~I_SysTable() = default;
+
+  // Defines the columns of a table that has none yet (once, before Create or Open).
+  virtual void DefineColumns(std::span<SysColumn const> columns) = 0;
+  virtual void put_StorageEncoding(char16_t const* encoding) = 0;
+  virtual void put_LocaleName(char16_t const* locale) = 0;
+  // Whether the database's first volume has the byte order opposite to the machine's.
+  virtual bool get_NeedByteSwap() const = 0;
+
+  virtual void Create() = 0;
+  virtual void Open() = 0;
+  virtual void Flush() = 0;
+  virtual void Close() = 0;
+  virtual uint64_t get_Size() const = 0;
+  // True when the table passes its own check.
+  virtual bool Diagnose() = 0;
+  virtual void Reindex() = 0;
+  // The table and each of its columns take the pair for what they read and write.
+  virtual void UseEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+  // Rewrites the table's data for the new pair.
+  virtual void ChangeEncryptors(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor) = 0;
+
+  // Appends a record with one value per column; answers its RecID.
+  virtual uint32_t AddRecord(std::vector<SysValue> const& values) = 0;
+  virtual void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) = 0;
+  // Deletes the one record; the store removes dependent records itself.
+  virtual void DeleteRecord(uint32_t recId) = 0;
+  virtual bool get_Exists(uint32_t recId) const = 0;
+  virtual SysValue ReadValue(uint32_t recId, uint32_t column) const = 0;
+  // RecIDs ascending.
+  virtual std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const = 0;
+  virtual std::vector<uint32_t> SelectAllRecords() const = 0;
+};
+
+}  // namespace tqr

@@ -1,0 +1,62 @@
+#include "zkernel/catalog/tables/expression_column.h"
+
+#include <utility>
+
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/method_sql.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+namespace {
+
+class NodeMethod final : public UnknownImpl<I_Method> {
+ public:
+  explicit NodeMethod(smart_ptr<I_ENode> node) : mNode(std::move(node)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
+    return kTable;
+  }
+
+  void CalculateValue(uint32_t recID, I_Value& value) override {
+    put_IsEvaluating(true);
+    try {
+      EvaluateNodeIntoValue(*mNode, value, recID);
+    } catch (...) {
+      // The flag is only cleared here; the error itself goes on to the caller.
+      put_IsEvaluating(false);
+      throw;
+    }
+    put_IsEvaluating(false);
+  }
+  void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
+  bool get_IsEvaluating() const override { return mEvaluating; }
+  String const& get_Text() const override { return mText; }
+  void put_Text(String const& text) override { mText = text; }
+  int32_t get_MethodKind() const override { return kMethod_SQL; }
+  int32_t get_DeterministicLevel() const override { return mNode->get_Stability(); }
+  String get_DeterministicNodeText(int32_t) const override { return String(); }
+  bool get_IsDirty() const override { return false; }
+  void Recalculate() override {}
+  void AttachToField(I_Field*) override {}
+  I_ENode* get_Node() const { return mNode.get(); }
+
+ private:
+  smart_ptr<I_ENode> mNode;
+  String mText;
+  bool mEvaluating = false;
+};
+
+}  // namespace
+
+smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node) {
+  return smart_ptr<I_Method>(new NodeMethod(std::move(node)));
+}
+
+I_ENode* get_MethodNode(I_Method* method) {
+  if (auto* node = dynamic_cast<NodeMethod*>(method)) return node->get_Node();
+  if (auto* formula = dynamic_cast<Method_SQL*>(method)) return formula->get_Expression();
+  return nullptr;
+}
+
+}  // namespace tqr

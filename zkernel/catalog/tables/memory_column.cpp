@@ -1,0 +1,147 @@
+#include "zkernel/catalog/tables/memory_column.h"
+
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_string.h"
+#include "zkernel/catalog/tables/record.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr {
+namespace {
+
+smart_ptr<I_Property> Find(smart_ptr<I_PropertyContainer> const& properties, const char16_t* name) {
+  return properties ? properties->get_Property(name) : nullptr;
+}
+
+uint32_t LongOf(smart_ptr<I_PropertyContainer> const& properties, const char16_t* name, uint32_t fallback) {
+  smart_ptr<I_Property> property = Find(properties, name);
+  return property ? static_cast<uint32_t>(property->get_Long()) : fallback;
+}
+
+// Any value type but text.
+class MemoryColumn final : public Field_Imp {
+ public:
+  explicit MemoryColumn(String name) : Field_Imp(std::move(name)) {}
+
+ protected:
+  void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override {
+    const uint16_t nullable = static_cast<uint16_t>(flags & internal::kValueNullable);
+    smart_ptr<I_Value> value;
+    switch (type) {
+      case kTypeEnum8:
+      case kTypeEnum16: {
+        smart_ptr<I_Property> property = Find(properties, u"EnumType");
+        smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;
+        auto* enumType =
+            object ? static_cast<I_Type_Enumerated*>(object->QueryInterface(kIID_Type_Enumerated)) : nullptr;
+        if (enumType) value = internal::CreateValue_Enum(smart_ptr<I_Type_Enumerated>(enumType), nullable);
+        break;
+      }
+      case kTypeFixedBinary:
+      case kTypeVarBinary: {
+        uint32_t length = LongOf(properties, u"maxlen", 20);
+        value = internal::CreateValue(type, nullable, &length);
+        break;
+      }
+      case kTypeArray: {
+        value = internal::CreateValue(type, nullable);
+        if (auto* array =
+                value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_I_ValueArray)) : nullptr) {
+          array->put_ItemsType(LongOf(properties, u"arrayitemtype", array->get_ItemsType()));
+          array->put_DimSize(LongOf(properties, u"arrayitemcount", array->get_DimSize()));
+        }
+        break;
+      }
+      default:
+        Field_Imp::InitValues(type, flags, properties);
+        return;
+    }
+    if (!value) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, get_Name().c_str());
+    mValue = value;
+    mPrevValue = mValue->Clone(false);
+  }
+};
+
+// String, VarChar, Text and JSON.
+class MemoryTextColumn final : public FldStringField<Field_Imp> {
+ public:
+  explicit MemoryTextColumn(String name) : FldStringField(std::move(name)) {}
+
+  // String and VarChar values are of one class: the column keeps the type it
+  // was made with.
+  uint32_t get_Type() const override { return mType; }
+
+  // The value keeps its text in UTF-16 units and a terminator; its size is
+  // given in bytes. The column has no file to rebuild.
+  bool put_MaxLength(uint32_t length) override {
+    StGlobalEngineLock lock;
+    if (mValue->get_MaxChars() == length) return true;
+    const bool allocated = mValue->put_Allocated((length + 1) * 2);
+    mPrevValue = mValue->Clone(false);
+    return allocated;
+  }
+
+ protected:
+  void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override {
+    mType = type;
+    const uint16_t nullable = static_cast<uint16_t>(flags & internal::kValueNullable);
+    smart_ptr<I_Value> value;
+    switch (type) {
+      case kTypeString:
+        value = internal::CreateValue_String(
+            nullable, static_cast<int32_t>(LongOf(properties, u"maxlen", 20)), nullptr);
+        break;
+      case kTypeVarChar:
+        value = internal::CreateValue_VarChar(
+            nullable, static_cast<int32_t>(LongOf(properties, u"maxlen", 2044)), nullptr);
+        break;
+      case kTypeJSON:
+        value = internal::CreateValue_JSON(nullable, nullptr);
+        break;
+      default:
+        value = internal::CreateValue_Text(nullable, nullptr);
+        break;
+    }
+    if (!value) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, get_Name().c_str());
+    mValue = value;
+    mPrevValue = mValue->Clone(false);
+  }
+
+ private:
+  uint32_t mType = kTypeText;
+};
+
+bool IsText(uint32_t type) {
+  return type == kTypeString || type == kTypeVarChar || type == kTypeText || type == kTypeJSON;
+}
+
+}  // namespace
+
+smart_ptr<I_Field> CreateMemoryColumn(const String& name, uint32_t type, I_Table* owner, uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> properties) {
+  auto* table = owner ? static_cast<I_TableEx*>(owner->QueryInterface(kIID_TableEx)) : nullptr;
+  if (!table) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, name.c_str());
+  table->CheckFieldNameIsUnique(name);
+  smart_ptr<Field_Imp> field;
+  if (IsText(type))
+    field = smart_ptr<Field_Imp>(new MemoryTextColumn(name));
+  else
+    field = smart_ptr<Field_Imp>(new MemoryColumn(name));
+  try {
+    field->FinishCreate(owner, type, flags, properties);
+  } catch (...) {
+    // A field that could not be completed must not stay in the buffer.
+    if (Record_Imp* record = table->get_Record()) record->RemoveField(field.get());
+    throw;
+  }
+  return smart_ptr<I_Field>(field.get());
+}
+
+}  // namespace tqr

@@ -1,0 +1,409 @@
+// The table's constraints: the list in kind order, the checks that the
+// record changes run, and the constraint/field matrix, which tells an update
+// which constraints the changed fields concern.
+#include <algorithm>
+#include <utility>
+
+#include "zkernel/catalog/constraints/constraint_factory.h"
+#include "zkernel/catalog/constraints/constraint_imp.h"
+#include "zkernel/catalog/constraints/constraint_names.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr {
+
+namespace {
+
+I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
+  auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
+                      : nullptr;
+  return dynamic_cast<I_SchemaStorable_Impl*>(face);
+}
+
+// A schema item read by its id, as a child of the table's schema part.
+class StoredItem final : public I_SchemaStorable_Impl {
+ public:
+  StoredItem(I_SchemaStorable_Impl* parent, int32_t itemID) : I_SchemaStorable_Impl(parent) {
+    put_SchemaID(itemID);
+  }
+};
+
+}  // namespace
+
+// ---- the list
+
+I_Constraint* Table::get_ConstraintAt(uint16_t position) const {
+  if (position == 0 || position > mConstraints.size()) return nullptr;
+  return mConstraints[position - 1u].get();
+}
+
+I_Constraint* Table::get_ConstraintByName(String const& name) const {
+  return FindConstraintByName(mConstraints, name).get();
+}
+
+I_Constraint* Table::get_PrimaryKey() const {
+  if (mConstraints.empty() || mConstraints.front()->get_Kind() != kConstraint_PrimaryKey) return nullptr;
+  return mConstraints.front().get();
+}
+
+bool Table::get_IsConstraintNameFree(String const& name) const {
+  if (get_ConstraintByName(name)) return false;
+  // A schema being loaded brings back the names it stored, whoever holds them.
+  ConstraintNames const* names = DatabaseConstraintNames();
+  return !names || get_IsSchemaLoading() || names->get_IsFreeFor(name, static_cast<I_TableEx const*>(this));
+}
+
+ConstraintNames* Table::DatabaseConstraintNames() const {
+  return mDatabase ? mDatabase->get_ConstraintNames() : nullptr;
+}
+
+void Table::HoldConstraintName(String const& name) {
+  I_Table const* self = static_cast<I_TableEx const*>(this);
+  if (ConstraintNames* names = DatabaseConstraintNames(); names && names->get_IsFreeFor(name, self))
+    names->Register(name, self);
+}
+
+void Table::ReleaseConstraintName(String const& name) {
+  if (ConstraintNames* names = DatabaseConstraintNames())
+    names->Unregister(name, static_cast<I_TableEx const*>(this));
+}
+
+void Table::CheckConstraintName(I_Constraint& constraint) const {
+  if (I_Constraint* key = get_PrimaryKey(); key && constraint.get_Kind() == kConstraint_PrimaryKey)
+    throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, mName.c_str(),
+                           constraint.get_Name().c_str(), key->get_Name().c_str());
+  if (constraint.get_Name().isEmpty()) {
+    auto* self = const_cast<I_TableEx*>(static_cast<I_TableEx const*>(this));
+    constraint.put_Name(MakeUniqueConstraintName(self, constraint));
+  }
+  if (!get_IsConstraintNameFree(constraint.get_Name()))
+    throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, constraint.get_Name().c_str());
+}
+
+void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
+  if (!constraint) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "AddConstraint: no constraint");
+  CheckConstraintName(*constraint);
+  if (!mConstraintRegistration) return;
+  EConstraintKind const kind = constraint->get_Kind();
+  auto at = mConstraints.end();
+  while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > kind) --at;
+  mConstraints.insert(at, constraint);
+  HoldConstraintName(constraint->get_Name());
+  if (mMatrixAlwaysCurrent || !get_IsSchemaLoading()) RebuildConstraintMatrix();
+  try {
+    constraint->OnAttach();
+  } catch (xException const&) {
+    // A constraint that could not attach is no constraint of the table.
+    std::erase(mConstraints, constraint);
+    ReleaseConstraintName(constraint->get_Name());
+    RebuildConstraintMatrix();
+    throw;
+  }
+}
+
+void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
+  if (!constraint || (mDatabase && !mDatabase->get_IsOpen())) return;
+  if (!constraint->get_IsTemporary()) CheckWritable();
+  if (!get_IsSchemaLoading()) {
+    try {
+      constraint->CheckExistingRecords();
+    } catch (xException const&) {
+      // The constraint undid its own marks; the table lets it go, so that a
+      // constraint the records do not meet is never left in force.
+      std::erase(mConstraints, constraint);
+      ReleaseConstraintName(constraint->get_Name());
+      RebuildConstraintMatrix();
+      throw;
+    }
+  }
+  I_SchemaStorable_Impl* tablePart = SchemaPart();
+  if (constraint->get_IsTemporary() || !mConstraintRegistration) {
+    if (tablePart) tablePart->CountSchemaChange();
+    return;
+  }
+  I_SchemaStorable_Impl* part = SchemaPartOf(constraint.get());
+  if (!part) return;
+  // A foreign key stores its link (its own definition says so); any other
+  // constraint is a child of the table. Both write through the table's store.
+  part->put_SchemaParent(tablePart);
+  part->SaveToSchema(0, 0);
+}
+
+smart_ptr<I_Constraint> Table::CreateTableConstraint(String const& name, EConstraintKind kind, bool temporary,
+                                                     smart_ptr<const I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  // Refused before the factory lists and attaches anything.
+  if (!temporary) CheckWritable();
+  smart_ptr<I_Constraint> made =
+      CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(this)), name, kind,
+                       kConstraintLevel_Table, temporary, std::move(properties));
+  if (made) {
+    RegisterConstraint(made);
+    mStatistics.Increment(Table_Statistics::kCreateConstraint);
+  }
+  return made;
+}
+
+void Table::DropConstraint(String const& name) {
+  uint32_t position = 0;
+  smart_ptr<I_Constraint> found = FindConstraintByName(mConstraints, name, &position);
+  if (!found) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
+  DropConstraintAt(static_cast<uint16_t>(position), std::move(found));
+}
+
+void Table::RemoveConstraint(I_Constraint* constraint) {
+  if (!constraint) return;
+  auto at =
+      std::find_if(mConstraints.begin(), mConstraints.end(),
+                   [constraint](smart_ptr<I_Constraint> const& own) { return own.get() == constraint; });
+  if (at == mConstraints.end())
+    throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), constraint->get_Name().c_str());
+  DropConstraintAt(static_cast<uint16_t>(at - mConstraints.begin() + 1), *at);
+}
+
+void Table::DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint) {
+  RemoveConstraintAt(position, *constraint);
+  if (smart_ptr<I_Link> link = constraint->get_Link(); link && mDatabase) mDatabase->DropLink(link);
+  mStatistics.Increment(Table_Statistics::kDropConstraint);
+}
+
+void Table::RemoveConstraintAt(uint16_t position, I_Constraint& constraint) {
+  ThrowIfStorageNotOpen();
+  if (!constraint.get_IsTemporary()) CheckWritable();
+  // May refuse (a key that a foreign key refers to): nothing has changed yet.
+  constraint.OnDetach();
+  smart_ptr<I_Constraint> kept(&constraint);
+  // A compound constraint's detach takes its index out of the table, which
+  // may have unlisted the constraint already.
+  if (position >= 1 && position <= mConstraints.size() && mConstraints[position - 1u] == kept)
+    mConstraints.erase(mConstraints.begin() + (position - 1));
+  else
+    std::erase(mConstraints, kept);
+  ReleaseConstraintName(constraint.get_Name());
+  RebuildConstraintMatrix();
+  I_SchemaStorable_Impl* tablePart = SchemaPart();
+  if (!tablePart) return;
+  I_SchemaStorable_Impl* part = SchemaPartOf(&constraint);
+  if (!part || constraint.get_IsTemporary() || constraint.get_Kind() == kConstraint_ForeignKey) {
+    tablePart->CountSchemaChange();
+  } else if (smart_ptr<I_Schema> schema = part->get_SchemaContainer();
+             schema && part->get_SchemaID() != 0 && part->get_IsStored()) {
+    schema->RemoveDefinition(*part);
+  }
+}
+
+// ---- the checks of the record changes
+
+int32_t Table::QueryConstraints() {
+  for (auto const& constraint : mConstraints)
+    if (int32_t const answer = constraint->Prepare(); answer != 0) return answer;
+  return 0;
+}
+
+void Table::CheckConstraintsOnAdd() {
+  for (auto const& constraint : mConstraints) constraint->CheckInsert();
+}
+
+void Table::CheckConstraintsOnDelete(uint32_t recID) {
+  for (auto const& constraint : mConstraints) constraint->CheckDelete(recID);
+}
+
+void Table::CheckConstraintsOnUpdate(uint32_t recID) {
+  uint32_t const current = get_RecID();
+  if (recID == 0) recID = current;
+  uint16_t const fieldCount = get_FieldCount();
+  BitSet changed(fieldCount);
+  for (uint16_t i = 1; i <= fieldCount; ++i)
+    if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);
+  smart_ptr<BitSet> affected = ConstraintsOfFields(changed);
+  if (!affected) return;
+  if (recID != current) {
+    // The constraints compare the whole record: what did not change is
+    // read from the record being updated.
+    if (smart_ptr<BitSet> read = FieldsOfConstraints(*affected)) {
+      read->DifferenceInPlace(changed);
+      for (uint32_t n = 1; n <= read->get_Count(); ++n)
+        if (I_FieldEx* field = FieldEx(static_cast<uint16_t>(read->FindNth_1_Bit(n))))
+          field->ReadValue(recID);
+    }
+  }
+  CallCheckUpdateFor(*affected, recID, mConstraints);
+  CallCascadeUpdateFor(*affected, recID, mConstraints);
+}
+
+void Table::CheckRecordDeletable(uint32_t recID) {
+  CheckConstraintsOnDelete(recID);
+  if (recID == 0) recID = get_RecID();
+  if (get_LinkCount() == 0) return;
+  if (recID == 0) {
+    I_LinkEx const* first = LinkExOf(get_Link(1).get());
+    throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, first ? first->get_LinkName().c_str() : u"");
+  }
+  CheckLinksOnDelete(recID);
+}
+
+void Table::CheckFieldConstraintsAllowDrop(I_Field const* field) const {
+  for (auto const& constraint : mConstraints) {
+    if (!field || !constraint->UsesField(field)) continue;
+    if (constraint->get_Kind() == kConstraint_PrimaryKey)
+      throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, mName.c_str(),
+                             constraint->get_Name().c_str());
+    auto const* key = dynamic_cast<DependableFromLink const*>(constraint.get());
+    if (constraint->get_Kind() == kConstraint_Unique && key && key->get_HasDependentLinks())
+      throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
+  }
+}
+
+void Table::RemoveConstraintsOfField(I_Field const* field) {
+  for (size_t i = 0; i < mConstraints.size();) {
+    if (field && mConstraints[i]->UsesField(field))
+      DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
+    else
+      ++i;
+  }
+}
+
+void Table::CheckFieldConstraintsAllowConvert(I_Field const* field, bool keepForeignKeys) const {
+  for (auto const& constraint : mConstraints) {
+    if (!field || !constraint->UsesField(field)) continue;
+    auto const* key = dynamic_cast<DependableFromLink const*>(constraint.get());
+    bool const restricts =
+        constraint->get_Kind() == kConstraint_Unique && key && key->get_HasDependentLinks();
+    if (restricts || (constraint->get_Kind() == kConstraint_ForeignKey && !keepForeignKeys))
+      throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
+  }
+}
+
+void Table::RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys) {
+  for (size_t i = 0; i < mConstraints.size();) {
+    bool const kept = keepForeignKeys && mConstraints[i]->get_Kind() == kConstraint_ForeignKey;
+    if (field && !kept && mConstraints[i]->UsesField(field))
+      DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
+    else
+      ++i;
+  }
+}
+
+// ---- the matrix
+
+void Table::UpdateConstraintMatrix() {
+  RebuildConstraintMatrix();
+}
+
+void Table::RebuildConstraintMatrix() const {
+  uint16_t const fieldCount = get_FieldCount();
+  mMatrixFields.clear();
+  for (uint16_t i = 1; i <= fieldCount; ++i) mMatrixFields.push_back(get_FieldPtr(i));
+  auto const constraintCount = static_cast<uint32_t>(mConstraints.size());
+  mConstraintsOfField.assign(fieldCount + 1u, nullptr);
+  mFieldsOfConstraint.assign(constraintCount + 1u, nullptr);
+  for (uint32_t j = 1; j <= constraintCount; ++j)
+    mFieldsOfConstraint[j] = smart_ptr<BitSet>(new BitSet(fieldCount));
+  for (uint16_t i = 1; i <= fieldCount; ++i) {
+    mConstraintsOfField[i] = smart_ptr<BitSet>(new BitSet(constraintCount));
+    I_Field* field = get_FieldPtr(i);
+    if (!field) continue;
+    for (uint32_t j = 1; j <= constraintCount; ++j) {
+      if (!mConstraints[j - 1]->UsesField(field)) continue;
+      mConstraintsOfField[i]->Append(j);
+      mFieldsOfConstraint[j]->Append(i);
+    }
+  }
+}
+
+void Table::KeepMatrixOfCurrentFields() const {
+  // Never built (constraints added while the schema loads wait for
+  // UpdateConstraintMatrix), or built for the same fields: nothing to do.
+  if (mMatrixFields.empty() && mConstraintsOfField.empty()) return;
+  uint16_t const fieldCount = get_FieldCount();
+  bool same = mMatrixFields.size() == fieldCount;
+  for (uint16_t i = 1; same && i <= fieldCount; ++i) same = mMatrixFields[i - 1u] == get_FieldPtr(i);
+  if (!same) RebuildConstraintMatrix();
+}
+
+bool Table::get_FieldHasConstraints(uint16_t position) const {
+  KeepMatrixOfCurrentFields();
+  return position >= 1 && position < mConstraintsOfField.size() && mConstraintsOfField[position] &&
+         !mConstraintsOfField[position]->get_IsEmpty();
+}
+
+smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
+  KeepMatrixOfCurrentFields();
+  smart_ptr<BitSet> result(new BitSet(static_cast<uint32_t>(mConstraints.size())));
+  for (uint32_t n = 1; n <= fields.get_Count(); ++n) {
+    uint32_t const position = fields.FindNth_1_Bit(n);
+    if (position < mConstraintsOfField.size() && mConstraintsOfField[position])
+      result->UnionInPlace(*mConstraintsOfField[position]);
+  }
+  return result->get_IsEmpty() ? nullptr : result;
+}
+
+smart_ptr<BitSet> Table::FieldsOfConstraints(BitSet const& constraints) const {
+  if (constraints.get_IsEmpty()) return nullptr;
+  KeepMatrixOfCurrentFields();
+  smart_ptr<BitSet> result(new BitSet(get_FieldCount()));
+  for (uint32_t n = 1; n <= constraints.get_Count(); ++n) {
+    uint32_t const position = constraints.FindNth_1_Bit(n);
+    if (position < mFieldsOfConstraint.size() && mFieldsOfConstraint[position])
+      result->UnionInPlace(*mFieldsOfConstraint[position]);
+  }
+  return result;
+}
+
+I_SchemaStorable_Impl* Table::SchemaPart() const {
+  return SchemaPartOf(static_cast<I_TableEx const*>(this));
+}
+
+bool Table::get_IsSchemaLoading() const {
+  I_SchemaStorable_Impl const* part = SchemaPart();
+  return part && part->get_IsSchemaWriteSuspended();
+}
+
+// ---- loading from the schema
+
+smart_ptr<I_Constraint> Table::LoadConstraint(int32_t itemID, String const& name) {
+  if (I_Constraint* existing = get_ConstraintByName(name)) return smart_ptr<I_Constraint>(existing);
+  StoredItem item(SchemaPart(), itemID);
+  auto const kind = static_cast<EConstraintKind>(item.ReadSchemaInt(kConstraintProp_Kind));
+  auto const level = static_cast<EConstraintLevel>(item.ReadSchemaInt(kConstraintProp_Level));
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  switch (kind) {
+    case kConstraint_PrimaryKey:
+    case kConstraint_Unique:
+    case kConstraint_Index: {
+      auto const fieldID = static_cast<uint16_t>(item.ReadSchemaInt(kConstraintProp_FieldID));
+      I_Field* field = nullptr;
+      for (uint16_t i = 1; i <= get_FieldCount() && !field; ++i)
+        if (I_Field* candidate = get_FieldPtr(i); candidate && candidate->get_ID() == fieldID)
+          field = candidate;
+      if (!field) return nullptr;
+      smart_ptr<I_Unknown> object(static_cast<I_Unknown*>(field));
+      if (kind == kConstraint_PrimaryKey)
+        properties->Add(smart_ptr<I_Property>(new Prop_PrimaryKey(object)));
+      else if (kind == kConstraint_Unique)
+        properties->Add(smart_ptr<I_Property>(new Prop_Unique(object)));
+      else
+        properties->Add(smart_ptr<I_Property>(new Prop_Indexed(object)));
+      break;
+    }
+    case kConstraint_Check:
+      properties->Add(smart_ptr<I_Property>(
+          new PropertyString(String(u"METHOD_TEXT"), item.ReadSchemaString(kConstraintProp_CheckText))));
+      break;
+    case kConstraint_ForeignKey:
+      return nullptr;
+    default:
+      break;
+  }
+  return CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(this)), name, kind, level,
+                          get_IsTemporary(), smart_ptr<const I_PropertyContainer>(properties.get()));
+}
+
+}  // namespace tqr

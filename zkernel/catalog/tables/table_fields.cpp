@@ -1,0 +1,490 @@
+// The fields of a table: counting and finding them (user positions count
+// behind the system fields), field ids, creating and dropping a field.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_imp.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/field_factory.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/fulltext/fts_identifiers.h"
+#include "zkernel/catalog/fulltext/full_text_hooks.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/method_sql.h"
+#include "zkernel/storage/table_storage/table_storage.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/values/array/array_item_types.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+bool IsSystemType(uint32_t type) {
+  return type == kTypeRecID || type == kTypeOID;
+}
+
+bool WarningsOn() {
+  return gWarningsMode.Get() != 0;
+}
+
+void WarnMiss(char const* operation, String const& text) {
+  if (WarningsOn()) LogWarning(operation, text.c_str(), true);
+}
+
+// The formula of a calculated field when the kernel compiles it; owned by the field.
+Method_SQL* FormulaOf(I_Field const* field) {
+  auto const* stored = dynamic_cast<Field_Imp const*>(field);
+  smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
+  return dynamic_cast<Method_SQL*>(method.get());
+}
+
+// The formulas that read a field that another one replaced are bound to the
+// table's fields again. A tree still holding the replaced field would read a
+// column that no longer exists: when its text cannot compile again (no text,
+// no SQL layer, or a text that no longer binds), the tree goes, and the
+// formula computes NULL and logs each failed compilation until it compiles.
+void RebindFormulasReading(std::vector<smart_ptr<I_Field>> const& calculated, I_Field const* replaced,
+                           I_Field const* replacement) {
+  for (smart_ptr<I_Field> const& field : calculated) {
+    Method_SQL* formula = field.get() == replacement ? nullptr : FormulaOf(field.get());
+    if (!formula || !formula->UsesField(replaced)) continue;
+    if (formula->get_Text().isEmpty()) {
+      formula->DropExpression();
+      continue;
+    }
+    try {
+      formula->Compile();
+    } catch (xException const&) {
+      // Compile logged the failure; the old tree must not stay.
+      formula->DropExpression();
+    }
+  }
+}
+
+// ---- conversion into an enumeration
+
+// The enumeration a conversion's properties name under "EnumType"; null
+// without one.
+smart_ptr<I_Type_Enumerated> EnumTypeOf(I_PropertyContainer const* properties) {
+  smart_ptr<I_Property> property = properties ? properties->get_Property(u"EnumType") : nullptr;
+  smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;
+  auto* type = object
+                   ? static_cast<I_Type_Enumerated*>(object->QueryInterface(I_Type_Enumerated::kInterfaceId))
+                   : nullptr;
+  return smart_ptr<I_Type_Enumerated>(type);
+}
+
+// Whether a stored value converts into the enumeration: a text must be
+// empty or one of its identifiers, a number lie within 0 (no member) and
+// the identifier count.
+bool FitsEnumeration(I_Value const& value, bool text, I_Type_Enumerated const& type) {
+  if (text) {
+    String const name = value.get_String();
+    return name.isEmpty() || type.get_IdentAsLong(name) != 0;
+  }
+  // Identifiers have 1 to 128 characters: the first empty one ends the list.
+  uint32_t count = 0;
+  while (count < type.get_MaxIdentCount() &&
+         !type.get_IdentAsString(static_cast<uint16_t>(count + 1)).isEmpty())
+    ++count;
+  double const number = value.get_Double();
+  return number >= 0 && number <= count;
+}
+
+// A NULL converts into NULL whatever the enumeration: only values that are
+// there are checked, so a column with NULLs and fitting values converts.
+void CheckEnumConversion(I_FieldEx& field, I_Type_Enumerated const& type,
+                         std::vector<uint32_t> const& records) {
+  uint32_t const kind = field.get_Type();
+  bool const text = kind == kTypeString || kind == kTypeVarChar || kind == kTypeText;
+  smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+  for (uint32_t recID : records) {
+    field.ReadValueInto(recID, *value);
+    if (value->get_IsNull() || FitsEnumeration(*value, text, type)) continue;
+    String typeName;
+    if (auto* named =
+            static_cast<I_Type*>(const_cast<I_Type_Enumerated&>(type).QueryInterface(I_Type::kInterfaceId)))
+      typeName = named->get_TypeName();
+    throw xValueError(ERR_ENUM_VALUE_INVALID, value->get_String().c_str(), typeName.c_str());
+  }
+}
+
+}  // namespace
+
+// ---- counting and finding
+
+uint16_t Table::get_FieldCount() const {
+  if (!mRecord) return 0;
+  return static_cast<uint16_t>(mRecord->get_FieldCount() - mSystemFieldCount);
+}
+
+I_Field* Table::get_FieldPtr(uint16_t position) const {
+  if (!mRecord || position == 0 || position > get_FieldCount()) return nullptr;
+  return mRecord->get_Field(static_cast<uint16_t>(mSystemFieldCount + position));
+}
+
+smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FieldAt(position));
+}
+
+I_Field* Table::FieldAt(uint16_t position) const {
+  // 16-bit arithmetic as the record counts: position 0 names no field.
+  auto const recordPosition = static_cast<uint16_t>(mSystemFieldCount + position);
+  I_Field* field =
+      mRecord && mSystemFieldCount < recordPosition ? mRecord->get_Field(recordPosition) : nullptr;
+  if (!field) {
+    String text(u"No field with index ");
+    text << static_cast<uint32_t>(position);
+    text << String(u" in table ");
+    text << mName;
+    WarnMiss("get_Field()", text);
+  }
+  return field;
+}
+
+I_Field* Table::FindField(const String& name) const {
+  I_Field* field = mRecord ? mRecord->FindField(name) : nullptr;
+  if (!field) {
+    String text(u"No field with name ");
+    text << name;
+    text << String(u" in table ");
+    text << mName;
+    WarnMiss("get_Field()", text);
+  }
+  return field;
+}
+
+I_Field* Table::FindFieldByID(uint16_t id) const {
+  {
+    // The misses of the walk are not the caller's.
+    StWarningsModeSaver quiet;
+    for (uint16_t p = 1; p <= get_FieldCount(); ++p)
+      if (I_Field* field = FieldAt(p); field && field->get_ID() == id) return field;
+  }
+  for (uint16_t p = 1; p <= mSystemFieldCount; ++p)
+    if (I_Field* field = mRecord->get_Field(p); field && field->get_ID() == id) return field;
+  String text(u"No field with ID ");
+  text << static_cast<uint32_t>(id);
+  text << String(u" in table ");
+  text << mName;
+  WarnMiss("Get Field", text);
+  return nullptr;
+}
+
+smart_ptr<I_Field> Table::get_FieldByName(const String& name) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FindField(name));
+}
+
+smart_ptr<I_Field> Table::GetFieldByID(uint16_t id) const {
+  StGlobalEngineLock lock;
+  return smart_ptr<I_Field>(FindFieldByID(id));
+}
+
+I_FieldEx* Table::FieldEx(uint16_t position) const {
+  return AsFieldEx(get_FieldPtr(position));
+}
+
+void Table::CheckFieldNamesUnique(bool caseSensitive) const {
+  if (mRecord) mRecord->CheckFieldNamesUnique(caseSensitive);
+}
+
+void Table::CheckFieldNameIsUnique(const String& name) const {
+  if (mRecord && mRecord->FindField(name)) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, name.c_str());
+}
+
+void Table::CheckFieldModification(I_Field const* field) const {
+  CheckFieldNotInCompoundIndex(field);
+}
+
+// ---- the field list
+
+void Table::RegisterField(smart_ptr<I_Field> field) {
+  // A field's item is a child of the table's: it may be written while the field is made.
+  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(field.get()); stored && !stored->get_SchemaKind())
+    stored->put_SchemaKind(ESchemaKind::kField);
+  mRecord->AddField(std::move(field));
+}
+
+void Table::UnregisterField(I_Field const* field) {
+  RemoveCalculatedField(field);
+  ReleaseFieldLocale(field);
+  mRecord->RemoveField(field);
+}
+
+void Table::ReleaseFieldLocale(I_Field const* field) {
+  // A field the table no longer has hears nothing more of its locale.
+  if (field) ReleaseOwnedChild(static_cast<I_Localizable*>(field->QueryInterface(kIID_Localizable)));
+}
+
+void Table::AddCalculatedField(smart_ptr<I_Field> field) {
+  if (field && std::find(mCalculated.begin(), mCalculated.end(), field) == mCalculated.end())
+    mCalculated.push_back(std::move(field));
+}
+
+void Table::RemoveCalculatedField(I_Field const* field) {
+  std::erase_if(mCalculated, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
+}
+
+bool Table::IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const {
+  for (smart_ptr<I_Field> const& calculated : mCalculated) {
+    if (calculated.get() == field || (onlyIndexed && !calculated->get_Indexed())) continue;
+    // A formula tells which fields it reads once it is compiled against the
+    // table; one that cannot compile reads nothing.
+    Method_SQL* formula = FormulaOf(calculated.get());
+    if (formula && formula->get_IsCompiled() && formula->UsesField(field)) return true;
+  }
+  return false;
+}
+
+// ---- creating and dropping
+
+smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uint16_t flags,
+                                      smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  if (!IsValidSchemaName(name)) throw xFieldError(ERR_FIELD_BAD_NAME, name.c_str());
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
+  if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
+
+  smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
+  // From here the field is in the table: a step that refuses it takes back
+  // what the steps before it made, so that a refused field leaves nothing.
+  bool linked = false;
+  try {
+    // A formula that comes back to its own field, directly or through a ring
+    // of other formulas, would never give a value: the field is not made.
+    if (Method_SQL* formula = FormulaOf(field.get())) formula->CheckDoesNotReadItself();
+    // The link's own refusals (its name, the kinds of its tables) come
+    // before the field's files are made.
+    if (auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(I_FldObjectPtr::kInterfaceId))) {
+      pointer->RegisterAsLink(true);
+      linked = true;
+    }
+    if (field->get_IsMethod() && !IsSystemType(typeCode)) AddCalculatedField(field);
+    // A field joining a table whose files exist gets its own files now.
+    if (mStorage && mStorage->get_IsOpen())
+      if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+        if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
+          CreateStorageOfNewField(*fieldEx, *storage);
+    if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
+    // The records may refuse the constraint of the field's flags (equal
+    // values of a unique field).
+    if (auto* made = dynamic_cast<Field_Imp*>(field.get())) made->CreateFlagConstraint(this);
+  } catch (...) {
+    AbandonField(*field, linked);
+    throw;
+  }
+  mStatistics.Increment(Table_Statistics::kCreateField);
+  return field;
+}
+
+void Table::CreateStorageOfNewField(I_FieldEx& field, I_FldStorage& storage) {
+  try {
+    storage.Create();
+  } catch (xException const& error) {
+    // The unique index is filled from the records here, before the field's
+    // unique constraint exists: equal values refuse as that constraint
+    // refuses them.
+    if (error.get_ErrorCode() != ERR_INDEX_UNIQUE_VIOLATION || !field.get_Unique()) throw;
+    String object = mName;
+    object += u".";
+    object += field.get_Name();
+    String const name = MakeUniqueConstraintName(field.get_Name(), kConstraint_Unique, *this);
+    throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
+  }
+}
+
+void Table::AbandonField(I_Field& field, bool linked) {
+  if (auto* link = static_cast<I_Link*>(field.QueryInterface(kIID_Link)); link && linked && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
+  if (auto* stored = dynamic_cast<I_SchemaStorable_Impl*>(&field); stored && stored->get_SchemaID() > 0)
+    RemoveFieldFromSchema(field);
+  // Also the files of a field whose own were never made: its index object
+  // was already listed by the database.
+  if (I_FieldEx* fieldEx = AsFieldEx(&field))
+    if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage()) storage->ThrowOut();
+  if (auto* encryptable = static_cast<I_EncryptableEx*>(field.QueryInterface(I_EncryptableEx::kInterfaceId)))
+    RemoveEncryptionChild(encryptable);
+  UnregisterField(&field);
+}
+
+void Table::DropField(smart_ptr<I_Field> field) {
+  StGlobalEngineLock lock;
+  if (!field) return;
+  if (IsSystemType(field->get_Type()))
+    throw xFieldError(ERR_FIELD_CANT_BE_DROPPED, field->get_Name().c_str());
+  bool const persistentDisk =
+      mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
+  if (persistentDisk) ThrowIfReadOnly();
+  if (IsFieldUsedByMethods(field.get(), false))
+    throw xFieldError(ERR_FIELD_METHOD_DEPENDS, field->get_Name().c_str());
+  // Every refusal comes before the first change: a compound index that
+  // holds the field refuses as a constraint does, and then nothing of the
+  // table has changed yet.
+  CheckFieldNotInCompoundIndex(field.get());
+  CheckFieldConstraintsAllowDrop(field.get());
+
+  String reason;
+  if (WarningsOn()) {
+    reason = String(u"Drop field ");
+    reason << field->get_Name();
+  }
+  WarnAffectedConsumers(reason);
+  RemoveConstraintsOfField(field.get());
+  // The full-text indexes over the field go with it.
+  DropFieldFullText(static_cast<I_TableEx*>(this), field->get_ID());
+
+  // A pointer field is also a link of the database, which goes with it.
+  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
+  if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+    if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
+  RemoveFieldFromSchema(*field);
+  UnregisterField(field.get());
+  if (get_FieldCount() == 0)
+    if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+        separate && separate->get_IsOpen())
+      separate->InitAllRecords(0);
+  if (auto* encryptable = static_cast<I_EncryptableEx*>(field->QueryInterface(I_EncryptableEx::kInterfaceId)))
+    RemoveEncryptionChild(encryptable);
+  mStatistics.Increment(Table_Statistics::kDropField);
+}
+
+// ---- converting
+
+void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
+  auto* sourceEx = AsFieldEx(&source);
+  if (smart_ptr<I_FldStorage> storage = target.get_Storage();
+      storage && !storage->get_Exists() && mStorage && mStorage->get_IsOpen())
+    storage->Create();
+  target.GrowToTable();
+  bool const nulled = gOnChangeTypeZeroedObjectPtr &&
+                      (source.get_Type() == kTypeObjectPtr || target.get_Type() == kTypeObjectPtr);
+  try {
+    if (nulled || !sourceEx)
+      SetFieldValuesNull(target);
+    else
+      CopyFieldValues(target, source);
+  } catch (...) {
+    // The old field keeps its place and its values; the half-filled new
+    // column goes, and the failure passes to the caller.
+    if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
+    // A pointer target registered its link and stored the link's item.
+    if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
+      mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
+      I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
+      if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
+        schema->RemoveDefinition(item);
+    }
+    throw;
+  }
+}
+
+smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
+                                       smart_ptr<I_PropertyContainer> properties) {
+  StGlobalEngineLock lock;
+  ThrowIfNoValidKey();
+  if (!field) return nullptr;
+  if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(field.get())) encryptable->ThrowIfNoValidKey();
+  if (IsSystemType(typeCode)) return field;
+  if (properties && !field->get_IsMethod() &&
+      (properties->get_Property(u"METHOD_TREE") || properties->get_Property(u"METHOD_TEXT")))
+    throw xFieldError(ERR_FIELD_CANT_BE_METHOD, field->get_Name().c_str());
+  if (smart_ptr<I_Type_Enumerated> type = EnumTypeOf(properties.get()); type && get_RecordCount() != 0)
+    if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
+      CheckEnumConversion(*fieldEx, *type, RecordIDsOf(nullptr));
+  if (typeCode == kTypeArray) {
+    // The item type and count are refused here, before the values move: a
+    // column of items it cannot hold would take the values and lose them.
+    smart_ptr<I_Property> itemType = properties ? properties->get_Property(u"arrayitemtype") : nullptr;
+    if (!itemType) throw xTypeError(ERR_TYPE_NOT_FOUND, "");
+    CheckSupportedArrayTypes(static_cast<uint32_t>(itemType->get_Long()));
+    smart_ptr<I_Property> itemCount = properties->get_Property(u"arrayitemcount");
+    if (!itemCount) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Zero ArrayItemCount");
+    CheckSupportedArraySize(static_cast<uint32_t>(itemCount->get_Long()));
+  }
+  // Every refusal comes before the first change.
+  CheckFieldNotInCompoundIndex(field.get());
+  CheckFieldConstraintsAllowConvert(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+
+  String reason;
+  if (WarningsOn()) {
+    reason = String(u"Convert field ");
+    reason << field->get_Name();
+  }
+  WarnAffectedConsumers(reason);
+
+  if (!properties || properties->get_Count() == 0) properties = field->get_Properties();
+  smart_ptr<Field_Imp> converted = CreateFieldByType(field->get_Name(), typeCode);
+  if (!converted) return nullptr;
+  converted->FinishConvert(this, typeCode, flags, properties);
+  // The values move before anything of the old field goes, so that a value
+  // that does not convert leaves the field as it was.
+  MoveFieldData(*converted, *field);
+  RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+  uint16_t const id = field->get_ID();
+  // A full-text index reads text: a field that no longer holds any leaves
+  // the indexes over it. The table's manager holds the old field: it goes
+  // either way.
+  if (IsFtsTextFieldType(field->get_Type()) && !IsFtsTextFieldType(typeCode))
+    DropFieldFullText(static_cast<I_TableEx*>(this), id);
+  else
+    Fts_ResetMaintenanceManager(nullptr);
+  ReleaseFieldLocale(field.get());
+  mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
+  if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
+    if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
+      storage->ThrowOut();
+  converted->put_FieldID(id);
+  // The stored definition follows, or the field would come back with its
+  // old type over the new column.
+  // A pointer field is also a link of the database, which goes with it.
+  if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
+    mDatabase->DropLink(smart_ptr<I_Link>(link));
+  if (!IsSystemType(field->get_Type())) {
+    RemoveFieldFromSchema(*field);
+    SaveFieldToSchema(*converted);
+  }
+  if (field->get_IsMethod()) RemoveCalculatedField(field.get());
+  if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
+  // The old field's constraints went with it; the new one's flags bring theirs.
+  converted->CreateFlagConstraint(this);
+  RebindFormulasReading(mCalculated, field.get(), converted.get());
+  return smart_ptr<I_Field>(converted.get());
+}
+
+// ---- the constraints of the fields' flags
+
+void Table::CreateFlagConstraintsOfFields() {
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
+    auto* field = dynamic_cast<Field_Imp*>(get_FieldPtr(position));
+    if (!field) continue;
+    // A stored key of the table already makes the field unique and indexed;
+    // a stored index constraint already indexes it.
+    bool const keyed =
+        field->FindOwnConstraint(kConstraint_PrimaryKey) || field->FindOwnConstraint(kConstraint_Unique);
+    if (keyed || (!field->get_Unique() && field->FindOwnConstraint(kConstraint_Index))) continue;
+    field->CreateFlagConstraint(this);
+  }
+}
+
+}  // namespace tqr

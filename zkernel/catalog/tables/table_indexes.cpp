@@ -1,0 +1,775 @@
+// The index upkeep of the table's record changes, and its compound indexes.
+//
+// A record change moves the keys of its fields and compound indexes all or
+// nothing: every key change made is logged, and when one fails those made
+// before it are taken back, so that the caller can undo the record change
+// and find its indexes as they were. Only a non-unique field index found
+// corrupted is thrown out instead (it is rebuilt from the column when next
+// used); every other failure goes on to the caller. A key that cannot be
+// taken back leaves its index marked invalid, so that it is rebuilt before
+// it is searched again.
+#include "zkernel/catalog/tables/table_indexes.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/access/indexes/index_compound.h"
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_compound.h"
+#include "zkernel/catalog/constraints/constraint_factory.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fulltext/fts_store_diagnosis.h"
+#include "zkernel/catalog/fulltext/fts_table_hooks.h"
+#include "zkernel/catalog/fulltext/full_text_hooks.h"
+#include "zkernel/catalog/names/name_checks.h"
+#include "zkernel/catalog/tables/field_sort_source.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/i_method.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/table_storage/table_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+Index_Imp* AsPaged(I_Index* index) {
+  return dynamic_cast<Index_Imp*>(index);
+}
+
+// A key that could not be put back: the index must be rebuilt before use.
+void Invalidate(I_Index* index) {
+  if (Index_Imp* paged = AsPaged(index)) paged->put_IsValid(false);
+}
+
+// A schema item read by its id, as a child of the table's schema part.
+class StoredItem final : public I_SchemaStorable_Impl {
+ public:
+  StoredItem(I_SchemaStorable_Impl* parent, int32_t itemID) : I_SchemaStorable_Impl(parent) {
+    put_SchemaID(itemID);
+  }
+};
+
+// The compound constraint of the table that owns the index; null when none.
+I_Constraint* OwnerOf(I_Constrainable const& table, I_Index const* index) {
+  for (uint16_t i = 1; i <= table.get_ConstraintCount(); ++i)
+    if (I_Constraint* constraint = table.get_ConstraintAt(i);
+        constraint && constraint->get_IsCompound() && constraint->get_Index() == index)
+      return constraint;
+  return nullptr;
+}
+
+std::vector<String> FieldNamesOf(Index_Imp const& index) {
+  std::vector<String> names;
+  for (uint32_t n = 1; n <= index.get_FieldCount(); ++n)
+    if (I_Field* field = index.get_Field(n)) names.push_back(field->get_Name());
+  return names;
+}
+
+}  // namespace
+
+// ---- the schema part of a compound index
+
+SchemaStorable_Index::SchemaStorable_Index(I_SchemaStorable_Impl* tablePart, Index_Imp& index, bool temporary)
+    : I_SchemaStorable_Impl(tablePart), mIndex(index), mTemporary(temporary) {
+  put_SchemaKind(ESchemaKind::kCompoundIndex);
+}
+
+void SchemaStorable_Index::StoreDefinition() {
+  if (!get_IsPersistent()) {
+    CountSchemaChange();
+    return;
+  }
+  WriteSchemaString(kCompoundIndexProp_Name, mIndex.get_Name());
+  WriteSchemaInt(kCompoundIndexProp_Unique, mIndex.get_IsUnique() ? 1 : 0);
+  WriteSchemaString(kCompoundIndexProp_Items, JoinCompoundIndexItems(FieldNamesOf(mIndex)));
+}
+
+String JoinCompoundIndexItems(std::vector<String> const& names) {
+  String items;
+  for (String const& name : names) {
+    items += name;
+    items += u",";
+  }
+  return items;
+}
+
+std::vector<String> SplitCompoundIndexItems(String const& items) {
+  std::vector<String> names;
+  std::u16string_view rest = items.view();
+  while (!rest.empty()) {
+    size_t const comma = rest.find(u',');
+    std::u16string_view const name = rest.substr(0, comma);
+    if (!name.empty()) names.emplace_back(std::u16string(name).c_str());
+    if (comma == std::u16string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+// ---- the log of one change's key moves
+
+class Table::IndexChangeLog {
+ public:
+  IndexChangeLog() = default;
+  IndexChangeLog(IndexChangeLog const&) = delete;
+  IndexChangeLog& operator=(IndexChangeLog const&) = delete;
+
+  void Done(I_Index* index, std::function<void()> undo) { mSteps.push_back({index, std::move(undo)}); }
+  // Last first. A step that fails leaves its index invalid; the error that
+  // made the change fail is the one that goes on.
+  void Undo() {
+    while (!mSteps.empty()) {
+      Step step = std::move(mSteps.back());
+      mSteps.pop_back();
+      try {
+        step.mUndo();
+      } catch (xException const&) {
+        Invalidate(step.mIndex);
+      }
+    }
+  }
+
+ private:
+  struct Step {
+    I_Index* mIndex;
+    std::function<void()> mUndo;
+  };
+  std::vector<Step> mSteps;
+};
+
+// ---- field indexes
+
+bool Table::get_FieldTakesPartInIndexes(I_Field const& field) const {
+  return mIndexChanges ? field.get_Indexed() : field.get_Unique();
+}
+
+namespace {
+
+// Decides what a failure of a field index key change means: true when the
+// index was thrown out (a corrupted non-unique index, rebuilt from the
+// column when next used) and the change goes on.
+bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& tableName, uint32_t recID) {
+  if (error.get_ErrorCode() != ERR_INDEX_CORRUPTED || field.get_Unique()) return false;
+  smart_ptr<I_FldStorage> storage = field.get_Storage();
+  if (!storage) return false;
+  storage->DeleteIndex();
+  if (gWarningsMode.Get() != 0) {
+    String text(u".");
+    text += tableName;
+    text += u".";
+    text += field.get_Name();
+    text += u". RecID: ";
+    text += String().setULLong(recID);
+    text += u". Msg: ";
+    text += String(error.what());
+    LogWarning("ERR_INDEX_CORRUPTED caught. Throwing the index file for future rebuild.", text.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
+  I_FieldEx* field = FieldEx(position);
+  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  if (!storage) return;
+  bool const old = values == EKeyValues::kOld;
+  bool const existed = storage->get_Index(false) != nullptr;
+  try {
+    field->InsertIntoIndex(recID, old);
+  } catch (xException const& error) {
+    if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
+    return;
+  }
+  // An index made just now was filled from the column: nothing to take back
+  // but the index itself, which holds the column as it is.
+  if (!existed) return;
+  smart_ptr<I_FieldEx> kept(field);
+  log.Done(storage->get_Index(false), [kept, recID, old] { kept->RemoveFromIndex(recID, old); });
+}
+
+void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
+  I_FieldEx* field = FieldEx(position);
+  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  // Without an index there is no key to take out: one made later is filled
+  // from the column.
+  if (!storage || !storage->get_Index(false)) return;
+  bool const old = values == EKeyValues::kOld;
+  try {
+    field->RemoveFromIndex(recID, old);
+  } catch (xException const& error) {
+    if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
+    return;
+  }
+  smart_ptr<I_FieldEx> kept(field);
+  log.Done(storage->get_Index(false), [kept, recID, old] { kept->InsertIntoIndex(recID, old); });
+}
+
+// ---- the walks of a record change
+
+void Table::MarkCompoundIndexesOfField(uint16_t position) {
+  I_Field* field = get_FieldPtr(position);
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
+    Index_Imp* index = AsPaged(mCompoundIndexes[i].get());
+    if (index && field && index->HasField(field)) mAffectedCompoundIndexes[i] = true;
+  }
+}
+
+void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log) {
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
+    if (!mAffectedCompoundIndexes[i]) continue;
+    Index_Imp* index = AsPaged(mCompoundIndexes[i].get());
+    // A thrown-out index is rebuilt as a whole before it is used again.
+    if (!index || !index->get_IsValid() || !index->get_IsOpen()) continue;
+    smart_ptr<I_Value> key = index->get_Value()->Clone(false);
+    auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+    if (!compound) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+    for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
+      I_FieldEx* field = AsFieldEx(index->get_Field(n));
+      smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+      if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+      if (values == EKeyValues::kOld) {
+        part->Assign(*field->get_OriginalValue(recID));
+      } else if (field->get_IsMethod()) {
+        if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
+      } else {
+        part->Assign(*field->get_Value());
+      }
+    }
+    smart_ptr<Index_Imp> kept(index);
+    if (add) {
+      index->InsertKey(*key, recID);
+      log.Done(index, [kept, key, recID] { kept->RemoveKey(*key, recID); });
+    } else {
+      index->RemoveKey(*key, recID);
+      log.Done(index, [kept, key, recID] { kept->InsertKey(*key, recID); });
+    }
+  }
+}
+
+void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add,
+                          IndexChangeLog& log) {
+  uint16_t const count = get_FieldCount();
+  for (uint16_t i = 1; i <= count; ++i) {
+    if (fields && !fields->Include(i)) continue;
+    MarkCompoundIndexesOfField(i);
+    if (add)
+      AddRecordToIndex(recID, values, i, log);
+    else
+      DeleteRecordFromIndex(recID, values, i, log);
+  }
+}
+
+void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log) {
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  MoveFieldKeys(recID, fields, values, add, log);
+  ChangeCompoundKeys(recID, values, add, log);
+}
+
+void Table::AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values) {
+  IndexChangeLog log;
+  try {
+    MoveKeys(recID, fields, values, true, log);
+  } catch (xException const&) {
+    log.Undo();
+    throw;
+  }
+}
+
+void Table::DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values) {
+  IndexChangeLog log;
+  try {
+    MoveKeys(recID, fields, values, false, log);
+  } catch (xException const&) {
+    log.Undo();
+    throw;
+  }
+}
+
+void Table::UpdateIndexesOnAdd(uint32_t recID) {
+  AddRecordToIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+void Table::UpdateIndexesOnDelete(uint32_t recID) {
+  DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
+  if (recID == 0) recID = get_RecID();
+  uint16_t const count = get_FieldCount();
+  BitSet changed(count);
+  for (uint16_t i = 1; i <= count; ++i)
+    if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);
+  if (changed.get_IsEmpty()) {
+    if (write) write();
+    return;
+  }
+  // The old keys that are computed from the record (a calculated field's,
+  // and the compound keys, which may have calculated parts) go while it
+  // still holds its old values. A stored field takes its old key from the
+  // value it kept of the record, which a field of stored texts finds only
+  // once the write replaced the text: those go after the write.
+  BitSet calculated(count);
+  BitSet stored(count);
+  for (uint16_t i = 1; i <= count; ++i)
+    if (I_Field* field = get_FieldPtr(i); field && changed.Include(i))
+      (field->get_IsMethod() ? calculated : stored).Append(i);
+  IndexChangeLog computed;
+  IndexChangeLog kept;
+  IndexChangeLog added;
+  bool written = false;
+  try {
+    mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+    for (uint16_t i = 1; i <= count; ++i)
+      if (changed.Include(i)) MarkCompoundIndexesOfField(i);
+    MoveFieldKeys(recID, &calculated, EKeyValues::kOld, false, computed);
+    ChangeCompoundKeys(recID, EKeyValues::kOld, false, computed);
+    if (write) {
+      written = true;
+      write();
+    }
+    MoveFieldKeys(recID, &stored, EKeyValues::kOld, false, kept);
+    MoveKeys(recID, &changed, EKeyValues::kCurrent, true, added);
+  } catch (...) {
+    // Keys go back from the values they were made of: the new keys and the
+    // kept old ones while the record holds the new values, the computed
+    // old ones once it holds the old values again (each value is put back
+    // once: a text field's second restore would write the first one's).
+    added.Undo();
+    kept.Undo();
+    if (written)
+      for (uint16_t i = 1; i <= count; ++i)
+        if (I_FieldEx* field = FieldEx(i); field && stored.Include(i)) field->RestorePrevious(recID);
+    computed.Undo();
+    throw;
+  }
+}
+
+void Table::DeleteRecordsFromCompoundIndexes(I_Set const& records) {
+  smart_ptr<I_SetIterator> walk = records.MakeNewIterator();
+  if (!walk) return;
+  for (auto const& listed : mCompoundIndexes) {
+    Index_Imp* index = AsPaged(listed.get());
+    if (!index || !index->get_IsValid() || !index->get_IsOpen()) continue;
+    smart_ptr<I_Value> key = index->get_Value()->Clone(false);
+    auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+    if (!compound) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+    for (bool more = walk->First(); more; more = walk->Next()) {
+      uint32_t const recID = **walk;
+      for (uint32_t n = 1; n <= index->get_FieldCount(); ++n) {
+        I_FieldEx* field = AsFieldEx(index->get_Field(n));
+        smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+        if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, index->get_Name().c_str());
+        field->ReadValueInto(recID, *part);
+      }
+      index->RemoveKey(*key, recID);
+    }
+  }
+}
+
+// ---- the IndexChanges switch and the counts
+
+void Table::put_IndexChanges(bool on) {
+  StGlobalEngineLock lock;
+  if (mIndexChanges == on) return;
+  mIndexChanges = on;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    if (!field || !field->get_Indexed() || field->get_Unique()) continue;
+    smart_ptr<I_FldStorage> storage = field->get_Storage();
+    if (!storage) continue;
+    if (on)
+      storage->Reindex();
+    else
+      storage->DeleteIndex();
+  }
+  if (on) {
+    // The full-text indexes missed the changes made while they were off.
+    RebuildTableFullText(static_cast<I_TableEx*>(this));
+  } else {
+    // What the manager holds goes to the engine; the rest waits, marked,
+    // for the rebuild that switching on makes.
+    Fts_ResetMaintenanceManager(nullptr);
+    MarkFtsIndexesDirtyNoThrow(static_cast<I_TableEx&>(*this), 0);
+  }
+}
+
+uint32_t Table::get_IndexCount() const {
+  uint32_t count = 0;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* field = get_FieldPtr(i); field && field->get_Indexed()) ++count;
+  if (mStorage) {
+    StGlobalEngineLock lock;
+    count += static_cast<uint32_t>(FtsCatalog(mStorage).LoadEntries().size());
+  }
+  return count;
+}
+
+uint64_t Table::get_IndexesSize() const {
+  StGlobalEngineLock lock;
+  uint64_t size = 0;
+  for (auto const& index : mCompoundIndexes) size += index->get_Size();
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    smart_ptr<I_FldStorage> storage = field && field->get_Indexed() ? field->get_Storage() : nullptr;
+    if (I_Index* index = storage ? storage->get_Index(false) : nullptr) size += index->get_Size();
+  }
+  return size + GetFtsEmbeddedFileSize(mStorage);
+}
+
+// ---- compound indexes
+
+smart_ptr<I_Index> Table::get_CompoundIndex(uint32_t position) const {
+  if (position == 0 || position > mCompoundIndexes.size()) return nullptr;
+  return mCompoundIndexes[position - 1];
+}
+
+uint32_t Table::CompoundIndexPosition(I_Index const* index) const {
+  for (size_t i = 0; i < mCompoundIndexes.size(); ++i)
+    if (mCompoundIndexes[i].get() == index) return static_cast<uint32_t>(i + 1);
+  return 0;
+}
+
+smart_ptr<I_Index> Table::get_CompoundIndexByFirstField(I_Field const* field) const {
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && field && paged->get_Field(1) == field) return index;
+  return nullptr;
+}
+
+void Table::CheckFieldNotInCompoundIndex(I_Field const* field) const {
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && field && paged->HasField(field))
+      throw xIndexError(ERR_COMPOUND_INDEX_EXISTS);
+}
+
+void Table::CheckCompoundIndexName(String const& name) const {
+  bool taken = name.isEmpty() || !get_IsConstraintNameFree(name);
+  for (auto const& index : mCompoundIndexes)
+    if (Index_Imp* paged = AsPaged(index.get()); paged && paged->get_Name().caseCompare(name) == 0)
+      taken = true;
+  if (taken) throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
+  if (mDatabase) CheckConstraintNameIsUnique(*mDatabase, name);
+}
+
+void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
+  if (!index) return;
+  mCompoundIndexes.push_back(std::move(index));
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+}
+
+void Table::FillCompoundIndex(I_Index& index) {
+  Index_Imp* paged = AsPaged(&index);
+  if (!paged) return;
+  smart_ptr<I_Value> key = paged->get_Value()->Clone(false);
+  auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+  if (!compound) throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+  uint32_t const physical = get_PhysicalRecordCount();
+  for (uint32_t recID = 1; recID <= physical; ++recID) {
+    if (!get_RecordExists(recID)) continue;
+    for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) {
+      I_FieldEx* field = AsFieldEx(paged->get_Field(n));
+      smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(n));
+      if (!field || !part) throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+      if (field->get_IsMethod()) {
+        if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
+      } else {
+        field->ReadValueInto(recID, *part);
+      }
+    }
+    paged->InsertKey(*key, recID);
+  }
+  paged->Flush();
+}
+
+void Table::BuildCompoundIndex(Index_Imp& index) {
+  index.CreateForBuild();
+  FillCompoundIndex(index);
+  index.put_IsValid(true);
+}
+
+}  // namespace tqr
+
+namespace tqr {
+
+smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String const& name,
+                                                std::vector<I_Field*> const& fields, bool unique,
+                                                int32_t id) {
+  if (fields.empty()) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "compound index without fields");
+  for (I_Field* field : fields) {
+    bool known = false;
+    for (uint16_t i = 1; i <= get_FieldCount() && !known; ++i) known = get_FieldPtr(i) == field;
+    if (!known) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "compound index over a field of no table");
+  }
+  auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get());
+  smart_ptr<I_File> file = storage
+                               ? storage->MakeFile(kFileCompoundIndex, static_cast<uint16_t>(filePosition),
+                                                   mStorageType, true, get_IsTemporary())
+                               : nullptr;
+  if (!file) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
+  smart_ptr<Index_Imp> index = ::tqr::CreateCompoundIndex(fields, std::move(file), name, unique, id);
+  if (!index) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
+  index->put_SchemaStorable(std::make_unique<SchemaStorable_Index>(SchemaPart(), *index, get_IsTemporary()));
+  return index;
+}
+
+smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                              bool unique) {
+  StGlobalEngineLock lock;
+  ThrowIfStorageNotOpen();
+  CheckWritable();
+  // The constraint that owns the index finds it by name: an unnamed index
+  // takes the name the constraint would be given.
+  String indexName = name;
+  if (indexName.isEmpty()) {
+    String fieldsPart;
+    for (I_Field* field : fields) {
+      if (!fieldsPart.isEmpty()) fieldsPart += u"_";
+      if (field) fieldsPart += field->get_Name();
+    }
+    indexName = MakeUniqueConstraintName(fieldsPart, unique ? kConstraint_Unique : kConstraint_Index, *this);
+  }
+  CheckCompoundIndexName(indexName);
+  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
+  smart_ptr<Index_Imp> index =
+      MakeCompoundIndexAt(get_CompoundIndexCount() + 1, indexName, fields, unique, id);
+  index->Create();
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  if (mDatabase) mDatabase->AddIndex(listed);
+  AddCompoundIndex(listed);
+  try {
+    // The constraint fills the index from the records; records that break
+    // a unique index leave no index and no constraint.
+    MakeOwningConstraint(listed, indexName, unique, get_IsTemporary(), true);
+  } catch (xException const&) {
+    if (I_Constraint* owner = OwnerOf(*this, listed.get())) {
+      ReleaseConstraintName(owner->get_Name());
+      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+    }
+    RebuildConstraintMatrix();
+    RemoveCompoundIndex(listed.get());
+    throw;
+  }
+  if (I_SchemaStorable* part = index->get_SchemaStorable()) part->SaveToSchema(0, 0);
+  return listed;
+}
+
+void Table::MakeOwningConstraint(smart_ptr<I_Index> const& index, String const& name, bool unique,
+                                 bool temporary, bool registered) {
+  EConstraintKind const kind = unique ? kConstraint_Unique : kConstraint_Index;
+  if (mDatabase) {
+    smart_ptr<PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"IndexName"), name)));
+    properties->Add(smart_ptr<I_Property>(
+        new PropertyIUnknown(String(u"Database"), smart_ptr<I_Unknown>(static_cast<I_Unknown*>(mDatabase)))));
+    smart_ptr<const I_PropertyContainer> given(properties.get());
+    if (registered)
+      CreateTableConstraint(name, kind, temporary, given);
+    else
+      ::tqr::CreateConstraint(smart_ptr<I_TableEx>(static_cast<I_TableEx*>(this)), name, kind,
+                              kConstraintLevel_Table, temporary, given);
+    return;
+  }
+  // A table of no database cannot be named in the properties: the same
+  // constraint is made directly.
+  smart_ptr<I_Constraint> made = MakeCompoundConstraint(name, index, unique, temporary);
+  AddConstraint(made);
+  if (registered) RegisterConstraint(made);
+}
+
+smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
+  StGlobalEngineLock lock;
+  StoredItem item(SchemaPart(), itemID);
+  String const name = item.ReadSchemaString(kCompoundIndexProp_Name);
+  bool const unique = item.ReadSchemaInt(kCompoundIndexProp_Unique) != 0;
+  std::vector<I_Field*> fields;
+  for (String const& fieldName : SplitCompoundIndexItems(item.ReadSchemaString(kCompoundIndexProp_Items))) {
+    I_Field* found = nullptr;
+    for (uint16_t i = 1; i <= get_FieldCount() && !found; ++i)
+      if (I_Field* field = get_FieldPtr(i); field && field->get_Name().caseCompare(fieldName) == 0)
+        found = field;
+    if (!found) throw xIndexError(ERR_INDEX_ERROR, name.c_str(), fieldName.c_str());
+    fields.push_back(found);
+  }
+  if (!mStorage || !mStorage->get_IsOpen()) return nullptr;
+  int32_t const id = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
+  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
+  bool whole = false;
+  try {
+    index->Open();
+    // The header is read on first use: a file that is not there fails here.
+    static_cast<void>(index->get_KeyCount());
+    // A build that a crash broke off left its mark in the file.
+    whole = index->get_IsValid();
+  } catch (xException const&) {
+  }
+  // A lost or half-built file is made again from the records, never left
+  // as it is: it would answer searches without some records' keys.
+  if (!whole) BuildCompoundIndex(*index);
+  if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable()))
+    part->put_SchemaID(itemID);
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  if (mDatabase) mDatabase->AddIndex(listed);
+  AddCompoundIndex(listed);
+  // Its stored constraint item finds the constraint by name when it loads.
+  try {
+    MakeOwningConstraint(listed, name, unique, false, false);
+  } catch (xException const&) {
+    // Forgotten, not thrown out: the stored index stays for a later open.
+    if (listed->get_IsOpen()) listed->Close();
+    if (mDatabase) mDatabase->RemoveIndex(listed.get());
+    std::erase(mCompoundIndexes, listed);
+    mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+    throw;
+  }
+  return listed;
+}
+
+void Table::RemoveCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  smart_ptr<I_Index> removed = mCompoundIndexes[position - 1];
+  Index_Imp* paged = AsPaged(removed.get());
+  // The index's rank map goes with it.
+  if (paged) ThrowOutCompoundSortMap(*this, *paged);
+  if (removed->get_IsOpen()) removed->Close();
+  if (paged) paged->ThrowOut();
+  if (mDatabase) mDatabase->RemoveIndex(removed.get());
+  mCompoundIndexes.erase(mCompoundIndexes.begin() + (position - 1));
+  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  // Called on its own, or by one owning constraint's detach: every
+  // constraint over the index goes, as it would check an index that is gone.
+  if (std::erase_if(mConstraints, [this, &removed](smart_ptr<I_Constraint> const& own) {
+        bool const over = own->get_IsCompound() && own->get_Index() == removed.get();
+        if (over) ReleaseConstraintName(own->get_Name());
+        return over;
+      }) != 0)
+    RebuildConstraintMatrix();
+  if (auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr) {
+    smart_ptr<I_Schema> schema = part->get_SchemaContainer();
+    if (!part->get_IsPersistent())
+      part->CountSchemaChange();
+    else if (schema && part->get_SchemaID() != 0 && part->get_IsStored())
+      schema->RemoveDefinition(*part);
+  }
+  // The file of the index at position n is file n: the ones that followed
+  // move down into the files that match their new positions.
+  for (uint32_t moved = position; moved <= mCompoundIndexes.size(); ++moved) MoveCompoundIndexTo(moved);
+}
+
+void Table::MoveCompoundIndexTo(uint32_t position) {
+  smart_ptr<I_Index> old = mCompoundIndexes[position - 1];
+  Index_Imp* paged = AsPaged(old.get());
+  if (!paged) return;
+  std::vector<I_Field*> fields;
+  for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) fields.push_back(paged->get_Field(n));
+  smart_ptr<Index_Imp> index =
+      MakeCompoundIndexAt(position, paged->get_Name(), fields, paged->get_IsUnique(), paged->get_ID());
+  BuildCompoundIndex(*index);
+  auto* oldPart = dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable());
+  auto* newPart = dynamic_cast<I_SchemaStorable_Impl*>(index->get_SchemaStorable());
+  if (oldPart && newPart) newPart->put_SchemaID(oldPart->get_SchemaID());
+  smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
+  mCompoundIndexes[position - 1] = listed;
+  if (auto* owner = dynamic_cast<Constraint_Compound_Imp*>(OwnerOf(*this, old.get())))
+    owner->put_Index(listed);
+  if (mDatabase) {
+    mDatabase->RemoveIndex(old.get());
+    mDatabase->AddIndex(listed);
+  }
+  if (old->get_IsOpen()) old->Close();
+  paged->ThrowOut();
+}
+
+void Table::DropCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  // Each constraint over the index goes; the last takes the index with it.
+  while (CompoundIndexPosition(index) != 0)
+    if (I_Constraint* owner = OwnerOf(*this, index))
+      RemoveConstraint(owner);
+    else
+      RemoveCompoundIndex(index);
+}
+
+void Table::DropCompoundIndexes() {
+  StGlobalEngineLock lock;
+  for (auto const& index : mCompoundIndexes) {
+    if (index->get_IsOpen()) index->Close();
+    if (I_Constraint* owner = OwnerOf(*this, index.get())) {
+      ReleaseConstraintName(owner->get_Name());
+      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+    }
+    if (mDatabase) mDatabase->RemoveIndex(index.get());
+  }
+  RebuildConstraintMatrix();
+  mCompoundIndexes.clear();
+  mAffectedCompoundIndexes.clear();
+}
+
+void Table::ReindexCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  Index_Imp* paged = AsPaged(mCompoundIndexes[position - 1].get());
+  if (!paged) return;
+  for (uint32_t n = 1; n <= paged->get_FieldCount(); ++n) {
+    auto* owner = dynamic_cast<I_FldStorageOwner*>(paged->get_Field(n));
+    if (owner && owner->get_IsEncrypted() && !owner->get_IsKeyUsable()) {
+      ThrowOutCompoundIndexes();
+      if (gWarningsMode.Get() != 0) {
+        String text = mName;
+        text += u".";
+        text += paged->get_Name();
+        LogWarning(
+            "Can not reindex compound index - no valid key provided for some root-encrypted object(s).",
+            text.c_str());
+      }
+      return;
+    }
+  }
+  // Made anew in its own file and place: the list keeps its order.
+  try {
+    BuildCompoundIndex(*paged);
+  } catch (xException const&) {
+    paged->put_IsValid(false);
+    throw;
+  }
+}
+
+void Table::ReindexCompoundIndexes() {
+  StGlobalEngineLock lock;
+  std::vector<smart_ptr<I_Index>> const indexes = mCompoundIndexes;
+  for (auto const& index : indexes) ReindexCompoundIndex(index.get());
+}
+
+void Table::ThrowOutCompoundIndex(I_Index const* index) {
+  StGlobalEngineLock lock;
+  uint32_t const position = CompoundIndexPosition(index);
+  if (position == 0) return;
+  Index_Imp* paged = AsPaged(mCompoundIndexes[position - 1].get());
+  if (!paged) return;
+  if (paged->get_IsOpen()) paged->Close();
+  paged->ThrowOut();
+  paged->put_IsValid(false);
+}
+
+void Table::ThrowOutCompoundIndexes() {
+  StGlobalEngineLock lock;
+  for (auto const& index : mCompoundIndexes) ThrowOutCompoundIndex(index.get());
+}
+
+}  // namespace tqr

@@ -1,0 +1,144 @@
+// The table's list of links: entered and left by the links themselves,
+// found by position or by name, and dropped with the table.
+#include <algorithm>
+#include <vector>
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/links/link_faces.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr {
+
+namespace {
+
+bool Joins(I_Link const& link, I_Table const* table) {
+  return LinkTableOf(link, 1).get() == table || LinkTableOf(link, 2).get() == table;
+}
+
+}  // namespace
+
+uint32_t Table::get_LinkCount() const {
+  StGlobalEngineLock lock;
+  return static_cast<uint32_t>(mLinks.size());
+}
+
+smart_ptr<I_Link> Table::get_Link(uint32_t position) const {
+  StGlobalEngineLock lock;
+  if (position == 0 || position > mLinks.size()) return nullptr;
+  return mLinks[position - 1];
+}
+
+smart_ptr<I_Link> Table::get_Link(const String& name) const {
+  StGlobalEngineLock lock;
+  if (!mLinkNames) return nullptr;
+  return smart_ptr<I_Link>(static_cast<I_Link*>(mLinkNames->Find(name)));
+}
+
+void Table::AddLink(smart_ptr<I_Link> link) {
+  if (!link) return;
+  if (!Joins(*link, static_cast<I_Table const*>(this)))
+    throw xLinkError(ERR_LINK_WRONG_TABLE, mName.c_str(), LinkNameOf(*link).c_str());
+  if (std::find(mLinks.begin(), mLinks.end(), link) == mLinks.end()) mLinks.push_back(link);
+  if (!mLinkNames) put_LinkNamesCaseSensitive(mDatabase && mDatabase->get_IdentsCaseSensitive());
+  const String name = LinkNameOf(*link);
+  if (mLinkNames->Find(name) != link.get()) mLinkNames->Add(name, link.get());
+}
+
+void Table::RemoveLink(I_Link* link) {
+  if (!link) return;
+  // The foreign key that a link on values stands for goes with it; its
+  // link is already going, so only the constraint is taken out.
+  if (ELinkKind kind; LinkKindOf(*link, kind) && kind == kLink_RdbLink) {
+    auto own = std::find_if(mConstraints.begin(), mConstraints.end(),
+                            [link](smart_ptr<I_Constraint> const& c) { return c->get_Link().get() == link; });
+    if (own != mConstraints.end())
+      RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), **own);
+  }
+  auto found = std::find_if(mLinks.begin(), mLinks.end(),
+                            [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; });
+  if (found == mLinks.end()) return;
+  // The entry keeps the link alive until it has left the map.
+  smart_ptr<I_Link> held = *found;
+  if (mLinkNames) mLinkNames->Remove(LinkNameOf(*held), held.get());
+  mLinks.erase(found);
+}
+
+void Table::RenameLink(I_Link* link, const String& newName) {
+  // Only a listed link has a name here; a second report of one rename
+  // changes nothing more.
+  if (!link || !mLinkNames ||
+      std::none_of(mLinks.begin(), mLinks.end(),
+                   [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; }))
+    return;
+  const String current = LinkNameOf(*link);
+  if (!current.isEmpty()) mLinkNames->Remove(current, link);
+  if (mLinkNames->Find(newName) != link) mLinkNames->Add(newName, link);
+}
+
+void Table::DropLinks() {
+  for (std::size_t index = mLinks.size(); index-- > 0;) {
+    if (index >= mLinks.size()) continue;
+    smart_ptr<I_Link> link = mLinks[index];
+    ELinkKind kind;
+    if (!LinkKindOf(*link, kind)) continue;
+    if (kind == kLink_ObjectPtr) {
+      // A pointer field of another table that points here only loses its
+      // target; the field and its link stay with that table.
+      I_FldObjectPtr* pointer = ObjectPtrOf(*link);
+      smart_ptr<I_Table> target = pointer ? pointer->get_Target() : nullptr;
+      smart_ptr<I_Table> own = LinkTableOf(*link, 2);
+      if (pointer && target.get() == static_cast<I_Table*>(this) &&
+          own.get() != static_cast<I_Table*>(this)) {
+        pointer->put_Target(nullptr);
+        continue;
+      }
+    } else if (kind != kLink_BinaryLink && kind != kLink_RdbLink) {
+      continue;
+    }
+    if (mDatabase) mDatabase->DropLink(link);
+    // A dropped link no longer joins the table, whoever else still holds it.
+    RemoveLink(link.get());
+  }
+}
+
+void Table::CheckLinksAllowDeletion(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsDeletion(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::CheckLinksAllowUpdate(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    if (!LinkAllowsUpdate(*link, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+}
+
+void Table::DeleteLinkedRecordsOfLinks(uint32_t recID) {
+  // A cascade may take links out of the list: the walk keeps its own.
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks)) {
+    LinkDeletesLinkedRecords(*link, this, recID);
+    if (get_RecID() != recID) put_RecID(recID);
+  }
+}
+
+void Table::UpdateLinkedRecordsOfLinks(uint32_t recID) {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkUpdatesLinkedRecords(*link, this, recID);
+}
+
+void Table::DeleteAllLinkedRecordsOfLinks() {
+  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
+    LinkDeletesAllLinkedRecords(*link, this);
+}
+
+void Table::put_LinkNamesCaseSensitive(bool sensitive) {
+  if (mLinkNames && mLinkNames->get_CaseSensitive() == sensitive) return;
+  auto names = std::make_unique<HashMap>(sensitive);
+  for (smart_ptr<I_Link> const& link : mLinks) names->Add(LinkNameOf(*link), link.get());
+  mLinkNames = std::move(names);
+}
+
+}  // namespace tqr

@@ -1,0 +1,627 @@
+// The current record of a table, the moves between records and the record
+// changes. A change runs its steps in a fixed order: the preconditions
+// (storage open, not read-only, the client's encryption key), the
+// statement-level then the row-level before-triggers, the constraints, the
+// links, the record id, the field values, the indexes, the record lock, the
+// last-added record id and the full-text indexes, then the after-triggers;
+// a deletion asks the links first and lets them cascade or clear by their
+// rules before the record goes.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_rename_texts.h"
+#include "zkernel/catalog/fulltext/fts_table_hooks.h"
+#include "zkernel/catalog/names/name_checks.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/table_storage/indirect_storage.h"
+#include "zkernel/storage/table_storage/table_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+namespace {
+
+I_FieldEx* AsFieldEx(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+constexpr int32_t kMaxNameLength = 128;
+
+bool IsTableName(String const& name) {
+  if (name.isEmpty() || name.length() > kMaxNameLength) return false;
+  char16_t const first = name.charAt(0);
+  if (first == u'_') return true;
+  if (pzu_isalpha && pzu_isalpha(first)) return true;
+  if (pzu_isdigit && pzu_isdigit(first)) return true;
+  return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
+         (first >= u'0' && first <= u'9');
+}
+
+}  // namespace
+
+// ---- the storage's record walks
+
+uint32_t Table::StorageFirst() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->FirstRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->FirstRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->FirstRecordID();
+  return 0;
+}
+
+uint32_t Table::StorageLast() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->LastRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->LastRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->LastRecordID();
+  return 0;
+}
+
+uint32_t Table::StorageNext() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->NextRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->NextRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->NextRecordID();
+  return 0;
+}
+
+uint32_t Table::StoragePrev() {
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) return separate->PrevRecordID();
+  if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->PrevRecordID();
+  if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->PrevRecordID();
+  return 0;
+}
+
+// ---- the current record
+
+void Table::LoadCurrentRecord() {
+  LoadCurrentRecord(nullptr);
+}
+
+void Table::LoadCurrentRecord(ArrayOfFields const* fields) {
+  if (!mRecord || mRecord->get_RecID() == 0) return;
+  ThrowIfNoValidKey();
+  mRecord->LoadRecord(fields);
+}
+
+bool Table::SetCurrent(uint32_t recID, ArrayOfFields const* fields) {
+  mRecord->put_RecID(recID);
+  if (recID == 0) return false;
+  // A derived table loads its rows its own way.
+  if (fields)
+    LoadCurrentRecord(fields);
+  else
+    LoadCurrentRecord();
+  return true;
+}
+
+bool Table::FirstRecordFields(ArrayOfFields const* fields) {
+  if (get_RecordCount() == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  uint32_t const id = StorageFirst();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::LastRecordFields(ArrayOfFields const* fields) {
+  if (get_RecordCount() == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  uint32_t const id = StorageLast();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::NextRecordFields(ArrayOfFields const* fields) {
+  uint32_t const current = mRecord->get_RecID();
+  // The last record id in use has nothing behind it: the storage is not asked.
+  if (current == 0 || current == get_PhysicalRecordCount()) return false;
+  uint32_t const id = StorageNext();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::PrevRecordFields(ArrayOfFields const* fields) {
+  uint32_t const current = mRecord->get_RecID();
+  if (current == 0 || current == 1) return false;
+  uint32_t const id = StoragePrev();
+  return id != 0 && SetCurrent(id, fields);
+}
+
+bool Table::put_RecIDFields(uint32_t recID, ArrayOfFields const* fields) {
+  if (recID == 0) {
+    mRecord->put_RecID(0);
+    return false;
+  }
+  // A record that does not exist leaves the current record as it was.
+  if (!get_RecordExists(recID)) return false;
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) separate->GoToRecordID(recID);
+  return SetCurrent(recID, fields);
+}
+
+bool Table::FirstRecord() {
+  StGlobalEngineLock lock;
+  return FirstRecordFields(nullptr);
+}
+
+bool Table::LastRecord() {
+  StGlobalEngineLock lock;
+  return LastRecordFields(nullptr);
+}
+
+bool Table::NextRecord() {
+  StGlobalEngineLock lock;
+  return NextRecordFields(nullptr);
+}
+
+bool Table::PrevRecord() {
+  StGlobalEngineLock lock;
+  return PrevRecordFields(nullptr);
+}
+
+bool Table::put_RecID(uint32_t recID) {
+  StGlobalEngineLock lock;
+  return put_RecIDFields(recID, nullptr);
+}
+
+bool Table::get_BOF() const {
+  StGlobalEngineLock lock;
+  if (get_RecordCount() == 0) return true;
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) return get_RecID() == 0;
+  // The first record in use is the lowest id with its bit set.
+  smart_ptr<BitSet> records = separate->get_Records();
+  smart_ptr<I_SetIterator> walk = records ? records->MakeNewIterator() : nullptr;
+  return walk && walk->First() && **walk == get_RecID();
+}
+
+bool Table::get_EOF() const {
+  StGlobalEngineLock lock;
+  if (get_RecordCount() == 0) return true;
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) return false;
+  // The last record in use is the physical count.
+  return get_RecID() == separate->get_PhysicalRecordCount();
+}
+
+uint64_t Table::get_OID() const {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(mId)) << 32) | mRecord->get_RecID();
+}
+
+bool Table::put_OID(uint64_t) {
+  StGlobalEngineLock lock;
+  mRecord->put_RecID(0);
+  return false;
+}
+
+void Table::SetBlank(EValueAccess access) {
+  StGlobalEngineLock lock;
+  if (mRecord) mRecord->SetBlank(access);
+}
+
+// ---- the name
+
+void Table::put_Name(const String& name) {
+  StGlobalEngineLock lock;
+  if (!get_IsTemporary() && mDatabase && mDatabase->get_IsOpen()) ThrowIfReadOnly();
+  if (!IsTableName(name)) throw xTableError(ERR_TABLE_BAD_NAME, name.c_str());
+  bool const caseSensitive = mDatabase && mDatabase->get_IdentsCaseSensitive();
+  if (StringCompare(name, mName, caseSensitive) == 0) return;
+  if (mDatabase) CheckTableNameIsUnique(*mDatabase, name);
+  // The stored texts of the checks and formulas that qualify a field by the
+  // table's name follow it to the new name, or they would not compile when
+  // the database opens.
+  FieldRenameInTexts texts(*this, caseSensitive);
+  String const oldName = mName;
+  // The new texts are compiled against the table already answering to its
+  // new name.
+  mName = name;
+  try {
+    texts.Prepare(oldName, name);
+  } catch (...) {
+    mName = oldName;
+    throw;
+  }
+  // All or nothing: every text was made and checked above; a store that
+  // fails now puts back what was stored, so that the schema never holds the
+  // new name beside a text that still qualifies by the old one (which would
+  // not compile when the database opens).
+  try {
+    if (mDatabase) StoreName(name);
+    texts.Commit();
+  } catch (xException const&) {
+    mName = oldName;
+    // The old texts compile again only under the old name.
+    texts.Restore();
+    if (mDatabase) {
+      try {
+        StoreName(oldName);
+      } catch (xException const&) {
+        // The failure that stopped the rename goes on below and says why
+        // the schema could not be written.
+      }
+    }
+    throw;
+  }
+  // The database finds the entry to move under the name the table has now.
+  mName = oldName;
+  if (mDatabase) mDatabase->RenameTable(this, name);
+  mName = name;
+  NotifyGoods();
+}
+
+void Table::CheckWritable() const {
+  if (mStorage && mStorage->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY, mName.getBufferUtf8());
+}
+
+// ---- the links' steps
+
+void Table::CheckLinksOnAdd() {
+  CheckLinksAllowUpdate(0);
+}
+
+void Table::CheckLinksOnUpdate(uint32_t recID) {
+  CheckLinksAllowUpdate(recID);
+}
+
+void Table::CheckLinksOnDelete(uint32_t recID) {
+  CheckLinksAllowDeletion(recID);
+}
+
+void Table::DeleteLinkedRecordsOf(uint32_t recID) {
+  DeleteLinkedRecordsOfLinks(recID);
+}
+
+void Table::UpdateLinkedRecordsOf(uint32_t recID) {
+  UpdateLinkedRecordsOfLinks(recID);
+}
+
+void Table::DeleteAllLinkedRecordsOf() {
+  DeleteAllLinkedRecordsOfLinks();
+}
+
+// ---- adding
+
+uint32_t Table::AddRecord() {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, false, 0);
+  uint32_t const recID = AddRecordWithRowTriggers();
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, false, 0);
+  mStatistics.Increment(Table_Statistics::kAddRecord);
+  return recID;
+}
+
+uint32_t Table::AddRecordWithRowTriggers() {
+  // The new record has no id yet.
+  FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, true, 0);
+  uint32_t const recID = AddRecordNoTriggers();
+  if (get_HasTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true)) {
+    CheckWritable();
+    FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true, recID);
+  }
+  return recID;
+}
+
+uint32_t Table::AddRecordBare() {
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AddRecord for this table");
+  // The id is taken first so that every field's column reaches it.
+  uint32_t const recID = separate->FindFreeRecordID();
+  separate->AddRecordID(recID);
+  uint32_t const previous = mRecord->get_RecID();
+  try {
+    for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+      if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowToTable();
+    mRecord->put_RecID(recID);
+    mRecord->StoreNewRecord();
+  } catch (...) {
+    // A record whose values could not all be written is no record.
+    separate->DeleteRecordID(recID);
+    mRecord->CancelNewRecord();
+    mRecord->put_RecID(previous);
+    throw;
+  }
+  for (smart_ptr<I_Field> const& calculated : mCalculated)
+    if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+  separate->GoToRecordID(recID);
+  return recID;
+}
+
+uint32_t Table::AddRecordNoTriggers() {
+  CheckConstraintsOnAdd();
+  CheckLinksOnAdd();
+  uint32_t const recID = AddRecordBare();
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
+    if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
+  try {
+    UpdateIndexesOnAdd(recID);
+  } catch (...) {
+    // A record whose keys the indexes do not all hold would be found by
+    // some searches and not by others: it goes again, and the caller
+    // learns that nothing was added.
+    MarkRecordDeleted(recID);
+    mRecord->put_RecID(0);
+    throw;
+  }
+  SelectClientLastAdded().mLastRecID = recID;
+  if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
+  TellFullText(recID, kFtsChange_Add);
+  return recID;
+}
+
+// ---- changing
+
+std::vector<I_FieldEx*> Table::ChangedFields() const {
+  std::vector<I_FieldEx*> changed;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_FieldEx* field = FieldEx(i);
+    if (field && !field->get_IsMethod() && field->get_IsDirty()) changed.push_back(field);
+  }
+  return changed;
+}
+
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  UpdateRecordCore(recID, changed, false);
+}
+
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bool checkedSet) {
+  uint32_t const previous = mRecord->get_RecID();
+  mRecord->put_RecID(recID);
+  try {
+    // The stored values become the old ones: the index upkeep takes the old
+    // keys from them, and a failed write puts them back.
+    for (I_FieldEx* field : changed) field->ReadSavedValue(recID);
+    if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true)) {
+      FireRowUpdateTrigger(kTriggeredTime_Before, recID, changed);
+      // The trigger may have assigned further fields: they are written and
+      // checked with the others.
+      std::vector<I_FieldEx*> now = ChangedFields();
+      for (I_FieldEx* field : now)
+        if (std::find(changed.begin(), changed.end(), field) == changed.end()) field->ReadSavedValue(recID);
+      changed = std::move(now);
+    }
+    if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true))
+      KeepOldCalculatedValues(recID, changed);
+    if (checkedSet) {
+      FollowUpCheckedSetUpdate(recID, changed);
+    } else {
+      CheckConstraintsOnUpdate(recID);
+      CheckLinksOnUpdate(recID);
+    }
+    UpdateLinkedRecordsOf(recID);
+    // The keys computed from the record go before it takes its new values;
+    // a failure puts the old values back with the keys they stand for.
+    UpdateIndexesOnUpdate(recID, [&] {
+      for (I_FieldEx* field : changed) field->WriteValue(recID);
+      for (smart_ptr<I_Field> const& calculated : mCalculated)
+        if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+      // The marks say which fields changed until the change ends.
+      for (I_FieldEx* field : changed) field->put_IsDirty(true);
+    });
+    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+  } catch (...) {
+    mRecord->put_RecID(previous);
+    throw;
+  }
+  mRecord->put_RecID(previous);
+  TellFullText(recID, kFtsChange_Update);
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, changed);
+}
+
+void Table::UpdateRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
+  UpdateRecordWithRowTriggers(recID);
+  FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, false, 0);
+  mStatistics.Increment(Table_Statistics::kUpdateRecord);
+}
+
+void Table::UpdateRecordWithRowTriggers(uint32_t recID) {
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (!get_RecordExists(recID)) return;
+  std::vector<I_FieldEx*> const changed = ChangedFields();
+  if (!changed.empty()) UpdateRecordCore(recID, changed, false);
+}
+
+void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated,
+                                       bool skipIndexes) {
+  I_FieldEx* fieldEx = AsFieldEx(field);
+  if (!fieldEx) return;
+  uint32_t const recID = mRecord->get_RecID();
+  // Only a record that exists has values to read for the trigger.
+  bool const exists = get_RecordExists(recID);
+  if (exists)
+    FireRowUpdateTrigger(kTriggeredTime_Before, recID, {fieldEx});
+  else
+    FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true, recID);
+  if (!exists) {
+    field->put_IsDirty(false);
+    return;
+  }
+  if (!field->get_IsDirty()) return;
+  if (!field->get_IsMethod()) {
+    if (fieldEx->get_ChangeKind() != kChange_WithPrevious)
+      throw xFieldError(ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE, field->get_Name().c_str());
+    if (!fieldEx->get_IsChanged()) {
+      field->put_IsDirty(false);
+      return;
+    }
+  }
+  // The steps read the change marks: only this field's counts meanwhile.
+  std::vector<I_Field*> others;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* other = get_FieldPtr(i); other && other != field && other->get_IsDirty()) {
+      other->put_IsDirty(false);
+      others.push_back(other);
+    }
+  auto restoreMarks = [&others] {
+    for (I_Field* other : others) other->put_IsDirty(true);
+  };
+  try {
+    if (!skipChecks) {
+      CheckConstraintsOnUpdate(recID);
+      CheckLinksOnUpdate(recID);
+    }
+    UpdateLinkedRecordsOf(recID);
+    auto write = [&] {
+      fieldEx->WriteValue(recID);
+      if (!skipCalculated)
+        for (smart_ptr<I_Field> const& calculated : mCalculated)
+          if (I_FieldEx* calculatedEx = AsFieldEx(calculated.get())) calculatedEx->ReadValue(recID);
+      field->put_IsDirty(true);
+    };
+    if (!skipIndexes) {
+      // The keys computed from the record go before it takes its new value;
+      // a failure puts the old value back with the keys it stands for.
+      UpdateIndexesOnUpdate(recID, write);
+    } else {
+      try {
+        write();
+      } catch (...) {
+        fieldEx->RestorePrevious(recID);
+        throw;
+      }
+    }
+  } catch (...) {
+    restoreMarks();
+    throw;
+  }
+  field->put_IsDirty(false);
+  restoreMarks();
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, {fieldEx});
+  TellFullText(recID, kFtsChange_Update);
+}
+
+// ---- deleting
+
+uint32_t Table::MarkRecordDeleted(uint32_t recID) {
+  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord for this table");
+  return separate->DeleteRecordID(recID);
+}
+
+uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
+  return DeleteRecordNoTriggers(recID, true);
+}
+
+uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
+  put_RecIDFields(recID, nullptr);
+  if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
+  if (!get_RecordExists(recID)) return 0;
+  UpdateIndexesOnDelete(recID);
+  uint32_t next = 0;
+  try {
+    next = MarkRecordDeleted(recID);
+  } catch (xException const&) {
+    // A record the storage kept keeps its keys too: they go back from the
+    // record buffer, which still holds its values, or searches by an index
+    // would no longer find it.
+    if (get_RecordExists(recID)) UpdateIndexesOnAdd(recID);
+    throw;
+  }
+  TrimLockWords();
+  DeleteRecordKeyValues(recID);
+  TellFullText(recID, kFtsChange_Delete);
+  return next;
+}
+
+uint32_t Table::DeleteOneRecord(uint32_t recID) {
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (recID == 0) throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::string("0"), mName.getBufferUtf8());
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true, recID);
+  CheckConstraintsOnDelete(recID);
+  CheckLinksOnDelete(recID);
+  uint32_t const next = DeleteRecordNoTriggers(recID);
+  mRecord->put_RecID(next);
+  if (next != 0) LoadCurrentRecord();
+  // The record that became current, not the deleted one.
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true, next);
+  return next;
+}
+
+void Table::LoadGoingRecord(uint32_t recID) {
+  put_RecIDFields(recID, nullptr);
+  // The row triggers read OLD from the old values, which a change before
+  // left with another record's.
+  if (mRecord) mRecord->LoadOldValues(nullptr);
+}
+
+void Table::DeleteRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  if (recID != 0 && !get_RecordExists(recID)) CheckRecordExists(recID);
+  // Row triggers see the values of the record that goes, as NEW and OLD.
+  if (uint32_t const going = recID != 0 ? recID : mRecord->get_RecID();
+      (get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
+       get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) &&
+      going != 0 && get_RecordExists(going))
+    LoadGoingRecord(going);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
+  DeleteOneRecord(recID);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
+  mStatistics.Increment(Table_Statistics::kDeleteRecord);
+}
+
+std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
+  // An empty set selects nothing: a search that found no record must not
+  // reach every record.
+  return IDsOf(set ? set : SelectAllRecordIDs());
+}
+
+std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
+  std::vector<uint32_t> ids;
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
+  for (uint32_t id : records) {
+    if (!get_RecordExists(id)) continue;
+    CheckConstraintsOnDelete(id);
+    CheckLinksOnDelete(id);
+  }
+}
+
+void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
+  StGlobalEngineLock lock;
+  CheckChangePreconditions();
+  std::vector<uint32_t> ids = RecordIDsOf(set);
+  std::erase_if(ids, [this](uint32_t id) { return !get_RecordExists(id); });
+  if (get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, true) ||
+      get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_After, true)) {
+    // Record by record, each between its row triggers.
+    FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
+    for (uint32_t id : ids) {
+      // A trigger or a cascade may have taken it already.
+      if (!get_RecordExists(id)) continue;
+      LoadGoingRecord(id);
+      DeleteOneRecord(id);
+    }
+    mRecord->put_RecID(0);
+    FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
+    return;
+  }
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false, 0);
+  // Every record may refuse before the first one goes.
+  CheckRecordsDeletable(ids);
+  // All of them: each link applies its rule to the whole table at once.
+  bool const all = ids.size() == get_RecordCount();
+  if (all) DeleteAllLinkedRecordsOf();
+  for (uint32_t id : ids)
+    // A cascade of a link over the table itself may have taken it already.
+    if (get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
+  mRecord->put_RecID(0);
+  FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
+}
+
+}  // namespace tqr

@@ -1,0 +1,111 @@
+// The trigger slots of a table. A slot is named by one event (insert, update,
+// delete), a time (before, after) and a level (row, statement); a trigger
+// whose events hold several of the three bits sits in one slot per bit. The
+// record changes fire the slots (a row-level slot once per record with its
+// id, a statement-level one once per operation with 0); which slots are
+// occupied also decides the path of the set-wise update and whether a table
+// may be truncated. The callers hold the engine lock.
+#include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+// The use under which a table records its triggers as used objects.
+constexpr int32_t kTriggerUse = 4;
+
+constexpr uint16_t kSlotEvents[] = {kTriggerEvent_Insert, kTriggerEvent_Update, kTriggerEvent_Delete};
+
+// The slots in the order EnableTriggers visits them: by event, then time
+// (before first), then level (row first).
+int SlotOf(uint16_t event, TriggeredTime time, bool forEachRow) {
+  int eventIndex = -1;
+  for (int i = 0; i < 3; ++i)
+    if (kSlotEvents[i] == event) eventIndex = i;
+  if (eventIndex < 0) return -1;
+  if (time != kTriggeredTime_Before && time != kTriggeredTime_After) return -1;
+  return eventIndex * 4 + (time == kTriggeredTime_After ? 2 : 0) + (forEachRow ? 0 : 1);
+}
+
+char16_t const* SlotText(uint16_t event, TriggeredTime time) {
+  bool const before = time == kTriggeredTime_Before;
+  switch (event) {
+    case kTriggerEvent_Insert:
+      return before ? u"Before insert" : u"After insert";
+    case kTriggerEvent_Update:
+      return before ? u"Before update" : u"After update";
+    default:
+      return before ? u"Before delete" : u"After delete";
+  }
+}
+
+}  // namespace
+
+smart_ptr<I_Trigger> Table::get_Trigger(uint16_t event, TriggeredTime time, bool forEachRow) const {
+  int const slot = SlotOf(event, time, forEachRow);
+  return slot < 0 ? nullptr : mTriggerSlots[static_cast<size_t>(slot)];
+}
+
+uint32_t Table::get_TriggerCount() const {
+  uint32_t count = 0;
+  for (smart_ptr<I_Trigger> const& slot : mTriggerSlots)
+    if (slot) ++count;
+  return count;
+}
+
+void Table::CheckTrigger(I_Trigger& trigger) const {
+  TriggeredTime const time = trigger.get_TriggeredTime();
+  if (time == kTriggeredTime_Unknown)
+    throw xTriggerError(ERR_TRIGGER_TIME, trigger.get_Name().c_str(), u"Unknown");
+  if (time == kTriggeredTime_InsteadOf)
+    throw xTriggerError(ERR_TRIGGER_TIME, trigger.get_Name().c_str(), u"Instead of");
+  if (time != kTriggeredTime_Before && time != kTriggeredTime_After) return;
+  uint16_t const events = trigger.get_TriggeredEvents();
+  bool const row = trigger.get_IsForEachRow();
+  for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Update, kTriggerEvent_Delete})
+    if ((events & event) && get_Trigger(event, time, row))
+      throw xTriggerError(ERR_TRIGGER_EXISTS, trigger.get_Name().c_str(), SlotText(event, time),
+                          mName.c_str());
+  CheckTriggerEvents(events, kEventsUnsupportedByTablesAndViews, trigger.get_Name());
+}
+
+void Table::PutTriggerSlots(smart_ptr<I_Trigger> const& trigger, bool set) {
+  if (!trigger) return;
+  TriggeredTime const time = trigger->get_TriggeredTime();
+  uint16_t const events = trigger->get_TriggeredEvents();
+  bool const row = trigger->get_IsForEachRow();
+  for (uint16_t event : kSlotEvents) {
+    if (!(events & event)) continue;
+    int const slot = SlotOf(event, time, row);
+    if (slot >= 0) mTriggerSlots[static_cast<size_t>(slot)] = set ? trigger : nullptr;
+  }
+}
+
+void Table::AddTrigger(smart_ptr<I_Trigger> trigger) {
+  if (!trigger) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no trigger");
+  PutTriggerSlots(trigger, true);
+  RegisterUsed(smart_ptr<I_Unknown>(trigger.get()), kTriggerUse);
+}
+
+void Table::RemoveTrigger(I_Trigger* trigger) {
+  if (!trigger) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no trigger");
+  // The slots and the used list may hold the last references.
+  smart_ptr<I_Trigger> const held(trigger);
+  PutTriggerSlots(held, false);
+  Consumer_Imp::OnUsedRemoved(trigger, String());
+  if (auto* goods = static_cast<I_Goods*>(trigger->QueryInterface(I_Goods::kInterfaceId)))
+    goods->RemoveConsumer(this);
+}
+
+void Table::EnableTriggers(bool on) {
+  for (smart_ptr<I_Trigger> const& slot : mTriggerSlots)
+    if (slot) slot->put_IsActive(on);
+}
+
+void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uint32_t recID) {
+  smart_ptr<I_Trigger> const trigger = get_Trigger(event, time, forEachRow);
+  if (trigger && trigger->get_IsActive()) trigger->Fire(recID, true);
+}
+
+}  // namespace tqr

@@ -1,0 +1,153 @@
+#include "zkernel/maintenance/exchange/exporter_text.h"
+
+#include <cstdio>
+
+#include "zkernel/maintenance/exchange/sequential_writer.h"
+#include "zkernel/maintenance/exchange/text_format.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+namespace {
+
+constexpr char16_t kQuote = u'"';
+constexpr char16_t kBackslash = u'\\';
+
+std::u16string_view View(String const& text) {
+  return std::u16string_view(text.c_str(), text.length());
+}
+
+bool StartsWith(std::u16string_view text, String const& prefix) {
+  std::u16string_view const p = View(prefix);
+  return !p.empty() && text.substr(0, p.size()) == p;
+}
+
+}  // namespace
+
+INTERFACE_ITEM const* Exporter_Text::GetInterfaceTable() const {
+  static INTERFACE_ITEM const table[] = {{I_Exporter::kInterfaceId, FaceOffset<I_Exporter>(this)}, {0, 0}};
+  return table;
+}
+
+void Exporter_Text::Setup(smart_ptr<I_Table> table, SequentialWriter& output,
+                          I_PropertyContainer const* properties) {
+  if (!table) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Exporter_Text::Setup: no table");
+  TextOptions const options = ReadTextOptions(properties, true);
+  mEncoder = std::make_unique<TextEncoder>(options.mEncoding);
+  {
+    // The marks of the format must have a form in the encoding.
+    TextEncoder check(options.mEncoding);
+    std::string scratch;
+    for (String const& mark : {options.mFieldDelimiter, options.mRecordDelimiter, String(u"\"\\NULL")})
+      if (check.Append(scratch, View(mark)))
+        TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER,
+                           "Text export: a delimiter has no form in the encoding.");
+  }
+  mTable = std::move(table);
+  mOutput = &output;
+  mEncoding = options.mEncoding;
+  mFieldDelimiter = options.mFieldDelimiter;
+  mRecordDelimiter = options.mRecordDelimiter;
+  mHeader = options.mHeader;
+  mFields.clear();
+  for (uint16_t i = 1, count = mTable->get_FieldCount(); i <= count; ++i)
+    mFields.push_back(mTable->get_Field(i));
+  mSpecial = {kQuote, u'\r', u'\n', mFieldDelimiter.c_str()[0], mRecordDelimiter.c_str()[0]};
+  mLineNumber = 0;
+}
+
+void Exporter_Text::NotConverted(I_Field const* field, String const& reason) const {
+  String const name = field ? field->get_Name() : String();
+  String line;
+  line.addUInt(mLineNumber);
+  throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, name.c_str(), line.c_str(), reason.c_str());
+}
+
+void Exporter_Text::Put(std::u16string_view text, I_Field const* field) {
+  if (std::optional<uint32_t> const bad = mEncoder->Append(mLine, text)) {
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "the character U+%04X has no form in the encoding ",
+                  static_cast<unsigned>(*bad));
+    String text2(reason);
+    text2 += u"\"";
+    text2 += mEncoding;
+    text2 += u"\"";
+    NotConverted(field, text2);
+  }
+}
+
+void Exporter_Text::PutQuoted(std::u16string_view text, I_Field const* field) {
+  std::u16string quoted(1, kQuote);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kQuote) {
+      quoted += text[i];
+      continue;
+    }
+    std::u16string_view const rest = text.substr(i + 1);
+    bool const beforeDelimiter = StartsWith(rest, mFieldDelimiter) || StartsWith(rest, mRecordDelimiter);
+    if (!beforeDelimiter)
+      quoted += u"\\\"";
+    else if (i > 0 && text[i - 1] == kBackslash)
+      NotConverted(field,
+                   String(u"a backslash, a double quote and a delimiter in a row have no written form"));
+    else
+      quoted += u"\"\"";
+  }
+  quoted += kQuote;
+  Put(quoted, field);
+}
+
+void Exporter_Text::EndLine() {
+  Put(View(mRecordDelimiter), nullptr);
+  mOutput->Put(mLine);
+  mLine.clear();
+  ++mLineNumber;
+}
+
+void Exporter_Text::Begin() {
+  mOutput->Put(mEncoder->get_Signature());
+  if (!mHeader) return;
+  for (size_t i = 0; i < mFields.size(); ++i) {
+    if (i) Put(View(mFieldDelimiter), nullptr);
+    String const name = mFields[i] ? mFields[i]->get_Name() : String();
+    PutQuoted(View(name), mFields[i].get());
+  }
+  EndLine();
+}
+
+void Exporter_Text::WriteCurrentRecord() {
+  for (size_t i = 0; i < mFields.size(); ++i) {
+    if (i) Put(View(mFieldDelimiter), nullptr);
+    I_Field* const field = mFields[i].get();
+    if (!field) continue;
+    String text;
+    std::u16string hex;
+    std::u16string_view view;
+    if (IsBinaryField(field->get_Type())) {
+      if (!BinaryText(*field, hex)) continue;
+      view = hex;
+    } else {
+      smart_ptr<I_Value> value = field->get_Value();
+      if (!value || value->get_IsNull()) continue;
+      text = value->get_String();
+      view = View(text);
+    }
+    // A value holding the first unit of a delimiter is quoted too: its end
+    // and the delimiter after it could read as an earlier delimiter.
+    bool const quoted = IsTextField(field->get_Type()) || view.empty() || view == u"NULL" ||
+                        view.find_first_of(mSpecial) != view.npos;
+    if (quoted)
+      PutQuoted(view, field);
+    else
+      Put(view, field);
+  }
+  EndLine();
+}
+
+void Exporter_Text::End() {
+  mEncoder->Finish(mLine);
+  mOutput->Put(mLine);
+  mLine.clear();
+}
+
+}  // namespace tqr

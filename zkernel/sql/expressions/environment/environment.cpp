@@ -1,0 +1,49 @@
+#include "zkernel/sql/expressions/environment/environment.h"
+
+#include <algorithm>
+
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/localizable.h"
+
+namespace tqr {
+
+Environment::Environment(smart_ptr<I_Database> database, smart_ptr<BindValues> bindValues,
+                         smart_ptr<I_Location> location)
+    : mBindValues(std::move(bindValues)),
+      mLocation(std::move(location)),
+      mTables(new ArrayOfTableOrAlias(kInitialRoom)) {
+  mGoodsUsed.reserve(kInitialRoom);
+  SetDatabase(database.get());
+}
+
+Environment::Environment(Environment const& other)
+    : mBindValues(other.mBindValues),
+      mLocation(other.mLocation),
+      mTables(new ArrayOfTableOrAlias(std::max<uint32_t>(other.mTables->get_Count(), kInitialRoom))),
+      mRunningTrigger(other.mRunningTrigger),
+      mVariables(other.mVariables),
+      mParameterDefs(other.mParameterDefs),
+      mParameterUsed(other.mParameterUsed),
+      mParent(other.mParent),
+      mSqlFlag(other.mSqlFlag),
+      mGoodsUsed(other.mGoodsUsed) {
+  for (uint32_t i = 1; i <= other.mTables->get_Count(); ++i) mTables->AddItem(other.mTables->get_ItemAt(i));
+  mGoodsUsed.reserve(kInitialRoom);
+  SetDatabase(other.mDatabase);
+}
+
+Environment::~Environment() = default;
+
+void Environment::SetDatabase(I_Database* database) {
+  mDatabase = database;
+  if (!database) return;
+  if (auto* localizable = static_cast<I_Localizable*>(database->QueryInterface(kIID_Localizable)))
+    mCollator = localizable->get_Collator();
+}
+
+void Environment::AddGoodsUsed(I_Goods* goods, bool onlyWhenMissing) {
+  if (onlyWhenMissing && std::find(mGoodsUsed.begin(), mGoodsUsed.end(), goods) != mGoodsUsed.end()) return;
+  mGoodsUsed.push_back(goods);
+}
+
+}  // namespace tqr

@@ -1,0 +1,326 @@
+#include "zkernel/sql/expressions/evaluate_node.h"
+
+#include <algorithm>
+#include <string>
+
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr {
+
+namespace {
+
+using internal::kValueNullable;
+
+bool IsDateKind(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_DATE;
+}
+
+int32_t Low32(int64_t number) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(number)));
+}
+
+int32_t High32(int64_t number) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(number) >> 32));
+}
+
+int64_t Pack(int32_t high, int32_t low) {
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                              static_cast<uint32_t>(low));
+}
+
+// Text into a date, time or date-time target: the target parses it with its
+// own format. False for a NULL node.
+bool ParseTextInto(I_Value& target, I_ENode& node, uint32_t record) {
+  String const text = node.get_String(record, -1);
+  if (node.get_IsNull()) return false;
+  target.put_String(text.getBufferUtf8());
+  return true;
+}
+
+void FillDate(I_Value& target, I_ENode& node, uint32_t record) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_STRING:
+      ParseTextInto(target, node, record);
+      return;
+    case I_ENode::kResult_DATETIME:
+      target.put_Long(High32(node.get_LLong(record)));
+      return;
+    case I_ENode::kResult_TIME:
+      node.get_LLong(record);
+      target.put_Long(0);
+      return;
+    default:
+      target.put_Long(Low32(node.get_LLong(record)));
+      return;
+  }
+}
+
+void FillTime(I_Value& target, I_ENode& node, uint32_t record) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_STRING:
+      ParseTextInto(target, node, record);
+      return;
+    case I_ENode::kResult_DATE:
+      node.get_LLong(record);
+      target.put_Long(0);
+      return;
+    default:
+      target.put_Long(Low32(node.get_LLong(record)));
+      return;
+  }
+}
+
+void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
+  I_ENode::ResultType const kind = node.get_ResultType();
+  if (kind == I_ENode::kResult_STRING) {
+    ParseTextInto(target, node, record);
+    return;
+  }
+  int64_t const number = node.get_LLong(record);
+  if (IsDateKind(kind))
+    target.put_LLong(Pack(Low32(number), 0));
+  else if (kind == I_ENode::kResult_TIME)
+    target.put_LLong(Pack(0, Low32(number)));
+  else
+    target.put_LLong(number);
+}
+
+// The node's bytes into a binary target; nothing for an empty result.
+void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
+  int32_t const length = node.CalcStringLength(record);
+  if (length <= 0) {
+    // Nothing to write; the getter still tells whether the result is NULL.
+    node.get_String(record, -1);
+    return;
+  }
+  auto const size = static_cast<uint32_t>(length);
+  auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
+  if (uint8_t const* bytes = binary ? node.get_Bytes(record) : nullptr) {
+    if (grow && target.get_Allocated() < size) target.put_Allocated(size);
+    binary->put_Data(bytes, size);
+    return;
+  }
+  // A node that does not hold its bytes gives them as its text.
+  String const text = node.get_String(record, -1);
+  if (node.get_IsNull()) return;
+  if (grow && target.get_Allocated() < size) target.put_Allocated(size);
+  target.put_String(text);
+}
+
+smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr) {
+  smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg));
+  if (value) value->put_IsNull(true);
+  return value;
+}
+
+// A setter need not clear the NULL flag of a nullable value.
+smart_ptr<I_Value> Settled(smart_ptr<I_Value> value, I_ENode& node) {
+  if (value) value->put_IsNull(node.get_IsNull());
+  return value;
+}
+
+}  // namespace
+
+void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool grow) {
+  if (!node) {
+    target.put_IsNull(true);
+    return;
+  }
+  switch (target.get_Category()) {
+    case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::UInteger:
+      // The integer forms of operators take each operand as an integer, so
+      // 2.5 * 2 would be 4: a real result is computed as such and then cut
+      // by the target's own conversion.
+      if (I_ENode::ResultType const kind = node->get_ResultType();
+          kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY)
+        target.put_Double(node->get_Double(record));
+      else if (target.get_Category() == VALUE_CATEGORY::Integer)
+        target.put_LLong(node->get_LLong(record));
+      else
+        target.put_ULLong(static_cast<uint64_t>(node->get_LLong(record)));
+      break;
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+      target.put_Double(node->get_Double(record));
+      break;
+    case VALUE_CATEGORY::String: {
+      String const text = node->get_String(record, -1);
+      if (!node->get_IsNull()) {
+        auto const length = static_cast<uint32_t>(text.length());
+        if (grow && target.get_MaxChars() < length) target.put_Allocated(length * 2 + 2);
+        target.put_String(text);
+      }
+      target.put_IsNull(node->get_IsNull());
+      return;
+    }
+    case VALUE_CATEGORY::Date:
+      FillDate(target, *node, record);
+      break;
+    case VALUE_CATEGORY::Time:
+      FillTime(target, *node, record);
+      break;
+    case VALUE_CATEGORY::DateTime:
+      FillDateTime(target, *node, record);
+      break;
+    case VALUE_CATEGORY::Binary:
+      FillBinary(target, *node, record, grow);
+      break;
+    case VALUE_CATEGORY::Enum:
+      if (node->get_ResultType() == I_ENode::kResult_STRING) {
+        // The enumeration finds its value by name.
+        String const text = node->get_String(record, -1);
+        if (!node->get_IsNull()) target.put_String(text);
+      } else {
+        target.put_LLong(node->get_LLong(record));
+      }
+      break;
+    case VALUE_CATEGORY::Variant:
+      AssignNodeToVariant(target, *node, record);
+      if (node->get_IsNull()) target.put_IsNull(true);
+      return;
+    case VALUE_CATEGORY::Array:
+      AssignNodeToArray(target, *node, record, grow);
+      if (node->get_IsNull()) target.put_IsNull(true);
+      return;
+    case VALUE_CATEGORY::Undefined:
+    case VALUE_CATEGORY::Compound:
+      return;
+  }
+  target.put_IsNull(node->get_IsNull());
+}
+
+void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record) {
+  EvaluateNodeIntoValue(value, &node, record, true);
+}
+
+void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
+  uint32_t const code = node.get_ValueType();
+  if (code != kTypeEmpty && code != kTypeVariant) {
+    smart_ptr<I_Value> value = MakeValueFromNode(node, record);
+    if (value)
+      target.Assign(*value);
+    else
+      target.put_IsNull(true);
+    return;
+  }
+  // A node without a value type of its own: the value it holds, else what
+  // it computes as a variant.
+  smart_ptr<I_Value> held = node.get_Value();
+  if (!held) held = node.get_Variant(record);
+  if (held && !node.get_IsNull())
+    target.Assign(*held->Clone(true));
+  else
+    target.put_IsNull(true);
+}
+
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
+  if (node.get_NodeType() != kENode_ArrayConstructor) {
+    smart_ptr<I_Value> held = node.get_Value();
+    if (!held) held = node.get_Array(record);
+    if (held && !node.get_IsNull())
+      target.Assign(*held);
+    else
+      target.put_IsNull(true);
+    return;
+  }
+  auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
+  if (!array) return;
+  // The elements of an array literal are its arguments.
+  uint32_t const count = node.get_ArgCount();
+  if (grow) {
+    // An array keeps the items type it has; one without takes variants.
+    if (array->get_ItemsType() == 0) array->put_ItemsType(kTypeVariant);
+    array->put_DimSize(count);
+  }
+  uint32_t const items = array->get_DimSize();
+  uint32_t const filled = std::min(count, items);
+  for (uint32_t i = 1; i <= items; ++i) {
+    smart_ptr<I_Value> item = array->get_ValueAt(i);
+    if (!item) continue;
+    if (i <= filled)
+      EvaluateNodeIntoValue(*item, node.get_Arg(i), record, grow);
+    else
+      item->put_IsNull(true);
+    array->put_ValueAt(i, item);
+  }
+  target.put_IsNull(false);
+}
+
+smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
+  uint32_t const code = node.get_ValueType();
+  if (code >= kTypeBoolean && code <= kTypeULLong) {
+    smart_ptr<I_Value> value = NewValue(code);
+    if (!value) return nullptr;
+    int64_t const number = node.get_LLong(record);
+    if (!node.get_IsNull()) value->put_LLong(number);
+    return Settled(value, node);
+  }
+  if (code == kTypeFixedBinary || code == kTypeVarBinary || code == kTypeBLOB || code == kTypePicture) {
+    int32_t const length = node.CalcStringLength(record);
+    uint32_t size = static_cast<uint32_t>(std::max(length, 1));
+    smart_ptr<I_Value> value = NewValue(code == kTypeBLOB ? kTypeFixedBinary : code, &size);
+    if (!value) return nullptr;
+    FillBinary(*value, node, record, true);
+    value->put_IsNull(node.get_IsNull() || length <= 0);
+    return value;
+  }
+  return MakeValueByNodeKind(node, record);
+}
+
+smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
+  smart_ptr<I_Value> value;
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_INT:
+    case I_ENode::kResult_POINTER:
+    case I_ENode::kResult_ENUM: {
+      int64_t const number = node.get_LLong(record);
+      value = NewValue(kTypeLLong);
+      if (value && !node.get_IsNull()) value->put_LLong(number);
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_DOUBLE:
+    case I_ENode::kResult_MONEY: {
+      double const number = node.get_Double(record);
+      value = NewValue(node.get_ResultType() == I_ENode::kResult_MONEY ? kTypeMoney : kTypeDouble);
+      if (value && !node.get_IsNull()) value->put_Double(number);
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_STRING: {
+      String const text = node.get_String(record, -1);
+      int32_t length = std::max(text.length(), 1);
+      value = NewValue(kTypeString, &length);
+      if (value && !node.get_IsNull()) value->put_String(text);
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_DATETIME: {
+      int64_t const number = node.get_LLong(record);
+      value = NewValue(kTypeDateTime);
+      if (value && !node.get_IsNull()) value->put_LLong(number);
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_DATE:
+    case I_ENode::kResult_TIME: {
+      int64_t const number = node.get_LLong(record);
+      value = NewValue(node.get_ResultType() == I_ENode::kResult_DATE ? kTypeDate : kTypeTime);
+      if (value && !node.get_IsNull()) value->put_Long(Low32(number));
+      return Settled(value, node);
+    }
+    case I_ENode::kResult_ARRAY:
+      value = NewValue(kTypeArray);
+      if (value) AssignNodeToArray(*value, node, record, false);
+      return value;
+    case I_ENode::kResult_VARIANT:
+      value = NewValue(kTypeVariant);
+      if (value) AssignNodeToVariant(*value, node, record);
+      return value;
+    case I_ENode::kResult_NULL:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace tqr

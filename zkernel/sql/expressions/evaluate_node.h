@@ -1,0 +1,37 @@
+// Evaluating an expression node into a value of any type: the getter that
+// suits the value's category gives the result, and a NULL result (the node's
+// is-NULL flag after the getter) marks the value NULL.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+// Fills `target` from the node's result for `record` by the target's
+// category; a null node makes it NULL. Text goes into a date, time or
+// date-time target through the target's own format; a date-time node gives a
+// date target its date and a time target its time. With `grow`, a text or
+// binary target too small for the result is enlarged first, and an array
+// target takes exactly the items of an array literal, as variants. Errors of
+// the node's getters and of the target's setters (a text that is not a date,
+// say) pass to the caller; the target is then as the setter left it.
+void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool grow);
+
+// The same with `grow`, for callers that have the node.
+void EvaluateNodeIntoValue(I_ENode& node, I_Value& value, uint32_t record);
+
+// A new nullable value by the node's value type code (binary and picture
+// codes keep the node's bytes); other codes go by MakeValueByNodeKind.
+smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record);
+// A new nullable value by the node's result type; null for a result that no
+// value type stands for (NULL and unknown kinds).
+smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record);
+
+// The Variant and Array paths of EvaluateNodeIntoValue.
+void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record);
+void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow);
+
+}  // namespace tqr

@@ -1,0 +1,437 @@
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+
+#include <mutex>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/links/link_faces.h"
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/catalog/value_links/i_link_on_values.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/type_names.h"
+
+namespace tqr {
+
+namespace {
+
+std::mutex gHooksMutex;
+FieldDescriptorHooks gHooks;
+
+FieldDescriptorHooks CurrentHooks() {
+  std::lock_guard<std::mutex> lock(gHooksMutex);
+  return gHooks;
+}
+
+I_TableEx* TableExOf(I_Table* table) {
+  return table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
+}
+
+// The field of that name in the table, without the warning a miss would log.
+I_FieldEx* FindFieldIn(I_Table* table, String const& name) {
+  I_TableEx* tableEx = TableExOf(table);
+  if (!tableEx) return nullptr;
+  StWarningsModeSaver quiet(0);
+  I_Field* field = tableEx->FindField(name);
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+smart_ptr<I_Link> FindLinkIn(I_Table* table, String const& name) {
+  I_TableEx* tableEx = TableExOf(table);
+  if (!tableEx) return nullptr;
+  StWarningsModeSaver quiet(0);
+  return tableEx->get_Link(name);
+}
+
+// The table a step over the link leads to: the target of a pointer field.
+smart_ptr<I_Table> TableAfter(I_Link* link) {
+  if (!link) return nullptr;
+  if (I_LinkEx* linkEx = LinkExOf(link)) return linkEx->get_Table(1);
+  auto* pointer = static_cast<I_FldObjectPtr*>(link->QueryInterface(kIID_FldObjectPtr));
+  return pointer ? pointer->get_Target() : nullptr;
+}
+
+// A path walks each link from its pointing side (side 2) to the records it
+// points at: a step from the other side would read records of one table by
+// the ids of another, so it finds no link.
+void CheckStepLeavesFrom(I_Link* link, I_Table* from) {
+  if (!link || !from) return;
+  smart_ptr<I_Table> pointing = LinkTableOf(*link, 2);
+  if (pointing && pointing.get() != from) throw xLinkError(ERR_LINK_NOT_FOUND, "->");
+}
+
+// A pointer field is its own link: naming it is no ambiguity.
+bool IsLinkOfField(I_FieldEx& field, I_Link* link) {
+  return link && field.QueryInterface(kIID_Link) == static_cast<void*>(link);
+}
+
+String TableNameOf(I_FieldEx const& field) {
+  I_Table* table = field.get_TablePtr();
+  return table ? table->get_Name() : String();
+}
+
+// The node at the end of a path: the pointed field node unless a hook
+// replaces it.
+smart_ptr<I_ENode> MakePathNode(smart_ptr<ENode_Field> field, smart_ptr<ArrayOfPointedOperations> operations,
+                                uint32_t joinPosition) {
+  FieldDescriptorHooks const hooks = CurrentHooks();
+  if (hooks.makePointedFieldNode)
+    return hooks.makePointedFieldNode(std::move(field), std::move(operations), joinPosition);
+  return MakePointedFieldNode(std::move(field), std::move(operations), joinPosition);
+}
+
+}  // namespace
+
+FieldDescriptorHooks SetFieldDescriptorHooks(FieldDescriptorHooks const& hooks) {
+  std::lock_guard<std::mutex> lock(gHooksMutex);
+  FieldDescriptorHooks previous = gHooks;
+  gHooks = hooks;
+  return previous;
+}
+
+// ---- ENode_Field_Desc
+
+ENode_Field_Desc::ENode_Field_Desc(String name, ETriggerReferencing mode)
+    : ENode_Field(nullptr, nullptr, mode), mName(std::move(name)) {}
+
+ENode_Field_Desc::ENode_Field_Desc(String qualifier, String name)
+    : ENode_Field(nullptr, nullptr, qualifier, kTriggerReferencing_None),
+      mDescQualifier(std::move(qualifier)),
+      mName(std::move(name)) {}
+
+ENode_Field_Desc::ENode_Field_Desc(ENode_Field_Desc const& other)
+    : I_Unknown(other),
+      ENode_Field(other),
+      mDescQualifier(other.mDescQualifier),
+      mName(other.mName),
+      mColumnNumber(other.mColumnNumber),
+      mOldOnDelete(other.mOldOnDelete),
+      mDescriptorCount(other.mDescriptorCount),
+      mElementPrepared(other.mElementPrepared) {
+  if (other.mPath) {
+    mPath = smart_ptr<ArrayOfPathNames>(new ArrayOfPathNames(other.mPath->get_Count()));
+    for (uint32_t i = 1; i <= other.mPath->get_Count(); ++i) mPath->Append(other.mPath->get_ItemAt(i));
+  }
+  GetNodeCloneRegistries().CloneNode(mElement, other.mElement.get());
+}
+
+smart_ptr<I_Node> ENode_Field_Desc::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Field_Desc(*this));
+}
+
+void ENode_Field_Desc::Print(I_OStream& stream) {
+  if (mName.isEmpty()) {
+    stream.WriteIndent();
+    stream.put(static_cast<int64_t>(mColumnNumber));
+    stream.put('\n');
+  } else {
+    String line;
+    if (!mDescQualifier.isEmpty()) {
+      line += mDescQualifier;
+      line += u".";
+    }
+    line += mName;
+    if (mPath) {
+      for (uint32_t i = 1; i <= mPath->get_Count(); ++i) {
+        line += u"->";
+        line += mPath->get_ItemAt(i);
+      }
+    }
+    if (mRollupIndex != 0) {
+      line += u" mRollupIndex = ";
+      line += DecimalText(mRollupIndex);
+    }
+    PrintNodeText(stream, line);
+  }
+  if (mReferencing == kTriggerReferencing_New) PrintNodeText(stream, "TriggerReferencing - NEW");
+  if (mReferencing == kTriggerReferencing_Old) PrintNodeText(stream, "TriggerReferencing - OLD");
+}
+
+smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
+  if (!environment) return nullptr;
+  // A path ending in a star (c->* or c->x->**) names every field of the
+  // table it reaches: a select list spreads it over its columns through
+  // get_PathOperations. As one value it would read the first name alone.
+  if (mDescriptorCount != 0)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A path ending in * or ** used as one value");
+  Resolved resolved = Resolve(*environment);
+  if (resolved.node) return resolved.node;
+  if (resolved.field) {
+    if (get_HasPath())
+      return MakePathFieldNode(BuildPathOperations(resolved.field, nullptr), resolved.joinPosition);
+    smart_ptr<ENode_Field> node = MakeFieldNode(this, resolved.field, mReferencing);
+    node->put_JoinPosition(resolved.joinPosition);
+    node->put_Qualifier(mDescQualifier);
+    node->put_RollupIndex(mRollupIndex);
+    return smart_ptr<I_ENode>(node.get());
+  }
+  if (get_HasPath()) {
+    CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
+    return MakePathFieldNode(BuildPathOperations(nullptr, resolved.link), resolved.joinPosition);
+  }
+  FieldDescriptorHooks const hooks = CurrentHooks();
+  if (!hooks.makeLinkNode) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading a link as a value");
+  return hooks.makeLinkNode(resolved.link);
+}
+
+ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
+  Resolved resolved;
+  if (mDescQualifier.isEmpty()) {
+    resolved.field = LookUpField(environment, resolved.joinPosition);
+    ArrayOfTableOrAlias const& tables = environment.get_Tables();
+    // Both tables of a link list it: the one the link points from is the
+    // one a path over it leaves.
+    bool fromPointingSide = false;
+    uint32_t linkPosition = 0;
+    for (uint32_t i = 1; i <= tables.get_Count() && !fromPointingSide; ++i) {
+      TableOrAlias const* entry = tables.get_ItemAt(i).get();
+      I_Table* table = entry ? entry->get_Table().get() : nullptr;
+      smart_ptr<I_Link> link = FindLinkIn(table, mName);
+      if (!link) continue;
+      bool const pointing = LinkTableOf(*link, 2).get() == table;
+      if (resolved.link && !pointing) continue;
+      resolved.link = link;
+      resolved.linkTable = table;
+      linkPosition = i;
+      fromPointingSide = pointing;
+    }
+    if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
+      resolved.link = nullptr;
+    if (resolved.field && resolved.link)
+      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
+                         TableNameOf(*resolved.field).c_str());
+    // A path over the link starts at the records of the table it was found
+    // in: in a join, the row's record of that table.
+    if (!resolved.field && resolved.link) resolved.joinPosition = linkPosition;
+  } else {
+    // Only the tables the statement names: a qualifier never reaches another
+    // table of the database.
+    uint32_t position = 0;
+    smart_ptr<I_Table> table = FindTableOrAlias(environment.get_Tables(), mDescQualifier, position);
+    if (table) {
+      resolved.field = FindFieldIn(table.get(), mName);
+      resolved.joinPosition = position;
+    }
+  }
+  if (resolved.field || resolved.link) return resolved;
+  if (mDescQualifier.isEmpty()) {
+    FieldDescriptorHooks const hooks = CurrentHooks();
+    resolved.node =
+        hooks.findVariable ? hooks.findVariable(environment, mName) : FindVariable(environment, mName);
+    if (!resolved.node) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+  } else {
+    resolved.node = ResolveParameter(environment);
+  }
+  return resolved;
+}
+
+smart_ptr<I_ENode> ENode_Field_Desc::ResolveParameter(Environment& environment) {
+  String text(mDescQualifier);
+  text += u".";
+  text += mName;
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  bool const exact = database && database->get_IdentsCaseSensitive();
+  Environment::ParameterDefs const* definitions = environment.get_ParameterDefs();
+  for (uint32_t i = 1; definitions && i <= definitions->get_Count(); ++i) {
+    ENode_ParameterDef* definition = definitions->get_ItemAt(i).get();
+    if (!definition || StringCompare(definition->get_Name(), text, exact) != 0) continue;
+    FieldDescriptorHooks const hooks = CurrentHooks();
+    environment.put_ParameterUsed(true);
+    if (hooks.makeParameterNode) return hooks.makeParameterNode(environment, *definition);
+    // A parameter with no value yet reads through its definition (NULL).
+    smart_ptr<I_ENode> node = FindDeclaredVariable(definitions, exact, text);
+    return node ? node : smart_ptr<I_ENode>(definition);
+  }
+  throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, text.c_str());
+}
+
+I_FieldEx* ENode_Field_Desc::LookUpField(Environment& environment, uint32_t& joinPosition) {
+  joinPosition = 0;
+  if (mReferencing != kTriggerReferencing_None) return LookUpTriggerField(environment);
+  I_FieldEx* found = nullptr;
+  ArrayOfTableOrAlias const& tables = environment.get_Tables();
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
+    TableOrAlias const* entry = tables.get_ItemAt(i).get();
+    I_FieldEx* field = entry ? FindFieldIn(entry->get_Table().get(), mName) : nullptr;
+    if (!field) continue;
+    if (found) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, mName.c_str());
+    found = field;
+    joinPosition = i;
+  }
+  return found;
+}
+
+I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
+  I_Trigger* trigger = environment.get_RunningTrigger();
+  if (!trigger) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "NEW or OLD referencing outside trigger body");
+  String const& name = trigger->get_Name();
+  bool const old = mReferencing == kTriggerReferencing_Old;
+  if (!trigger->get_IsForEachRow())
+    throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"NEW or OLD", u"for each statement");
+  uint16_t const events = trigger->get_TriggeredEvents();
+  if ((events & kTriggerEvent_Insert) && old)
+    throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"OLD", u"on insert");
+  if (events & kTriggerEvent_Delete) {
+    if (!old) throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"NEW", u"on delete");
+    mOldOnDelete = true;
+  }
+  smart_ptr<I_Table> table;
+  switch (trigger->get_TriggeringObjectType()) {
+    case kTriggeringObject_Table:
+      table = trigger->get_Table();
+      break;
+    case kTriggeringObject_Link: {
+      smart_ptr<I_Database> database = trigger->get_Database();
+      smart_ptr<I_Link> link = database ? database->get_Link(trigger->get_LinkName()) : nullptr;
+      table = TableAfter(link.get());
+      break;
+    }
+    default:
+      break;
+  }
+  I_FieldEx* field = table ? FindFieldIn(table.get(), mName) : nullptr;
+  // The trigger keeps the NEW or OLD values of the fields its body reads.
+  if (field) trigger->AddFieldReference(field->get_ID(), mReferencing);
+  return field;
+}
+
+smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::BuildPathOperations(I_FieldEx* field,
+                                                                          smart_ptr<I_Link> link) {
+  smart_ptr<ArrayOfPointedOperations> operations(new ArrayOfPointedOperations());
+  smart_ptr<I_Link> step = field ? LinkForField(*field) : std::move(link);
+  CheckStepLeavesFrom(step.get(), field ? field->get_TablePtr() : nullptr);
+  operations->AddItem(step);
+  smart_ptr<I_Table> current = TableAfter(step.get());
+  uint32_t const count = mPath ? mPath->get_Count() : 0;
+  uint32_t const steps = mDescriptorCount == 0 && count > 0 ? count - 1 : count;
+  for (uint32_t i = 1; i <= steps; ++i) {
+    String const& name = mPath->get_ItemAt(i);
+    if (!current) throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
+    I_FieldEx* stepField = FindFieldIn(current.get(), name);
+    smart_ptr<I_Link> stepLink = FindLinkIn(current.get(), name);
+    if (stepField && IsLinkOfField(*stepField, stepLink.get())) stepLink = nullptr;
+    if (stepField && stepLink)
+      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, name.c_str(), current->get_Name().c_str());
+    if (!stepField && !stepLink) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
+    step = stepField ? LinkForField(*stepField) : stepLink;
+    CheckStepLeavesFrom(step.get(), current.get());
+    operations->AddItem(step);
+    current = TableAfter(step.get());
+  }
+  return operations;
+}
+
+smart_ptr<I_ENode> ENode_Field_Desc::MakePathFieldNode(smart_ptr<ArrayOfPointedOperations> operations,
+                                                       uint32_t joinPosition) {
+  String const& name = mPath->get_ItemAt(mPath->get_Count());
+  uint32_t const count = operations->get_Count();
+  smart_ptr<I_Table> table = count ? TableAfter(operations->get_ItemAt(count).get()) : nullptr;
+  I_FieldEx* field = table ? FindFieldIn(table.get(), name) : nullptr;
+  if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), joinPosition);
+}
+
+smart_ptr<ArrayOfPointedOperations> ENode_Field_Desc::get_PathOperations(Environment* environment) {
+  mJoinPosition = 0;
+  Resolved resolved = Resolve(*environment);
+  mJoinPosition = resolved.joinPosition;
+  if (!resolved.field && !resolved.link) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+  if (!resolved.field) CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
+  return BuildPathOperations(resolved.field, resolved.link);
+}
+
+smart_ptr<I_ENode> ENode_Field_Desc::MakePointedFieldNode(I_FieldEx* field,
+                                                          smart_ptr<ArrayOfPointedOperations> operations) {
+  return MakePathNode(MakeFieldNode(this, field, mReferencing), std::move(operations), mJoinPosition);
+}
+
+smart_ptr<ENode_Field> ENode_Field_Desc::ResolveInTable(Environment* environment, smart_ptr<I_Table> table) {
+  I_FieldEx* field = FindFieldIn(table.get(), mName);
+  if (!field) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+  smart_ptr<ENode_Field> node = MakeFieldNode(this, field, mReferencing);
+  node->put_Qualifier(mDescQualifier);
+  if (mElement && !mElementPrepared) {
+    if (!field->QueryInterface(kIID_FldArray))
+      throw xFieldError(ERR_FIELD_WRONG_TYPE, field->get_Name().c_str(),
+                        TypeCode2String(field->get_Type(), "en_US").c_str());
+    if (smart_ptr<I_ENode> prepared = mElement->Preprocess_alg(environment)) mElement = std::move(prepared);
+    mElementPrepared = true;
+  }
+  return node;
+}
+
+// ---- links and column lists
+
+smart_ptr<I_Link> LinkForField(I_FieldEx& field) {
+  if (field.get_Type() == kTypeObjectPtr)
+    if (auto* link = static_cast<I_Link*>(field.QueryInterface(kIID_Link))) return smart_ptr<I_Link>(link);
+  I_TableEx* table = TableExOf(field.get_TablePtr());
+  for (uint32_t i = 1; table && i <= table->get_LinkCount(); ++i) {
+    smart_ptr<I_Link> link = table->get_Link(i);
+    auto* values = link ? static_cast<I_LinkOnValues*>(link->QueryInterface(kIID_LinkOnValues)) : nullptr;
+    if (!values) continue;
+    // The pointer field leads from its records to the key records, the way
+    // a path walks; the key field is accepted as before.
+    smart_ptr<I_Field> pointer = values->get_PtrField(1);
+    smart_ptr<I_Field> key = values->get_KeyField(1);
+    I_Field const* named = static_cast<I_Field*>(&field);
+    if (pointer.get() == named || key.get() == named) return link;
+  }
+  throw xLinkError(ERR_LINK_NOT_FOUND, "->");
+}
+
+smart_ptr<ENode_Field> AsFieldNode(I_ENode* node) {
+  return smart_ptr<ENode_Field>(dynamic_cast<ENode_Field*>(node));
+}
+
+void PutFieldNodeAt(smart_ptr<ENode_Field> node, ArrayOfFieldNodes& nodes, ArrayOfColumnFields& fields,
+                    uint32_t position) {
+  I_Field* field = node->get_BoundField();
+  for (uint32_t i = 1; i <= fields.get_Count(); ++i)
+    if (field && fields.get_ItemAt(i).get() == field)
+      throw xInterruptError(ERR_DUPLICATE_COLUMN, field->get_Name().c_str());
+  fields.AddItem(smart_ptr<I_Field>(field));
+  nodes.get_ItemAt(position) = std::move(node);
+}
+
+void ResolveColumnDescriptors(ArrayOfFieldNodes& nodes, smart_ptr<I_Table> const& table,
+                              Environment* environment) {
+  smart_ptr<ArrayOfColumnFields> fields(new ArrayOfColumnFields());
+  for (uint32_t i = 1; i <= nodes.get_Count(); ++i) {
+    ENode_Field* element = nodes.get_ItemAt(i).get();
+    if (!element) continue;
+    if (smart_ptr<ENode_Field> node = element->ResolveInTable(environment, table))
+      PutFieldNodeAt(std::move(node), nodes, *fields, i);
+  }
+}
+
+void ResolveColumnNodes(ArrayOfFieldNodes& nodes, Environment* environment) {
+  smart_ptr<ArrayOfColumnFields> fields(new ArrayOfColumnFields());
+  for (uint32_t i = 1; i <= nodes.get_Count(); ++i) {
+    ENode_Field* element = nodes.get_ItemAt(i).get();
+    if (!element) continue;
+    smart_ptr<I_ENode> resolved = element->Preprocess_alg(environment);
+    if (!resolved) continue;
+    smart_ptr<ENode_Field> node = AsFieldNode(resolved.get());
+    // A column list names columns: a variable or a parameter has no place in it.
+    if (!node) {
+      auto* descriptor = dynamic_cast<ENode_Field_Desc*>(element);
+      String const name = descriptor ? descriptor->get_Name() : element->get_FieldName();
+      throw xFieldError(ERR_FIELD_NOT_FOUND, name.c_str());
+    }
+    PutFieldNodeAt(std::move(node), nodes, *fields, i);
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,568 @@
+#include "zkernel/sql/expressions/fields/field_node.h"
+
+#include <cstring>
+#include <vector>
+
+#include "zkernel/catalog/fields/fld_array.h"
+#include "zkernel/faces/nodes/i_method.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/method_sql.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/i_property.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/array/array_text.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/string/value_string.h"
+
+namespace tqr {
+
+namespace {
+
+smart_ptr<I_Value> EmptyCloneOfValue(I_FieldEx* field) {
+  if (!field) return nullptr;
+  smart_ptr<I_Value> value = field->get_Value();
+  return value ? value->Clone(false) : nullptr;
+}
+
+// Clears the loading guard however the load ends.
+class StLoading {
+ public:
+  explicit StLoading(bool& guard) : mGuard(guard) { mGuard = true; }
+  ~StLoading() { mGuard = false; }
+  StLoading(StLoading const&) = delete;
+  StLoading& operator=(StLoading const&) = delete;
+
+ private:
+  bool& mGuard;
+};
+
+}  // namespace
+
+I_ENode::ResultType FieldTypeToResultType(uint32_t fieldType) {
+  switch (fieldType) {
+    case kTypeBoolean:
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeUMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeRecID:
+    case kTypeOID:
+    case kTypeObjectPtr:
+      return I_ENode::kResult_INT;
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDecimal:
+      return I_ENode::kResult_DOUBLE;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+    case kTypeText:
+      return I_ENode::kResult_STRING;
+    case kTypeDateTime:
+      return I_ENode::kResult_DATETIME;
+    case kTypeDate:
+      return I_ENode::kResult_DATE;
+    case kTypeTime:
+      return I_ENode::kResult_TIME;
+    case kTypeEnum8:
+    case kTypeEnum16:
+      return I_ENode::kResult_ENUM;
+    case kTypeMoney:
+      return I_ENode::kResult_MONEY;
+    case kTypeArray:
+      return I_ENode::kResult_ARRAY;
+    case kTypeVariant:
+      return I_ENode::kResult_VARIANT;
+    default:
+      return I_ENode::kResult_NULL;
+  }
+}
+
+// ---- ENode_Field
+
+ENode_Field::ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
+    : ENode(kENode_FieldRef),
+      mField(field),
+      mOwnField(field),
+      mValue(EmptyCloneOfValue(field)),
+      mReferencing(mode),
+      mDescriptor(descriptor) {
+  if (field) {
+    mValueType = field->get_Type();
+    mResultType = FieldTypeToResultType(mValueType);
+  }
+}
+
+ENode_Field::ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, String qualifier,
+                         ETriggerReferencing mode)
+    : ENode_Field(descriptor, field, mode) {
+  mNodeType = kENode_Plain;
+  mQualifier = std::move(qualifier);
+}
+
+ENode_Field::ENode_Field(ENode_Field const& other)
+    : I_Unknown(other),
+      ENode(other),
+      mQualifier(other.mQualifier),
+      mReferencing(other.mReferencing),
+      mValueLoaded(other.mValueLoaded),
+      mRollupIndex(other.mRollupIndex) {
+  // A descriptor shared inside the tree stays shared in the clone.
+  GetNodeCloneRegistries().CloneENode(mDescriptor, other.mDescriptor.get());
+}
+
+ENode_Field::~ENode_Field() = default;
+
+String ENode_Field::get_FieldName() const {
+  return mField ? mField->get_Name() : String();
+}
+
+void ENode_Field::Print(I_OStream& stream) {
+  stream.WriteIndent();
+  stream.put("ENode_Field( ");
+  String const name = get_FieldName();
+  stream.put(name.c_str(), name.length());
+  stream.put(" )");
+  stream.put('\n');
+}
+
+bool ENode_Field::get_HasWindowFunction() const {
+  if (!mField || !mField->get_IsMethod()) return false;
+  smart_ptr<I_Method> method = mField->get_Method();
+  auto* formula = dynamic_cast<Method_SQL*>(method.get());
+  I_ENode* tree = formula ? formula->get_Expression() : nullptr;
+  if (!tree || tree == static_cast<I_ENode const*>(this)) return false;
+  return tree->get_HasWindowFunction();
+}
+
+JoinIndex ENode_Field::get_JoinIndex() const {
+  if (mJoinPosition != 0) return JoinIndex{JoinIndex::kOneTable, mJoinPosition};
+  return JoinIndex{JoinIndex::kNoTable, 0};
+}
+
+smart_ptr<I_Table> ENode_Field::get_Table() const {
+  return mField ? mField->get_Table() : nullptr;
+}
+
+void ENode_Field::LoadFieldValue(uint32_t record) {
+  if (mLoading) {
+    // The field's formula came back to this node: evaluating on would never
+    // end, and keeping the old value would answer a wrong one.
+    String text = get_FieldName();
+    text += u" (the formula reads its own value)";
+    throw xMethodError(ERR_METHOD_BAD_EXPRESSION, text.c_str());
+  }
+  mCurrentRecord = record;
+  if (!mField || !mValue) {
+    mIsNull = true;
+    return;
+  }
+  StLoading loading(mLoading);
+  if (mReferencing == kTriggerReferencing_Old) {
+    // Record 0: the values the trigger kept of the record before the change.
+    mValue->Assign(*mField->get_OriginalValue(0));
+  } else if (mReadStored) {
+    mValue->Assign(*mField->get_OriginalValue(record));
+  } else if (record != 0) {
+    if (mReferencing == kTriggerReferencing_New)
+      mValue->Assign(*mField->get_Value());
+    else
+      mField->ReadValueInto(record, *mValue);
+  } else if (!mValueLoaded) {
+    mValue->Assign(*mField->get_Value());
+  }
+  mIsNull = mValue->get_IsNull();
+}
+
+void ENode_Field::LoadValue(uint32_t record) {
+  LoadFieldValue(record);
+  mValueLoaded = true;
+}
+
+void ENode_Field::BindJoinRow(std::span<uint32_t const> row) {
+  if (mReferencing != kTriggerReferencing_None || mJoinPosition == 0) return;
+  if (mJoinPosition > row.size()) return;
+  uint32_t const record = row[mJoinPosition - 1];
+  if (record != 0) {
+    LoadValue(record);
+    return;
+  }
+  mCurrentRecord = 0;
+  if (mValue) mValue->put_IsNull(true);
+  mIsNull = true;
+  mValueLoaded = true;
+}
+
+smart_ptr<I_Value> ENode_Field::get_EffectiveValue() const {
+  if (!mValue) return nullptr;
+  auto* variant = static_cast<I_ValueVariant*>(mValue->QueryInterface(kIID_ValueVariant));
+  if (variant) return variant->get_VariantValue();
+  return mValue;
+}
+
+char16_t* ENode_Field::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  LoadFieldValue(record);
+  if (mIsNull) return nullptr;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  if (!value) return Null<char16_t*>(nullptr);
+  return value->get_String(buffer, capacity);
+}
+
+String ENode_Field::get_String(uint32_t record, int32_t maxLength) {
+  LoadFieldValue(record);
+  if (mIsNull) return String();
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  if (!value) return Null(String());
+  return value->get_String(maxLength);
+}
+
+smart_ptr<I_Value> ENode_Field::get_Variant(uint32_t record) {
+  LoadFieldValue(record);
+  if (!mValue) return nullptr;
+  auto* variant = static_cast<I_ValueVariant*>(mValue->QueryInterface(kIID_ValueVariant));
+  if (!variant) return nullptr;
+  return smart_ptr<I_Value>(mValue);
+}
+
+void ENode_Field::Assign(smart_ptr<I_ENode> source) {
+  I_Value* target = nullptr;
+  if (mValueLoaded)
+    target = mValue.get();
+  else if (mField)
+    target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
+  if (!target || !source) return;
+  smart_ptr<I_Value> value = source->get_Value();
+  if (value)
+    target->Assign(*value);
+  else
+    target->put_IsNull(true);
+}
+
+int32_t ENode_Field::CalcStringLength(uint32_t) {
+  if (mValue) mStringLength = static_cast<int32_t>(mValue->get_MaxChars());
+  return mStringLength;
+}
+
+bool ENode_Field::get_IsDirty() const {
+  return mField && mField->get_IsDirty();
+}
+
+bool ENode_Field::UsesField(I_Field const* field) const {
+  return field && field == static_cast<I_Field const*>(mField);
+}
+
+uint32_t ENode_Field::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (!mField) return 0;
+  if (length) *length = mField->get_MaxLength();
+  if (properties) {
+    smart_ptr<I_PropertyContainer> own = mField->get_Properties();
+    *properties = smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(own.get()));
+  }
+  return mField->get_Type();
+}
+
+I_Field* ENode_Field::FindField() {
+  return mField;
+}
+
+smart_ptr<I_ENode> ENode_Field::Preprocess_alg(Environment* environment) {
+  return mDescriptor ? mDescriptor->Preprocess_alg(environment) : nullptr;
+}
+
+bool ENode_Field::IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) {
+  if (!fields) return false;
+  for (uint32_t i = 1; i <= fields->get_Count(); ++i)
+    if (fields->get_ItemAt(i).get() == static_cast<I_Field*>(mField)) return true;
+  return false;
+}
+
+void ENode_Field::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
+  if (!fields || !mField || IsCoveredByFields(fields)) return;
+  fields->AddItem(smart_ptr<I_Field>(mField));
+}
+
+smart_ptr<I_Value> ENode_Field::get_Value() {
+  LoadFieldValue(0);
+  return mValue;
+}
+
+smart_ptr<ENode_Field> ENode_Field::ResolveInTable(Environment*, smart_ptr<I_Table>) {
+  return nullptr;
+}
+
+void ENode_Field::CheckAssignment(Environment const& environment) const {
+  I_Trigger* trigger = environment.get_RunningTrigger();
+  if (!trigger)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Assign expression to field outside trigger body");
+  String const& name = trigger->get_Name();
+  switch (trigger->get_TriggeredTime()) {
+    case kTriggeredTime_Before:
+      break;
+    case kTriggeredTime_After:
+      throw xTriggerError(ERR_TRIGGER_TIME, name.c_str(), u"AFTER");
+    case kTriggeredTime_InsteadOf:
+      throw xTriggerError(ERR_TRIGGER_TIME, name.c_str(), u"INSTEAD OF");
+    default:
+      throw xTriggerError(ERR_TRIGGER_TIME, name.c_str(), u"NONE");
+  }
+  if (mReferencing != kTriggerReferencing_New)
+    throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"OLD", u"assignment");
+  if (trigger->get_TriggeredEvents() & kTriggerEvent_Delete)
+    throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"NEW", u"on delete");
+}
+
+// ---- ENode_TypeField
+
+template <class T>
+ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
+    : ENode_Field(descriptor, field, mode) {
+  if (!field) return;
+  smart_ptr<I_PropertyContainer> properties = field->get_Properties();
+  smart_ptr<I_Property> property = properties ? properties->get_Property(String(u"EnumType")) : nullptr;
+  smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;
+  if (auto* type = object ? static_cast<I_Type*>(object->QueryInterface(kIID_Type)) : nullptr)
+    mUserType = smart_ptr<I_Type>(type);
+}
+
+template <class T>
+bool ENode_TypeField<T>::Load(uint32_t record, T& native) {
+  LoadFieldValue(record);
+  if (mIsNull || !mValue) {
+    mIsNull = true;
+    return false;
+  }
+  if constexpr (std::is_same_v<T, double>) {
+    // A decimal keeps its own layout; it reads as a double through its getter.
+    if (mValue->get_Type() == kTypeDecimal) {
+      native = mValue->get_Double();
+      return true;
+    }
+  }
+  char const* bytes = mValue->begin();
+  if constexpr (std::is_same_v<T, bool>) {
+    uint8_t byte = 0;
+    if (bytes) std::memcpy(&byte, bytes, 1);
+    native = byte != 0;
+  } else {
+    native = T{};
+    if (bytes && static_cast<size_t>(mValue->end() - bytes) >= sizeof(T))
+      std::memcpy(&native, bytes, sizeof(T));
+  }
+  return true;
+}
+
+template <class T>
+int32_t ENode_TypeField<T>::get_Long(uint32_t record) {
+  T native{};
+  if (!Load(record, native)) return 0;
+  if constexpr (std::is_floating_point_v<T>)
+    return static_cast<int32_t>(static_cast<int64_t>(native));
+  else
+    return static_cast<int32_t>(native);
+}
+
+template <class T>
+int64_t ENode_TypeField<T>::get_LLong(uint32_t record) {
+  T native{};
+  if (!Load(record, native)) return 0;
+  return static_cast<int64_t>(native);
+}
+
+template <class T>
+double ENode_TypeField<T>::get_Double(uint32_t record) {
+  T native{};
+  if (!Load(record, native)) return 0.0;
+  return static_cast<double>(native);
+}
+
+template class ENode_TypeField<bool>;
+template class ENode_TypeField<unsigned char>;
+template class ENode_TypeField<short>;
+template class ENode_TypeField<unsigned short>;
+template class ENode_TypeField<int>;
+template class ENode_TypeField<unsigned int>;
+template class ENode_TypeField<long long>;
+template class ENode_TypeField<unsigned long long>;
+template class ENode_TypeField<float>;
+template class ENode_TypeField<double>;
+
+// ---- text, money and array fields
+
+int32_t ENode_StringField::get_Long(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_Long() : Null(0);
+}
+
+int64_t ENode_StringField::get_LLong(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_LLong() : Null(int64_t{0});
+}
+
+double ENode_StringField::get_Double(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0.0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_Double() : Null(0.0);
+}
+
+I_Localizable* ENode_StringField::get_Localizable() {
+  if (!mLocalizable)
+    if (auto* text = dynamic_cast<Value_string*>(mValue.get())) mLocalizable = text->get_Localizable();
+  return mLocalizable;
+}
+
+int32_t ENode_TextField::CalcStringLength(uint32_t record) {
+  if (!mField) return mStringLength;
+  LoadFieldValue(record);
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  mStringLength = value ? static_cast<int32_t>(value->get_Length()) : 0;
+  return mStringLength;
+}
+
+int32_t ENode_MoneyField::get_Long(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_Long() : Null(0);
+}
+
+int64_t ENode_MoneyField::get_LLong(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_LLong() : Null(int64_t{0});
+}
+
+double ENode_MoneyField::get_Double(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return 0.0;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->get_Double() : Null(0.0);
+}
+
+namespace {
+
+I_FldArray* ArrayFaceOf(I_FieldEx* field) {
+  return field ? static_cast<I_FldArray*>(field->QueryInterface(kIID_FldArray)) : nullptr;
+}
+
+}  // namespace
+
+I_ENode::ResultType ENode_ArrayField::get_ElementResultType() const {
+  I_FldArray* array = ArrayFaceOf(mField);
+  return array ? FieldTypeToResultType(array->get_ItemsType()) : kResult_NULL;
+}
+
+uint32_t ENode_ArrayField::get_ElementCount() const {
+  I_FldArray* array = ArrayFaceOf(mField);
+  return array ? array->get_DimSize() : 0;
+}
+
+String ENode_ArrayField::get_String(uint32_t record, int32_t maxLength) {
+  LoadFieldValue(record);
+  if (mIsNull) return String();
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray)) : nullptr;
+  if (!array) return Null(String());
+  String text = Array2String_Bare(array);
+  if (maxLength >= 0 && text.length() > maxLength) text = String(text.c_str(), text.c_str() + maxLength);
+  return text;
+}
+
+smart_ptr<I_Value> ENode_ArrayField::get_Array(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull) return nullptr;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  return value ? value->Clone(true) : Null(smart_ptr<I_Value>());
+}
+
+// ---- MakeFieldNode
+
+smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
+                                     ETriggerReferencing mode) {
+  if (!field) return nullptr;
+  ENode_Field* node = nullptr;
+  switch (field->get_Type()) {
+    case kTypeBoolean:
+      node = new ENode_TypeField<bool>(descriptor, field, mode);
+      break;
+    case kTypeByte:
+    case kTypeEnum8:
+      node = new ENode_TypeField<unsigned char>(descriptor, field, mode);
+      break;
+    case kTypeShort:
+      node = new ENode_TypeField<short>(descriptor, field, mode);
+      break;
+    case kTypeUShort:
+    case kTypeEnum16:
+      node = new ENode_TypeField<unsigned short>(descriptor, field, mode);
+      break;
+    case kTypeMedium:
+    case kTypeLong:
+    case kTypeDate:
+      node = new ENode_TypeField<int>(descriptor, field, mode);
+      break;
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeTime:
+    case kTypeRecID:
+    case kTypeObjectPtr:
+      node = new ENode_TypeField<unsigned int>(descriptor, field, mode);
+      break;
+    case kTypeLLong:
+    case kTypeDateTime:
+      node = new ENode_TypeField<long long>(descriptor, field, mode);
+      break;
+    case kTypeULLong:
+    case kTypeOID:
+      node = new ENode_TypeField<unsigned long long>(descriptor, field, mode);
+      break;
+    case kTypeFloat:
+      node = new ENode_TypeField<float>(descriptor, field, mode);
+      break;
+    case kTypeDouble:
+    case kTypeDecimal:
+      node = new ENode_TypeField<double>(descriptor, field, mode);
+      break;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+      node = new ENode_StringField(descriptor, field, mode);
+      break;
+    case kTypeText:
+      node = new ENode_TextField(descriptor, field, mode);
+      break;
+    case kTypeMoney:
+      node = new ENode_MoneyField(descriptor, field, mode);
+      break;
+    case kTypeArray:
+      node = new ENode_ArrayField(descriptor, field, mode);
+      break;
+    default:
+      if (mode == kTriggerReferencing_Old)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using OLD alias against BLOB field");
+      node = new ENode_Field(descriptor, field, mode);
+      break;
+  }
+  return smart_ptr<ENode_Field>(node);
+}
+
+}  // namespace tqr

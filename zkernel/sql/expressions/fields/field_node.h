@@ -1,0 +1,193 @@
+// Field reference nodes: the leaves of an expression tree that yield the value
+// of one table field. A node reads its field for the current record buffer,
+// for a given record, for one table of a joined row, or (inside a trigger
+// body) the NEW record being written or the OLD values the trigger kept. It
+// keeps one value object of the field's type for its whole life and loads
+// into it in place; the typed subclasses answer the numeric getters from the
+// native number instead of going through text.
+//
+// The field is borrowed: it outlives the statement that holds the node.
+// Nodes are usually made by resolving a field descriptor (field_descriptor.h),
+// which the node keeps so that a later preprocessing resolves again.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/expressions/enode.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+class Environment;
+class ENode_Field_Desc;
+class I_FieldEx;
+class I_Value;
+
+// The result type a field of the value type yields; NULL for types that have
+// none (BLOB, Picture, JSON, serials and the rest).
+I_ENode::ResultType FieldTypeToResultType(uint32_t fieldType);
+
+class ENode_Field : public ENode {
+ public:
+  // Node type 5. The descriptor may be null; a reference is kept.
+  ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+  // Node type 0, with the qualifier written before the column.
+  ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, String qualifier, ETriggerReferencing mode);
+  ~ENode_Field() override;
+
+  // Field nodes are not copied with a tree: the descriptor they come from is.
+  smart_ptr<I_Node> Clone() const override { return nullptr; }
+  // "ENode_Field( <field name> )".
+  void Print(I_OStream& stream) override;
+
+  int32_t get_Stability() const override { return kStability_PerRecord; }
+  bool get_HasFieldReference() const override { return true; }
+  bool get_HasWindowFunction() const override;
+  JoinIndex get_JoinIndex() const override;
+  smart_ptr<I_Table> get_Table() const override;
+
+  // Any non-null source makes loads read the record's stored value instead
+  // of the current record buffer.
+  void put_ValueSource(void* source) override { mReadStored = source != nullptr; }
+  void put_ValueLoaded(bool loaded) override { mValueLoaded = loaded; }
+  // Takes the entry at the join position as the current record; an entry 0
+  // (no record of this table in the row) reads as NULL until the next row.
+  void BindJoinRow(std::span<uint32_t const> row) override;
+
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  // Writes the source's value into the field (SET NEW.column = ...): into
+  // the node's own value when it holds a loaded value, else into the field's
+  // record buffer taken for update.
+  void Assign(smart_ptr<I_ENode> source) override;
+  void LoadValue(uint32_t record) override;
+
+  void InitStringKind() override { mStringKind = kStringKind_Fixed; }
+  int32_t CalcStringLength(uint32_t record) override;
+  bool get_IsDirty() const override;
+  bool UsesField(I_Field const* field) const override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
+  I_Field* FindField() override;
+  I_Field* get_Field() override { return FindField(); }
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  void Reset() override { mField = mOwnField; }
+  bool IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) override;
+  void CollectFields(smart_ptr<ArrayOfENodeFields> fields) override;
+  // A new reference to the node's own value object, loaded for the current record.
+  smart_ptr<I_Value> get_Value() override;
+
+  uint32_t get_RollupIndex() const { return mRollupIndex; }
+  void put_RollupIndex(uint32_t index) { mRollupIndex = index; }
+  // A field node for this reference in `table`; this class has none.
+  virtual smart_ptr<ENode_Field> ResolveInTable(Environment* environment, smart_ptr<I_Table> table);
+
+  I_FieldEx* get_BoundField() const { return mField; }
+  // Points the node at another field (the statement layer's column
+  // substitution); Reset returns it to its own.
+  void put_BoundField(I_FieldEx* field) { mField = field; }
+  String get_FieldName() const;
+  String const& get_Qualifier() const { return mQualifier; }
+  void put_Qualifier(String qualifier) { mQualifier = std::move(qualifier); }
+  ETriggerReferencing get_Referencing() const { return mReferencing; }
+  uint32_t get_JoinPosition() const { return mJoinPosition; }
+  void put_JoinPosition(uint32_t position) { mJoinPosition = position; }
+  uint32_t get_CurrentRecord() const { return mCurrentRecord; }
+  ENode_Field_Desc* get_Descriptor() const { return mDescriptor.get(); }
+
+  // Checks an assignment to this reference in the statement's environment:
+  // only NEW columns of BEFORE row triggers that are not on delete take one.
+  void CheckAssignment(Environment const& environment) const;
+
+ protected:
+  // A descriptor's copy: the settings without the field, its value or the
+  // join position; the descriptor reference is cloned.
+  ENode_Field(ENode_Field const& other);
+
+  // Fills the value object and the is-NULL flag for `record` (0: none named).
+  void LoadFieldValue(uint32_t record);
+  // The value inside a variant, else the value object itself.
+  smart_ptr<I_Value> get_EffectiveValue() const;
+
+  I_FieldEx* mField = nullptr;
+  I_FieldEx* mOwnField = nullptr;
+  uint32_t mCurrentRecord = 0;
+  smart_ptr<I_Value> mValue;
+  uint32_t mJoinPosition = 0;
+  String mQualifier;
+  bool mReadStored = false;
+  ETriggerReferencing mReferencing = kTriggerReferencing_None;
+  bool mValueLoaded = false;
+  bool mLoading = false;
+  smart_ptr<ENode_Field_Desc> mDescriptor;
+  uint32_t mRollupIndex = 0;
+};
+
+// Numeric, boolean, date and time fields, read as the native T at the start
+// of the value's bytes.
+template <class T>
+class ENode_TypeField final : public ENode_Field {
+ public:
+  // Integer fields of a user enumeration report that type as their user type.
+  ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+
+ private:
+  // Null when the loaded value is NULL (the is-NULL flag tells).
+  bool Load(uint32_t record, T& native);
+};
+
+// Text and binary fields of a fixed maximal length.
+class ENode_StringField : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  // The string value's settings, cached; binaries have none.
+  I_Localizable* get_Localizable() override;
+};
+
+// Text fields: the length is computed for each value.
+class ENode_TextField final : public ENode_StringField {
+ public:
+  using ENode_StringField::ENode_StringField;
+
+  void InitStringKind() override { mStringKind = kStringKind_Variable; }
+  int32_t CalcStringLength(uint32_t record) override;
+};
+
+class ENode_MoneyField final : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+};
+
+class ENode_ArrayField final : public ENode_Field {
+ public:
+  using ENode_Field::ENode_Field;
+
+  // The declared item type and element count of the field.
+  ResultType get_ElementResultType() const override;
+  uint32_t get_ElementCount() const override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  // A copy of the record's array value; null for NULL.
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
+};
+
+// The field node class for the field's type; null for a null field. A field
+// read as text only (BLOB, Picture and the other types without a typed
+// class) cannot be read as OLD: xFeatureError.
+smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
+                                     ETriggerReferencing mode);
+
+}  // namespace tqr

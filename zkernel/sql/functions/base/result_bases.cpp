@@ -1,0 +1,297 @@
+#include "zkernel/sql/functions/base/result_bases.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/strings/number_text.h"
+
+namespace tqr {
+
+namespace {
+
+constexpr int32_t kIntTextLength = 21;
+constexpr int32_t kDoubleTextLength = 30;
+
+String FirstUnits(String text, int32_t maxLength) {
+  if (maxLength < 0 || maxLength >= text.length()) return text;
+  return String(text.c_str(), maxLength);
+}
+
+String NumberText(int64_t value, int32_t maxLength) {
+  String text;
+  text.setLLong(value);
+  return FirstUnits(std::move(text), maxLength);
+}
+
+String DoubleText(double value, int32_t maxLength) {
+  std::array<char, 64> buffer{};
+  std::snprintf(buffer.data(), buffer.size(), "%g", value);
+  return FirstUnits(String(buffer.data()), maxLength);
+}
+
+// The text of a number written into the caller's buffer: nothing for NULL.
+char16_t* CopyNumberText(ENode& node, String const& text, char16_t* buffer, int32_t capacity) {
+  if (node.get_IsNull() || buffer == nullptr || capacity < 0) return nullptr;
+  int32_t const count = std::min(text.length(), capacity);
+  for (int32_t i = 0; i < count; ++i) buffer[i] = text.c_str()[i];
+  buffer[count] = 0;
+  return buffer + count;
+}
+
+template <class Integer>
+Integer TruncateToward0(double value) {
+  if (std::isnan(value)) return 0;
+  // Bounds as doubles: the upper one is exactly 2^31 or 2^63, one past the range.
+  constexpr double kUpper = -static_cast<double>(std::numeric_limits<Integer>::min());
+  constexpr double kLower = static_cast<double>(std::numeric_limits<Integer>::min());
+  if (value >= kUpper) return std::numeric_limits<Integer>::max();
+  if (value <= kLower) return std::numeric_limits<Integer>::min();
+  return static_cast<Integer>(value);
+}
+
+// The leading number of a string function's text, read through a
+// zero-filled buffer of `units` units.
+template <size_t kUnits, class Number>
+Number LeadingNumber(ENode& node, uint32_t record, Number (*read)(char16_t const*)) {
+  std::array<char16_t, kUnits> buffer{};
+  if (node.CopyString(record, buffer.data(), static_cast<int32_t>(kUnits) - 1) == nullptr ||
+      node.get_IsNull())
+    return 0;
+  return read(buffer.data());
+}
+
+}  // namespace
+
+// ---- integers
+
+ENode_Func_Int::ENode_Func_Int() {
+  Preset();
+}
+ENode_Func_Int::ENode_Func_Int(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(arg1)) {
+  Preset();
+}
+ENode_Func_Int::ENode_Func_Int(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func(std::move(arg1), std::move(arg2)) {
+  Preset();
+}
+ENode_Func_Int::ENode_Func_Int(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
+    : ENode_Func(std::move(arg1), std::move(arg2), std::move(arg3)) {
+  Preset();
+}
+ENode_Func_Int::ENode_Func_Int(smart_ptr<ArrayOfENodes> arguments) : ENode_Func(std::move(arguments)) {
+  Preset();
+}
+
+void ENode_Func_Int::Preset() {
+  mCategory = kFuncCat_Numeric;
+  mResultType = kResult_INT;
+  mStringKind = kStringKind_Fixed;
+  mStringLength = kIntTextLength;
+}
+
+int32_t ENode_Func_Int::get_Long(uint32_t record) {
+  return static_cast<int32_t>(get_LLong(record));
+}
+
+double ENode_Func_Int::get_Double(uint32_t record) {
+  return static_cast<double>(get_LLong(record));
+}
+
+String ENode_Func_Int::get_String(uint32_t record, int32_t maxLength) {
+  return NumberText(get_LLong(record), maxLength);
+}
+
+char16_t* ENode_Func_Int::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, -1);
+  return CopyNumberText(*this, text, buffer, capacity);
+}
+
+I_ENode::ResultType ENode_Func_Int::CalcResultType() {
+  mResultType = kResult_INT;
+  return mResultType;
+}
+
+// ---- doubles
+
+ENode_Func_Double::ENode_Func_Double() {
+  mCategory = kFuncCat_Numeric;
+  mResultType = kResult_DOUBLE;
+  mStringKind = kStringKind_Fixed;
+  mStringLength = kDoubleTextLength;
+}
+
+int32_t ENode_Func_Double::get_Long(uint32_t record) {
+  return TruncateToward0<int32_t>(get_Double(record));
+}
+
+int64_t ENode_Func_Double::get_LLong(uint32_t record) {
+  return TruncateToward0<int64_t>(get_Double(record));
+}
+
+String ENode_Func_Double::get_String(uint32_t record, int32_t maxLength) {
+  return DoubleText(get_Double(record), maxLength);
+}
+
+char16_t* ENode_Func_Double::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, -1);
+  return CopyNumberText(*this, text, buffer, capacity);
+}
+
+I_ENode::ResultType ENode_Func_Double::CalcResultType() {
+  mResultType = kResult_DOUBLE;
+  return mResultType;
+}
+
+// ---- numbers of either kind
+
+ENode_Func_Num::ENode_Func_Num(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(arg1)) {
+  mCategory = kFuncCat_Numeric;
+  mStringKind = kStringKind_Fixed;
+}
+
+String ENode_Func_Num::get_String(uint32_t record, int32_t maxLength) {
+  if (get_ResultType() == kResult_INT) return NumberText(get_LLong(record), maxLength);
+  return DoubleText(get_Double(record), maxLength);
+}
+
+char16_t* ENode_Func_Num::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, -1);
+  return CopyNumberText(*this, text, buffer, capacity);
+}
+
+int32_t ENode_Func_Num::CalcStringLength(uint32_t record) {
+  int32_t length = 0;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i]) length += mArgs[i]->get_MaxStringLength(record);
+  return length;
+}
+
+// ---- strings
+
+ENode_Func_String::ENode_Func_String() {
+  Preset();
+}
+ENode_Func_String::ENode_Func_String(smart_ptr<ArrayOfENodes> arguments) : ENode_Func(std::move(arguments)) {
+  Preset();
+}
+ENode_Func_String::ENode_Func_String(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(arg1)) {
+  Preset();
+}
+ENode_Func_String::ENode_Func_String(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func(std::move(arg1), std::move(arg2)) {
+  Preset();
+}
+ENode_Func_String::ENode_Func_String(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2,
+                                     smart_ptr<I_ENode> arg3)
+    : ENode_Func(std::move(arg1), std::move(arg2), std::move(arg3)) {
+  Preset();
+}
+
+ENode_Func_String::ENode_Func_String(ENode_Func_String const& other)
+    : I_Unknown(other), ENode_Func(other), mFieldLocale(nullptr) {}
+
+void ENode_Func_String::Preset() {
+  mCategory = kFuncCat_String;
+  mResultType = kResult_STRING;
+}
+
+int32_t ENode_Func_String::get_Long(uint32_t record) {
+  return LeadingNumber<30>(*this, record, &u_utol);
+}
+
+int64_t ENode_Func_String::get_LLong(uint32_t record) {
+  return LeadingNumber<50>(*this, record, &u_utoll);
+}
+
+double ENode_Func_String::get_Double(uint32_t record) {
+  return LeadingNumber<50>(*this, record, &u_utof);
+}
+
+int32_t ENode_Func_String::CalcStringLength(uint32_t record) {
+  return mArgCount != 0 && mArgs[0] ? mArgs[0]->get_MaxStringLength(record) : 0;
+}
+
+smart_ptr<I_ENode> ENode_Func_String::Preprocess_alg(Environment* environment) {
+  ENode_Func::Preprocess_alg(environment);
+  mFieldLocale = nullptr;
+  bool found = false;
+  for (uint16_t i = 0; i < mArgCount; ++i) {
+    I_Field* const field = mArgs[i] ? mArgs[i]->get_Field() : nullptr;
+    if (field == nullptr) continue;
+    auto* localizable =
+        static_cast<I_Localizable*>(field->QueryInterface(static_cast<uint32_t>(kIID_Localizable)));
+    if (localizable == nullptr) continue;
+    // Two localized fields (even one field twice) have no one locale.
+    if (found) {
+      mFieldLocale = nullptr;
+      break;
+    }
+    found = true;
+    mFieldLocale = localizable;
+  }
+  return nullptr;
+}
+
+// ---- operators
+
+ENode_Func_Oper::ENode_Func_Oper(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func(std::move(arg1), std::move(arg2)) {
+  mCategory = kFuncCat_Operators;
+  mStringKind = kStringKind_Fixed;
+  mStringLength = kDoubleTextLength;
+}
+
+String ENode_Func_Oper::get_String(uint32_t record, int32_t maxLength) {
+  if (get_ResultType() == kResult_INT) return NumberText(get_LLong(record), maxLength);
+  return DoubleText(get_Double(record), maxLength);
+}
+
+char16_t* ENode_Func_Oper::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, -1);
+  return CopyNumberText(*this, text, buffer, capacity);
+}
+
+ENode_Func::FlattenKey ENode_Func_Oper::get_FlattenKey() const {
+  if (!get_IsAssociative()) return {};
+  return {kFlatten_Operator, get_OperCode()};
+}
+
+smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
+  FlattenArgs();
+  for (uint16_t i = 0; i < mArgCount; ++i) {
+    if (!mArgs[i] || mArgs[i]->get_Stability() == kStability_Constant) continue;
+    if (smart_ptr<I_ENode> folded = mArgs[i]->Simplify()) mArgs[i] = std::move(folded);
+  }
+  if (get_Stability() != kStability_Constant) {
+    if (get_IsAssociative()) MergeConstArgs();
+    return nullptr;
+  }
+  smart_ptr<I_ENode> constant;
+  switch (get_ResultType()) {
+    case kResult_DOUBLE:
+    case kResult_MONEY:
+      constant = new ENode_Double(get_Double(0));
+      break;
+    case kResult_STRING:
+      constant = new ENode_Str(get_String(0, -1));
+      break;
+    case kResult_NULL:
+    case kResult_INT:
+      constant = new ENode_Int(get_LLong(0));
+      break;
+    default:
+      // Dates, times, pointers, arrays: a plain integer would lose the type.
+      return nullptr;
+  }
+  if (mIsNull) constant->SetNull();
+  return constant;
+}
+
+}  // namespace tqr

@@ -1,0 +1,255 @@
+#include "zkernel/sql/functions/conditional/conditional_functions.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "zkernel/sql/functions/conditional/evaluation_forms.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+using conditional::CharsForm;
+using conditional::DoubleForm;
+using conditional::LLongForm;
+using conditional::LongForm;
+using conditional::ReadChosen;
+using conditional::StringForm;
+
+// ---- the common part
+
+void ENode_Func_Conditional::InitStringKind() {
+  mStringKind = kStringKind_Fixed;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i] && mArgs[i]->get_StringKind() == kStringKind_Variable) mStringKind = kStringKind_Variable;
+}
+
+int32_t ENode_Func_Conditional::CalcStringLength(uint32_t record) {
+  int32_t longest = 0;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i]) longest = std::max(longest, mArgs[i]->get_MaxStringLength(record));
+  return longest;
+}
+
+void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) const {
+  if (type == kResult_NULL || mResultType == kResult_ENUM || type == mResultType) return;
+  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), position);
+}
+
+// ---- IF
+
+ENode_Func_If::ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> whenTrue,
+                             smart_ptr<I_ENode> otherwise)
+    : ENode_Func_Conditional(std::move(condition), std::move(whenTrue), std::move(otherwise)) {
+  Describe("IF", kFuncCat_FlowControl, 3, 3, u"expr1,expr2,expr3",
+           u"if (TRUE, expr1, expr2) => expr1;\tif (FALSE, expr1, expr2) => expr2");
+}
+
+smart_ptr<I_Node> ENode_Func_If::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_If(*this));
+}
+
+I_ENode* ENode_Func_If::Branch(uint32_t record, bool byLong) {
+  I_ENode* const condition = get_Arg(1);
+  if (condition == nullptr) return get_Arg(3);
+  bool chosen = false;
+  if (byLong) {
+    chosen = condition->get_Long(record) != 0;
+  } else {
+    int64_t const truth = condition->get_LLong(record);
+    chosen = !condition->get_IsNull() && truth != 0;
+  }
+  return get_Arg(chosen ? 2 : 3);
+}
+
+int32_t ENode_Func_If::get_Long(uint32_t record) {
+  return ReadChosen(LongForm{record}, Branch(record, true), mIsNull);
+}
+int64_t ENode_Func_If::get_LLong(uint32_t record) {
+  return ReadChosen(LLongForm{record}, Branch(record, false), mIsNull);
+}
+double ENode_Func_If::get_Double(uint32_t record) {
+  return ReadChosen(DoubleForm{record}, Branch(record, false), mIsNull);
+}
+char16_t* ENode_Func_If::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  return ReadChosen(CharsForm{record, buffer, capacity}, Branch(record, false), mIsNull);
+}
+String ENode_Func_If::get_String(uint32_t record, int32_t maxLength) {
+  return ReadChosen(StringForm{record, maxLength}, Branch(record, false), mIsNull);
+}
+
+// ---- IFNULL
+
+ENode_Func_IfNull::ENode_Func_IfNull() {
+  DescribeIfNull();
+}
+
+ENode_Func_IfNull::ENode_Func_IfNull(smart_ptr<I_ENode> value, smart_ptr<I_ENode> replacement)
+    : ENode_Func_Conditional(std::move(value), std::move(replacement)) {
+  DescribeIfNull();
+}
+
+void ENode_Func_IfNull::DescribeIfNull() {
+  Describe("IFNULL", kFuncCat_Service, 2, 2, u"expr1,expr2",
+           u"If expr1 is not NULL, IFNULL() returns expr1, else it returns expr2. IFNULL() returns a numeric "
+           u"or string value, depending on the context in which it is used.");
+}
+
+smart_ptr<I_Node> ENode_Func_IfNull::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_IfNull(*this));
+}
+
+template <class Form>
+auto ENode_Func_IfNull::Evaluate(Form const& form) {
+  auto value = ReadChosen(form, get_Arg(1), mIsNull);
+  if (!mIsNull) return value;
+  return ReadChosen(form, get_Arg(2), mIsNull);
+}
+
+int32_t ENode_Func_IfNull::get_Long(uint32_t record) {
+  return Evaluate(LongForm{record});
+}
+int64_t ENode_Func_IfNull::get_LLong(uint32_t record) {
+  return Evaluate(LLongForm{record});
+}
+double ENode_Func_IfNull::get_Double(uint32_t record) {
+  return Evaluate(DoubleForm{record});
+}
+char16_t* ENode_Func_IfNull::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  return Evaluate(CharsForm{record, buffer, capacity});
+}
+String ENode_Func_IfNull::get_String(uint32_t record, int32_t maxLength) {
+  return Evaluate(StringForm{record, maxLength});
+}
+
+// ---- NULLIF
+
+ENode_Func_NullIf::ENode_Func_NullIf(smart_ptr<I_ENode> value, smart_ptr<I_ENode> compared)
+    : ENode_Func_Conditional(std::move(value), std::move(compared)) {
+  Describe("NullIF", kFuncCat_Service, 2, 2, u"arg_condition, arg_value_on_true", u"");
+}
+
+ENode_Func_NullIf::ENode_Func_NullIf(ENode_Func_NullIf const& other)
+    : I_Unknown(other), ENode_Func_Conditional(other) {}
+
+smart_ptr<I_Node> ENode_Func_NullIf::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_NullIf(*this));
+}
+
+I_ENode::ResultType ENode_Func_NullIf::CalcResultType() {
+  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
+  return mResultType;
+}
+
+smart_ptr<I_ENode> ENode_Func_NullIf::Preprocess_alg(Environment* environment) {
+  ENode_Func_Conditional::Preprocess_alg(environment);
+  CalcResultType();
+  CheckAgrees(mArgs[1]->get_ResultType(), "2");
+  return nullptr;
+}
+
+template <class Form>
+auto ENode_Func_NullIf::Evaluate(Form const& form) {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return Null(Form::Nothing());
+  auto const value = form.Read(*first);
+  bool const firstNull = first->get_IsNull();
+  auto const compared = form.Read(*second);
+  if (firstNull || second->get_IsNull() || value == compared) return Null(Form::Nothing());
+  mIsNull = false;
+  return value;
+}
+
+int32_t ENode_Func_NullIf::get_Long(uint32_t record) {
+  return Evaluate(LongForm{record});
+}
+int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
+  return Evaluate(LLongForm{record});
+}
+double ENode_Func_NullIf::get_Double(uint32_t record) {
+  return Evaluate(DoubleForm{record});
+}
+String ENode_Func_NullIf::get_String(uint32_t record, int32_t maxLength) {
+  return Evaluate(StringForm{record, maxLength});
+}
+
+char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return Null<char16_t*>(nullptr);
+  // Each text is read whole into a buffer of its own, so that the two can be
+  // compared before anything reaches the caller's buffer.
+  auto readWhole = [record](I_ENode& node, std::vector<char16_t>& text) -> char16_t* {
+    size_t const room = static_cast<size_t>(std::max(node.get_MaxStringLength(record), 0)) + 1;
+    if (text.size() < room) text.resize(room);
+    char16_t* const end = node.CopyString(record, text.data(), static_cast<int32_t>(room - 1));
+    if (end != nullptr) *end = 0;
+    return end;
+  };
+  char16_t* const firstEnd = readWhole(*first, mFirstText);
+  bool const firstNull = first->get_IsNull() || firstEnd == nullptr;
+  char16_t* const secondEnd = readWhole(*second, mSecondText);
+  bool const secondNull = second->get_IsNull() || secondEnd == nullptr;
+  if (firstNull || secondNull) return Null<char16_t*>(nullptr);
+  std::u16string_view const a(mFirstText.data(), static_cast<size_t>(firstEnd - mFirstText.data()));
+  std::u16string_view const b(mSecondText.data(), static_cast<size_t>(secondEnd - mSecondText.data()));
+  if (a == b) return Null<char16_t*>(nullptr);
+  mIsNull = false;
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  size_t const count = std::min(a.size(), static_cast<size_t>(capacity));
+  std::copy_n(a.data(), count, buffer);
+  buffer[count] = 0;
+  return buffer + count;
+}
+
+// ---- COALESCE
+
+ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments)
+    : ENode_Func_Conditional(std::move(arguments)) {
+  Describe("Coalesce", kFuncCat_Service, 2, kUnlimitedArgs, u"arg1, arg2 [, ... , argN]", u"");
+}
+
+smart_ptr<I_Node> ENode_Func_Coalesce::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Coalesce(*this));
+}
+
+I_ENode::ResultType ENode_Func_Coalesce::CalcResultType() {
+  mResultType = mArgCount != 0 && mArgs[0] ? mArgs[0]->get_ResultType() : kResult_NULL;
+  return mResultType;
+}
+
+smart_ptr<I_ENode> ENode_Func_Coalesce::Preprocess_alg(Environment* environment) {
+  ENode_Func_Conditional::Preprocess_alg(environment);
+  CalcResultType();
+  for (uint16_t i = 1; i < mArgCount; ++i)
+    CheckAgrees(mArgs[i]->get_ResultType(), std::to_string(i + 1).c_str());
+  return nullptr;
+}
+
+template <class Form>
+auto ENode_Func_Coalesce::Evaluate(Form const& form) {
+  for (uint32_t i = 1; i <= mArgCount; ++i) {
+    auto value = ReadChosen(form, get_Arg(i), mIsNull);
+    if (!mIsNull) return value;
+  }
+  return Null(Form::Nothing());
+}
+
+int32_t ENode_Func_Coalesce::get_Long(uint32_t record) {
+  return Evaluate(LongForm{record});
+}
+int64_t ENode_Func_Coalesce::get_LLong(uint32_t record) {
+  return Evaluate(LLongForm{record});
+}
+double ENode_Func_Coalesce::get_Double(uint32_t record) {
+  return Evaluate(DoubleForm{record});
+}
+char16_t* ENode_Func_Coalesce::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  return Evaluate(CharsForm{record, buffer, capacity});
+}
+String ENode_Func_Coalesce::get_String(uint32_t record, int32_t maxLength) {
+  return Evaluate(StringForm{record, maxLength});
+}
+
+}  // namespace tqr

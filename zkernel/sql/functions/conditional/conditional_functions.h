@@ -1,0 +1,126 @@
+// IF, IFNULL, NULLIF and COALESCE: each chooses one of its arguments for a
+// record and answers every evaluation form by reading only that argument in
+// the same form, with its null mark; so a conditional has the type of its
+// branches. An empty result is NULL (0, a null text pointer or an empty
+// text).
+//
+// Lengths: the text kind is variable when any argument that can be returned
+// is, the maximal length the largest of theirs (IF counts its condition too).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/sql/functions/base/enode_func.h"
+
+namespace tqr {
+
+// The arguments of a conditional that may be returned: their lengths make its own.
+class ENode_Func_Conditional : public ENode_Func {
+ public:
+  void InitStringKind() override;
+  int32_t CalcStringLength(uint32_t record) override;
+
+ protected:
+  using ENode_Func::ENode_Func;
+  ENode_Func_Conditional(ENode_Func_Conditional const&) = default;
+
+  // Throws ERR_METHOD_WRONG_PARAM_VALUE with the display name and `position`
+  // when an argument of type `type` does not agree with the node's result
+  // type: a typed argument must have that type, unless the node is an ENUM.
+  void CheckAgrees(ResultType type, char const* position) const;
+};
+
+// IF (cond, a, b): a when cond is TRUE, else b (also for a NULL cond). The
+// other branch is not evaluated.
+class ENode_Func_If final : public ENode_Func_Conditional {
+ public:
+  ENode_Func_If(smart_ptr<I_ENode> condition, smart_ptr<I_ENode> whenTrue, smart_ptr<I_ENode> otherwise);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+ private:
+  ENode_Func_If(ENode_Func_If const&) = default;
+  // The branch for the record: the condition read as a 32-bit or a 64-bit integer.
+  I_ENode* Branch(uint32_t record, bool byLong);
+};
+
+// IFNULL (a, b): a unless it is NULL, else b. Made by the catalogue under
+// "ifnull" and "isnull".
+class ENode_Func_IfNull final : public ENode_Func_Conditional {
+ public:
+  ENode_Func_IfNull();
+  ENode_Func_IfNull(smart_ptr<I_ENode> value, smart_ptr<I_ENode> replacement);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+ private:
+  ENode_Func_IfNull(ENode_Func_IfNull const&) = default;
+  void DescribeIfNull();
+  template <class Form>
+  auto Evaluate(Form const& form);
+};
+
+// NULLIF (a, b): a, but NULL when a or b is NULL or when they are equal (in
+// the form asked; texts by code units). Both are always evaluated. Its type
+// is a's; a typed b of another type is refused at preprocessing (position
+// "2"), unless a is an ENUM.
+class ENode_Func_NullIf final : public ENode_Func_Conditional {
+ public:
+  ENode_Func_NullIf(smart_ptr<I_ENode> value, smart_ptr<I_ENode> compared);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  ResultType CalcResultType() override;
+
+ private:
+  // The working buffers start empty in a copy.
+  ENode_Func_NullIf(ENode_Func_NullIf const& other);
+  template <class Form>
+  auto Evaluate(Form const& form);
+
+  // The texts of a and b read by CopyString; they only grow.
+  std::vector<char16_t> mFirstText;
+  std::vector<char16_t> mSecondText;
+};
+
+// COALESCE (a1, ..., an): the first argument that is not NULL; the ones after
+// it are not evaluated. Its type is a1's; a typed later argument of another
+// type is refused at preprocessing with its position, unless a1 is an ENUM.
+class ENode_Func_Coalesce final : public ENode_Func_Conditional {
+ public:
+  explicit ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  ResultType CalcResultType() override;
+
+ private:
+  ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;
+  template <class Form>
+  auto Evaluate(Form const& form);
+};
+
+}  // namespace tqr

@@ -1,0 +1,61 @@
+// The five evaluation forms as values, so that a conditional states once
+// which operand it returns and then reads it in whatever form it was asked
+// for: each form reads a node (Read) and says what an empty result is
+// (Nothing).
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr::conditional {
+
+struct LongForm {
+  uint32_t mRecord;
+  int32_t Read(I_ENode& node) const { return node.get_Long(mRecord); }
+  static int32_t Nothing() { return 0; }
+};
+
+struct LLongForm {
+  uint32_t mRecord;
+  int64_t Read(I_ENode& node) const { return node.get_LLong(mRecord); }
+  static int64_t Nothing() { return 0; }
+};
+
+struct DoubleForm {
+  uint32_t mRecord;
+  double Read(I_ENode& node) const { return node.get_Double(mRecord); }
+  static double Nothing() { return 0.0; }
+};
+
+struct CharsForm {
+  uint32_t mRecord;
+  char16_t* mBuffer;
+  int32_t mCapacity;
+  char16_t* Read(I_ENode& node) const { return node.CopyString(mRecord, mBuffer, mCapacity); }
+  static char16_t* Nothing() { return nullptr; }
+};
+
+struct StringForm {
+  uint32_t mRecord;
+  int32_t mMaxLength;
+  String Read(I_ENode& node) const { return node.get_String(mRecord, mMaxLength); }
+  static String Nothing() { return String(); }
+};
+
+// The chosen node read in the form, with its null mark into `isNull`; a
+// missing node or a NULL value gives the form's empty result.
+template <class Form>
+auto ReadChosen(Form const& form, I_ENode* chosen, bool& isNull) {
+  if (chosen == nullptr) {
+    isNull = true;
+    return Form::Nothing();
+  }
+  auto value = form.Read(*chosen);
+  isNull = chosen->get_IsNull();
+  if (isNull) return Form::Nothing();
+  return value;
+}
+
+}  // namespace tqr::conditional

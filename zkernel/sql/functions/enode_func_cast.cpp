@@ -1,0 +1,164 @@
+#include "zkernel/sql/functions/enode_func_cast.h"
+
+#include <utility>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/type_names.h"
+
+namespace tqr {
+
+ENode_Func_Cast::ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType)
+    : ENode_Func(std::move(expression), std::move(targetType)) {
+  Describe("CAST", 0, 2, 2, u"Expr, TargetType", u"Executes type cast of Expr result into TargetType.");
+}
+
+ENode_Func_Cast::ENode_Func_Cast(ENode_Func_Cast const& other) : I_Unknown(other), ENode_Func(other) {}
+
+smart_ptr<I_Node> ENode_Func_Cast::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Cast(*this));
+}
+
+// ---- the target
+
+uint32_t ENode_Func_Cast::TargetCode(ENode_TypeDef const& target) {
+  return target.mArrayItemsCount != 0 ? kTypeArray : target.mDataType;
+}
+
+bool ENode_Func_Cast::IsCastable(uint32_t code) {
+  switch (code) {
+    case kTypeEmpty:
+    case kTypeEnum:
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+    case kTypeBLOB:
+    case kTypePicture:
+    case kTypeSound:
+    case kTypeMovie:
+    case kTypeRecID:
+    case kTypeOID:
+    case kTypeObjectPtr:
+    case kTypeObjectsPtr:
+    case kTypeEnum8:
+    case kTypeEnum16:
+    case kTypeSerial32:
+    case kTypeSerial64:
+    case kTypeVariant:
+    case kTypeArray:
+    case kTypeJSON:
+    case kTypeJSONB:
+    case kTypeCompound:
+    case kTypeUserDefined:
+    case kTypeUserDefined + 1:
+      return false;
+    default:
+      return true;
+  }
+}
+
+I_ENode::ResultType ENode_Func_Cast::ResultTypeOf(uint32_t code) {
+  switch (code) {
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+      return kResult_INT;
+    case kTypeFloat:
+    case kTypeDouble:
+      return kResult_DOUBLE;
+    case kTypeDate:
+      return kResult_DATE;
+    case kTypeTime:
+      return kResult_TIME;
+    case kTypeDateTime:
+    case kTypeTimeStamp:
+      return kResult_DATETIME;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+      return kResult_STRING;
+    case kTypeMoney:
+      return kResult_MONEY;
+    default:
+      return kResult_NULL;
+  }
+}
+
+I_ENode::ResultType ENode_Func_Cast::CalcResultType() {
+  mResultType = mTargetType ? ResultTypeOf(TargetCode(*mTargetType)) : kResult_NULL;
+  return mResultType;
+}
+
+smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
+  ENode_Func::Preprocess_alg(environment);
+  auto* target = dynamic_cast<ENode_TypeDef*>(get_Arg(2));
+  // Only built by hand: the SQL text always gives a type here.
+  if (target == nullptr) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), "2");
+  mTargetType = smart_ptr<ENode_TypeDef>(target);
+  uint32_t const code = TargetCode(*target);
+  if (!IsCastable(code)) {
+    String text(u"Cast to ");
+    text += Type2String(code);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text);
+  }
+  CalcResultType();
+  return nullptr;
+}
+
+// ---- evaluation: the expression's own
+
+int32_t ENode_Func_Cast::get_Long(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(int32_t{0});
+  int32_t const value = expression->get_Long(record);
+  mIsNull = expression->get_IsNull();
+  return value;
+}
+
+int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(int64_t{0});
+  int64_t const value = expression->get_LLong(record);
+  mIsNull = expression->get_IsNull();
+  return value;
+}
+
+double ENode_Func_Cast::get_Double(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(0.0);
+  double const value = expression->get_Double(record);
+  mIsNull = expression->get_IsNull();
+  return value;
+}
+
+char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null<char16_t*>(nullptr);
+  char16_t* const end = expression->CopyString(record, buffer, capacity);
+  mIsNull = expression->get_IsNull();
+  return end;
+}
+
+String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
+  I_ENode* const expression = get_Arg(1);
+  if (expression == nullptr) return Null(String());
+  String text = expression->get_String(record, maxLength);
+  mIsNull = expression->get_IsNull();
+  return mIsNull ? String() : text;
+}
+
+void ENode_Func_Cast::InitStringKind() {
+  if (!mTargetType) return;
+  uint32_t const code = TargetCode(*mTargetType);
+  bool const text = code == kTypeString || code == kTypeVarChar || code == kTypeText;
+  mStringKind = text ? kStringKind_Variable : kStringKind_Fixed;
+}
+
+int32_t ENode_Func_Cast::CalcStringLength(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  return expression ? expression->get_MaxStringLength(record) : 0;
+}
+
+}  // namespace tqr

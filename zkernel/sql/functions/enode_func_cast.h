@@ -1,0 +1,57 @@
+// CAST(Expr AS TargetType): fixes the result type of the expression from the
+// target type and hands every evaluation to the expression, whose own
+// getters convert its value to the form the caller asks for. Argument 1 is
+// the expression, argument 2 the type definition (ENode_TypeDef) of the
+// target; the target is taken at preprocessing, where a type that cannot be
+// cast to is refused.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/functions/base/enode_func.h"
+
+namespace tqr {
+
+class ENode_Func_Cast final : public ENode_Func {
+ public:
+  ENode_Func_Cast(smart_ptr<I_ENode> expression, smart_ptr<I_ENode> targetType);
+  // The copy takes its target again when it is preprocessed.
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  // Empty for NULL.
+  String get_String(uint32_t record, int32_t maxLength) override;
+  // Variable for the text targets, fixed for the others; unchanged without a target.
+  void InitStringKind() override;
+  // The expression's maximal length, whatever length the target names.
+  int32_t CalcStringLength(uint32_t record) override;
+
+  // The base's checks and preprocessing, then the target: a refused type
+  // throws xFeatureError ERR_FEATURE_NOT_SUPPORTED "Cast to <type name>"; a
+  // second argument that is no type definition throws xMethodError
+  // ERR_METHOD_WRONG_PARAM_VALUE ("CAST", "2").
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // From the target's value type (NULL without a target, or for a target
+  // that has no result type of its own: BOOLEAN, BYTE, DECIMAL ...).
+  ResultType CalcResultType() override;
+
+  ENode_TypeDef* get_TargetType() const { return mTargetType.get(); }
+
+  // The value type code CAST goes by: kTypeArray for an array type.
+  static uint32_t TargetCode(ENode_TypeDef const& target);
+  // Whether a value type can be cast to.
+  static bool IsCastable(uint32_t code);
+  // The result type of a castable value type.
+  static ResultType ResultTypeOf(uint32_t code);
+
+ private:
+  ENode_Func_Cast(ENode_Func_Cast const& other);
+
+  smart_ptr<ENode_TypeDef> mTargetType;
+};
+
+}  // namespace tqr

@@ -1,0 +1,240 @@
+#include "zkernel/sql/functions/numeric/arithmetic.h"
+
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+namespace tqr {
+
+namespace {
+
+enum class Op { kPlus, kMinus, kMult, kDiv, kMod };
+
+constexpr char16_t const* kOperParams = u"arg1, arg2 [, ... ,argN]";
+
+template <class T>
+T Read(I_ENode& arg, uint32_t record) {
+  if constexpr (std::is_same_v<T, int32_t>)
+    return arg.get_Long(record);
+  else if constexpr (std::is_same_v<T, int64_t>)
+    return arg.get_LLong(record);
+  else
+    return arg.get_Double(record);
+}
+
+template <class T>
+T Apply(Op op, T left, T right) {
+  if constexpr (std::is_integral_v<T>) {
+    // Unsigned arithmetic wraps where the signed one would be undefined.
+    using U = std::make_unsigned_t<T>;
+    switch (op) {
+      case Op::kPlus:
+        return static_cast<T>(static_cast<U>(left) + static_cast<U>(right));
+      case Op::kMinus:
+        return static_cast<T>(static_cast<U>(left) - static_cast<U>(right));
+      case Op::kMult:
+        return static_cast<T>(static_cast<U>(left) * static_cast<U>(right));
+      case Op::kDiv:
+        // The smallest integer by -1 would trap: its quotient wraps to itself.
+        if (right == -1) return static_cast<T>(U{0} - static_cast<U>(left));
+        return left / right;
+      case Op::kMod:
+        if (right == -1) return 0;
+        return left % right;
+    }
+  } else {
+    switch (op) {
+      case Op::kPlus:
+        return left + right;
+      case Op::kMinus:
+        return left - right;
+      case Op::kMult:
+        return left * right;
+      case Op::kDiv:
+        return left / right;
+      case Op::kMod:
+        return std::fmod(left, right);
+    }
+  }
+  return T{};
+}
+
+// The arguments folded from left to right in the form T; `isNull` receives
+// the node's null mark. Arguments after a NULL one or a zero divisor are not
+// evaluated.
+template <class T>
+T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  isNull = false;
+  T result{};
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    T const value = Read<T>(arg, record);
+    if (arg.get_IsNull()) {
+      isNull = true;
+      return T{};
+    }
+    if (i == 1) {
+      result = value;
+      continue;
+    }
+    if ((op == Op::kDiv || op == Op::kMod) && value == T{}) {
+      isNull = true;
+      return T{};
+    }
+    result = Apply(op, result, value);
+  }
+  return result;
+}
+
+// The negated first argument in the form T.
+template <class T>
+T Negated(ENode_Func const& node, uint32_t record, bool& isNull) {
+  I_ENode* arg = node.get_Arg(1);
+  T const value = arg ? Read<T>(*arg, record) : T{};
+  isNull = arg == nullptr || arg->get_IsNull();
+  if (isNull) return T{};
+  if constexpr (std::is_integral_v<T>) {
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(U{0} - static_cast<U>(value));
+  } else {
+    // 0.0 - 0.0 is +0.0, where -0.0 would print as "-0".
+    return value == 0.0 ? 0.0 : -value;
+  }
+}
+
+}  // namespace
+
+// ---- +
+
+ENode_Func_Plus::ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func_Oper(std::move(arg1), std::move(arg2)) {
+  Describe("+", kFuncCat_Operators, 2, kUnlimitedArgs, kOperParams, u"");
+}
+smart_ptr<I_Node> ENode_Func_Plus::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Plus(*this));
+}
+int32_t ENode_Func_Plus::get_Long(uint32_t record) {
+  return Fold<int32_t>(*this, Op::kPlus, record, mIsNull);
+}
+int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
+  return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
+}
+double ENode_Func_Plus::get_Double(uint32_t record) {
+  return Fold<double>(*this, Op::kPlus, record, mIsNull);
+}
+
+// ---- -
+
+ENode_Func_Minus::ENode_Func_Minus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func_Oper(std::move(arg1), std::move(arg2)) {
+  Describe("-", kFuncCat_Operators, 2, kUnlimitedArgs, kOperParams, u"");
+}
+smart_ptr<I_Node> ENode_Func_Minus::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Minus(*this));
+}
+int32_t ENode_Func_Minus::get_Long(uint32_t record) {
+  return Fold<int32_t>(*this, Op::kMinus, record, mIsNull);
+}
+int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
+  return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
+}
+double ENode_Func_Minus::get_Double(uint32_t record) {
+  return Fold<double>(*this, Op::kMinus, record, mIsNull);
+}
+
+// ---- *
+
+ENode_Func_Mult::ENode_Func_Mult(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func_Oper(std::move(arg1), std::move(arg2)) {
+  Describe("*", kFuncCat_Operators, 2, kUnlimitedArgs, kOperParams, u"");
+}
+smart_ptr<I_Node> ENode_Func_Mult::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Mult(*this));
+}
+int32_t ENode_Func_Mult::get_Long(uint32_t record) {
+  return Fold<int32_t>(*this, Op::kMult, record, mIsNull);
+}
+int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
+  return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
+}
+double ENode_Func_Mult::get_Double(uint32_t record) {
+  return Fold<double>(*this, Op::kMult, record, mIsNull);
+}
+
+// ---- /
+
+ENode_Func_Div::ENode_Func_Div(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func_Oper(std::move(arg1), std::move(arg2)) {
+  Describe("/", kFuncCat_Operators, 2, kUnlimitedArgs, kOperParams, u"");
+}
+smart_ptr<I_Node> ENode_Func_Div::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Div(*this));
+}
+I_ENode::ResultType ENode_Func_Div::get_ResultType() const {
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i] && mArgs[i]->get_ResultType() == kResult_MONEY) return kResult_MONEY;
+  return kResult_DOUBLE;
+}
+int32_t ENode_Func_Div::get_Long(uint32_t record) {
+  return Fold<int32_t>(*this, Op::kDiv, record, mIsNull);
+}
+int64_t ENode_Func_Div::get_LLong(uint32_t record) {
+  return Fold<int64_t>(*this, Op::kDiv, record, mIsNull);
+}
+double ENode_Func_Div::get_Double(uint32_t record) {
+  return Fold<double>(*this, Op::kDiv, record, mIsNull);
+}
+
+// ---- %
+
+ENode_Func_Mod::ENode_Func_Mod(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Func_Oper(std::move(arg1), std::move(arg2)) {
+  DescribeMod();
+}
+
+ENode_Func_Mod::ENode_Func_Mod() : ENode_Func_Oper(nullptr, nullptr) {
+  // The operator base always starts with two operands: the catalogue's node
+  // starts without any, and its length is known only once they are there.
+  RemoveArgAt(2);
+  RemoveArgAt(1);
+  mStringKind = kStringKind_Unknown;
+  DescribeMod();
+}
+
+void ENode_Func_Mod::DescribeMod() {
+  Describe("%", kFuncCat_Service, 2, kUnlimitedArgs, u"N, M [, ... ,argN]",
+           u"Modulo (like the % operator in C). Returns the remainder of N divided by M.");
+}
+
+smart_ptr<I_Node> ENode_Func_Mod::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Mod(*this));
+}
+int32_t ENode_Func_Mod::get_Long(uint32_t record) {
+  return Fold<int32_t>(*this, Op::kMod, record, mIsNull);
+}
+int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
+  return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
+}
+double ENode_Func_Mod::get_Double(uint32_t record) {
+  return Fold<double>(*this, Op::kMod, record, mIsNull);
+}
+
+// ---- unary minus
+
+ENode_Func_Neg::ENode_Func_Neg(smart_ptr<I_ENode> arg1) : ENode_Func_Num(std::move(arg1)) {
+  Describe("UNARY MINUS", kFuncCat_Numeric, 1, 1, u"arg1", u"");
+}
+smart_ptr<I_Node> ENode_Func_Neg::Clone() const {
+  return smart_ptr<I_Node>(new ENode_Func_Neg(*this));
+}
+int32_t ENode_Func_Neg::get_Long(uint32_t record) {
+  return Negated<int32_t>(*this, record, mIsNull);
+}
+int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
+  return Negated<int64_t>(*this, record, mIsNull);
+}
+double ENode_Func_Neg::get_Double(uint32_t record) {
+  return Negated<double>(*this, record, mIsNull);
+}
+
+}  // namespace tqr

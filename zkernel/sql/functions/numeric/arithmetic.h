@@ -1,0 +1,115 @@
+// The arithmetic operators + - * / % and the unary minus. Each binary
+// operator takes two or more arguments and folds them from left to right in
+// the form the caller asks for: the integer forms in two's complement of
+// their width (wrapping on overflow), the double form in double arithmetic.
+// A NULL argument makes the result NULL, and so does a zero divisor of / and
+// %. The result type is the promotion of the arguments' types, except that /
+// gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double
+// and 3 as an integer.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/sql/functions/base/result_bases.h"
+
+namespace tqr {
+
+class ENode_Func_Plus final : public ENode_Func_Oper {
+ public:
+  ENode_Func_Plus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  int32_t get_OperCode() const override { return 3; }
+  bool get_IsAssociative() const override { return true; }
+
+ private:
+  ENode_Func_Plus(ENode_Func_Plus const&) = default;
+};
+
+class ENode_Func_Minus final : public ENode_Func_Oper {
+ public:
+  ENode_Func_Minus(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  int32_t get_OperCode() const override { return 4; }
+
+ private:
+  ENode_Func_Minus(ENode_Func_Minus const&) = default;
+};
+
+class ENode_Func_Mult final : public ENode_Func_Oper {
+ public:
+  ENode_Func_Mult(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  int32_t get_OperCode() const override { return 6; }
+  bool get_IsAssociative() const override { return true; }
+
+ private:
+  ENode_Func_Mult(ENode_Func_Mult const&) = default;
+};
+
+// Integer forms: the quotient truncated toward zero; the smallest integer
+// divided by -1 wraps to itself.
+class ENode_Func_Div final : public ENode_Func_Oper {
+ public:
+  ENode_Func_Div(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  smart_ptr<I_Node> Clone() const override;
+
+  // MONEY when an argument is MONEY, else DOUBLE; asked of the arguments on
+  // every call, never cached.
+  ResultType get_ResultType() const override;
+  ResultType CalcResultType() override { return get_ResultType(); }
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  int32_t get_OperCode() const override { return 7; }
+
+ private:
+  ENode_Func_Div(ENode_Func_Div const&) = default;
+};
+
+// The remainder takes the sign of the dividend in every form (the double
+// form: x - n * y with n the quotient truncated toward zero).
+class ENode_Func_Mod final : public ENode_Func_Oper {
+ public:
+  ENode_Func_Mod(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  // Without arguments, for the catalogue name "mod": the caller adds them.
+  ENode_Func_Mod();
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  int32_t get_OperCode() const override { return 8; }
+
+ private:
+  ENode_Func_Mod(ENode_Func_Mod const&) = default;
+  void DescribeMod();
+};
+
+// The leading minus sign: two's-complement negation in the integer forms
+// (the smallest integer stays itself); the double form never gives -0.0.
+class ENode_Func_Neg final : public ENode_Func_Num {
+ public:
+  explicit ENode_Func_Neg(smart_ptr<I_ENode> arg1);
+  smart_ptr<I_Node> Clone() const override;
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+
+ private:
+  ENode_Func_Neg(ENode_Func_Neg const&) = default;
+};
+
+}  // namespace tqr

@@ -1,0 +1,81 @@
+#include "zkernel/sql/functions/strings/char_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+namespace {
+
+// One unit below the widest length, so that the zero after the text fits too.
+constexpr int64_t kMaxUnits = std::numeric_limits<int32_t>::max() - 1;
+
+}  // namespace
+
+char16_t* CharBuffer::Reserve(int64_t units) {
+  units = std::max<int64_t>(units, 0);
+  // A text no length of the node face can tell is refused before anything is allocated.
+  if (units > kMaxUnits) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
+  // Once on the heap, the buffer stays there: the block is kept for the node's life.
+  if (!mOnHeap && units < kInlineUnits) return mInline.data();
+  if (mOnHeap && units < mHeapUnits) return mHeap.get();
+  // Twice the asked room, so that appending texts one by one allocates a few times only.
+  int64_t const grown = std::min(std::max<int64_t>(units + 1, 2 * units), kMaxUnits + 1);
+  auto block = std::make_unique<char16_t[]>(static_cast<size_t>(grown));
+  std::memcpy(block.get(), data(), (static_cast<size_t>(mLength) + 1) * sizeof(char16_t));
+  mHeap = std::move(block);
+  mHeapUnits = grown;
+  mOnHeap = true;
+  return mHeap.get();
+}
+
+bool CharBuffer::Append(I_ENode& argument, uint32_t record, int32_t bound) {
+  int64_t const room = Bounded(std::max(argument.get_MaxStringLength(record), 0), bound);
+  char16_t* const start = Reserve(mLength + room) + mLength;
+  char16_t* const end = argument.CopyString(record, start, static_cast<int32_t>(room));
+  if (end == nullptr || argument.get_IsNull()) {
+    *start = 0;
+    return false;
+  }
+  put_Length(mLength + static_cast<int32_t>(end - start));
+  return true;
+}
+
+bool CharBuffer::Read(I_ENode& argument, uint32_t record, int32_t bound) {
+  Clear();
+  return Append(argument, record, bound);
+}
+
+void CharBuffer::Append(std::u16string_view text) {
+  char16_t* const start = Reserve(mLength + static_cast<int64_t>(text.size())) + mLength;
+  if (!text.empty()) std::memcpy(start, text.data(), text.size() * sizeof(char16_t));
+  put_Length(mLength + static_cast<int32_t>(text.size()));
+}
+
+void CharBuffer::Truncate(int32_t length) {
+  if (length < 0 || length >= mLength) return;
+  put_Length(length);
+}
+
+void CharBuffer::put_Length(int32_t length) {
+  mLength = length;
+  data()[length] = 0;
+}
+
+String FirstUnitsOf(std::u16string_view text, int32_t maxLength) {
+  size_t const count = static_cast<size_t>(Bounded(static_cast<int64_t>(text.size()), maxLength));
+  return count == 0 ? String() : String(text.data(), static_cast<int32_t>(count));
+}
+
+char16_t* CopyUnitsTo(std::u16string_view text, char16_t* buffer, int32_t capacity) {
+  if (buffer == nullptr || capacity < 0) return nullptr;
+  size_t const count = static_cast<size_t>(Bounded(static_cast<int64_t>(text.size()), capacity));
+  if (count != 0) std::memcpy(buffer, text.data(), count * sizeof(char16_t));
+  buffer[count] = 0;
+  return buffer + count;
+}
+
+}  // namespace tqr

@@ -1,0 +1,259 @@
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
+
+#include <string>
+#include <utility>
+
+#include "zkernel/faces/nodes/function_info.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
+#include "zkernel/startup/kernel_globals.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/values/ranges/range.h"
+
+namespace tqr {
+
+CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
+  return static_cast<CmpKind>(GetComparisonKind(left, right));
+}
+
+// ---- the predicate bases
+
+ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<I_ENode> arg1) : ENode_Pred(std::move(arg1)) {}
+ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+    : ENode_Pred(std::move(arg1), std::move(arg2)) {}
+ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2,
+                                       smart_ptr<I_ENode> arg3)
+    : ENode_Pred(std::move(arg1), std::move(arg2), std::move(arg3)) {}
+ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments)
+    : ENode_Pred(std::move(arguments)) {}
+
+ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_Primary(std::move(left), std::move(right)) {}
+ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
+    : ENode_Pred_Primary(std::move(arg1), std::move(arg2), std::move(arg3)) {}
+
+double ENode_Pred_CmpOp::get_Double(uint32_t record) {
+  return get_Long(record);
+}
+
+String ENode_Pred_CmpOp::get_String(uint32_t record, int32_t maxLength) {
+  std::string text = std::to_string(get_Long(record));
+  if (maxLength != -1 && maxLength >= 0 && static_cast<size_t>(maxLength) < text.size())
+    text.resize(static_cast<size_t>(maxLength));
+  return String(text.c_str());
+}
+
+void ENode_Pred_CmpOp::AdoptPreprocessing(Environment* environment) {
+  FindField();
+  get_Localizable();
+  if (!mLocalizable && environment && environment->get_Database()) {
+    // Borrowed as every function node borrows it: the database outlives its statements.
+    mLocalizable = static_cast<I_Localizable*>(
+        environment->get_Database()->QueryInterface(static_cast<uint32_t>(kIID_Localizable)));
+  }
+}
+
+void ENode_Pred_CmpOp::TakeLocaleOf(ENode_Pred_CmpOp const& other) {
+  mLocalizable = other.mLocalizable;
+}
+
+void ENode_Pred_CmpOp::DescribeOperator(char const* displayName) {
+  Describe(displayName, kFuncCat_Predicates, 2, 2, u"arg1, arg2", u"");
+}
+
+smart_ptr<ArrayOfENodeRanges> ENode_Pred_CmpOp::RangesAgainstRight(PredicateKind kind) {
+  I_ENode* right = get_Arg(2);
+  smart_ptr<I_Value const> const value = right ? right->get_Value() : nullptr;
+  smart_ptr<ArrayOfENodeRanges> ranges(new ArrayOfENodeRanges);
+  auto add = [&](bool leftIncluded, smart_ptr<I_Value const> const& low, smart_ptr<I_Value const> const& high,
+                 bool rightIncluded) {
+    ranges->AddItem(smart_ptr<Range>(new Range(leftIncluded, low, high, rightIncluded)));
+  };
+  switch (kind) {
+    case kPred_Less:
+      add(false, nullptr, value, false);
+      break;
+    case kPred_LessEqual:
+      add(false, nullptr, value, true);
+      break;
+    case kPred_NotEqual:
+      add(false, nullptr, value, false);
+      add(false, value, nullptr, false);
+      break;
+    case kPred_GreaterEqual:
+      add(true, value, nullptr, false);
+      break;
+    case kPred_Greater:
+      add(false, value, nullptr, false);
+      break;
+    case kPred_Equal:
+      add(true, value, value, true);
+      break;
+    default:
+      break;
+  }
+  return ranges;
+}
+
+// ---- the operator bases
+
+ENode_Pred_Less::ENode_Pred_Less(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator("<");
+}
+ENode_Pred_LessEqual::ENode_Pred_LessEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator("<=");
+}
+ENode_Pred_NotEqual::ENode_Pred_NotEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator("<>");
+}
+ENode_Pred_GreaterEqual::ENode_Pred_GreaterEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator(">=");
+}
+ENode_Pred_Greater::ENode_Pred_Greater(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator(">");
+}
+ENode_Pred_Equal::ENode_Pred_Equal(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator("EQUAL");
+}
+
+smart_ptr<I_Value> ENode_Pred_Equal::get_Value() {
+  I_ENode* right = get_Arg(2);
+  return right ? right->get_Value() : nullptr;
+}
+
+// ---- the outer-join markers
+
+ENode_Pred_OuterJoinMarker::ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                                       char const* displayName)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
+  DescribeOperator(displayName);
+}
+
+int32_t ENode_Pred_OuterJoinMarker::get_Long(uint32_t) {
+  return 0;
+}
+
+ENode_Pred_StarEqual::ENode_Pred_StarEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=") {}
+ENode_Pred_EqualStar::ENode_Pred_EqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=") {}
+ENode_Pred_StarEqualStar::ENode_Pred_StarEqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+    : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=*") {}
+
+// ---- the comparison of operands without a kind yet
+
+ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                             PredicateKind op)
+    : ENode_Pred_CmpOp(std::move(left), std::move(right)), mOperator(op) {
+  // Three are announced though it always holds two: its own preprocessing
+  // replaces the count check of the base.
+  Describe("CmpOp_Desc", kFuncCat_Predicates, 3, 3, u"arg1, arg2, arg3", u"");
+}
+
+int32_t ENode_Pred_CmpOp_Desc::get_Long(uint32_t record) {
+  mIsNull = true;
+  smart_ptr<I_ENode> typed = MakeCmpPredicate(get_Arg(1), get_Arg(2), mOperator, true);
+  if (!typed) return 0;
+  // The comparison made for this record collates as this node would.
+  if (auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(typed.get())) comparison->TakeLocaleOf(*this);
+  int32_t const result = typed->get_Long(record);
+  mIsNull = typed->get_IsNull();
+  return result;
+}
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environment) {
+  if (HasNullLiteral()) throw xWarning(ERR_WARNING_NULL_COMPARE);
+  for (uint32_t position = 1; position <= 2; ++position) {
+    I_ENode* operand = get_Arg(position);
+    if (!operand) continue;
+    if (smart_ptr<I_ENode> replacement = operand->Preprocess_alg(environment))
+      put_Arg(position, std::move(replacement));
+  }
+  smart_ptr<I_ENode> made = MakeCmpPredicate(get_Arg(1), get_Arg(2), mOperator, false);
+  if (auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(made.get()))
+    comparison->AdoptPreprocessing(environment);
+  return made;
+}
+
+// ---- the factory
+
+namespace {
+
+template <class Op>
+smart_ptr<I_ENode> MakeTyped(CmpKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+  switch (kind) {
+    case kCmp_Int:
+      return new ENode_Pred_Typed<Op, CmpInt>(std::move(left), std::move(right));
+    case kCmp_Double:
+    case kCmp_Money:
+      return new ENode_Pred_Typed<Op, CmpDouble>(std::move(left), std::move(right));
+    case kCmp_Str:
+      return new ENode_Pred_Typed<Op, CmpStr<ENode_Pred_CmpOp_strdata_val_Policy>>(std::move(left),
+                                                                                   std::move(right));
+    case kCmp_DateTime:
+      return new ENode_Pred_Typed<Op, CmpDateTime>(std::move(left), std::move(right));
+    case kCmp_Enum:
+      return new ENode_Pred_Typed<Op, CmpEnum>(std::move(left), std::move(right));
+    case kCmp_Array:
+      return new ENode_Pred_Typed<Op, CmpArray>(std::move(left), std::move(right));
+    case kCmp_None:
+      break;
+  }
+  return nullptr;
+}
+
+smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request) {
+  CheckArgumentCount("MakeCmpPredicate", 2, 2, static_cast<uint32_t>(request.mOperands.size()));
+  return MakeCmpPredicate(std::move(request.mOperands[0]), std::move(request.mOperands[1]),
+                          static_cast<int32_t>(request.mCode), request.mFlag);
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                    bool onlyTyped) {
+  if (op < kPred_Less || op > kPred_StarEqualStar)
+    throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "MakeCmpPredicate", std::to_string(op).c_str());
+  I_ENode::ResultType const leftType = left ? left->get_ResultType() : I_ENode::kResult_NULL;
+  I_ENode::ResultType const rightType = right ? right->get_ResultType() : I_ENode::kResult_NULL;
+  CmpKind const kind = GetCmpKind(leftType, rightType);
+  if (kind == kCmp_None) {
+    if (onlyTyped) return nullptr;
+    return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));
+  }
+  switch (op) {
+    case kPred_Less:
+      return MakeTyped<ENode_Pred_Less>(kind, std::move(left), std::move(right));
+    case kPred_LessEqual:
+      return MakeTyped<ENode_Pred_LessEqual>(kind, std::move(left), std::move(right));
+    case kPred_NotEqual:
+      return MakeTyped<ENode_Pred_NotEqual>(kind, std::move(left), std::move(right));
+    case kPred_GreaterEqual:
+      return MakeTyped<ENode_Pred_GreaterEqual>(kind, std::move(left), std::move(right));
+    case kPred_Greater:
+      return MakeTyped<ENode_Pred_Greater>(kind, std::move(left), std::move(right));
+    case kPred_Equal:
+      return MakeTyped<ENode_Pred_Equal>(kind, std::move(left), std::move(right));
+    case kPred_StarEqual:
+      return new ENode_Pred_StarEqual(std::move(left), std::move(right));
+    case kPred_EqualStar:
+      return new ENode_Pred_EqualStar(std::move(left), std::move(right));
+    default:
+      return new ENode_Pred_StarEqualStar(std::move(left), std::move(right));
+  }
+}
+
+void RegisterComparisonClasses() {
+  SetENodeMaker(kCmpPredicateMaker, &MakeCmpPredicateOfRequest);
+}
+
+}  // namespace tqr

@@ -1,0 +1,262 @@
+// Comparisons of two expressions: the predicate bases that the comparison,
+// range, membership and pattern predicates share, the six operator bases
+// (what a comparison tells the search planner), the comparison whose operand
+// types are not known yet, and the outer-join markers of a WHERE clause.
+//
+// Every comparison is made by MakeCmpPredicate, which picks the typed class
+// (typed_comparisons.h) for the operator from the operands' result types.
+// While those types give no way of comparing, it makes an ENode_Pred_CmpOp_Desc
+// instead, which decides again when it is preprocessed and, failing that, at
+// every evaluation.
+//
+// A comparison is 1 for TRUE and 0 for FALSE and for UNKNOWN; its null mark
+// tells UNKNOWN, which a NULL operand gives.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/sql/predicates/enode_pred.h"
+
+namespace tqr {
+
+class I_Value;
+
+// How a pair of operand types is compared; the values are those of the
+// kernel's comparison kind table (gComparisonKindMap).
+enum CmpKind : int32_t {
+  kCmp_None = 0,
+  kCmp_Int = 1,
+  kCmp_Double = 2,
+  kCmp_Str = 3,
+  kCmp_DateTime = 4,
+  kCmp_Enum = 8,
+  kCmp_Money = 9,
+  kCmp_Array = 10,
+};
+
+// The kind for {left, right}; None for a pair the table does not hold.
+CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right);
+
+// The three-way outcome the operators decide from; kOrder_Unordered stands
+// for a pair without an order (a NaN operand): only NotEqual holds for it.
+enum CmpOrder : int32_t { kOrder_Less = -1, kOrder_Equal = 0, kOrder_Greater = 1, kOrder_Unordered = 2 };
+
+// The base of the comparison, range, membership and pattern predicates.
+class ENode_Pred_Primary : public ENode_Pred {
+ protected:
+  ENode_Pred_Primary() = default;
+  explicit ENode_Pred_Primary(smart_ptr<I_ENode> arg1);
+  ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
+  explicit ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments);
+  ENode_Pred_Primary(ENode_Pred_Primary const&) = default;
+};
+
+// A comparison: argument 1 is the left operand, 2 the right one (BETWEEN
+// builds it with three).
+class ENode_Pred_CmpOp : public ENode_Pred_Primary {
+ public:
+  // get_Long as a double.
+  double get_Double(uint32_t record) override;
+  // The decimal text of get_Long, cut to maxLength unless it is -1.
+  String get_String(uint32_t record, int32_t maxLength) override;
+
+  // Two operands in a fixed order: a nested comparison of the same kind is
+  // an operand, never spliced into this one.
+  FlattenKey get_FlattenKey() const override { return {}; }
+
+  I_ENode* get_Left() const { return get_Arg(1); }
+  I_ENode* get_Right() const { return get_Arg(2); }
+
+  // What preprocessing fixes of a function node, for a comparison made in
+  // place of one that was preprocessed: the one field it reads, and the
+  // locale its string comparison collates by (the database's when the
+  // operands have none).
+  void AdoptPreprocessing(Environment* environment);
+  // Collates by the other comparison's locale.
+  void TakeLocaleOf(ENode_Pred_CmpOp const& other);
+
+ protected:
+  ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
+  ENode_Pred_CmpOp(ENode_Pred_CmpOp const&) = default;
+
+  // For the operator bases: the display name, exactly two arguments.
+  void DescribeOperator(char const* displayName);
+  // The value ranges of a field that satisfy the operator against the right
+  // operand's value V (a missing bound is an infinite side).
+  smart_ptr<ArrayOfENodeRanges> RangesAgainstRight(PredicateKind kind);
+};
+
+// The operator bases. Only their typed subclasses evaluate; each gives its
+// kind, the ranges a field satisfies against the right operand's value V,
+// and Decide, the truth of the operator for a three-way outcome. kIsEquality:
+// operands of different sizes (arrays) decide without looking at items.
+
+// "<": (-inf, V).
+class ENode_Pred_Less : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "Less";
+  static constexpr bool kIsEquality = false;
+  static constexpr bool Decide(int32_t order) { return order == kOrder_Less; }
+  PredicateKind GetPredicateKind() const override { return kPred_Less; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_Less); }
+
+ protected:
+  ENode_Pred_Less(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Less(ENode_Pred_Less const&) = default;
+};
+
+// "<=": (-inf, V].
+class ENode_Pred_LessEqual : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "LessEqual";
+  static constexpr bool kIsEquality = false;
+  static constexpr bool Decide(int32_t order) { return order == kOrder_Less || order == kOrder_Equal; }
+  PredicateKind GetPredicateKind() const override { return kPred_LessEqual; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_LessEqual); }
+
+ protected:
+  ENode_Pred_LessEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_LessEqual(ENode_Pred_LessEqual const&) = default;
+};
+
+// "<>": (-inf, V), then (V, +inf).
+class ENode_Pred_NotEqual : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "NotEqual";
+  static constexpr bool kIsEquality = true;
+  static constexpr bool Decide(int32_t order) { return order != kOrder_Equal; }
+  PredicateKind GetPredicateKind() const override { return kPred_NotEqual; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_NotEqual); }
+
+ protected:
+  ENode_Pred_NotEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_NotEqual(ENode_Pred_NotEqual const&) = default;
+};
+
+// ">=": [V, +inf).
+class ENode_Pred_GreaterEqual : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "GreaterEqual";
+  static constexpr bool kIsEquality = false;
+  static constexpr bool Decide(int32_t order) { return order == kOrder_Greater || order == kOrder_Equal; }
+  PredicateKind GetPredicateKind() const override { return kPred_GreaterEqual; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_GreaterEqual); }
+
+ protected:
+  ENode_Pred_GreaterEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_GreaterEqual(ENode_Pred_GreaterEqual const&) = default;
+};
+
+// ">": (V, +inf).
+class ENode_Pred_Greater : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "Greater";
+  static constexpr bool kIsEquality = false;
+  static constexpr bool Decide(int32_t order) { return order == kOrder_Greater; }
+  PredicateKind GetPredicateKind() const override { return kPred_Greater; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_Greater); }
+
+ protected:
+  ENode_Pred_Greater(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Greater(ENode_Pred_Greater const&) = default;
+};
+
+// "EQUAL": [V, V]; its value is the right operand's (what an index search
+// looks for).
+class ENode_Pred_Equal : public ENode_Pred_CmpOp {
+ public:
+  static constexpr char const* kOperatorWord = "Equal";
+  static constexpr bool kIsEquality = true;
+  static constexpr bool Decide(int32_t order) { return order == kOrder_Equal; }
+  PredicateKind GetPredicateKind() const override { return kPred_Equal; }
+  smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_Equal); }
+  smart_ptr<I_Value> get_Value() override;
+
+ protected:
+  ENode_Pred_Equal(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Equal(ENode_Pred_Equal const&) = default;
+};
+
+// The outer-join markers of a WHERE clause between fields of two tables
+// (left, right and full outer join). They are join conditions, not filters:
+// get_Long is always 0 and leaves the null mark as it was.
+class ENode_Pred_OuterJoinMarker : public ENode_Pred_CmpOp {
+ public:
+  int32_t get_Long(uint32_t record) override;
+
+ protected:
+  ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, char const* displayName);
+  ENode_Pred_OuterJoinMarker(ENode_Pred_OuterJoinMarker const&) = default;
+};
+
+class ENode_Pred_StarEqual final : public ENode_Pred_OuterJoinMarker {
+ public:
+  ENode_Pred_StarEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_StarEqual(*this); }
+  PredicateKind GetPredicateKind() const override { return kPred_StarEqual; }
+
+ private:
+  ENode_Pred_StarEqual(ENode_Pred_StarEqual const&) = default;
+};
+
+// Printed "*=" like StarEqual.
+class ENode_Pred_EqualStar final : public ENode_Pred_OuterJoinMarker {
+ public:
+  ENode_Pred_EqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_EqualStar(*this); }
+  PredicateKind GetPredicateKind() const override { return kPred_EqualStar; }
+
+ private:
+  ENode_Pred_EqualStar(ENode_Pred_EqualStar const&) = default;
+};
+
+class ENode_Pred_StarEqualStar final : public ENode_Pred_OuterJoinMarker {
+ public:
+  ENode_Pred_StarEqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_StarEqualStar(*this); }
+  PredicateKind GetPredicateKind() const override { return kPred_StarEqualStar; }
+
+ private:
+  ENode_Pred_StarEqualStar(ENode_Pred_StarEqualStar const&) = default;
+};
+
+// A comparison whose operand types give no kind yet ("CmpOp_Desc").
+// Preprocessing refuses a comparison with the NULL literal (xWarning
+// ERR_WARNING_NULL_COMPARE), preprocesses both operands and answers the
+// comparison made for their types now known. While they still give no kind,
+// every evaluation makes the typed comparison for the types the operands
+// have then, or is UNKNOWN.
+class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
+ public:
+  ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, PredicateKind op);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_CmpOp_Desc(*this); }
+
+  PredicateKind GetPredicateKind() const override { return mOperator; }
+  int32_t get_Long(uint32_t record) override;
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+
+  PredicateKind get_Operator() const { return mOperator; }
+
+ private:
+  ENode_Pred_CmpOp_Desc(ENode_Pred_CmpOp_Desc const&) = default;
+
+  PredicateKind mOperator;
+};
+
+// The one factory of comparisons. op is a comparison kind, 1 to 9. Operators
+// 7 to 9 give the outer-join markers whatever the types; 1 to 6 the typed
+// class of the operands' kind (Money compares as Double). A pair without a
+// kind gives an ENode_Pred_CmpOp_Desc, or null when onlyTyped is set. Any
+// other operator throws xMethodError ERR_METHOD_WRONG_PARAM_VALUE. The
+// operands are shared, never copied; their checks come at preprocessing.
+smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                    bool onlyTyped = false);
+
+// Installs the comparison factory as the builders' kCmpPredicateMaker: two
+// operands, the operator as the request's code and onlyTyped as its flag.
+// Run by the kernel start (RegisterFunctionClasses).
+void RegisterComparisonClasses();
+
+}  // namespace tqr

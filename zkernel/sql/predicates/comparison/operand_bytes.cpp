@@ -1,0 +1,77 @@
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr {
+
+namespace {
+
+bool IsBinaryFieldType(uint32_t type) {
+  return type == kTypeFixedBinary || type == kTypeVarBinary;
+}
+
+// The binary field the node reads, or null: a field reference or a field at
+// the end of a path, whose text is the value's bytes counted in bytes.
+I_Field* BinaryFieldOf(I_ENode& node) {
+  bool const readsField =
+      dynamic_cast<ENode_Field*>(&node) != nullptr || node.get_SpecialKind() == kSpecial_PointedField;
+  if (!readsField) return nullptr;
+  I_Field* const field = node.FindField();
+  if (!field || !IsBinaryFieldType(field->get_Type())) return nullptr;
+  // A node over a field of bytes that answers in another type is no reader of them.
+  return node.get_ValueType() == field->get_Type() ? field : nullptr;
+}
+
+}  // namespace
+
+bool HoldsRawBytes(I_ENode& node) {
+  return node.get_Bytes(0) != nullptr || BinaryFieldOf(node) != nullptr;
+}
+
+uint32_t RawBytesCapacity(I_ENode& node) {
+  if (node.get_Bytes(0) != nullptr) return 0;
+  I_Field* const field = BinaryFieldOf(node);
+  return field ? field->get_MaxLength() : 0;
+}
+
+ByteRun ReadRawBytes(I_ENode& node, uint32_t record, uint8_t* scratch) {
+  ByteRun run;
+  if (uint8_t const* bytes = node.get_Bytes(record)) {
+    run.mIsNull = node.get_IsNull();
+    if (run.mIsNull) return run;
+    run.mData = bytes;
+    run.mSize = static_cast<uint32_t>(std::max(node.get_MaxStringLength(record), 0));
+    return run;
+  }
+  I_Field* const field = BinaryFieldOf(node);
+  if (!field) {
+    run.mIsNull = true;
+    return run;
+  }
+  // A field node writes its value's bytes where the text would go, as many
+  // as the capacity counts, and answers the end of the last byte.
+  auto const capacity = static_cast<int32_t>(std::min<uint32_t>(field->get_MaxLength(), INT32_MAX));
+  char16_t* const end = node.CopyString(record, reinterpret_cast<char16_t*>(scratch), capacity);
+  run.mIsNull = node.get_IsNull();
+  if (run.mIsNull || !end) return run;
+  run.mData = scratch;
+  run.mSize = static_cast<uint32_t>(reinterpret_cast<uint8_t const*>(end) - scratch);
+  return run;
+}
+
+int32_t CompareRawBytes(ByteRun const& left, ByteRun const& right) {
+  uint32_t const common = std::min(left.mSize, right.mSize);
+  if (common > 0) {
+    if (int const order = std::memcmp(left.mData, right.mData, common); order != 0) return order < 0 ? -1 : 1;
+  }
+  if (left.mSize == right.mSize) return 0;
+  return left.mSize < right.mSize ? -1 : 1;
+}
+
+}  // namespace tqr

@@ -1,0 +1,45 @@
+// `value [NOT] BETWEEN low AND high`, both ends included. The operands are
+// arguments 1 to 3; a fourth, which the count admits, takes no part. The
+// operands compare in the kind of the tested value's result type (DOUBLE and
+// MONEY as doubles, STRING as texts, every other type as 64-bit integers,
+// which orders dates and times by their encoding; an INT value with a DOUBLE
+// or MONEY bound as doubles, so that 1 is not between 1.5 and 3). A NULL operand makes the
+// predicate 0 in both forms; it is never NULL itself.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/sql/predicates/enode_pred.h"
+
+namespace tqr {
+
+class ENode_Pred_Between final : public ENode_Pred {
+ public:
+  // Without operands, for a maker that adds them; a flag byte other than 0
+  // makes the NOT form.
+  explicit ENode_Pred_Between(uint8_t flag = 0);
+  ENode_Pred_Between(smart_ptr<I_ENode> value, smart_ptr<I_ENode> low, smart_ptr<I_ENode> high, uint8_t flag);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Between(*this); }
+
+  // The lowest of the three operands' stabilities.
+  int32_t get_Stability() const override;
+  int32_t get_Long(uint32_t record) override;
+  PredicateKind GetPredicateKind() const override { return kPred_Between; }
+  // The tested value's text, else the low bound's, else the high bound's.
+  String get_TextBelowStability(int32_t level) override;
+  // Decides or simplifies what the constant operands allow: a value outside
+  // a constant bound, an empty or one-value constant range (the latter
+  // becomes an equality, through the comparison factory when there is one),
+  // the same field three times; a constant predicate becomes its value.
+  smart_ptr<I_ENode> Simplify() override;
+
+  bool get_IsNot() const { return mIsNot; }
+
+ private:
+  ENode_Pred_Between(ENode_Pred_Between const&) = default;
+  smart_ptr<I_ENode> Decided(bool inside) const;
+
+  bool mIsNot;
+};
+
+}  // namespace tqr

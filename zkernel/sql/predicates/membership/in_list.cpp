@@ -1,0 +1,274 @@
+#include "zkernel/sql/predicates/membership/in_list.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/membership/is_null.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
+#include "zkernel/sql/predicates/table_rebind.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr {
+
+namespace {
+
+bool IsConstant(I_ENode const* node) {
+  return node->get_Stability() == kStability_Constant;
+}
+
+bool IsSameField(I_ENode* a, I_ENode* b) {
+  if (a->get_NodeType() != kENode_FieldRef || b->get_NodeType() != kENode_FieldRef) return false;
+  I_Field* const field = a->FindField();
+  return field != nullptr && field == b->FindField();
+}
+
+// Both constant, not NULL and equal in the kind.
+bool AreEqualConstants(I_ENode* a, I_ENode* b, ValueKind kind) {
+  if (kind == ValueKind::kNone || !IsConstant(a) || !IsConstant(b)) return false;
+  KindValue const x = ReadInKind(*a, 0, kind);
+  KindValue const y = ReadInKind(*b, 0, kind);
+  return !x.mIsNull && !y.mIsNull && CompareInKind(x, y, kind) == 0;
+}
+
+}  // namespace
+
+ENode_Pred_In::ENode_Pred_In(smart_ptr<I_ENode> left, smart_ptr<ArrayOfENodes> items, bool isNot)
+    : ENode_Pred(std::move(items)), mLeft(std::move(left)), mIsNot(isNot) {
+  Describe("IN", kFuncCat_Predicates, 1, kUnlimitedArgs, u"arg1 [, ... , argN]", u"");
+  if (!mLeft) mLeft = MakeNullArgument();
+}
+
+ENode_Pred_In::ENode_Pred_In(ENode_Pred_In const& other)
+    : I_Unknown(other), ENode_Pred(other), mIsNot(other.mIsNot) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  StClonePass pass(registries);
+  registries.CloneNode(mLeft, other.mLeft.get());
+  if (!mLeft) mLeft = MakeNullArgument();
+}
+
+// ---- the tree's questions and notifications, the tested expression first
+
+int32_t ENode_Pred_In::get_Stability() const {
+  return std::min(mLeft->get_Stability(), ENode_Pred::get_Stability());
+}
+
+bool ENode_Pred_In::get_HasFieldReference() const {
+  return mLeft->get_HasFieldReference() || ENode_Pred::get_HasFieldReference();
+}
+
+bool ENode_Pred_In::get_HasAggregate() const {
+  return mLeft->get_HasAggregate() || ENode_Pred::get_HasAggregate();
+}
+
+bool ENode_Pred_In::get_HasWindowFunction() const {
+  return mLeft->get_HasWindowFunction() || ENode_Pred::get_HasWindowFunction();
+}
+
+JoinIndex ENode_Pred_In::get_JoinIndex() const {
+  JoinIndex const left = mLeft->get_JoinIndex();
+  JoinIndex const items = ENode_Pred::get_JoinIndex();
+  if (left.mKind == JoinIndex::kNoTable) return items;
+  if (items.mKind == JoinIndex::kNoTable) return left;
+  if (left.mKind == JoinIndex::kOneTable && items.mKind == JoinIndex::kOneTable &&
+      left.mPosition == items.mPosition)
+    return left;
+  return JoinIndex{JoinIndex::kSeveralTables, 0};
+}
+
+bool ENode_Pred_In::get_IsDirty() const {
+  return mLeft->get_IsDirty() || ENode_Pred::get_IsDirty();
+}
+
+bool ENode_Pred_In::UsesField(I_Field const* field) const {
+  return mLeft->UsesField(field) || ENode_Pred::UsesField(field);
+}
+
+void ENode_Pred_In::put_ValueSource(void* source) {
+  mLeft->put_ValueSource(source);
+  ENode_Pred::put_ValueSource(source);
+}
+
+void ENode_Pred_In::put_ValueLoaded(bool loaded) {
+  mLeft->put_ValueLoaded(loaded);
+  ENode_Pred::put_ValueLoaded(loaded);
+}
+
+void ENode_Pred_In::ComputeAggregate(void* first, void* second) {
+  mLeft->ComputeAggregate(first, second);
+  ENode_Pred::ComputeAggregate(first, second);
+}
+
+void ENode_Pred_In::put_RecordSet(I_Set* set) {
+  mLeft->put_RecordSet(set);
+  ENode_Pred::put_RecordSet(set);
+}
+
+void ENode_Pred_In::put_RecordSet2(I_Set* set) {
+  mLeft->put_RecordSet2(set);
+  ENode_Pred::put_RecordSet2(set);
+}
+
+void ENode_Pred_In::put_TableRecordSet(I_Table* table, I_Set* set) {
+  mLeft->put_TableRecordSet(table, set);
+  ENode_Pred::put_TableRecordSet(table, set);
+}
+
+void ENode_Pred_In::put_TableRecordSet2(I_Table* table, I_Set* set) {
+  mLeft->put_TableRecordSet2(table, set);
+  ENode_Pred::put_TableRecordSet2(table, set);
+}
+
+void ENode_Pred_In::BindJoinRow(std::span<uint32_t const> row) {
+  mLeft->BindJoinRow(row);
+  ENode_Pred::BindJoinRow(row);
+}
+
+void ENode_Pred_In::put_StorageSlot(uint32_t slot) {
+  mLeft->put_StorageSlot(slot);
+  ENode_Pred::put_StorageSlot(slot);
+}
+
+void ENode_Pred_In::CollectSequences(smart_ptr<ArrayOfENodeSequences>& sequences) {
+  mLeft->CollectSequences(sequences);
+  ENode_Pred::CollectSequences(sequences);
+}
+
+void ENode_Pred_In::Reset() {
+  mLeft->Reset();
+  ENode_Pred::Reset();
+}
+
+bool ENode_Pred_In::IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) {
+  return mLeft->IsCoveredByFields(fields) && ENode_Pred::IsCoveredByFields(fields);
+}
+
+void ENode_Pred_In::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
+  mLeft->CollectFields(fields);
+  ENode_Pred::CollectFields(fields);
+}
+
+// ---- the value
+
+ValueKind ENode_Pred_In::CompareKind() const {
+  if (get_ArgCount() == 0) return ValueKind::kNone;
+  ValueKind kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  if (kind == ValueKind::kString) {
+    // Bytes when the tested value and every item hold raw bytes.
+    std::vector<I_ENode*> operands{mLeft.get()};
+    for (uint32_t i = 1; i <= get_ArgCount(); ++i) operands.push_back(get_Arg(i));
+    return BytesKind(kind, operands);
+  }
+  if (kind != ValueKind::kInteger) return kind;
+  kind = WidenKind(kind, mLeft->get_ResultType());
+  for (uint32_t i = 2; i <= get_ArgCount() && kind == ValueKind::kInteger; ++i)
+    kind = WidenKind(kind, get_Arg(i)->get_ResultType());
+  return kind;
+}
+
+int32_t ENode_Pred_In::get_Long(uint32_t record) {
+  mIsNull = false;
+  ValueKind const kind = CompareKind();
+  if (kind == ValueKind::kNone) return 0;
+  KindValue const left = ReadInKind(*mLeft, record, kind);
+  if (left.mIsNull) return 0;
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+    KindValue const item = ReadInKind(*get_Arg(i), record, kind);
+    if (!item.mIsNull && CompareInKind(left, item, kind) == 0) return mIsNot ? 0 : 1;
+  }
+  return mIsNot ? 1 : 0;
+}
+
+// ---- preprocessing and the planner's questions
+
+bool ENode_Pred_In::AllItemsConstant() const {
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i)
+    if (!IsConstant(get_Arg(i))) return false;
+  return true;
+}
+
+I_Field* ENode_Pred_In::FindField() {
+  mCommonField = AllItemsConstant() ? mLeft->FindField() : nullptr;
+  return mCommonField;
+}
+
+I_Localizable* ENode_Pred_In::get_Localizable() {
+  if (!mLocalizable && AllItemsConstant()) mLocalizable = mLeft->get_Localizable();
+  return mLocalizable;
+}
+
+smart_ptr<I_ENode> ENode_Pred_In::Preprocess_alg(Environment* environment) {
+  ENode_Pred::Preprocess_alg(environment);
+  if (smart_ptr<I_ENode> replacement = mLeft->Preprocess_alg(environment)) mLeft = std::move(replacement);
+  // The base filled the caches before the tested expression was resolved.
+  mLocalizable = nullptr;
+  FindField();
+  get_Localizable();
+  return nullptr;
+}
+
+String ENode_Pred_In::get_TextBelowStability(int32_t level) {
+  String text = mLeft->get_TextBelowStability(level);
+  for (uint32_t i = 1; text.isEmpty() && i <= get_ArgCount(); ++i)
+    text = get_Arg(i)->get_TextBelowStability(level);
+  return text;
+}
+
+void ENode_Pred_In::PrintJoinIndex(I_OStream& stream) {
+  ENode_Pred::PrintJoinIndex(stream);
+  PrintNodeValue(stream, mIsNot ? 1 : 0, "mIsNot");
+  PrintNodeText(stream, "[Left Expression]");
+  auto* printable = static_cast<I_Node*>(mLeft->QueryInterface(I_Node::kInterfaceId));
+  stream.IndentRight();
+  if (printable)
+    printable->Print(stream);
+  else
+    PrintNodeText(stream, "NUL");
+  stream.IndentLeft();
+}
+
+bool ENode_Pred_In::RebindToTable(I_Table* table) {
+  if (mLeft->get_NodeType() == kENode_Function) {
+    RebindNodeToTable(table, mLeft.get(), mLeft.get());
+  } else if (mLeft->get_NodeType() == kENode_FieldRef) {
+    if (I_ENode* rebound = RebindFieldToTable(table, mLeft.get())) mLeft = smart_ptr<I_ENode>(rebound);
+  }
+  mCommonField = mLeft->FindField();
+  return true;
+}
+
+// ---- folding
+
+// Each replacement answers what the evaluation would, a NULL tested value
+// included; the items compare in the kind the first item gives, as they do
+// when evaluated.
+smart_ptr<I_ENode> ENode_Pred_In::Simplify() {
+  if (get_ArgCount() == 0) return nullptr;
+  ValueKind const kind = CompareKind();
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+    I_ENode* const item = get_Arg(i);
+    if (IsSameField(mLeft.get(), item)) {
+      if (mIsNot) return new ENode_Int(0);
+      smart_ptr<I_ENode> test = MakeIsNullPredicate(mLeft, true);
+      smart_ptr<I_ENode> folded = test->Simplify();
+      return folded ? folded : test;
+    }
+    if (AreEqualConstants(mLeft.get(), item, kind)) return new ENode_Int(mIsNot ? 0 : 1);
+  }
+  for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
+    for (uint32_t j = i + 1; j <= get_ArgCount();) {
+      I_ENode* const a = get_Arg(i);
+      I_ENode* const b = get_Arg(j);
+      if (IsSameField(a, b) || AreEqualConstants(a, b, kind))
+        RemoveArgAt(j);
+      else
+        ++j;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace tqr

@@ -1,0 +1,82 @@
+// `x [NOT] IN (item, ...)` over a list of expressions. The tested
+// expression is kept beside the arguments, which are the items in list
+// order; every notification and tree question of the node reaches it first.
+//
+// The first item's result type chooses how all compare (value_kinds.h): INT,
+// DOUBLE, MONEY or STRING; for any other type the predicate is 0 in both
+// forms and evaluates nothing. Integers compare as doubles when the tested
+// value or an item is DOUBLE or MONEY, so that 2.5 is not in (2). A NULL tested value makes it 0 in both
+// forms; a NULL item never matches. It is never NULL itself.
+#pragma once
+
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/membership/value_kinds.h"
+
+namespace tqr {
+
+class ENode_Pred_In final : public ENode_Pred {
+ public:
+  ENode_Pred_In(smart_ptr<I_ENode> left, smart_ptr<ArrayOfENodes> items, bool isNot);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Pred_In(*this); }
+
+  // The lowest of the tested expression's and the items'.
+  int32_t get_Stability() const override;
+  bool get_HasFieldReference() const override;
+  bool get_HasAggregate() const override;
+  bool get_HasWindowFunction() const override;
+  // Of the tested expression and the items together.
+  JoinIndex get_JoinIndex() const override;
+  bool get_IsDirty() const override;
+  bool UsesField(I_Field const* field) const override;
+
+  void put_ValueSource(void* source) override;
+  void put_ValueLoaded(bool loaded) override;
+  void ComputeAggregate(void* first, void* second) override;
+  void put_RecordSet(I_Set* set) override;
+  void put_RecordSet2(I_Set* set) override;
+  void put_TableRecordSet(I_Table* table, I_Set* set) override;
+  void put_TableRecordSet2(I_Table* table, I_Set* set) override;
+  void BindJoinRow(std::span<uint32_t const> row) override;
+  void put_StorageSlot(uint32_t slot) override;
+  void CollectSequences(smart_ptr<ArrayOfENodeSequences>& sequences) override;
+  void Reset() override;
+  bool IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) override;
+  void CollectFields(smart_ptr<ArrayOfENodeFields> fields) override;
+
+  int32_t get_Long(uint32_t record) override;
+  PredicateKind GetPredicateKind() const override { return kPred_In; }
+  // The tested expression's field, kept only while every item is constant
+  // (cached); likewise its locale settings.
+  I_Field* FindField() override;
+  I_Localizable* get_Localizable() override;
+  // The items, then the tested expression; a node its preprocessing returns
+  // takes its place.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // The tested expression's text, else the first item's that has one.
+  String get_TextBelowStability(int32_t level) override;
+  // The function's line, "mIsNot = 0|1", "[Left Expression]" and the tested
+  // expression one level deeper ("NUL" when it cannot be printed).
+  void PrintJoinIndex(I_OStream& stream) override;
+  // Points the tested expression at `table` as well.
+  bool RebindToTable(I_Table* table) override;
+  // An item that is the tested field itself, or a constant equal to a
+  // constant tested value, decides the predicate; otherwise repeated items
+  // (the same field, or equal non-NULL constants) are removed.
+  smart_ptr<I_ENode> Simplify() override;
+
+  I_ENode* get_Left() const { return mLeft.get(); }
+  bool get_IsNot() const { return mIsNot; }
+
+ private:
+  // Clones the tested expression through the clone registries.
+  ENode_Pred_In(ENode_Pred_In const& other);
+  bool AllItemsConstant() const;
+  // The first item's kind; an integer one becomes the double kind when the
+  // tested value or an item is fractional.
+  ValueKind CompareKind() const;
+
+  smart_ptr<I_ENode> mLeft;
+  bool mIsNot;
+};
+
+}  // namespace tqr

@@ -1,0 +1,55 @@
+#include "zkernel/sql/predicates/membership/is_null.h"
+
+#include <utility>
+
+#include "zkernel/sql/expressions/constants/enode_number.h"
+
+namespace tqr {
+
+namespace {
+
+// Whether the node's value for the record is NULL. Arrays and variants are
+// no numbers: read as one they would answer NULL for any value.
+bool EvaluatesToNull(I_ENode& node, uint32_t record) {
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_ARRAY:
+      return !node.get_Array(record) || node.get_IsNull();
+    case I_ENode::kResult_VARIANT:
+      return !node.get_Variant(record) || node.get_IsNull();
+    default:
+      node.get_Long(record);
+      return node.get_IsNull();
+  }
+}
+
+}  // namespace
+
+ENode_Pred_IsNull::ENode_Pred_IsNull(bool isNot) : mIsNot(isNot) {
+  Describe(isNot ? "IS NOT NUL" : "IS NULL", kFuncCat_Predicates, 1, 2, u"arg1 [, arg2]", u"");
+}
+
+ENode_Pred_IsNull::ENode_Pred_IsNull(smart_ptr<I_ENode> operand, bool isNot)
+    : ENode_Pred(std::move(operand)), mIsNot(isNot) {
+  Describe(isNot ? "IS NOT NUL" : "IS NULL", kFuncCat_Predicates, 1, 2, u"arg1 [, arg2]", u"");
+}
+
+int32_t ENode_Pred_IsNull::get_Long(uint32_t record) {
+  I_ENode* const operand = get_Arg(1);
+  bool const isNull = operand == nullptr || EvaluatesToNull(*operand, record);
+  mIsNull = false;
+  return isNull != mIsNot ? 1 : 0;
+}
+
+smart_ptr<I_ENode> ENode_Pred_IsNull::Simplify() {
+  I_ENode* const operand = get_Arg(1);
+  if (operand == nullptr || operand->get_NodeType() != kENode_FieldRef) return nullptr;
+  I_Field* const field = operand->FindField();
+  if (field == nullptr || field->get_Nullable()) return nullptr;
+  return new ENode_Int(mIsNot ? 1 : 0);
+}
+
+smart_ptr<I_ENode> MakeIsNullPredicate(smart_ptr<I_ENode> node, bool negate) {
+  return new ENode_Pred_IsNull(std::move(node), negate);
+}
+
+}  // namespace tqr

@@ -1,0 +1,77 @@
+#include "zkernel/sql/predicates/membership/value_kinds.h"
+
+#include "zkernel/sql/predicates/comparison/operand_bytes.h"
+
+namespace tqr {
+
+ValueKind ValueKindOf(I_ENode::ResultType type) {
+  switch (type) {
+    case I_ENode::kResult_INT:
+      return ValueKind::kInteger;
+    case I_ENode::kResult_DOUBLE:
+    case I_ENode::kResult_MONEY:
+      return ValueKind::kDouble;
+    case I_ENode::kResult_STRING:
+      return ValueKind::kString;
+    default:
+      return ValueKind::kNone;
+  }
+}
+
+ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other) {
+  bool const fractional = other == I_ENode::kResult_DOUBLE || other == I_ENode::kResult_MONEY;
+  return kind == ValueKind::kInteger && fractional ? ValueKind::kDouble : kind;
+}
+
+ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands) {
+  if (kind != ValueKind::kString || operands.empty()) return kind;
+  for (I_ENode* operand : operands)
+    if (!operand || !HoldsRawBytes(*operand)) return kind;
+  return ValueKind::kBytes;
+}
+
+KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
+  KindValue value;
+  switch (kind) {
+    case ValueKind::kInteger:
+      value.mInteger = node.get_LLong(record);
+      break;
+    case ValueKind::kDouble:
+      value.mDouble = node.get_Double(record);
+      break;
+    case ValueKind::kString:
+      value.mString = node.get_String(record, -1);
+      break;
+    case ValueKind::kBytes: {
+      // Scratch in UTF-16 units, so that a field can write its bytes there.
+      std::vector<char16_t> scratch(RawBytesCapacity(node) / 2 + 1);
+      ByteRun const run = ReadRawBytes(node, record, reinterpret_cast<uint8_t*>(scratch.data()));
+      value.mIsNull = run.mIsNull;
+      if (!run.mIsNull && run.mSize > 0) value.mBytes.assign(run.mData, run.mData + run.mSize);
+      return value;
+    }
+    case ValueKind::kNone:
+      return value;
+  }
+  value.mIsNull = node.get_IsNull();
+  return value;
+}
+
+std::partial_ordering CompareInKind(KindValue const& left, KindValue const& right, ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kInteger:
+      return left.mInteger <=> right.mInteger;
+    case ValueKind::kDouble:
+      return left.mDouble <=> right.mDouble;
+    case ValueKind::kString:
+      return left.mString.compare(right.mString) <=> 0;
+    case ValueKind::kBytes:
+      return CompareRawBytes({left.mBytes.data(), static_cast<uint32_t>(left.mBytes.size()), false},
+                             {right.mBytes.data(), static_cast<uint32_t>(right.mBytes.size()), false}) <=> 0;
+    case ValueKind::kNone:
+      break;
+  }
+  return std::partial_ordering::unordered;
+}
+
+}  // namespace tqr

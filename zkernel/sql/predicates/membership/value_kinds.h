@@ -1,0 +1,45 @@
+// How IN and BETWEEN compare their operands: every operand is read in one
+// kind chosen from a result type, so that 1 and 1.0 are the same integer when
+// an integer decides, and '10' < '9' when a text does. Texts compare by their
+// UTF-16 code units; operands that all hold raw bytes (binary fields,
+// hexadecimal literals) compare byte for byte.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+enum class ValueKind : uint8_t { kNone = 0, kInteger = 1, kDouble = 2, kString = 3, kBytes = 4 };
+
+// INT reads as a 64-bit integer, DOUBLE and MONEY as a double, STRING as a
+// text; every other result type gives kNone.
+ValueKind ValueKindOf(I_ENode::ResultType type);
+
+// An integer kind meeting a DOUBLE or MONEY operand becomes the double kind,
+// so that 1.5 never equals 1; every other kind stays.
+ValueKind WidenKind(ValueKind kind, I_ENode::ResultType other);
+
+// The string kind becomes the byte kind when every operand holds raw bytes.
+ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands);
+
+struct KindValue {
+  bool mIsNull = true;
+  int64_t mInteger = 0;
+  double mDouble = 0;
+  String mString;
+  std::vector<uint8_t> mBytes;
+};
+
+// The node's value for the record in the kind (kNone reads nothing: NULL).
+KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind);
+
+// Both values must be non-NULL; a double NaN is unordered with everything.
+std::partial_ordering CompareInKind(KindValue const& left, KindValue const& right, ValueKind kind);
+
+}  // namespace tqr

@@ -1,0 +1,122 @@
+#include "zkernel/sql/queries/node_query_select.h"
+
+#include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+
+Node_QuerySelect::Node_QuerySelect(smart_ptr<Node_SelectList> selectList, smart_ptr<I_SqlNode> tableExpr,
+                                   smart_ptr<I_Unknown> resultTarget, smart_ptr<VariableName_List> intoNames,
+                                   bool all)
+    : mAll(all),
+      mSelectList(std::move(selectList)),
+      mTableExpr(std::move(tableExpr)),
+      mResultTarget(std::move(resultTarget)),
+      mIntoNames(std::move(intoNames)) {}
+
+Node_QuerySelect::Node_QuerySelect(Node_QuerySelect const& other)
+    : I_Unknown(other),
+      Node_QueryExpr(other),
+      mAll(other.mAll),
+      mPivotFlag(other.mPivotFlag),
+      mIntoNames(other.mIntoNames) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  registries.CloneParsedNode(mSelectList, other.mSelectList.get());
+  if (other.mTableExpr) mTableExpr = other.mTableExpr->CloneSqlNode();
+}
+
+smart_ptr<I_Node> Node_QuerySelect::Clone() const {
+  return new Node_QuerySelect(*this);
+}
+
+uint16_t Node_QuerySelect::get_ColumnCount() const {
+  return mSelectList ? static_cast<uint16_t>(mSelectList->get_Count()) : 0;
+}
+
+void Node_QuerySelect::ResetCachedResults() {
+  if (mTableExpr) mTableExpr->ResetCachedResults();
+}
+
+void Node_QuerySelect::PrintBody(I_OStream& stream) {
+  PrintNodeText(stream, "QuerySelect");
+  stream.IndentRight();
+  PrintNodeValueIfSet(stream, mAll ? 1 : 0, "mAll");
+  PrintNodeValueIfSet(stream, mPivotFlag ? 1 : 0, "mPivotFlag");
+  if (mSelectList) mSelectList->Print(stream);
+  PrintParsedNode(stream, mTableExpr.get());
+  if (mIntoNames) mIntoNames->Print(stream);
+  stream.IndentLeft();
+}
+
+void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
+  environment.mResultTarget = mResultTarget;
+  if (mPivotFlag) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "PIVOT");
+  // FROM and the clauses after it come with the table expression.
+  if (mTableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
+  if (mSelectList) mSelectList->PreprocessSql(environment);
+  mIntoVariables = nullptr;
+  if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
+  BuildRowWithoutFrom();
+}
+
+void Node_QuerySelect::BuildRowWithoutFrom() {
+  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes());
+  mNamesWithoutFrom.clear();
+  for (uint32_t i = 1; mSelectList && i <= mSelectList->get_Count(); ++i) {
+    // Only expressions give a column: a star without tables names none.
+    auto* element = dynamic_cast<SelectList_Elem_Expr*>(mSelectList->get_Element(i));
+    if (!element || !element->mExpression) continue;
+    row->AddItem(element->mExpression);
+    mNamesWithoutFrom.push_back(element->mAlias);
+  }
+  mRowWithoutFrom = new ArrayOfENodeRows(1);
+  mRowWithoutFrom->AddItem(std::move(row));
+}
+
+ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
+  return mTableExpr ? nullptr : mRowWithoutFrom.get();
+}
+
+void Node_QuerySelect::DoExecuteSql(SqlEnvironment&, Node_Explain*) {}
+
+void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
+                                        Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  environment.mResultCursor =
+      MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
+  if (mIntoVariables) AssignInto(environment);
+  if (entry) {
+    entry->mRows = RecordCountOf(environment.mResultCursor.get());
+    entry->mHasRows = true;
+    entry->Finish(String(u"SIMPLE SELECT"));
+  }
+}
+
+void Node_QuerySelect::AssignInto(SqlEnvironment& environment) {
+  I_Cursor& cursor = *environment.mResultCursor;
+  cursor.FirstRecord();
+  CheckTargetCardinality(cursor, *mIntoVariables, true);
+  AssignRowToVariables(cursor, *mIntoVariables);
+}
+
+void Node_QuerySelect::PostProcessResult(Table_Indirect& table, Node_Explain* explain) {
+  if (mSortOrder) table.put_SortOrder(mSortOrder);
+  if (mAll) return;
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  table.put_Distinct(true);
+  table.RemoveDuplicates();
+  if (entry) {
+    entry->mRows = table.get_RecordCount();
+    entry->mHasRows = true;
+    entry->Finish(String(u"DISTINCT"));
+  }
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,54 @@
+// SELECT [ALL | DISTINCT] select list [INTO variables] [FROM ...]: the query
+// term of a query specification. Without FROM its select list is one row of
+// expressions held in memory; with FROM the table expression (which plugs in
+// through mTableExpr) makes the result table.
+#pragma once
+
+#include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/select_list.h"
+
+namespace tqr::zsql {
+
+class Node_QuerySelect final : public Node_QueryExpr {
+ public:
+  // `all` false is SELECT DISTINCT. The table expression may be null.
+  Node_QuerySelect(smart_ptr<Node_SelectList> selectList, smart_ptr<I_SqlNode> tableExpr,
+                   smart_ptr<I_Unknown> resultTarget, smart_ptr<VariableName_List> intoNames, bool all);
+
+  smart_ptr<I_Node> Clone() const override;
+  // The select list's elements, before a star is expanded.
+  uint16_t get_ColumnCount() const override;
+  smart_ptr<Node_SelectList> get_SelectList() const override { return mSelectList; }
+  void ResetCachedResults() override;
+
+  bool mAll;
+  smart_ptr<Node_SelectList> mSelectList;
+  // The table expression of FROM, WHERE, GROUP BY, HAVING and WINDOW.
+  smart_ptr<I_SqlNode> mTableExpr;
+  smart_ptr<I_Unknown> mResultTarget;
+  bool mPivotFlag = false;
+  smart_ptr<VariableName_List> mIntoNames;
+  smart_ptr<ArrayOfENodes> mIntoVariables;
+
+ protected:
+  void PrintBody(I_OStream& stream) override;
+  void DoPreprocessSql(SqlEnvironment& environment) override;
+  void DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) override;
+  ArrayOfENodeRows* get_MemoryRows() override;
+  void MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
+                        Node_Explain* explain) override;
+  bool get_IsDistinct() const override { return !mAll; }
+  void PostProcessResult(Table_Indirect& table, Node_Explain* explain) override;
+
+ private:
+  Node_QuerySelect(Node_QuerySelect const& other);
+  // The one row of a SELECT without FROM and its columns' names.
+  void BuildRowWithoutFrom();
+  void AssignInto(SqlEnvironment& environment);
+
+  smart_ptr<ArrayOfENodeRows> mRowWithoutFrom;
+  std::vector<String> mNamesWithoutFrom;
+};
+
+}  // namespace tqr::zsql

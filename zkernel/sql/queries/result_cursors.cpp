@@ -1,0 +1,59 @@
+#include "zkernel/sql/queries/result_cursors.h"
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_on_values.h"
+#include "zkernel/sql/sessions/cursor.h"
+#include "zkernel/sql/sessions/cursor_on_values.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+
+namespace tqr::zsql {
+namespace {
+
+// The rows are cut to none: the columns they would have shown come from a
+// table over the first row, and stay on an empty table of the database's
+// own, which the cursor drops when it closes.
+smart_ptr<I_Cursor> MakeEmptyCursorLike(SqlEnvironment& environment, smart_ptr<ArrayOfENodes> firstRow,
+                                        std::vector<String> columnNames) {
+  smart_ptr<ENodeRows> one(new ENodeRows(1));
+  one->AddItem(std::move(firstRow));
+  smart_ptr<TableOnENodes> shape(new TableOnENodes(smart_ptr<I_Database>(environment.get_Database()),
+                                                   one.get(), String(), std::move(columnNames)));
+  smart_ptr<I_Table> empty =
+      environment.get_Database()->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
+  for (uint16_t i = 1; i <= shape->get_FieldCount(); ++i) {
+    smart_ptr<I_Field> column = shape->get_Field(i);
+    smart_ptr<I_PropertyContainer> properties;
+    const uint32_t type = column->get_Type();
+    if (type == kTypeString || type == kTypeVarChar || type == kTypeVarBinary) {
+      properties = new PropertyContainer();
+      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(column->get_MaxLength())));
+    }
+    empty->CreateField(column->get_Name(), type, 0, properties);
+  }
+  smart_ptr<Cursor> cursor(new Cursor(environment.mSqlDatabase, empty, kCursor_Client, kLock_NoLocks,
+                                      kDirection_Random, environment.mQueryText));
+  cursor->put_OwnsTable(empty);
+  return smart_ptr<I_Cursor>(cursor.get());
+}
+
+}  // namespace
+
+smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
+                                     std::vector<String> columnNames, smart_ptr<ArrayOfENodes> firstRow) {
+  if (rows->get_Count() == 0 && firstRow && environment.get_Database())
+    return MakeEmptyCursorLike(environment, std::move(firstRow), std::move(columnNames));
+  return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
+                                                environment.mQueryText, std::move(columnNames)));
+}
+
+uint32_t RecordCountOf(I_Cursor const* cursor) {
+  return cursor ? cursor->get_RecordCount() : 0;
+}
+
+void InitResultCursor(I_Cursor& cursor, bool force) {
+  if (auto* own = dynamic_cast<Cursor*>(&cursor)) own->Init(force);
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,29 @@
+// The cursors query terms leave: over rows of expressions held in memory
+// (VALUES, SELECT without FROM), and the last step of every query, where the
+// result cursor takes its record locks and loads its first record.
+#pragma once
+
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr::zsql {
+
+class SqlEnvironment;
+
+// A read-only cursor of the environment's database over the rows; a column
+// without a name (or past the names) is "No_name" and its position. Rows cut
+// to none keep the columns `firstRow` (the first row before the cut) gives.
+smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
+                                     std::vector<String> columnNames,
+                                     smart_ptr<ArrayOfENodes> firstRow = nullptr);
+
+// The records of the cursor's table; 0 without a cursor.
+uint32_t RecordCountOf(I_Cursor const* cursor);
+
+// Once per cursor unless forced.
+void InitResultCursor(I_Cursor& cursor, bool force);
+
+}  // namespace tqr::zsql

@@ -1,0 +1,435 @@
+#include "zkernel/sql/sessions/sql_statement.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/sql/expressions/query_pool_log.h"
+#include "zkernel/sql/parser/database_changer.h"
+#include "zkernel/sql/parser/sql_redaction.h"
+#include "zkernel/sql/sessions/query_lists.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/system/clocks.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+smart_ptr<I_Value> NewValue(uint32_t typeCode) {
+  smart_ptr<I_Value> value(internal::CreateValue(typeCode, internal::kValueNullable));
+  if (!value) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "a bind of a type without values");
+  value->put_IsNull(true);
+  return value;
+}
+
+bool IsStringKind(I_Value const& value) {
+  return value.get_Type() == kTypeString || value.get_Type() == kTypeVarChar;
+}
+
+// The target takes the source's content (NULL included), its room first.
+void CopyInto(I_Value& target, I_Value const& source) {
+  if (source.get_IsNull()) {
+    target.put_IsNull(true);
+    return;
+  }
+  target.put_IsNull(false);
+  target.put_Allocated(source.get_Allocated());
+  target.Assign(source);
+}
+
+String Redacted(String const& text) {
+  std::u16string const hidden = RedactSqlSecrets(text.view());
+  return String(hidden.data(), static_cast<int>(hidden.size()));
+}
+
+}  // namespace
+
+SqlStatement::SqlStatement(I_SqlDatabaseEx* database, String query)
+    : mDatabase(database), mQuery(std::move(query)) {}
+
+SqlStatement::~SqlStatement() {
+  StGlobalEngineLock lock;
+  if (mDatabase) {
+    try {
+      mDatabase->RemoveStatement(this);
+    } catch (xException const&) {
+      // Going away all the same: a database that no longer lists the
+      // statement has nothing to forget.
+    }
+  }
+  mEnvironments.clear();
+  mWorking = nullptr;
+  mRows = nullptr;
+}
+
+INTERFACE_ITEM const* SqlStatement::GetInterfaceTable() const {
+  static INTERFACE_ITEM const table[] = {{I_SqlStatement::kInterfaceId, FaceOffset<I_SqlStatement>(this)},
+                                         {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
+                                         {0, 0}};
+  return table;
+}
+
+smart_ptr<I_SqlDatabase> SqlStatement::get_Database() const {
+  return smart_ptr<I_SqlDatabase>(mDatabase);
+}
+
+I_SqlDatabaseEx& SqlStatement::ValidDatabase() const {
+  if (!mDatabase) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using invalid SqlStatement");
+  return *mDatabase;
+}
+
+// ---- binding
+
+BindValues& SqlStatement::CurrentRow() {
+  if (!mRows) mRows = smart_ptr<zsql::BindRows>(new zsql::BindRows());
+  if (mRows->get_Count() == 0) mRows->AddItem(smart_ptr<BindValues>(new BindValues()));
+  smart_ptr<BindValues>& row = mRows->get_ItemAt(mRows->get_Count());
+  if (!row) row = smart_ptr<BindValues>(new BindValues());
+  return *row;
+}
+
+I_Value& SqlStatement::ValueAt(uint32_t position, uint32_t typeCode) {
+  if (position == 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, u"1");
+  BindValues& row = CurrentRow();
+  // A value bound past the row's end takes its own position: the positions
+  // before it that nothing bound yet read as NULL.
+  while (row.get_Count() + 1 < position) row.AddItem(NewValue(kTypeString));
+  if (row.get_Count() < position) row.AddItem(NewValue(typeCode));
+  smart_ptr<I_Value>& value = row.get_ItemAt(position);
+  if (!value) value = NewValue(typeCode);
+  return *value;
+}
+
+void SqlStatement::BindNull(uint32_t position) {
+  StGlobalEngineLock lock;
+  ValueAt(position, kTypeString).put_IsNull(true);
+}
+
+void SqlStatement::BindBoolean(uint32_t position, bool value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeBoolean);
+  slot.put_IsNull(false);
+  slot.put_Boolean(value);
+}
+
+void SqlStatement::BindByte(uint32_t position, uint8_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeByte);
+  slot.put_IsNull(false);
+  slot.put_Byte(value);
+}
+
+void SqlStatement::BindUShort(uint32_t position, uint16_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeUShort);
+  slot.put_IsNull(false);
+  slot.put_UShort(value);
+}
+
+void SqlStatement::BindShort(uint32_t position, int16_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeShort);
+  slot.put_IsNull(false);
+  slot.put_Short(value);
+}
+
+void SqlStatement::BindULong(uint32_t position, uint32_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeULong);
+  slot.put_IsNull(false);
+  slot.put_ULong(value);
+}
+
+void SqlStatement::BindLong(uint32_t position, int32_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeLong);
+  slot.put_IsNull(false);
+  slot.put_Long(value);
+}
+
+void SqlStatement::BindULLong(uint32_t position, uint64_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeULLong);
+  slot.put_IsNull(false);
+  slot.put_ULLong(value);
+}
+
+void SqlStatement::BindLLong(uint32_t position, int64_t value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeLLong);
+  slot.put_IsNull(false);
+  slot.put_LLong(value);
+}
+
+void SqlStatement::BindFloat(uint32_t position, float value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeFloat);
+  slot.put_IsNull(false);
+  slot.put_Float(value);
+}
+
+void SqlStatement::BindDouble(uint32_t position, double value) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeDouble);
+  slot.put_IsNull(false);
+  slot.put_Double(value);
+}
+
+void SqlStatement::BindString(uint32_t position, const String& value) {
+  StGlobalEngineLock lock;
+  uint32_t const length = static_cast<uint32_t>(value.length());
+  I_Value& slot = ValueAt(position, kTypeString);
+  // A text value too short for the text grows in place (the prepared
+  // statement reads this very value): a bound text is never cut.
+  if (IsStringKind(slot) && slot.get_MaxChars() < length) slot.put_Allocated((length + 1) * 2);
+  slot.put_IsNull(false);
+  slot.put_String(value);
+}
+
+void SqlStatement::BindBinary(uint32_t position, const void* bytes, uint32_t length) {
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, kTypeFixedBinary);
+  slot.put_Allocated(length);
+  slot.put_IsNull(false);
+  auto const* first = static_cast<const char*>(bytes);
+  slot.put_String(first, first + length);
+}
+
+void SqlStatement::BindValue(uint32_t position, smart_ptr<I_Value> value) {
+  StGlobalEngineLock lock;
+  if (!value) {
+    ValueAt(position, kTypeString).put_IsNull(true);
+    return;
+  }
+  BindValues& row = CurrentRow();
+  if (position == 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, u"1");
+  while (row.get_Count() + 1 < position) row.AddItem(NewValue(kTypeString));
+  if (row.get_Count() < position) {
+    row.AddItem(value->Clone(true));
+    return;
+  }
+  smart_ptr<I_Value>& slot = row.get_ItemAt(position);
+  if (!slot) {
+    slot = value->Clone(true);
+    return;
+  }
+  CopyInto(*slot, *value);
+}
+
+void SqlStatement::Init() {
+  StGlobalEngineLock lock;
+  if (mRows) {
+    mRows = nullptr;
+    mWorking = nullptr;
+  }
+  if (!mWorking) mEnvironments.clear();
+}
+
+void SqlStatement::AddBindRow() {
+  StGlobalEngineLock lock;
+  smart_ptr<BindValues> row(new BindValues());
+  if (mRows && mRows->get_Count() != 0) {
+    // The next binds overwrite values of the right types in place.
+    if (BindValues const* first = mRows->get_ItemAt(1).get())
+      for (uint32_t i = 1; i <= first->get_Count(); ++i) {
+        I_Value const* value = first->get_ItemAt(i).get();
+        row->AddItem(value ? value->Clone(true) : nullptr);
+      }
+  }
+  if (!mRows) mRows = smart_ptr<zsql::BindRows>(new zsql::BindRows());
+  mRows->AddItem(std::move(row));
+}
+
+void SqlStatement::BindRows(smart_ptr<zsql::BindRows> rows) {
+  StGlobalEngineLock lock;
+  if (!rows) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "inBindings == null");
+  if (!mWorking) mEnvironments.clear();
+  mRows = std::move(rows);
+}
+
+void SqlStatement::Bind(smart_ptr<BindValues> values) {
+  StGlobalEngineLock lock;
+  if (!values) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "inBindings == null");
+  if (mRows) {
+    for (uint32_t i = 1; i <= values->get_Count(); ++i) BindValue(i, values->get_ItemAt(i));
+    return;
+  }
+  mRows = smart_ptr<zsql::BindRows>(new zsql::BindRows());
+  mRows->AddItem(std::move(values));
+  if (mWorking) mEnvironments.clear();
+}
+
+smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
+  if (!mRows || row == 0 || row > mRows->get_Count()) return {};
+  smart_ptr<BindValues> values = mRows->get_ItemAt(row);
+  if (mRows->get_Count() == 1) return values;
+  uint32_t const given = values ? values->get_Count() : 0;
+  if (!mWorking) {
+    mWorking = smart_ptr<BindValues>(new BindValues());
+    for (uint32_t i = 1; i <= given; ++i) {
+      I_Value const* value = values->get_ItemAt(i).get();
+      mWorking->AddItem(value ? value->Clone(true) : NewValue(kTypeString));
+    }
+    return mWorking;
+  }
+  uint32_t const expected = mWorking->get_Count();
+  if (given < expected) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
+  if (given > expected) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+  for (uint32_t i = 1; i <= given; ++i) {
+    I_Value const* value = values->get_ItemAt(i).get();
+    if (value)
+      CopyInto(*mWorking->get_ItemAt(i), *value);
+    else
+      mWorking->get_ItemAt(i)->put_IsNull(true);
+  }
+  return mWorking;
+}
+
+// ---- preparing and running
+
+bool SqlStatement::EnvironmentsAreCurrent() {
+  if (mEnvironments.empty()) return false;
+  if (mDatabase->get_DatabaseObject()->get_SchemaChangesCounter(true) == mSchemaStamp) return true;
+  mEnvironments.clear();
+  return false;
+}
+
+SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bool keep,
+                                                Environments& scratch) {
+  // The environments read the values of the list they were made with.
+  if (EnvironmentsAreCurrent() && mPreparedWith == values.get()) return &mEnvironments;
+  mEnvironments.clear();
+  Environments made;
+  try {
+    {
+      StSqlParserLease parser;
+      parser->ParseCommand(mDatabase, mQuery, values, nullptr, made, false);
+    }
+    for (std::unique_ptr<SqlEnvironment> const& environment : made) environment->Prepare();
+  } catch (xException const& error) {
+    if (!made.empty()) SqlDatabase::SetLastErrorVariables(*made.back(), error);
+    throw;
+  }
+  if (gTunesMode.Get() != 0) LogQueryPoolLookup(Redacted(mQuery), false);
+  mSchemaStamp = mDatabase->get_DatabaseObject()->get_SchemaChangesCounter(true);
+  if (!keep) {
+    scratch = std::move(made);
+    return &scratch;
+  }
+  mEnvironments = std::move(made);
+  mPreparedWith = values.get();
+  return &mEnvironments;
+}
+
+void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorLocation location,
+                       ELockType lockType, ECursorDirection direction) {
+  StDatabaseChanger changer(mDatabase);
+  uint32_t total = 0;
+  try {
+    for (size_t i = 0; i < environments.size(); ++i) {
+      SqlEnvironment& environment = *environments[i];
+      uint64_t const start = GetUnixTime_Microseconds();
+      environment.mCursorLocation = location;
+      environment.mLockType = lockType;
+      environment.mCursorDirection = direction;
+      environment.mAffectedCount = 0;
+      CheckCancellation();
+      environment.Execute();
+      if (environment.mDatabaseChanged) {
+        changer.NoChangesRequired();
+        RetargetFollowingEnvironments(environments, i + 1);
+      }
+      total += environment.mAffectedCount;
+      if (environment.mQueryFlags != 0) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
+      if (environment.mSqlDatabase)
+        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - start);
+    }
+  } catch (xException const& error) {
+    if (!environments.empty()) SqlDatabase::SetLastErrorVariables(*environments.back(), error);
+    throw;
+  }
+  if (environments.empty()) return;
+  SqlEnvironment& last = *environments.back();
+  if (total != 0) result.put_AsULong(total);
+  if (I_DatabaseEx* database = last.mSqlDatabase ? last.mSqlDatabase->get_DatabaseObject() : nullptr)
+    result.put_LastRecID(database->get_LastInserted_RecID());
+  if (last.mResultCursor) result.put_AsCursor(last.mResultCursor);
+  // The result holds the cursor now; a rerun makes a new one.
+  for (std::unique_ptr<SqlEnvironment> const& environment : environments)
+    environment->mResultCursor = nullptr;
+}
+
+smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t options, bool collect,
+                                           ECursorLocation location, ELockType lockType,
+                                           ECursorDirection direction) {
+  StGlobalEngineLock lock;
+  I_SqlDatabaseEx& database = ValidDatabase();
+  StCancellationScope scope(database.get_CancellationRequest());
+  CheckCancellation();
+  if (mRows && mRows->get_Count() >= 2) {
+    std::string text = "Using multi-row binding in ";
+    text += operation;
+    text += "()";
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  }
+  smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
+  // What preparing the statement reports belongs to the run as well.
+  std::optional<StQueryLists> lists;
+  if (collect) lists.emplace(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
+  Environments scratch;
+  Environments* environments = Ready(ValuesOfRow(1), true, scratch);
+  Run(*environments, *result, location, lockType, direction);
+  return result;
+}
+
+smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lockType,
+                                            ECursorDirection direction) {
+  return Query("SqlSelect", 0, false, location, lockType, direction)->get_AsCursor();
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockType lockType,
+                                              ECursorDirection direction) {
+  return Query("SqlQuery", 0, false, location, lockType, direction);
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQueryEx(uint16_t options, ECursorLocation location,
+                                                ELockType lockType, ECursorDirection direction) {
+  return Query("SqlQueryEx", options, true, location, lockType, direction);
+}
+
+uint32_t SqlStatement::SqlExecute() {
+  StGlobalEngineLock lock;
+  I_SqlDatabaseEx& database = ValidDatabase();
+  StCancellationScope scope(database.get_CancellationRequest());
+  CheckCancellation();
+  uint32_t const rows = mRows ? mRows->get_Count() : 1;
+  uint32_t total = 0;
+  for (uint32_t i = 1; i <= rows; ++i) {
+    Environments scratch;
+    Environments* environments = Ready(ValuesOfRow(i), rows == 1, scratch);
+    QueryResult result;
+    Run(*environments, result, kCursor_Server, kLock_ReadOnly, kDirection_Random);
+    total += result.get_AsULong();
+  }
+  return total;
+}
+
+void SqlStatement::Invalidate() {
+  mSchemaStamp = 0;
+  mDatabase = nullptr;
+  mEnvironments.clear();
+  mPreparedWith = nullptr;
+  mRows = nullptr;
+  mWorking = nullptr;
+}
+
+}  // namespace tqr::zsql

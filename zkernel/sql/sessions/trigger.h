@@ -1,0 +1,106 @@
+// The SQL layer's trigger as the database keeps it: its definition (name,
+// the whole CREATE TRIGGER text, action time, events, row or statement
+// level, enabled state) and its owner (a table, a view, a link or the
+// database itself, each of which checks it before taking it), stored with the
+// database's schema and read back with the owner found again by its ID. The
+// owners fire it; its body does not run yet, so an active trigger refuses to
+// fire (xFeatureError ERR_FEATURE_NOT_SUPPORTED) and the operation that fired
+// it fails rather than going on as if the trigger had run.
+//
+// Stored form: an item of kind Trigger below the database's item with the
+// attributes ID, IsEnable, IsForEachRow, Name, TriggeredTime,
+// TriggeredEvents, TriggeringObjectType (1 table, 2 view, 4 link, 0 for the
+// database or no owner), TriggeringObject (the owner's ID) and TriggerText.
+// A change is written only to an item the trigger has.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/schema/schema_catalogue.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zshared/foundation/attachments/foreign_plugin.h"
+
+namespace tqr {
+class I_TableEx;
+class Link_Imp;
+}  // namespace tqr
+
+namespace tqr::zsql {
+
+class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, ForeignPlugin_imp>,
+                      public I_SchemaStorable_Impl,
+                      public I_SchemaObjectIdentity {
+ public:
+  // The factory's trigger of the database, with the ID it was given and its
+  // name; the rest comes from its setters or its stored item.
+  Trigger(I_DatabaseEx& database, int32_t id, String name);
+  ~Trigger() override;
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // I_SchemaObjectIdentity.
+  String get_ObjectName() const override { return mName; }
+  int32_t get_ObjectID() const override { return mId; }
+
+  String const& get_Text() const { return mText; }
+  bool get_Enabled() const { return mEnabled; }
+
+  // I_Trigger.
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return mTime; }
+  uint16_t get_TriggeredEvents() const override { return mEvents; }
+  TriggeringObjectType get_TriggeringObjectType() const override;
+  smart_ptr<I_Table> get_Table() const override;
+  smart_ptr<I_Database> get_Database() const override;
+  String get_ViewName() const override;
+  String get_LinkName() const override;
+  bool get_IsForEachRow() const override { return mForEachRow; }
+  void Fire(uint32_t recID, bool prepare) override;
+  bool get_IsActive() const override { return mEnabled && mRun; }
+  void put_IsActive(bool active) override { mRun = active; }
+  void put_Events(uint16_t events) override;
+  void put_Text(String const& text) override;
+  void put_ActionTime(TriggeredTime time) override;
+  void put_ForEachRow(bool forEachRow) override;
+  void put_Enabled(bool enabled) override;
+  void put_Table(smart_ptr<I_Table> table) override;
+  void put_View(smart_ptr<I_View> view) override;
+  void put_Link(smart_ptr<I_Link> link) override;
+  void put_OwnerDatabase(smart_ptr<I_DatabaseEx> database) override;
+
+ protected:
+  void StoreDefinition() override;
+  void LoadDefinition() override;
+
+ private:
+  bool Writes() const { return get_IsStored() && get_SchemaID() > 0; }
+  template <class Value>
+  void Put(Value& member, Value value, int32_t attribute);
+  void LeaveOwner();
+  void WriteOwner();
+  void WriteOwnerAttributes();
+
+  // The owners hold the trigger; the trigger names them without holding
+  // them, so that neither keeps the other alive.
+  I_DatabaseEx* mDatabase;
+  I_TableEx* mTable = nullptr;
+  I_View* mView = nullptr;
+  Link_Imp* mLink = nullptr;
+  bool mOwnedByDatabase = false;
+  int32_t mId;
+  String mName;
+  String mText;
+  TriggeredTime mTime = kTriggeredTime_Unknown;
+  uint16_t mEvents = 0;
+  bool mForEachRow = false;
+  bool mEnabled = false;
+  bool mRun = true;
+};
+
+// Installs the trigger factory of the native engine: the databases' triggers
+// are made, and their stored ones loaded, as Trigger objects.
+void InstallTriggerFactory();
+
+}  // namespace tqr::zsql

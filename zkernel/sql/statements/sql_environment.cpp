@@ -1,0 +1,261 @@
+#include "zkernel/sql/statements/sql_environment.h"
+
+#include <string>
+
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/foundation/system/clocks.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::zsql {
+namespace {
+
+smart_ptr<I_Database> NativeFaceOf(I_SqlDatabaseEx* database) {
+  return database ? database->get_Database() : nullptr;
+}
+
+// The records of a row source: a cursor's, or a kernel table's.
+uint32_t RecordCountOfSource(I_Table& source) {
+  if (auto* cursor = static_cast<I_Cursor*>(source.QueryInterface(I_Cursor::kInterfaceId)))
+    return cursor->get_RecordCount();
+  if (auto* table = static_cast<I_TableEx*>(source.QueryInterface(I_TableEx::kInterfaceId)))
+    return table->get_RecordCount();
+  return 0;
+}
+
+}  // namespace
+
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, String text, smart_ptr<BindValues> binds,
+                               smart_ptr<I_Location> location)
+    : Environment(NativeFaceOf(database), std::move(binds), std::move(location)),
+      mSqlDatabase(database),
+      mQueryText(std::move(text)) {}
+
+SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
+    : Environment(other),
+      mSqlDatabase(other.mSqlDatabase),
+      mQueryText(other.mQueryText),
+      mEnclosing(other.mEnclosing),
+      mCursorLocation(other.mCursorLocation),
+      mLockType(other.mLockType),
+      mCursorDirection(other.mCursorDirection),
+      mResultTarget(other.mResultTarget),
+      mAffectedCount(other.mAffectedCount),
+      mQueryFlags(other.mQueryFlags),
+      mDatabaseChanged(other.mDatabaseChanged),
+      mDumpReplay(other.mDumpReplay),
+      mUsedBindPositions(other.mUsedBindPositions),
+      mInheritedMode(other.mInheritedMode),
+      mSelectElementNumber(other.mSelectElementNumber) {}
+
+SqlEnvironment::~SqlEnvironment() {
+  // What the run produced goes before the node that produced it.
+  mPreparedStatements.clear();
+  mReturnValue = nullptr;
+  mResultCursor = nullptr;
+  mResultTarget = nullptr;
+  mNode = nullptr;
+  mProducer = nullptr;
+}
+
+void SqlEnvironment::SetSqlDatabase(I_SqlDatabaseEx* database) {
+  mSqlDatabase = database;
+  SetDatabase(NativeFaceOf(database).get());
+}
+
+void SqlEnvironment::Prepare() {
+  SetCurrentDb(get_Database());
+  if (!mNode)
+    ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
+  smart_ptr<I_SqlNode> node = mNode;
+  node->PreprocessSql(*this);
+}
+
+void SqlEnvironment::Execute() {
+  CheckCancellation();
+  SetCurrentDb(get_Database());
+  smart_ptr<Node_Explain> explain;
+  if (gTunesMode.Get() != 0) {
+    explain = new Node_Explain();
+    explain->mSubject = String(u"SQL QUERY");
+    explain->mStartTime = GetTimeStamp_Milliseconds();
+  }
+  smart_ptr<I_SqlNode> node = mNode;
+  if (!node)
+    ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
+  node->Execute(*this, explain.get());
+  WarnUnusedBinds();
+  if (!explain) return;
+  explain->mEndTime = GetTimeStamp_Milliseconds();
+  const uint16_t mode = gTunesMode.Get();
+  if ((mode & kCollectIntoList) && gTunes) {
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    explain->Print(*stream);
+    gTunes->Append(text);
+  }
+  if (mode & kLogToFile)
+    if (smart_ptr<I_OStream> log = GetTunesLog()) explain->Print(*log);
+}
+
+void SqlEnvironment::WarnUnusedBinds() const {
+  if (gWarningsMode.Get() == 0) return;
+  BindValues* binds = get_BindValues();
+  if (!binds) return;
+  const uint32_t count = binds->get_Count();
+  const uint32_t used = mUsedBindPositions ? mUsedBindPositions->get_Count() : 0;
+  if (used >= count) return;
+  String text(u"Query: \"");
+  text += mQueryText;
+  text += String(u"\". Unused bind item position(s): ");
+  if (!mUsedBindPositions) {
+    text += String(u"ALL");
+  } else {
+    bool first = true;
+    for (uint32_t position = 1; position <= count; ++position) {
+      if (mUsedBindPositions->Include(position)) continue;
+      if (!first) text += String(u", ");
+      text.addUInt(position);
+      first = false;
+    }
+  }
+  LogWarning("Unused binding items detected", text.c_str(), true);
+}
+
+// ---- prepared statements
+
+bool SqlEnvironment::NamesCaseInsensitive() const {
+  I_DatabaseEx* database = mSqlDatabase ? mSqlDatabase->get_DatabaseObject() : nullptr;
+  return database && !database->get_IdentsCaseSensitive();
+}
+
+smart_ptr<I_SqlNode> SqlEnvironment::FindPreparedStatement(String const& name) const {
+  const bool insensitive = NamesCaseInsensitive();
+  for (SqlEnvironment const* environment = this; environment; environment = environment->mEnclosing)
+    for (PreparedStatement const& entry : environment->mPreparedStatements)
+      if (insensitive ? entry.name.caseCompare(name) == 0 : entry.name == name) return entry.statement;
+  return nullptr;
+}
+
+bool SqlEnvironment::RemovePreparedStatement(String const& name) {
+  const bool insensitive = NamesCaseInsensitive();
+  for (SqlEnvironment* environment = this; environment; environment = environment->mEnclosing)
+    for (auto it = environment->mPreparedStatements.begin(); it != environment->mPreparedStatements.end();
+         ++it)
+      if (insensitive ? it->name.caseCompare(name) == 0 : it->name == name) {
+        environment->mPreparedStatements.erase(it);
+        return true;
+      }
+  return false;
+}
+
+void SqlEnvironment::AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement) {
+  mPreparedStatements.push_back({std::move(name), std::move(statement)});
+}
+
+smart_ptr<Environment::BindValues> SqlEnvironment::MakeUsingValues(Name_List const* names) {
+  if (!names) return nullptr;
+  smart_ptr<BindValues> values(new BindValues(static_cast<uint32_t>(names->get_Names().size())));
+  for (String const& name : names->get_Names()) {
+    smart_ptr<I_ENode> variable = FindVariable(*this, name);
+    smart_ptr<I_Value> value = variable ? variable->get_Value() : nullptr;
+    if (!variable) {
+      value = internal::CreateValue_String(internal::kValueNullable, name.length(), nullptr);
+      value->put_String(name);
+    }
+    values->AddItem(std::move(value));
+  }
+  return values;
+}
+
+// ---- reuse
+
+void SqlEnvironment::CopyForReuse(SqlEnvironment const& source, SqlEnvironment& target, int mode) {
+  target.mProducer = source.mProducer;
+  if (mode == 1)
+    target.mNode = nullptr;
+  else if (mode == 2 || mode == 3)
+    target.mNode = source.mProducer ? source.mProducer->CloneTree() : nullptr;
+}
+
+SqlEnvironmentList SqlEnvironment::CloneEnvironments(SqlEnvironmentList const& cached,
+                                                     smart_ptr<BindValues> binds,
+                                                     smart_ptr<I_Location> location, int mode) {
+  SqlEnvironmentList copies;
+  copies.reserve(cached.size());
+  for (std::unique_ptr<SqlEnvironment> const& environment : cached) {
+    auto copy =
+        std::make_unique<SqlEnvironment>(environment->mSqlDatabase, environment->mQueryText, binds, location);
+    CopyForReuse(*environment, *copy, mode);
+    copies.push_back(std::move(copy));
+  }
+  return copies;
+}
+
+// ---- services of the statements
+
+void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position) {
+  smart_ptr<I_SqlDatabase> active = GetLocalConnection()->get_ActiveDatabase();
+  auto* database =
+      active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId)) : nullptr;
+  for (size_t i = position; i < environments.size(); ++i) environments[i]->SetSqlDatabase(database);
+}
+
+void CheckTargetCardinality(I_Table& source, ArrayOfENodes const& variables, bool atMostOneRow) {
+  const uint32_t columns = source.get_FieldCount();
+  const uint32_t targets = variables.get_Count();
+  if (columns < targets) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+  if (columns > targets) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
+  if (atMostOneRow && RecordCountOfSource(source) > 1) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+}
+
+void AssignRowToVariables(I_Table& source, ArrayOfENodes const& variables) {
+  const uint32_t records = RecordCountOfSource(source);
+  for (uint32_t i = 1; i <= variables.get_Count(); ++i) {
+    I_ENode* variable = variables.get_ItemAt(i).get();
+    if (!variable) continue;
+    smart_ptr<I_ENode> node;
+    smart_ptr<I_Field> field = records != 0 ? source.get_Field(static_cast<uint16_t>(i)) : nullptr;
+    smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+    if (!value || value->get_IsNull())
+      node = new ENode_Null();
+    else
+      node = ValueToENode(value->Clone(true));
+    variable->Assign(node);
+  }
+}
+
+// ---- column names of views
+
+ViewColumnNames::ViewColumnNames(String viewName, smart_ptr<Name_List> names)
+    : mViewName(std::move(viewName)),
+      mNames(std::move(names)),
+      mCount(mNames ? static_cast<uint32_t>(mNames->get_Names().size()) : 0) {}
+
+INTERFACE_ITEM const* ViewColumnNames::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+  return kTable;
+}
+
+String ViewColumnNames::NextName() {
+  ++mHandedOut;
+  if (mHandedOut <= mCount) return mNames->get_Names()[mHandedOut - 1];
+  throw xViewError(ERR_VIEW_COLUMNS_TOO_MUCH, mViewName.c_str());
+}
+
+}  // namespace tqr::zsql

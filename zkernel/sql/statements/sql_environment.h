@@ -1,0 +1,181 @@
+// The environment one statement of an SQL text runs in: the database, the
+// statement's own text, the bind values and the location of the bind file,
+// the settings of the cursor it may leave, and what the run gives back (the
+// affected count, the result cursor, the query flags). The parser facade
+// makes one per statement, gives it the statement node, prepares it once and
+// executes it once; a nested run of the same statement (a cursor's OPEN, a
+// procedure body) works on a copy, so the outer results stay as they were.
+//
+// The statement nodes read and write the public fields directly: the markers
+// a query expression sets for its table expression, the result flags, the
+// select element being prepared.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/statements/i_sql_node.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/sets/bit_set.h"
+#include "zshared/values/sql/i_cursor.h"
+#include "zshared/values/sql/sql_enums.h"
+
+namespace tqr {
+class I_Goods;
+class Name_List;
+}  // namespace tqr
+
+namespace tqr::zsql {
+
+class I_SqlDatabaseEx;
+class SqlEnvironment;
+class SqlTreeCloneProducer;
+
+// The environments of one SQL text, in statement order; the list owns them.
+using SqlEnvironmentList = std::vector<std::unique_ptr<SqlEnvironment>>;
+
+class SqlEnvironment : public Environment {
+ public:
+  // The database is not kept counted: its owner outlives the run. The binds
+  // and the location are shared with the caller.
+  SqlEnvironment(I_SqlDatabaseEx* database, String text, smart_ptr<BindValues> binds,
+                 smart_ptr<I_Location> location);
+  // A copy for a nested run of the same statement: the database, the text,
+  // the binds and location, the cursor settings, the flags and the affected
+  // count; no node, producer, result cursor, prepared statements or return
+  // value, and the per-query markers at their start values.
+  SqlEnvironment(SqlEnvironment const& other);
+  SqlEnvironment& operator=(SqlEnvironment const&) = delete;
+  ~SqlEnvironment() override;
+
+  // Makes the database current and prepares the node. An environment
+  // without a node is a fault of its maker: xInternalError.
+  void Prepare();
+  // Checks for cancellation, makes the database current and runs the node
+  // under an EXPLAIN entry when tunes are collected; then, with warnings on,
+  // names the bind positions the statement never read. LEAVE and ITERATE
+  // that no loop caught end the run as xZSQL_Semantic naming them.
+  void Execute();
+
+  // Points the statement at another database (both faces).
+  void SetSqlDatabase(I_SqlDatabaseEx* database);
+
+  // The statements of PREPARE: this environment's, then its enclosing ones'.
+  // Names compare as the database compares its identifiers.
+  smart_ptr<I_SqlNode> FindPreparedStatement(String const& name) const;
+  bool RemovePreparedStatement(String const& name);
+  void AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement);
+
+  // The values of EXECUTE ... USING: a variable's value, or for a name that
+  // is no variable a string value holding the name; null for no names.
+  smart_ptr<BindValues> MakeUsingValues(Name_List const* names);
+
+  // The tree producer and, by mode, a node for `target`: mode 1 leaves it
+  // without a node, modes 2 and 3 give it a fresh clone of the tree.
+  static void CopyForReuse(SqlEnvironment const& source, SqlEnvironment& target, int mode);
+  // One new environment per cached one (database and text copied, binds and
+  // location as given), each through CopyForReuse.
+  static SqlEnvironmentList CloneEnvironments(SqlEnvironmentList const& cached, smart_ptr<BindValues> binds,
+                                              smart_ptr<I_Location> location, int mode);
+
+  // ---- the statement
+
+  I_SqlDatabaseEx* mSqlDatabase = nullptr;
+  String mQueryText;
+  smart_ptr<SqlTreeCloneProducer> mProducer;
+  smart_ptr<I_SqlNode> mNode;
+  // The environment of the run this one is nested in, not owned.
+  SqlEnvironment* mEnclosing = nullptr;
+
+  // ---- the cursor a statement leaves, and how it is built
+
+  ECursorLocation mCursorLocation = kCursor_Server;
+  ELockType mLockType = kLock_NoLocks;
+  ECursorDirection mCursorDirection = kDirection_ForwardOnly;
+  smart_ptr<I_Cursor> mResultCursor;
+  // The result cursor is final: no ORDER BY or LIMIT is applied to it again.
+  bool mResultFinal = false;
+  smart_ptr<I_Unknown> mResultTarget;
+
+  // ---- what the run reports
+
+  uint32_t mAffectedCount = 0;
+  uint16_t mQueryFlags = kNoQueryFlags;
+  // Set by USE: the following statements of the text are re-targeted.
+  bool mDatabaseChanged = false;
+  // The dump loader runs the statement: USE and CREATE DATABASE take the
+  // name of the database being loaded.
+  bool mDumpReplay = false;
+
+  // ---- binds
+
+  // The bind positions read so far; made when warnings are on.
+  smart_ptr<BitSet> mUsedBindPositions;
+
+  // ---- markers of query preparation, read by the table expression
+
+  uint32_t mInheritedMode = 0;
+  bool mQueryExprPrepared = false;
+  bool mOrderByDeferred = false;
+  bool mHasSetOperation = false;
+  bool mIsSetOperand = false;
+  bool mPreparingSetOperand = false;
+  bool mUsedOuterReference = false;
+  bool mKeepTables = true;
+  // The 1-based select-list element being prepared.
+  int32_t mSelectElementNumber = 0;
+
+  // ---- procedures
+
+  // The value of the last RETURN.
+  smart_ptr<I_ENode> mReturnValue;
+
+ private:
+  struct PreparedStatement {
+    String name;
+    smart_ptr<I_SqlNode> statement;
+  };
+  bool NamesCaseInsensitive() const;
+  void WarnUnusedBinds() const;
+
+  std::vector<PreparedStatement> mPreparedStatements;
+};
+
+// After USE in statement `position` (1-based) of a text: the statements after
+// it run against the local connection's new current database.
+void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);
+
+// The row source of FETCH, a cursor assignment or SELECT ... INTO against its
+// target variables: xCardinalitySQLError ERR_TOO_FEW_VALUES when it has more
+// columns than targets, ERR_TOO_MUCH_VALUES when it has fewer, or more than one row where at most one is
+// allowed.
+void CheckTargetCardinality(I_Table& source, ArrayOfENodes const& variables, bool atMostOneRow);
+// The source's current row, column i to variable i; every variable NULL when
+// the source has no rows.
+void AssignRowToVariables(I_Table& source, ArrayOfENodes const& variables);
+
+// The column names of a view or WITH query, handed out in order.
+class ViewColumnNames : public UnknownImpl<I_Unknown> {
+ public:
+  ViewColumnNames(String viewName, smart_ptr<Name_List> names);
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // The next name; xViewError ERR_VIEW_COLUMNS_TOO_MUCH with the view's name
+  // past the last.
+  String NextName();
+  void Restart() { mHandedOut = 0; }
+  uint32_t get_Count() const { return mCount; }
+  String const& get_ViewName() const { return mViewName; }
+
+ private:
+  String mViewName;
+  smart_ptr<Name_List> mNames;
+  uint32_t mHandedOut = 0;
+  uint32_t mCount = 0;
+};
+
+}  // namespace tqr::zsql

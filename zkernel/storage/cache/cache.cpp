@@ -1,0 +1,600 @@
+#include "zkernel/storage/cache/cache.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "zkernel/base/reporting/statistics.h"
+#include "zkernel/storage/cache/file_iterator_cached.h"
+#include "zkernel/storage/cache/i_page_byte_swapper.h"
+#include "zkernel/storage/volumes/i_file_embedded.h"
+#include "zkernel/storage/volumes/i_volume.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+void Count(Kernel_Statistics::ECounter counter) {
+  gKernelStatistics.Increment(counter);
+}
+
+// Passes over every page, dirty ones included, that may free nothing
+// before a request for a page fails.
+constexpr uint32_t kFullPassesBeforeRefusing = 3;
+
+uint32_t RoundUpToBlock(uint32_t n) {
+  return std::min<uint32_t>((n + 7) / 8 * 8, kCachePageSize);
+}
+
+// Hands a page's on-disk bytes to the journal of its volume before the page
+// first changes; the volume decides whether its journal still wants them.
+void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset) {
+  if (!file) return;
+  I_File_Embedded* embedded = file->get_Embedded();
+  if (!embedded) return;
+  if (I_Volume* volume = embedded->get_Volume()) volume->JournalDataPage(data, embedded, offset);
+}
+
+}  // namespace
+
+Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}
+
+Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
+    : mType(type),
+      mByteSize(size - size % pageSize + pageSize),
+      mPageSize(pageSize),
+      mPageCount(mByteSize / pageSize),
+      mBlock(std::make_unique<char[]>(mByteSize)),
+      mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
+      mFreeMap(mPageCount) {
+  mFreeMap.get().SetAll();
+}
+
+Cache::~Cache() = default;
+
+uint32_t Cache::get_FreePageCount() const {
+  std::lock_guard lock(mFreeMap);
+  return mFreeMap.get().get_Count();
+}
+
+PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access) {
+  offset -= offset % mPageSize;
+  PageHeader_Ptr page;
+  bool found = false;
+  {
+    std::lock_guard lock(mFreeMap);
+    PageHeader* header = file->GetCachedPage(mFreeMap, offset);
+    found = header != nullptr;
+    if (!found) header = CheckPageExists_(mFreeMap, file, offset);
+    page = PageHeader_Ptr(header);
+    // Under the mutex, so that two requests never convert one page twice.
+    SwapBytesToNative_(header);
+  }
+  if (found) {
+    BringToFront(page);
+    Count(Kernel_Statistics::kCacheFoundPages);
+  }
+  Count(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead
+                               : Kernel_Statistics::kCacheRequestWrite);
+  if (access == kZAccessWrite) SetPageDirty(page);
+  return page;
+}
+
+PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
+  // A quarter of the pages, and at least one in a cache of fewer than four.
+  if (map.get().get_Count() == 0) FreePages_(map, std::max<uint32_t>(mPageCount / 4, 1));
+  PageHeader* page = AllocFreePage_(map, file, offset);
+  try {
+    if (LoadPage_(map, page)) Count(Kernel_Statistics::kCacheNewPages);
+  } catch (...) {
+    DropPage_(page);
+    throw;
+  }
+  return page;
+}
+
+PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
+  Bits& free = map.get();
+  if (free.get_Count() == 0) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
+  uint32_t const index = free.FindFirst_1_Bit();
+  free.Remove(index);
+  PageHeader* page = &mHeaders[index - 1];
+  LinkToHistory_(page);
+  page->mFile = file;
+  page->mOffset = offset;
+  if (I_File_Embedded* embedded = file->get_Embedded()) {
+    page->mEncrypted = embedded->get_UserFlag();
+    page->mEncryptor = embedded->get_Encryptor(I_Encryptor::kEncrypt);
+    page->mDecryptor = embedded->get_Encryptor(I_Encryptor::kDecrypt);
+  }
+  return page;
+}
+
+bool Cache::LoadPage_(FreePageMap const& map, PageHeader* page) {
+  File_Aspect_Cached* file = page->mFile;
+  file->RegisterPage(map, page);
+  if (I_File_Embedded* embedded = file->get_Embedded()) {
+    I_Volume* volume = embedded->get_Volume();
+    page->mNeedsSwap = volume && volume->get_NeedByteSwap();
+  }
+  char* data = PtrOf(page);
+  uint64_t const length = file->get_HostFile()->get_Length();
+  if (length <= page->mOffset) {
+    std::memset(data, 0, mPageSize);
+    page->mLength = 0;
+    return true;
+  }
+  uint32_t const want = static_cast<uint32_t>(std::min<uint64_t>(length - page->mOffset, mPageSize));
+  uint32_t got = file->get_HostFile()->Read(data, page->mOffset, want);
+  if (got > want) got = 0;  // (unsigned)-1: the read failed
+  page->mLength = got;
+  std::memset(data + got, 0, mPageSize - got);
+  Decrypt_(page);
+  Count(Kernel_Statistics::kCacheReadPages);
+  return false;
+}
+
+void Cache::Decrypt_(PageHeader* page) {
+  if (page->mDecryptor) {
+    page->mDecryptor->Process(PtrOf(page), page->mLength);
+  } else if (page->mEncrypted && !page->mEncryptor) {
+    throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  }
+}
+
+I_Page_ByteSwapper* Cache::ByteSwapperOf(File_Aspect_Cached* file) {
+  auto* host = static_cast<I_AspectHost*>(file->get_HostFile()->QueryInterface(I_AspectHost::kInterfaceId));
+  if (!host || host->get_KnownAspectCount() <= I_Page_ByteSwapper::kAspectId) return nullptr;
+  smart_ptr<I_Aspect> aspect = host->get_Aspect(I_Page_ByteSwapper::kAspectId);
+  // The host keeps the aspect, so the raw pointer outlives this call.
+  return aspect ? static_cast<I_Page_ByteSwapper*>(aspect->QueryInterface(I_Page_ByteSwapper::kInterfaceId))
+                : nullptr;
+}
+
+void Cache::SwapBytesToNative_(PageHeader* page) {
+  if (!page->mNeedsSwap || page->mSwapped || page->mLength == 0 || !page->mFile) return;
+  if (I_Page_ByteSwapper* swapper = ByteSwapperOf(page->mFile)) {
+    swapper->SwapToNative(PageView{this, PtrOf(page), PageHeader_Ptr(page)});
+    page->mSwapped = 1;
+  }
+}
+
+void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
+  PageHeader* page = handle.get();
+  if (page->mDirty.load(std::memory_order_acquire)) return;
+  File_Aspect_Cached* file = page->mFile;
+  if (!file) return;
+  std::lock_guard dirtying(file->mDirtyingMutex);
+  if (page->mDirty.load(std::memory_order_acquire)) return;
+  // The old content goes to the journal before the page counts as dirty: a
+  // journal that refuses leaves the page clean and the caller unchanged.
+  Register_DataPage_To_RBJournal_(page);
+  bool inserted;
+  {
+    std::lock_guard lock(file->mDirtyLock);
+    inserted = file->mDirty.insert(page).second;
+    page->mDirty.store(1, std::memory_order_release);
+  }
+  if (inserted) {
+    mDirtyCount.fetch_add(1);
+    Count(Kernel_Statistics::kCacheDirtyPages);
+  }
+}
+
+void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
+  uint32_t const n = std::min(page->mLength, mPageSize);
+  if (n == 0) return;
+  File_Aspect_Cached* file = page->mFile;
+  if (!file->get_Embedded()) return;
+  if (n < mPageSize) {
+    // The cache holds a short page's bytes only up to the file's end; the
+    // disk may hold more behind it (a file cut in this transaction), which
+    // a rollback that restores the old length must find again. The volume
+    // reads the page as it is on the disk.
+    JournalCachedPage(file, nullptr, page->mOffset);
+    return;
+  }
+  std::unique_ptr<char[]> copy;
+  char const* bytes = PtrOf(page);
+  I_Page_ByteSwapper* swapper = page->mNeedsSwap && page->mSwapped ? ByteSwapperOf(file) : nullptr;
+  if (swapper) {
+    copy = std::make_unique<char[]>(mPageSize);
+    std::memcpy(copy.get(), bytes, n);
+    swapper->SwapFromNative(PageView{this, copy.get(), PageHeader_Ptr(page)});
+    EncryptBuffer_(copy.get(), page);
+    bytes = copy.get();
+  } else if (page->mEncryptor) {
+    copy = std::make_unique<char[]>(mPageSize);
+    std::memcpy(copy.get(), bytes, n);
+    page->mEncryptor->Process(copy.get(), RoundUpToBlock(n));
+    bytes = copy.get();
+  } else {
+    CheckRequiredEncryption_(page);
+  }
+  // The page's volume decides whether its journal still wants this page.
+  JournalCachedPage(file, bytes, page->mOffset);
+}
+
+void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
+  Count(Kernel_Statistics::kCacheFlush);
+  if (I_File_Embedded* embedded = file->get_Embedded())
+    if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+  std::vector<PageHeader_Ptr> dirty;
+  {
+    std::lock_guard lock(mFreeMap);
+    std::lock_guard dirtyLock(file->mDirtyLock);
+    dirty.reserve(file->mDirty.size());
+    for (PageHeader* page : file->mDirty) dirty.emplace_back(page);
+  }
+  for (PageHeader_Ptr const& page : dirty)
+    if (page->mDirty.load()) Flush_(page.get(), inPlace);
+}
+
+void Cache::Flush_(PageHeader* page, bool inPlace) {
+  if (page->mLength > 0) {
+    SwapBytesFromNativeAndWriteDownData_(page, inPlace);
+    Count(Kernel_Statistics::kCacheWritePages);
+  }
+  Undirty_(page);
+}
+
+void Cache::Undirty_(PageHeader* page) {
+  if (!page->mDirty.exchange(0)) return;
+  if (File_Aspect_Cached* file = page->mFile) {
+    std::lock_guard lock(file->mDirtyLock);
+    file->mDirty.erase(page);
+  }
+  mDirtyCount.fetch_sub(1);
+  gKernelStatistics.Decrement(Kernel_Statistics::kCacheDirtyPages);
+  std::lock_guard history(mHistory);
+  mHistory.get().mHand = nullptr;
+}
+
+void Cache::SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool inPlace) {
+  File_Aspect_Cached* file = page->mFile;
+  if (!file || !file->get_HostFile()) return;
+  // The write-ahead rule: the journal of the page's volume reaches the disk
+  // before any page it protects is overwritten.
+  if (I_File_Embedded* embedded = file->get_Embedded())
+    if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+  I_Page_ByteSwapper* swapper = page->mNeedsSwap && page->mSwapped ? ByteSwapperOf(file) : nullptr;
+  if (!swapper) {
+    WritePage_(page);
+    return;
+  }
+  if (inPlace) {
+    // Under the mutex, which every conversion back takes; and only while
+    // nobody but the flusher holds the page, since holders (an iterator on
+    // its current page) read it without asking the cache again.
+    std::lock_guard lock(mFreeMap);
+    if (page->mPinCount.load() <= 1 && page->mSwapped) {
+      swapper->SwapFromNative(PageView{this, PtrOf(page), PageHeader_Ptr(page)});
+      page->mSwapped = 0;
+      WritePage_(page);
+      return;
+    }
+  }
+  SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(page, swapper);
+}
+
+void Cache::SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(PageHeader* page,
+                                                                  I_Page_ByteSwapper* swapper) {
+  auto buffer = std::make_unique<char[]>(mPageSize);
+  std::memcpy(buffer.get(), PtrOf(page), std::min(page->mLength, mPageSize));
+  swapper->SwapFromNative(PageView{this, buffer.get(), PageHeader_Ptr(page)});
+  EncryptBuffer_(buffer.get(), page);
+  page->mFile->get_HostFile()->Write(buffer.get(), page->mOffset, mPageSize);
+}
+
+void Cache::EncryptBuffer_(char* buffer, PageHeader* page) {
+  if (page->mEncryptor) {
+    page->mEncryptor->Process(buffer, mPageSize);
+  } else if (page->mEncrypted && !page->mDecryptor) {
+    DropPage_(page);
+    throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  }
+}
+
+void Cache::CheckRequiredEncryption_(PageHeader* page) {
+  if (page->mEncrypted && !page->mEncryptor && !page->mDecryptor) {
+    DropPage_(page);
+    throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+  }
+}
+
+void Cache::WritePage_(PageHeader* page) {
+  uint32_t n = std::min(page->mLength, mPageSize);
+  if (n == 0) return;
+  I_File* host = page->mFile->get_HostFile();
+  if (page->mEncryptor) {
+    auto buffer = std::make_unique<char[]>(mPageSize);
+    std::memcpy(buffer.get(), PtrOf(page), n);
+    n = RoundUpToBlock(n);
+    page->mEncryptor->Process(buffer.get(), n);
+    host->Write(buffer.get(), page->mOffset, n);
+  } else {
+    CheckRequiredEncryption_(page);
+    host->Write(PtrOf(page), page->mOffset, n);
+  }
+}
+
+bool Cache::CanDirtyPagesBeFreed_() const {
+  uint64_t const dirty = mDirtyCount.load();
+  return dirty == 0 || std::max(dirty, mLockedCount.load()) * 10 >= uint64_t{mPageCount} * 3;
+}
+
+void Cache::DetachIterators_(PageHeader* page) {
+  for (FileIterator_Cached_Base* iterator : page->mIterators) {
+    iterator->ForgetPage(page);
+    page->mPinCount.fetch_sub(1, std::memory_order_acq_rel);
+  }
+  page->mIterators.clear();
+}
+
+void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
+  if (count == 0) return;
+  bool dirtyAllowed = CanDirtyPagesBeFreed_();
+  uint32_t fullPasses = 0;
+  for (;;) {
+    std::vector<PageHeader*> chosen;
+    bool fromOldest;
+    {
+      std::lock_guard lock(mHistory);
+      HistoryList& history = mHistory.get();
+      fromOldest = history.mHand == nullptr;
+      PageHeader* page = fromOldest ? history.mOldest : history.mHand;
+      while (page && chosen.size() < count) {
+        PageHeader* newer = page->mNewer;
+        bool take = false;
+        {
+          std::lock_guard pageLock(page->mLock);
+          int32_t const pins = page->mPinCount.load();
+          bool const dirty = page->mDirty.load() != 0;
+          if (pins <= static_cast<int32_t>(page->mIterators.size()) && (dirtyAllowed || !dirty)) {
+            DetachIterators_(page);
+            take = page->mPinCount.load() == 0;
+          }
+        }
+        if (take) {
+          chosen.push_back(page);
+          history.mHand = newer;
+        }
+        page = newer;
+      }
+    }
+    uint32_t freed = 0;
+    for (PageHeader* page : chosen) {
+      std::unique_lock<WriteBackGate> gate;
+      if (page->mDirty.load()) {
+        if (WriteBackGate* lock = page->mFile ? page->mFile->get_WriteBackGate() : nullptr) {
+          // Never waited for under this mutex; the page stays until its
+          // owner writes it or the gate is free.
+          gate = std::unique_lock<WriteBackGate>(*lock, std::try_to_lock);
+          if (!gate.owns_lock()) continue;
+        }
+        Flush_(page, true);
+      }
+      if (page->mFile) page->mFile->UnregisterPage(map, page);
+      if (FreePage_(map, page)) ++freed;
+    }
+    if (freed > 0) return;
+    if (dirtyAllowed && fromOldest) {
+      // A whole pass from the oldest page that could take dirty pages found
+      // nothing: every page is pinned. Other threads drop their pins without
+      // this mutex, so they get a moment; after that the request fails
+      // instead of waiting for pins that its own caller may hold.
+      if (++fullPasses >= kFullPassesBeforeRefusing) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    dirtyAllowed = true;
+    std::lock_guard lock(mHistory);
+    mHistory.get().mHand = nullptr;
+  }
+}
+
+bool Cache::FreePage_(FreePageMap const& map, PageHeader* page) {
+  {
+    std::lock_guard pageLock(page->mLock);
+    DetachIterators_(page);
+    if (page->mPinCount.load() != 0) return false;
+  }
+  map.get().Append(IndexOf(page));
+  UnlinkFromHistory_(page);
+  Undirty_(page);
+  if (page->mStray && page->mFile) page->mFile->mStrayPages.fetch_sub(1);
+  page->mFile = nullptr;
+  page->mOffset = 0;
+  page->mLength = 0;
+  page->mSwapped = 0;
+  page->mNeedsSwap = 0;
+  page->mEncrypted = 0;
+  page->mStray = 0;
+  page->mEncryptor = nullptr;
+  page->mDecryptor = nullptr;
+  return true;
+}
+
+void Cache::DropPage_(PageHeader* page) {
+  std::lock_guard lock(mFreeMap);
+  if (mFreeMap.get().Include(IndexOf(page))) return;
+  if (page->mFile) page->mFile->UnregisterPage(mFreeMap, page);
+  Undirty_(page);
+  if (!FreePage_(mFreeMap, page) && page->mFile) {
+    page->mStray = 1;
+    page->mFile->mStrayPages.fetch_add(1);
+  }
+}
+
+void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush) {
+  if (!file) return;
+  if (flush) {
+    std::vector<PageHeader_Ptr> dirty;
+    {
+      std::lock_guard lock(mFreeMap);
+      std::lock_guard dirtyLock(file->mDirtyLock);
+      for (PageHeader* page : file->mDirty) dirty.emplace_back(page);
+    }
+    if (!dirty.empty())
+      if (I_File_Embedded* embedded = file->get_Embedded())
+        if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+    for (PageHeader_Ptr const& page : dirty)
+      if (page->mDirty.load()) Flush_(page.get(), true);
+  }
+  std::lock_guard lock(mFreeMap);
+  file->mPages.ForEach([&](uint64_t, PageHeader* page) {
+    if (FreePage_(mFreeMap, page)) return;
+    // Its holder keeps it; its changes are not the file's any more.
+    Undirty_(page);
+    page->mStray = 1;
+    file->mStrayPages.fetch_add(1);
+  });
+  file->mPages.Clear();
+  file->mPageCount.store(0);
+}
+
+void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t length) {
+  if (!file) return;
+  std::lock_guard lock(mFreeMap);
+  PageMap& pages = file->mPages;
+  std::vector<PageHeader*> past;
+  pages.ForEach([&](uint64_t offset, PageHeader* page) {
+    if (offset >= length) past.push_back(page);
+  });
+  for (PageHeader* page : past) {
+    pages.Remove(page->mOffset, page);
+    if (FreePage_(mFreeMap, page)) continue;
+    Undirty_(page);
+    page->mStray = 1;
+    file->mStrayPages.fetch_add(1);
+  }
+  // The page holding the new end is the last one left.
+  PageHeader* last = pages.Find(length - length % mPageSize);
+  if (last && last->mLength > length % mPageSize) {
+    last->mLength = static_cast<uint32_t>(length % mPageSize);
+    // A file that grows again reads zeros where it was cut.
+    std::memset(PtrOf(last) + last->mLength, 0, mPageSize - last->mLength);
+  }
+  file->mPageCount.store(static_cast<uint32_t>(pages.get_Count()));
+}
+
+void Cache::ForgetFile(File_Aspect_Cached* file) {
+  std::lock_guard lock(mFreeMap);
+  file->mPages.ForEach([&](uint64_t, PageHeader* page) {
+    if (FreePage_(mFreeMap, page)) return;
+    // Still pinned: its holder keeps a page that belongs to no file now.
+    Undirty_(page);
+    page->mFile = nullptr;
+  });
+  file->mPages.Clear();
+  file->mPageCount.store(0);
+  if (file->mStrayPages.load() == 0) return;
+  for (uint32_t i = 0; i < mPageCount; ++i)
+    if (mHeaders[i].mFile == file) {
+      Undirty_(&mHeaders[i]);
+      mHeaders[i].mFile = nullptr;
+      mHeaders[i].mStray = 0;
+    }
+  file->mStrayPages.store(0);
+}
+
+void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
+  File_Aspect_Cached* file = page->mFile;
+  I_File_Embedded* embedded = file ? file->get_Embedded() : nullptr;
+  if (!embedded) return;
+  I_Volume* volume = embedded->get_Volume();
+  uint32_t const have = embedded->get_Record().mSegmentCount;
+  if (!volume || have == 0) return;
+  uint64_t const need = page->mOffset / volume->get_SegmentSize() + 1;
+  if (need > have) embedded->EnsureSegments(page->mOffset, page->mLength);
+}
+
+void Cache::BringToFront(PageHeader_Ptr const& page) {
+  if (!mHistory.try_lock()) return;
+  if (page->mNewer) BringToFront_(mHistory.get(), page.get());
+  mHistory.unlock();
+}
+
+void Cache::BringToFront_(HistoryList& history, PageHeader* page) {
+  if (history.mNewest == page) return;
+  if (history.mHand == page) history.mHand = page->mNewer;
+  // Unlink; a page that is not the newest has a newer neighbour.
+  page->mNewer->mOlder = page->mOlder;
+  if (page->mOlder)
+    page->mOlder->mNewer = page->mNewer;
+  else
+    history.mOldest = page->mNewer;
+  page->mOlder = history.mNewest;
+  page->mNewer = nullptr;
+  history.mNewest->mNewer = page;
+  history.mNewest = page;
+}
+
+void Cache::LinkToHistory_(PageHeader* page) {
+  std::lock_guard lock(mHistory);
+  HistoryList& history = mHistory.get();
+  page->mNewer = nullptr;
+  page->mOlder = history.mNewest;
+  if (history.mNewest)
+    history.mNewest->mNewer = page;
+  else
+    history.mOldest = page;
+  history.mNewest = page;
+}
+
+void Cache::UnlinkFromHistory_(PageHeader* page) {
+  std::lock_guard lock(mHistory);
+  HistoryList& history = mHistory.get();
+  if (history.mHand == page) history.mHand = page->mNewer;
+  if (page->mOlder)
+    page->mOlder->mNewer = page->mNewer;
+  else if (history.mOldest == page)
+    history.mOldest = page->mNewer;
+  if (page->mNewer)
+    page->mNewer->mOlder = page->mOlder;
+  else if (history.mNewest == page)
+    history.mNewest = page->mOlder;
+  page->mOlder = page->mNewer = nullptr;
+}
+
+void Cache::OnLockPage() {
+  mLockedCount.fetch_add(1);
+  Count(Kernel_Statistics::kCacheLockedPages);
+}
+
+void Cache::OnUnlockPage() {
+  mLockedCount.fetch_sub(1);
+  gKernelStatistics.Decrement(Kernel_Statistics::kCacheLockedPages);
+  if (!mHistory.try_lock()) return;
+  mHistory.get().mHand = nullptr;
+  mHistory.unlock();
+}
+
+bool Cache::Diagnoze() {
+  std::lock_guard lock(mFreeMap);
+  Bits const& free = mFreeMap.get();
+  for (uint32_t i = 1; i <= mPageCount; ++i) {
+    PageHeader& page = mHeaders[i - 1];
+    if (free.Include(i)) {
+      std::lock_guard pageLock(page.mLock);
+      if (page.mFile || page.mPinCount.load() != 0 || !page.mIterators.empty() || page.mEncryptor ||
+          page.mDecryptor || page.mEncrypted || page.mNeedsSwap || page.mSwapped || page.mOlder ||
+          page.mNewer)
+        return false;
+    } else if (page.mFile && !page.mStray && page.mFile->GetCachedPage(mFreeMap, page.mOffset) != &page) {
+      return false;
+    }
+  }
+  std::lock_guard history(mHistory);
+  uint32_t steps = 0;
+  for (PageHeader* page = mHistory.get().mNewest; page; page = page->mOlder) {
+    if (++steps > mPageCount) return false;
+    if (page->mOlder && page->mOlder->mNewer != page) return false;
+    if (page->mNewer && page->mNewer->mOlder != page) return false;
+  }
+  return true;
+}
+
+}  // namespace tqr

@@ -1,0 +1,140 @@
+// The page cache: one block of 4096-byte pages holding the data of files. A
+// file takes part through its cached aspect; a page is known by that aspect
+// and a file offset that is a multiple of 4096. The cache loads a page on
+// first use (decrypting it and converting it to the processor's byte order),
+// hands the old content of a page to the rollback journal the first time the
+// page becomes dirty, and writes dirty pages back (converted and encrypted
+// again) when asked or when it must reuse them.
+//
+// Eviction frees a quarter of the pages in one pass, walking the access
+// history from its oldest end (or from where the last pass stopped); dirty
+// pages are passed over until 30 % of the pages are dirty or locked. Pages
+// that anyone pins are never taken; when every page is pinned the request
+// fails with ERR_INSUFFICIENT_CACHE. Before a changed page reaches its file,
+// the journal of the page's volume reaches the disk.
+//
+// Locks, in this order: the cache mutex (re-entrant; guards the free-page map
+// and every file's page map, and serialises look-up with pinning, loading
+// and freeing), a file's dirty-set lock, the history lock, a page's lock.
+// The history lock is never held across input or output, and a cache hit
+// only tries it. Writing a page back may take the locks of the file's owner
+// (a volume's); a file whose users ask the cache while they hold such a lock
+// names it as its aspect's write-back gate, which eviction only tries.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "zkernel/storage/cache/file_aspect_cached.h"
+#include "zkernel/storage/cache/locked.h"
+#include "zkernel/storage/cache/page_header.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/locks/spinlock.h"
+
+namespace tqr {
+
+class I_Page_ByteSwapper;
+
+class Cache {
+ public:
+  enum CacheType : int32_t { kDataCache = 1, kTableCache = 2, kMapCache = 3, kTemporaryCache = 4 };
+
+  struct HistoryList {
+    PageHeader* mNewest = nullptr;
+    PageHeader* mOldest = nullptr;
+    // Where the next eviction pass starts; never a free page.
+    PageHeader* mHand = nullptr;
+  };
+
+  // A data cache of 8 MiB.
+  Cache();
+  // The size is rounded down to whole pages and one page is added.
+  Cache(uint32_t size, uint32_t pageSize, CacheType type);
+  // Writes nothing: owners flush their files first.
+  ~Cache();
+  Cache(Cache const&) = delete;
+  Cache& operator=(Cache const&) = delete;
+
+  // The page holding byte `offset` of the file, loaded, pinned and in the
+  // processor's byte order; with write access it is dirty already.
+  PageHeader_Ptr GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access);
+  // Before the caller changes the page's bytes.
+  void SetPageDirty(PageHeader_Ptr const& page);
+  // Writes every dirty page of the file. Without `inPlace` the pages stay in
+  // the processor's order.
+  void Flush(File_Aspect_Cached* file, bool inPlace);
+  // Drops every page of the file, writing the dirty ones first when `flush`.
+  void FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush);
+  // Drops the pages at or past `length` and shortens the one holding it.
+  void FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t length);
+  // Makes the volume segments under a page of an embedded file exist.
+  void AllocateVolumeSegmentsIfNeededFor(PageHeader* page);
+  void BringToFront(PageHeader_Ptr const& page);
+  void OnLockPage();
+  void OnUnlockPage();
+  bool Diagnoze();
+
+  CacheType get_CacheType() const { return mType; }
+  uint32_t get_ByteSize() const { return mByteSize; }
+  uint32_t get_PageSize() const { return mPageSize; }
+  uint32_t get_MaxPageCount() const { return mPageCount; }
+  uint32_t get_FreePageCount() const;
+  bool get_IsEmpty() const { return get_FreePageCount() == mPageCount; }
+  uint64_t get_LockedPageCount() const { return mLockedCount.load(); }
+  uint64_t get_DirtyPageCount() const { return mDirtyCount.load(); }
+  uint32_t IndexOf(PageHeader const* page) const { return static_cast<uint32_t>(page - mHeaders.get()) + 1; }
+  uint32_t IndexOf(char const* data) const {
+    return static_cast<uint32_t>((data - mBlock.get()) / mPageSize) + 1;
+  }
+  char* PtrOf(PageHeader const* page) const { return mBlock.get() + uint64_t{IndexOf(page) - 1} * mPageSize; }
+
+ protected:
+  friend class File_Aspect_Cached;
+
+  PageHeader* CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
+  PageHeader* AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
+  // True when the page lies at or past the end of its file.
+  bool LoadPage_(FreePageMap const& map, PageHeader* page);
+  void Decrypt_(PageHeader* page);
+  void SwapBytesToNative_(PageHeader* page);
+  void Register_DataPage_To_RBJournal_(PageHeader* page);
+  void Flush_(PageHeader* page, bool inPlace);
+  void SwapBytesFromNativeAndWriteDownData_(PageHeader* page, bool inPlace);
+  void SwapBytesFromNativeInTemporaryBufferAndWriteDownData_(PageHeader* page, I_Page_ByteSwapper* swapper);
+  void EncryptBuffer_(char* buffer, PageHeader* page);
+  void CheckRequiredEncryption_(PageHeader* page);
+  void WritePage_(PageHeader* page);
+  void FreePages_(FreePageMap const& map, uint32_t count);
+  bool CanDirtyPagesBeFreed_() const;
+  bool FreePage_(FreePageMap const& map, PageHeader* page);
+  void LinkToHistory_(PageHeader* page);
+  void UnlinkFromHistory_(PageHeader* page);
+  void BringToFront_(HistoryList& history, PageHeader* page);
+
+ private:
+  // Takes a page out of its file's map and frees it; used where a page must
+  // go because loading or encryption failed.
+  void DropPage_(PageHeader* page);
+  // Clears the iterators' hold on the page; the page lock is held.
+  static void DetachIterators_(PageHeader* page);
+  // Forgets a dirty page without writing it.
+  void Undirty_(PageHeader* page);
+  // The aspect is going away: its pages are dropped unwritten, and those
+  // still pinned forget it.
+  void ForgetFile(File_Aspect_Cached* file);
+  static I_Page_ByteSwapper* ByteSwapperOf(File_Aspect_Cached* file);
+
+  CacheType mType;
+  uint32_t mByteSize;
+  uint32_t mPageSize;
+  uint32_t mPageCount;
+  std::unique_ptr<char[]> mBlock;
+  std::unique_ptr<PageHeader[]> mHeaders;
+  FreePageMap mFreeMap;
+  Locked<HistoryList, Spinlock> mHistory;
+  std::atomic<uint64_t> mDirtyCount{0};
+  std::atomic<uint64_t> mLockedCount{0};
+};
+
+}  // namespace tqr

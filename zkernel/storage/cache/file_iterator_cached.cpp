@@ -1,0 +1,159 @@
+#include "zkernel/storage/cache/file_iterator_cached.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+
+namespace tqr {
+
+FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
+                                                   smart_ptr<File_Aspect_Cached> aspect)
+    : FileIterator_imp(std::move(file)), mAspect(std::move(aspect)), mCache(mAspect->get_Cache()) {}
+
+FileIterator_Cached_Base::~FileIterator_Cached_Base() {
+  LeavePage();
+  try {
+    mFile->Flush();
+  } catch (std::exception const& error) {
+    // A destructor cannot pass the error on; the pages stay dirty in the
+    // cache, so the next flush of the file tries again and reports it.
+    LogWarning("File iterator: flush failed: ", error.what());
+  }
+}
+
+void FileIterator_Cached_Base::ForgetPage(PageHeader* page) {
+  PageHeader* expected = page;
+  mCurrent.compare_exchange_strong(expected, nullptr);
+}
+
+PageHeader_Ptr FileIterator_Cached_Base::TakeCurrent() {
+  PageHeader* page = mCurrent.load();
+  if (!page) return {};
+  std::lock_guard lock(page->mLock);
+  if (mCurrent.load() != page) return {};
+  return PageHeader_Ptr(page);
+}
+
+void FileIterator_Cached_Base::LeavePage() {
+  PageHeader* page = mCurrent.load();
+  if (!page) return;
+  std::lock_guard lock(page->mLock);
+  if (mCurrent.load() != page) return;
+  auto& list = page->mIterators;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  mCurrent.store(nullptr);
+  page->mPinCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+PageHeader_Ptr FileIterator_Cached_Base::LoadCurrent(EZAccessType access) {
+  LeavePage();
+  PageHeader_Ptr page = mCache->GetPage(mAspect.get(), mPosition, access);
+  {
+    std::lock_guard lock(page->mLock);
+    page->mIterators.push_back(this);
+    page->mPinCount.fetch_add(1, std::memory_order_acq_rel);
+    mCurrent.store(page.get());
+  }
+  mPageOffset = page->mOffset;
+  return page;
+}
+
+void FileIterator_Cached_Base::DropFilePagesIfOver(uint32_t limit) {
+  if (mAspect->get_PageCount() < limit || !mAspect->HasCachedPages()) return;
+  LeavePage();
+  mCache->FreePagesOf(mAspect, true);
+}
+
+void FileIterator_Cached_Base::put_Position(uint64_t position) {
+  if (position / kCachePageSize != mPosition / kCachePageSize) LeavePage();
+  mPosition = position;
+}
+
+PageHeader_Ptr FileIterator_Cached_Base::PageForTransfer(EZAccessType access) {
+  PageHeader_Ptr page = TakeCurrent();
+  uint64_t const wanted = mPosition - mPosition % kCachePageSize;
+  if (page && mPageOffset == wanted) {
+    mCache->BringToFront(page);
+    if (access == kZAccessWrite) mCache->SetPageDirty(page);
+    return page;
+  }
+  page.reset();
+  return mCurrent.load() ? GetNextPage(access) : GetPageForAccess(access);
+}
+
+uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    PageHeader_Ptr page = PageForTransfer(kZAccessRead);
+    if (!page) break;
+    uint32_t const in = static_cast<uint32_t>(mPosition % kCachePageSize);
+    uint32_t const n = std::min(count - done, kCachePageSize - in);
+    std::memcpy(out + done, mCache->PtrOf(page.get()) + in, n);
+    done += n;
+    mPosition += n;
+  }
+  return done;
+}
+
+uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
+  auto const* in = static_cast<char const*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    PageHeader_Ptr page = PageForTransfer(kZAccessWrite);
+    if (!page) break;
+    uint32_t const at = static_cast<uint32_t>(mPosition % kCachePageSize);
+    uint32_t const n = std::min(count - done, kCachePageSize - at);
+    std::memcpy(mCache->PtrOf(page.get()) + at, in + done, n);
+    done += n;
+    mPosition += n;
+    if (at + n > page->mLength) {
+      page->mLength = at + n;
+      mFile->EnsureLength(mPosition, false);
+    }
+    mCache->AllocateVolumeSegmentsIfNeededFor(page.get());
+  }
+  return done;
+}
+
+void FileIterator_Cached_Base::Flush() {
+  if (mAspect->HasDirtyPages()) mCache->Flush(mAspect.get(), false);
+}
+
+PageView FileIterator_Cached_Base::LockPage(EZAccessType access) {
+  PageHeader_Ptr page = TakeCurrent();
+  if (!page || mPageOffset != mPosition - mPosition % kCachePageSize) {
+    page.reset();
+    page = GetPageForAccess(access);
+    if (!page) return PageView();
+  } else if (access == kZAccessWrite) {
+    mCache->SetPageDirty(page);
+  }
+  mCache->OnLockPage();
+  PageView view;
+  view.mCache = mCache;
+  view.mData = mCache->PtrOf(page.get());
+  view.mPage = std::move(page);
+  return view;
+}
+
+void FileIterator_Cached_Base::UnlockPage(PageView& view) {
+  if (!view.mPage) return;
+  mCache->OnUnlockPage();
+  view = PageView();
+}
+
+void FileIterator_Cached_Base::OnTruncate(uint64_t length) {
+  if (length >= mFile->get_Length()) return;
+  LeavePage();
+  mCache->FreePagesPastLengthOf(mAspect, length);
+}
+
+void FileIterator_Cached_Base::ScanForward(FormulaWithPredicate& formula, ID_TYPE firstRecord,
+                                           I_Set const* candidates, uint32_t itemSize) {
+  ScanItems(*this, formula, firstRecord, candidates, itemSize, CanScanInParallel(formula));
+}
+
+}  // namespace tqr

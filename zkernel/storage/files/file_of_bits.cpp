@@ -1,0 +1,105 @@
+#include "zkernel/storage/files/file_of_bits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tqr {
+
+FileOfBits::FileOfBits(smart_ptr<I_File> file, uint32_t kind, uint16_t headerLength)
+    : LogicalFile_Imp(std::move(file), kind), mHeaderLength(headerLength) {}
+
+uint32_t FileOfBits::BitCount() const {
+  uint64_t const length = get_Length();
+  if (length <= mHeaderLength) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>((length - mHeaderLength) * 8, UINT32_MAX));
+}
+
+uint8_t FileOfBits::ByteAt(uint32_t index) {
+  if (index != mCachedIndex) {
+    mCachedByte = Read_uchar(uint64_t{mHeaderLength} + index);
+    mCachedIndex = index;
+  }
+  return mCachedByte;
+}
+
+void FileOfBits::put_BitCount(uint32_t count) {
+  Forget();
+  put_Length(uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8, true);
+}
+
+void FileOfBits::Resize(uint32_t count, bool value) {
+  uint64_t const oldLength = get_Length();
+  uint64_t const newLength = uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8;
+  put_BitCount(count);
+  if (!value || newLength <= oldLength) return;
+  uint64_t const from = std::max<uint64_t>(oldLength, mHeaderLength);
+  FillBy(from, newLength - from, 1);
+  if (count % 8 != 0) Write_uchar(newLength - 1, static_cast<uint8_t>((1u << (count % 8)) - 1));
+  Forget();
+}
+
+void FileOfBits::put_Bit(uint32_t n, bool value) {
+  if (n == 0) return;
+  uint32_t const index = (n - 1) / 8;
+  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  uint8_t byte = ByteAt(index);
+  uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
+  byte = value ? byte | mask : byte & static_cast<uint8_t>(~mask);
+  Write_uchar(uint64_t{mHeaderLength} + index, byte);
+  mCachedByte = byte;
+}
+
+bool FileOfBits::get_Bit(uint32_t n) {
+  if (n == 0 || n > BitCount()) return false;
+  return (ByteAt((n - 1) / 8) >> ((n - 1) % 8) & 1) != 0;
+}
+
+uint32_t FileOfBits::NextSetBit() {
+  uint32_t const count = BitCount();
+  for (uint32_t n = mCursor + 1; n <= count; ++n) {
+    uint8_t const byte = ByteAt((n - 1) / 8);
+    if (byte == 0 && (n - 1) % 8 == 0) {
+      n += 7;
+      continue;
+    }
+    if (byte >> ((n - 1) % 8) & 1) return mCursor = n;
+  }
+  return 0;
+}
+
+uint32_t FileOfBits::PrevSetBit() {
+  for (uint32_t n = std::min(mCursor, BitCount() + 1); n-- > 1;)
+    if (ByteAt((n - 1) / 8) >> ((n - 1) % 8) & 1) return mCursor = n;
+  return 0;
+}
+
+uint32_t FileOfBits::LastSetBit() {
+  mCursor = BitCount() + 1;
+  return PrevSetBit();
+}
+
+uint32_t FileOfBits::FirstClearBit() {
+  uint32_t const count = BitCount();
+  for (uint32_t n = 1; n <= count; ++n) {
+    uint8_t const byte = ByteAt((n - 1) / 8);
+    if (byte == 0xFF && (n - 1) % 8 == 0) {
+      n += 7;
+      continue;
+    }
+    if ((byte >> ((n - 1) % 8) & 1) == 0) return mCursor = n;
+  }
+  return 0;
+}
+
+smart_ptr<BitSet> FileOfBits::ReadBits() {
+  uint32_t const count = BitCount();
+  if (count == 0) return nullptr;
+  smart_ptr<BitSet> bits(new BitSet(count));
+  std::vector<char> bytes((count + 7) / 8);
+  Read(bytes.data(), mHeaderLength, static_cast<uint32_t>(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(bits->get_ArrayPtr()));
+  bits->RefreshCount_1();
+  return bits;
+}
+
+}  // namespace tqr

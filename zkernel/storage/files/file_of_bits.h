@@ -1,0 +1,47 @@
+// A bit array in a file, behind a header of `headerLength` bytes: bit n
+// (from 1) is bit (n - 1) mod 8, counted from the least significant, of the
+// byte at headerLength + (n - 1) / 8. Scans read each byte once and keep the
+// last one read; the cursor stays on the bit found.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/storage/files/logical_file.h"
+#include "zshared/values/sets/bit_set.h"
+
+namespace tqr {
+
+class FileOfBits : public LogicalFile_Imp {
+ public:
+  FileOfBits(smart_ptr<I_File> file, uint32_t kind, uint16_t headerLength);
+
+  // The file's length becomes header + ceil(n / 8); new bytes are zero.
+  void put_BitCount(uint32_t count);
+  // As put_BitCount, but new bits are set when `value`; bits past n stay clear.
+  void Resize(uint32_t count, bool value);
+  // Grows the file to hold bit n when needed.
+  void put_Bit(uint32_t n, bool value);
+  bool get_Bit(uint32_t n);
+  // 0 when there is none.
+  uint32_t NextSetBit();
+  uint32_t PrevSetBit();
+  uint32_t LastSetBit();
+  uint32_t FirstClearBit();
+  // The cursor (a bit number, 0 before the first).
+  void put_Cursor(uint32_t n) { mCursor = n; }
+  uint32_t get_Cursor() const { return mCursor; }
+  // Null for an empty bit area.
+  smart_ptr<BitSet> ReadBits();
+
+ private:
+  uint32_t BitCount() const;
+  uint8_t ByteAt(uint32_t index);
+  void Forget() { mCachedIndex = UINT32_MAX; }
+
+  uint16_t mHeaderLength;
+  uint8_t mCachedByte = 0;
+  uint32_t mCachedIndex = UINT32_MAX;
+  uint32_t mCursor = 0;
+};
+
+}  // namespace tqr

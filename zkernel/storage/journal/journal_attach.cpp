@@ -1,0 +1,281 @@
+#include "zkernel/storage/journal/journal_attach.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace {
+
+void Warn(char const* title, std::string const& text) {
+  if (gWarningsMode.Get() != 0) LogWarning(title, text.c_str());
+}
+
+// Every lasting volume is journaled, the index volume too: an index page
+// left as the change wrote it would not match the records rolled back
+// beside it. Where the mode keeps several parts in one file, that volume is
+// journaled once.
+void SetJournal(DbStorage& storage, RollbackJournal* journal) {
+  for (uint16_t slot = 0; slot < kJournaledVolumes; ++slot)
+    if (VolumeOnFile* volume = storage.get_Volume(slot)) volume->put_Journal(journal);
+}
+
+smart_ptr<RollbackJournal> MakeJournal(DbStorage& storage) {
+  VolumeOnFile* first = storage.get_Volume(0);
+  DbStorage* owner = &storage;
+  return smart_ptr<RollbackJournal>(
+      new RollbackJournal(storage.MakeFile(storage.JournalPath()), storage.JournalName(),
+                          first && first->get_NeedByteSwap(), [owner](uint16_t index) {
+                            if (index >= kJournaledVolumes) return false;
+                            for (uint16_t slot = 0; slot < kJournaledVolumes; ++slot)
+                              if (VolumeOnFile* volume = owner->get_Volume(slot))
+                                if (volume->get_Index() == index) return true;
+                            return false;
+                          }));
+}
+
+// Without volumes: a storage on disk whose journal may be written.
+bool MayJournalFiles(DbStorage& storage) {
+  return !storage.get_IsInMemory();
+}
+
+bool MayJournal(DbStorage& storage) {
+  VolumeOnFile* first = storage.get_Volume(0);
+  return !storage.get_IsInMemory() && first && !first->get_IsReadOnly();
+}
+
+// A read-only open cannot put back the pages an interrupted change left in
+// the journal, and reading the volumes as they are would show that change
+// half done: such a database opens only once it has been opened writable.
+void RefusePendingRollback(DbStorage& storage) {
+  if (storage.get_IsInMemory() || !storage.get_Volume(0)) return;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  if (!journal->get_File()->get_Exists()) return;
+  bool pending = false;
+  try {
+    pending = journal->OpenForRollback(true) && journal->get_HasContent() && journal->ReadNextRecord();
+  } catch (xException const&) {
+    // A journal that cannot be read may hold records all the same.
+    pending = true;
+  }
+  journal->Close();
+  if (pending)
+    throw xOSFileError(ERR_OS_FILE_READ_ONLY, storage.JournalPath().c_str(),
+                       "an interrupted change waits in the rollback journal; open the database writable once "
+                       "to undo it");
+}
+
+}  // namespace
+
+void AttachJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  try {
+    journal->Begin();
+    SetJournal(storage, journal.get());
+  } catch (xException const& error) {
+    Warn("Unable to create rollback journal ",
+         storage.JournalPath() + ". Error: " + std::to_string(error.get_ErrorCode()) + " " + error.what());
+    journal = nullptr;
+    if (error.get_ErrorCode() == ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS) throw;
+  } catch (std::exception const&) {
+    // Anything but the database's own errors leaves the database unjournaled.
+    Warn("Unable to create rollback journal ", storage.JournalPath());
+    journal = nullptr;
+  }
+}
+
+smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage) {
+  if (!MayJournal(storage)) return nullptr;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  AttachJournal(journal, storage);
+  return journal;
+}
+
+bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
+  std::string const path = storage.JournalPath();
+  if (!journal.OpenForRollback()) {
+    // A header that does not check in front of records may hide pages that
+    // were already overwritten: the database must not open over it.
+    if (journal.get_HeaderDamaged()) {
+      Warn("Rollback journal is damaged (restore is unavailable). ", path);
+      throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(),
+                         "rollback journal header is damaged");
+    }
+    return false;
+  }
+  bool rolled = false;
+  std::array<VolumeOnFile*, kJournaledVolumes> touched{};
+  std::vector<std::pair<VolumeOnFile*, uint64_t>> lengths;
+  try {
+    if (journal.get_HasContent()) {
+      // Records are applied up to the first one that does not check: every
+      // page a later record would protect was never overwritten, because the
+      // journal reaches the disk before the pages it protects.
+      JournalRecord const* record = journal.ReadNextRecord();
+      if (record) Warn("Rollback from journal is started. ", path);
+      for (; record; record = journal.ReadNextRecord()) {
+        VolumeOnFile* volume = nullptr;
+        for (uint16_t slot = 0; slot < kJournaledVolumes && !volume; ++slot)
+          if (VolumeOnFile* candidate = storage.get_Volume(slot))
+            if (candidate->get_Index() == record->mVolume) volume = candidate;
+        if (!volume)
+          throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, path.c_str(), "journal names no volume");
+        // Old pages written into an index file made anew would leave a
+        // volume of holes; it stays empty, as a lost index file does.
+        if (storage.get_IsMadeAnew(volume)) continue;
+        touched[record->mVolume] = volume;
+        rolled = true;
+        if (record->mKind != JournalRecord::kPageImage) {
+          lengths.emplace_back(volume, record->mVolumeOffset);
+          continue;
+        }
+        std::lock_guard lock(volume->MainLock());
+        if (volume->get_File()->Write(record->mData, record->mVolumeOffset, kJournalPageSize) !=
+            kJournalPageSize)
+          throw xOSFileError(ERR_OS_FILE_EOF, path.c_str());
+      }
+      // The volumes shrink back last: a rollback stopped half way then leaves
+      // every volume at least as long as its header, old or new, says, so
+      // that the next open reads the headers and plays the journal back.
+      for (auto const& [volume, length] : lengths) {
+        std::lock_guard lock(volume->MainLock());
+        volume->get_File()->put_Length(length, true);
+      }
+      if (journal.get_StoppedAtDamage())
+        Warn("Rollback journal is damaged (restore is unavailable). ",
+             path + ". The rollback stopped at the first record that does not check.");
+      // The volumes reach the disk before the journal may be begun anew.
+      for (VolumeOnFile* volume : touched)
+        if (volume) volume->get_File()->Flush();
+      if (rolled) Warn("Rollback from journal is finished. ", path);
+    }
+  } catch (xException const& error) {
+    Warn("Rollback from journal is FAILED. ",
+         path + ". Error: " + std::to_string(error.get_ErrorCode()) + ", " + error.what());
+    journal.Close();
+    throw;
+  }
+  journal.Close();
+  return rolled;
+}
+
+smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rolledBack) {
+  if (!MayJournal(storage)) {
+    RefusePendingRollback(storage);
+    return nullptr;
+  }
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  rolledBack = RollbackFromJournal(*journal, storage);
+  // The temporary volume is made anew at every open and never journaled:
+  // its pages may still sit in the cache, so it is not read back.
+  if (rolledBack)
+    for (VolumeOnFile* volume : storage.LastingVolumes())
+      if (volume && volume->get_IsOpen()) volume->Reload();
+  // A journal that ended at a damaged record may have lost records that
+  // protected written pages: the database opens only when it checks whole.
+  if (rolledBack && journal->get_StoppedAtDamage())
+    for (VolumeOnFile* volume : storage.DistinctVolumes())
+      if (volume && volume->get_Index() < kJournaledVolumes && !volume->Diagnose(nullptr, kVerbose_None))
+        throw xOSFileError(
+            ERR_OS_FILE_NOT_ZARQUINE_DATABASE, storage.JournalPath().c_str(),
+            "the rollback journal is damaged and the database does not check after the rollback");
+  AttachJournal(journal, storage);
+  return journal;
+}
+
+void RollBackClosedVolumes(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  SetJournal(storage, nullptr);
+  smart_ptr<RollbackJournal> const held = std::move(journal);
+  journal = nullptr;
+  // Records still in memory protect no page on the disk: the journal
+  // reaches the disk before every page it protects.
+  held->Close();
+  std::vector<I_File*> opened;
+  auto closeFiles = [&opened] {
+    for (I_File* file : opened) file->Close();
+    opened.clear();
+  };
+  try {
+    for (VolumeOnFile* volume : storage.LastingVolumes()) {
+      if (!volume || storage.get_IsMadeAnew(volume)) continue;
+      I_File* file = volume->get_File();
+      if (file->get_IsOpen()) continue;
+      file->Open();
+      opened.push_back(file);
+    }
+    RollbackFromJournal(*held, storage);
+    closeFiles();
+  } catch (...) {
+    // Closing writes nothing; the journal is left as it is on the disk.
+    closeFiles();
+    held->Close();
+    throw;
+  }
+  held->ThrowOut();
+}
+
+bool PlayBackIntoFiles(DbStorage& storage, std::function<smart_ptr<I_File>(uint16_t index)> const& fileOf) {
+  if (!MayJournalFiles(storage)) return false;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  if (!journal->OpenForRollback() || !journal->get_HasContent()) {
+    journal->Close();
+    return false;
+  }
+  std::array<smart_ptr<I_File>, kJournaledVolumes> files;
+  std::array<bool, kJournaledVolumes> missing{};
+  std::vector<std::pair<I_File*, uint64_t>> lengths;
+  bool wrote = false;
+  auto closeAll = [&files] {
+    for (smart_ptr<I_File> const& file : files)
+      if (file && file->get_IsOpen()) file->Close();
+  };
+  try {
+    for (JournalRecord const* record = journal->ReadNextRecord(); record;
+         record = journal->ReadNextRecord()) {
+      uint16_t const index = record->mVolume;
+      if (missing[index]) continue;
+      if (!files[index]) {
+        smart_ptr<I_File> file = fileOf(index);
+        // A lost index file is made anew and empty by the open.
+        if (!file || !file->get_Exists()) {
+          missing[index] = true;
+          continue;
+        }
+        file->Open();
+        files[index] = file;
+      }
+      if (record->mKind != JournalRecord::kPageImage) {
+        lengths.emplace_back(files[index].get(), record->mVolumeOffset);
+        continue;
+      }
+      if (files[index]->Write(record->mData, record->mVolumeOffset, kJournalPageSize) != kJournalPageSize)
+        throw xOSFileError(ERR_OS_FILE_EOF, storage.JournalPath().c_str());
+      wrote = true;
+    }
+    for (auto const& [file, length] : lengths) file->put_Length(length, true);
+    for (smart_ptr<I_File> const& file : files)
+      if (file) file->Flush();
+  } catch (...) {
+    closeAll();
+    journal->Close();
+    throw;
+  }
+  closeAll();
+  journal->Close();
+  return wrote || !lengths.empty();
+}
+
+void CloseJournal(smart_ptr<RollbackJournal>& journal, DbStorage& storage) {
+  if (!journal) return;
+  journal->Close();
+  SetJournal(storage, nullptr);
+  journal->ThrowOut();
+  journal = nullptr;
+}
+
+}  // namespace tqr

@@ -1,0 +1,217 @@
+// A logical file of fixed-size pages addressed by logical page number. The
+// map from logical to physical pages lives in inventory pages at the start
+// of the file, so a logical page can be inserted or deleted anywhere while
+// the file stays dense: a deleted page's place is taken by the last one.
+//
+// Layout (every word an unsigned 32-bit number in the volume's byte order):
+//   offset 0     4     page size in bytes (4096 for every file made here)
+//   offset 4     4     inventory page count I
+//   offset 8     4088  zero
+//   offset 4096 + (n - 1) * page size: physical page n (n from 1)
+// Physical pages 1..I are the inventory: one array of words from offset
+// 4096, entry k (k from 1) at 4096 + 4 * (k - 1) holding the physical page of
+// logical page k; entries past the logical page count are 0 once written.
+// Physical page count P = (length - 4096) / page size; logical count P - I.
+// A new file is 8192 bytes: the header and one zeroed inventory page.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/storage/files/logical_file.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+
+namespace tqr {
+
+class I_OStream;
+class InventoryPage;
+class Page;
+class PageFile;
+
+// The operations of a page file that its page kinds and the files built on
+// it (VarChar files, indexes) call and override.
+class I_PageFile {
+ public:
+  virtual ~I_PageFile() = default;
+
+  virtual uint32_t get_HeaderSize() const = 0;
+  virtual uint32_t get_PageSize() const = 0;
+  virtual uint32_t get_MinPhysicalPageCount() const = 0;
+  virtual uint32_t get_PhysicalPageCount() const = 0;
+  virtual uint32_t get_LogicalPageCount() const = 0;
+  virtual uint8_t get_Fragmentation() = 0;
+  virtual Page* get_Page(uint32_t logical) = 0;
+  virtual uint32_t ReadHeader() = 0;
+  virtual uint32_t WriteHeader() = 0;
+  virtual uint64_t get_PageOffset(uint32_t physical) const = 0;
+  virtual uint32_t AppendPage() = 0;
+  virtual void DeleteLastPhysicalPage() = 0;
+  virtual void MakeNewPages() = 0;
+  virtual void MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) = 0;
+  virtual uint32_t MakeNewLogicalPage(uint32_t position) = 0;
+  virtual void DeleteLogicalPage(uint32_t logical) = 0;
+  virtual void OnMakeNewLogicalPage(uint32_t logical, uint32_t physical) = 0;
+  virtual void OnDeleteLogicalPage(uint32_t logical, uint32_t physical) = 0;
+  virtual uint32_t get_InventoryPageCount() const = 0;
+  virtual void put_InventoryPageCount(uint32_t count) = 0;
+  virtual InventoryPage* get_InventoryPage() const = 0;
+  virtual void ReleasePlaceForInvPage() = 0;
+  virtual bool Diagnose(I_OStream* stream, int32_t level) = 0;
+  // The file's logical-file side.
+  virtual LogicalFile_Imp& get_LogicalFile() = 0;
+
+ protected:
+  I_PageFile() = default;
+};
+
+// A window onto one physical page of its owner. While locked it holds the
+// page's bytes; a dirty page is written back when its last lock ends. A
+// write-back that fails leaves the page locked and dirty, so the next
+// unlock writes it again. OnUnlock puts the bytes into their stored form
+// and OnLock takes them back into the held one.
+class Page : public UnknownImpl<I_Unknown> {
+ public:
+  Page(I_PageFile* owner, uint16_t kind);
+  ~Page() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  virtual void Clear();
+  virtual void Lock(int32_t mode);
+  virtual void Unlock();
+  virtual void SetDirty();
+  virtual bool Diagnose(I_OStream* stream, int32_t level);
+  virtual bool Diagnose_Content(I_OStream* stream, int32_t level);
+  virtual void OnLock() {}
+  virtual void OnUnlock() {}
+  virtual bool LoadPhysicalPage(uint32_t physical);
+  virtual bool LoadLogicalPage(uint32_t logical);
+
+  uint16_t get_Kind() const { return mKind; }
+  bool get_IsLocked() const { return mLockCount > 0; }
+  char* get_Data() { return mData; }
+  uint64_t get_Offset() const { return mOffset; }
+  uint32_t get_PhysicalPage() const { return mPhysicalPage; }
+  uint32_t get_LogicalPage() const { return mLogicalPage; }
+
+ protected:
+  I_PageFile* mOwner;
+  uint16_t mKind;
+  int32_t mLockCount = 0;
+  bool mDirty = false;
+  std::vector<char> mBytes;
+  char* mData = nullptr;
+  uint64_t mOffset = 0;
+  uint32_t mPhysicalPage = 0;
+  uint32_t mLogicalPage = 0;
+};
+
+// The inventory: logical to physical page numbers, cached whole in memory
+// after the first use and written through on every change.
+class InventoryPage : public Page {
+ public:
+  explicit InventoryPage(I_PageFile* owner);
+
+  bool Diagnose_Content(I_OStream* stream, int32_t level) override;
+
+  virtual uint8_t get_Fragmentation();
+  virtual uint32_t get_PhysicalPage(uint32_t logical);
+  virtual uint32_t FindLogicalPage(uint32_t physical);
+  virtual void RemoveEntry(uint32_t logical);
+  virtual void InsertEntry(uint32_t logical, uint32_t physical);
+  virtual void put_PhysicalPage(uint32_t logical, uint32_t physical);
+  virtual void ReleaseInventoryPage();
+  virtual uint32_t DecodePhysicalPage(uint32_t entry) { return entry; }
+  virtual void OnRemoveEntry(uint32_t /*logical*/) {}
+
+  uint64_t get_Reads() const { return mReads; }
+  uint64_t get_Writes() const { return mWrites; }
+  // The file is read anew: what it holds is the truth.
+  void DropEntries() {
+    mEntries.clear();
+    mUnwrittenFrom = mUnwrittenTo = 0;
+  }
+  // Writes the entries whose last write failed; the page file's flush
+  // calls it.
+  void WriteUnwrittenEntries();
+
+ private:
+  void LoadEntries();
+  // Entries from..to, together with any left unwritten by a failed write.
+  void WriteEntries(uint32_t from, uint32_t to);
+
+  uint32_t mEntriesPerPage;
+  std::vector<uint32_t> mEntries;  // empty until loaded
+  // Entries changed in memory whose write failed (0: none).
+  uint32_t mUnwrittenFrom = 0;
+  uint32_t mUnwrittenTo = 0;
+  uint64_t mReads = 0;
+  uint64_t mWrites = 0;
+};
+
+class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
+ public:
+  static constexpr uint32_t kHeaderSize = 4096;
+  static constexpr uint32_t sZerosSize = 8192;
+
+  PageFile(smart_ptr<I_File> file, uint32_t pageSize);
+  ~PageFile() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // Logical-file side.
+  void Create() override;
+  void Open() override;
+  void Close() override;
+  void Flush() override;
+
+  uint32_t get_HeaderSize() const override { return kHeaderSize; }
+  uint32_t get_PageSize() const override { return mPageSize; }
+  uint32_t get_MinPhysicalPageCount() const override { return 1; }
+  uint32_t get_PhysicalPageCount() const override { return mPhysicalPageCount; }
+  uint32_t get_LogicalPageCount() const override;
+  uint8_t get_Fragmentation() override;
+  Page* get_Page(uint32_t logical) override;
+  uint32_t ReadHeader() override;
+  uint32_t WriteHeader() override;
+  uint64_t get_PageOffset(uint32_t physical) const override;
+  uint32_t AppendPage() override;
+  void DeleteLastPhysicalPage() override;
+  void MakeNewPages() override;
+  void MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) override;
+  uint32_t MakeNewLogicalPage(uint32_t position) override;
+  void DeleteLogicalPage(uint32_t logical) override;
+  void OnMakeNewLogicalPage(uint32_t logical, uint32_t physical) override;
+  void OnDeleteLogicalPage(uint32_t logical, uint32_t physical) override;
+  uint32_t get_InventoryPageCount() const override { return mInventoryPageCount; }
+  void put_InventoryPageCount(uint32_t count) override { mInventoryPageCount = count; }
+  InventoryPage* get_InventoryPage() const override { return mInventoryPage.get(); }
+  void ReleasePlaceForInvPage() override;
+  bool Diagnose(I_OStream* stream, int32_t level) override;
+  LogicalFile_Imp& get_LogicalFile() override { return *this; }
+
+  virtual void InitOnOpen();
+  virtual void DestroyPages();
+  virtual bool Diagnose_CatalogPages(I_OStream* stream, int32_t level);
+  virtual bool Diagnose_Pages(I_OStream* stream, int32_t level);
+
+  void put_HeaderChanged(bool changed) { mHeaderChanged = changed; }
+  void StoreHeader();
+  void RestoreHeader();
+  void put_InventoryPage(smart_ptr<InventoryPage> page) { mInventoryPage = std::move(page); }
+  void put_FilePage(smart_ptr<Page> page) { mFilePage = std::move(page); }
+
+  // The shared zero buffer of sZerosSize bytes; `size` must not exceed it.
+  static char const* GetZeroBufferFor(uint32_t size);
+
+ protected:
+  bool mHeaderChanged = false;
+  uint32_t mPageSize;
+  uint32_t mInventoryPageCount = 0;
+  uint32_t mPhysicalPageCount = 0;
+  smart_ptr<InventoryPage> mInventoryPage;
+  smart_ptr<Page> mFilePage;
+};
+
+}  // namespace tqr

@@ -1,0 +1,551 @@
+#include "zkernel/storage/records/var_char_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/logs/i_log_file.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr {
+
+namespace {
+
+void Say(I_OStream* stream, int32_t level, std::string const& text) {
+  if (stream && level >= kVerbose_High) stream->put(text.c_str());
+}
+
+uint16_t Swapped(uint16_t value) {
+  return static_cast<uint16_t>((value >> 8) | (value << 8));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- VarCharPage_2
+
+VarCharPage_2::VarCharPage_2(I_PageFile* owner) : Page(owner, 0) {}
+
+uint16_t VarCharPage_2::get_ItemCount() const {
+  uint16_t count = 0;
+  std::memcpy(&count, mData + mOwner->get_PageSize() - 2, 2);
+  return count;
+}
+
+void VarCharPage_2::put_ItemCount(uint16_t count) {
+  std::memcpy(mData + mOwner->get_PageSize() - 2, &count, 2);
+}
+
+uint16_t VarCharPage_2::Entry(uint32_t j) const {
+  uint16_t value = 0;
+  std::memcpy(&value, mData + mOwner->get_PageSize() - 4 - 2 * j, 2);
+  return value;
+}
+
+void VarCharPage_2::put_Entry(uint32_t j, uint16_t value) {
+  std::memcpy(mData + mOwner->get_PageSize() - 4 - 2 * j, &value, 2);
+}
+
+int64_t VarCharPage_2::FreeSpace() const {
+  uint32_t const count = get_ItemCount();
+  return static_cast<int64_t>(mOwner->get_PageSize()) - 4 - 2 * count - Entry(count);
+}
+
+// Pages are turned into the machine's order while they are held, and back
+// before they are written. Entries past the largest possible count are
+// left alone, so a damaged count cannot reach outside the page.
+void VarCharPage_2::SwapEntries() {
+  uint32_t const count = std::min<uint32_t>(get_ItemCount(), get_MaxItemCount() - 1);
+  for (uint32_t j = 0; j <= count; ++j) put_Entry(j, Swapped(Entry(j)));
+}
+
+void VarCharPage_2::OnLock() {
+  if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
+    put_ItemCount(Swapped(get_ItemCount()));
+    SwapEntries();
+  }
+  CheckLayout();
+}
+
+// Pages of old or damaged files are checked before their offsets are used.
+void VarCharPage_2::CheckLayout() {
+  uint32_t const count = get_ItemCount();
+  mSound = count <= get_MaxItemCount();
+  if (mSound) {
+    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * count;
+    for (uint32_t j = 0; j < count && mSound; ++j) mSound = Entry(j) <= Entry(j + 1);
+    mSound = mSound && Entry(count) <= limit;
+  }
+}
+
+void VarCharPage_2::OnUnlock() {
+  if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
+    SwapEntries();
+    put_ItemCount(Swapped(get_ItemCount()));
+  }
+}
+
+void VarCharPage_2::CheckSound() const {
+  if (!mSound)
+    ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED, __FILE__, "tqr::VarCharPage_2", __LINE__,
+                       "wrong item count or offsets");
+}
+
+bool VarCharPage_2::Contains(uint32_t recID) const {
+  return mData && get_ItemCount() > 0 && recID >= mFirstRecID &&
+         static_cast<uint64_t>(recID) <= static_cast<uint64_t>(mFirstRecID) + get_ItemCount() - 1;
+}
+
+uint32_t VarCharPage_2::AppendEmpty(uint32_t count) {
+  CheckSound();
+  while (count > 0 && FreeSpace() >= 2) {
+    uint16_t const items = get_ItemCount();
+    put_Entry(items + 1u, Entry(items));
+    put_ItemCount(static_cast<uint16_t>(items + 1));
+    --count;
+  }
+  return count;
+}
+
+void VarCharPage_2::AppendItem(char const* bytes, uint32_t length) {
+  CheckSound();
+  uint16_t const items = get_ItemCount();
+  uint16_t const start = Entry(items);
+  if (length) std::memcpy(mData + start, bytes, length);
+  put_Entry(items + 1u, static_cast<uint16_t>(start + length));
+  put_ItemCount(static_cast<uint16_t>(items + 1));
+}
+
+bool VarCharPage_2::HasRoomFor(uint32_t length) const {
+  return FreeSpace() - 2 >= static_cast<int64_t>(length);
+}
+
+uint32_t VarCharPage_2::ReadItem(uint32_t recID, char* buffer, uint32_t length) {
+  if (!Contains(recID)) return 0;
+  CheckSound();
+  uint32_t const j = recID - mFirstRecID;
+  uint32_t const size = std::min<uint32_t>(length, Entry(j + 1) - Entry(j));
+  if (size) std::memcpy(buffer, mData + Entry(j), size);
+  return size;
+}
+
+bool VarCharPage_2::CanReplace(uint32_t recID, uint32_t length) {
+  CheckSound();
+  uint32_t const j = recID - mFirstRecID;
+  uint32_t const current = Entry(j + 1) - Entry(j);
+  return length <= current || static_cast<int64_t>(length - current) < FreeSpace();
+}
+
+void VarCharPage_2::ReplaceItem(uint32_t recID, char const* bytes, uint32_t length) {
+  CheckSound();
+  uint32_t const count = get_ItemCount();
+  uint32_t const j = recID - mFirstRecID;
+  uint32_t const start = Entry(j);
+  uint32_t const oldEnd = Entry(j + 1);
+  uint32_t const dataEnd = Entry(count);
+  int64_t const delta = static_cast<int64_t>(length) - (oldEnd - start);
+  if (j + 1 < count) std::memmove(mData + start + length, mData + oldEnd, dataEnd - oldEnd);
+  for (uint32_t m = j + 1; m <= count; ++m) put_Entry(m, static_cast<uint16_t>(Entry(m) + delta));
+  if (delta < 0) std::memset(mData + dataEnd + delta, 0, static_cast<size_t>(-delta));
+  if (length) std::memcpy(mData + start, bytes, length);
+}
+
+// ---------------------------------------------------------------- VarCharFile
+
+VarCharFile::VarCharFile(smart_ptr<I_File> file) : PageFile(std::move(file), 4096) {}
+
+void VarCharFile::ThrowCorrupted(char const* function, std::string const& text) {
+  std::string full = text + " fieldID=" + std::to_string(mFieldID) + " fieldName=" + mFieldName +
+                     " logical pages=" + std::to_string(get_LogicalPageCount()) +
+                     " physical pages=" + std::to_string(get_PhysicalPageCount()) +
+                     " inventory pages=" + std::to_string(get_InventoryPageCount()) +
+                     " page size=" + std::to_string(get_PageSize()) +
+                     " file length=" + std::to_string(get_Length());
+  if (mRefFile) full += " ref length=" + std::to_string(mRefFile->get_Length());
+  ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED, __FILE__, function, __LINE__, full.c_str());
+}
+
+void VarCharFile::MakeNewPages() {
+  if (!mInventoryPage) mInventoryPage = smart_ptr<InventoryPage>(new InventoryPage(this));
+  if (!mVarCharPage) mVarCharPage = smart_ptr<VarCharPage_2>(new VarCharPage_2(this));
+  mFilePage = mVarCharPage;
+}
+
+void VarCharFile::DestroyPages() {
+  PageFile::DestroyPages();
+  mVarCharPage = nullptr;
+}
+
+bool VarCharFile::LoadPage(uint32_t logical) {
+  if (!mVarCharPage->LoadLogicalPage(logical)) return false;
+  uint32_t first = 0;
+  if (mRefFile && mRefFile->get_Length() >= 4ull * logical)
+    first = mRefFile->Read_ulong(4ull * (logical - 1));
+  mVarCharPage->put_FirstRecID(first);
+  return true;
+}
+
+void VarCharFile::get_FirstRecID(uint32_t logical, uint32_t& first, uint32_t& next) {
+  first = mRefFile->Read_ulong(4ull * (logical - 1));
+  next = logical < get_LogicalPageCount() ? mRefFile->Read_ulong(4ull * logical) : 0xFFFFFFFFu;
+}
+
+void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
+  mVarCharPage->Clear();
+  MakeNewLogicalPage(position);
+  LoadPage(position);
+  mVarCharPage->put_FirstRecID(first);
+  mRefFile->Write_ulong(4ull * (position - 1), first);
+  mRefFile->Flush();
+}
+
+bool VarCharFile::CoversRecID(uint32_t recID) {
+  VarCharPage_2& page = *mVarCharPage;
+  if (!page.get_IsLocked() || page.get_LogicalPage() == 0) return false;
+  if (recID < page.get_FirstRecID()) return false;
+  return page.get_LogicalPage() == get_LogicalPageCount() ||
+         static_cast<uint64_t>(recID) <=
+             static_cast<uint64_t>(page.get_FirstRecID()) + page.get_ItemCount() - 1;
+}
+
+uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID) {
+  // Each round halves the range, so a damaged ref file ends the search too.
+  while (right >= left && right != 0) {
+    uint32_t const mid = left + (right - left) / 2;
+    uint32_t first = 0;
+    uint32_t next = 0;
+    get_FirstRecID(mid, first, next);
+    if (recID == first || (first < recID && recID < next)) return mid;
+    if (recID < first) {
+      if (mid == 0) break;
+      right = mid - 1;
+    } else {
+      left = mid + 1;
+    }
+  }
+  ThrowCorrupted("tqr::VarCharFile::BinarySearch",
+                 "VarCharFile::BinarySearch failed. RecID=" + std::to_string(recID) +
+                     " left=" + std::to_string(left) + " right=" + std::to_string(right));
+}
+
+void VarCharFile::LoadPageOf(uint32_t recID) {
+  if (CoversRecID(recID)) return;
+  bool const sequential = recID > 1 && CoversRecID(recID - 1);
+  uint32_t const previous = mVarCharPage->get_LogicalPage();
+  mVarCharPage->Clear();
+  uint32_t const count = get_LogicalPageCount();
+  uint32_t target = 1;
+  if (sequential && previous < count)
+    target = previous + 1;
+  else if (count > 1 || count == 0)
+    target = BinarySearch(1, count, recID);
+  if (!LoadPage(target))
+    ThrowCorrupted("tqr::VarCharFile::LoadPageOf", "cannot load page " + std::to_string(target));
+}
+
+uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {
+  if (recID == 0) return 0;
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  if (get_LogicalPageCount() == 0) return 0;
+  LoadPageOf(recID);
+  return mVarCharPage->ReadItem(recID, buffer, length);
+}
+
+uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t length) {
+  if (recID == 0) return 0;
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  if (length > get_PageSize() - 8)
+    ThrowCorrupted("tqr::VarCharFile::WriteValue", "value longer than a page: " + std::to_string(length));
+  if (get_LogicalPageCount() > 0)
+    LoadPageOf(recID);
+  else
+    AppendLogicalPage(1, 1);
+  VarCharPage_2& page = *mVarCharPage;
+  page.SetDirty();
+  if (page.Contains(recID)) {
+    if (!page.CanReplace(recID, length)) SplitUntilFits(recID, length);
+    // A split that leaves the record in the first half loads that page
+    // afresh, clean: the new value would stay in memory and be lost.
+    mVarCharPage->SetDirty();
+    mVarCharPage->Lock(1);
+    mVarCharPage->ReplaceItem(recID, bytes, length);
+    mVarCharPage->Unlock();
+  } else {
+    uint32_t const next = page.get_ItemCount() > 0 ? page.get_LastRecID() + 1 : page.get_FirstRecID();
+    if (recID != next) {
+      // A record past the end gets empty values before it, so it is never
+      // stored under another record's id.
+      if (recID < next)
+        ThrowCorrupted("tqr::VarCharFile::WriteValue", "no page for RecID=" + std::to_string(recID));
+      SetRecordCount(recID - 1);
+      return WriteValue(recID, bytes, length);
+    }
+    if (!page.HasRoomFor(length)) {
+      page.Unlock();
+      AppendLogicalPage(get_LogicalPageCount() + 1, recID);
+      mVarCharPage->SetDirty();
+    }
+    mVarCharPage->AppendItem(bytes, length);
+  }
+  return length;
+}
+
+void VarCharFile::SplitUntilFits(uint32_t recID, uint32_t length) {
+  // Every split leaves the record's page with fewer items; one item that
+  // cannot grow in place means the value cannot fit any page.
+  for (uint32_t rounds = 0; !mVarCharPage->CanReplace(recID, length); ++rounds) {
+    if (mVarCharPage->get_ItemCount() < 2 || rounds > mVarCharPage->get_MaxItemCount())
+      ThrowCorrupted("tqr::VarCharFile::SplitUntilFits",
+                     "value does not fit a page: " + std::to_string(length));
+    Split(recID, length);
+  }
+}
+
+void VarCharFile::Split(uint32_t recID, uint32_t length) {
+  VarCharPage_2& page = *mVarCharPage;
+  uint32_t const pageSize = get_PageSize();
+  uint32_t const k = page.get_LogicalPage();
+  uint32_t const first = page.get_FirstRecID();
+  uint32_t const count = page.get_ItemCount();
+  uint32_t const half = static_cast<uint16_t>((page.Entry(count) + length) / 2);
+  uint32_t i = count - 1;
+  for (uint32_t j = 1; j < count; ++j) {
+    uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
+    if (end > half) {
+      i = j;
+      break;
+    }
+  }
+  uint32_t const moved = count - i;
+  uint32_t const base = page.Entry(i);
+  uint32_t const dataEnd = page.Entry(count);
+  std::vector<char> image(pageSize, 0);
+  char* data = page.get_Data();
+  std::memcpy(image.data(), data + base, dataEnd - base);
+  for (uint32_t m = 0; m <= moved; ++m) {
+    uint16_t const entry = static_cast<uint16_t>(page.Entry(i + m) - base);
+    std::memcpy(image.data() + pageSize - 4 - 2 * m, &entry, 2);
+  }
+  uint16_t const movedCount = static_cast<uint16_t>(moved);
+  std::memcpy(image.data() + pageSize - 2, &movedCount, 2);
+  std::memset(data + base, 0, dataEnd - base);
+  for (uint32_t m = i + 1; m <= count; ++m) page.put_Entry(m, 0);
+  page.put_ItemCount(static_cast<uint16_t>(i));
+  page.SetDirty();
+  page.Clear();
+  MakeNewLogicalPage(k + 1);
+  LoadPage(k + 1);
+  std::memcpy(mVarCharPage->get_Data(), image.data(), pageSize);
+  mVarCharPage->CheckLayout();
+  mVarCharPage->SetDirty();
+  uint32_t const newFirst = first + i;
+  mVarCharPage->put_FirstRecID(newFirst);
+  uint32_t const pages = get_LogicalPageCount();
+  if (k + 1 < pages) {
+    std::vector<char> words(4ull * (pages - 1 - k));
+    mRefFile->Read(words.data(), 4ull * k, static_cast<uint32_t>(words.size()));
+    mRefFile->Write(words.data(), 4ull * (k + 1), static_cast<uint32_t>(words.size()));
+  }
+  mRefFile->Write_ulong(4ull * k, newFirst);
+  mRefFile->Flush();
+  if (recID < newFirst) {
+    mVarCharPage->Clear();
+    LoadPage(k);
+  }
+}
+
+uint32_t VarCharFile::get_RecordCount() {
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  uint32_t const pages = get_LogicalPageCount();
+  if (pages == 0) return 0;
+  mVarCharPage->Clear();
+  if (!LoadPage(pages))
+    ThrowCorrupted(
+        "tqr::VarCharFile::get_RecordCount",
+        "VarCharFile::get_RecordCount: cannot load last logical page. pageCount=" + std::to_string(pages));
+  uint32_t const last = mVarCharPage->get_FirstRecID() + mVarCharPage->get_ItemCount() - 1;
+  mVarCharPage->Clear();
+  return last;
+}
+
+void VarCharFile::SetRecordCount(uint32_t count) {
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  uint32_t pages = get_LogicalPageCount();
+  if (pages == 0 && count == 0) return;
+  mVarCharPage->Clear();
+  uint32_t last = 0;
+  if (pages > 0) {
+    if (!LoadPage(pages))
+      ThrowCorrupted(
+          "tqr::VarCharFile::SetRecordCount",
+          "VarCharFile::SetRecordCount: cannot load last logical page. pageCount=" + std::to_string(pages));
+    last = mVarCharPage->get_FirstRecID() + mVarCharPage->get_ItemCount() - 1;
+  }
+  if (last < count) {
+    uint32_t remaining = count - last;
+    if (pages > 0) {
+      mVarCharPage->SetDirty();
+      remaining = mVarCharPage->AppendEmpty(remaining);
+    }
+    while (remaining > 0) {
+      uint32_t const first = mVarCharPage->get_IsLocked() ? mVarCharPage->get_LastRecID() + 1 : 1;
+      mVarCharPage->Clear();
+      AppendLogicalPage(get_LogicalPageCount() + 1, first);
+      mVarCharPage->SetDirty();
+      remaining = mVarCharPage->AppendEmpty(remaining);
+    }
+    mVarCharPage->Clear();
+    return;
+  }
+  uint32_t remove = last - count;
+  while (remove > 0) {
+    pages = get_LogicalPageCount();
+    if (!mVarCharPage->get_IsLocked() && !LoadPage(pages))
+      ThrowCorrupted("tqr::VarCharFile::SetRecordCount",
+                     "VarCharFile::SetRecordCount: cannot continue truncate from undefined page. pageCount=" +
+                         std::to_string(pages));
+    uint32_t const items = mVarCharPage->get_ItemCount();
+    if (remove < items) {
+      mVarCharPage->put_ItemCount(static_cast<uint16_t>(items - remove));
+      mVarCharPage->SetDirty();
+      remove = 0;
+      break;
+    }
+    remove -= items;
+    uint32_t const k = mVarCharPage->get_LogicalPage();
+    mVarCharPage->Clear();
+    DeleteLogicalPage(k);
+    uint64_t const refLength = mRefFile->get_Length();
+    if (k < pages && refLength >= 4ull * pages) {
+      std::vector<char> words(4ull * (pages - k));
+      mRefFile->Read(words.data(), 4ull * k, static_cast<uint32_t>(words.size()));
+      mRefFile->Write(words.data(), 4ull * (k - 1), static_cast<uint32_t>(words.size()));
+    }
+    if (refLength >= 4) mRefFile->put_Length(refLength - 4, true);
+    if (k > 1) LoadPage(k - 1);
+  }
+  mVarCharPage->Clear();
+}
+
+// ---------------------------------------------------------------- clearing and diagnosis
+
+bool VarCharPage_2::ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength) {
+  uint32_t const count = std::min<uint32_t>(get_ItemCount(), get_MaxItemCount());
+  bool changed = false;
+  for (uint32_t j = 0; j < count; ++j) {
+    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * get_ItemCount();
+    uint32_t const start = Entry(j);
+    uint32_t const end = Entry(j + 1);
+    if (start > limit || end < start || end - start > maxLength || end == start) continue;
+    if (table.mRecordExists && table.mRecordExists(mFirstRecID + j)) continue;
+    ReplaceItem(mFirstRecID + j, nullptr, 0);
+    changed = true;
+  }
+  if (changed) SetDirty();
+  return changed;
+}
+
+bool VarCharPage_2::Diagnose_Records(I_OStream* stream, int32_t level, VarCharTableView const* table,
+                                     uint32_t maxLength) {
+  bool sound = true;
+  uint32_t count = get_ItemCount();
+  if (count > get_MaxItemCount()) {
+    Say(stream, level,
+        "(!) ItemCount =" + std::to_string(count) +
+            " is bigger than max possible value =" + std::to_string(get_MaxItemCount()) + "\n");
+    return false;
+  }
+  uint32_t const limit = mOwner->get_PageSize() - 2 * count - 4;
+  for (uint32_t j = 0; j < count; ++j) {
+    uint32_t const recID = mFirstRecID + j;
+    uint32_t const start = Entry(j);
+    uint32_t const end = Entry(j + 1);
+    if (end >= start && end - start > maxLength) {
+      Say(stream, level,
+          "Length of varchar value at record " + std::to_string(recID) +
+              " is = " + std::to_string(end - start) +
+              " but maximal length of this VarChar is = " + std::to_string(maxLength) + "\n");
+      sound = false;
+    } else if (start > limit) {
+      Say(stream, level,
+          "(!) Offset of record " + std::to_string(recID) + " is wrong. It is = " + std::to_string(start) +
+              " but can be maximum = " + std::to_string(limit) + "\n");
+      sound = false;
+    } else if (end < start) {
+      Say(stream, level,
+          "Next offset must be >=, but it is less. For RecID = " + std::to_string(recID) + "\n");
+      sound = false;
+    } else if (table && table->mRecordExists && !table->mRecordExists(recID) && end != start) {
+      Say(stream, level, "(!) Length of deleted " + std::to_string(recID) + " record is NOT zero\n");
+      sound = false;
+    }
+  }
+  return sound;
+}
+
+void VarCharFile::ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength) {
+  if (get_InventoryPageCount() == 0) InitOnOpen();
+  uint64_t expected = 1;
+  for (uint32_t k = 1; k <= get_LogicalPageCount(); ++k) {
+    try {
+      if (!LoadPage(k)) continue;
+      if (mVarCharPage->get_FirstRecID() == expected && mRefFile->Read_ulong(4ull * (k - 1)) == expected)
+        mVarCharPage->ClearDeletedValues(table, maxLength);
+      expected += mVarCharPage->get_ItemCount();
+      mVarCharPage->Clear();
+    } catch (xException const&) {  // one damaged page must not stop the clearing of the others
+      mVarCharPage->Clear();
+    }
+  }
+}
+
+bool VarCharFile::Diagnose(I_OStream* stream, int32_t level, VarCharTableView const* table,
+                           uint32_t maxLength) {
+  try {
+    if (get_InventoryPageCount() == 0) InitOnOpen();
+  } catch (xException const&) {  // an unreadable header is the diagnosis itself
+    if (stream) stream->put("(!) Page file is not open (corrupted).\n");
+    return false;
+  }
+  bool sound = true;
+  bool wrongRef = false;
+  uint64_t expected = 1;
+  uint64_t total = 0;
+  for (uint32_t k = 1; k <= get_LogicalPageCount(); ++k) {
+    try {
+      if (!LoadPage(k)) continue;
+      uint32_t const first = mVarCharPage->get_FirstRecID();
+      if (first != expected)
+        Say(stream, level,
+            "(!) FirstRecID is not correct Must be " + std::to_string(expected) + " but it is " +
+                std::to_string(first) + "\n");
+      if (mRefFile->Read_ulong(4ull * (k - 1)) != expected) {
+        sound = false;
+        wrongRef = true;
+      }
+      if (!mVarCharPage->Diagnose_Records(stream, level, table, maxLength)) {
+        sound = false;
+        Say(stream, level, "...........Page " + std::to_string(k) + "\n");
+      }
+      expected += mVarCharPage->get_ItemCount();
+      total += mVarCharPage->get_ItemCount();
+      mVarCharPage->Clear();
+    } catch (xException const&) {  // a damaged page is reported by its checks; the walk goes on
+      mVarCharPage->Clear();
+      sound = false;
+    }
+  }
+  if (wrongRef) Say(stream, level, "(!) RefFile of this VarChar is not correct. Must be rebuilt.\n");
+  if (table && total != table->mPhysicalRecordCount) {
+    sound = false;
+    Say(stream, level,
+        total < table->mPhysicalRecordCount
+            ? "(!) Total number of records on VarChar pages is less than table's record count.\n"
+            : "(!) Total number of records on VarChar pages is more than table's record count.\n");
+  }
+  mVarCharPage->Unlock();
+  return sound;
+}
+
+}  // namespace tqr

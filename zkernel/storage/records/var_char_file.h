@@ -1,0 +1,113 @@
+// One variable-length value per record id, packed into the 4096-byte pages
+// of a page file; each page holds a run of consecutive record ids and a
+// small ref file lists the first record id of every logical page.
+//
+// Page image (P = 4096; counts and offsets are u16 in the volume's byte
+// order, value bytes are never swapped):
+//   0 ..           value bytes of the items, packed in item order
+//   P - 2   2      item count c
+//   P - 4 - 2j     offset entry e[j], j = 0..c: e[0] the start of item 0,
+//                  e[j + 1] the end of item j
+// Item j holds record first + j; free space is P - 4 - 2c - e[c]; a page
+// holds at most 2046 items. Ref file: u32 at 4 * (k - 1) is the first record
+// id of logical page k, in the volume's byte order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "zkernel/storage/records/page_file.h"
+
+namespace tqr {
+
+// What a VarChar file asks of its table: whether a record exists, and how
+// many records the table holds physically.
+struct VarCharTableView {
+  std::function<bool(uint32_t)> mRecordExists;
+  uint32_t mPhysicalRecordCount = 0;
+};
+
+class VarCharPage_2 : public Page {
+ public:
+  explicit VarCharPage_2(I_PageFile* owner);
+
+  void OnLock() override;
+  void OnUnlock() override;
+
+  uint16_t get_ItemCount() const;
+  void put_ItemCount(uint16_t count);
+  uint32_t get_MaxItemCount() const { return (mOwner->get_PageSize() - 4) / 2; }
+  uint32_t get_FirstRecID() const { return mFirstRecID; }
+  void put_FirstRecID(uint32_t first) { mFirstRecID = first; }
+  uint32_t get_LastRecID() const { return mFirstRecID + get_ItemCount() - 1; }
+  uint32_t AppendEmpty(uint32_t count);
+  void AppendItem(char const* bytes, uint32_t length);
+  bool HasRoomFor(uint32_t length) const;
+  uint32_t ReadItem(uint32_t recID, char* buffer, uint32_t length);
+  bool CanReplace(uint32_t recID, uint32_t length);
+  bool Contains(uint32_t recID) const;
+  void ReplaceItem(uint32_t recID, char const* bytes, uint32_t length);
+  // Whether the count and offsets describe a possible page.
+  bool get_IsSound() const { return mSound; }
+  uint16_t Entry(uint32_t j) const;
+  void put_Entry(uint32_t j, uint16_t value);
+  int64_t FreeSpace() const;
+  void CheckLayout();
+  bool ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength);
+  bool Diagnose_Records(I_OStream* stream, int32_t level, VarCharTableView const* table, uint32_t maxLength);
+
+ private:
+  void SwapEntries();
+  void CheckSound() const;
+
+  uint32_t mFirstRecID = 0;
+  bool mSound = true;
+};
+
+class VarCharFile : public PageFile {
+ public:
+  explicit VarCharFile(smart_ptr<I_File> file);
+
+  void put_RefFile(smart_ptr<LogicalFile_Imp> refFile) { mRefFile = std::move(refFile); }
+  LogicalFile_Imp* get_RefFile() const { return mRefFile.get(); }
+  void put_FieldInfo(uint16_t fieldID, std::string fieldName) {
+    mFieldID = fieldID;
+    mFieldName = std::move(fieldName);
+  }
+
+  void MakeNewPages() override;
+  void DestroyPages() override;
+
+  uint32_t WriteValue(uint32_t recID, char const* bytes, uint32_t length);
+  // Loads and locks the page whose range covers the record.
+  void LoadPageOf(uint32_t recID);
+  // The record's value into the buffer; the bytes copied.
+  uint32_t ReadValue(uint32_t recID, char* buffer, uint32_t length);
+  void SetRecordCount(uint32_t count);
+  // The last record id the pages hold, 0 when none.
+  uint32_t get_RecordCount();
+  uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
+  VarCharPage_2* get_VarCharPage() const { return mVarCharPage.get(); }
+  // Empties the values of records the table no longer has.
+  void ClearDeletedValues(VarCharTableView const& table, uint32_t maxLength);
+  using PageFile::Diagnose;
+  // True when sound; texts at level High and above. `table` may be null.
+  bool Diagnose(I_OStream* stream, int32_t level, VarCharTableView const* table, uint32_t maxLength);
+
+ private:
+  bool LoadPage(uint32_t logical);
+  void get_FirstRecID(uint32_t logical, uint32_t& first, uint32_t& next);
+  void AppendLogicalPage(uint32_t position, uint32_t first);
+  bool CoversRecID(uint32_t recID);
+  void SplitUntilFits(uint32_t recID, uint32_t length);
+  void Split(uint32_t recID, uint32_t length);
+  [[noreturn]] void ThrowCorrupted(char const* function, std::string const& text);
+
+  smart_ptr<VarCharPage_2> mVarCharPage;
+  smart_ptr<LogicalFile_Imp> mRefFile;
+  uint16_t mFieldID = 0;
+  std::string mFieldName;
+};
+
+}  // namespace tqr

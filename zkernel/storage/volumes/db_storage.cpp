@@ -1,0 +1,497 @@
+#include "zkernel/storage/volumes/db_storage.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "zkernel/base/reporting/diagnose_report.h"
+#include "zkernel/storage/journal/journal_attach.h"
+#include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locations/native_path.h"
+#include "zshared/foundation/schema/i_database.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+
+namespace tqr {
+namespace {
+
+// The slot whose volume holds each of the parts 0 to 3, by mode; modes
+// outside 1 to 8 are laid out as mode 4.
+constexpr uint16_t kGroupOf[9][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 3}, {0, 1, 2, 3},
+                                     {0, 0, 0, 3}, {0, 0, 2, 3}, {0, 0, 2, 0}, {0, 1, 2, 1}};
+constexpr char const* kExtensions[5] = {"", ".dat", ".blb", ".ind", ".tmp"};
+// Volumes an open makes anew (the temporary one, a lost index file).
+constexpr uint32_t kFreshSegmentSize = 32768;
+
+bool IsKnownMode(DbMode mode) {
+  return mode >= 1 && mode <= 8;
+}
+
+// A size of whole 4096-byte pages, at least one.
+uint32_t RoundToPages(uint32_t size) {
+  uint64_t const rounded = std::max<uint64_t>((uint64_t{size} + 4095) / 4096 * 4096, 4096);
+  return static_cast<uint32_t>(std::min<uint64_t>(rounded, 0xFFFFF000u));
+}
+
+// The description volume also holds records in modes 1, 5, 6 and 7, so it
+// gets at least the asked size there, and at most one page elsewhere.
+uint32_t DescriptionSegmentSize(DbMode mode, uint32_t size) {
+  switch (mode) {
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+      return RoundToPages(std::max(size, 4096u));
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+      return RoundToPages(std::min(size, 4096u));
+    default:
+      return RoundToPages(size);
+  }
+}
+
+}  // namespace
+
+DbStorage::DbStorage(std::string descriptionPath, DbMode mode, EKind kind, FileFactory factory,
+                     Cache* dataCache)
+    : mPath(std::move(descriptionPath)),
+      mMode(IsKnownMode(mode) ? mode : kDscDatBlbInd),
+      mType(kind == kInMemory ? kStorage_RAM : kStorage_Disk),
+      mFactory(std::move(factory)),
+      mGivenCache(kind == kInMemory ? nullptr : dataCache),
+      mHeader(new DatabaseHeader()) {
+  mHeader->put_Mode(mMode);
+  MakeDescription();
+}
+
+DbStorage::DbStorage(I_Database* database, EStorageType type)
+    : mMode(kDsc_Dat_Blb_Ind),
+      mType(type == kStorage_Default ? kStorage_Disk : type),
+      mDatabase(database),
+      mHeader(new DatabaseHeader()) {
+  MakeDescription();
+}
+
+DbStorage::~DbStorage() {
+  if (!mOpen) return;
+  try {
+    CloseAll(true);
+  } catch (...) {  // a destructor must not throw; owners that need the outcome call Close themselves
+  }
+}
+
+INTERFACE_ITEM const* DbStorage::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {
+      {I_DatabaseStorage::kInterfaceId, FaceOffset<I_DatabaseStorage>(this)},
+      {I_Storage::kInterfaceId, FaceOffset<I_Storage>(this)},
+      {0, 0}};
+  return kTable;
+}
+
+smart_ptr<I_File> DbStorage::MakeFile(std::string const& path) const {
+  if (mFactory) return mFactory(path);
+  if (mType == kStorage_RAM) return smart_ptr<I_File>(new File_RAM());
+  return smart_ptr<I_File>(CreateFile(path.c_str()));
+}
+
+std::string DbStorage::PathOfSlot(uint16_t slot) const {
+  if (slot < mNames.size() && !mNames[slot].empty()) return mNames[slot];
+  if (slot == 0) return mPath;
+  std::filesystem::path base(mPath);
+  base.replace_extension();
+  return base.string() + kExtensions[std::min<uint16_t>(slot, 4)];
+}
+
+std::string DbStorage::JournalName() const {
+  std::filesystem::path const path(mPath);
+  std::string const extension = path.extension().string();
+  std::string const stem = path.stem().string();
+  return extension.empty() ? stem + ".journal" : stem + "." + extension.substr(1) + "_journal";
+}
+
+std::string DbStorage::JournalPath() const {
+  std::filesystem::path const folder = mJournalFolder.empty() ? std::filesystem::path(mPath).parent_path()
+                                                              : std::filesystem::path(mJournalFolder);
+  return (folder / JournalName()).string();
+}
+
+void DbStorage::put_FileFactory(FileFactory factory) {
+  mFactory = std::move(factory);
+  if (!mOpen && (!mVolumes[0] || !mVolumes[0]->get_IsOpen())) MakeDescription();
+}
+
+void DbStorage::put_Journaled(bool journaled) {
+  if (!mOpen) return;
+  if (journaled && !mJournal) {
+    mJournal = OpenJournal(*this);
+  } else if (!journaled && mJournal) {
+    mJournal->Reset();
+    CloseJournal(mJournal, *this);
+  }
+}
+
+Cache* DbStorage::CacheOf(GlobalCacheKind kind) const {
+  // A storage named from a path works through the one cache it was given.
+  if (!mLocation)
+    return kind == GlobalCacheKind::kData || kind == GlobalCacheKind::kTemporary ? mGivenCache : nullptr;
+  if (auto const* owner = dynamic_cast<I_DatabaseStorageOwner const*>(mDatabase))
+    if (Cache* own = owner->get_StorageCache(kind)) return own;
+  return GetGlobalCache(kind);
+}
+
+smart_ptr<VolumeOnFile> DbStorage::MakeVolume(uint16_t slot) {
+  if (mType != kStorage_Disk && mType != kStorage_RAM) return nullptr;
+  mShared[slot] = false;
+  if (mType == kStorage_RAM)
+    return smart_ptr<VolumeOnFile>(new VolumeOnFile(slot, MakeFile(PathOfSlot(slot))));
+  GlobalCacheKind const pageKind = slot == 4 ? GlobalCacheKind::kTemporary : GlobalCacheKind::kData;
+  std::string path = PathOfSlot(slot);
+  if (slot == 4 && !mFactory) {
+    // Temporary data go to the system's temporary folder, under a name
+    // that starts like the database's own files.
+    smart_ptr<I_Disk_Location> temporary =
+        I_Disk_Location::GetTempFile(String(std::filesystem::path(path).filename().string().c_str()));
+    if (!temporary) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, path.c_str());
+    path = NativePath(temporary->get_Path());
+  }
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(slot, MakeFile(path), CacheOf(pageKind),
+                                                  CacheOf(GlobalCacheKind::kTable),
+                                                  CacheOf(GlobalCacheKind::kMap)));
+  volume->put_Location(CreateDiskLocation(path.c_str()));
+  return volume;
+}
+
+void DbStorage::MakeDescription() {
+  mShared.fill(true);
+  for (auto& volume : mVolumes) volume = nullptr;
+  // On disk there is no description volume before there is a name for it.
+  if (mType == kStorage_Disk && mPath.empty()) return;
+  mVolumes[0] = MakeVolume(0);
+  if (mVolumes[0]) mVolumes[0]->put_HeaderCustom(mHeader.get());
+}
+
+void DbStorage::MakeVolumesForMode(bool withTemporary) {
+  for (uint16_t slot = 1; slot < kSlotCount; ++slot) {
+    mVolumes[slot] = nullptr;
+    mShared[slot] = true;
+  }
+  uint16_t const* groups = kGroupOf[IsKnownMode(mMode) ? mMode : kDsc_Dat_Blb_Ind];
+  for (uint16_t role = 1; role < 4; ++role)
+    if (groups[role] == role) mVolumes[role] = MakeVolume(role);
+  for (uint16_t role = 1; role < 4; ++role) mVolumes[role] = mVolumes[groups[role]];
+  if (withTemporary) CreateTemporary();
+}
+
+void DbStorage::CreateTemporary() {
+  mVolumes[4] = MakeVolume(4);
+  mVolumes[5] = mVolumes[4];
+  if (!mVolumes[4]) return;
+  mVolumes[4]->put_SegmentSize(kFreshSegmentSize);
+  mVolumes[4]->put_SwappedByteOrder(mSwapped);
+  mVolumes[4]->Create();
+}
+
+std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::DistinctVolumes() const {
+  std::array<VolumeOnFile*, kSlotCount> distinct{};
+  for (uint16_t slot = 0; slot < kSlotCount; ++slot) {
+    VolumeOnFile* volume = mVolumes[slot].get();
+    bool seen = false;
+    for (uint16_t earlier = 0; earlier < slot; ++earlier) seen = seen || distinct[earlier] == volume;
+    if (!seen) distinct[slot] = volume;
+  }
+  return distinct;
+}
+
+std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::LastingVolumes() const {
+  std::array<VolumeOnFile*, kSlotCount> volumes = DistinctVolumes();
+  for (VolumeOnFile*& volume : volumes)
+    if (volume && volume == mVolumes[4].get()) volume = nullptr;
+  return volumes;
+}
+
+bool DbStorage::get_Exists() const {
+  return mVolumes[0] ? mVolumes[0]->get_Exists() : false;
+}
+
+bool DbStorage::get_IsReadOnly() const {
+  return mVolumes[0] && mVolumes[0]->get_IsReadOnly();
+}
+
+void DbStorage::put_IsReadOnly(bool readOnly) {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume) volume->put_IsReadOnly(readOnly);
+}
+
+uint64_t DbStorage::get_Size() const {
+  uint64_t size = 0;
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) size += volume->get_Size();
+  return size;
+}
+
+bool DbStorage::get_IsEmpty() const {
+  VolumeOnFile* records = mVolumes[1] ? mVolumes[1].get() : mVolumes[0].get();
+  // The file table is the one embedded file of an empty volume.
+  return !records || !records->get_IsOpen() || records->Header().mFileCount <= 1;
+}
+
+smart_ptr<I_Database> DbStorage::get_Database() const {
+  return smart_ptr<I_Database>(mDatabase);
+}
+
+void DbStorage::put_Mode(DbMode mode) {
+  if (mOpen || (mVolumes[0] && mVolumes[0]->get_IsOpen())) return;
+  mMode = IsKnownMode(mode) ? mode : kDsc_Dat_Blb_Ind;
+  mHeader->put_Mode(mMode);
+}
+
+smart_ptr<I_Location> DbStorage::get_Location() const {
+  return mVolumes[0] ? mVolumes[0]->get_Location() : smart_ptr<I_Location>();
+}
+
+void DbStorage::put_Location(smart_ptr<I_Location> location) {
+  auto* disk = location
+                   ? static_cast<I_Disk_Location*>(location->QueryInterface(I_Disk_Location::kInterfaceId))
+                   : nullptr;
+  if (!disk || disk->get_Path().isEmpty()) {
+    mLocation = nullptr;
+    throw xDBError(ERR_DB_LOCATION);
+  }
+  String names[5];
+  MakeDbFileNames(disk->get_Path(), &names[0], &names[1], &names[2], &names[3], &names[4]);
+  mNames[0] = NativePath(names[0]);
+  mPath = mNames[0];
+  for (uint16_t slot = 1; slot < mNames.size(); ++slot) {
+    // Before the kernel has chosen its extensions a name may come out as
+    // the description file's own; two volumes must never share a file.
+    mNames[slot].clear();
+    std::string const name = NativePath(names[slot]);
+    mNames[slot] = name == mNames[0] || names[slot].isEmpty() ? PathOfSlot(slot) : name;
+  }
+  mLocation = smart_ptr<I_Disk_Location>(disk);
+  if (!mVolumes[0] || !mVolumes[0]->get_IsOpen()) MakeDescription();
+}
+
+void DbStorage::Create(bool journaled) {
+  // New volumes over open ones would lose what the open ones hold.
+  if (mOpen) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::Create " + mPath).c_str());
+  if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  MakeDescription();
+  if (!mVolumes[0]) return;
+  if (!IsKnownMode(mMode)) mMode = kDsc_Dat_Blb_Ind;
+  mHeader->put_Mode(mMode);
+  MakeVolumesForMode(false);
+  uint32_t const size = RoundToPages(mSegmentSize);
+  try {
+    for (VolumeOnFile* volume : DistinctVolumes()) {
+      if (!volume) continue;
+      volume->put_SegmentSize(volume->get_Index() == 0 ? DescriptionSegmentSize(mMode, mSegmentSize) : size);
+      volume->put_SwappedByteOrder(mSwapped);
+      volume->Create();
+    }
+    CreateTemporary();
+  } catch (...) {
+    // A database that cannot be made completely does not stay half open.
+    CloseVolumes();
+    throw;
+  }
+  mOpen = true;
+  if (journaled) mJournal = OpenJournal(*this);
+}
+
+void DbStorage::Open(bool journaled, bool* rolledBack) {
+  // An open storage stays as it is.
+  if (mOpen) return;
+  if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  for (bool playedBack = false;; playedBack = true) {
+    MakeDescription();
+    if (!mVolumes[0]) return;
+    try {
+      OpenVolumes();
+      break;
+    } catch (...) {
+      // A rollback stopped half way (a write failed while a failed change
+      // was taken back) leaves volumes that cannot be read before their
+      // journal puts them back; the open's own rollback then runs as after
+      // any interrupted change.
+      if (!journaled || playedBack ||
+          !PlayBackIntoFiles(*this, [this](uint16_t index) { return MakeFile(PathOfSlot(index)); }))
+        throw;
+    }
+  }
+  mOpen = true;
+  if (!journaled) return;
+  bool rolled = false;
+  try {
+    mJournal = OpenJournalWithRollback(*this, rolled);
+  } catch (...) {
+    // The database does not open over a journal it could not apply. The
+    // temporary volume stays writable, so that closing can delete it and
+    // the journal's own error is the one that passes.
+    for (VolumeOnFile* volume : LastingVolumes())
+      if (volume && volume->get_IsOpen()) volume->put_IsReadOnly(true);
+    mOpen = false;
+    CloseVolumes();
+    throw;
+  }
+  if (rolledBack) *rolledBack = rolled;
+}
+
+void DbStorage::OpenVolumes() {
+  try {
+    // The description volume's header names the mode the other files follow.
+    mVolumes[0]->Open();
+    DbMode const stored = mHeader->get_Mode();
+    mMode = IsKnownMode(stored) ? stored : kDsc_Dat_Blb_Ind;
+    mSwapped = mVolumes[0]->get_SwappedByteOrder();
+    MakeVolumesForMode(false);
+    mMadeAnew = nullptr;
+    for (VolumeOnFile* volume : DistinctVolumes()) {
+      if (!volume || volume->get_IsOpen()) continue;
+      uint16_t const slot = volume->get_Index();
+      if (volume->get_Exists()) {
+        volume->Open();
+      } else if (slot == 3) {
+        // Indexes can be rebuilt from the records, so a lost index file
+        // starts empty; records and BLOBs cannot be made up.
+        volume->put_SegmentSize(kFreshSegmentSize);
+        volume->put_SwappedByteOrder(mSwapped);
+        volume->Create();
+        mMadeAnew = volume;
+      } else {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, PathOfSlot(slot).c_str());
+      }
+    }
+    CreateTemporary();
+  } catch (...) {
+    CloseVolumes();
+    throw;
+  }
+}
+
+void DbStorage::FlushSchemaObjects() {
+  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) owner->FlushSchemaObjects();
+}
+
+void DbStorage::Flush() {
+  if (!mOpen) return;
+  FlushSchemaObjects();
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) volume->Flush();
+  // Only once every volume is on the disk may the journal forget the old pages.
+  if (mJournal) mJournal->Reset();
+}
+
+void DbStorage::CloseSchemaObjects(bool all) {
+  if (!mDatabase || mType == kStorage_RAM) return;
+  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) {
+    owner->CloseSchemaObjects(all);
+    owner->Reset();
+  }
+}
+
+void DbStorage::CloseVolumes() {
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) volume->Close();
+  mMadeAnew = nullptr;
+  // Temporary data live for one run only.
+  if (mVolumes[4] && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
+}
+
+void DbStorage::CloseAll(bool all) {
+  if (!mOpen) return;
+  CloseSchemaObjects(all);
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) volume->Flush();
+  if (mJournal) mJournal->Reset();
+  CloseJournal(mJournal, *this);
+  mOpen = false;
+  CloseVolumes();
+}
+
+void DbStorage::Abandon(std::function<void()> const& letGo) {
+  if (!mOpen) return;
+  if (!mJournal) {
+    if (letGo) letGo();
+    CloseAll(true);
+    return;
+  }
+  // The steps before the rollback may fail as the change did (a full disk):
+  // each is tried, and whatever they leave half done is taken back below.
+  // Their errors repeat the one that stopped the change, so they give way.
+  auto attempt = [](auto const& step) {
+    try {
+      step();
+    } catch (std::exception const&) {
+    }
+  };
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) attempt([volume] { volume->DropUnwrittenDataPages(); });
+  if (letGo) attempt(letGo);
+  attempt([this] { CloseSchemaObjects(true); });
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_IsOpen()) attempt([volume] { volume->CloseUnwritten(); });
+  mOpen = false;
+  // The temporary volume lives for one run only; nothing else is written
+  // once the journal has let go of the volumes.
+  struct ForgetRun {
+    DbStorage& storage;
+    ~ForgetRun() {
+      storage.mMadeAnew = nullptr;
+      try {
+        if (VolumeOnFile* temporary = storage.mVolumes[4].get(); temporary && temporary->get_Exists())
+          temporary->ThrowOut();
+      } catch (std::exception const&) {  // a destructor must not throw; the next open makes it anew
+      }
+    }
+  } const forget{*this};
+  RollBackClosedVolumes(mJournal, *this);
+}
+
+void DbStorage::ThrowOut() {
+  if (mOpen || (mVolumes[0] && mVolumes[0]->get_IsOpen()))
+    TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::ThrowOut " + mPath).c_str());
+  if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  MakeDescription();
+  MakeVolumesForMode(false);
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume && volume->get_Exists()) volume->ThrowOut();
+}
+
+bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+  DiagnoseReport report(stream, level, 4, String("DBStorage:"));
+  bool sound = true;
+  for (VolumeOnFile* volume : LastingVolumes()) {
+    if (!volume || !volume->get_IsOpen()) continue;
+    if (!volume->Diagnose(stream, level)) {
+      sound = false;
+      if (!stream) break;
+    }
+  }
+  report.mResult = sound ? 1 : 0;
+  return sound;
+}
+
+void DbStorage::CompactVolumes() {
+  for (VolumeOnFile* volume : LastingVolumes())
+    if (volume && volume->get_IsOpen()) volume->Compact();
+}
+
+void DbStorage::NotifyVolumes() {
+  // The volumes keep nothing that depends on the database's schema, so
+  // there is nothing to tell them yet; the walk stays so that its callers
+  // need not change when one does.
+}
+
+VolumeOnFile* DbStorage::get_Volume(uint16_t slot, bool forIndex) const {
+  if (slot >= kSlotCount) return nullptr;
+  if (slot == 3 && forIndex && mVolumes[0] && mVolumes[0]->get_IsReadOnly()) return mVolumes[4].get();
+  return mVolumes[slot].get();
+}
+
+}  // namespace tqr

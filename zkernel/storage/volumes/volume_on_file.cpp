@@ -1,0 +1,774 @@
+#include "zkernel/storage/volumes/volume_on_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "zkernel/base/reporting/diagnose_report.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/storage/cache/cache.h"
+#include "zkernel/storage/cache/file_aspect_cached.h"
+#include "zkernel/storage/journal/rollback_journal.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/file_win.h"
+#include "zshared/foundation/hashes/crc32.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr {
+namespace {
+
+void Warn(char const* title, std::string const& text) {
+  if (gWarningsMode.Get() != 0) LogWarning(title, text.c_str());
+}
+
+// Zero bytes written in pieces of at most one buffer.
+void WriteZeros(VolumeOnFile& volume, uint64_t offset, uint64_t count) {
+  std::vector<uint8_t> zeros(static_cast<size_t>(std::min<uint64_t>(count, 1u << 20)), 0);
+  while (count > 0) {
+    auto const chunk = static_cast<uint32_t>(std::min<uint64_t>(count, zeros.size()));
+    volume.WriteAt(zeros.data(), offset, chunk);
+    offset += chunk;
+    count -= chunk;
+  }
+}
+
+// Holds the growing-map mark while the map takes in its new segment.
+class StGrowingMap {
+ public:
+  explicit StGrowingMap(std::atomic<bool>& flag) : mFlag(flag) { mFlag = true; }
+  ~StGrowingMap() { mFlag = false; }
+  StGrowingMap(StGrowingMap const&) = delete;
+  StGrowingMap& operator=(StGrowingMap const&) = delete;
+
+ private:
+  std::atomic<bool>& mFlag;
+};
+
+}  // namespace
+
+VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache, Cache* tableCache,
+                           Cache* mapCache)
+    : mIndex(index),
+      mDataCache(dataCache),
+      mTableCache(dataCache ? tableCache : nullptr),
+      mMapCache(dataCache ? mapCache : nullptr),
+      mFile(std::move(file)),
+      mMap(*this) {
+  mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
+  mOpenFiles.push_back(mTable.get());
+  mMapFile = smart_ptr<SegmentMapFile>(new SegmentMapFile(this));
+  // Without a data cache the map and the table work on the file directly.
+  if (mMapCache) new File_Aspect_Cached(mMapFile.get(), mMapCache);
+  if (mTableCache) {
+    // The table's users hold the segment lock when they ask the table cache
+    // for pages, and writing a table page back takes it: eviction, which
+    // holds the cache's mutex, only tries it.
+    auto* aspect = new File_Aspect_Cached(mTable.get(), mTableCache);
+    aspect->put_WriteBackGate(&mSegmentLock);
+  }
+}
+
+VolumeOnFile::~VolumeOnFile() {
+  if (mIsOpen && mFile && mFile->get_IsOpen()) {
+    try {
+      Close();
+    } catch (...) {  // a destructor must not throw; an owner that cares about errors closes first
+    }
+  }
+  {
+    std::lock_guard lock(mListLock);
+    for (File_Embedded_OnFile* file : mOpenFiles) file->CutLoose();
+    mOpenFiles.clear();
+  }
+  mTable = nullptr;
+  // Pages still cached (a volume whose file could not close) are dropped
+  // with the map's aspect; their volume is going.
+  mMapFile->CutLoose();
+  mMapFile = nullptr;
+}
+
+INTERFACE_ITEM const* VolumeOnFile::GetInterfaceTable() const {
+  static INTERFACE_ITEM const kTable[] = {{I_Volume::kInterfaceId, FaceOffset<I_Volume>(this)}, {0, 0}};
+  return kTable;
+}
+
+std::string VolumeOnFile::PathText() const {
+  smart_ptr<I_Location> location = mFile ? mFile->get_Location() : nullptr;
+  if (!location) return "Unknown";
+  char const* path = location->get_Path().getBufferUtf8();
+  return path ? std::string(path) : std::string("Unknown");
+}
+
+bool VolumeOnFile::get_Exists() const {
+  StGlobalEngineLock engine;
+  std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));
+  return mFile->get_Exists();
+}
+
+void VolumeOnFile::put_IsReadOnly(bool readOnly) {
+  StGlobalEngineLock engine;
+  std::lock_guard lock(mMainLock);
+  mFile->put_IsReadOnly(readOnly);
+  mIsReadOnly = mFile->get_IsReadOnly();
+}
+
+uint64_t VolumeOnFile::get_Size() const {
+  StGlobalEngineLock engine;
+  std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));
+  return mFile->get_Size();
+}
+
+smart_ptr<I_Location> VolumeOnFile::get_Location() const {
+  std::shared_lock lock(const_cast<VolumeLock&>(mMainLock));
+  return mFile->get_Location();
+}
+
+void VolumeOnFile::put_Location(smart_ptr<I_Location> location) {
+  std::lock_guard lock(mMainLock);
+  mFile->put_Location(std::move(location));
+}
+
+void VolumeOnFile::put_SegmentSize(uint32_t size) {
+  std::lock_guard lock(mMainLock);
+  mHeader.mSegmentSize = size;
+  mHeaderDirty = true;
+}
+
+void VolumeOnFile::put_SwappedByteOrder(bool swapped) {
+  std::lock_guard lock(mMainLock);
+  mHeader.mMark = swapped ? VolumeHeader::kSwappedMark : 0;
+  mHeaderDirty = true;
+}
+
+void VolumeOnFile::put_HeaderCustom(I_VolumeHeaderCustom* header) {
+  mCustom = header;
+  mHeaderDirty = true;
+}
+
+uint64_t VolumeOnFile::BeginOfSegment(uint32_t n) const {
+  uint64_t const size = mHeader.mSegmentSize;
+  if (n == 0 || (size != 0 && uint64_t{n - 1} > (UINT64_MAX - kVolumeHeaderArea) / size))
+    TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "tqr::VolumeOnFile::BeginOfSegment");
+  return uint64_t{n - 1} * size + kVolumeHeaderArea;
+}
+
+uint32_t VolumeOnFile::LastSegment() const {
+  uint64_t const length = mFile->get_Length();
+  if (length < kVolumeHeaderArea || mHeader.mSegmentSize == 0) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>((length - kVolumeHeaderArea) / mHeader.mSegmentSize, UINT32_MAX));
+}
+
+uint32_t VolumeOnFile::ReadAt(void* buffer, uint64_t offset, uint32_t count) {
+  std::shared_lock lock(mMainLock);
+  return mFile->Read(buffer, offset, count);
+}
+
+void VolumeOnFile::WriteAt(void const* buffer, uint64_t offset, uint32_t count) {
+  std::lock_guard lock(mMainLock);
+  if (mFile->Write(buffer, offset, count) != count) throw xOSFileError(ERR_OS_FILE_EOF, PathText().c_str());
+}
+
+void VolumeOnFile::FlushFile() {
+  std::lock_guard lock(mMainLock);
+  mFile->Flush();
+}
+
+void VolumeOnFile::ReadHeader() {
+  uint8_t bytes[VolumeHeader::kSize] = {};
+  uint64_t const length = mFile->get_Length();
+  uint32_t const got = length >= VolumeHeader::kSize ? mFile->Read(bytes, 0, VolumeHeader::kSize) : 0;
+  VolumeHeader const header = VolumeHeader::Decode(bytes);
+  std::string const problem =
+      got == VolumeHeader::kSize ? header.Check(length) : "the file is shorter than a volume header";
+  if (!problem.empty())
+    throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, PathText().c_str(),
+                       ("damaged volume: " + problem).c_str());
+  mHeader = header;
+  mNeedSwap = mHeader.IsSwapped();
+  if (mCustom) mCustom->Read(mFile.get(), mNeedSwap);
+  mHeaderDirty = false;
+}
+
+void VolumeOnFile::WriteHeaderCore() {
+  bool const dirty = mHeaderDirty.exchange(false);
+  if (mIsReadOnly || mFile->get_IsReadOnly()) return;
+  bool const customDirty = mCustom && mCustom->get_IsDirty();
+  // The header page (the volume's header and the custom one) is journaled
+  // before either changes.
+  if (dirty || customDirty) JournalPages(nullptr, 0, kJournalPageSize, true);
+  if (dirty) {
+    uint8_t bytes[VolumeHeader::kSize];
+    mHeader.Encode(bytes);
+    WriteAt(bytes, 0, VolumeHeader::kSize);
+  }
+  if (customDirty) mCustom->Write(mFile.get(), mNeedSwap);
+}
+
+void VolumeOnFile::WriteHeader() {
+  std::lock_guard lock(mMainLock);
+  WriteHeaderCore();
+}
+
+void VolumeOnFile::CheckOpenFile(char const*) const {
+  if (!mIsOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, PathText().c_str());
+}
+
+void VolumeOnFile::Create() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  std::lock_guard segmentLock(mSegmentLock);
+  {
+    std::lock_guard mainLock(mMainLock);
+    // A size the map and the file table cannot live in is refused before the
+    // file is touched.
+    if (mHeader.mSegmentSize < 512 || mHeader.mSegmentSize > (1u << 30))
+      throw xVolumeError(ERR_VOLUME_ERROR, PathText().c_str(), "segment size out of range");
+    mFile->Create();
+    mIsOpen = mFile->get_IsOpen();
+    mIsReadOnly = mFile->get_IsReadOnly();
+    mHeader.mMapCount = 1;
+    mHeader.mFileCount = 1;
+    mHeader.mTableSegment = 2;
+    if (mHeader.mMark != VolumeHeader::kSwappedMark) mHeader.mMark = 0;
+    mNeedSwap = mHeader.IsSwapped();
+    mFile->put_Length(kVolumeHeaderArea + 2 * uint64_t{mHeader.mSegmentSize}, true);
+    mHeaderDirty = true;
+    WriteHeaderCore();
+  }
+  mMapFile->DiscardCachedPages();
+  mMapFile->Prepare();
+  mMap.ResetHint();
+  mMap.LoadAll();
+  mMap.Save(2, MapNode{1, kNoSegment, kNoSegment, true});
+  mTable->DiscardCachedPages();
+  mTable->Close();
+  mTable->CreateTable();
+}
+
+void VolumeOnFile::Open() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  std::lock_guard segmentLock(mSegmentLock);
+  {
+    std::lock_guard mainLock(mMainLock);
+    if (mFile->get_IsOpen()) throw xOSFileError(ERR_OS_FILE_OPEN, PathText().c_str());
+    mFile->Open();
+    mIsOpen = mFile->get_IsOpen();
+    mIsReadOnly = mFile->get_IsReadOnly();
+    try {
+      ReadHeader();
+    } catch (...) {
+      mFile->Close();
+      mIsOpen = mFile->get_IsOpen();
+      throw;
+    }
+  }
+  mMap.ResetHint();
+  try {
+    mMapFile->DiscardCachedPages();
+    mMapFile->Prepare();
+    mMap.LoadAll();
+    mTable->DiscardCachedPages();
+    mTable->Close();
+    mTable->Open();
+  } catch (...) {
+    std::lock_guard mainLock(mMainLock);
+    mFile->Close();
+    mIsOpen = mFile->get_IsOpen();
+    throw;
+  }
+  if (gWarningsMode.Get() != 0 && mHeader.mSegmentSize % 4096 != 0)
+    LogWarning("Incorrect volume segment size",
+               ("Volume " + std::to_string(mIndex) + " segment size " + std::to_string(mHeader.mSegmentSize) +
+                ". Please clone database.")
+                   .c_str());
+}
+
+std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::OpenFiles() {
+  std::shared_lock lock(mListLock);
+  std::vector<smart_ptr<File_Embedded_OnFile>> files;
+  files.reserve(mOpenFiles.size());
+  // A file whose last reference is going away is no longer taken.
+  for (File_Embedded_OnFile* file : mOpenFiles)
+    if (file->get_RefsCount() != 0) files.emplace_back(file);
+  return files;
+}
+
+std::vector<I_File_Embedded*> VolumeOnFile::ListedFiles() const {
+  std::vector<I_File_Embedded*> files;
+  files.reserve(mOpenFiles.size());
+  for (File_Embedded_OnFile* file : mOpenFiles)
+    if (file->get_RefsCount() != 0) files.push_back(file);
+  return files;
+}
+
+void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
+  std::lock_guard lock(mListLock);
+  mOpenFiles.erase(std::remove(mOpenFiles.begin(), mOpenFiles.end(), file), mOpenFiles.end());
+}
+
+void VolumeOnFile::Close() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  // The data pages first, outside the segment lock, as in Flush: closing the
+  // files below then finds them written and needs no write under that lock.
+  // The temporary volume's pages are dropped unwritten when its files close.
+  if (mIndex != 4) FlushDataPages();
+  // The files' cached pages go before the segment lock is taken: freeing them
+  // takes the cache's lock, which a page load holds while it reads under the
+  // segment lock, so the cache's lock always comes first.
+  for (smart_ptr<File_Embedded_OnFile> const& open : OpenFiles())
+    if (open.get() != mTable.get()) open->ReleaseCachedPages();
+  std::lock_guard segmentLock(mSegmentLock);
+  std::lock_guard listLock(mListLock);
+  smart_ptr<I_File> file = mFile;
+  {
+    std::lock_guard mainLock(mMainLock);
+    if (!file->get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, PathText().c_str());
+  }
+  std::vector<File_Embedded_OnFile*> const files = mOpenFiles;
+  for (File_Embedded_OnFile* embedded : files)
+    if (embedded != mTable.get() && embedded->get_IsOpen()) embedded->Close();
+  // The map's pages always go back to the volume before it closes; the
+  // table's are written by its close, unless the volume is the temporary one.
+  mMapFile->Close();
+  mTable->Close();
+  std::lock_guard mainLock(mMainLock);
+  try {
+    WriteHeaderCore();
+    if (!mIsReadOnly) file->Flush();
+    file->Close();
+  } catch (...) {
+    mIsOpen = file->get_IsOpen();
+    throw;
+  }
+  mIsOpen = file->get_IsOpen();
+}
+
+void VolumeOnFile::DropUnwrittenDataPages() {
+  if (!mDataCache) return;
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
+    if (file.get() != mTable.get())
+      if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()); aspect && aspect->get_Cache())
+        aspect->get_Cache()->FreePagesOf(aspect, false);
+}
+
+void VolumeOnFile::CloseUnwritten() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  // Freeing cached pages takes the caches' locks, which come before the
+  // segment lock.
+  DropUnwrittenDataPages();
+  mMapFile->DiscardCachedPages();
+  mTable->DiscardCachedPages();
+  std::lock_guard segmentLock(mSegmentLock);
+  {
+    std::lock_guard listLock(mListLock);
+    // A file cut loose refuses every later use and unlists itself no more.
+    std::erase_if(mOpenFiles, [this](File_Embedded_OnFile* file) {
+      if (file == mTable.get()) return false;
+      file->CutLoose();
+      return true;
+    });
+  }
+  std::lock_guard mainLock(mMainLock);
+  mHeaderDirty = false;
+  mFile->Close();
+  mIsOpen = mFile->get_IsOpen();
+}
+
+void VolumeOnFile::FlushDataPages() {
+  if (!mDataCache) return;
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
+    if (file.get() != mTable.get())
+      if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()))
+        mDataCache->Flush(aspect.get(), false);
+}
+
+void VolumeOnFile::Flush() {
+  // Dirty data pages first, outside the segment lock: writing them takes it,
+  // and eviction in the data cache writes them while it holds the cache's
+  // mutex, so that mutex comes before the segment lock.
+  FlushDataPages();
+  std::lock_guard segmentLock(mSegmentLock);
+  if (!mIsOpen) return;
+  // The table's and the map's cached pages reach the file before it is
+  // synced below; writing the data pages may have changed records.
+  mTable->Flush();
+  if (mMapFile->get_IsCached()) mMapFile->Flush();
+  std::lock_guard mainLock(mMainLock);
+  WriteHeaderCore();
+  if (!mIsReadOnly) mFile->Flush();
+}
+
+void VolumeOnFile::ThrowOut() {
+  // The engine lock comes before the volume's own: the file takes it inside.
+  StGlobalEngineLock engine;
+  std::lock_guard lock(mMainLock);
+  if (!mFile->get_IsOpen()) mFile->ThrowOut();
+}
+
+smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(uint64_t name) {
+  smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, name));
+  {
+    std::lock_guard lock(mListLock);
+    mOpenFiles.push_back(file.get());
+  }
+  if (mDataCache) new File_Aspect_Cached(file.get(), mDataCache);
+  return smart_ptr<I_File>(static_cast<I_File*>(file.get()));
+}
+
+uint64_t VolumeOnFile::MapToVolumeOffset(I_File_Embedded& file, uint64_t offset) {
+  uint32_t const size = mHeader.mSegmentSize;
+  uint32_t const segment = mMap.Search(file, static_cast<uint32_t>(offset / size + 1), false);
+  return segment == 0 ? 0 : BeginOfSegment(segment) + offset % size;
+}
+
+void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, bool ask, bool flush) {
+  if (!mJournal || length == 0) return;
+  std::lock_guard lock(mMainLock);
+  // Whole aligned pages covering the range, read as the file holds them now;
+  // pages at or past the end of the file hold nothing to restore.
+  uint64_t const fileLength = mFile->get_Length();
+  uint64_t const first = offset / kJournalPageSize * kJournalPageSize;
+  uint64_t const end = std::min(offset + length, fileLength);
+  std::vector<uint8_t> page(kJournalPageSize);
+  bool handed = false;
+  for (uint64_t at = first; at < end; at += kJournalPageSize) {
+    if (ask && !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) continue;
+    std::fill(page.begin(), page.end(), uint8_t{0});
+    mFile->Read(page.data(), at,
+                static_cast<uint32_t>(std::min<uint64_t>(kJournalPageSize, fileLength - at)));
+    JournalRecord record;
+    record.mKind = JournalRecord::kPageImage;
+    record.mVolume = mIndex;
+    record.mVolumeOffset = at;
+    record.mChecksum = CRC32(page.data(), kJournalPageSize);
+    record.mData = page.data();
+    mJournal->AddPage(record);
+    handed = true;
+  }
+  if (handed && flush) mJournal->FlushIfNeeded();
+}
+
+void VolumeOnFile::JournalLength(uint64_t length) {
+  if (!mJournal || !mJournal->NeedPage(JournalRecord::kVolumeLength, mIndex, 0)) return;
+  JournalRecord record;
+  record.mKind = JournalRecord::kVolumeLength;
+  record.mVolume = mIndex;
+  record.mVolumeOffset = length;
+  mJournal->AddPage(record);
+  mJournal->FlushIfNeeded();
+}
+
+void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) {
+  if (!mJournal || !file) return;
+  if (file == static_cast<I_File_Embedded*>(mMapFile.get())) {
+    // A map page lies at a fixed place; its bytes are taken from the file,
+    // since the cached page holds only the map's part of a page that the
+    // end of the map area cuts. The journal reaches the disk before the
+    // page is written back.
+    JournalPages(nullptr, kVolumeHeaderArea + offset, kJournalPageSize, true, false);
+    return;
+  }
+  std::shared_lock segmentLock(mSegmentLock);
+  uint64_t const at = MapToVolumeOffset(*file, offset);
+  if (at == 0 || at % kJournalPageSize != 0) {
+    // A page that does not sit on a journal page of the volume (segments
+    // that are not whole pages) is journaled as the volume pages under it,
+    // read under the main lock exclusively (no shared hold is kept here,
+    // which could never be raised).
+    if (at != 0) JournalPages(nullptr, at, kJournalPageSize, true, false);
+    return;
+  }
+  std::shared_lock mainLock(mMainLock);
+  if (!mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) return;
+  JournalRecord record;
+  record.mKind = JournalRecord::kPageImage;
+  record.mVolume = mIndex;
+  record.mVolumeOffset = at;
+  // The journal writes the image before AddPage returns: a page handed
+  // over whole is taken as it is.
+  std::vector<uint8_t> page;
+  if (!data) {
+    page.assign(kJournalPageSize, 0);
+    mFile->Read(page.data(), at, kJournalPageSize);
+    data = page.data();
+  }
+  record.mChecksum = CRC32(data, kJournalPageSize);
+  record.mData = static_cast<uint8_t const*>(data);
+  mJournal->AddPage(record);
+}
+
+void VolumeOnFile::FlushJournal() {
+  std::shared_lock lock(mMainLock);
+  if (mJournal) mJournal->FlushIfNeeded();
+}
+
+void VolumeOnFile::put_Journal(RollbackJournal* journal) {
+  std::lock_guard lock(mMainLock);
+  mJournal = journal;
+}
+
+void VolumeOnFile::ChangeFileCount(int delta) {
+  std::lock_guard lock(mMainLock);
+  mHeader.mFileCount = static_cast<uint32_t>(int64_t{mHeader.mFileCount} + delta);
+  mHeaderDirty = true;
+  WriteHeaderCore();
+}
+
+uint32_t VolumeOnFile::AllocateNewSegment() {
+  uint32_t n = mMap.NextFree();
+  if (n == 0) {
+    GrowSegmentMap();
+    n = mMap.NextFree();
+    if (n == 0) throw xVolumeError(ERR_SEGMENT_LIMIT, PathText().c_str());
+  }
+  std::lock_guard lock(mMainLock);
+  uint32_t const size = mHeader.mSegmentSize;
+  uint64_t const length = mFile->get_Length();
+  uint64_t const end = BeginOfSegment(n) + size;
+  if (end > length) {
+    JournalLength(length);
+    uint64_t const last = length < kVolumeHeaderArea ? 0 : (length - kVolumeHeaderArea) / size;
+    if (gWarningsMode.Get() != 0 && last + 1 < n)
+      LogWarning("Suspicious new segment number",
+                 ("Volume " + std::to_string(mIndex) + " last segment is " + std::to_string(last) +
+                  " but SegmentMap suggest " + std::to_string(n) + " as a new one instead of " +
+                  std::to_string(last + 1) + ". Please clone database.")
+                     .c_str());
+    if (mZeroNew)
+      WriteZeros(*this, length, end - length);
+    else
+      mFile->put_Length(end, true);
+  } else if (mZeroNew) {
+    WriteZeros(*this, BeginOfSegment(n), size);
+  }
+  return n;
+}
+
+void VolumeOnFile::AllocateSegments(I_File_Embedded& file, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t const n = AllocateNewSegment();
+    mMap.AppendSegment(file, n);
+    ++file.get_Record().mSegmentCount;
+  }
+  std::lock_guard lock(mMainLock);
+  WriteHeaderCore();
+}
+
+void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
+  FileRecord& record = file.get_Record();
+  uint32_t const before = record.mSegmentCount;
+  bool freed = false;
+  try {
+    if (mJournal) {
+      std::vector<uint8_t> buffer;
+      uint32_t const size = mHeader.mSegmentSize;
+      for (uint32_t i = 0; i < count && i < record.mSegmentCount; ++i) {
+        uint32_t const segment = mMap.Search(file, record.mSegmentCount - i, false);
+        if (segment != 0) JournalPages(nullptr, BeginOfSegment(segment), size, true);
+      }
+    }
+    freed = mMap.DeallocateSegments(file, count);
+  } catch (xException const&) {
+    // A failure to free is logged below and never passes: a tree that cannot
+    // give up its segments must not keep its file from shrinking or going.
+  }
+  if (!freed) {
+    Warn("Exception caught during VolumeOnFile::DeallocateSegments()",
+         "For embedded file with internal name: { " + std::to_string(record.mNameA) + "," +
+             std::to_string(static_cast<int16_t>(record.mNameB)) + "," + std::to_string(record.mNameC) + "}");
+    // Nodes loaded on the way may name what the tree no longer holds.
+    SegmentMap_RBTree::ForgetNodes(file);
+    // A file that was to lose every segment has none left, whatever its tree
+    // still holds. Any other keeps the count of the keys its tree still
+    // holds: a lower count would leave the tree naming segments the record
+    // does not, and the file could no longer be opened.
+    if (count >= before) {
+      record.mRootSegment = 0;
+      record.mSegmentCount = 0;
+      file.put_SearchCache(0, 0);
+    }
+  }
+  TruncateFreeTail();
+  std::lock_guard lock(mMainLock);
+  WriteHeaderCore();
+}
+
+void VolumeOnFile::MoveSegment(uint32_t from, uint32_t to, int mode) {
+  uint32_t const size = mHeader.mSegmentSize;
+  {
+    std::lock_guard lock(mMainLock);
+    std::vector<uint8_t> buffer(size, 0);
+    mFile->Read(buffer.data(), BeginOfSegment(from), size);
+    JournalPages(nullptr, BeginOfSegment(from), size, true);
+    WriteAt(buffer.data(), BeginOfSegment(to), size);
+    if (mode == 1 || (mode == 0 && mZeroMoved)) WriteZeros(*this, BeginOfSegment(from), size);
+  }
+  {
+    std::shared_lock listLock(mListLock);
+    mMap.Relocate(ListedFiles(), LastSegment(), from, to);
+  }
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
+    uint32_t key = 0, segment = 0;
+    file->get_SearchCache(key, segment);
+    if (segment == from) file->put_SearchCache(key, to);
+    if (file->get_Record().mRootSegment == from) file->get_Record().mRootSegment = to;
+  }
+  mTable->RelocateRoot(from, to);
+  std::lock_guard lock(mMainLock);
+  if (mHeader.mTableSegment == from) {
+    mHeader.mTableSegment = to;
+    mHeaderDirty = true;
+  }
+}
+
+void VolumeOnFile::GrowSegmentMap() {
+  uint32_t const m = mHeader.mMapCount;
+  uint64_t const b64 = uint64_t{m} * (mHeader.mSegmentSize / kNodeRecordSize) + 1;
+  if (b64 > kMaxSegment) throw xVolumeError(ERR_SEGMENT_LIMIT, PathText().c_str());
+  auto const b = static_cast<uint32_t>(b64);
+  {
+    std::lock_guard lock(mMainLock);
+    uint64_t const length = mFile->get_Length();
+    uint64_t const end = BeginOfSegment(b) + mHeader.mSegmentSize;
+    // The old length is journaled too: a rollback cuts the new tail off.
+    if (end > length) {
+      JournalLength(length);
+      mFile->put_Length(end, true);
+    }
+  }
+  {
+    StGrowingMap growing(mGrowingMap);
+    MoveSegment(m + 1, b, 1);
+    uint32_t const tableFirst = mMap.Search(*mTable, 1, true);
+    std::lock_guard lock(mMainLock);
+    mHeader.mTableSegment = tableFirst;
+    mHeader.mMapCount = m + 1;
+    mHeaderDirty = true;
+  }
+  mMap.ResetHint();
+  // The memory image is read anew from the file, which first receives the
+  // map's cached pages.
+  if (mMapFile->get_IsCached()) mMapFile->Flush();
+  mMap.LoadAll();
+  std::lock_guard lock(mMainLock);
+  WriteHeaderCore();
+}
+
+void VolumeOnFile::TruncateFreeTail() {
+  std::lock_guard lock(mMainLock);
+  uint32_t const n = LastSegment();
+  uint32_t const capacity = mMap.Capacity();
+  uint32_t k = 0;
+  while (n - k > MapArea() && (n - k > capacity || mMap.Load(n - k).IsFree())) ++k;
+  mMap.ResetHint();
+  if (k == 0) return;
+  uint64_t const newLength = BeginOfSegment(n - k + 1);
+  // The length before the cut is the one a rollback restores: kept first,
+  // it is also the one the journal keeps when the volume grows again.
+  JournalLength(mFile->get_Length());
+  JournalPages(nullptr, newLength, mFile->get_Length() - newLength, true);
+  mFile->put_Length(newLength, true);
+}
+
+void VolumeOnFile::Compact() {
+  if (!mIsOpen) return;
+  std::lock_guard segmentLock(mSegmentLock);
+  uint32_t start = MapArea() + 1;
+  for (;;) {
+    uint32_t const last = std::min(LastSegment(), mMap.Capacity());
+    uint32_t hole = 0;
+    for (uint32_t n = start; n <= last; ++n)
+      if (mMap.Load(n).IsFree()) {
+        hole = n;
+        break;
+      }
+    if (hole == 0) break;
+    uint32_t used = 0;
+    for (uint32_t n = hole + 1; n <= last; ++n)
+      if (!mMap.Load(n).IsFree()) {
+        used = n;
+        break;
+      }
+    if (used == 0) break;
+    MoveSegment(used, hole, 2);
+    start = hole + 1;
+  }
+  TruncateFreeTail();
+  std::lock_guard mainLock(mMainLock);
+  WriteHeaderCore();
+  mFile->Flush();
+}
+
+bool VolumeOnFile::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
+  DiagnoseReport report(stream, level, 4, String(("VolumeOnFile: " + PathText()).c_str()));
+  std::shared_lock segmentLock(mSegmentLock);
+  bool ok = true;
+  std::vector<uint64_t> checked;
+  auto check = [&](I_File_Embedded& file) { return mMap.CheckTree(file, stream, level); };
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
+    if (!file->get_IsOpen()) continue;
+    checked.push_back(file->get_InternalName());
+    if (!check(*file)) {
+      ok = false;
+      if (!stream) break;
+    }
+  }
+  if (ok || stream) {
+    for (uint32_t i = 0; i < mTable->get_RecordCount(); ++i) {
+      FileRecord const record = mTable->ReadRecord(static_cast<int32_t>(i));
+      if (record.get_Name() == 0 ||
+          std::find(checked.begin(), checked.end(), record.get_Name()) != checked.end())
+        continue;
+      smart_ptr<File_Embedded_OnFile> temporary(
+          new File_Embedded_OnFile(nullptr, record.get_Name(), int32_t(i)));
+      temporary->get_Record() = record;
+      if (!check(*temporary)) {
+        ok = false;
+        if (!stream) break;
+      }
+    }
+  }
+  report.mResult = ok ? 1 : 0;
+  return ok;
+}
+
+bool VolumeOnFile::CheckIntegrity(String& text, uint32_t& count1, uint32_t& count2) {
+  if (!mIsOpen) return false;
+  text = String();
+  count1 = count2 = 0;
+  return true;
+}
+
+void VolumeOnFile::Reload() {
+  {
+    std::lock_guard lock(mMainLock);
+    ReadHeader();
+  }
+  std::lock_guard segmentLock(mSegmentLock);
+  mMap.ResetHint();
+  // What the caches hold of the map and the table is older than the file now.
+  mMapFile->DiscardCachedPages();
+  mTable->DiscardCachedPages();
+  mMap.LoadAll();
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) SegmentMap_RBTree::ForgetNodes(*file);
+  mTable->Reload();
+  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
+    if (file.get() == mTable.get() || file->get_RecordIndex() < 0) continue;
+    file->put_SearchCache(0, 0);
+    file->get_Record() = mTable->ReadRecord(file->get_RecordIndex());
+  }
+}
+
+smart_ptr<I_Volume> MakeVolumeOnFile(uint16_t index, Cache* dataCache, Cache* tableCache, Cache* mapCache) {
+  smart_ptr<I_File> file(new FileWin());
+  return smart_ptr<I_Volume>(new VolumeOnFile(index, file, dataCache, tableCache, mapCache));
+}
+
+}  // namespace tqr

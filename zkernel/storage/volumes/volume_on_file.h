@@ -1,0 +1,180 @@
+// A volume: one file of a native database, divided into segments behind a
+// 4096-byte header area (layouts in volume_header.h, segment_map.h and
+// file_record.h). Embedded files live in its segments; it allocates, moves
+// and frees them, keeps its header, and hands the rollback journal the old
+// content of everything it is about to overwrite, bringing the journal to
+// the disk before the overwrite.
+//
+// Locks, always taken in this order: the segment lock (the segment map, the
+// file table, every allocation), the list lock (the open embedded files), the
+// main lock (the file and the header image). Each may be taken again, in
+// either mode, by the thread that holds it exclusively.
+//
+// With the page caches: the data cache's mutex comes before the segment lock
+// (eviction writes a data page back through the file, which takes it), so
+// the volume writes data pages before it takes the segment lock; the table
+// cache's and the map cache's mutexes come after the segment lock (their
+// pages are asked for by the table and the map, under it) and before the
+// main lock. Eviction in the table cache holds the cache's mutex and would
+// need a segment lock to write a table page back: it only tries it (the
+// table aspect's write-back gate), and leaves a page whose volume another
+// thread holds. So: data cache mutex, segment lock, list lock, table cache
+// mutex, map cache mutex, main lock, journal.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zkernel/storage/volumes/file_embedded.h"
+#include "zkernel/storage/volumes/i_volume.h"
+#include "zkernel/storage/volumes/segment_map.h"
+#include "zkernel/storage/volumes/segment_map_file.h"
+#include "zkernel/storage/volumes/volume_header.h"
+#include "zkernel/storage/volumes/volume_lock.h"
+
+namespace tqr {
+
+class Cache;
+
+class VolumeOnFile final : public UnknownImpl<I_Volume> {
+ public:
+  VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCache = nullptr,
+               Cache* tableCache = nullptr, Cache* mapCache = nullptr);
+  ~VolumeOnFile() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // I_Storage
+  bool get_Exists() const override;
+  bool get_IsOpen() const override { return mIsOpen; }
+  bool get_IsReadOnly() const override { return mIsReadOnly; }
+  void put_IsReadOnly(bool readOnly) override;
+  uint64_t get_Size() const override;
+  void Create() override;
+  void Open() override;
+  void Close() override;
+  // As a crash would leave the file: every cached page not yet written is
+  // dropped unwritten, the embedded files still held elsewhere go on
+  // without the volume, and the file closes with nothing more written.
+  void CloseUnwritten();
+  // Drops the data cache's pages of the embedded files, unwritten.
+  void DropUnwrittenDataPages();
+  void Flush() override;
+  void ThrowOut() override;
+
+  // I_Volume
+  smart_ptr<I_Location> get_Location() const override;
+  void put_Location(smart_ptr<I_Location> location) override;
+  uint32_t get_SegmentSize() const override { return mHeader.mSegmentSize; }
+  void put_SegmentSize(uint32_t size) override;
+  bool get_SwappedByteOrder() const override { return mHeader.IsSwapped(); }
+  void put_SwappedByteOrder(bool swapped) override;
+  bool get_NeedByteSwap() const override { return mNeedSwap; }
+  bool get_ZeroNewSegments() const override { return mZeroNew; }
+  void put_ZeroNewSegments(bool zero) override { mZeroNew = zero; }
+  bool get_ZeroMovedSegments() const override { return mZeroMoved; }
+  void put_ZeroMovedSegments(bool zero) override { mZeroMoved = zero; }
+  void put_HeaderCustom(I_VolumeHeaderCustom* header) override;
+  uint16_t get_Index() const override { return mIndex; }
+  void put_AllowMissingFiles(bool allow) override { mAllowMissing = allow; }
+  bool get_AllowMissingFiles() const override { return mAllowMissing; }
+  void Compact() override;
+  bool Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) override;
+  bool CheckIntegrity(String& text, uint32_t& count1, uint32_t& count2) override;
+  void WriteHeader() override;
+  smart_ptr<I_File> CreateEmbeddedFile(uint64_t name) override;
+  void JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) override;
+  void Reload() override;
+  void FlushJournal() override;
+  void put_Journal(RollbackJournal* journal) override;
+
+  // The core used by the embedded files and the segment map; the callers
+  // hold the segment lock as the comments say.
+  uint64_t BeginOfSegment(uint32_t n) const;
+  uint32_t ReadAt(void* buffer, uint64_t offset, uint32_t count);
+  // Under the main lock; a short write is an error.
+  void WriteAt(void const* buffer, uint64_t offset, uint32_t count);
+  uint64_t MapToVolumeOffset(I_File_Embedded& file, uint64_t offset);
+  // Segment lock exclusive for these five.
+  uint32_t AllocateNewSegment();
+  void AllocateSegments(I_File_Embedded& file, uint32_t count);
+  void DeallocateSegments(I_File_Embedded& file, uint32_t count);
+  void MoveSegment(uint32_t from, uint32_t to, int mode);
+  void GrowSegmentMap();
+  void TruncateFreeTail();
+  // Hands the journal every 4096-byte page of the range it still wants
+  // (reading them from the file when no buffer is given), then brings the
+  // journal to the disk.
+  // Without `flush` the journal is only brought to the disk by the next
+  // flush that precedes a write.
+  void JournalPages(void const* buffer, uint64_t offset, uint64_t length, bool ask, bool flush = true);
+  void JournalLength(uint64_t length);
+  // An embedded file is created or deleted.
+  void ChangeFileCount(int delta);
+
+  VolumeLock& SegmentLock() { return mSegmentLock; }
+  VolumeLock& ListLock() { return mListLock; }
+  VolumeLock& MainLock() { return mMainLock; }
+  SegmentMap_RBTree& Map() { return mMap; }
+  SegmentMapFile& MapFile() { return *mMapFile; }
+  FilesTableEmb& Table() { return *mTable; }
+  VolumeHeader const& Header() const { return mHeader; }
+  // Segments the map area counts (one more while the map grows).
+  uint32_t MapArea() const { return mHeader.mMapCount + (mGrowingMap.load() ? 1u : 0u); }
+  uint32_t LastSegment() const;
+  bool IsJournaled() const { return mJournal != nullptr; }
+  Cache* get_DataCache() const { return mDataCache; }
+  I_File* get_File() const { return mFile.get(); }
+  std::string PathText() const;
+  void Unlist(File_Embedded_OnFile* file);
+  // Every embedded file that exists as an object, the file table first.
+  std::vector<smart_ptr<File_Embedded_OnFile>> OpenFiles();
+  // The same as plain pointers, under the list lock held by the caller.
+  std::vector<I_File_Embedded*> ListedFiles() const;
+
+ private:
+  void ReadHeader();
+  void WriteHeaderCore();
+  void CheckOpenFile(char const* what) const;
+  void FlushFile();
+  // Writes the data cache's dirty pages of the open embedded files; called
+  // without the volume's locks.
+  void FlushDataPages();
+
+  uint16_t mIndex;
+  bool mZeroNew = true;
+  bool mZeroMoved = false;
+  bool mAllowMissing = false;
+  // The data cache serves the embedded files; with it, the map cache serves
+  // the segment map's writes (its records are read from memory) and the
+  // table cache the file table's pages. Without a data cache both work on
+  // the file directly.
+  Cache* mDataCache;
+  Cache* mTableCache;
+  Cache* mMapCache;
+  smart_ptr<I_File> mFile;
+  RollbackJournal* mJournal = nullptr;
+  bool mIsOpen = false;
+  bool mIsReadOnly = false;
+  I_VolumeHeaderCustom* mCustom = nullptr;
+  VolumeHeader mHeader;
+  std::atomic<bool> mHeaderDirty{true};
+  bool mNeedSwap = false;
+  // Read by map pages written back from other threads.
+  std::atomic<bool> mGrowingMap{false};
+  smart_ptr<FilesTableEmb> mTable;
+  smart_ptr<SegmentMapFile> mMapFile;
+  SegmentMap_RBTree mMap;
+  VolumeLock mSegmentLock;
+  VolumeLock mListLock;
+  VolumeLock mMainLock;
+  std::vector<File_Embedded_OnFile*> mOpenFiles;
+};
+
+// A disk volume, unbound and closed, with a reference.
+smart_ptr<I_Volume> MakeVolumeOnFile(uint16_t index, Cache* dataCache, Cache* tableCache, Cache* mapCache);
+
+}  // namespace tqr

@@ -1,0 +1,153 @@
+#include "zkernel/text/patterns/date_time_text.h"
+
+#include <limits>
+#include <string>
+
+#include "zshared/foundation/hooks/hooks.h"
+
+namespace tqr {
+
+namespace {
+
+// The text's invariant characters as bytes; it ends at its first unit that
+// is not one, as the conversion turns such units into 0.
+std::string Narrow(char16_t const* text) {
+  int32_t const length = pzu_strlen(text);
+  std::string bytes(static_cast<size_t>(length), '\0');
+  pzu_u2a(text, bytes.data(), length, false);
+  size_t const end = bytes.find('\0');
+  if (end != std::string::npos) bytes.resize(end);
+  return bytes;
+}
+
+// Reads numbers from a text the way a formatted scan does: blanks before a
+// number are skipped, then an optional sign and at least one digit; between
+// numbers exactly one character of any kind. Reading stops at the first
+// number that is not there.
+class NumberReader {
+ public:
+  NumberReader(std::string const& text, size_t from) : mText(text), mAt(from) {}
+
+  // Reads the fields in order; the first one that is not there ends the reading.
+  template <class... Fields>
+  void ReadInOrder(Fields&... fields) {
+    bool going = true;
+    ((going = going && ReadField(fields)), ...);
+  }
+
+  bool Read(int64_t& out) {
+    size_t at = mAt;
+    while (at < mText.size() && (mText[at] == ' ' || (mText[at] >= '\t' && mText[at] <= '\r'))) ++at;
+    bool negative = false;
+    if (at < mText.size() && (mText[at] == '+' || mText[at] == '-')) negative = mText[at++] == '-';
+    size_t const digits = at;
+    int64_t value = 0;
+    for (; at < mText.size() && mText[at] >= '0' && mText[at] <= '9'; ++at) {
+      if (value < kLimit) value = value * 10 + (mText[at] - '0');
+    }
+    if (at == digits) return false;
+    mAt = at;
+    out = negative ? -value : value;
+    return true;
+  }
+
+  bool ReadField(int32_t& out) { return Separator() && ReadSigned(out); }
+  bool ReadField(uint16_t& out) { return Separator() && ReadUnsigned(out); }
+
+  // One character of any kind between two numbers.
+  bool Separator() {
+    if (mFirst) {
+      mFirst = false;
+      return true;
+    }
+    if (mAt >= mText.size()) return false;
+    ++mAt;
+    return true;
+  }
+
+  // A signed 32-bit number, held at the type's bounds.
+  bool ReadSigned(int32_t& out) {
+    int64_t value = 0;
+    if (!Read(value)) return false;
+    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
+    out = static_cast<int32_t>(value);
+    return true;
+  }
+
+  // An unsigned 16-bit number, wrapped as an unsigned conversion wraps it.
+  bool ReadUnsigned(uint16_t& out) {
+    int64_t value = 0;
+    if (!Read(value)) return false;
+    out = static_cast<uint16_t>(static_cast<uint64_t>(value));
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kLimit = int64_t{1} << 40;
+  std::string const& mText;
+  size_t mAt;
+  bool mFirst = true;
+};
+
+char LowByte(char16_t unit) {
+  return static_cast<char>(unit & 0xFF);
+}
+
+}  // namespace
+
+bool ParseDateText(char16_t const* text, DTFormat const* format, int32_t& year, uint16_t& month,
+                   uint16_t& day) {
+  if (text == nullptr || format == nullptr) return true;
+  std::string const bytes = Narrow(text);
+  if (bytes.find(LowByte(format->DateSep)) != std::string::npos) {
+    bool const negative = !bytes.empty() && bytes[0] == '-';
+    NumberReader reader(bytes, negative ? 1 : 0);
+    switch (format->DateFormat) {
+      case kMDY:
+        reader.ReadInOrder(month, day, year);
+        break;
+      case kDMY:
+        reader.ReadInOrder(day, month, year);
+        break;
+      case kYMD:
+        reader.ReadInOrder(year, month, day);
+        break;
+      default:
+        break;
+    }
+    if (negative && year != std::numeric_limits<int32_t>::min()) year = -year;
+    format->AdjustCentury(year);
+    return false;
+  }
+  if (bytes.size() >= 3 && bytes[2] == LowByte(format->TimeSep)) {
+    year = 0;
+    month = 0;
+    day = 0;
+    return false;
+  }
+  return true;
+}
+
+bool ParseTimeText(char16_t const* text, DTFormat const* format, uint16_t& hour, uint16_t& minute,
+                   uint16_t& second, uint16_t& millisecond) {
+  if (text == nullptr || format == nullptr) return true;
+  std::string const bytes = Narrow(text);
+  millisecond = 0;
+  size_t from = bytes.find(' ');
+  if (from == std::string::npos && bytes.find(LowByte(format->TimeSep)) != std::string::npos) from = 0;
+  if (from != std::string::npos) {
+    NumberReader reader(bytes, from);
+    reader.ReadInOrder(hour, minute, second, millisecond);
+    return false;
+  }
+  if (bytes.find(LowByte(format->DateSep)) != std::string::npos) {
+    hour = 0;
+    minute = 0;
+    second = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tqr
