@@ -147,7 +147,6 @@ void bind_string_members() {
   extend_builtin_class({
       cls,
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
-      class_entry(DefClassEntries::doc, {Any("Immutable Unicode text.")}),
       class_entry(
           DefClassEntries::methods_override,
           {I_Cloneable::getClass(), script_method("clone", &s_self, nullptr, "Returns self (immutable)."),
