@@ -2,11 +2,15 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
+#include "zshared/quon/collections/iterable.h"
+#include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/core/union.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/number_text.h"
@@ -43,13 +47,16 @@ namespace internal {
 // anything else after "{" is text, and an unfinished placeholder at the end
 // is dropped. A missing or None argument gives nothing, a string its text,
 // any other value its display text.
-String expand_placeholders(std::u16string_view text, Any const* values, unsigned count) {
+// `fetch(index)` gives argument `index` (below `count`); arguments are
+// fetched only for the placeholders that use them.
+template <class Fetch>
+String expand_placeholders(std::u16string_view text, Fetch const& fetch, unsigned count) {
   std::u16string out;
-  out.reserve(text.size() + 16 * count);
+  out.reserve(text.size() + 16 * std::min(count, 64u));
   unsigned automatic = 0;
   auto put = [&](int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(count)) return;
-    Any value = unwrap(values[index]);
+    Any value = unwrap(fetch(static_cast<unsigned>(index)));
     if (value.empty() || value.is_kind(ObjectType::NONE)) return;
     out += value.is_kind(ObjectType::STRING) ? String(value).u16() : display(value).u16();
   };
@@ -92,7 +99,20 @@ String expand_placeholders(std::u16string_view text, Any const* values, unsigned
 }  // namespace internal
 
 String String::arg_n(Any const* values, unsigned count) const {
-  return expand_placeholders(u16(), values, count);
+  return expand_placeholders(
+      u16(), [values](unsigned i) -> Any const& { return values[i]; }, count);
+}
+
+String String::argWith(Any const& items) const {
+  if (Union<I_Sequence_Generic, None> sequence = I_Sequence_Generic::cast(items); !sequence.empty()) {
+    I_Sequence_Generic in_place(static_cast<Any const&>(sequence));
+    return expand_placeholders(
+        u16(), [&in_place](unsigned i) { return in_place.atOr(static_cast<int>(i), Any()); },
+        in_place.length());
+  }
+  std::optional<std::vector<Any>> collected = iterable_items(unwrap(items));
+  if (!collected) return String();
+  return arg_n(collected->data(), static_cast<unsigned>(collected->size()));
 }
 
 Any String::tryFromUtf16(std::u16string_view text) {

@@ -11,6 +11,7 @@
 namespace quon {
 
 class List_Generic;
+class Tuple_Generic;
 class Integer;
 class Float;
 class Type;
@@ -51,6 +52,9 @@ class String : public Any {
     return arg_n(values, sizeof...(A));
   }
   String arg_n(Any const* values, unsigned count) const;
+  // The placeholders filled from the items: a sequence is read in place,
+  // any other iterable collected first (the empty string when that fails).
+  String argWith(Any const& items) const;
   // A copy with every character mapped to its lower-case form (Unicode
   // simple case mapping, so the length in characters stays the same).
   String toLower() const;
@@ -59,32 +63,67 @@ class String : public Any {
   String capitalized() const;
 
   // ---- searching (units are UTF-16; indexes below 0 count from the end)
-  // The unit at the index, 0 outside the text.
+  // The unit at the index, 0 (or `fallback`) outside the text.
   char16_t at(int index) const;
+  char16_t atOr(int index, char16_t fallback) const;
+  // A start outside the text (after the length is added) finds nothing.
   int indexOf(char16_t unit, int from = 0) const;
   // An empty needle is never found.
   int indexOf(String const& needle, int from = 0) const;
-  int lastIndexOf(String const& needle) const;
+  // The last position at or before `from`.
+  int lastIndexOf(char16_t unit, int from = INT32_MAX) const;
+  int lastIndexOf(String const& needle, int from = INT32_MAX) const;
+  bool contains(char16_t unit) const;
+  // An empty needle is never contained.
   bool contains(String const& needle) const;
   // Non-overlapping occurrences; 0 for an empty needle.
+  int count(char16_t unit) const;
   int count(String const& needle) const;
+  // A null text is a prefix and a suffix of every string; byte texts are
+  // UTF-8.
+  bool startsWith(char16_t unit) const;
+  bool startsWith(char const* prefix) const;
+  bool startsWith(char16_t const* prefix) const;
   bool startsWith(String const& prefix) const;
+  bool endsWith(char16_t unit) const;
+  bool endsWith(char const* suffix) const;
+  bool endsWith(char16_t const* suffix) const;
   bool endsWith(String const& suffix) const;
+  // '?' matches one unit, '*' any run; case-sensitive, no escapes.
+  bool matchesWildcard(String const& pattern) const;
+  // Case-insensitive order in which equal texts before trailing numbers
+  // order by those numbers: "file9" before "file10". -1, 0 or 1.
+  int64_t compareNatural(String const& other) const;
 
   // ---- deriving; slices share the text. A result beyond 2^31 - 1 units
   // throws the Error "The result is too long: {} units."
+  // A start outside the text gives the empty string; a stop beyond the end
+  // is the end.
   String sliced(int from) const;
   String sliced(int from, int to) const;
+  String substr(int start, int count) const;
+  // Fields `start` to `end` (inclusive, negative ones counted from the
+  // last) of the text split at the separator, joined by it again.
+  String section(char16_t separator, int start, int end) const;
   List_Generic split(char16_t separator) const;
   List_Generic split(String const& separator) const;
+  List_Generic splitSkipEmpty(char16_t separator) const;
   List_Generic splitSkipEmpty(String const& separator) const;
-  // The items' texts with this text between them.
+  // The items with this text between them: strings whole, integers from
+  // -128 to 65535 as one code unit (negative ones sign-extended); the first
+  // item of any other kind ends the items.
   String join(Any const& items) const;
+  // Replaced text is not searched again.
+  String replaced(char16_t before, char16_t after) const;
+  String replaced(char16_t before, String const& after) const;
+  String replaced(String const& before, char16_t after) const;
   String replaced(String const& before, String const& after) const;
   String repeated(int64_t count) const;
   String paddedLeft(int width, char16_t fill) const;
   String paddedRight(int width, char16_t fill) const;
   String trimmed() const;
+  String ltrimmed() const;
+  String rtrimmed() const;
   String reversed() const;
 
   // ---- numbers. Blanks before the number and its sign are skipped; "0x"
@@ -92,8 +131,13 @@ class String : public Any {
   // are "invalid stoll argument", "stoll argument out of range" and their
   // "stoull" forms for unsigned reads.
   Union<Integer, Computed<Integer>, Error> toInteger() const;
+  // The number that starts the text and the text after it, as a tuple;
+  // out-of-range integers give the nearest limit. "Unable to convert:
+  // '{}'." when no number starts the text.
+  Union<Tuple_Generic, Error> toIntegerAndTail() const;
   // "Unable to convert: '{}'." when no number starts the text.
   Union<Float, Computed<Float>, Error> toFloat() const;
+  Union<Tuple_Generic, Error> toFloatAndTail() const;
 
   // The value as a string (computed values evaluated, weak references
   // resolved, prototypes looked through), or None.

@@ -55,8 +55,35 @@ int s_at(String self, int index) {
 int s_index_of(String self, String needle, int from) {
   return self.indexOf(needle, from);
 }
-int s_last_index_of(String self, String needle) {
-  return self.lastIndexOf(needle);
+int s_at_or(String self, int index, Any fallback) {
+  return self.atOr(index, unit_of(fallback));
+}
+int s_last_index_of(String self, String needle, int from) {
+  return self.lastIndexOf(needle, from);
+}
+String s_substr(String self, int start, int count) {
+  return self.substr(start, count);
+}
+String s_section(String self, Any separator, int start, int end) {
+  return self.section(unit_of(separator), start, end);
+}
+int64_t s_compare_natural(String self, String other) {
+  return self.compareNatural(other);
+}
+bool s_matches_wildcard(String self, String pattern) {
+  return self.matchesWildcard(pattern);
+}
+String s_ltrimmed(String self) {
+  return self.ltrimmed();
+}
+String s_rtrimmed(String self) {
+  return self.rtrimmed();
+}
+Any s_to_integer_and_tail(String self) {
+  return self.toIntegerAndTail();
+}
+Any s_to_float_and_tail(String self) {
+  return self.toFloatAndTail();
 }
 bool s_contains(String self, String needle) {
   return self.contains(needle);
@@ -163,8 +190,24 @@ void bind_string_members() {
            script_method("at", &s_at, "self, index", "The UTF-16 unit at the index."),
            script_method("indexOf", &s_index_of, "self, needle, from",
                          "Position of the first occurrence, or -1.", {}, false, {Any(0)}),
-           script_method("lastIndexOf", &s_last_index_of, "self, needle",
-                         "Position of the last occurrence, or -1."),
+           script_method("atOr", &s_at_or, "self, index, fallback",
+                         "The UTF-16 unit at the index, or the fallback's first unit."),
+           script_method("lastIndexOf", &s_last_index_of, "self, needle, from",
+                         "Position of the last occurrence at or before from, or -1.", {}, false,
+                         {Any(INT32_MAX)}),
+           script_method("substr", &s_substr, "self, start, count", "The count units from start."),
+           script_method("section", &s_section, "self, separator, start, end",
+                         "Fields start to end of the text split at the separator.", {}, false, {Any(-1)}),
+           script_method("compareNatural", &s_compare_natural, "self, other",
+                         "-1, 0 or 1; numbers ending equal texts compare by value, case is ignored."),
+           script_method("matchesWildcard", &s_matches_wildcard, "self, pattern",
+                         "TRUE if the text matches the pattern of '?' and '*'."),
+           script_method("ltrimmed", &s_ltrimmed, nullptr, "White space removed at the start."),
+           script_method("rtrimmed", &s_rtrimmed, nullptr, "White space removed at the end."),
+           script_method("toIntegerAndTail", &s_to_integer_and_tail, nullptr,
+                         "The integer that starts the text and the rest of the text."),
+           script_method("toFloatAndTail", &s_to_float_and_tail, nullptr,
+                         "The float that starts the text and the rest of the text."),
            script_method("contains", &s_contains, "self, needle", "TRUE if the text occurs."),
            script_method("count", &s_count, "self, needle", "Number of non-overlapping occurrences."),
            script_method("startsWith", &s_starts_with, "self, prefix", "TRUE if the text starts so."),

@@ -1,0 +1,259 @@
+// Strings: positions counted from the end, prefix and suffix tests, slices
+// and sections, joins of units, unit replacement, natural order, wildcards,
+// numbers with the text after them, and placeholders filled from iterables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/scalars.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/string.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+namespace {
+
+std::string shape(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.empty()) return "<empty>";
+  if (plain.is_kind(ObjectType::STRING)) return "'" + std::string(String(plain).u8()) + "'";
+  if (plain.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(plain).value());
+  if (plain.is_kind(ObjectType::BOOLEAN)) return Boolean(plain).value() ? "TRUE" : "FALSE";
+  if (plain.is_kind(ObjectType::FLOAT)) return "F:" + std::string(Float(plain).toString().u8());
+  if (plain.is_kind(ObjectType::TUPLE)) {
+    Tuple_Generic tuple(plain);
+    std::string made = "(";
+    for (unsigned i = 0; i < tuple.length(); ++i) made += (i ? ", " : "") + shape(tuple.at(int(i)));
+    return made + ")";
+  }
+  Error error = Error::cast(plain);
+  return error.hasError() ? "E:" + std::string(error.message().u8()) : "?";
+}
+
+struct int_row {
+  char const* name;
+  std::function<int64_t()> run;
+  int64_t expected;
+};
+
+void check(std::vector<int_row> const& rows) {
+  for (int_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.run(), r.expected);
+  }
+}
+
+struct text_row {
+  char const* name;
+  std::function<Any()> run;
+  char const* expected;
+};
+
+void check(std::vector<text_row> const& rows) {
+  for (text_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shape(r.run()), r.expected);
+  }
+}
+
+}  // namespace
+
+TEST(StringSearch, PositionsCountFromTheEndAndEmptyNeedlesAreNeverFound) {
+  String abc("abc"), aba("aba"), abab("abab"), empty;
+  check({
+      {"at(-1)", [&] { return abc.at(-1); }, u'c'},
+      {"at(3)", [&] { return abc.at(3); }, 0},
+      {"at(-4)", [&] { return abc.at(-4); }, 0},
+      {"atOr(5, ?)", [&] { return abc.atOr(5, u'?'); }, u'?'},
+      {"indexOf empty", [&] { return abc.indexOf(String(u""), 0); }, -1},
+      {"contains empty", [&] { return abc.contains(String(u"")); }, 0},
+      {"indexOf(c, -1)", [&] { return abc.indexOf(u'c', -1); }, 2},
+      {"indexOf(a, 3)", [&] { return abc.indexOf(u'a', 3); }, -1},
+      {"indexOf(a, -10)", [&] { return abc.indexOf(u'a', -10); }, -1},
+      {"indexOf needle longer", [&] { return abc.indexOf(String("abcd")); }, -1},
+      {"lastIndexOf(a, 10)", [&] { return aba.lastIndexOf(u'a', 10); }, 2},
+      {"lastIndexOf(a, -2)", [&] { return aba.lastIndexOf(u'a', -2); }, 0},
+      {"lastIndexOf(a, -5)", [&] { return aba.lastIndexOf(u'a', -5); }, -1},
+      {"lastIndexOf(ab, 5)", [&] { return abab.lastIndexOf(String("ab"), 5); }, 2},
+      {"lastIndexOf(ab, 1)", [&] { return abab.lastIndexOf(String("ab"), 1); }, 0},
+      {"count(aa) of aaaa", [&] { return String("aaaa").count(String("aa")); }, 2},
+      {"count(a)", [&] { return aba.count(u'a'); }, 2},
+      {"contains(b)", [&] { return aba.contains(u'b'); }, 1},
+      {"contains(z)", [&] { return aba.contains(u'z'); }, 0},
+      {"startsWith(null bytes)", [&] { return abc.startsWith(static_cast<char const*>(nullptr)); }, 1},
+      {"endsWith(null units)", [&] { return abc.endsWith(static_cast<char16_t const*>(nullptr)); }, 1},
+      {"empty startsWith(a)", [&] { return empty.startsWith(u'a'); }, 0},
+      {"startsWith(String())", [&] { return abc.startsWith(String()); }, 1},
+      {"startsWith(ab bytes)", [&] { return abc.startsWith("ab"); }, 1},
+      {"endsWith(bc units)", [&] { return abc.endsWith(u"bc"); }, 1},
+      {"endsWith(c)", [&] { return abc.endsWith(u'c'); }, 1},
+      {"startsWith(ä bytes) of UTF-16", [&] { return String(u"äx").startsWith("ä"); }, 1},
+  });
+}
+
+TEST(StringSearch, SlicesSectionsJoinsAndReplacements) {
+  String abc("abc"), fields("a,b,c,d");
+  List_Generic parts = List_Generic::create({Any("a"), Any(66), Any("c")});
+  check({
+      {"sliced(1)", [&] { return abc.sliced(1); }, "'bc'"},
+      {"sliced(3)", [&] { return abc.sliced(3); }, "''"},
+      {"sliced(-2)", [&] { return abc.sliced(-2); }, "'bc'"},
+      {"sliced(-10)", [&] { return abc.sliced(-10); }, "''"},
+      {"sliced(1, 100)", [&] { return abc.sliced(1, 100); }, "'bc'"},
+      {"sliced(2, 1)", [&] { return abc.sliced(2, 1); }, "''"},
+      {"substr(1, 0)", [&] { return abc.substr(1, 0); }, "''"},
+      {"substr(-2, 1)", [&] { return abc.substr(-2, 1); }, "'b'"},
+      {"section(1, 2)", [&] { return fields.section(u',', 1, 2); }, "'b,c'"},
+      {"section(-2, -1)", [&] { return fields.section(u',', -2, -1); }, "'c,d'"},
+      {"section(2, 99)", [&] { return fields.section(u',', 2, 99); }, "'c,d'"},
+      {"section(3, 1)", [&] { return fields.section(u',', 3, 1); }, "''"},
+      {"section(0, 0)", [&] { return fields.section(u',', 0, 0); }, "'a'"},
+      {"join units", [&] { return String("-").join(parts); }, "'a-B-c'"},
+      {"join nothing", [&] { return String("-").join(List_Generic::create({})); }, "''"},
+      {"join empty separator",
+       [&] {
+         return String().join(List_Generic::create({Any("a"), Any("b")}));
+       },
+       "'ab'"},
+      {"join stops at a float",
+       [&] {
+         return String("-").join(List_Generic::create({Any("a"), Any(1.5), Any("c")}));
+       },
+       "'a'"},
+      {"replaced(a, '')", [&] { return String("banana").replaced(u'a', String(u"")); }, "'bnn'"},
+      {"replaced(an, X)", [&] { return String("banana").replaced(String("an"), u'X'); }, "'bXXa'"},
+      {"replaced(a, aa)", [&] { return String("aa").replaced(String("a"), String("aa")); }, "'aaaa'"},
+      {"replaced('', x)", [&] { return abc.replaced(String(""), String("x")); }, "'abc'"},
+      {"replaced(a, z) units", [&] { return String("banana").replaced(u'a', u'z'); }, "'bznznz'"},
+      {"replaced slice needle",
+       [&] { return String("xabyab").replaced(String("zzab").sliced(2), String("-")); }, "'x-y-'"},
+      {"ltrimmed", [&] { return String("  a  ").ltrimmed(); }, "'a  '"},
+      {"rtrimmed", [&] { return String("  a  ").rtrimmed(); }, "'  a'"},
+  });
+  EXPECT_EQ(String("-").join(List_Generic::create({Any("a"), Any(-1)})).u16(), std::u16string(u"a-\uFFFF"));
+  std::vector<std::string> skipped;
+  List_Generic pieces = String(",a,,b,").splitSkipEmpty(u',');
+  for (unsigned i = 0; i < pieces.length(); ++i) skipped.push_back(shape(pieces.at(i)));
+  EXPECT_EQ(skipped, (std::vector<std::string>{"'a'", "'b'"}));
+  EXPECT_EQ(String("").splitSkipEmpty(u',').length(), 0u);
+}
+
+TEST(StringSearch, NaturalOrderAndWildcards) {
+  check({
+      {"file9 vs file10", [] { return String("file9").compareNatural(String("file10")); }, -1},
+      {"a vs A", [] { return String("a").compareNatural(String("A")); }, 0},
+      {"'' vs a", [] { return String("").compareNatural(String("a")); }, -1},
+      {"a vs ''", [] { return String("a").compareNatural(String("")); }, 1},
+      {"'' vs ''", [] { return String("").compareNatural(String("")); }, 0},
+      {"abc1 vs abd1", [] { return String("abc1").compareNatural(String("abd1")); }, -1},
+      {"10 vs 9", [] { return String("10").compareNatural(String("9")); }, 1},
+      {"A2 vs a11", [] { return String("A2").compareNatural(String("a11")); }, -1},
+      {"x10 vs X010", [] { return String("x10").compareNatural(String("X010")); }, 0},
+      {"file10.txt vs file9.txt", [] { return String("file10.txt").compareNatural(String("file9.txt")); },
+       -1},
+      {"ab vs abc", [] { return String("ab").compareNatural(String("abc")); }, -1},
+      {"Ä vs ä", [] { return String("Ä").compareNatural(String("ä")); }, 0},
+  });
+  struct row {
+    char const* text;
+    char const* pattern;
+    bool matches;
+  };
+  row const rows[] = {
+      {"hello", "h*lo", true}, {"hello", "h?llo", true}, {"hello", "*", true},  {"", "", true},
+      {"", "*", true},         {"", "?", false},         {"abc", "a*", true},   {"abc", "*b", false},
+      {"abc", "*b*", true},    {"a*c", "a*c", true},     {"abc", "ABC", false}, {"aXbYb", "a*b", true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::string(r.text) + " ~ " + r.pattern);
+    EXPECT_EQ(String(r.text).matchesWildcard(String(r.pattern)), r.matches);
+  }
+}
+
+TEST(StringNumbersWithTail, TheNumberAndTheRestOfTheText) {
+  check({
+      {"12abc", [] { return String("12abc").toIntegerAndTail(); }, "(12, 'abc')"},
+      {"0x1Fg", [] { return String("0x1Fg").toIntegerAndTail(); }, "(31, 'g')"},
+      {"-0x10 rest", [] { return String("-0x10 rest").toIntegerAndTail(); }, "(-16, ' rest')"},
+      {"99", [] { return String("99").toIntegerAndTail(); }, "(99, '')"},
+      {" -5x", [] { return String(" -5x").toIntegerAndTail(); }, "(-5, 'x')"},
+      {"abc", [] { return String("abc").toIntegerAndTail(); }, "E:Unable to convert: 'abc'."},
+      {"twenty nines", [] { return String("99999999999999999999").toIntegerAndTail(); }, "(-1, '')"},
+      {"2.5kg", [] { return String("2.5kg").toFloatAndTail(); }, "(F:2.5, 'kg')"},
+      {"x float", [] { return String("x").toFloatAndTail(); }, "E:Unable to convert: 'x'."},
+  });
+  Any huge = String("99999999999999999999").toIntegerAndTail();
+  EXPECT_EQ(static_cast<object_value_integer*>(unwrap(Tuple_Generic(unwrap(huge)).at(0)).get())->bits(),
+            UINT64_MAX)
+      << "an unsigned read beyond 64 bits gives the largest value";
+  Any infinite = String("1e400").toFloat();
+  EXPECT_TRUE(std::isinf(Float(unwrap(infinite)).value()));
+}
+
+TEST(StringPlaceholders, FilledFromASequenceOrAnIterable) {
+  List_Generic two = List_Generic::create({Any("a"), Any(2)});
+  check({
+      {"list", [&] { return String("{1}/{0}").argWith(two); }, "'2/a'"},
+      {"missing", [&] { return String("{5}").argWith(two); }, "''"},
+      {"string is a sequence of units", [&] { return String("{0}{1}").argWith(String("AB")); }, "'6566'"},
+      {"not iterable", [&] { return String("x{}").argWith(Any(5)); }, "''"},
+      {"'{007}' of eight",
+       [&] {
+         return String("{007}").argWith(
+             List_Generic::create({Any(0), Any(1), Any(2), Any(3), Any(4), Any(5), Any(6), Any("seven")}));
+       },
+       "'seven'"},
+      {"'{{{}' of 5", [&] { return String("{{{}").arg(Any(5)); }, "'{5'"},
+      {"'{0:x}' stays", [&] { return String("{0:x}").arg(Any(5)); }, "'{0:x}'"},
+      {"'{-1}' stays", [&] { return String("{-1}").arg(Any(5)); }, "'{-1}'"},
+      {"lone '{'", [&] { return String("{").arg(Any(5)); }, "''"},
+      {"empty format", [&] { return String("").arg(Any(5)); }, "''"},
+  });
+}
+
+// The same operations reached through the script class's methods.
+TEST(StringSearch, TheScriptMethodsReachTheOperations) {
+  auto call = [](Any const& self, char const* name, std::vector<Any> args) -> Any {
+    Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+    if (bound.empty()) return Error(String("no method"));
+    return I_Callable_Generic(static_cast<Any const&>(bound))
+        .call_n(args.data(), static_cast<unsigned>(args.size()));
+  };
+  check({
+      {"atOr",
+       [&] {
+         return call(String("ab"), "atOr", {Any(5), Any("?")});
+       },
+       "63"},
+      {"lastIndexOf default", [&] { return call(String("abab"), "lastIndexOf", {Any("ab")}); }, "2"},
+      {"lastIndexOf from",
+       [&] {
+         return call(String("abab"), "lastIndexOf", {Any("ab"), Any(1)});
+       },
+       "0"},
+      {"substr",
+       [&] {
+         return call(String("abc"), "substr", {Any(1), Any(1)});
+       },
+       "'b'"},
+      {"section to the end",
+       [&] {
+         return call(String("a,b,c"), "section", {Any(","), Any(1)});
+       },
+       "'b,c'"},
+      {"compareNatural", [&] { return call(String("file9"), "compareNatural", {Any("file10")}); }, "-1"},
+      {"matchesWildcard", [&] { return call(String("hello"), "matchesWildcard", {Any("h*o")}); }, "TRUE"},
+      {"ltrimmed", [&] { return call(String(" a "), "ltrimmed", {}); }, "'a '"},
+      {"rtrimmed", [&] { return call(String(" a "), "rtrimmed", {}); }, "' a'"},
+      {"toIntegerAndTail", [&] { return call(String("12abc"), "toIntegerAndTail", {}); }, "(12, 'abc')"},
+      {"toFloatAndTail", [&] { return call(String("x"), "toFloatAndTail", {}); },
+       "E:Unable to convert: 'x'."},
+  });
+}
