@@ -8,6 +8,7 @@
 
 #include "zshared/quon/core/any.h"
 #include "zshared/quon/core/interface_handles.h"
+#include "zshared/quon/core/iterator_sequence.h"
 #include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/text/string.h"
@@ -597,6 +598,12 @@ class I_Sequence : public I_Sequence_Generic {
   QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
   // The item at the index; empty when there is none.
   T at(int index) const { return T(I_Sequence_Generic::atOr(index, Any())); }
+  // A range loop visits the items present when it begins, up to the first
+  // one that is not a T.
+  internal::iterator_sequence begin() const {
+    return internal::iterator_sequence(T::getType(), *this, static_cast<int>(length()));
+  }
+  internal::iterator_sequence end() const { return internal::iterator_sequence(T::getType(), Any(), 0); }
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed
