@@ -115,6 +115,22 @@ String String::argWith(Any const& items) const {
   return arg_n(collected->data(), static_cast<unsigned>(collected->size()));
 }
 
+namespace literals {
+
+String operator""_string(char const* text, std::size_t length) {
+  auto* made = object_value_string_u8::create_literal(text, text ? static_cast<uint32_t>(length) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String operator""_string(char16_t const* text, std::size_t length) {
+  auto* made = object_value_string_u16::create_literal(text, text ? static_cast<uint32_t>(length) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+}  // namespace literals
+
 Any String::tryFromUtf16(std::u16string_view text) {
   if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 text."));
   return String(text);
@@ -199,3 +215,7 @@ String String::fromFloat(double value) {
 }
 
 }  // namespace quon
+
+std::size_t std::hash<quon::String>::operator()(quon::String const& text) const noexcept {
+  return text.empty() ? 2166136261u : text.object()->hash();
+}

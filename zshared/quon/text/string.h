@@ -2,7 +2,9 @@
 // and bytes. Text given without content yields the shared empty objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -245,4 +247,17 @@ class ByteArray : public Any {
 // The display text of a value, used in messages.
 String display(Any const& value);
 
+namespace literals {
+// Strings over the literal's static text, neither copied nor validated.
+String operator""_string(char const* text, std::size_t length);
+String operator""_string(char16_t const* text, std::size_t length);
+}  // namespace literals
+
 }  // namespace quon
+
+// 32-bit FNV-1a over the UTF-16 bytes (zero bytes skipped): equal texts hash
+// alike whatever their storage.
+template <>
+struct std::hash<quon::String> {
+  std::size_t operator()(quon::String const& text) const noexcept;
+};

@@ -14,6 +14,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/text/text_limits.h"
@@ -32,8 +33,8 @@ String text(std::u16string_view units) {
   return String(units);
 }
 
-List_Generic list_of(small_vector<Any, 6>&& items) {
-  return List_Generic::create(std::move(items), String::getType());
+List_Generic list_of(small_vector<Any, 6>&& items, bool non_empty) {
+  return List_Generic::create(std::move(items), non_empty ? NonEmpty<String>::getType() : String::getType());
 }
 
 bool is_blank(char c) {
@@ -73,7 +74,7 @@ List_Generic pieces(String const& self, std::u16string_view separator, bool skip
   small_vector<Any, 6> items;
   if (separator.empty() || units.find(separator) == std::u16string_view::npos) {
     if (!skip_empty || !units.empty()) items.push_back(self);
-    return list_of(std::move(items));
+    return list_of(std::move(items), skip_empty);
   }
   std::size_t start = 0;
   for (std::size_t at = units.find(separator); at != std::u16string_view::npos;
@@ -82,7 +83,7 @@ List_Generic pieces(String const& self, std::u16string_view separator, bool skip
     start = at + separator.size();
   }
   if (!skip_empty || start < units.size()) items.push_back(text(units.substr(start)));
-  return list_of(std::move(items));
+  return list_of(std::move(items), skip_empty);
 }
 
 // Where the run of ASCII digits that ends the text starts (the length when

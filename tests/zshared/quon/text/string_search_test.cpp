@@ -13,6 +13,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -256,4 +257,48 @@ TEST(StringSearch, TheScriptMethodsReachTheOperations) {
       {"toFloatAndTail", [&] { return call(String("x"), "toFloatAndTail", {}); },
        "E:Unable to convert: 'x'."},
   });
+}
+
+TEST(StringLiterals, ViewTheirTextAndHashLikeAnyOtherStorage) {
+  using namespace quon::literals;
+  String bytes = "abc"_string, units = u"abc"_string;
+  EXPECT_EQ(bytes.u8(), "abc");
+  EXPECT_EQ(units.u8(), "abc");
+  EXPECT_EQ(bytes.u8().data(), "abc") << "the literal's own bytes, not a copy";
+  struct row {
+    char const* name;
+    String text;
+    std::size_t hash;
+  };
+  row const rows[] = {
+      {"UTF-8 literal", bytes, 440920331u},
+      {"UTF-16 literal", units, 440920331u},
+      {"UTF-16 copy", String(std::u16string_view(u"abc")), 440920331u},
+      {"empty", String(), 2166136261u},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(std::hash<String>()(r.text), r.hash);
+  }
+}
+
+TEST(NonEmptyStrings, CastAndTypeRefuseTheEmptyText) {
+  struct row {
+    char const* name;
+    Any value;
+    bool accepted;
+  };
+  row const rows[] = {
+      {"a", String("a"), true},
+      {"empty", String(""), false},
+      {"integer", Any(5), false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(!NonEmpty<String>::cast(r.value).empty(), r.accepted);
+    EXPECT_EQ(NonEmpty<String>::getType().matches(r.value), r.accepted);
+  }
+  EXPECT_EQ(NonEmpty<String>::getType().name().u8(), "NonEmpty<String>");
+  List_Generic pieces = String("a,,b").splitSkipEmpty(u',');
+  EXPECT_EQ(pieces.object()->elements_type().name().u8(), "NonEmpty<String>");
 }
