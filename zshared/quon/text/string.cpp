@@ -132,7 +132,7 @@ String operator""_string(char16_t const* text, std::size_t length) {
 }  // namespace literals
 
 Any String::tryFromUtf16(std::u16string_view text) {
-  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 text."));
+  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 data."));
   return String(text);
 }
 
@@ -142,7 +142,7 @@ String String::fromUtf32(char32_t const* text, int length) {
   units.reserve(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {
     char32_t c = text[i];
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return String();
     if (c >= 0x10000) {
       c -= 0x10000;
       units += static_cast<char16_t>(0xD800 + (c >> 10));

@@ -14,6 +14,7 @@ namespace quon {
 
 class List_Generic;
 class Tuple_Generic;
+class ByteArray;
 class Integer;
 class Float;
 class Type;
@@ -153,7 +154,25 @@ class String : public Any {
   static String fromFloat(double value);
   // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
   static Any tryFromUtf16(std::u16string_view text);
+  // A surrogate code point or one above 0x10FFFF gives the empty string.
   static String fromUtf32(char32_t const* text, int length);
+
+  // ---- encoded bytes, in the platform's byte order, without byte-order
+  // marks. The UTF-8 bytes are the string's own cached form.
+  ByteArray toUtf8() const;
+  ByteArray toUtf16() const;
+  // Empty for ill-formed text.
+  ByteArray toUtf32() const;
+  // A final 0 unit of the bytes is not part of the text; the bytes are not
+  // checked. An odd final byte (a partial final group) is ignored.
+  static String fromUtf8(ByteArray const& data);
+  static String fromUtf16(ByteArray const& data);
+  static String fromUtf32(ByteArray const& data);
+  // The same, checked: "Invalid UTF-8 data." and its UTF-16 and UTF-32
+  // forms when the bytes are not well-formed.
+  static Union<String, Error> tryFromUtf8(ByteArray const& data);
+  static Union<String, Error> tryFromUtf16(ByteArray const& data);
+  static Union<String, Error> tryFromUtf32(ByteArray const& data);
   static String fromWideString(wchar_t const* text, int length);
   static Type const& getType();
 };

@@ -33,6 +33,78 @@ char16_t unit_of(Any const& value) {
 String s_self(String self) {
   return self;
 }
+
+// A parameter that holds one code unit (an integer from 0 to 65535) or a
+// whole string.
+struct unit_or_text {
+  bool is_unit = false;
+  char16_t unit = 0;
+  String text;
+};
+
+unit_or_text unit_or_text_of(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.is_kind(ObjectType::INTEGER)) {
+    int64_t v = Integer(plain).value();
+    if (v < 0 || v > 0xFFFF) throw Error(String("Unsupported argument: {}.").arg(value));
+    return {true, static_cast<char16_t>(v), String()};
+  }
+  Union<String, None> text = String::cast(plain);
+  if (text.empty()) {
+    if (Error error = Error::cast(plain); error.hasError()) throw error;
+    throw Error(String("Unsupported argument: {}.").arg(value));
+  }
+  return {false, 0, String(static_cast<Any const&>(text))};
+}
+
+int s_find(String self, Any what, int from) {
+  unit_or_text w = unit_or_text_of(what);
+  return w.is_unit ? self.indexOf(w.unit, from) : self.indexOf(w.text, from);
+}
+Any s_compare(String self, Any other) {
+  Union<String, None> text = String::cast(other);
+  if (text.empty()) {
+    // Not a string: ordered by identity, as unrelated objects are.
+    auto a = reinterpret_cast<std::uintptr_t>(self.get()), b = reinterpret_cast<std::uintptr_t>(other.get());
+    return Any(a < b ? -1 : (a > b ? 1 : 0));
+  }
+  std::u16string_view a = self.u16(), b = String(static_cast<Any const&>(text)).u16();
+  int c = a.compare(b);
+  return Any(c < 0 ? -1 : (c > 0 ? 1 : 0));
+}
+String s_display(String self) {
+  std::u16string quoted(u"'");
+  quoted += self.u16();
+  quoted += u'\'';
+  return String(std::u16string_view(quoted));
+}
+ByteArray s_to_utf8(String self) {
+  return self.toUtf8();
+}
+ByteArray s_to_utf16(String self) {
+  return self.toUtf16();
+}
+ByteArray s_to_utf32(String self) {
+  return self.toUtf32();
+}
+String s_from_utf8(ByteArray data) {
+  return String::fromUtf8(data);
+}
+String s_from_utf16(ByteArray data) {
+  return String::fromUtf16(data);
+}
+String s_from_utf32(ByteArray data) {
+  return String::fromUtf32(data);
+}
+Any s_try_from_utf8(ByteArray data) {
+  return String::tryFromUtf8(data);
+}
+Any s_try_from_utf16(ByteArray data) {
+  return String::tryFromUtf16(data);
+}
+Any s_try_from_utf32(ByteArray data) {
+  return String::tryFromUtf32(data);
+}
 void s_init(Any) {}
 String s_add(String self, Any other) {
   std::u16string joined(self.u16());
@@ -58,8 +130,9 @@ int s_index_of(String self, String needle, int from) {
 int s_at_or(String self, int index, Any fallback) {
   return self.atOr(index, unit_of(fallback));
 }
-int s_last_index_of(String self, String needle, int from) {
-  return self.lastIndexOf(needle, from);
+int s_last_index_of(String self, Any needle, int from) {
+  unit_or_text n = unit_or_text_of(needle);
+  return n.is_unit ? self.lastIndexOf(n.unit, from) : self.lastIndexOf(n.text, from);
 }
 String s_substr(String self, int start, int count) {
   return self.substr(start, count);
@@ -85,34 +158,42 @@ Any s_to_integer_and_tail(String self) {
 Any s_to_float_and_tail(String self) {
   return self.toFloatAndTail();
 }
-bool s_contains(String self, String needle) {
-  return self.contains(needle);
+bool s_contains(String self, Any needle) {
+  unit_or_text n = unit_or_text_of(needle);
+  return n.is_unit ? self.contains(n.unit) : self.contains(n.text);
 }
-int s_count(String self, String needle) {
-  return self.count(needle);
+int s_count(String self, Any needle) {
+  unit_or_text n = unit_or_text_of(needle);
+  return n.is_unit ? self.count(n.unit) : self.count(n.text);
 }
-bool s_starts_with(String self, String prefix) {
-  return self.startsWith(prefix);
+bool s_starts_with(String self, Any prefix) {
+  unit_or_text p = unit_or_text_of(prefix);
+  return p.is_unit ? self.startsWith(p.unit) : self.startsWith(p.text);
 }
-bool s_ends_with(String self, String suffix) {
-  return self.endsWith(suffix);
+bool s_ends_with(String self, Any suffix) {
+  unit_or_text p = unit_or_text_of(suffix);
+  return p.is_unit ? self.endsWith(p.unit) : self.endsWith(p.text);
 }
 String s_sliced(String self, int from, Any to) {
   Any end = unwrap(to);
   if (end.empty() || end.is_kind(ObjectType::NONE)) return self.sliced(from);
   return self.sliced(from, static_cast<int>(Integer(end).value()));
 }
-Any s_split(String self, String separator) {
-  return self.split(separator);
+Any s_split(String self, Any separator) {
+  unit_or_text p = unit_or_text_of(separator);
+  return p.is_unit ? self.split(p.unit) : self.split(p.text);
 }
-Any s_split_skip_empty(String self, String separator) {
-  return self.splitSkipEmpty(separator);
+Any s_split_skip_empty(String self, Any separator) {
+  unit_or_text p = unit_or_text_of(separator);
+  return p.is_unit ? self.splitSkipEmpty(p.unit) : self.splitSkipEmpty(p.text);
 }
 String s_join(String self, Any items) {
   return self.join(items);
 }
-String s_replaced(String self, String before, String after) {
-  return self.replaced(before, after);
+String s_replaced(String self, Any before, Any after) {
+  unit_or_text b = unit_or_text_of(before), a = unit_or_text_of(after);
+  if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);
+  return a.is_unit ? self.replaced(b.text, a.unit) : self.replaced(b.text, a.text);
 }
 String s_repeated(String self, int64_t count) {
   return self.repeated(count);
@@ -214,8 +295,30 @@ void bind_string_members() {
            script_method("endsWith", &s_ends_with, "self, suffix", "TRUE if the text ends so."),
            script_method("sliced", &s_sliced, "self, start, end", "The text from start up to end.", {}, false,
                          {None::value()}),
-           script_method("split", &s_split, "self, separator", "The fields between separators."),
-           script_method("splitSkipEmpty", &s_split_skip_empty, "self, separator", "The non-empty fields."),
+           script_method("split", &s_split, "self, separator", "The fields between separators.", {}, false,
+                         {Any(",")}),
+           script_method("splitSkipEmpty", &s_split_skip_empty, "self, separator", "The non-empty fields.",
+                         {}, false, {Any(",")}),
+           script_method("find", &s_find, "self, what, from",
+                         "Searches for sub string or character in the string.", {}, false, {Any(0)}),
+           script_method("toString", &s_self, nullptr, "Returns itself."),
+           script_method("__compare__", &s_compare),
+           script_method("__display__", &s_display),
+           script_method("toUtf8", &s_to_utf8, nullptr, "Converts string to UTF-8 encoded data."),
+           script_method("toUtf16", &s_to_utf16, nullptr, "Converts string to UTF-16 encoded data."),
+           script_method("toUtf32", &s_to_utf32, nullptr, "Converts string to UTF-32 encoded data."),
+           script_method("fromUtf8", &s_from_utf8, "data", "Creates a string from UTF-8 encoded data.", {},
+                         true),
+           script_method("fromUtf16", &s_from_utf16, "data", "Creates a string from UTF-16 encoded data.", {},
+                         true),
+           script_method("fromUtf32", &s_from_utf32, "data", "Creates a string from UTF-32 encoded data.", {},
+                         true),
+           script_method("tryFromUtf8", &s_try_from_utf8, "data",
+                         "Creates a string from valid UTF-8 encoded data.", {}, true),
+           script_method("tryFromUtf16", &s_try_from_utf16, "data",
+                         "Creates a string from valid UTF-16 encoded data.", {}, true),
+           script_method("tryFromUtf32", &s_try_from_utf32, "data",
+                         "Creates a string from valid UTF-32 encoded data.", {}, true),
            script_method("join", &s_join, "self, items", "The items joined with this text between them."),
            script_method("replaced", &s_replaced, "self, before, after", "Every occurrence replaced."),
            script_method("repeated", &s_repeated, "self, count", "The text repeated."),
@@ -232,7 +335,8 @@ void bind_string_members() {
            script_method("toInteger", &s_to_integer, nullptr, "The text read as an integer."),
            script_method("toFloat", &s_to_float, nullptr, "The text read as a float.")}),
       class_entry(DefClassEntries::properties,
-                  {script_property<Integer>("length", &s_length, "Number of UTF-16 units.")}),
+                  {script_property<Integer>("length", &s_length, "Number of UTF-16 units."),
+                   script_property<Integer>("__len__", &s_length, "Count of characters in the string.")}),
   });
   cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));
   cls.object()->set_factory_unsafe(scalar_factory(String(), make_closure(&s_from, String())));

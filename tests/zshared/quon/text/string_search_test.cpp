@@ -302,3 +302,71 @@ TEST(NonEmptyStrings, CastAndTypeRefuseTheEmptyText) {
   List_Generic pieces = String("a,,b").splitSkipEmpty(u',');
   EXPECT_EQ(pieces.object()->elements_type().name().u8(), "NonEmpty<String>");
 }
+
+TEST(StringEncodings, BytesInEachFormAndTheirChecks) {
+  String text(u"a\u00e9\U0001F600");
+  EXPECT_EQ(text.toUtf8().bytes(), "a\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(text.toUtf16().length(), 8u);
+  EXPECT_EQ(text.toUtf32().length(), 12u);
+  EXPECT_EQ(String(std::u16string_view(u"\xD800", 1)).toUtf32().length(), 0u) << "a lone surrogate";
+  EXPECT_EQ(String::fromUtf16(text.toUtf16()).u16(), text.u16());
+  EXPECT_EQ(String::fromUtf32(text.toUtf32()).u16(), text.u16());
+  char32_t const bad_point[] = {0x110000};
+  check({
+      {"fromUtf8 drops a final zero", [] { return String::fromUtf8(ByteArray("ab\0", 3)); }, "'ab'"},
+      {"tryFromUtf8 bad", [] { return String::tryFromUtf8(ByteArray("\xff", 1)); }, "E:Invalid UTF-8 data."},
+      {"tryFromUtf8 good", [] { return String::tryFromUtf8(ByteArray("ok", 2)); }, "'ok'"},
+      {"tryFromUtf16 odd", [] { return String::tryFromUtf16(ByteArray("abc", 3)); },
+       "E:Invalid UTF-16 data."},
+      {"tryFromUtf16 lone surrogate",
+       [] { return String::tryFromUtf16(String(std::u16string_view(u"\xDC00", 1)).toUtf16()); },
+       "E:Invalid UTF-16 data."},
+      {"tryFromUtf32 partial", [] { return String::tryFromUtf32(ByteArray("abcde", 5)); },
+       "E:Invalid UTF-32 data."},
+      {"tryFromUtf32 beyond",
+       [&] { return String::tryFromUtf32(ByteArray(reinterpret_cast<char const*>(bad_point), 4)); },
+       "E:Invalid UTF-32 data."},
+      {"fromUtf32 beyond is empty", [&] { return String::fromUtf32(bad_point, 1); }, "''"},
+  });
+}
+
+TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
+  auto call = [](Any const& self, char const* name, std::vector<Any> args) -> Any {
+    Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+    if (bound.empty()) return Error(String("no method"));
+    return I_Callable_Generic(static_cast<Any const&>(bound))
+        .call_n(args.data(), static_cast<unsigned>(args.size()));
+  };
+  String test("test");
+  check({
+      {"find text", [&] { return call(test, "find", {Any("s")}); }, "2"},
+      {"find unit", [&] { return call(test, "find", {Any(115)}); }, "2"},
+      {"find from",
+       [&] {
+         return call(test, "find", {Any("t"), Any(1)});
+       },
+       "3"},
+      {"lastIndexOf", [&] { return call(test, "lastIndexOf", {Any("t")}); }, "3"},
+      {"count unit", [&] { return call(test, "count", {Any(116)}); }, "2"},
+      {"startsWith unit", [&] { return call(test, "startsWith", {Any(116)}); }, "TRUE"},
+      {"endsWith text", [&] { return call(test, "endsWith", {Any("st")}); }, "TRUE"},
+      {"contains unit", [&] { return call(test, "contains", {Any(122)}); }, "FALSE"},
+      {"replaced unit by text",
+       [&] {
+         return call(test, "replaced", {Any(101), Any("_E_")});
+       },
+       "'t_E_st'"},
+      {"split default", [&] { return call(String("a,b"), "split", {}); }, "?"},
+      {"a unit out of range", [&] { return call(test, "find", {Any(70000)}); },
+       "E:Unsupported argument: 70000."},
+      {"toString", [&] { return call(test, "toString", {}); }, "'test'"},
+      {"display", [&] { return call(String("it's"), "__display__", {}); }, "''it's''"},
+      {"compare less", [&] { return call(String("ab"), "__compare__", {Any("abc")}); }, "-1"},
+      {"compare greater", [&] { return call(String("abd"), "__compare__", {Any("abc")}); }, "1"},
+      {"compare equal", [&] { return call(String("abc"), "__compare__", {Any("abc")}); }, "0"},
+      {"length", [&] { return Any(test.propertyValue(meta_property_untyped("__len__"))); }, "4"},
+      {"toUtf8", [&] { return call(test, "toUtf8", {}); }, "?"},
+  });
+  Any split = unwrap(call(String("a,b"), "split", {}));
+  EXPECT_EQ(List_Generic(split).length(), 2u) << "',' is the default separator";
+}
