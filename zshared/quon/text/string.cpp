@@ -1,7 +1,5 @@
 #include "zshared/quon/text/string.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -179,31 +177,6 @@ std::string_view ByteArray::bytes() const {
 
 unsigned ByteArray::length() const {
   return empty() ? 0 : object()->length();
-}
-
-String String::toLower() const {
-  std::string_view text = u8();
-  std::string lowered;
-  lowered.reserve(text.size());
-  auto const* bytes = reinterpret_cast<utf8proc_uint8_t const*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t code = 0;
-    utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &code);
-    if (used <= 0) {
-      // Bytes that are no UTF-8 (the string holds none) are kept as they are.
-      lowered.push_back(static_cast<char>(*bytes));
-      ++bytes;
-      --left;
-      continue;
-    }
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_tolower(code), encoded);
-    lowered.append(reinterpret_cast<char const*>(encoded), static_cast<std::size_t>(n));
-    bytes += used;
-    left -= used;
-  }
-  return String(std::string_view(lowered));
 }
 
 String String::fromInteger(int64_t value, int radix) {

@@ -41,6 +41,12 @@ bool is_blank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The simple upper-case mapping: the library maps the sharp s to its capital
+// form, which the simple mapping does not (it has none).
+utf8proc_int32_t simple_upper(utf8proc_int32_t code) {
+  return code == 0xDF ? code : utf8proc_toupper(code);
+}
+
 String mapped(String const& self, utf8proc_int32_t (*map)(utf8proc_int32_t), bool first_only) {
   std::string_view bytes = self.u8();
   std::string out;
@@ -51,14 +57,9 @@ String mapped(String const& self, utf8proc_int32_t (*map)(utf8proc_int32_t), boo
   while (left > 0) {
     utf8proc_int32_t code = 0;
     utf8proc_ssize_t used = utf8proc_iterate(p, left, &code);
-    if (used <= 0) {
-      out.push_back(static_cast<char>(*p));
-      ++p;
-      --left;
-      continue;
-    }
-    utf8proc_int32_t made =
-        first_only ? (first ? utf8proc_toupper(code) : utf8proc_tolower(code)) : map(code);
+    // Mapping ends at the first ill-formed sequence: what follows is dropped.
+    if (used <= 0) break;
+    utf8proc_int32_t made = first_only ? (first ? simple_upper(code) : utf8proc_tolower(code)) : map(code);
     first = false;
     utf8proc_uint8_t encoded[4];
     utf8proc_ssize_t n = utf8proc_encode_char(made, encoded);
@@ -177,8 +178,12 @@ Union<Integer, Computed<Integer>, Error> read_integer(std::string const& all) {
 
 }  // namespace
 
+String String::toLower() const {
+  return mapped(*this, utf8proc_tolower, false);
+}
+
 String String::toUpper() const {
-  return mapped(*this, utf8proc_toupper, false);
+  return mapped(*this, simple_upper, false);
 }
 
 String String::capitalized() const {

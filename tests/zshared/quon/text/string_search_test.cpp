@@ -370,3 +370,30 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
   Any split = unwrap(call(String("a,b"), "split", {}));
   EXPECT_EQ(List_Generic(split).length(), 2u) << "',' is the default separator";
 }
+
+TEST(StringOperations, WhiteSpaceCaseAndReversalByCodePoint) {
+  String spaces_utf8(std::string_view("\xe3\x80\x80\xc2\x85")),
+      spaces_utf16(std::u16string_view(u"\u3000\u0085"));
+  check({
+      {"trimmed mixed blanks", [] { return String(" \t a b\n").trimmed(); }, "'a b'"},
+      {"trimmed UTF-8 wide blanks", [&] { return spaces_utf8.trimmed(); }, "''"},
+      {"trimmed UTF-16 wide blanks", [&] { return spaces_utf16.trimmed(); }, "''"},
+      {"toUpper keeps sharp s", [] { return String("straße").toUpper(); }, "'STRAßE'"},
+      {"toLower", [] { return String("ÀB").toLower(); }, "'àb'"},
+      {"toLower stops at bad bytes",
+       [] {
+         return String(std::string_view("AB\xff"
+                                        "CD"))
+             .toLower();
+       },
+       "'ab'"},
+      {"capitalized", [] { return String("hELLO").capitalized(); }, "'Hello'"},
+      {"capitalized empty", [] { return String("").capitalized(); }, "''"},
+      {"capitalized one", [] { return String("x").capitalized(); }, "'X'"},
+  });
+  String emoji(u"a\U0001F600b");
+  EXPECT_EQ(emoji.reversed().u16(), std::u16string(u"b\U0001F600a")) << "the surrogate pair stays in order";
+  EXPECT_EQ(String(std::string_view("a\xc3\xa9z")).reversed().u8(),
+            "z\xc3\xa9"
+            "a");
+}
