@@ -113,6 +113,39 @@ String String::argWith(Any const& items) const {
   return arg_n(collected->data(), static_cast<unsigned>(collected->size()));
 }
 
+int String::lengthUtf8() const {
+  return empty() ? 0 : static_cast<int>(object()->u8_length());
+}
+
+char const* String::dataUtf8() const {
+  return empty() ? "" : object()->u8_data_null_terminated();
+}
+
+bool String::isView() const {
+  return empty() || !object()->units_inside();
+}
+
+String String::deepClone() const {
+  if (!isView()) return *this;
+  std::u16string_view units = u16();
+  if (units.empty()) return String();
+  auto* made = object_value_string_u16::create(units.data(), static_cast<uint32_t>(units.size()));
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String String::fromRawDataUnsafe(char16_t const* text, unsigned count) {
+  auto* made = object_value_string_u16::create_literal(text, text ? count : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String String::fromRawDataUnsafe(char const* text, int count) {
+  auto* made = object_value_string_u8::create_literal(text, text && count > 0 ? uint32_t(count) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
 namespace literals {
 
 String operator""_string(char const* text, std::size_t length) {

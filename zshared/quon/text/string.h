@@ -47,6 +47,20 @@ class String : public Any {
   std::string_view u8() const;  // UTF-8 bytes
   std::u16string_view u16() const;
   std::string toStdString() const { return std::string(u8()); }
+  bool isEmpty() const { return length() == 0; }
+  // The UTF-8 form's bytes and their number (made on first need).
+  int lengthUtf8() const;
+  char const* dataUtf8() const;
+  // Whether the units live outside the object: views, slices, raw data,
+  // literals and every UTF-8 string (whose UTF-16 form is a separate buffer).
+  bool isView() const;
+  String toString() const { return *this; }
+  // This string when it holds its units itself, else a copy that does.
+  String deepClone() const;
+  // Over the caller's memory, neither copied nor checked; it must outlive
+  // the string and every slice of it.
+  static String fromRawDataUnsafe(char16_t const* text, unsigned count);
+  static String fromRawDataUnsafe(char const* text, int count);
 
   // Each "{}" replaced in order by the display text of the next argument.
   template <class... A>

@@ -33,6 +33,12 @@ char16_t unit_of(Any const& value) {
 String s_self(String self) {
   return self;
 }
+String s_deep_clone(String self) {
+  return self.deepClone();
+}
+bool s_is_view(String self) {
+  return self.isView();
+}
 
 // A parameter that holds one code unit (an integer from 0 to 65535) or a
 // whole string.
@@ -258,7 +264,8 @@ void bind_string_members() {
       class_entry(
           DefClassEntries::methods_override,
           {I_Cloneable::getClass(), script_method("clone", &s_self, nullptr, "Returns self (immutable)."),
-           script_method("deepClone", &s_self, nullptr, "Returns self (immutable).")}),
+           script_method("deepClone", &s_deep_clone, nullptr,
+                         "Returns self, or a copy owning its text when this string is a view.")}),
       class_entry(
           DefClassEntries::methods,
           {script_method("__init__", &s_init, "source", nullptr, {}, true, {None::value()}),
@@ -334,9 +341,12 @@ void bind_string_members() {
            script_method("reversed", &s_reversed, nullptr, "The characters in reverse order."),
            script_method("toInteger", &s_to_integer, nullptr, "The text read as an integer."),
            script_method("toFloat", &s_to_float, nullptr, "The text read as a float.")}),
-      class_entry(DefClassEntries::properties,
-                  {script_property<Integer>("length", &s_length, "Number of UTF-16 units."),
-                   script_property<Integer>("__len__", &s_length, "Count of characters in the string.")}),
+      class_entry(
+          DefClassEntries::properties,
+          {script_property<Integer>("length", &s_length, "Number of UTF-16 units."),
+           script_property<Integer>("__len__", &s_length, "Count of characters in the string."),
+           script_property<Boolean>("isView", &s_is_view,
+                                    "TRUE if the string is a view of external data without owning it.")}),
   });
   cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));
   cls.object()->set_factory_unsafe(scalar_factory(String(), make_closure(&s_from, String())));

@@ -33,6 +33,18 @@ String text(std::u16string_view units) {
   return String(units);
 }
 
+// The units [start, start + count) of the string as a slice sharing its
+// text; a UTF-8 string that is not all ASCII has no byte position for a
+// unit position at hand, and gives a copy.
+String part(String const& self, std::size_t start, std::size_t count) {
+  if (count == 0) return String();
+  object_value_string const* source = self.object();
+  auto const* u8 = dynamic_cast<object_value_string_u8 const*>(source);
+  if (u8 && !u8->is_ascii()) return text(self.u16().substr(start, count));
+  return String(Any(
+      instance_ptr{make_slice(source, static_cast<uint32_t>(start), static_cast<uint32_t>(start + count))}));
+}
+
 List_Generic list_of(small_vector<Any, 6>&& items, bool non_empty) {
   return List_Generic::create(std::move(items), non_empty ? NonEmpty<String>::getType() : String::getType());
 }
@@ -80,10 +92,10 @@ List_Generic pieces(String const& self, std::u16string_view separator, bool skip
   std::size_t start = 0;
   for (std::size_t at = units.find(separator); at != std::u16string_view::npos;
        at = units.find(separator, start)) {
-    if (!skip_empty || at > start) items.push_back(text(units.substr(start, at - start)));
+    if (!skip_empty || at > start) items.push_back(part(self, start, at - start));
     start = at + separator.size();
   }
-  if (!skip_empty || start < units.size()) items.push_back(text(units.substr(start)));
+  if (!skip_empty || start < units.size()) items.push_back(part(self, start, units.size() - start));
   return list_of(std::move(items), skip_empty);
 }
 
@@ -326,7 +338,7 @@ String String::sliced(int from) const {
   std::u16string_view units = u16();
   int64_t start = from_end(from, units.size());
   if (start < 0 || start >= static_cast<int64_t>(units.size())) return String();
-  return text(units.substr(static_cast<std::size_t>(start)));
+  return part(*this, static_cast<std::size_t>(start), units.size() - static_cast<std::size_t>(start));
 }
 
 String String::sliced(int from, int to) const {
@@ -336,7 +348,7 @@ String String::sliced(int from, int to) const {
   if (start < 0 || start >= n) return String();
   int64_t end = std::min(from_end(to, units.size()), n);
   if (end <= start) return String();
-  return text(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+  return part(*this, static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 String String::substr(int start, int count) const {

@@ -397,3 +397,37 @@ TEST(StringOperations, WhiteSpaceCaseAndReversalByCodePoint) {
             "z\xc3\xa9"
             "a");
 }
+
+TEST(StringStorage, ViewsAndTheCopiesThatOwnTheirText) {
+  static char16_t const raw[] = u"raw";
+  String owned(std::u16string_view(u"owned")), slice = String(std::u16string_view(u"a slice")).sliced(2);
+  String utf8(std::string_view("bytes")), from_raw = String::fromRawDataUnsafe(raw, 3);
+  struct row {
+    char const* name;
+    String text;
+    bool view;
+  };
+  row const rows[] = {
+      {"owned UTF-16", owned, false},
+      {"slice", slice, true},
+      {"UTF-8", utf8, true},
+      {"raw data", from_raw, true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.text.isView(), r.view);
+    String copy = r.text.deepClone();
+    EXPECT_FALSE(copy.isView());
+    EXPECT_EQ(copy.u16(), r.text.u16());
+    EXPECT_EQ(copy.same_object(r.text), !r.view) << "an owning string is its own deep copy";
+  }
+  EXPECT_EQ(from_raw.u16().data(), raw);
+  List_Generic fields = owned.split(u'n');
+  ASSERT_EQ(fields.length(), 2u);
+  String second(unwrap(fields.at(1)));
+  EXPECT_EQ(second.u8(), "ed");
+  EXPECT_EQ(second.u16().data(), owned.u16().data() + 3) << "split items share the text";
+  EXPECT_EQ(String(std::u16string_view(u"h\u00e9")).lengthUtf8(), 3);
+  EXPECT_STREQ(String(std::u16string_view(u"h\u00e9")).dataUtf8(), "h\xc3\xa9");
+  EXPECT_TRUE(String().isEmpty());
+}
