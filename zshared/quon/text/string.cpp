@@ -1,6 +1,7 @@
 #include "zshared/quon/text/string.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -213,7 +214,30 @@ unsigned ByteArray::length() const {
 }
 
 String String::fromInteger(int64_t value, int radix) {
-  return String(std::string_view(internal::integer_text(value, radix)));
+  // The most frequent decimal texts are made once and shared; they outlive
+  // every static destructor that may still format a number.
+  static std::array<String, 128> const& small = *[] {
+    auto* made = new std::array<String, 128>;
+    for (int i = 0; i < 128; ++i) {
+      std::u16string digits;
+      for (char c : internal::integer_text(i, 10)) digits += static_cast<char16_t>(c);
+      (*made)[std::size_t(i)] = String(std::u16string_view(digits));
+    }
+    return made;
+  }();
+  if (radix == 10 && value >= 0 && value < 128) return small[std::size_t(value)];
+  if (radix < 2 || radix > 36) radix = 10;
+  // Up to 64 digits and a sign, written from the end of the buffer.
+  char16_t buffer[65];
+  std::size_t at = sizeof buffer / sizeof buffer[0];
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    int d = static_cast<int>(magnitude % static_cast<uint64_t>(radix));
+    buffer[--at] = static_cast<char16_t>(d < 10 ? u'0' + d : u'a' + d - 10);
+    magnitude /= static_cast<uint64_t>(radix);
+  } while (magnitude != 0);
+  if (value < 0) buffer[--at] = u'-';
+  return String(std::u16string_view(buffer + at, sizeof buffer / sizeof buffer[0] - at));
 }
 
 String String::fromFloat(double value) {

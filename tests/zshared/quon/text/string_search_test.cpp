@@ -431,3 +431,24 @@ TEST(StringStorage, ViewsAndTheCopiesThatOwnTheirText) {
   EXPECT_STREQ(String(std::u16string_view(u"h\u00e9")).dataUtf8(), "h\xc3\xa9");
   EXPECT_TRUE(String().isEmpty());
 }
+
+TEST(StringNumbers, IntegerTextsInEveryRadixAndTheSharedSmallOnes) {
+  struct row {
+    int64_t value;
+    int radix;
+    char const* expected;
+  };
+  row const rows[] = {
+      {0, 10, "0"},   {127, 10, "127"}, {128, 10, "128"},
+      {-1, 10, "-1"}, {255, 16, "ff"},  {-255, 16, "-ff"},
+      {35, 36, "z"},  {5, 2, "101"},    {INT64_MIN, 10, "-9223372036854775808"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(std::to_string(r.value) + " in radix " + std::to_string(r.radix));
+    EXPECT_EQ(String::fromInteger(r.value, r.radix).u8(), r.expected);
+  }
+  EXPECT_TRUE(String::fromInteger(0, 10).same_object(String::fromInteger(0, 10)));
+  EXPECT_TRUE(String::fromInteger(127, 10).same_object(String::fromInteger(127, 10)));
+  EXPECT_EQ(String::fromInteger(INT64_MAX, 2).length(), 63);
+  EXPECT_EQ(String::fromInteger(INT64_MIN, 2).length(), 65);
+}
