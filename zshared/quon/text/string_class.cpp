@@ -9,6 +9,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
+#include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -74,8 +75,11 @@ Any s_compare(String self, Any other) {
     auto a = reinterpret_cast<std::uintptr_t>(self.get()), b = reinterpret_cast<std::uintptr_t>(other.get());
     return Any(a < b ? -1 : (a > b ? 1 : 0));
   }
-  std::u16string_view a = self.u16(), b = String(static_cast<Any const&>(text)).u16();
-  int c = a.compare(b);
+  String that(static_cast<Any const&>(text));
+  // UTF-8 bytes when both have them at hand, else UTF-16 units: the two
+  // orders differ only where surrogates meet units above them.
+  int c = self.object()->has_u8_data() && that.object()->has_u8_data() ? self.u8().compare(that.u8())
+                                                                       : self.u16().compare(that.u16());
   return Any(c < 0 ? -1 : (c > 0 ? 1 : 0));
 }
 String s_display(String self) {

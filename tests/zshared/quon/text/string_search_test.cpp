@@ -367,6 +367,13 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
       {"length", [&] { return Any(test.propertyValue(meta_property_untyped("__len__"))); }, "4"},
       {"toUtf8", [&] { return call(test, "toUtf8", {}); }, "?"},
   });
+  // U+FF61 against U+1F600: as UTF-16 units 0xFF61 is above the lead
+  // surrogate 0xD83D; as UTF-8 bytes EF is below F0.
+  Any wide = call(String(std::u16string_view(u"\uFF61")), "__compare__", {String(u"\U0001F600")});
+  EXPECT_EQ(shape(wide), "1");
+  Any narrow = call(String(std::string_view("\xef\xbd\xa1")), "__compare__",
+                    {String(std::string_view("\xf0\x9f\x98\x80"))});
+  EXPECT_EQ(shape(narrow), "-1");
   Any split = unwrap(call(String("a,b"), "split", {}));
   EXPECT_EQ(List_Generic(split).length(), 2u) << "',' is the default separator";
 }
