@@ -2,11 +2,15 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "zshared/quon/callables/callable_handles.h"
+#include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
@@ -104,6 +108,42 @@ void bind_boxed_members() {
 
 member_binding g_boxed_members{bind_boxed_members};
 
+// Methods of one name become one overload set, in the order given; a name
+// the class or an ancestor has already keeps its own method.
+void add_box_methods(Class_Generic const& cls, std::vector<I_Callable_Generic> const& methods) {
+  std::vector<std::pair<std::string, Multimethod_Generic>> sets;
+  for (I_Callable_Generic const& method : methods) {
+    String name = method.object() ? method.object()->name() : String();
+    if (name.length() == 0) throw bad_option_access(Type(I_HasName::getClass()));
+    if (cls.object()->find_method(meta_method_untyped(std::string(name.u8()).c_str()))) continue;
+    auto found = std::find_if(sets.begin(), sets.end(), [&](auto const& s) { return s.first == name.u8(); });
+    if (found == sets.end()) {
+      Multimethod_Generic set = Multimethod_Generic::create(Any::getType());
+      set.object()->rename(name);
+      found = sets.insert(sets.end(), {std::string(name.u8()), std::move(set)});
+    }
+    found->second.addOverloadChecked(method);
+  }
+  if (sets.empty()) return;
+  std::vector<Any> entries;
+  for (auto const& [name, set] : sets) entries.push_back(set);
+  Union<Class_Generic, Error> extended =
+      extension_unchecked(List_Generic::create({cls, class_entry(DefClassEntries::methods, {}, entries)}));
+  if (extended.isError()) throw Error::cast(extended);
+}
+
+// What calling the class runs: the one constructor, an overload set of the
+// factory (called without arguments) and the constructors, or the factory.
+I_Callable_Generic box_maker(I_Callable_Generic const& factory,
+                             std::vector<I_Callable_Generic> const& constructors) {
+  if (constructors.empty()) return factory;
+  if (constructors.size() == 1 && factory.empty()) return constructors.front();
+  Multimethod_Generic set = Multimethod_Generic::create(Any::getType());
+  if (!factory.empty()) set.addOverloadChecked(factory);
+  for (I_Callable_Generic const& constructor : constructors) set.addOverloadChecked(constructor);
+  return set;
+}
+
 struct class_cache {
   spinlock lock;
   std::unordered_map<std::string, Class_Generic> classes;
@@ -134,6 +174,13 @@ char const* Boxed_Generic::typeName() const {
 
 Class_Generic Boxed_Generic::instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
                                                    bool cloneable) {
+  return instantiateBoxedClass(native_name, std::move(factory), cloneable, {}, {});
+}
+
+Class_Generic Boxed_Generic::instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                                   bool cloneable,
+                                                   std::vector<I_Callable_Generic> const& constructors,
+                                                   std::vector<I_Callable_Generic> const& methods) {
   class_cache& c = cache();
   {
     data_lock_guard guard(c.lock);
@@ -146,7 +193,9 @@ Class_Generic Boxed_Generic::instantiateBoxedClass(std::string const& native_nam
   Any made = unwrap(getClass()(Type(placeholder)));
   if (Error error = Error::cast(made); error.hasError()) throw error;
   Class_Generic cls(made);
-  if (!factory.empty()) cls.object()->set_factory_unsafe(I_Callable<Any>(factory));
+  add_box_methods(cls, methods);
+  if (I_Callable_Generic maker = box_maker(factory, constructors); !maker.empty())
+    cls.object()->set_factory_unsafe(I_Callable<Any>(maker));
   (void)cloneable;  // the generic class carries clone for every box; a box that cannot copy says so
   cls.setAnnotation(String("@cppNativeName"), String(std::string_view(native_name)));
   data_lock_guard guard(c.lock);

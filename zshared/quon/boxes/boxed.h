@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_boxed.h"
@@ -189,6 +190,14 @@ class Boxed_Generic : public Any {
   // boxed classes) and the first class stored wins.
   static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
                                              bool cloneable);
+  // The same with script members, added when the class is first built:
+  // methods of one name join one overload set (a name the class has
+  // already keeps its method); the constructors, or without them the
+  // factory, make the values when the class is called.
+  static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                             bool cloneable,
+                                             std::vector<I_Callable_Generic> const& constructors,
+                                             std::vector<I_Callable_Generic> const& methods);
   static Union<Boxed_Generic, None> cast(Any const& value);
   static Generic<Boxed_Generic> const& getClass();
   static Type const& getType();

@@ -16,9 +16,9 @@ namespace quon {
 // Any callable object seen as a native callable: its name, doc, code,
 // annotations, signature and defaults live in the shared object, so every
 // handle sees a change at once.
-class CppCallable_Generic : public I_Callable_Generic {
+class CppCallable_Generic : public I_Callable_Generic, public I_HasCode {
  public:
-  QUON_DERIVED_HANDLE(CppCallable_Generic, I_Callable_Generic())
+  QUON_DERIVED_HANDLE(CppCallable_Generic, I_Callable_Generic(), I_HasCode())
 
   String code() const;
   CppCallable_Generic const& setCode(String code) const;
@@ -91,15 +91,35 @@ class Multimethod_Generic : public CppCallable_Generic {
   static Type getTypeInstance(Type const& result_type, Class_Generic const& cls);
 };
 
+// The interface of signals: callables without a result that keep connected
+// slots. Each operation calls the member of its name on the value (without
+// the value when the member is independent); the interface itself
+// implements only "emit", which calls the value's "call" member.
+class I_Signal : public I_Callable<None> {
+ public:
+  QUON_DERIVED_HANDLE(I_Signal, I_Callable<None>())
+  // The member's result; "{}: Method not found: {}" without the member.
+  Union<None, Computed<None>, Error> connect(I_Callable<None> const& slot) const;
+  // True only for a final TRUE answer.
+  bool disconnect(I_Callable<None> const& slot) const;
+  // The answer, a failure or a missing member included, is dropped.
+  void disconnectAll() const;
+  // An instance of a class derived from I_Signal (computed values
+  // evaluated, weak references resolved, prototypes followed), or None.
+  static Union<I_Signal, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  static Type const& getType();
+};
+
 // A callable with connected slots: calling it calls every slot, in the
 // order they were connected, with as many of the arguments as each takes.
 // With a signature, only matching slots are connected.
-class Signal : public I_Callable<None> {
+class Signal : public I_Signal {
  public:
   Signal();
   explicit Signal(Signature const& signature);
   explicit Signal(Any value) noexcept : Any(std::move(value)) {}
-  Signal(Signal const& other) noexcept : Any(static_cast<Any const&>(other)), I_Callable<None>() {}
+  Signal(Signal const& other) noexcept : Any(static_cast<Any const&>(other)), I_Signal() {}
   Signal& operator=(Signal const& other) noexcept {
     Any::operator=(static_cast<Any const&>(other));
     return *this;

@@ -149,6 +149,14 @@ String cpp_code(CppCallable_Generic self) {
 void cpp_set_code(CppCallable_Generic self, String code) {
   self.setCode(std::move(code));
 }
+// Native functions are C++; the language objects come with the script
+// languages, until then none stands for it.
+Any cpp_language() {
+  return None::value();
+}
+String cpp_language_name() {
+  return language_name_cpp();
+}
 String cpp_doc(CppCallable_Generic self) {
   return self.doc();
 }
@@ -224,8 +232,8 @@ Class_Generic build_cpp_callable_class() {
           class_entry(DefClassEntries::abstract),
           class_entry(DefClassEntries::default_parameters, {Any::getType()}),
           class_entry(DefClassEntries::extends,
-                      {I_Cloneable::getClass(), I_HasDoc::getClass(), I_HasName::getClass(),
-                       I_Immutable::getClass(), callable, I_RuntimeOnly::getClass()}),
+                      {I_Cloneable::getClass(), I_HasCode::getClass(), I_HasDoc::getClass(),
+                       I_HasName::getClass(), I_Immutable::getClass(), callable, I_RuntimeOnly::getClass()}),
           class_entry(DefClassEntries::instantiates, {callable}),
           class_entry(DefClassEntries::type_factory,
                       {make_native_function("CppCallable type factory", cpp_type_factory, "cls")}),
@@ -244,8 +252,11 @@ Class_Generic build_cpp_callable_class() {
                        script_method("hasAnnotation", &cpp_has_annotation),
                        script_method("removeAnnotation", &cpp_remove_annotation),
                        script_method("setAnnotation", &cpp_set_annotation)}),
-          class_entry(DefClassEntries::properties, {script_property<String>("code", &cpp_code, &cpp_set_code,
-                                                                            "Source code of the function.")}),
+          class_entry(
+              DefClassEntries::properties_override,
+              {I_HasCode::getClass(), script_property<String>("code", &cpp_code, &cpp_set_code, nullptr),
+               script_property<Any>("language", &cpp_language, nullptr),
+               script_property<String>("languageName", &cpp_language_name, nullptr)}),
           class_entry(DefClassEntries::properties_override,
                       {I_HasDoc::getClass(), script_property<String>("doc", &cpp_doc, &cpp_set_doc,
                                                                      "Description of the function.")}),

@@ -27,7 +27,9 @@ using namespace internal;
 
 namespace {
 
-enum signal_slot : unsigned { SIGNATURE = 0, SLOTS = 1, ANNOTATIONS = 2, CONTEXT = 3 };
+// The signal's own fields follow the four of the callable interface
+// (annotations, declaring context, importance, independence).
+enum signal_slot : unsigned { SIGNATURE = 4, SLOTS = 5 };
 
 object_value_instance* instance_of(Any const& signal) {
   return static_cast<object_value_instance*>(signal.get());
@@ -140,105 +142,76 @@ bool signal_has_variadic(Signal self) {
 Type signal_result_type(Signal) {
   return None::getType();
 }
-bool signal_is_independent(Signal) {
-  return false;
-}
-Any signal_declaring_context(Signal self) {
-  Any context = instance_of(self)->raw_field_unsafe(CONTEXT);
-  return context.empty() ? Any(None::value()) : context;
-}
-void signal_set_declaring_context(Signal self, Any context) {
-  instance_of(self)->set_raw_field_unsafe(CONTEXT, std::move(context));
-}
-
-// The annotations live in a map field, made on the first one.
-HashMap_Generic annotation_map_of(Signal const& self, bool make) {
-  static spinlock making;
-  data_lock_guard guard(making);
-  Any map = instance_of(self)->raw_field_unsafe(ANNOTATIONS);
-  if (!map.is_kind(ObjectType::HASH_MAP) && make) {
-    map = Any(instance_ptr{object_value_hash_map::create(Any(String::getType()), Any(), immutable_map())});
-    instance_of(self)->set_raw_field_unsafe(ANNOTATIONS, map);
-  }
-  return HashMap_Generic(map.is_kind(ObjectType::HASH_MAP) ? map : Any());
-}
-Any signal_annotation_value(Signal self, String name) {
-  HashMap_Generic map = annotation_map_of(self, false);
-  Any found = map.empty() ? Any() : map.get(name);
-  return found;
-}
-bool signal_has_annotation(Signal self, String name) {
-  HashMap_Generic map = annotation_map_of(self, false);
-  return !map.empty() && map.object()->contains(name);
-}
-void signal_remove_annotation(Signal self, String name) {
-  HashMap_Generic map = annotation_map_of(self, false);
-  if (!map.empty()) map.object()->remove(name);
-}
-void signal_set_annotation(Signal self, String name, Any value) {
-  if (name.length() == 0) return;
-  annotation_map_of(self, true).set(name, std::move(value));
-}
-Any signal_annotations(Signal self) {
-  return annotation_map_of(self, true).object()->copy();
-}
-
 constexpr char const* k_cpp = "const Signal s;\ns.connect( []{ print( \"Hello!\"_string ); } );\ns();";
 constexpr char const* k_js = "const s = quon.Signal()\ns.connect(() => quon.print('Hello!'))\ns()";
 constexpr char const* k_py = "s = quon.Signal()\ns.connect(lambda : quon.print('Hello!'))\ns()";
 
+constexpr char const* k_disconnect_cpp =
+    "const Signal s;\nconst I_Callable slot = []{ print( \"Hello!\"_string ); };\ns.connect( slot );\n"
+    "s.disconnect( slot );\ns();";
+constexpr char const* k_disconnect_js =
+    "const s = quon.Signal()\nslot = () => quon.print('Hello!')\ns.connect( slot )\ns.disconnect( slot "
+    ")\ns()";
+constexpr char const* k_disconnect_py =
+    "s = quon.Signal()\nslot = lambda : quon.print('Hello!')\ns.connect( slot )\ns.disconnect( slot )\ns()";
+constexpr char const* k_all_cpp =
+    "const Signal s;\ns.connect( []{ print( \"Hello!\"_string ); } );\ns.disconnectAll();\ns();";
+constexpr char const* k_all_js =
+    "const s = quon.Signal()\ns.connect( () => quon.print('Hello!') )\ns.disconnectAll()\ns()";
+constexpr char const* k_all_py =
+    "s = quon.Signal()\ns.connect( lambda : quon.print('Hello!') )\ns.disconnectAll()\ns()";
+constexpr char const* k_slots_cpp =
+    "const Signal s;\nconst I_Callable slot = []{ print( \"Hello!\"_string ); };\ns.connect( slot );\n"
+    "s.connectedSlots();";
+constexpr char const* k_slots_js =
+    "const s = quon.Signal()\nslot = () => quon.print('Hello!')\ns.connect( slot )\ns.connectedSlots";
+constexpr char const* k_slots_py =
+    "s = quon.Signal()\nslot = lambda : quon.print('Hello!')\ns.connect( slot )\nreturn s.connectedSlots";
+
 Class_Generic build_signal_class() {
   Class_Generic const& callable = I_Callable<None>::getClass();
+  Class_Generic const& signal = I_Signal::getClass();
+  // The slots below are fixed: the interface must still have four fields.
+  if (callable.object()->fields_count() != SIGNATURE)
+    throw Error(
+        String("[Signal] The callable interface has {} fields.").arg(Any(callable.object()->fields_count())));
   return define_builtin_class(
       {
           Any("Signal"),
-          class_entry(DefClassEntries::extends, {callable}),
+          class_entry(DefClassEntries::extends, {signal}),
           class_entry(DefClassEntries::module, {Any("quon")}),
           class_entry(DefClassEntries::doc, {Any("Signal represents callback with multiple targets.")}),
           class_entry(DefClassEntries::example, {Any("C++"), Any(k_cpp)}),
           class_entry(DefClassEntries::example, {Any("JavaScript"), Any(k_js)}),
           class_entry(DefClassEntries::example, {Any("Python"), Any(k_py)}),
-          class_entry(DefClassEntries::methods_override,
-                      {callable, script_method("call", &signal_call),
-                       script_method("annotationValue", &signal_annotation_value),
-                       script_method("hasAnnotation", &signal_has_annotation),
-                       script_method("removeAnnotation", &signal_remove_annotation),
-                       script_method("setAnnotation", &signal_set_annotation)}),
+          class_entry(DefClassEntries::methods_override, {callable, script_method("call", &signal_call)}),
           class_entry(
-              DefClassEntries::methods,
-              {script_method("__init__", &signal_init, "self, signature", nullptr,
-                             {"const Signal s;", "const s = quon.Signal( '(n: Integer)' )",
-                              "s = quon.Signal( '(n: Integer)' )"},
-                             false, {None::value()}),
-               script_method("swap", &signal_swap, "self, other", "Swaps slots between signals.."),
-               script_method("connect", &signal_connect, "self, slot", "Connects a slot to the signal.",
-                             {k_cpp, k_js, k_py}),
-               script_method("disconnect", &signal_disconnect, "self, slot",
-                             "Disconnects a slot from the signal."),
-               script_method("disconnectAll", &signal_disconnect_all, "self", "Disconnects every slot.")}),
+              DefClassEntries::methods_override,
+              {signal, script_method("connect", &signal_connect, nullptr, nullptr, {k_cpp, k_js, k_py}),
+               script_method("disconnect", &signal_disconnect, nullptr, nullptr,
+                             {k_disconnect_cpp, k_disconnect_js, k_disconnect_py}),
+               script_method("disconnectAll", &signal_disconnect_all, nullptr, nullptr,
+                             {k_all_cpp, k_all_js, k_all_py})}),
+          class_entry(DefClassEntries::methods,
+                      {script_method("__init__", &signal_init, "self, signature", nullptr,
+                                     {"const Signal s;", "const s = quon.Signal( '(n: Integer)' )",
+                                      "s = quon.Signal( '(n: Integer)' )"},
+                                     false, {None::value()}),
+                       script_method("swap", &signal_swap, "self, other", "Swaps slots between signals..")}),
           class_entry(
               DefClassEntries::properties_override,
-              {callable,
-               script_property<Signature>("signature", &signal_signature, "Signature of a function."),
-               script_property<Type>("resultType", &signal_result_type, "Result type of a function."),
-               script_property<Integer>("parameterCount", &signal_parameter_count, "Count of parameters."),
-               script_property<Integer>("requiredParameterCount", &signal_required_parameter_count,
-                                        "Count of required parameters."),
-               script_property<Boolean>("hasVariadicParameters", &signal_has_variadic,
-                                        "TRUE if the function has variadic parameters."),
-               script_property<Boolean>("isIndependent", &signal_is_independent,
-                                        "TRUE if the function doesn't require 'self' argument."),
-               script_property<Any>("declaringContext", &signal_declaring_context,
-                                    &signal_set_declaring_context, "Declaring context, if any."),
-               script_property<Any>("annotations", &signal_annotations, "Function annotations.")}),
+              {callable, script_property<Signature>("signature", &signal_signature, nullptr),
+               script_property<Type>("resultType", &signal_result_type, nullptr),
+               script_property<Integer>("parameterCount", &signal_parameter_count, nullptr),
+               script_property<Integer>("requiredParameterCount", &signal_required_parameter_count, nullptr),
+               script_property<Boolean>("hasVariadicParameters", &signal_has_variadic, nullptr)}),
           class_entry(DefClassEntries::properties,
                       {script_property<Any>("connectedSlots", &signal_connected_slots,
-                                            "Connected to the signal slots.")}),
+                                            "Connected to the signal slots.",
+                                            {k_slots_cpp, k_slots_js, k_slots_py})}),
           class_entry(DefClassEntries::fields,
                       {class_builder_base::field_entry(String("_signature"), SIGNATURE, Type()),
-                       class_builder_base::field_entry(String("_slots"), SLOTS, Type()),
-                       class_builder_base::field_entry(String("_annotations"), ANNOTATIONS, Type()),
-                       class_builder_base::field_entry(String("_declaring_context"), CONTEXT, Type())}),
+                       class_builder_base::field_entry(String("_slots"), SLOTS, Type())}),
       },
       false);
 }

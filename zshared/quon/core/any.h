@@ -140,7 +140,11 @@ class None : public Any {
   None() noexcept = default;
   explicit None(Any a) noexcept : Any(std::move(a)) {}
   static None value() noexcept;  // the shared None object
+  // The None object when the value is (or leads to) nothing, else empty.
+  static Union<None, None> cast(Any const& value);
   static Type const& getType();
+  // The class "None": calling it gives None.
+  static Class_Generic const& getClass();
 };
 
 // Handles of values that are immutable or live only at run time. They share

@@ -8,6 +8,7 @@
 
 #include "zshared/quon/core/any.h"
 #include "zshared/quon/core/interface_handles.h"
+#include "zshared/quon/core/iterator_sequence.h"
 #include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/text/string.h"
@@ -167,12 +168,22 @@ class I_Callable_Generic : public virtual Any {
   // A callable object, or an instance whose class carries the callable mark.
   static bool is_callable(Any const& value) noexcept;
   static Union<I_Callable_Generic, None> cast(Any const& value);
+  static Union<I_Callable_Generic, None> cast(internal::Argument argument);
   // The generic interface class "I_Callable<R>", parent of the classes whose
   // instances can be called.
   static Generic<I_Callable_Generic> const& getClass();
+  // Its instantiation for the result type Any.
+  static Class_Generic const& classAny();
   // The type of every callable value (computed values evaluated, weak
-  // references resolved first).
+  // references resolved first); the same test naming I_Callable<Any>,
+  // I_Callable<None> or I_Callable<Untyped> as its part.
   static Type const& getType();
+  static Type const& getTypeAny();
+  static Type const& getTypeNone();
+  static Type const& getTypeUntyped();
+  // A new type of the callables whose result type conforms to
+  // `result_type`, naming `cls` (instances of `cls` conform to it).
+  static Type getTypeInstance(Type const& result_type, Class_Generic const& cls);
 };
 
 namespace internal {
@@ -587,6 +598,12 @@ class I_Sequence : public I_Sequence_Generic {
   QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
   // The item at the index; empty when there is none.
   T at(int index) const { return T(I_Sequence_Generic::atOr(index, Any())); }
+  // A range loop visits the items present when it begins, up to the first
+  // one that is not a T.
+  internal::iterator_sequence begin() const {
+    return internal::iterator_sequence(T::getType(), *this, static_cast<int>(length()));
+  }
+  internal::iterator_sequence end() const { return internal::iterator_sequence(T::getType(), Any(), 0); }
 };
 
 // A variadic pack: a tuple of the arguments that follow a function's fixed

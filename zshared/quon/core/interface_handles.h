@@ -1,6 +1,7 @@
 // The handles of the small interfaces that many handle classes share as
 // bases: named (I_HasName), documented (I_HasDoc), annotated
-// (I_HasAnnotations) and cloneable (I_Cloneable) values. Every one derives
+// (I_HasAnnotations), made from code (I_HasCode) and cloneable (I_Cloneable)
+// values. Every one derives
 // virtually from Any, so a handle with several of them still holds one
 // object pointer. Their classes and casts are built with the interface
 // classes (definitions/interface_classes.cpp).
@@ -15,6 +16,7 @@ namespace quon {
 
 class Class_Generic;
 class HashMap_Generic;
+class Type;
 
 // Copy and move members of a handle over the shared virtual Any: the most
 // derived handle initialises and assigns that one Any itself.
@@ -72,6 +74,23 @@ class I_HasDoc : public virtual Any {
   static Class_Generic const& getClass();
   // The documentation text; empty when there is none.
   String doc() const;
+};
+
+// A value made from source code in a language.
+class I_HasCode : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_HasCode)
+  // Callables always; an instance whose class carries the interface's
+  // mark; any object that answers a property "code".
+  static Union<I_HasCode, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  static Type const& getType();
+  // The properties "code" and "languageName" as text, empty when they give
+  // none; "language" when it gives a value other than text or an Error,
+  // else None.
+  String code() const;
+  String languageName() const;
+  Any language() const;
 };
 
 class I_HasAnnotations : public virtual Any {

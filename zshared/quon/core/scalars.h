@@ -70,13 +70,25 @@ class object_value_integer : public object_value {
   int64_t value() const noexcept { return static_cast<int64_t>(m_bits); }
   // Whether the value fits a signed 64-bit integer.
   bool fits_signed() const noexcept { return !m_unsigned || m_bits <= uint64_t(INT64_MAX); }
+  // Whether the integer is an address carried as a raw pointer.
+  bool is_raw_pointer() const noexcept { return m_raw_pointer; }
 
  protected:
-  object_value_integer(uint64_t bits, bool is_unsigned) noexcept : m_bits(bits), m_unsigned(is_unsigned) {}
+  object_value_integer(uint64_t bits, bool is_unsigned, bool raw_pointer = false) noexcept
+      : m_bits(bits), m_unsigned(is_unsigned), m_raw_pointer(raw_pointer) {}
 
  private:
   uint64_t m_bits;
   bool m_unsigned;
+  bool m_raw_pointer;
+};
+
+// An address as an integer: unsigned, the pointer's bits zero-extended.
+class object_value_raw_pointer final : public object_value_integer {
+ public:
+  explicit object_value_raw_pointer(void* address) noexcept
+      : object_value_integer(reinterpret_cast<uintptr_t>(address), true, true) {}
+  void* address() const noexcept { return reinterpret_cast<void*>(static_cast<uintptr_t>(bits())); }
 };
 
 template <class T>

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <span>
 
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/callables/object_value_callable.h"
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/deep_copy.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
@@ -12,7 +14,9 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/definitions/property_builder.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/text_conversion.h"
 #include "zshared/quon/modules/class_init_guard.h"
@@ -63,6 +67,15 @@ Any abstract_property(char const* name, char const* doc = nullptr) {
   internal::property_builder<T> builder{String(name)};
   if (doc) builder.doc(doc);
   return internal::class_builder_base::property_entry(builder);
+}
+
+// An abstract method with its parameter text and documentation.
+Any abstract_method(char const* name, char const* signature, char const* doc) {
+  I_Callable_Generic made = internal::method_builder_base::create_abstract_function(nullptr);
+  made.object()->rename(String(name));
+  made.object()->set_signature(String(signature));
+  made.object()->set_doc(String(doc));
+  return made;
 }
 
 bool derives(object_value_class const* cls, Class_Generic const& iface) {
@@ -299,6 +312,38 @@ Class_Generic const& I_HasDoc::getClass() {
   return cls;
 }
 
+namespace {
+Any has_code_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (!cast.empty())
+    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(internal::cast_bits::HAS_CODE);
+  return None::value();
+}
+}  // namespace
+
+Class_Generic const& I_HasCode::getClass() {
+  internal::ensure_builtin_interfaces();
+  thread_local bool building = false;
+  internal::refuse_recursive_class_build(building, "I_HasCode");
+  static Class_Generic const cls = [] {
+    internal::class_init_guard guard(building);
+    return define_interface(
+        {Any("I_HasCode"), entry({kind(DefClassEntries::abstract)}),
+         entry({kind(DefClassEntries::doc), Any("Interface for object created from a source code.")}),
+         entry({kind(DefClassEntries::validator),
+                internal::make_native_function("I_HasCode validator", has_code_validator, "cls")}),
+         entry({kind(DefClassEntries::properties_abstract), abstract_property("code", "The entity's code."),
+                abstract_property<Any>("language", "Implementation language."),
+                abstract_property("languageName", "Implementation language name.")})});
+  }();
+  return cls;
+}
+
+Type const& I_HasCode::getType() {
+  static Type const type{getClass()};
+  return type;
+}
+
 Class_Generic const& I_HasAnnotations::getClass() {
   internal::ensure_builtin_interfaces();
   thread_local bool building = false;
@@ -308,10 +353,17 @@ Class_Generic const& I_HasAnnotations::getClass() {
     return define_interface(
         {Any("I_HasAnnotations"), entry({kind(DefClassEntries::abstract)}),
          entry({kind(DefClassEntries::doc), Any("Interface of objects that carry named annotations.")}),
-         entry({kind(DefClassEntries::methods_abstract), Any("setAnnotation"), Any("removeAnnotation"),
-                Any("hasAnnotation"), Any("annotationValue")}),
+         entry({kind(DefClassEntries::methods_abstract),
+                abstract_method("annotationValue", "( self: @Self, name: String ) -> Any",
+                                "Returns annotation value by name, if any."),
+                abstract_method("hasAnnotation", "( self: @Self, name: String ) -> Boolean",
+                                "Returns TRUE if annotation with this name exists."),
+                abstract_method("removeAnnotation", "( self: @Self, name: String )",
+                                "Removes annotation by name."),
+                abstract_method("setAnnotation", "( self: @Self, name: String, value: Any )",
+                                "Adds or replaces annotation value by name.")}),
          entry({kind(DefClassEntries::properties_abstract),
-                abstract_property("annotations", "Annotations of the object.")})});
+                abstract_property<Any>("annotations", "Annotation values keyed by annotation name.")})});
   }();
   return cls;
 }
@@ -332,51 +384,79 @@ Class_Generic const& I_Cloneable::getClass() {
   return cls;
 }
 
-// The generic interface of callables, I_Callable<R>: instances of the
-// classes derived from it are callable values (the callable cast bit).
-Generic<I_Callable_Generic> const& I_Callable_Generic::getClass() {
-  internal::ensure_builtin_interfaces();
+// ---- the interface of signals
+
+namespace {
+
+// The member of that name called on the value, or the method-not-found
+// Error.
+Any call_member(Any const& value, char const* name, std::initializer_list<Any> arguments) {
+  Any v = internal::unwrap(value);
+  Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped(name));
+  if (method.empty()) return internal::helpers::error_method_not_found(String(name), v);
+  I_Callable_Generic fn(static_cast<Any const&>(method));
+  internal::small_vector<Any, 6> items;
+  if (!fn.isIndependent()) items.push_back(v);
+  for (Any const& a : arguments) items.push_back(a);
+  return fn.callWithSpan(items);
+}
+
+void signal_emit(I_Signal self, Ellipsis_Generic arguments) {
+  // What the call answers, a failure included, is the slots' affair.
+  static_cast<void>(call_member(self, "call", {arguments}));
+}
+
+Class_Generic build_signal_interface() {
+  Class_Generic const& callable = I_Callable<None>::getClass();
+  return define_interface(
+      {Any("I_Signal"), entry({kind(DefClassEntries::abstract)}),
+       entry({kind(DefClassEntries::extends), callable}),
+       entry({kind(DefClassEntries::doc), Any("Base class for signals.")}),
+       entry({kind(DefClassEntries::methods),
+              internal::describe_method(internal::make_closure(&signal_emit, String("emit")),
+                                        "( self: @Self, args...: Any )",
+                                        "Emits the signal with the given arguments.")}),
+       entry({kind(DefClassEntries::methods_abstract),
+              abstract_method("connect", "( self: @Self, slot: I_Callable )",
+                              "Connects the slot to the signal."),
+              abstract_method("disconnect", "( self: @Self, slot: I_Callable ) -> Boolean",
+                              "Disconnects the slot from the signal."),
+              abstract_method("disconnectAll", "( self: @Self )", "Disconnect all connected slots.")})});
+}
+
+}  // namespace
+
+Class_Generic const& I_Signal::getClass() {
   thread_local bool building = false;
-  internal::refuse_recursive_class_build(building, "I_Callable");
-  static Generic<I_Callable_Generic> const cls = [] {
+  internal::refuse_recursive_class_build(building, "I_Signal");
+  static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
-    Union<Class_Generic, Error> defined = defgeneric(List_Generic(
-        entry({Any("I_Callable<R>"), entry({kind(DefClassEntries::abstract)}),
-               entry({kind(DefClassEntries::doc), Any("Interface of values that can be called.")}),
-               entry({kind(DefClassEntries::methods_abstract), Any("call"), Any("annotationValue"),
-                      Any("hasAnnotation"), Any("removeAnnotation"), Any("setAnnotation")}),
-               entry({kind(DefClassEntries::properties_abstract), abstract_property<Any>("annotations"),
-                      abstract_property<Any>("declaringContext"),
-                      abstract_property<Boolean>("hasVariadicParameters",
-                                                 "TRUE if the function has variadic parameters."),
-                      abstract_property<Boolean>("isIndependent"),
-                      abstract_property<Integer>("parameterCount", "Count of parameters."),
-                      abstract_property<Integer>("requiredParameterCount", "Count of required parameters."),
-                      abstract_property<Type>("resultType", "Result type of a function."),
-                      abstract_property<Any>("signature", "Signature of a function.")})})));
-    if (defined.isError()) throw Error::cast(defined);
-    Generic<I_Callable_Generic> made(defined);
-    made.object()->set_cast_mask_flag(internal::cast_bits::CALLABLE);
-    internal::register_class(made);
-    return made;
+    return build_signal_interface();
   }();
   return cls;
 }
 
-namespace {
-bool test_callable_value(internal::predicate_data const&, Any const& value) {
-  return internal::is_callable_part(internal::unwrap(value));
-}
-}  // namespace
-
-Type const& I_Callable_Generic::getType() {
-  static Type const type = [] {
-    internal::small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return internal::make_type(internal::make_predicate(test_callable_value, internal::predicate_data{}),
-                               std::move(parts), 0);
-  }();
+Type const& I_Signal::getType() {
+  static Type const type{getClass()};
   return type;
+}
+
+Union<I_Signal, None> I_Signal::cast(Any const& value) {
+  Any found = internal::cast_to_class(value, getClass().object());
+  return found.empty() ? Union<I_Signal, None>() : Union<I_Signal, None>(found);
+}
+
+Union<None, Computed<None>, Error> I_Signal::connect(I_Callable<None> const& slot) const {
+  return Union<None, Computed<None>, Error>(call_member(*this, "connect", {slot}));
+}
+
+bool I_Signal::disconnect(I_Callable<None> const& slot) const {
+  Any answer = internal::unwrap(call_member(*this, "disconnect", {slot}));
+  return answer.is_kind(ObjectType::BOOLEAN) && Boolean(answer).value();
+}
+
+void I_Signal::disconnectAll() const {
+  static_cast<void>(call_member(*this, "disconnectAll", {}));
 }
 
 // ---- casts and operations
@@ -415,6 +495,42 @@ String I_HasDoc::doc() const {
     return text_of(static_cast<internal::object_value_callable*>(v.get())->doc());
   if (v.empty()) return String();
   return property_text(v, "doc");
+}
+
+Union<I_HasCode, None> I_HasCode::cast(Any const& value) {
+  static meta_property_untyped const key("code");
+  Any found = cast_along(value, [&](Any const& v) {
+    if (v.is_kind(ObjectType::CALLABLE)) return true;
+    if (v.is_kind(ObjectType::INSTANCE) &&
+        (static_cast<object_value_instance*>(v.get())->class_value()->cast_mask() &
+         internal::cast_bits::HAS_CODE))
+      return true;
+    return answers_property(v, key);
+  });
+  return found.empty() ? Union<I_HasCode, None>() : Union<I_HasCode, None>(found);
+}
+
+String I_HasCode::code() const {
+  Any v = internal::unwrap(*this);
+  if (v.empty()) return String();
+  return property_text(v, "code");
+}
+
+String I_HasCode::languageName() const {
+  Any v = internal::unwrap(*this);
+  if (v.empty()) return String();
+  return property_text(v, "languageName");
+}
+
+Any I_HasCode::language() const {
+  static meta_property_untyped const key("language");
+  Any v = internal::unwrap(*this);
+  if (v.empty() || !answers_property(v, key)) return None::value();
+  Any found = internal::unwrap(internal::property_value_impl(v, key));
+  // A language is an object of its own; a name or a failure is none.
+  if (found.empty() || found.is_kind(ObjectType::STRING) || internal::is_error_result(found))
+    return None::value();
+  return found;
 }
 
 meta_property_untyped const& I_HasAnnotations::annotations_key() {

@@ -1,8 +1,9 @@
 // The interface classes that other classes list among their parents: named
 // objects (I_HasName), documented ones (I_HasDoc), annotated ones
-// (I_HasAnnotations), cloneable ones (I_Cloneable) and the generic callable
-// interface (I_Callable<R>), beside the immutable and runtime-only interfaces
-// whose handles live with Any. The handles themselves are declared in
+// (I_HasAnnotations), ones made from code (I_HasCode), cloneable ones
+// (I_Cloneable) and signals (I_Signal), beside the immutable and runtime-only
+// interfaces whose handles live with Any; the generic callable interface
+// (I_Callable<R>) has a file of its own (callable_interface.cpp). The handles themselves are declared in
 // core/interface_handles.h and core/handles.h. Native code reaches
 // an interface through its cast, which looks through computed values and
 // weak references, then tries the prototype chain, and gives None for a value

@@ -14,6 +14,7 @@
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/raw_pointer.h"
 #include "zshared/quon/types/generic_class.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -78,6 +79,32 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Boxed", cast_bits::BOXED, -1, nullptr, one_t, false},
 }};
 
+struct builtin_doc {
+  builtin which;
+  char const* text;
+};
+
+// The documentation of the built-in classes. An extension keeps a class's
+// documentation, so the texts are set here, before any thread can read them.
+constexpr builtin_doc builtin_docs[] = {
+    {builtin::CLASS, "Instances of the 'Class' represent classes and interfaces in a running application."},
+    {builtin::BOOLEAN, "Boolean type with two values: TRUE or FALSE."},
+    {builtin::INTEGER,
+     "\n            64-bit signed integer.\n\n            Use constrained types (Int8, Int16, Int32) for "
+     "range "
+     "validation without storage overhead.\n            Types check bounds, instances store full int64.\n    "
+     "    "},
+    {builtin::FLOAT, "Primitive type to manage floating point numbers."},
+    {builtin::STRING,
+     "The 'String' class represents character strings.\n\n**Native interface**\nQuon uses UTF-16 to store "
+     "strings, so it should be the preferred input data."},
+    {builtin::BYTE_ARRAY,
+     "A sequence of bytes, which may or may not be null-terminated.\nIt can point to external data or manage "
+     "its "
+     "own memory.\n\n**Native interface**\nCreate instances with the literal operator \"\"_bytea."},
+    {builtin::NONE, "No object."},
+};
+
 struct builtin_table {
   std::array<object_value_class*, specs.size()> classes{};
 
@@ -119,8 +146,7 @@ struct builtin_table {
     // Set before the class is reachable: the one-time binding of its members
     // runs while other threads may already read the class, and an extension
     // keeps the documentation as it is.
-    classes[std::size_t(builtin::CLASS)]->set_doc_unsafe(
-        String("Instances of the 'Class' represent classes and interfaces in a running application."));
+    for (builtin_doc const& d : builtin_docs) classes[std::size_t(d.which)]->set_doc_unsafe(String(d.text));
     auto* property = classes[std::size_t(builtin::PROPERTY)];
     property->add_field_unsafe(field_info(property_getter_field()));
     property->add_field_unsafe(field_info(property_setter_field()));
@@ -272,6 +298,7 @@ Class_Generic class_of(Any const& value) {
       return Class_Generic(Any(internal::instance_ptr{cls}));
     }
     case ObjectType::INTEGER:
+      if (static_cast<internal::object_value_integer*>(p)->is_raw_pointer()) return RawPointer::getClass();
       if (auto* cls = internal::enum_class_of(p)) {
         cls->add_strong();
         return Class_Generic(Any(internal::instance_ptr{cls}));
@@ -284,7 +311,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::STRING:
       return String::getClass();
     case ObjectType::NONE:
-      return of(builtin::NONE);
+      return None::getClass();
     case ObjectType::LIST:
       return of(builtin::LIST);
     case ObjectType::CLASS: {

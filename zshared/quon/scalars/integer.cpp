@@ -163,19 +163,12 @@ Any integer_from(Any value) {
   return integer_from_value(value);
 }
 
-char const* const k_integer_doc =
-    "\n            64-bit signed integer.\n\n            Use constrained types (Int8, Int16, Int32) for "
-    "range "
-    "validation without storage overhead.\n            Types check bounds, instances store full int64.\n     "
-    "   ";
-
 void bind_integer_members() {
   Class_Generic cls = builtin_class_handle(builtin::INTEGER);
   char const* self_doc = "Returns self (immutable).";
   extend_builtin_class({
       cls,
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
-      class_entry(DefClassEntries::doc, {Any(k_integer_doc)}),
       class_entry(DefClassEntries::example,
                   {Any("C++"), Any("const Integer i( 123 ); const String s = i.toString();")}),
       class_entry(DefClassEntries::methods_override,

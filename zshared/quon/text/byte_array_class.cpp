@@ -169,7 +169,6 @@ void bind_byte_array_members() {
   extend_builtin_class({
       cls,
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
-      class_entry(DefClassEntries::doc, {Any("Immutable sequence of bytes.")}),
       class_entry(DefClassEntries::enums, {base64_options()}),
       class_entry(
           DefClassEntries::methods_override,

@@ -157,6 +157,11 @@ object_value_string_u16* object_value_string_u16::create(uint32_t n) noexcept {
   return ::new (block) object_value_string_u16_literal(text, n);
 }
 
+bool object_value_string_u16::units_inside() const noexcept {
+  return m_data == reinterpret_cast<char16_t const*>(reinterpret_cast<char const*>(this) +
+                                                     sizeof(object_value_string_u16_literal));
+}
+
 object_value_string_u16* object_value_string_u16::create(uint32_t n, char16_t unit) noexcept {
   object_value_string_u16* s = create(n);
   if (s) std::fill_n(s->mutable_data(), n, unit);

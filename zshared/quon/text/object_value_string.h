@@ -36,6 +36,8 @@ class object_value_string : public object_value {
   virtual bool ends_with(char16_t unit) const = 0;
   virtual int64_t find(char16_t unit, int64_t start) const = 0;
   virtual uint32_t hash() const;
+  // Whether the UTF-16 units are stored inside the object itself.
+  virtual bool units_inside() const noexcept { return false; }
   // The transformations give one reference to the caller: the string itself
   // when nothing changes, the shared empty string when the result is empty.
   virtual object_value_string* ltrimmed() const { return trim(true, false); }
@@ -86,6 +88,7 @@ class object_value_string_u16 : public object_value_string {
   bool starts_with(char16_t const* text, uint32_t count) const override;
   bool starts_with(char const* text, uint32_t count) const override;
   bool starts_with(char16_t unit) const override;
+  bool units_inside() const noexcept override;
 
   // Room for n units, terminator set; the caller fills the units before the
   // string is shared. Null on exhausted memory.

@@ -1,12 +1,15 @@
 #include "zshared/quon/text/string.h"
 
-#include <utf8proc.h>
-
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
+#include "zshared/quon/collections/iterable.h"
+#include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/core/union.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/number_text.h"
@@ -43,13 +46,16 @@ namespace internal {
 // anything else after "{" is text, and an unfinished placeholder at the end
 // is dropped. A missing or None argument gives nothing, a string its text,
 // any other value its display text.
-String expand_placeholders(std::u16string_view text, Any const* values, unsigned count) {
+// `fetch(index)` gives argument `index` (below `count`); arguments are
+// fetched only for the placeholders that use them.
+template <class Fetch>
+String expand_placeholders(std::u16string_view text, Fetch const& fetch, unsigned count) {
   std::u16string out;
-  out.reserve(text.size() + 16 * count);
+  out.reserve(text.size() + 16 * std::min(count, 64u));
   unsigned automatic = 0;
   auto put = [&](int64_t index) {
     if (index < 0 || index >= static_cast<int64_t>(count)) return;
-    Any value = unwrap(values[index]);
+    Any value = unwrap(fetch(static_cast<unsigned>(index)));
     if (value.empty() || value.is_kind(ObjectType::NONE)) return;
     out += value.is_kind(ObjectType::STRING) ? String(value).u16() : display(value).u16();
   };
@@ -92,11 +98,73 @@ String expand_placeholders(std::u16string_view text, Any const* values, unsigned
 }  // namespace internal
 
 String String::arg_n(Any const* values, unsigned count) const {
-  return expand_placeholders(u16(), values, count);
+  return expand_placeholders(
+      u16(), [values](unsigned i) -> Any const& { return values[i]; }, count);
 }
 
+String String::argWith(Any const& items) const {
+  if (Union<I_Sequence_Generic, None> sequence = I_Sequence_Generic::cast(items); !sequence.empty()) {
+    I_Sequence_Generic in_place(static_cast<Any const&>(sequence));
+    return expand_placeholders(
+        u16(), [&in_place](unsigned i) { return in_place.atOr(static_cast<int>(i), Any()); },
+        in_place.length());
+  }
+  std::optional<std::vector<Any>> collected = iterable_items(unwrap(items));
+  if (!collected) return String();
+  return arg_n(collected->data(), static_cast<unsigned>(collected->size()));
+}
+
+int String::lengthUtf8() const {
+  return empty() ? 0 : static_cast<int>(object()->u8_length());
+}
+
+char const* String::dataUtf8() const {
+  return empty() ? "" : object()->u8_data_null_terminated();
+}
+
+bool String::isView() const {
+  return empty() || !object()->units_inside();
+}
+
+String String::deepClone() const {
+  if (!isView()) return *this;
+  std::u16string_view units = u16();
+  if (units.empty()) return String();
+  auto* made = object_value_string_u16::create(units.data(), static_cast<uint32_t>(units.size()));
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String String::fromRawDataUnsafe(char16_t const* text, unsigned count) {
+  auto* made = object_value_string_u16::create_literal(text, text ? count : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String String::fromRawDataUnsafe(char const* text, int count) {
+  auto* made = object_value_string_u8::create_literal(text, text && count > 0 ? uint32_t(count) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+namespace literals {
+
+String operator""_string(char const* text, std::size_t length) {
+  auto* made = object_value_string_u8::create_literal(text, text ? static_cast<uint32_t>(length) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+String operator""_string(char16_t const* text, std::size_t length) {
+  auto* made = object_value_string_u16::create_literal(text, text ? static_cast<uint32_t>(length) : 0u);
+  if (!made) throw std::bad_alloc();
+  return String(Any(instance_ptr{made}));
+}
+
+}  // namespace literals
+
 Any String::tryFromUtf16(std::u16string_view text) {
-  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 text."));
+  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 data."));
   return String(text);
 }
 
@@ -106,7 +174,7 @@ String String::fromUtf32(char32_t const* text, int length) {
   units.reserve(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i) {
     char32_t c = text[i];
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return String();
     if (c >= 0x10000) {
       c -= 0x10000;
       units += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -145,33 +213,31 @@ unsigned ByteArray::length() const {
   return empty() ? 0 : object()->length();
 }
 
-String String::toLower() const {
-  std::string_view text = u8();
-  std::string lowered;
-  lowered.reserve(text.size());
-  auto const* bytes = reinterpret_cast<utf8proc_uint8_t const*>(text.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t code = 0;
-    utf8proc_ssize_t used = utf8proc_iterate(bytes, left, &code);
-    if (used <= 0) {
-      // Bytes that are no UTF-8 (the string holds none) are kept as they are.
-      lowered.push_back(static_cast<char>(*bytes));
-      ++bytes;
-      --left;
-      continue;
-    }
-    utf8proc_uint8_t encoded[4];
-    utf8proc_ssize_t n = utf8proc_encode_char(utf8proc_tolower(code), encoded);
-    lowered.append(reinterpret_cast<char const*>(encoded), static_cast<std::size_t>(n));
-    bytes += used;
-    left -= used;
-  }
-  return String(std::string_view(lowered));
-}
-
 String String::fromInteger(int64_t value, int radix) {
-  return String(std::string_view(internal::integer_text(value, radix)));
+  // The most frequent decimal texts are made once and shared; they outlive
+  // every static destructor that may still format a number.
+  static std::array<String, 128> const& small = *[] {
+    auto* made = new std::array<String, 128>;
+    for (int i = 0; i < 128; ++i) {
+      std::u16string digits;
+      for (char c : internal::integer_text(i, 10)) digits += static_cast<char16_t>(c);
+      (*made)[std::size_t(i)] = String(std::u16string_view(digits));
+    }
+    return made;
+  }();
+  if (radix == 10 && value >= 0 && value < 128) return small[std::size_t(value)];
+  if (radix < 2 || radix > 36) radix = 10;
+  // Up to 64 digits and a sign, written from the end of the buffer.
+  char16_t buffer[65];
+  std::size_t at = sizeof buffer / sizeof buffer[0];
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    int d = static_cast<int>(magnitude % static_cast<uint64_t>(radix));
+    buffer[--at] = static_cast<char16_t>(d < 10 ? u'0' + d : u'a' + d - 10);
+    magnitude /= static_cast<uint64_t>(radix);
+  } while (magnitude != 0);
+  if (value < 0) buffer[--at] = u'-';
+  return String(std::u16string_view(buffer + at, sizeof buffer / sizeof buffer[0] - at));
 }
 
 String String::fromFloat(double value) {
@@ -179,3 +245,7 @@ String String::fromFloat(double value) {
 }
 
 }  // namespace quon
+
+std::size_t std::hash<quon::String>::operator()(quon::String const& text) const noexcept {
+  return text.empty() ? 2166136261u : text.object()->hash();
+}

@@ -2,7 +2,9 @@
 // and bytes. Text given without content yields the shared empty objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,8 @@
 namespace quon {
 
 class List_Generic;
+class Tuple_Generic;
+class ByteArray;
 class Integer;
 class Float;
 class Type;
@@ -43,6 +47,20 @@ class String : public Any {
   std::string_view u8() const;  // UTF-8 bytes
   std::u16string_view u16() const;
   std::string toStdString() const { return std::string(u8()); }
+  bool isEmpty() const { return length() == 0; }
+  // The UTF-8 form's bytes and their number (made on first need).
+  int lengthUtf8() const;
+  char const* dataUtf8() const;
+  // Whether the units live outside the object: views, slices, raw data,
+  // literals and every UTF-8 string (whose UTF-16 form is a separate buffer).
+  bool isView() const;
+  String toString() const { return *this; }
+  // This string when it holds its units itself, else a copy that does.
+  String deepClone() const;
+  // Over the caller's memory, neither copied nor checked; it must outlive
+  // the string and every slice of it.
+  static String fromRawDataUnsafe(char16_t const* text, unsigned count);
+  static String fromRawDataUnsafe(char const* text, int count);
 
   // Each "{}" replaced in order by the display text of the next argument.
   template <class... A>
@@ -51,6 +69,9 @@ class String : public Any {
     return arg_n(values, sizeof...(A));
   }
   String arg_n(Any const* values, unsigned count) const;
+  // The placeholders filled from the items: a sequence is read in place,
+  // any other iterable collected first (the empty string when that fails).
+  String argWith(Any const& items) const;
   // A copy with every character mapped to its lower-case form (Unicode
   // simple case mapping, so the length in characters stays the same).
   String toLower() const;
@@ -59,32 +80,67 @@ class String : public Any {
   String capitalized() const;
 
   // ---- searching (units are UTF-16; indexes below 0 count from the end)
-  // The unit at the index, 0 outside the text.
+  // The unit at the index, 0 (or `fallback`) outside the text.
   char16_t at(int index) const;
+  char16_t atOr(int index, char16_t fallback) const;
+  // A start outside the text (after the length is added) finds nothing.
   int indexOf(char16_t unit, int from = 0) const;
   // An empty needle is never found.
   int indexOf(String const& needle, int from = 0) const;
-  int lastIndexOf(String const& needle) const;
+  // The last position at or before `from`.
+  int lastIndexOf(char16_t unit, int from = INT32_MAX) const;
+  int lastIndexOf(String const& needle, int from = INT32_MAX) const;
+  bool contains(char16_t unit) const;
+  // An empty needle is never contained.
   bool contains(String const& needle) const;
   // Non-overlapping occurrences; 0 for an empty needle.
+  int count(char16_t unit) const;
   int count(String const& needle) const;
+  // A null text is a prefix and a suffix of every string; byte texts are
+  // UTF-8.
+  bool startsWith(char16_t unit) const;
+  bool startsWith(char const* prefix) const;
+  bool startsWith(char16_t const* prefix) const;
   bool startsWith(String const& prefix) const;
+  bool endsWith(char16_t unit) const;
+  bool endsWith(char const* suffix) const;
+  bool endsWith(char16_t const* suffix) const;
   bool endsWith(String const& suffix) const;
+  // '?' matches one unit, '*' any run; case-sensitive, no escapes.
+  bool matchesWildcard(String const& pattern) const;
+  // Case-insensitive order in which equal texts before trailing numbers
+  // order by those numbers: "file9" before "file10". -1, 0 or 1.
+  int64_t compareNatural(String const& other) const;
 
   // ---- deriving; slices share the text. A result beyond 2^31 - 1 units
   // throws the Error "The result is too long: {} units."
+  // A start outside the text gives the empty string; a stop beyond the end
+  // is the end.
   String sliced(int from) const;
   String sliced(int from, int to) const;
+  String substr(int start, int count) const;
+  // Fields `start` to `end` (inclusive, negative ones counted from the
+  // last) of the text split at the separator, joined by it again.
+  String section(char16_t separator, int start, int end) const;
   List_Generic split(char16_t separator) const;
   List_Generic split(String const& separator) const;
+  List_Generic splitSkipEmpty(char16_t separator) const;
   List_Generic splitSkipEmpty(String const& separator) const;
-  // The items' texts with this text between them.
+  // The items with this text between them: strings whole, integers from
+  // -128 to 65535 as one code unit (negative ones sign-extended); the first
+  // item of any other kind ends the items.
   String join(Any const& items) const;
+  // Replaced text is not searched again.
+  String replaced(char16_t before, char16_t after) const;
+  String replaced(char16_t before, String const& after) const;
+  String replaced(String const& before, char16_t after) const;
   String replaced(String const& before, String const& after) const;
   String repeated(int64_t count) const;
   String paddedLeft(int width, char16_t fill) const;
   String paddedRight(int width, char16_t fill) const;
   String trimmed() const;
+  String ltrimmed() const;
+  String rtrimmed() const;
   String reversed() const;
 
   // ---- numbers. Blanks before the number and its sign are skipped; "0x"
@@ -92,8 +148,13 @@ class String : public Any {
   // are "invalid stoll argument", "stoll argument out of range" and their
   // "stoull" forms for unsigned reads.
   Union<Integer, Computed<Integer>, Error> toInteger() const;
+  // The number that starts the text and the text after it, as a tuple;
+  // out-of-range integers give the nearest limit. "Unable to convert:
+  // '{}'." when no number starts the text.
+  Union<Tuple_Generic, Error> toIntegerAndTail() const;
   // "Unable to convert: '{}'." when no number starts the text.
   Union<Float, Computed<Float>, Error> toFloat() const;
+  Union<Tuple_Generic, Error> toFloatAndTail() const;
 
   // The value as a string (computed values evaluated, weak references
   // resolved, prototypes looked through), or None.
@@ -107,7 +168,25 @@ class String : public Any {
   static String fromFloat(double value);
   // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
   static Any tryFromUtf16(std::u16string_view text);
+  // A surrogate code point or one above 0x10FFFF gives the empty string.
   static String fromUtf32(char32_t const* text, int length);
+
+  // ---- encoded bytes, in the platform's byte order, without byte-order
+  // marks. The UTF-8 bytes are the string's own cached form.
+  ByteArray toUtf8() const;
+  ByteArray toUtf16() const;
+  // Empty for ill-formed text.
+  ByteArray toUtf32() const;
+  // A final 0 unit of the bytes is not part of the text; the bytes are not
+  // checked. An odd final byte (a partial final group) is ignored.
+  static String fromUtf8(ByteArray const& data);
+  static String fromUtf16(ByteArray const& data);
+  static String fromUtf32(ByteArray const& data);
+  // The same, checked: "Invalid UTF-8 data." and its UTF-16 and UTF-32
+  // forms when the bytes are not well-formed.
+  static Union<String, Error> tryFromUtf8(ByteArray const& data);
+  static Union<String, Error> tryFromUtf16(ByteArray const& data);
+  static Union<String, Error> tryFromUtf32(ByteArray const& data);
   static String fromWideString(wchar_t const* text, int length);
   static Type const& getType();
 };
@@ -201,4 +280,17 @@ class ByteArray : public Any {
 // The display text of a value, used in messages.
 String display(Any const& value);
 
+namespace literals {
+// Strings over the literal's static text, neither copied nor validated.
+String operator""_string(char const* text, std::size_t length);
+String operator""_string(char16_t const* text, std::size_t length);
+}  // namespace literals
+
 }  // namespace quon
+
+// 32-bit FNV-1a over the UTF-16 bytes (zero bytes skipped): equal texts hash
+// alike whatever their storage.
+template <>
+struct std::hash<quon::String> {
+  std::size_t operator()(quon::String const& text) const noexcept;
+};

@@ -371,13 +371,19 @@ std::vector<Any> callable_properties() {
       property<Integer>("parameterCount", &class_parameter_count, "Number of initializer parameters.",
                         {"Boolean::getClass().parameterCount();", "quon.Boolean.parameterCount",
                          "return quon.Logger.parameterCount"}),
-      property<Boolean>("isIndependent", &class_is_independent, "Always true (classes are independent).",
-                        {"Boolean::getClass().isIndependent();", "quon.Boolean.isIndependent",
-                         "quon.Logger.isIndependent"}),
       property<Boolean>("hasVariadicParameters", &class_has_variadic_parameters,
                         "Returns 'true' if the class' initializer has variadic parameters.",
                         {"Boolean::getClass().hasVariadicParameters();", "quon.Boolean.hasVariadicParameters",
                          "quon.Logger.hasVariadicParameters"}),
+  };
+}
+
+// The properties the callable interface implements itself.
+std::vector<Any> callable_overrides() {
+  return {
+      property<Boolean>("isIndependent", &class_is_independent, "Always true (classes are independent).",
+                        {"Boolean::getClass().isIndependent();", "quon.Boolean.isIndependent",
+                         "quon.Logger.isIndependent"}),
       declaring_context_property(),
       property<Any>(
           "annotations", &class_annotations, "Class annotations.",
@@ -419,8 +425,11 @@ void bind_class_members() {
        entry({kind(DefClassEntries::example), Any("Python"), Any("quon.Class")}),
        entry({kind(DefClassEntries::methods_abstract), abstract_init()}),
        // The interfaces were attached to the built-in class without their
-       // abstract members, so what it implements of them is its own here.
-       entry({kind(DefClassEntries::methods), call, call_with,
+       // abstract members: what it implements of those is its own here, what
+       // it replaces of their implemented members is marked as overridden.
+       entry({kind(DefClassEntries::methods_override), callable, call_with}),
+       entry({kind(DefClassEntries::methods), call}),
+       entry({kind(DefClassEntries::methods_override), callable,
               method(&class_annotation_value, "annotationValue", nullptr, nullptr),
               method(&class_has_annotation, "hasAnnotation", nullptr, nullptr),
               method(&class_remove_annotation, "removeAnnotation", nullptr, nullptr),
@@ -432,6 +441,7 @@ void bind_class_members() {
               property<String>("name", &class_name, "Class name.",
                                {"Boolean::getClass().name();", "quon.Boolean.name", "quon.Logger.name"})}),
        entry_of(DefClassEntries::properties, Any(), callable_properties()),
+       entry_of(DefClassEntries::properties_override, callable, callable_overrides()),
        entry_of(DefClassEntries::properties, Any(), own_properties())})));
   // The library's own description: a refusal is a fault of the library.
   if (extended.isError()) throw Error::cast(extended);

@@ -48,6 +48,7 @@ inline constexpr uint64_t DATE_TIME = uint64_t(1) << 3;
 inline constexpr uint64_t DECIMAL = uint64_t(1) << 4;
 inline constexpr uint64_t ERROR = uint64_t(1) << 6;
 inline constexpr uint64_t CALLABLE = uint64_t(1) << 8;
+inline constexpr uint64_t HAS_CODE = uint64_t(1) << 12;
 inline constexpr uint64_t SEQUENCE = uint64_t(1) << 24;
 inline constexpr uint64_t STRING = uint64_t(1) << 38;
 inline constexpr uint64_t TIME = uint64_t(1) << 40;

@@ -497,7 +497,19 @@ Union<Type, None> Type::cast(Any const& value) {
   return Union<Type, None>(cast_by_mask(value, cast_bits::TYPE));
 }
 
+namespace {
+
+// The first use of the built-in classes attaches their interfaces, whose
+// definitions ask for these same types: that runs before a getter enters its
+// own static, or the getter would re-enter its initialisation.
+void attach_builtin_interfaces_first() {
+  builtin_class(builtin::CLASS);
+}
+
+}  // namespace
+
 Type const& Type::getType() {
+  attach_builtin_interfaces_first();
   static Type const t = [] {
     predicate_data data;
     data.first = builtin_class_handle(builtin::TYPE);
@@ -508,6 +520,7 @@ Type const& Type::getType() {
 }
 
 Class_Generic const& Type::getClass() {
+  attach_builtin_interfaces_first();
   static Class_Generic const cls = builtin_class_handle(builtin::TYPE);
   return cls;
 }
@@ -547,26 +560,31 @@ Type const& Untyped::getType() {
 }
 
 Type const& None::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::NONE));
   return t;
 }
 
 Type const& Boolean::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::BOOLEAN));
   return t;
 }
 
 Type const& Integer::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::INTEGER));
   return t;
 }
 
 Type const& Float::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::FLOAT));
   return t;
 }
 
 Type const& String::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::STRING));
   return t;
 }
@@ -589,6 +607,7 @@ bool Class_Generic::operator<(Class_Generic const& other) const noexcept {
 }
 
 Type const& Class_Generic::getType() {
+  attach_builtin_interfaces_first();
   static Type const t(builtin_class_handle(builtin::CLASS));
   return t;
 }

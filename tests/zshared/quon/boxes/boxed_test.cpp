@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zshared/quon/callables/callable_handles.h"
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -40,6 +41,19 @@ void count_deletion(void* p) {
 struct opaque {
   int id;
 };
+
+Any describe_one(Any) {
+  return String("one");
+}
+Any describe_two(Any, Any) {
+  return String("two");
+}
+Any made_by_constructor(Any value) {
+  return value;
+}
+Any made_by_factory() {
+  return String("factory");
+}
 
 }  // namespace
 
@@ -116,4 +130,35 @@ TEST(BoxedValues, ConcurrentFirstRequestsGetOneClass) {
     });
   for (std::thread& t : threads) t.join();
   for (Class_Generic const& c : seen) EXPECT_TRUE(c.same_object(seen[0]));
+}
+
+// Methods of one name share one overload set; a name the class has already
+// keeps its method; the constructors, after the factory, make the values.
+TEST(BoxedValues, MembersGivenForTheClassJoinItOnce) {
+  Class_Generic cls = Boxed_Generic::instantiateBoxedClass(
+      "members::native", make_closure(&made_by_factory, String("factory")), true,
+      {make_closure(&made_by_constructor, String("__init__"))},
+      {make_closure(&describe_one, String("describe")), make_closure(&describe_two, String("describe")),
+       make_closure(&describe_one, String("swap"))});
+  I_Callable_Generic const* describe = cls.object()->find_method(meta_method_untyped("describe"));
+  ASSERT_NE(describe, nullptr);
+  struct row {
+    char const* name;
+    std::vector<Any> args;
+    char const* expected;
+  };
+  for (row const& r : {row{"one argument", {Any(1)}, "one"}, row{"two arguments", {Any(1), Any(2)}, "two"}}) {
+    SCOPED_TRACE(r.name);
+    Any result = unwrap(describe->call_n(r.args.data(), static_cast<unsigned>(r.args.size())));
+    EXPECT_EQ(String(result).u8(), r.expected) << message_of(result);
+  }
+  I_Callable_Generic const* swap = cls.object()->find_method(meta_method_untyped("swap"));
+  ASSERT_NE(swap, nullptr);
+  EXPECT_EQ(swap->object()->name().u8(), "swap");
+  EXPECT_FALSE(unwrap(swap->call_n(nullptr, 0)).is_kind(ObjectType::STRING)) << "the box's own swap stays";
+  EXPECT_EQ(String(unwrap(cls())).u8(), "factory");
+  EXPECT_EQ(String(unwrap(cls(String("given")))).u8(), "given");
+  EXPECT_THROW(Boxed_Generic::instantiateBoxedClass("members::unnamed", I_Callable_Generic(), true, {},
+                                                    {make_closure(&describe_one, String())}),
+               bad_option_access);
 }

@@ -79,9 +79,11 @@ TEST_P(InterfaceParents, DerivesFromTheListedInterfacesOnly) {
 INSTANTIATE_TEST_SUITE_P(
     BuiltinClasses, InterfaceParents,
     ::testing::Values(
-        parents_row{"Class",
-                    [] { return builtin_of(builtin::CLASS); },
-                    {iface::has_doc, iface::has_name, iface::callable, iface::immutable}},
+        parents_row{
+            "Class",
+            [] { return builtin_of(builtin::CLASS); },
+            // The callable interface brings the annotated one.
+            {iface::has_doc, iface::has_name, iface::callable, iface::immutable, iface::has_annotations}},
         parents_row{
             "Type",
             [] { return builtin_of(builtin::TYPE); },
@@ -137,10 +139,10 @@ TEST(InterfaceClassesTest, DeclareAbstractMembers) {
       {iface::has_annotations,
        {"annotations"},
        {"setAnnotation", "removeAnnotation", "hasAnnotation", "annotationValue"}},
+      // The callable interface implements the rest itself.
       {iface::callable,
-       {"annotations", "declaringContext", "hasVariadicParameters", "isIndependent", "parameterCount",
-        "requiredParameterCount", "resultType", "signature"},
-       {"call", "setAnnotation", "removeAnnotation", "hasAnnotation", "annotationValue"}},
+       {"hasVariadicParameters", "parameterCount", "requiredParameterCount", "resultType", "signature"},
+       {"call"}},
   };
   for (row const& r : rows) {
     Class_Generic const& cls = class_of_interface(r.which);

@@ -332,3 +332,25 @@ TEST(Decimals, TheOrderHeedsTheSign) {
     EXPECT_EQ(Integer(order).value(), r.expected);
   }
 }
+
+// The built-in value classes show their documentation, which their member
+// bindings (extensions) cannot set.
+TEST(ScalarClasses, ShowTheirDocumentation) {
+  struct row {
+    char const* name;
+    Class_Generic const& cls;
+    char const* starts;
+  };
+  row const rows[] = {
+      {"Boolean", Boolean::getClass(), "Boolean type with two values: TRUE or FALSE."},
+      {"Integer", Integer::getClass(), "\n            64-bit signed integer."},
+      {"Float", Float::getClass(), "Primitive type to manage floating point numbers."},
+      {"String", String::getClass(), "The 'String' class represents character strings."},
+      {"ByteArray", ByteArray::getClass(), "A sequence of bytes, which may or may not be null-terminated."},
+      {"None", None::getClass(), "No object."},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(std::string(r.cls.doc().u8()).rfind(r.starts, 0), 0u) << r.cls.doc().u8();
+  }
+}

@@ -133,7 +133,7 @@ TEST(StringOperations, SplittingJoiningAndReplacing) {
   EXPECT_EQ(fields(String("a,,b,,c").split(String(",,"))), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(fields(String(",a,,b,").splitSkipEmpty(String(","))), (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(fields(String(",,,").splitSkipEmpty(String(","))).empty());
-  EXPECT_EQ(String("-").join(List_Generic::create({Any("a"), Any(1), Any("c")})).u8(), "a-1-c");
+  EXPECT_EQ(String("-").join(List_Generic::create({Any("a"), Any(66), Any("c")})).u8(), "a-B-c");
   EXPECT_EQ(String("abab").replaced(String("ab"), String("abab")).u8(), "abababab");
   EXPECT_EQ(String("ab").paddedLeft(4, u'*').u8(), "**ab");
   EXPECT_EQ(String("ab").paddedRight(3, u'.').u8(), "ab.");
