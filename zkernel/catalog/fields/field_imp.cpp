@@ -500,10 +500,7 @@ uint32_t Field_Imp::get_RecordFieldPosition() const {
 
 namespace {
 
-// A cast, not QueryInterface: a database that closes in its destructor has
-// lost its interface table already, and its fields' storages close with it.
 I_DatabaseEx* KernelSideOf(I_Database* database) {
-  if (auto* direct = dynamic_cast<I_DatabaseEx*>(database)) return direct;
   return database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
 }
 
