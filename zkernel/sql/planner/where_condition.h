@@ -60,7 +60,7 @@ class WhereCondition {
 // condition without a predicate answers null). The plan is built on the
 // first call. With an explain parent, one "Table" entry named after the
 // table records the step's time and row count, the plan nodes' entries
-// below it. The caller holds the engine lock.
+// below it. Takes the engine lock.
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent);
 
 }  // namespace tqr

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/sql/planner/field_nodes.h"
 #include "zkernel/sql/planner/planner_tables.h"
+#include "zkernel/storage/table_storage/indirect_storage.h"
 
 namespace tqr {
 namespace {
@@ -136,6 +138,32 @@ TEST_F(WhereResolverTest, APlanIsBuiltOnceAndKept) {
   WhereCondition moved(std::move(condition));
   EXPECT_EQ(moved.get_Plan(), plan) << "a moved condition keeps its plan";
   EXPECT_EQ(Members(Resolve(moved)), (std::vector<uint32_t>{5, 8, 12}));
+}
+
+// A table seen through a list of another table's records answers every
+// condition by a scan of its own rows, even one an index of the base serves.
+TEST_F(WhereResolverTest, ATableSeenThroughRecordIdsScansEveryCondition) {
+  smart_ptr<Table> base(dynamic_cast<Table*>(mIndexed.get()));
+  ASSERT_TRUE(base);
+  smart_ptr<Table_Indirect> view(new Table_Indirect(base, String(u"v"), -1, kTableStorage_ArraySet));
+  view->AddAllBaseFields();
+  smart_ptr<ArraySet> rows(new ArraySet(0));
+  for (uint32_t id : {5u, 6u, 8u, 4u}) rows->Append(id);
+  smart_ptr<I_Storage> storage = view->get_Storage();
+  dynamic_cast<TableStorage_ArraySet&>(*storage).put_SelectionArray(rows);
+  smart_ptr<I_Table> seen(view.get());
+  struct Case {
+    char16_t const* condition;
+    std::vector<uint32_t> expected;  // the view's records, named by the base's ids
+  };
+  Case const cases[] = {{u"n = 5", {5, 8}}, {u"n IS NULL", {4}}, {u"NOT (n = 5)", {6}}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.condition).getBufferUtf8());
+    WhereCondition condition(seen, CompileOver(seen, c.condition));
+    EXPECT_EQ(Members(Resolve(condition)), c.expected);
+    EXPECT_EQ(PlanShape(condition), "PNode_Scan");
+  }
+  mTable = mIndexed;
 }
 
 }  // namespace
