@@ -50,10 +50,15 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& environment) {
     table = database->get_Table(mName);
   }
   if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, mName.c_str());
-  for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
-    Node_AlterAction& action = *mActions->get_ItemAt(i);
-    action.put_Table(table);
-    action.PreprocessSql(environment);
+  try {
+    for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
+      Node_AlterAction& action = *mActions->get_ItemAt(i);
+      action.put_Table(table);
+      action.PreprocessSql(environment);
+    }
+  } catch (...) {
+    Release();
+    throw;
   }
 }
 

@@ -81,7 +81,6 @@ void Node_TabledDef::Print(I_OStream& stream) {
   PrintNodeText(stream, mName);
   PrintNodeValueIfSet(stream, mLocation, "Location");
   PrintNodeValueIfSet(stream, mOnRam, "OnRam");
-  PrintNodeValueIfSet(stream, mSystem, "System");
   PrintList(stream, *mFields);
   PrintList(stream, *mConstraints);
   PrintNodeValueIfSet(stream, mOnCommit, "Action");

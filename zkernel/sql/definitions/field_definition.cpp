@@ -66,7 +66,6 @@ void Node_FieldDef::Print(I_OStream& stream) {
   PrintFlag(stream, mHashed, "mHashed");
   PrintFlag(stream, mCompressed, "mCompressed");
   PrintFlag(stream, mAutoIncrement, "mAutoIncrement");
-  PrintFlag(stream, mTemporary, "Temporary");
   stream.IndentLeft();
 }
 
@@ -89,6 +88,9 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& environment) {
     throw xFieldError(ERR_FIELD_BAD_NAME, mName.c_str());
   if (mTypeCode == kTypeEmpty)
     throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), TypeCode2String(kTypeEmpty).c_str());
+  // A temporary field keeps no values: only a calculated one can be. The
+  // field's creation takes the flag as it is given.
+  if (mTemporary) throw xFieldError(ERR_FIELD_WRONG_TMP_FLAG, mName.c_str());
 
   if (mDefault) {
     if (mDefault->get_Stability() != kStability_Constant)

@@ -6,7 +6,8 @@
 // the database; execution creates the field and gives it its default.
 //
 // Calculated columns (METHOD), SERIAL32 and SERIAL64, and columns of
-// user-defined types are refused when prepared, never made as something else.
+// user-defined types are refused when prepared, never made as something else;
+// so is TEMPORARY, which only a calculated column may be.
 #pragma once
 
 #include <cstdint>

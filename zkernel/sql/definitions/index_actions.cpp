@@ -11,6 +11,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/full_text_names.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -87,6 +88,8 @@ void Node_Alter_DropIndex::Execute(SqlEnvironment& environment, Node_Explain*) {
     index = database->get_Index(mName);
   }
   if (index && (DropCompoundIndex(*index) || DropFieldIndex(*index))) return;
+  Table* table = TableObjectOf(mTable.get());
+  if (!index && table && DropFullTextIndexNamed(*table, mName)) return;
   throw xIndexError(ERR_INDEX_NOT_FOUND, mName.c_str());
 }
 

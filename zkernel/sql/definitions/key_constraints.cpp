@@ -11,6 +11,8 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/full_text_names.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -46,6 +48,19 @@ void Node_Tbl_Constraint_Key::PrintBody(I_OStream& stream) {
   stream.IndentLeft();
 }
 
+void Node_Tbl_Constraint_Key::CheckNames(SqlEnvironment& environment) const {
+  CheckNameIsFree();
+  if (mName.isEmpty() || !environment.mSqlDatabase) return;
+  I_DatabaseEx* database = environment.mSqlDatabase->get_DatabaseObject();
+  if (!database) return;
+  if (IsFullTextIndexName(*database, mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
+  // The constraint's index takes its name: no other index may bear it. (A
+  // table being created has no field yet whose index could.)
+  if (!mTable) return;
+  StWarningsModeSaver quiet;
+  if (database->get_Index(mName)) throw xIndexError(ERR_INDEX_EXISTS, mName.c_str());
+}
+
 uint32_t Node_Tbl_Constraint_Key::ColumnCount() const {
   return mColumns ? static_cast<uint32_t>(mColumns->get_Names().size()) : 0;
 }
@@ -77,10 +92,11 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
   bool const temporary = table.get_IsTemporary();
   auto* own = dynamic_cast<Field_Imp*>(&field);
   bool const reserved = own && get_Kind() != kConstraint_PrimaryKey;
-  // An index the field has already keeps its name.
-  if (own && !field.get_Indexed()) own->put_IndexName(name);
+  String const previousIndexName = own ? own->get_IndexName() : String();
   if (reserved) own->RegisterConstraintName(name);
   try {
+    // An index the field has already keeps its name.
+    if (own && !field.get_Indexed()) own->put_IndexName(name);
     smart_ptr<const I_PropertyContainer> given(properties.get());
     smart_ptr<I_Constraint> made;
     if (reserved && mLevel == kConstraintLevel_Column)
@@ -92,6 +108,7 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
     // Stored with the table, and held over the records it already has.
     TableObject().RegisterConstraint(made);
   } catch (xException const&) {
+    if (own && !field.get_Indexed() && own->get_IndexName() == name) own->put_IndexName(previousIndexName);
     // A name reserved for a constraint that was not made is free again.
     if (reserved && !Constraints().get_ConstraintByName(name))
       if (I_DatabaseEx* database = DatabaseEx())
@@ -102,7 +119,7 @@ void Node_Tbl_Constraint_Key::MakeOneFieldConstraint(I_Field& field, String cons
 
 // ---- UNIQUE and INDEX
 
-void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment&) {
+void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment& environment) {
   if (ColumnCount() == 1 && mTable && mLevel == 0) {
     StWarningsModeSaver quiet;
     I_Field& field = FieldNamed(ColumnName(1));
@@ -111,11 +128,11 @@ void Node_Tbl_Constraint_Indexing::PreprocessSql(SqlEnvironment&) {
     if (!IsUnique() && field.get_Indexed())
       throw xConstraintError(ERR_CONSTRAINT_FIELD_ALREADY_INDEXED, field.get_Name().c_str());
   }
-  CheckNameIsFree();
+  CheckNames(environment);
 }
 
-void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment&) {
-  CheckNameIsFree();
+void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment& environment) {
+  CheckNames(environment);
 }
 
 void Node_Tbl_Constraint_Indexing::Execute(SqlEnvironment& environment, Node_Explain*) {
@@ -144,14 +161,14 @@ void Node_Tbl_Constraint_Primary::RefuseSeveralColumns() const {
   if (ColumnCount() > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Multiple field based constraint");
 }
 
-void Node_Tbl_Constraint_Primary::PreprocessSql(SqlEnvironment&) {
+void Node_Tbl_Constraint_Primary::PreprocessSql(SqlEnvironment& environment) {
   RefuseSeveralColumns();
   if (!mTable) return;
   if (I_Constraint* existing = TableObject().get_PrimaryKey())
     throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_ALREADY_DEFINED, mTable->get_Name().c_str(),
                            mName.isEmpty() ? u"[AUTO GENERATED]" : mName.c_str(),
                            existing->get_Name().c_str());
-  CheckNameIsFree();
+  CheckNames(environment);
 }
 
 void Node_Tbl_Constraint_Primary::CheckForTable(SqlEnvironment&) {

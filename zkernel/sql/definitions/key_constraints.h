@@ -34,6 +34,11 @@ class Node_Tbl_Constraint_Key : public Node_Tbl_Constraint {
   void PrintBody(I_OStream& stream) override;
   virtual char const* BodyLabel() const = 0;
 
+  // A named constraint may not take the name of a constraint of the table,
+  // nor of an index of the database, full-text ones included (xIndexError
+  // ERR_INDEX_EXISTS).
+  void CheckNames(SqlEnvironment& environment) const;
+
   uint32_t ColumnCount() const;
   String const& ColumnName(uint32_t position) const;
   // The columns' names joined by "_": the part of a generated name.

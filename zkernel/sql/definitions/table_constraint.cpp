@@ -14,7 +14,6 @@ void Node_Tbl_Constraint::Print(I_OStream& stream) {
   PrintNodeText(stream, "Table_Constraint");
   stream.IndentRight();
   PrintNodeText(stream, mName);
-  PrintNodeValueIfSet(stream, mLevel, "Level");
   PrintBody(stream);
   stream.IndentLeft();
 }

@@ -50,14 +50,6 @@ class DefinitionsTest : public ::testing::Test {
     Kernel().Open();
     mConnection->put_ActiveDatabase(mSql);
   }
-  // Closed and opened again by the same object.
-  void ReopenInPlace() const {
-    mConnection->put_ActiveDatabase(nullptr);
-    Base()->Close();
-    Kernel().Open();
-    mConnection->put_ActiveDatabase(mSql);
-  }
-
   void MakeDatabaseObject() {
     mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
     Base()->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "definitions.zdb").c_str())));

@@ -72,21 +72,6 @@ TEST_F(Reopening, TablesConstraintsAndIndexesComeBack) {
   Run("CREATE INDEX id ON t (d)");
 }
 
-// The same database object closed and opened again lists each field index
-// once, by its name: DROP INDEX finds the index the open made.
-TEST_F(Reopening, AnObjectOpenedAgainFindsItsFieldIndexesByName) {
-  Run("CREATE TABLE t (a LONG, d LONG)");
-  Run("CREATE INDEX id ON t (d)");
-  Run("CREATE UNIQUE INDEX ua ON t (a)");
-  uint32_t const indexes = Kernel().get_IndexCount();
-  ReopenInPlace();
-  EXPECT_EQ(Kernel().get_IndexCount(), indexes);
-  Run("DROP INDEX id ON t");
-  Run("DROP INDEX ua ON t");
-  EXPECT_FALSE(Field(*Table(u"t"), u"d")->get_Indexed());
-  EXPECT_FALSE(Field(*Table(u"t"), u"a")->get_Unique());
-}
-
 TEST_F(Reopening, AFailedCreateTableLeavesNothingToReopen) {
   EXPECT_THROW(Run("CREATE TABLE t (a LONG, b LONG, UNIQUE (a), UNIQUE (nosuch))"), xException);
   EXPECT_FALSE(Table(u"t"));

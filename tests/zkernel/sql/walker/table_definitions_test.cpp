@@ -9,7 +9,9 @@
 #include "zkernel/sql/definitions/create_table.h"
 #include "zkernel/sql/definitions/index_actions.h"
 #include "zkernel/sql/definitions/key_constraints.h"
+#include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr::zsql::test {
 namespace {
@@ -137,6 +139,32 @@ TEST_F(TableDefinitions, TableConstraintsTakeTheirNamesStylesAndKeyLengths) {
       (std::vector<std::string>{"primary '' level 1 style 0 a(0) name(0)", "unique 'u1' level 1 style 0 a(0)",
                                 "index 'ix' level 1 style 2 name(10) city(0)",
                                 "unique '' level 1 style 1 city(0)", "index '' level 1 style 0 a(0)"}));
+}
+
+TEST_F(TableDefinitions, TheNodesDumpWhatTheStatementSaid) {
+  struct DumpCase {
+    char const* sql;
+    char const* dump;
+  };
+  DumpCase const cases[] = {
+      {"create temporary table if not exists t (a long not null default 1, unique (a))",
+       "CREATE TABLE\n\tt\n\tLocation = "
+       "1\n\tcolumn_definition\n\t\ta\n\t\tENode_TypeDef\n\t\tPRDEFINED_TYPE\n"
+       "\t\tDataType = 8\n\t\tENode_UInt( 1 )\n\t\tmNotNull = 1\n\tTable_Constraint\n\t\tUnique_Constraint\n"
+       "\t\t\tIndexColumn_List and LengthList\n\t\t\t\ta\n\t\t\t\t0\n\tIfNotExists = 1\n"},
+      {"create index i on t (a)",
+       "Alter_Table\n\tt\n\tAddConstraints\n\t\tTable_Constraint\n\t\t\ti\n\t\t\tIndex_Constraint\n"
+       "\t\t\t\tIndexColumn_List and LengthList\n\t\t\t\t\ta\n\t\t\t\t\t0\n"},
+      {"drop index i on t", "Alter_Table\n\tt\n\tDrop Index\n\t\ti\n"},
+  };
+  for (DumpCase const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    smart_ptr<I_SqlNode> node = Statement(c.sql);
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    PrintParsedNode(*stream, node.get());
+    EXPECT_EQ(Utf8(text), c.dump);
+  }
 }
 
 TEST_F(TableDefinitions, AListOfConstraintsAloneIsATable) {
