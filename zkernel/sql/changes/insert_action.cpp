@@ -220,17 +220,18 @@ void Node_Insert_Rows::PrintRows(I_OStream& stream, char const* title) {
   stream.IndentLeft();
 }
 
-void Node_Insert_Rows::BindColumns() {
+void Node_Insert_Rows::BindColumns(SqlEnvironment& environment) {
   mColumns.clear();
   if (!mColumnNames) return;
-  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
-  for (uint32_t i = 1; i <= mColumnNames->get_Count(); ++i) {
-    auto* name = dynamic_cast<ENode_Field_Desc*>(mColumnNames->get_ItemAt(i).get());
-    if (!name) continue;
-    smart_ptr<I_Field> field = table ? table->get_FieldByName(name->get_Name()) : nullptr;
-    if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name->get_Name().c_str());
-    mColumns.push_back(field);
-  }
+  // The shared column-list resolution: a name the table lacks, or a column
+  // named twice, is refused.
+  ArrayOfFieldNodes nodes(mColumnNames->get_Count());
+  for (uint32_t i = 1; i <= mColumnNames->get_Count(); ++i)
+    nodes.AddItem(smart_ptr<ENode_Field>(dynamic_cast<ENode_Field*>(mColumnNames->get_ItemAt(i).get())));
+  ResolveColumnDescriptors(nodes, mTable, &environment);
+  for (uint32_t i = 1; i <= nodes.get_Count(); ++i)
+    if (ENode_Field* node = nodes.get_ItemAt(i).get())
+      mColumns.push_back(smart_ptr<I_Field>(node->get_BoundField()));
 }
 
 void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
@@ -241,7 +242,7 @@ void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
     if (!mRows || mRows->get_Count() == 0) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
   }
   if (mQuery) mQuery->PreprocessSql(environment);
-  BindColumns();
+  BindColumns(environment);
   const uint32_t count = mColumns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(mColumns.size());
   for (uint32_t r = 1; mRows && r <= mRows->get_Count(); ++r) {
     ArrayOfENodes* row = mRows->get_ItemAt(r).get();

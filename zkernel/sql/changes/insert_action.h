@@ -107,7 +107,7 @@ class Node_Insert_Rows : public Node_Insert_Action {
   void PrintRows(I_OStream& stream, char const* title);
 
  private:
-  void BindColumns();
+  void BindColumns(SqlEnvironment& environment);
 
   std::vector<smart_ptr<I_Field>> mColumns;
 };

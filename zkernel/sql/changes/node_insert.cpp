@@ -57,8 +57,12 @@ void Node_Insert::PrepareReturning(SqlEnvironment& environment) {
     return;
   }
   if (mReturning->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "empty RETURNING clause");
-  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
-  mReturning->PreprocessSql(environment);
+  // The list names the target's columns alone, whatever tables a source
+  // query brought into the statement.
+  SqlEnvironment target(environment);
+  target.get_Tables().Clear();
+  target.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  mReturning->PreprocessSql(target);
   if (mReturning->mHasAggregate)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RETURNING aggregation function");
   if (!mIntoNames) return;

@@ -52,6 +52,9 @@ void Node_QueryExpr::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_QueryExpr::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   CheckCancellation();
+  // The last run's cursor is its holders' alone now: a run may refresh only
+  // a cursor that nobody but the environment holds.
+  mResult = nullptr;
   DoExecuteSql(environment, explain);
   CheckCancellation();
   FinishResult(environment, explain);

@@ -104,12 +104,12 @@ void Node_TableExpr::Print(I_OStream& stream) {
 }
 
 void Node_TableExpr::PreprocessSql(SqlEnvironment& environment) {
-  mReuseLookup = false;
   PrepareFromList(environment);
   PrepareWhere(environment);
 }
 
 void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
+  mReuseLookup = false;
   // Joins, and the comma lists that become joins, come with the join table.
   if (mFrom->get_Count() > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM with several tables");
   if (mGroupBy || mHaving) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY and HAVING");
