@@ -95,6 +95,15 @@ void applyKeys(ZCLI_Args& args, tqr::I_Database& database, bool created) {
   }
 }
 
+// The keys given for the failed open would otherwise encipher the new
+// database before it is encrypted with them.
+void forgetOpeningKeys(ZCLI_Args& args, tqr::I_Database& database) {
+  if (args.get("data-key").empty() && args.get("struct-key").empty()) return;
+  tqr::I_Encryptable& encryptable = encryptableOf(database);
+  encryptable.UseEncryptionKey(nullptr);
+  encryptable.UseStructureEncryptionKey(nullptr);
+}
+
 tqr::I_DatabaseEx& lifecycleOf(tqr::I_Database& database) {
   auto* ex = dynamic_cast<tqr::I_DatabaseEx*>(&database);
   if (!ex) throw tqr::xInternalError(tqr::ERR_INTERNAL_ERROR);
@@ -174,6 +183,7 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
     std::string create = args.get("create");
     if (!alwaysCreate && isDatabaseModeName(create))
       database.put_Mode(tqr::String2DatabaseMode(create.c_str()));
+    forgetOpeningKeys(args, database);
     lifecycleOf(database).Create();
     applyKeys(args, database, true);
   }
