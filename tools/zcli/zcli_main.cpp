@@ -151,6 +151,8 @@ int runMain(int argc, char** argv) {
   std::string failure;
   if (!args.validate(failure)) return printToolError(failure);
   args.resetUsed();
+  // The start of the kernel read the cache size before the arguments were parsed.
+  args.has("cache-size");
   int status = dispatchMode(args);
   writeErr(args.unusedOptionWarnings());
   flushErr();

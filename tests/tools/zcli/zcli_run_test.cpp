@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "zcli: 0x71000: line 1:1: unexpected token: SELEC\n"
                 "zcli: warning: option '--no-header' was provided but not used\n",
                 1},
-        RunCase{"environment_option_unused_warned",
-                {"--command=SELECT 1 AS id", "--format=csv"},
+        RunCase{"cache_size_counts_as_used",
+                {"--command=SELECT 1 AS id", "--format=csv", "--cache-size=20971520"},
                 "",
                 "id\n1\n",
                 "",
