@@ -132,10 +132,11 @@ TEST_F(TableDefinitions, TableConstraintsTakeTheirNamesStylesAndKeyLengths) {
       "create table t (a long, name varchar(40), city varchar(40), primary key (a, name), "
       "constraint c1 unique u1 (a), constraint ix index using hash (name(10), city), "
       "unique using default (city), key (a))");
-  EXPECT_EQ(Describe(table.get_Constraints()),
-            (std::vector<std::string>{"primary '' level 1 style 0 a(0) name(0)", "unique 'u1' level 1 style 0 a(0)",
-                                      "index 'ix' level 1 style 2 name(10) city(0)",
-                                      "unique '' level 1 style 1 city(0)", "index '' level 1 style 0 a(0)"}));
+  EXPECT_EQ(
+      Describe(table.get_Constraints()),
+      (std::vector<std::string>{"primary '' level 1 style 0 a(0) name(0)", "unique 'u1' level 1 style 0 a(0)",
+                                "index 'ix' level 1 style 2 name(10) city(0)",
+                                "unique '' level 1 style 1 city(0)", "index '' level 1 style 0 a(0)"}));
 }
 
 TEST_F(TableDefinitions, AListOfConstraintsAloneIsATable) {
@@ -189,7 +190,8 @@ TEST_F(TableDefinitions, AStatementCopiedForAnotherRunIsADeepCopy) {
   EXPECT_NE(cloned, &table);
   ASSERT_EQ(cloned->get_Fields().get_Count(), 2u);
   EXPECT_NE(cloned->get_Fields().get_ItemAt(1).get(), table.get_Fields().get_ItemAt(1).get());
-  EXPECT_NE(cloned->get_Fields().get_ItemAt(1)->mDefault.get(), table.get_Fields().get_ItemAt(1)->mDefault.get());
+  EXPECT_NE(cloned->get_Fields().get_ItemAt(1)->mDefault.get(),
+            table.get_Fields().get_ItemAt(1)->mDefault.get());
   EXPECT_NE(cloned->get_Constraints().get_ItemAt(1).get(), table.get_Constraints().get_ItemAt(1).get());
   EXPECT_EQ(Describe(cloned->get_Constraints()), Describe(table.get_Constraints()));
 }
