@@ -5,6 +5,7 @@
 
 #include "tools/sqlite/sqlite_statement.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/native_path.h"
 
 namespace tqr::zsql {
 namespace {
@@ -33,7 +34,7 @@ class StKeyBytes {
 
 SqliteDatabase_Imp::SqliteDatabase_Imp(smart_ptr<I_Location> location, int32_t busySeconds,
                                        int32_t cacheMebibytes)
-    : mPath(location ? Utf8Of(location->get_Path()) : std::string(kMemoryPath)),
+    : mPath(location ? NativePath(location->get_Path()) : std::string(kMemoryPath)),
       mBusySeconds(busySeconds),
       mCacheMebibytes(cacheMebibytes) {}
 
