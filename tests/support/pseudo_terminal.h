@@ -83,6 +83,13 @@ class PseudoTerminal {
   }
 
   std::string const& output() const { return mOutput; }
+  pid_t pid() const { return mChild; }
+  // The terminal's modes as the program left them.
+  termios modes() const {
+    termios now{};
+    ::tcgetattr(mMaster, &now);
+    return now;
+  }
   std::string sinceMark() const { return mOutput.substr(mMark); }
 
  private:

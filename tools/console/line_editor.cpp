@@ -43,7 +43,7 @@ volatile sig_atomic_t gRawActive = 0;
 
 void restoreModes() {
   if (gRawActive) {
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedModes);
     gRawActive = 0;
   }
 }
@@ -71,7 +71,7 @@ class RawMode {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     gRawActive = 1;
-    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
       restoreModes();
       return;
     }
