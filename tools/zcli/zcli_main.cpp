@@ -9,7 +9,7 @@
 #include "tools/console/statement_source.h"
 #include "tools/options/args.h"
 #include "tools/output/unicode_text.h"
-#include "tools/zcli/ai_documents.h"
+#include "tools/guidance/ai_help.h"
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
 #include "tools/zcli/zcli_runner.h"
