@@ -7,9 +7,10 @@
 
 #include "tools/console/console_output.h"
 #include "tools/console/statement_source.h"
+#include "tools/guidance/ai_help.h"
 #include "tools/options/args.h"
 #include "tools/output/unicode_text.h"
-#include "tools/guidance/ai_help.h"
+#include "tools/sqlite/sqlite_engine.h"
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
 #include "tools/zcli/zcli_runner.h"
@@ -75,6 +76,7 @@ void startLibraries(int argc, char const* const* argv) {
     quon::set_warning_enabled(note, false);
   tqr::ZarquineInitL(cacheSizeBeforeParsing(argc, argv), nullptr, nullptr, nullptr);
   tqr::MarkLocalKernelAsSpecialApp(kSpecialApplication);
+  tqr::zsql::InstallSqliteEngine();
   std::atexit(shutdownLibraries);
 }
 
