@@ -5,7 +5,7 @@
 
 namespace ZCLI {
 
-std::u16string quoteCsvField(std::u16string_view text, char separator) {
+std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
   if (text.empty()) return {};
   bool quote = false;
   for (char16_t unit : text)
@@ -22,16 +22,17 @@ std::u16string quoteCsvField(std::u16string_view text, char separator) {
 }
 
 void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& args) {
-  std::string separator = args.get("separator");
-  render(cursor, separator.empty() ? ',' : separator[0], args.getBool("no-header"));
+  std::u16string separator = utf8ToUtf16(args.get("separator"));
+  bool single = !separator.empty() && (separator[0] < 0xD800 || separator[0] > 0xDFFF);
+  render(cursor, single ? separator[0] : u',', args.getBool("no-header"));
 }
 
-void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, char separator, bool noHeader) {
+void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, char16_t separator, bool noHeader) {
   if (cursor.columns.empty()) return;
   if (!noHeader) {
     std::u16string line;
     for (size_t i = 0; i < cursor.columns.size(); ++i) {
-      if (i > 0) line += static_cast<char16_t>(static_cast<unsigned char>(separator));
+      if (i > 0) line += separator;
       line += quoteCsvField(cursor.columns[i], separator);
     }
     writeOut(utf16ToUtf8(line) + "\n");
@@ -39,7 +40,7 @@ void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, char separato
   cursor.forEachRow([&](ZCLI_Row const& row) {
     std::u16string line;
     for (size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) line += static_cast<char16_t>(static_cast<unsigned char>(separator));
+      if (i > 0) line += separator;
       if (!row[i].isNull) line += quoteCsvField(row[i].text, separator);
     }
     writeOut(utf16ToUtf8(line) + "\n");

@@ -185,6 +185,16 @@ TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   EXPECT_NE(terminal.modes().c_lflag & ECHO, 0u);
 }
 
+// With standard input a terminal, an empty command names no source: the console opens.
+TEST(ConsoleCommand, AnEmptyCommandOnATerminalOpensTheConsole) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--command="}, {},
+                          folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("quit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
 TEST(ConsoleCommand, ACommandCancelledByCtrlCExits130) {
   TempFolder folder;
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--command=SELECT sleep(60)"},

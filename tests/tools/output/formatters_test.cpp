@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CsvFormatter, PrintsTheExampleWithNullsEmpty) {
   std::string out = CapturedOutput([] {
-    ZCLI::ZCLI_CSVFormatter::render(ScriptedCursor(kNames, {{"1", "Hello"}, {"2", std::nullopt}}), ',',
+    ZCLI::ZCLI_CSVFormatter::render(ScriptedCursor(kNames, {{"1", "Hello"}, {"2", std::nullopt}}), u',',
                                     false);
   });
   EXPECT_EQ(out, "id,name\n1,Hello\n2,\n");
@@ -178,7 +178,7 @@ TEST(CsvFormatter, PrintsTheExampleWithNullsEmpty) {
 TEST(CsvFormatter, QuotesOnlyWhatNeedsIt) {
   struct Case {
     char const* text;
-    char separator;
+    char16_t separator;
     char const* field;
   } const cases[] = {{"a,b", ',', "\"a,b\""},
                      {"a;b", ',', "a;b"},
@@ -187,7 +187,13 @@ TEST(CsvFormatter, QuotesOnlyWhatNeedsIt) {
                      {"two\nlines", ',', "\"two\nlines\""},
                      {"cr\r", ',', "\"cr\r\""},
                      {"", ',', ""},
-                     {"tab\there", ',', "tab\there"}};
+                     {"tab\there", ',', "tab\there"},
+                     {"a\xC2\xA7"
+                      "b",
+                      u'\u00A7',
+                      "\"a\xC2\xA7"
+                      "b\""},
+                     {"a,b", u'\u00A7', "a,b"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ZCLI::utf16ToUtf8(ZCLI::quoteCsvField(ZCLI::utf8ToUtf16(c.text), c.separator)), c.field);
@@ -204,7 +210,7 @@ TEST(JsonFormatter, PrintsTheExampleWithNullLiteral) {
 TEST(JsonFormatter, EmptyResults) {
   EXPECT_EQ(CapturedOutput([] { ZCLI::ZCLI_JSONFormatter::render(ScriptedCursor({"a"}, {})); }), "[\n]\n");
   EXPECT_EQ(CapturedOutput([] { ZCLI::ZCLI_JSONFormatter::render(ScriptedCursor({}, {})); }), "[]\n");
-  EXPECT_EQ(CapturedOutput([] { ZCLI::ZCLI_CSVFormatter::render(ScriptedCursor({}, {}), ',', false); }), "");
+  EXPECT_EQ(CapturedOutput([] { ZCLI::ZCLI_CSVFormatter::render(ScriptedCursor({}, {}), u',', false); }), "");
 }
 
 TEST(JsonFormatter, EscapesControlsQuotesAndSlashes) {
