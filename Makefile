@@ -11,7 +11,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 
-.PHONY: setup check build test test-build test-shuffle test-tsan bench format clean
+.PHONY: setup check build run test test-build test-shuffle test-tsan bench format clean
 
 setup:
 	@bash scripts/setup.sh >/dev/null
@@ -30,6 +30,15 @@ format:
 build: setup
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The zcli console on an embedded native database in the user's data folder,
+# made on first use; the kernel's logs go beside it.
+DATA_HOME ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
+run: setup
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zcli
+	mkdir -p "$(DATA_HOME)/zarquine"
+	cd "$(DATA_HOME)/zarquine" && "$(abspath $(BUILD_DIR))/tools/zcli/zcli" --database=zarquine.zdb --create=true
 
 test-build: setup
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_SANITIZE=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)

@@ -83,5 +83,31 @@ class LayerTest(unittest.TestCase):
         self.assertEqual(faults(tree), [])
 
 
+class ToolsLayerTest(unittest.TestCase):
+    def test_the_tools_may_include_the_server_the_kernel_and_each_other(self):
+        tree = {
+            "tools/zcli/zcli_runner.cpp": including(
+                "tools/console/console_output.h",  # the shared part of the tools
+                "zserver/net/session.h",  # the layer below
+                "zkernel/sql/sessions/sql_database.h",
+                "zshared/quon/runtime/warnings.h"),
+        }
+        self.assertEqual(faults(tree), [])
+
+    def test_the_server_and_the_kernel_may_not_include_the_tools(self):
+        tree = {
+            "zserver/net/session.cpp": including("tools/options/args.h"),
+            "zkernel/startup/kernel_start.cpp": including("tools/console/console_output.h"),
+        }
+        found = faults(tree)
+        self.assertEqual(len(found), 2, found)
+        self.assertTrue(all("may not include tools/" in fault for fault in found), found)
+
+    def test_the_tools_may_not_include_the_plugins(self):
+        found = faults({"tools/zcli/zcli_main.cpp": including("plugins/duckdb/duckdb_extension.h")})
+        self.assertEqual(len(found), 1, found)
+        self.assertIn("tools/ may not include", found[0])
+
+
 if __name__ == "__main__":
     unittest.main()

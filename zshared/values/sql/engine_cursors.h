@@ -1,6 +1,8 @@
 // The cursors of SQLite results (interface id 1909, from the SQLite engine
 // extension) and of DuckDB results (interface id 408, from the DuckDB
-// plug-in), as far as the renderings read them. Columns count from 0.
+// plug-in). Columns count from 0. A cursor stands before its first row when
+// made: NextRecord then moves to the first row, as FirstRecord does at any
+// time; both answer false when there is no such row.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,9 @@ class I_SqliteCursor : public I_Unknown {
 
   virtual int32_t get_ColumnCount() const = 0;
   virtual String get_ColumnName(uint32_t column) const = 0;
+  // The type the column's table declares; empty for an expression.
+  virtual String get_ColumnType(uint32_t column) const = 0;
+  virtual bool FirstRecord() = 0;
   virtual bool NextRecord() = 0;
   // The current record's value of the column; may be null.
   virtual smart_ptr<I_Value> get_Value(uint32_t column) = 0;
@@ -30,6 +35,8 @@ class I_DuckDBCursor : public I_Unknown {
   virtual int32_t get_ColumnCount() const = 0;
   // The empty string for a column at or beyond the count.
   virtual const String& get_ColumnName(uint32_t column) const = 0;
+  virtual String get_ColumnType(uint32_t column) const = 0;
+  virtual bool FirstRecord() = 0;
   virtual bool NextRecord() = 0;
   virtual smart_ptr<I_Value> get_Value(uint32_t column) = 0;
 };

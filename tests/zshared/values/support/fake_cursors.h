@@ -308,6 +308,13 @@ class FakeEngineCursor : public UnknownImpl<Face> {
       uint32_t column) const override {
     return column < mNames.size() ? mNames[column] : String::sEmpty();
   }
+  String get_ColumnType(uint32_t column) const override {
+    return column < types.size() ? types[column] : String();
+  }
+  bool FirstRecord() override {
+    mNext = 0;
+    return NextRecord();
+  }
   bool NextRecord() override {
     if (mNext >= mRows.size()) return false;
     mCurrent = mNext++;
@@ -319,6 +326,7 @@ class FakeEngineCursor : public UnknownImpl<Face> {
   }
 
   std::optional<size_t> failOnRow;
+  std::vector<String> types;
 
  private:
   std::vector<String> mNames;

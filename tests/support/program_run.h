@@ -1,0 +1,123 @@
+// Runs a built program as a user runs it: arguments, environment and
+// standard input in; standard output, standard error and exit status out.
+// The child starts from this process's environment without the variables
+// that change a tool's behaviour (every ZCLI_ variable, COLUMNS, LINES,
+// PAGER), then gets the test's own settings.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tqr::test {
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or 128 + signal
+};
+
+// nullopt values unset a variable.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+inline std::vector<std::string> ChildEnvironment(Environment const& settings) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    std::string name = text.substr(0, text.find('='));
+    if (name.starts_with("ZCLI_") || name == "COLUMNS" || name == "LINES" || name == "PAGER") continue;
+    if (settings.contains(name)) continue;
+    result.push_back(text);
+  }
+  for (auto const& [name, value] : settings)
+    if (value) result.push_back(name + "=" + *value);
+  return result;
+}
+
+inline std::vector<char*> PointerList(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Without input the child's standard input is empty.
+inline ProgramRun RunProgram(std::string const& program, std::vector<std::string> arguments,
+                             Environment const& settings = {},
+                             std::optional<std::string> input = std::string(),
+                             std::string const& folder = {}) {
+  arguments.insert(arguments.begin(), program);
+  std::vector<std::string> environment = ChildEnvironment(settings);
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("no pipes for the child");
+  pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("no child process");
+  if (child == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+  std::string pending = input.value_or(std::string());
+  if (pending.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  }
+  ProgramRun run;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    std::vector<pollfd> waits;
+    if (outOpen) waits.push_back({out[0], POLLIN, 0});
+    if (errOpen) waits.push_back({err[0], POLLIN, 0});
+    if (in[1] >= 0) waits.push_back({in[1], POLLOUT, 0});
+    if (::poll(waits.data(), waits.size(), 60000) <= 0) break;
+    for (pollfd const& wait : waits) {
+      if (!wait.revents) continue;
+      if (wait.fd == in[1]) {
+        ssize_t written = ::write(in[1], pending.data(), pending.size());
+        if (written > 0) pending.erase(0, static_cast<size_t>(written));
+        if (written < 0 || pending.empty()) {
+          ::close(in[1]);
+          in[1] = -1;
+        }
+        continue;
+      }
+      char block[4096];
+      ssize_t got = ::read(wait.fd, block, sizeof block);
+      if (got <= 0) {
+        (wait.fd == out[0] ? outOpen : errOpen) = false;
+        continue;
+      }
+      (wait.fd == out[0] ? run.out : run.err).append(block, static_cast<size_t>(got));
+    }
+  }
+  if (in[1] >= 0) ::close(in[1]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace tqr::test

@@ -1,0 +1,222 @@
+// zcli's interactive console on a pseudo-terminal: the line editor's keys,
+// multi-line statements, the history, Ctrl-C while typing and while a
+// statement runs, and the terminal's modes afterwards.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/pseudo_terminal.h"
+#include "support/temp_folder.h"
+
+namespace tqr::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char const* kPrompt = "zcli> ";
+constexpr char const* kMore = "   -> ";
+constexpr char const* kUp = "\x1b[A";
+constexpr char const* kDown = "\x1b[B";
+constexpr char const* kLeft = "\x1b[D";
+constexpr char const* kHome = "\x1b[H";
+constexpr char const* kEnd = "\x1b[F";
+constexpr char const* kDelete = "\x1b[3~";
+
+class Console : public testing::Test {
+ protected:
+  Console()
+      : mTerminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"}, {}, mFolder.path()) {}
+
+  // Waits for the fresh prompt, then types the keys.
+  void atPrompt(std::string const& keys) {
+    ASSERT_TRUE(mTerminal.waitFor(kPrompt)) << mTerminal.output();
+    mTerminal.type(keys);
+  }
+  void expectShown(std::string const& text) {
+    EXPECT_TRUE(mTerminal.waitFor(text)) << text << "\n--- screen:\n" << mTerminal.output();
+  }
+  void leave() {
+    atPrompt("exit\r");
+    EXPECT_EQ(mTerminal.waitExit(), 0) << mTerminal.output();
+  }
+
+  TempFolder mFolder;
+  PseudoTerminal mTerminal;
+};
+
+TEST_F(Console, AStatementOverSeveralLinesRunsOnce) {
+  atPrompt("SELECT 1 AS a,\r");
+  ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+  mTerminal.type("2 AS b\r");
+  ASSERT_TRUE(mTerminal.waitFor(kMore)) << mTerminal.output();
+  mTerminal.type(";\r");
+  expectShown("a,b\r\n1,2\r\n");
+  leave();
+}
+
+TEST_F(Console, ShiftEnterInTheLineStartsAContinuationLine) {
+  // Alt+Enter, the CSI u report and the xterm report all stand for Shift+Enter.
+  for (std::string shiftEnter : {"\x1b\r", "\x1b[13;2u", "\x1b[27;2;13~"}) {
+    SCOPED_TRACE(shiftEnter.substr(1));
+    atPrompt("SELECT 3 AS c," + shiftEnter);
+    expectShown(std::string("\r\n") + kMore);
+    mTerminal.type("4 AS d;\r");
+    expectShown("c,d\r\n3,4\r\n");
+  }
+  leave();
+}
+
+TEST_F(Console, UpAndDownRecallStatementsAndTheTypedLine) {
+  atPrompt("SELECT 11 AS x;\r");
+  expectShown("x\r\n11\r\n");
+  atPrompt(std::string("SELECT 5") + kUp);
+  expectShown("SELECT 11 AS x;");
+  mTerminal.type(kDown);
+  mTerminal.type(" AS y;\r");
+  expectShown("y\r\n5\r\n");
+  atPrompt(std::string(kUp) + kUp + "\r");  // the older of the two
+  expectShown("x\r\n11\r\n");
+  leave();
+}
+
+TEST_F(Console, CursorKeysEditInsideTheLine) {
+  atPrompt(std::string("ELECT 7 AS hh;") + kHome + "S" + kEnd + kLeft + kLeft + kDelete + ";\r");
+  expectShown("h\r\n7\r\n");
+  // Backspace takes a character outside the basic plane in one step.
+  atPrompt(
+      "SELECT 'a\xF0\x9F\x98\x80\x7f"
+      "b' AS e;\r");
+  expectShown("e\r\nab\r\n");
+  leave();
+}
+
+TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
+  atPrompt("ab");
+  expectShown("\r\x1b[Jzcli> ab\r\x1b[8C");
+  mTerminal.type(kLeft);
+  expectShown("\r\x1b[Jzcli> ab\r\x1b[7C");
+  mTerminal.type("\x03");
+  leave();
+}
+
+TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
+  atPrompt("SELECT 99 AS z,\r");
+  ASSERT_TRUE(mTerminal.waitFor(kMore));
+  mTerminal.type("100 AS zz\x03");
+  atPrompt("SELECT 3 AS w;\r");
+  expectShown("w\r\n3\r\n");
+  EXPECT_EQ(mTerminal.output().find("z,zz"), std::string::npos) << "the dropped statement ran";
+  leave();
+}
+
+TEST_F(Console, CtrlDEndsOnlyAnEmptyLine) {
+  atPrompt("SELECT 8 AS k\x04;\r");
+  expectShown("k\r\n8\r\n");
+  atPrompt("\x04");
+  EXPECT_EQ(mTerminal.waitExit(), 0) << mTerminal.output();
+}
+
+TEST_F(Console, CtrlCCancelsARunningStatementAndTheConsoleGoesOn) {
+  auto start = std::chrono::steady_clock::now();
+  atPrompt("SELECT sleep(60) AS s;\r");
+  std::this_thread::sleep_for(1500ms);
+  mTerminal.type("\x03");
+  expectShown("zcli: 0x");
+  atPrompt("SELECT 4 AS v;\r");
+  expectShown("v\r\n4\r\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 50s) << "the statement ran to its end";
+  leave();
+}
+
+TEST_F(Console, TheTerminalModesAreRestoredOnEveryWayOut) {
+  atPrompt("SELECT 1;");
+  termios raw = mTerminal.modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u) << "editing in raw mode";
+  mTerminal.type("\r");
+  atPrompt("exit\r");
+  ASSERT_EQ(mTerminal.waitExit(), 0);
+  termios after = mTerminal.modes();
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
+}
+
+// An engine that does not stop at once must not leave the tool unstoppable:
+// a second Ctrl-C during the same statement ends it.
+TEST_F(Console, ASecondCtrlCInOneStatementEndsTheProgram) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    atPrompt("SELECT sleep(60) AS s;\r");
+    std::this_thread::sleep_for(1500ms);
+    mTerminal.type("\x03");
+    std::this_thread::sleep_for(20ms);
+    mTerminal.type("\x03");
+    // The first press may have stopped the statement before the second came:
+    // the console then goes on, and the two presses are tried again.
+    if (mTerminal.waitFor("zcli: interrupted", 5s)) {
+      EXPECT_EQ(mTerminal.waitExit(), 130) << mTerminal.output();
+      return;
+    }
+  }
+  ADD_FAILURE() << "the second Ctrl-C never ended the program:\n" << mTerminal.output();
+}
+
+TEST(ConsolePager, AForcedPagerShowsTheResultAndAQuittingPagerHarmsNothing) {
+  TempFolder folder;
+  PseudoTerminal paged(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 1 AS a"},
+      {{"PAGER", "sed s/^/P:/"}}, folder.path());
+  EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+  EXPECT_NE(paged.output().find("P:a\r\nP:1\r\n"), std::string::npos) << paged.output();
+  // More than a pipe holds, so that writes meet the closed pipe.
+  PseudoTerminal quitting(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--format=csv", "--pager=on", "--command=SELECT repeat('x', 1000000) AS a"},
+      {{"PAGER", "true"}}, folder.path());
+  EXPECT_EQ(quitting.waitExit(), 0) << quitting.output();
+}
+
+TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true"}, {}, folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  std::this_thread::sleep_for(200ms);
+  ::kill(terminal.pid(), SIGTERM);
+  EXPECT_EQ(terminal.waitExit(), 128 + SIGTERM);
+  EXPECT_NE(terminal.modes().c_lflag & ICANON, 0u);
+  EXPECT_NE(terminal.modes().c_lflag & ECHO, 0u);
+}
+
+// With standard input a terminal, an empty command names no source: the console opens.
+TEST(ConsoleCommand, AnEmptyCommandOnATerminalOpensTheConsole) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--command="}, {},
+                          folder.path());
+  ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+  terminal.type("quit\r");
+  EXPECT_EQ(terminal.waitExit(), 0) << terminal.output();
+}
+
+TEST(ConsoleCommand, ACommandCancelledByCtrlCExits130) {
+  TempFolder folder;
+  PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--command=SELECT sleep(60)"},
+                          {}, folder.path());
+  std::this_thread::sleep_for(2000ms);
+  terminal.type("\x03");
+  EXPECT_EQ(terminal.waitExit(30s), 130) << terminal.output();
+  EXPECT_NE(terminal.output().find("zcli: 0x"), std::string::npos) << terminal.output();
+}
+
+TEST(ConsoleCommand, SecretsLeaveTheProcessList) {
+  TempFolder folder;
+  PseudoTerminal terminal(
+      ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--data-key=hunter2", "--command=SELECT sleep(3)"},
+      {}, folder.path());
+  std::this_thread::sleep_for(1500ms);
+  std::vector<unsigned char> cmdline = ReadBytes("/proc/" + std::to_string(terminal.pid()) + "/cmdline");
+  std::string shown(cmdline.begin(), cmdline.end());
+  EXPECT_NE(shown.find("--data-key="), std::string::npos) << "read too early";
+  EXPECT_EQ(shown.find("hunter2"), std::string::npos);
+  EXPECT_EQ(terminal.waitExit(30s), 0) << terminal.output();
+}
+
+}  // namespace
+}  // namespace tqr::test

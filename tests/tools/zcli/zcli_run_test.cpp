@@ -1,0 +1,320 @@
+// Statement texts run on the native engine as a user runs them: from a
+// command, a file or piped input; the results, the accompanying lines and
+// the exit status.
+#include "tools/zcli/zcli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tqr::test {
+namespace {
+
+struct RunCase {
+  char const* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  std::string out;  // the execution time masked
+  std::string err;
+  int status;
+};
+
+void PrintTo(RunCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZcliRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ZcliRuns, PrintsTheResult) {
+  RunCase const& c = GetParam();
+  ZcliFolder folder;
+  std::vector<std::string> arguments{"--database=db.zdb", "--create=true"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  ProgramRun run = folder.run(arguments, {}, c.input);
+  EXPECT_EQ(MaskTime(run.out), c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+}
+
+std::string const kOneRow =
+    "+----+-------+\n| id | name  |\n+----+-------+\n| 1  | Hello |\n+----+-------+\n(1 row)\nExecution "
+    "time: N ms\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Native, ZcliRuns,
+    testing::Values(
+        RunCase{"table_then_time", {"--command=SELECT 1 AS id, 'Hello' AS name"}, "", kOneRow, "", 0},
+        RunCase{"piped_text", {}, "SELECT 1 AS id, 'Hello' AS name", kOneRow, "", 0},
+        RunCase{"piped_text_crlf", {}, "SELECT 1 AS id,\r\n'Hello' AS name\r\n", kOneRow, "", 0},
+        RunCase{"csv_has_no_time_line",
+                {"--command=SELECT 1 AS id, 'Hello' AS name", "--format=csv"},
+                "",
+                "id,name\n1,Hello\n",
+                "",
+                0},
+        RunCase{"json_has_no_time_line",
+                {"--command=SELECT 1 AS id, 'Hello' AS name", "--format=json"},
+                "",
+                "[\n  {\"id\": \"1\", \"name\": \"Hello\"}\n]\n",
+                "",
+                0},
+        RunCase{"csv_null_and_text_null",
+                {"--command=SELECT NULL AS a, 'NULL' AS b, '' AS c", "--format=csv"},
+                "",
+                "a,b,c\n,NULL,\n",
+                "",
+                0},
+        RunCase{"json_null_and_text_null",
+                {"--command=SELECT NULL AS a, 'NULL' AS b", "--format=json"},
+                "",
+                "[\n  {\"a\": null, \"b\": \"NULL\"}\n]\n",
+                "",
+                0},
+        RunCase{
+            "csv_quotes_and_separator",
+            {"--command=SELECT 'a,b' AS x, 'say \"hi\"' AS y, 'p;q' AS z", "--format=csv", "--separator=;"},
+            "",
+            "x;y;z\na,b;\"say \"\"hi\"\"\";\"p;q\"\n",
+            "",
+            0},
+        RunCase{"csv_separator_outside_ascii",
+                {"--command=SELECT 1 AS a, 2 AS b", "--format=csv", "--separator=\xC2\xA7"},
+                "",
+                "a\xC2\xA7"
+                "b\n1\xC2\xA7"
+                "2\n",
+                "",
+                0},
+        RunCase{"csv_separator_first_character",
+                {"--command=SELECT 1 AS x, 2 AS y", "--format=csv", "--separator=ab"},
+                "",
+                "xay\n1a2\n",
+                "",
+                0},
+        RunCase{"csv_no_header",
+                {"--command=SELECT 1 AS id", "--format=csv", "--no-header=true", "--separator="},
+                "",
+                "1\n",
+                "",
+                0},
+        RunCase{"json_escapes",
+                {"--command=SELECT 'a/b\\c \"q\"' AS x", "--format=json"},
+                "",
+                "[\n  {\"x\": \"a\\/b\\\\c \\\"q\\\"\"}\n]\n",
+                "",
+                0},
+        RunCase{"vertical_records",
+                {"--command=SELECT 1 AS id, 'Hello' AS name", "--format=vertical-unbounded"},
+                "",
+                "-[ RECORD 1 ]---------------------------\nid   | 1\nname | Hello\n(1 row)\nExecution time: "
+                "N ms\n",
+                "",
+                0},
+        RunCase{"last_statement_shown",
+                {"--command=SELECT 1 AS a; SELECT 2 AS b", "--format=csv"},
+                "",
+                "b\n2\n",
+                "",
+                0},
+        RunCase{"syntax_error",
+                {"--command=SELEC 1"},
+                "",
+                "",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\n",
+                1},
+        RunCase{"unused_option_warned_after_failure",
+                {"--command=SELEC 1", "--no-header=true"},
+                "",
+                "",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\n"
+                "zcli: warning: option '--no-header' was provided but not used\n",
+                1},
+        RunCase{"pager_on_redirected_writes_the_file",
+                {"--command=SELECT 1 AS id", "--format=csv", "--pager=on"},
+                "",
+                "id\n1\n",
+                "",
+                0},
+        RunCase{"cache_size_counts_as_used",
+                {"--command=SELECT 1 AS id", "--format=csv", "--cache-size=20971520"},
+                "",
+                "id\n1\n",
+                "",
+                0},
+        RunCase{"empty_command_runs_nothing",
+                {"--command="},
+                "",
+                "",
+                "zcli: warning: option '--create' was provided but not used\n"
+                "zcli: warning: option '--database' was provided but not used\n",
+                0},
+        RunCase{"interactive_piped_no_prompt",
+                {"--interactive=true"},
+                "SELECT 1 AS id\n, 'Hello' AS name;\n\nexit\nSELECT 2;\n",
+                kOneRow,
+                "",
+                0},
+        RunCase{"interactive_unfinished_last_statement_runs",
+                {"--interactive=true", "--format=csv"},
+                "SELECT 1 AS a;;\nSELECT 2 AS b; SELECT 3 AS c;\n;\nSELECT 4 AS d",
+                "a\n1\nc\n3\nd\n4\n",
+                "",
+                0},
+        RunCase{"interactive_errors_go_on",
+                {"--interactive=true", "--format=csv"},
+                "SELEC 1;\nexit now;\nSELECT 5 AS e;\nEXIT\n;\nquit\n",
+                "e\n5\n",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\nzcli: 0x71000: line 1:1: unexpected "
+                "token: exit\n"
+                "zcli: 0x71000: line 1:5: unexpected end of file\n",
+                0},
+        RunCase{"interactive_exit_word_on_continuation_is_sql",
+                {"--interactive=true", "--format=csv"},
+                "SELECT 6 AS f\nexit\n;\n",
+                "",
+                "zcli: 0x71000: line 2:5: unexpected end of file\n"
+                "zcli: warning: option '--format' was provided but not used\n",
+                0}),
+    [](testing::TestParamInfo<RunCase> const& row) { return std::string(row.param.name); });
+
+struct EngineCase {
+  char const* name;
+  std::vector<std::string> arguments;
+  std::string errStart;
+  int status;
+};
+
+void PrintTo(EngineCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZcliEngines : public testing::TestWithParam<EngineCase> {};
+
+TEST_P(ZcliEngines, ReportsWhatTheEngineGivesBack) {
+  EngineCase const& c = GetParam();
+  ZcliFolder folder;
+  ProgramRun run = folder.run(c.arguments);
+  EXPECT_EQ(run.err.rfind(c.errStart, 0), 0u) << run.err;
+  // One error line, then at most the warnings of options the failed run never read.
+  std::string rest = run.err.substr(run.err.find('\n') + 1);
+  EXPECT_TRUE(
+      std::regex_match(rest, std::regex("(zcli: warning: option '--[a-z-]+' was provided but not used\n)*")))
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, ZcliEngines,
+    testing::Values(EngineCase{"duckdb_without_plugin",
+                               {"--engine=duckdb", "--database=d.duckdb", "--command=SELECT 1"},
+                               "zcli: 0x99000: ",
+                               1},
+                    EngineCase{
+                        "duckdb_create_true_passes_the_rule",
+                        {"--engine=duckdb", "--create=true", "--database=d.duckdb", "--command=SELECT 1"},
+                        "zcli: 0x99000: ",
+                        1},
+                    EngineCase{"sqlite_database_missing",
+                               {"--engine=sqlite", "--database=d.sqlite", "--command=SELECT 1"},
+                               "zcli: 0x59502: ",
+                               1},
+                    EngineCase{"native_database_missing",
+                               {"--database=missing.zdb", "--command=SELECT 1"},
+                               "zcli: 0x59502: File \"missing.zdb\" does not exist.",
+                               1},
+                    EngineCase{"native_create_false_does_not_create",
+                               {"--database=missing.zdb", "--create=no", "--command=SELECT 1"},
+                               "zcli: 0x59502: ",
+                               1}),
+    [](testing::TestParamInfo<EngineCase> const& row) { return std::string(row.param.name); });
+
+TEST(ZcliDatabase, CreatesInTheNamedModeAndOpensAgain) {
+  ZcliFolder folder;
+  ProgramRun made =
+      folder.run({"--database=one.zdb", "--create=kDscDatBlbInd", "--command=SELECT 1 AS a", "--format=csv"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path("one.zdb")));
+  EXPECT_FALSE(std::filesystem::exists(folder.path("one.dat")));  // mode 1 keeps everything in one file
+  ProgramRun again =
+      folder.run({"--database=one.zdb", "--read-only", "--command=SELECT 2 AS b", "--format=csv"});
+  EXPECT_EQ(again.out, "b\n2\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST(ZcliDatabase, AnEmptyCommandCreatesNothing) {
+  ZcliFolder folder;
+  ProgramRun run = folder.run({"--database=none.zdb", "--create=true", "--command="});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path("none.zdb")));
+}
+
+TEST(ZcliDatabase, KeysOfANewDatabaseAreNeededToOpenIt) {
+  for (std::string key : {"--data-key", "--struct-key"}) {
+    SCOPED_TRACE(key);
+    ZcliFolder folder;
+    ProgramRun made = folder.run({"--database=k.zdb", "--create=kDscDatBlbInd", key + "=k1",
+                                  "--command=SELECT 1 AS a", "--format=csv"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ProgramRun withKey =
+        folder.run({"--database=k.zdb", key + "=k1", "--command=SELECT 2 AS b", "--format=csv"});
+    EXPECT_EQ(withKey.out, "b\n2\n");
+    EXPECT_EQ(withKey.status, 0) << withKey.err;
+    ProgramRun wrongKey =
+        folder.run({"--database=k.zdb", key + "=k2", "--command=SELECT 3 AS c", "--format=csv"});
+    EXPECT_EQ(wrongKey.err.rfind("zcli: 0x61502: ", 0), 0u) << wrongKey.err;
+    EXPECT_EQ(wrongKey.status, 1);
+  }
+  ZcliFolder folder;
+  ASSERT_EQ(folder.run({"--database=k.zdb", "--create=kDscDatBlbInd", "--data-key=k1", "--command=SELECT 1"})
+                .status,
+            0);
+  ProgramRun noKey = folder.run({"--database=k.zdb", "--command=SELECT 3 AS c"});
+  EXPECT_EQ(noKey.err.rfind("zcli: 0x61502: ", 0), 0u) << noKey.err;
+  EXPECT_EQ(noKey.status, 1);
+}
+
+TEST(ZcliWarnings, AnEnvironmentOptionTheRunNeverReadsIsWarned) {
+  ZcliFolder folder;
+  ProgramRun run =
+      folder.run({"--database=db.zdb", "--create=true", "--command=SELECT 1 AS id", "--format=csv"},
+                 {{"ZCLI_SQLITE_ENCRYPTION_KEY", "k"}});
+  EXPECT_EQ(run.out, "id\n1\n");
+  EXPECT_EQ(run.err, "zcli: warning: option '--sqlite-encryption-key' was provided but not used\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(ZcliFileSource, RunsTheWholeFile) {
+  ZcliFolder folder;
+  std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
+  ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+  EXPECT_EQ(run.out, "seven\n7\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// A reader that stops early ends the output, not the program's exit.
+TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
+  ZcliFolder folder;
+  int pipes[2];
+  ASSERT_EQ(::pipe(pipes), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipes[1], 1);
+    ::close(pipes[0]);
+    ::close(pipes[1]);
+    if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+    ::execl(ZCLI_PROGRAM, ZCLI_PROGRAM, "--database=db.zdb", "--create=true", "--format=csv",
+            "--command=SELECT sleep(1) AS s", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipes[1]);
+  ::close(pipes[0]);  // the reader has gone before anything was written
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace tqr::test

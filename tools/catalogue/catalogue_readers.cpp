@@ -1,0 +1,115 @@
+// The snapshot builders of the native and the SQLite engine.
+#include "tools/catalogue/catalogue_readers.h"
+
+namespace ZCLI {
+
+void readZarquineObject(tqr::zsql::I_SqlDatabase& database, ZCLI_SchemaObject& object) {
+  std::string const name = quoteZarquineName(object.name);
+  ZCLI_QueryRows const columns = queryZarquineRows(database, "SHOW COLUMNS FROM " + name);
+  for (size_t i = 0; i < columns.rows.size(); ++i) {
+    ZCLI_SchemaColumn column;
+    column.name = rowText(columns, i, "fld_name");
+    column.type = rowText(columns, i, "fld_type");
+    column.nullable = isTrueText(rowValue(columns, i, "fld_nullable"));
+    column.default_ = rowValue(columns, i, "fld_default_expression");
+    if (!column.default_) column.default_ = rowValue(columns, i, "fld_default_value");
+    column.max_length = rowValue(columns, i, "fld_max_length");
+    column.precision = rowValue(columns, i, "fld_precision");
+    column.scale = rowValue(columns, i, "fld_scale");
+    object.columns.push_back(std::move(column));
+  }
+  ZCLI_QueryRows const indexes = queryZarquineRows(database, "SHOW INDEXES FROM " + name);
+  for (size_t i = 0; i < indexes.rows.size(); ++i)
+    object.indexes.push_back({rowText(indexes, i, "fld_name"), isTrueText(rowValue(indexes, i, "fld_unique")),
+                              splitNameList(rowValue(indexes, i, "fld_field_name")), std::nullopt});
+  ZCLI_QueryRows const constraints = queryZarquineRows(database, "SHOW CONSTRAINTS FROM " + name);
+  for (size_t i = 0; i < constraints.rows.size(); ++i) {
+    std::string kind = rowText(constraints, i, "fld_kind");
+    // Checks come from SHOW CHECKS, which also gives their text.
+    if (kind == "Check") continue;
+    object.constraints.push_back({rowText(constraints, i, "fld_name"), std::move(kind), std::nullopt});
+  }
+  ZCLI_QueryRows const checks = queryZarquineRows(database, "SHOW CHECKS FROM " + name);
+  for (size_t i = 0; i < checks.rows.size(); ++i)
+    object.constraints.push_back({rowText(checks, i, "fld_name"), "Check", rowValue(checks, i, "fld_text")});
+}
+
+std::vector<ZCLI_SchemaLink> readZarquineLinks(ZCLI_QueryRows const& rows) {
+  std::vector<ZCLI_SchemaLink> links;
+  for (size_t i = 0; i < rows.rows.size(); ++i) {
+    ZCLI_SchemaLink link;
+    link.id = rowText(rows, i, "fld_id");
+    link.name = rowText(rows, i, "fld_name");
+    link.kind = rowText(rows, i, "fld_kind");
+    link.key_fields = rowValue(rows, i, "fld_keys");
+    link.pointer_fields = rowValue(rows, i, "fld_ptrs");
+    link.left_type = rowValue(rows, i, "fld_left_type");
+    link.right_type = rowValue(rows, i, "fld_right_type");
+    link.branch_count = rowValue(rows, i, "fld_branch_count");
+    link.temporary = isTrueText(rowValue(rows, i, "fld_temporary"));
+    link.on_delete = rowValue(rows, i, "fld_ondelete");
+    link.on_update = rowValue(rows, i, "fld_onupdate");
+    link.owner = rowValue(rows, i, "fld_link_owner");
+    link.linked_tables = rowValue(rows, i, "fld_linked_tables");
+    links.push_back(std::move(link));
+  }
+  return links;
+}
+
+std::string buildZarquineSchemaJson(tqr::zsql::I_SqlDatabase& database) {
+  std::vector<ZCLI_SchemaObject> objects;
+  ZCLI_QueryRows const tables = queryZarquineRows(database, "SHOW TABLES");
+  for (size_t i = 0; i < tables.rows.size(); ++i) {
+    if (rowText(tables, i, "fld_kind_str") != "USER") continue;
+    ZCLI_SchemaObject object;
+    object.name = rowText(tables, i, "fld_name");
+    object.kind = "table";
+    readZarquineObject(database, object);
+    objects.push_back(std::move(object));
+  }
+  std::vector<ZCLI_SchemaLink> const links = readZarquineLinks(queryZarquineRows(database, "SHOW LINKS"));
+  std::vector<std::string> const topics = detectAITopics(links);
+  return buildAISchemaJson("didorudedi", std::move(objects), &links, &topics);
+}
+
+void readSqliteObject(tqr::zsql::I_SqliteDatabase& database, ZCLI_SchemaObject& object) {
+  std::string const name = quoteSqlText(object.name, '\'');
+  ZCLI_QueryRows const columns = querySqliteRows(database, "PRAGMA table_info(" + name + ")");
+  for (size_t i = 0; i < columns.rows.size(); ++i) {
+    ZCLI_SchemaColumn column;
+    column.name = rowText(columns, i, "name");
+    column.type = rowText(columns, i, "type");
+    column.nullable = !isTrueText(rowValue(columns, i, "notnull"));
+    column.default_ = rowValue(columns, i, "dflt_value");
+    object.columns.push_back(std::move(column));
+  }
+  ZCLI_QueryRows const indexes = querySqliteRows(database, "PRAGMA index_list(" + name + ")");
+  for (size_t i = 0; i < indexes.rows.size(); ++i) {
+    ZCLI_SchemaIndex index{rowText(indexes, i, "name"), isTrueText(rowValue(indexes, i, "unique")), {}, {}};
+    ZCLI_QueryRows const parts =
+        querySqliteRows(database, "PRAGMA index_info(" + quoteSqlText(index.name, '\'') + ")");
+    for (size_t j = 0; j < parts.rows.size(); ++j) index.columns.push_back(rowText(parts, j, "name"));
+    object.indexes.push_back(std::move(index));
+  }
+}
+
+std::string buildSqliteSchemaJson(tqr::zsql::I_SqliteDatabase& database) {
+  // sqlite_master is the catalogue's name in every library version; the
+  // linked one predates its newer alias sqlite_schema.
+  ZCLI_QueryRows const tables = querySqliteRows(
+      database,
+      "SELECT 'main' AS table_schema, name, type FROM main.sqlite_master WHERE type IN ('table', 'view') AND "
+      "name NOT LIKE 'sqlite_%' ORDER BY name");
+  std::vector<ZCLI_SchemaObject> objects;
+  for (size_t i = 0; i < tables.rows.size(); ++i) {
+    ZCLI_SchemaObject object;
+    object.schema = rowValue(tables, i, "table_schema");
+    object.name = rowText(tables, i, "name");
+    object.kind = rowText(tables, i, "type");
+    if (object.kind == "table") readSqliteObject(database, object);
+    objects.push_back(std::move(object));
+  }
+  return buildAISchemaJson("sqlite", std::move(objects), nullptr, nullptr);
+}
+
+}  // namespace ZCLI

@@ -1,0 +1,212 @@
+#include "tools/console/console_output.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace ZCLI {
+namespace {
+
+struct Streams {
+  std::recursive_mutex lock;
+  std::string out;
+  std::string err;
+  FILE* pager = nullptr;
+  bool outClosed = false;
+};
+
+Streams& streams() {
+  static Streams* const instance = new Streams();  // outlives every exit handler
+  return *instance;
+}
+
+// Answers false when the reader has gone away.
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return !(written < 0 && errno == EPIPE);
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+void flushOutLocked(Streams& s) {
+  if (s.out.empty()) return;
+  if (s.pager) {
+    if (std::fwrite(s.out.data(), 1, s.out.size(), s.pager) != s.out.size() || std::fflush(s.pager) != 0) {
+      // The pager quit: what it did not take is dropped, the pipe stays until its scope ends.
+      clearerr(s.pager);
+    }
+  } else if (!s.outClosed && !writeAll(STDOUT_FILENO, s.out)) {
+    s.outClosed = true;
+  }
+  s.out.clear();
+}
+
+std::optional<unsigned> wholeNumber(char const* text) {
+  if (!text || !*text) return std::nullopt;
+  unsigned long long number = 0;
+  for (char const* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    number = number * 10 + static_cast<unsigned>(*c - '0');
+    if (number > 0xFFFFFFFFull) return std::nullopt;
+  }
+  if (number == 0) return std::nullopt;
+  return static_cast<unsigned>(number);
+}
+
+}  // namespace
+
+void writeOut(char const* bytes, size_t length) {
+  if (!bytes || length == 0) return;
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  s.out.append(bytes, length);
+}
+
+void writeOut(char const* text) {
+  if (text) writeOut(text, std::char_traits<char>::length(text));
+}
+
+void writeOut(std::string_view text) {
+  writeOut(text.data(), text.size());
+}
+
+void writeOutString(tqr::String const& text) {
+  if (text.isEmpty()) return;
+  writeOut(text.getBufferUtf8());
+}
+
+void writeErr(char const* bytes, size_t length) {
+  if (!bytes || length == 0) return;
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  s.err.append(bytes, length);
+}
+
+void writeErr(char const* text) {
+  if (text) writeErr(text, std::char_traits<char>::length(text));
+}
+
+void writeErr(std::string_view text) {
+  writeErr(text.data(), text.size());
+}
+
+void flushOut() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  flushOutLocked(s);
+}
+
+void flushErr() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  if (!s.err.empty()) writeAll(STDERR_FILENO, s.err);
+  s.err.clear();
+}
+
+void startPager() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  if (s.pager || !isatty(STDOUT_FILENO)) return;
+  flushOutLocked(s);
+  char const* command = std::getenv("PAGER");
+  s.pager = ::popen(command ? command : "more", "w");
+}
+
+void closePager() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  if (!s.pager) return;
+  flushOutLocked(s);
+  ::pclose(s.pager);
+  s.pager = nullptr;
+}
+
+bool pagerRunning() {
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  return s.pager != nullptr;
+}
+
+std::optional<unsigned> terminalWidth() {
+  if (auto columns = wholeNumber(std::getenv("COLUMNS"))) return columns;
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    return static_cast<unsigned>(size.ws_col);
+  return std::nullopt;
+}
+
+bool needsPager(std::string_view text) {
+  size_t lines = 0, widest = 0, current = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++lines;
+      widest = std::max(widest, current);
+      current = 0;
+    } else {
+      ++current;
+    }
+  }
+  if (current > 0) {
+    ++lines;
+    widest = std::max(widest, current);
+  }
+  size_t width = terminalWidth().value_or(0);
+  size_t height = 50;
+  if (auto rows = wholeNumber(std::getenv("LINES"))) {
+    height = *rows;
+  } else if (isatty(STDOUT_FILENO)) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) height = size.ws_row;
+  }
+  if (lines >= height) return true;
+  return width != 0 && widest >= width;
+}
+
+void printError(std::string_view prefix, std::string_view message) {
+  std::string line;
+  line.reserve(prefix.size() + message.size() + 3);
+  line.append(prefix).append(": ").append(message).append("\n");
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  writeErr(line);
+  flushErr();
+}
+
+std::string kernelErrorText(tqr::xException const& error) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%X: ", error.get_ErrorCode());
+  char const* text = error.what();
+  return std::string(code) + (text ? text : "unknown error");
+}
+
+void printException(std::string_view prefix, tqr::xException const& error) {
+  printError(prefix, kernelErrorText(error));
+}
+
+void printException(std::string_view prefix, std::exception const& error) {
+  printError(prefix, error.what());
+}
+
+void printCurrentException(std::string_view prefix) {
+  try {
+    throw;
+  } catch (tqr::xException const& error) {
+    printException(prefix, error);
+  } catch (std::exception const& error) {
+    printException(prefix, error);
+  } catch (...) {
+    printError(prefix, "unknown error");
+  }
+}
+
+}  // namespace ZCLI

@@ -1,0 +1,60 @@
+// Everything a tool writes goes through two process-wide buffers, one for
+// standard output and one for standard error, written out on a flush, so that
+// text reaches each stream in the order it was produced. One lock guards both
+// buffers and the pager pipe: the interrupt watcher's thread prints error
+// lines while the main thread writes results.
+//
+// A reader that goes away (a pager that quits, `| head`) ends that output:
+// SIGPIPE is ignored by the entry and a write that fails with EPIPE drops
+// the rest of standard output.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tqr {
+class String;
+class xException;
+}  // namespace tqr
+
+namespace ZCLI {
+
+void writeOut(char const* bytes, size_t length);
+void writeOut(char const* text);
+void writeOut(std::string_view text);
+void writeOutString(tqr::String const& text);
+void writeErr(char const* bytes, size_t length);
+void writeErr(char const* text);
+void writeErr(std::string_view text);
+void flushOut();
+void flushErr();
+
+// Starts the pager (PAGER, else "more") once, only when standard output is
+// a terminal; standard output then goes to it until closePager.
+void startPager();
+// Flushes standard output into the pager, closes the pipe and waits for the
+// pager to end. Nothing when none runs.
+void closePager();
+bool pagerRunning();
+
+// COLUMNS when it is a whole non-zero number, else the terminal's width when
+// standard output is a terminal, else none.
+std::optional<unsigned> terminalWidth();
+// Whether a text is taller (LINES, else the terminal, else 50) or wider
+// than the screen.
+bool needsPager(std::string_view text);
+
+// prefix + ": " + message + line feed as one piece, then a flush.
+void printError(std::string_view prefix, std::string_view message);
+void printException(std::string_view prefix, tqr::xException const& error);
+void printException(std::string_view prefix, std::exception const& error);
+// Inside a catch block: the exception being handled, whatever its type.
+void printCurrentException(std::string_view prefix);
+
+// The message of a kernel error: "0x" + upper-case hexadecimal code + ": " + text.
+std::string kernelErrorText(tqr::xException const& error);
+
+}  // namespace ZCLI

@@ -1,0 +1,372 @@
+#include "tools/console/line_editor.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "tools/console/console_output.h"
+
+namespace ZCLI {
+namespace {
+
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+size_t characterLength(std::string_view buffer, size_t at) {
+  unsigned char lead = static_cast<unsigned char>(buffer[at]);
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 1;
+  if (at + length > buffer.size()) return 1;
+  for (size_t i = 1; i < length; ++i)
+    if (!isContinuation(static_cast<unsigned char>(buffer[at + i]))) return 1;
+  return length;
+}
+
+size_t previousStart(std::string_view buffer, size_t at) {
+  if (at == 0) return 0;
+  --at;
+  while (at > 0 && isContinuation(static_cast<unsigned char>(buffer[at]))) --at;
+  return at;
+}
+
+// The terminal's modes while a line is edited; restored by the guard, by
+// the exit handler and by the signals that end the program.
+termios gSavedModes{};
+volatile sig_atomic_t gRawActive = 0;
+
+void restoreModes() {
+  if (gRawActive) {
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedModes);
+    gRawActive = 0;
+  }
+}
+
+void onFatalSignal(int signal) {
+  restoreModes();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+class RawMode {
+ public:
+  RawMode() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || ::tcgetattr(STDIN_FILENO, &gSavedModes) != 0)
+      return;
+    static bool const handlersInstalled = [] {
+      std::atexit(restoreModes);
+      for (int fatal : {SIGTERM, SIGHUP, SIGQUIT}) ::signal(fatal, onFatalSignal);
+      return true;
+    }();
+    (void)handlersInstalled;
+    termios raw = gSavedModes;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    gRawActive = 1;
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) {
+      restoreModes();
+      return;
+    }
+    mActive = true;
+  }
+  ~RawMode() { restoreModes(); }
+  RawMode(RawMode const&) = delete;
+  RawMode& operator=(RawMode const&) = delete;
+
+  bool active() const { return mActive; }
+
+ private:
+  bool mActive = false;
+};
+
+// -1 at the end of input or a failed read.
+int readByte() {
+  unsigned char byte = 0;
+  for (;;) {
+    ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+    if (got == 1) return byte;
+    if (got < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+// A byte that follows within a short wait, so that a lone ESC key does not block.
+int readFollowingByte() {
+  pollfd wait{STDIN_FILENO, POLLIN, 0};
+  if (::poll(&wait, 1, 50) <= 0) return -2;
+  return readByte();
+}
+
+// Reads one key; false when input ended.
+bool readKey(ZCLI_EKey& key, std::string& text) {
+  text.clear();
+  int byte = readByte();
+  if (byte < 0) return false;
+  switch (byte) {
+    case 3:
+      key = ZCLI_EKey::Interrupt;
+      return true;
+    case 4:
+      key = ZCLI_EKey::EndOfInput;
+      return true;
+    case 8:
+    case 127:
+      key = ZCLI_EKey::Backspace;
+      return true;
+    case 10:
+    case 13:
+      key = ZCLI_EKey::Enter;
+      return true;
+    case 27:
+      break;
+    default: {
+      if (byte < 32) {
+        key = ZCLI_EKey::Ignored;
+        return true;
+      }
+      text += static_cast<char>(byte);
+      size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                      : byte >= 0xE0 && byte <= 0xEF ? 3
+                      : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                     : 1;
+      if (byte >= 0x80 && length == 1) {
+        key = ZCLI_EKey::Ignored;
+        return true;
+      }
+      while (text.size() < length) {
+        int next = readByte();
+        if (next < 0) return false;
+        if (!isContinuation(static_cast<unsigned char>(next))) {
+          key = ZCLI_EKey::Ignored;
+          return true;
+        }
+        text += static_cast<char>(next);
+      }
+      key = ZCLI_EKey::Character;
+      return true;
+    }
+  }
+  // ESC: Alt+Enter, or a CSI / SS3 sequence.
+  int next = readFollowingByte();
+  if (next == -1) return false;
+  key = ZCLI_EKey::Ignored;
+  if (next == 13 || next == 10) {
+    key = ZCLI_EKey::ShiftEnter;
+    return true;
+  }
+  if (next == 'O') {
+    int final = readFollowingByte();
+    if (final == -1) return false;
+    key = final == 'A'   ? ZCLI_EKey::Up
+          : final == 'B' ? ZCLI_EKey::Down
+          : final == 'C' ? ZCLI_EKey::Right
+          : final == 'D' ? ZCLI_EKey::Left
+          : final == 'H' ? ZCLI_EKey::Home
+          : final == 'F' ? ZCLI_EKey::End
+                         : ZCLI_EKey::Ignored;
+    return true;
+  }
+  if (next != '[') return true;
+  std::string parameters;
+  int final = 0;
+  for (;;) {
+    final = readFollowingByte();
+    if (final == -1) return false;
+    if (final < 0) return true;
+    if (final >= 0x40 && final <= 0x7E) break;
+    parameters += static_cast<char>(final);
+  }
+  switch (final) {
+    case 'A':
+      key = ZCLI_EKey::Up;
+      break;
+    case 'B':
+      key = ZCLI_EKey::Down;
+      break;
+    case 'C':
+      key = ZCLI_EKey::Right;
+      break;
+    case 'D':
+      key = ZCLI_EKey::Left;
+      break;
+    case 'H':
+      key = ZCLI_EKey::Home;
+      break;
+    case 'F':
+      key = ZCLI_EKey::End;
+      break;
+    case 'u':
+      if (parameters == "13;2") key = ZCLI_EKey::ShiftEnter;
+      break;
+    case '~':
+      if (parameters == "1" || parameters == "7") key = ZCLI_EKey::Home;
+      if (parameters == "4" || parameters == "8") key = ZCLI_EKey::End;
+      if (parameters == "3") key = ZCLI_EKey::Delete;
+      if (parameters == "27;2;13") key = ZCLI_EKey::ShiftEnter;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void recall(ZCLI_LineEditor& editor, std::string const& text) {
+  editor.buffer = text;
+  editor.cursor = editor.buffer.size();
+}
+
+}  // namespace
+
+ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_view text) {
+  std::string& buffer = editor.buffer;
+  size_t& cursor = editor.cursor;
+  switch (key) {
+    case ZCLI_EKey::Interrupt:
+      return ZCLI_EKeyResult::Interrupt;
+    case ZCLI_EKey::EndOfInput:
+      return buffer.empty() ? ZCLI_EKeyResult::End : ZCLI_EKeyResult::Continue;
+    case ZCLI_EKey::Backspace: {
+      if (cursor == 0) return ZCLI_EKeyResult::Continue;
+      size_t start = previousStart(buffer, cursor);
+      buffer.erase(start, cursor - start);
+      cursor = start;
+      return ZCLI_EKeyResult::Redraw;
+    }
+    case ZCLI_EKey::Enter:
+      return ZCLI_EKeyResult::Accept;
+    case ZCLI_EKey::ShiftEnter:
+      buffer.insert(cursor, 1, '\n');
+      ++cursor;
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::End:
+      if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
+      cursor = buffer.size();
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Home:
+      if (cursor == 0) return ZCLI_EKeyResult::Continue;
+      cursor = 0;
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Left:
+      if (cursor == 0) return ZCLI_EKeyResult::Continue;
+      cursor = previousStart(buffer, cursor);
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Right:
+      if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
+      cursor += characterLength(buffer, cursor);
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Delete:
+      if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
+      buffer.erase(cursor, characterLength(buffer, cursor));
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Up:
+      if (editor.history.empty()) return ZCLI_EKeyResult::Continue;
+      if (editor.historyPosition == editor.history.size()) editor.savedNewLine = buffer;
+      if (editor.historyPosition > 0) --editor.historyPosition;
+      recall(editor, editor.history[editor.historyPosition]);
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Down:
+      if (editor.historyPosition >= editor.history.size()) return ZCLI_EKeyResult::Continue;
+      ++editor.historyPosition;
+      recall(editor, editor.historyPosition == editor.history.size()
+                         ? editor.savedNewLine
+                         : editor.history[editor.historyPosition]);
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Character:
+      if (text.empty() || static_cast<unsigned char>(text[0]) < 32) return ZCLI_EKeyResult::Continue;
+      buffer.insert(cursor, text);
+      cursor += text.size();
+      return ZCLI_EKeyResult::Redraw;
+    case ZCLI_EKey::Ignored:
+      return ZCLI_EKeyResult::Continue;
+  }
+  return ZCLI_EKeyResult::Continue;
+}
+
+std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
+                       size_t& row) {
+  row = 0;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < cursor; ++i)
+    if (buffer[i] == '\n') {
+      ++row;
+      lineStart = i + 1;
+    }
+  size_t column = 0;
+  for (size_t i = lineStart; i < cursor; ++i)
+    if (!isContinuation(static_cast<unsigned char>(buffer[i]))) ++column;
+  std::string out = "\r";
+  if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
+  out += "\x1b[J";
+  out += prompt;
+  size_t lines = 1;
+  for (char c : buffer) {
+    if (c == '\n') {
+      out += "\r\n   -> ";
+      ++lines;
+    } else {
+      out += c;
+    }
+  }
+  if (size_t up = lines - row - 1; up != 0) out += "\x1b[" + std::to_string(up) + "A";
+  out += "\r";
+  size_t offset = (row == 0 ? prompt.size() : 6) + column;
+  if (offset != 0) out += "\x1b[" + std::to_string(offset) + "C";
+  return out;
+}
+
+bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line) {
+  line.clear();
+  {
+    RawMode raw;
+    if (raw.active()) {
+      editor.buffer.clear();
+      editor.savedNewLine.clear();
+      editor.cursor = 0;
+      editor.previousRow = 0;
+      auto draw = [&] {
+        size_t row = 0;
+        writeOut(redrawText(prompt, editor.buffer, editor.cursor, editor.previousRow, row));
+        flushOut();
+        editor.previousRow = row;
+      };
+      draw();
+      ZCLI_EKey key{};
+      std::string text;
+      for (;;) {
+        if (!readKey(key, text)) {
+          writeOut("\r\n");
+          flushOut();
+          return false;
+        }
+        ZCLI_EKeyResult result = handleKey(editor, key, text);
+        if (result == ZCLI_EKeyResult::Redraw) draw();
+        if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) continue;
+        // Put the cursor after the whole input before leaving the line.
+        editor.cursor = editor.buffer.size();
+        draw();
+        writeOut("\r\n");
+        flushOut();
+        if (result == ZCLI_EKeyResult::End) return false;
+        if (result == ZCLI_EKeyResult::Interrupt) {
+          editor.promptInterrupted = true;
+          return true;
+        }
+        line = editor.buffer;
+        return true;
+      }
+    }
+  }
+  writeOut(prompt);
+  flushOut();
+  return static_cast<bool>(std::getline(std::cin, line));
+}
+
+}  // namespace ZCLI

@@ -1,0 +1,61 @@
+// The console's line reader. On a terminal it edits the line itself in raw
+// mode (no echo, no line buffering, Ctrl-C read as a character): cursor
+// keys, Home/End/Delete, history recall with Up and Down, and Shift+Enter
+// (also Alt+Enter, or CSI 13;2u from terminals that report it) for a line
+// break inside a statement; the line is redrawn with ANSI sequences. The
+// terminal's modes are restored on every way out. Elsewhere it reads a
+// plain line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ZCLI {
+
+struct ZCLI_LineEditor {
+  explicit ZCLI_LineEditor(std::vector<std::string> const& statements)
+      : history(statements), historyPosition(static_cast<uint32_t>(statements.size())) {}
+
+  std::vector<std::string> const& history;
+  uint32_t historyPosition;
+  bool promptInterrupted = false;
+
+  // The line being edited.
+  std::string buffer;
+  std::string savedNewLine;
+  size_t cursor = 0;
+  size_t previousRow = 0;
+};
+
+enum class ZCLI_EKey : int32_t {
+  Character,
+  Enter,
+  ShiftEnter,
+  Interrupt,
+  EndOfInput,
+  Backspace,
+  Delete,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  Ignored
+};
+
+enum class ZCLI_EKeyResult : int32_t { Continue, Redraw, Accept, Interrupt, End };
+
+// One key on the editor's state; `text` is the UTF-8 character of a Character key.
+ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_view text = {});
+// The bytes that redraw the prompt and the buffer with the cursor in place.
+std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
+                       size_t& row);
+
+// False at the end of input; true with the line, or with an empty line and
+// promptInterrupted set after Ctrl-C.
+bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line);
+
+}  // namespace ZCLI

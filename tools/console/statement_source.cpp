@@ -1,0 +1,60 @@
+#include "tools/console/statement_source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+#include "tools/console/console_output.h"
+
+namespace ZCLI {
+namespace {
+
+std::string textMode(std::string bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  return text;
+}
+
+std::string readStandardInput() {
+  std::string text;
+  char block[65536];
+  for (;;) {
+    ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return text;
+    text.append(block, static_cast<size_t>(got));
+  }
+}
+
+bool readAll(std::istream& in, std::string& text) {
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+}  // namespace
+
+ZCLI_StatementSource readStatementSource(ZCLI_Args& args) {
+  if (std::string command = args.get("command"); !command.empty()) return {ZCLI_ESourceStatus::Text, command};
+  std::string path = args.get("file");
+  std::string bytes;
+  if (path.empty()) {
+    if (isatty(STDIN_FILENO)) return {};
+    return {ZCLI_ESourceStatus::Text, textMode(readStandardInput())};
+  }
+  // A folder opens like a file but reads as nothing: it is refused as unreadable.
+  struct stat info {};
+  std::ifstream in;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) in.open(path, std::ios::binary);
+  if (!in.is_open() || !readAll(in, bytes)) {
+    printError("zcli", "cannot open file '" + path + "'");
+    return {ZCLI_ESourceStatus::Failed, {}};
+  }
+  return {ZCLI_ESourceStatus::Text, textMode(std::move(bytes))};
+}
+
+}  // namespace ZCLI

@@ -1,0 +1,23 @@
+// Where the SQL of a run comes from: the option `command`, the file named by
+// `file`, or redirected standard input. The text is passed on unchanged but
+// for CR LF read as LF; the engines split it into statements.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/options/args.h"
+
+namespace ZCLI {
+
+enum class ZCLI_ESourceStatus : int32_t { None = 0, Text = 1, Failed = 2 };
+
+struct ZCLI_StatementSource {
+  ZCLI_ESourceStatus status = ZCLI_ESourceStatus::None;
+  std::string text;
+};
+
+// Prints "zcli: cannot open file '<path>'" itself when it fails.
+ZCLI_StatementSource readStatementSource(ZCLI_Args& args);
+
+}  // namespace ZCLI

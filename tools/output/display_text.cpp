@@ -1,0 +1,120 @@
+#include "tools/output/display_text.h"
+
+#include <algorithm>
+
+namespace ZCLI {
+namespace {
+
+bool needsSanitizing(char16_t unit) {
+  return unit < 32 || unit == 127 || (unit >= 0x80 && unit <= 0x9F) || unit == 0xFEFF;
+}
+
+bool isHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Moves a cut back by one unit when it would part a surrogate pair.
+size_t betweenCharacters(std::u16string_view text, size_t cut) {
+  if (cut > 0 && cut < text.size() && isHighSurrogate(text[cut - 1]) && isLowSurrogate(text[cut]))
+    return cut - 1;
+  return cut;
+}
+
+bool isBreak(char16_t unit) {
+  return unit == u'\t' || unit == u',' || unit == u'/' || unit == u'\\' || unit == u' ' || unit == u'-' ||
+         unit == u'_';
+}
+
+std::vector<std::u16string_view> splitLines(std::u16string_view text) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || text[i] == u'\n') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  return lines;
+}
+
+}  // namespace
+
+std::u16string sanitizeForDisplay(std::u16string_view text) {
+  auto first = std::find_if(text.begin(), text.end(), needsSanitizing);
+  if (first == text.end()) return std::u16string(text);
+  std::u16string result(text.begin(), first);
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  for (size_t i = static_cast<size_t>(first - text.begin()); i < text.size(); ++i) {
+    char16_t unit = text[i];
+    if (unit == u'\r') {
+      result += u'\n';
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else if (unit == u'\n') {
+      result += u'\n';
+    } else if (unit < 32) {
+      result += u'^';
+      result += static_cast<char16_t>(unit + 64);
+    } else if (unit == 127) {
+      result += u"^?";
+    } else if ((unit >= 0x80 && unit <= 0x9F) || unit == 0xFEFF) {
+      result += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) result += kHex[(unit >> shift) & 0xF];
+    } else {
+      result += unit;
+    }
+  }
+  return result;
+}
+
+uint32_t displayWidth(std::u16string_view text) {
+  std::u16string shown = sanitizeForDisplay(text);
+  size_t widest = 0;
+  for (std::u16string_view line : splitLines(shown)) widest = std::max(widest, line.size());
+  return static_cast<uint32_t>(widest);
+}
+
+std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, ZCLI_CellLimits limits) {
+  std::u16string shown = sanitizeForDisplay(value);
+  if (shown.empty()) return {std::u16string()};
+  width = std::max<uint32_t>(width, 1);
+  if (limits.maxChars > 0 && shown.size() > limits.maxChars)
+    shown = shown.substr(0, betweenCharacters(shown, limits.maxChars)) + u"...";
+  std::vector<std::u16string> lines;
+  auto full = [&] { return limits.maxLines > 0 && lines.size() >= limits.maxLines; };
+  for (std::u16string_view source : splitLines(shown)) {
+    if (full()) {
+      lines.emplace_back(u"...");
+      return lines;
+    }
+    if (source.empty()) {
+      lines.emplace_back();
+      continue;
+    }
+    for (size_t at = 0; at < source.size();) {
+      if (full()) {
+        lines.emplace_back(u"...");
+        return lines;
+      }
+      std::u16string_view rest = source.substr(at);
+      size_t length = std::min<size_t>(width, rest.size());
+      if (length < rest.size()) {
+        std::u16string_view chunk = rest.substr(0, length);
+        size_t lastBreak = std::u16string_view::npos;
+        for (size_t i = 0; i < chunk.size(); ++i)
+          if (isBreak(chunk[i])) lastBreak = i;
+        if (lastBreak != std::u16string_view::npos) length = lastBreak + 1;
+        size_t cut = betweenCharacters(rest, length);
+        length = cut > 0 ? cut
+                         : std::min<size_t>(2, rest.size());  // a lone pair wider than the column stays whole
+      }
+      lines.emplace_back(rest.substr(0, length));
+      at += length;
+    }
+  }
+  return lines;
+}
+
+}  // namespace ZCLI

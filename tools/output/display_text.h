@@ -1,0 +1,26 @@
+// How a value looks in the table formatter: control characters made
+// visible, widths in UTF-16 units, and the lines of a cell wrapped to a
+// width and cut by the option limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ZCLI {
+
+inline constexpr uint32_t kUnlimitedWidth = 0xFFFFFFFFu;
+
+// 0 means no limit.
+struct ZCLI_CellLimits {
+  uint32_t maxChars = 0;
+  uint32_t maxLines = 0;
+};
+
+std::u16string sanitizeForDisplay(std::u16string_view text);
+uint32_t displayWidth(std::u16string_view text);
+// A width of 0 is taken as 1, so that every line makes progress.
+std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, ZCLI_CellLimits limits);
+
+}  // namespace ZCLI

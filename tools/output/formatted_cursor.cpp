@@ -1,0 +1,114 @@
+#include "tools/output/formatted_cursor.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/output/unicode_text.h"
+#include "zshared/foundation/encoding/base64.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/hashes/hex_text.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/i_value.h"
+
+namespace ZCLI {
+namespace {
+
+std::u16string fromString(tqr::String const& text) {
+  if (text.isEmpty()) return {};
+  return std::u16string(text.begin(), static_cast<size_t>(text.length()));
+}
+
+ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
+  tqr::smart_ptr<tqr::I_Value> value = field.get_Value();
+  if (!value || value->get_IsNull()) return nullCell();
+  switch (field.get_Type()) {
+    case tqr::kTypeFixedBinary:
+    case tqr::kTypeVarBinary:
+      return {encodeBinary(value->begin(), value->get_Length(), encoding)};
+    case tqr::kTypeBLOB:
+    case tqr::kTypePicture: {
+      auto* blob = static_cast<tqr::I_FldBlob*>(field.QueryInterface(tqr::I_FldBlob::kInterfaceId));
+      if (!blob) return {encoding == ZCLI_EBinaryEncoding::Hex ? u"" : u"<binary>"};
+      std::vector<char> data(blob->get_DataSize(), 0);
+      if (!data.empty()) blob->ReadData(data.data(), static_cast<uint32_t>(data.size()));
+      return {encodeBinary(data.data(), static_cast<uint32_t>(data.size()), encoding)};
+    }
+    default:
+      return {fromString(value->get_String(-1))};
+  }
+}
+
+ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
+  if (!value || value->get_IsNull()) return nullCell();
+  if (binary) return {encodeBinary(value->begin(), value->get_Length(), encoding)};
+  return {fromString(value->get_String(-1))};
+}
+
+}  // namespace
+
+ZCLI_Cell nullCell() {
+  return {u"NULL", true};
+}
+
+std::u16string encodeBinary(char const* bytes, uint32_t count, ZCLI_EBinaryEncoding encoding) {
+  if (!bytes || count == 0) return {};
+  if (encoding == ZCLI_EBinaryEncoding::Base64)
+    return utf8ToUtf16(tqr::DataToBase64AsStdString(bytes, count, false));
+  return u"\\x" + fromString(tqr::DataToHexString_Simple(bytes, count));
+}
+
+ZCLI_FormattedCursor CreateFormattedCursor(std::vector<std::u16string> columns, ZCLI_RowSteps steps) {
+  ZCLI_FormattedCursor cursor;
+  if (columns.empty()) return cursor;
+  cursor.columns = std::move(columns);
+  cursor.forEachRow = [steps = std::move(steps)](ZCLI_RowVisitor const& visitor) {
+    for (bool more = steps.first(); more; more = steps.next()) visitor(steps.read());
+  };
+  return cursor;
+}
+
+ZCLI_FormattedCursor CreateZarquineCursor(tqr::smart_ptr<tqr::zsql::I_Cursor> cursor,
+                                          ZCLI_EBinaryEncoding encoding) {
+  uint16_t count = cursor->get_FieldCount();
+  std::vector<std::u16string> names;
+  for (uint16_t i = 1; i <= count; ++i) {
+    tqr::smart_ptr<tqr::I_Field> field = cursor->get_Field(i);
+    names.push_back(field ? fromString(field->get_Name()) : std::u16string());
+  }
+  ZCLI_RowSteps steps{[cursor] { return cursor->FirstRecord_ODBC(); },
+                      [cursor] { return cursor->NextRecord_ODBC(); },
+                      [cursor, count, encoding] {
+                        ZCLI_Row row;
+                        row.reserve(count);
+                        for (uint16_t i = 1; i <= count; ++i) {
+                          tqr::smart_ptr<tqr::I_Field> field = cursor->get_Field(i);
+                          row.push_back(field ? nativeCell(*field, encoding) : nullCell());
+                        }
+                        return row;
+                      }};
+  return CreateFormattedCursor(std::move(names), std::move(steps));
+}
+
+ZCLI_FormattedCursor CreateSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor,
+                                        ZCLI_EBinaryEncoding encoding) {
+  uint32_t count = static_cast<uint32_t>(std::max(cursor->get_ColumnCount(), 0));
+  std::vector<std::u16string> names;
+  std::vector<bool> binary;
+  for (uint32_t i = 0; i < count; ++i) {
+    names.push_back(fromString(cursor->get_ColumnName(i)));
+    tqr::String type = cursor->get_ColumnType(i);
+    binary.push_back(type == "blob" || type == "BLOB");
+  }
+  ZCLI_RowSteps steps{[cursor] { return cursor->FirstRecord(); }, [cursor] { return cursor->NextRecord(); },
+                      [cursor, count, binary, encoding] {
+                        ZCLI_Row row;
+                        row.reserve(count);
+                        for (uint32_t i = 0; i < count; ++i)
+                          row.push_back(valueCell(cursor->get_Value(i), binary[i], encoding));
+                        return row;
+                      }};
+  return CreateFormattedCursor(std::move(names), std::move(steps));
+}
+
+}  // namespace ZCLI

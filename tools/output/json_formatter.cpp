@@ -1,0 +1,53 @@
+#include "tools/output/json_formatter.h"
+
+#include "tools/console/console_output.h"
+#include "tools/output/unicode_text.h"
+
+namespace ZCLI {
+
+std::u16string jsonEscaped(std::u16string_view text) {
+  static constexpr char16_t kHex[] = u"0123456789abcdef";
+  std::u16string escaped;
+  escaped.reserve(text.size());
+  for (char16_t unit : text) {
+    if (unit < 0x20) {
+      escaped += u"\\u00";
+      escaped += kHex[unit >> 4];
+      escaped += kHex[unit & 0xF];
+      continue;
+    }
+    if (unit == u'"' || unit == u'/' || unit == u'\\') escaped += u'\\';
+    escaped += unit;
+  }
+  return escaped;
+}
+
+void ZCLI_JSONFormatter::render(ZCLI_FormattedCursor const& cursor, ZCLI_Args&) {
+  render(cursor);
+}
+
+void ZCLI_JSONFormatter::render(ZCLI_FormattedCursor const& cursor) {
+  if (cursor.columns.empty()) {
+    writeOut("[]\n");
+    flushOut();
+    return;
+  }
+  writeOut("[\n");
+  bool first = true;
+  cursor.forEachRow([&](ZCLI_Row const& row) {
+    std::u16string text = first ? u"  {" : u",\n  {";
+    first = false;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text += u", ";
+      text += u"\"" + jsonEscaped(i < cursor.columns.size() ? cursor.columns[i] : std::u16string()) + u"\": ";
+      text += row[i].isNull ? u"null" : u"\"" + jsonEscaped(row[i].text) + u"\"";
+    }
+    writeOut(utf16ToUtf8(text + u"}"));
+    flushOut();
+  });
+  if (!first) writeOut("\n");
+  writeOut("]\n");
+  flushOut();
+}
+
+}  // namespace ZCLI

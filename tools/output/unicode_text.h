@@ -1,0 +1,16 @@
+// UTF-8 and UTF-16 conversions of the output side. Widths are counted in
+// UTF-16 units, so the formatters work on UTF-16 text and write UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ZCLI {
+
+// Malformed input and unpaired surrogates become U+FFFD.
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
+// Whether the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace ZCLI

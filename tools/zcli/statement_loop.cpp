@@ -1,0 +1,100 @@
+// The interactive console: lines joined into statements that end with a
+// semicolon, a history of the statements run, the exit words, and each
+// statement run with the interrupt watcher armed.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "tools/console/console_output.h"
+#include "tools/console/line_editor.h"
+#include "tools/zcli/zcli_runner.h"
+
+namespace ZCLI {
+namespace {
+
+constexpr std::string_view kPrompt = "zcli> ";
+constexpr std::string_view kContinuationPrompt = "   -> ";
+
+bool isExitWord(std::string_view text) {
+  return text == "exit" || text == "quit" || text == ".exit" || text == ".quit";
+}
+
+}  // namespace
+
+std::string trimText(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+int ZCLI_ZcliRunner::runConsole(Execute const& execute, Step const& arm, Step const& disarm) {
+  std::vector<std::string> history;
+  std::string buffer, statement;
+  bool continuation = false;
+  while (readStatement(history, buffer, continuation, statement))
+    runConsoleStatement(statement, execute, arm, disarm);
+  return 0;
+}
+
+bool ZCLI_ZcliRunner::readStatement(std::vector<std::string>& history, std::string& buffer,
+                                    bool& continuation, std::string& statement) {
+  for (;;) {
+    std::string line;
+    std::string_view prompt = continuation ? kContinuationPrompt : kPrompt;
+    bool read = false;
+    bool interrupted = false;
+    if (isatty(STDIN_FILENO)) {
+      ZCLI_LineEditor editor(history);
+      read = readConsoleLine(editor, prompt, line);
+      interrupted = editor.promptInterrupted;
+    } else {
+      read = static_cast<bool>(std::getline(std::cin, line));
+    }
+    if (interrupted) {
+      buffer.clear();
+      continuation = false;
+      continue;
+    }
+    if (!read) {
+      if (!continuation) return false;
+      statement = buffer;
+      buffer.clear();
+      continuation = false;
+      return true;
+    }
+    std::string trimmed = trimText(line);
+    if (continuation) {
+      buffer += "\n" + line;
+    } else {
+      if (isExitWord(trimmed)) return false;
+      if (trimmed.empty()) continue;
+      buffer = line;
+      continuation = true;
+    }
+    std::string whole = trimText(buffer);
+    if (!whole.empty() && whole.back() == ';') {
+      statement = trimText(std::string_view(whole).substr(0, whole.size() - 1));
+      buffer.clear();
+      continuation = false;
+      if (!statement.empty()) {
+        history.push_back(whole);
+        return true;
+      }
+    }
+  }
+}
+
+void ZCLI_ZcliRunner::runConsoleStatement(std::string const& statement, Execute const& execute,
+                                          Step const& arm, Step const& disarm) {
+  arm();
+  try {
+    execute(statement);
+  } catch (...) {
+    printCurrentException("zcli");
+  }
+  disarm();
+}
+
+}  // namespace ZCLI

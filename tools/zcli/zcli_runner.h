@@ -1,0 +1,57 @@
+// Runs one request of zcli (a statement text, the interactive console, or
+// the schema snapshot) against one database of the chosen engine: the run
+// context, the database object, opening or creating, read-only mode, the
+// statements with the interrupt watcher armed around each, the results
+// through the formatters, and every exception as one error line and status 1.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tools/console/interrupt_watcher.h"
+#include "tools/context/common_runner.h"
+#include "tools/options/args.h"
+#include "zshared/values/sql/engine_databases.h"
+#include "zshared/values/sql/i_sql_database.h"
+
+namespace ZCLI {
+
+class ZCLI_ZcliRunner {
+ public:
+  struct InteractiveRequest {};
+  struct AISchemaRequest {};
+  using Request =
+      std::variant<std::reference_wrapper<std::string const>, InteractiveRequest, AISchemaRequest>;
+
+  using Execute = std::function<int(std::string const&)>;
+  using Step = std::function<void()>;
+
+  static int runText(ZCLI_Args& args, std::string const& text);
+  static int runInteractive(ZCLI_Args& args);
+  static int runAISchema(ZCLI_Args& args);
+
+  static int runWithLifecycle(ZCLI_Args& args, Request const& request);
+  static int runEngineSession(ZCLI_CommonRunContext& context, ZCLI_Args& args, Request const& request);
+  static int runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
+                                ZCLI_Args& args, Request const& request);
+  static int runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqliteDatabase& database,
+                              ZCLI_Args& args, Request const& request);
+  static int executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
+                               std::string const& text);
+  static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
+                                 std::string const& text);
+  static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);
+
+  // The interactive console; always 0.
+  static int runConsole(Execute const& execute, Step const& arm, Step const& disarm);
+  static bool readStatement(std::vector<std::string>& history, std::string& buffer, bool& continuation,
+                            std::string& statement);
+  static void runConsoleStatement(std::string const& statement, Execute const& execute, Step const& arm,
+                                  Step const& disarm);
+};
+
+std::string trimText(std::string_view text);
+
+}  // namespace ZCLI
