@@ -56,7 +56,9 @@ def headers(prefixes):
     for prefix in prefixes:
         for folder, _, names in os.walk(os.path.join(ROOT, prefix)):
             found += [os.path.relpath(os.path.join(folder, n), ROOT) for n in names if n.endswith((".h", ".hpp"))]
-    return sorted(found)
+    # A file without an include guard is a list an includer expands (an X-macro
+    # table), not a header of its own.
+    return sorted(h for h in found if "#pragma once" in open(os.path.join(ROOT, h), errors="replace").read())
 
 
 def check(compiler, flags, header, scratch):
