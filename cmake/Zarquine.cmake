@@ -75,8 +75,9 @@ function(_zarquine_unity target)
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
     if(relative IN_LIST ZARQUINE_UNITY_ALONE)
       set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    elseif(NOT type STREQUAL "EXECUTABLE" AND relative MATCHES "^([^/]+/[^/]+/[^/]+)/")
-      # Groups are named <topic>_<n>: a topic's sources in runs of the batch size.
+    elseif(NOT type STREQUAL "EXECUTABLE" AND relative MATCHES "^([^/]+/[^/]+(/[^/]+)?)/")
+      # Groups are named <topic>_<n>: a topic's sources in runs of the batch
+      # size; the sources right in a wing are a topic of their own.
       string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" next)
       if(NOT next STREQUAL topic)
         set(topic ${next})
