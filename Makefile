@@ -40,12 +40,15 @@ run: setup
 	mkdir -p "$(DATA_HOME)/zarquine"
 	cd "$(DATA_HOME)/zarquine" && "$(abspath $(BUILD_DIR))/tools/zcli/zcli" --database=zarquine.zdb --create=true
 
+# The test build also compiles the benchmarks and the fuzz targets' sources
+# (neither runs here), so that a change that breaks them fails the tests.
 test-build: setup
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_SANITIZE=ON -DZARQUINE_BENCH=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARQUINE_SANITIZE=ON -DZARQUINE_BENCH=ON -DZARQUINE_FUZZ=ON $(CMAKE_ARGS)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
+# CTEST_ARGS narrows the tests (-L test_values: one program's shards).
 test: check test-build
-	cd $(TEST_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(TEST_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_ARGS)
 
 # Every test program shuffled and repeated, once per seed: finds tests that
 # lean on what an earlier test left behind. Slow; not part of `make test`.

@@ -19,8 +19,13 @@ if(ZARQUINE_SANITIZE OR ZARQUINE_TSAN)
 endif()
 if(ZARQUINE_SANITIZE)
   # A sanitizer's report needs functions, files and lines, not variables: the
-  # line tables alone (-g1) make the test build about a tenth cheaper.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
+  # line tables alone (-g1) make the test build about a tenth cheaper. -Og
+  # optimises only what keeps every call a frame of its own, so reports keep
+  # their whole stacks, and the tests take about a quarter of the CPU time of
+  # -O0 (ZARQUINE_SANITIZE_OPTIMIZE=-O0 for a debugger session).
+  set(ZARQUINE_SANITIZE_OPTIMIZE -Og CACHE STRING "Optimisation of the sanitizer build")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1
+                      ${ZARQUINE_SANITIZE_OPTIMIZE})
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(ZARQUINE_TSAN)

@@ -24,6 +24,7 @@ function(zarquine_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   _zarquine_precompile(${name} ${name})
+  _zarquine_unity(${name})
 endfunction()
 
 # Every source of a library, and nearly every test file, parses the same
@@ -47,6 +48,46 @@ function(_zarquine_precompile target layer)
   list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
   list(TRANSFORM headers APPEND ">")
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Neighbouring sources compile as one unit, ZARQUINE_UNITY_BATCH at a time:
+# the headers are parsed and their inline code made once per unit instead of
+# once per source, which takes most of the compile time off. A library's units
+# never cross a topic folder (<layer>/<wing>/<topic>), so a source added to one
+# topic cannot break another's; a test program is one topic already. A source
+# that defines a file-local name (anonymous namespace, static) which a
+# neighbour defines too compiles alone: it is listed in UnityAlone.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+function(_zarquine_unity target)
+  if(NOT ZARQUINE_UNITY)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARQUINE_UNITY_BATCH})
+  else()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(SORT srcs)
+  set(topic "")
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${src})
+    if(relative IN_LIST ZARQUINE_UNITY_ALONE)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(NOT type STREQUAL "EXECUTABLE" AND relative MATCHES "^([^/]+/[^/]+(/[^/]+)?)/")
+      # Groups are named <topic>_<n>: a topic's sources in runs of the batch
+      # size; the sources right in a wing are a topic of their own.
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" next)
+      if(NOT next STREQUAL topic)
+        set(topic ${next})
+        set(count 0)
+      endif()
+      math(EXPR run "${count} / ${ZARQUINE_UNITY_BATCH}")
+      math(EXPR count "${count} + 1")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${topic}_${run})
+    endif()
+  endforeach()
 endfunction()
 
 # zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
@@ -94,6 +135,7 @@ function(zarquine_add_test name)
   else()
     _zarquine_precompile(${name} zshared)
   endif()
+  _zarquine_unity(${name})
   set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})
   _zarquine_add_shards(${name} ${name} "")
 endfunction()
@@ -142,3 +184,6 @@ endfunction()
 if(NOT DEFINED ZARQUINE_CASES_PER_SHARD)
   set(ZARQUINE_CASES_PER_SHARD 128)
 endif()
+
+option(ZARQUINE_UNITY "Compile neighbouring sources of a library or test program as one unit" ON)
+set(ZARQUINE_UNITY_BATCH 16 CACHE STRING "How many sources one unit of a unity build holds")

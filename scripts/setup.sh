@@ -4,7 +4,7 @@
 # folder outside the source tree (ZARQUINE_DEPS_DIR, default under XDG cache).
 set -euo pipefail
 
-DEBS=(cmake ninja-build ccache pkg-config make g++ clang-format
+DEBS=(cmake ninja-build ccache pkg-config make g++ clang-format lld
       libicu-dev libace-dev libace-ssl-dev libantlr-dev antlr
       libsqlcipher-dev libssl-dev libcurl4-openssl-dev zlib1g-dev
       libpng-dev libjpeg62-turbo-dev libtiff-dev libpugixml-dev libcjson-dev

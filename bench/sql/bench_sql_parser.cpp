@@ -1,14 +1,21 @@
 // Parsing speed of the SQL front end: statements per second for a mix of the
 // dialect's statements (queries with joins, grouping, windows and set
 // operations, data changes, definitions, procedural blocks, administration),
-// each text parsed whole into its syntax trees through the parser object.
+// each text scanned and parsed whole into its syntax trees by the parser
+// object's token list and grammar parser.
 #include <benchmark/benchmark.h>
 
+#include <antlr/AST.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ZSQL_Parser.hpp"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/text/strings/init_backpointers.h"
 
 namespace {
@@ -54,24 +61,37 @@ const char* const kStatements[] = {
 
 constexpr std::size_t kStatementCount = sizeof kStatements / sizeof *kStatements;
 
-// The statements are ASCII: a byte is a UTF-16 unit.
-tqr::String Utf16(const std::string& text) {
-  const std::u16string units(text.begin(), text.end());
-  return tqr::String(units.data(), static_cast<int>(units.size()));
+// Scans the UTF-8 text and parses it into one syntax tree per statement with
+// the parser object's own token list and grammar parser; answers the number of
+// statements. The trees are not walked: statement nodes need a database.
+std::size_t ParseTrees(tqr::zsql::SqlParser& parser, const std::string& text) {
+  tqr::zsql::ZLexerToAntlr& stream = parser.get_TokenStream();
+  ZSQL_Parser& grammar = parser.get_GrammarParser();
+  stream.put_SqlString(text.data(), text.data() + text.size());
+  stream.GetAllTokens();
+  stream.put_ReadIndex(0);
+  grammar.ResetForParse();
+  grammar.put_TextStart(text.data());
+  grammar.statements();
+  std::size_t statements = 0;
+  for (antlr::RefAST tree = grammar.getAST(); tree; tree = tree->getNextSibling()) ++statements;
+  return statements;
+}
+
+// No name is a user-defined aggregate: every call parses as a plain one.
+void NoUserAggregates(tqr::zsql::SqlParser& parser) {
+  parser.get_GrammarParser().put_UdfAggregateTest([](std::string_view) { return false; });
 }
 
 // One statement per text: what a client sending commands one at a time costs.
 void BM_ParseStatementsOneByOne(benchmark::State& state) {
-  std::vector<tqr::String> texts;
-  for (const char* sql : kStatements) texts.push_back(Utf16(sql));
+  const std::vector<std::string> texts(std::begin(kStatements), std::end(kStatements));
   tqr::zsql::SqlParser parser;
+  NoUserAggregates(parser);
   std::size_t statements = 0;
   for (auto _ : state) {
-    for (const tqr::String& text : texts) {
-      auto parsed = parser.ParseCommand(text);
-      benchmark::DoNotOptimize(parsed.data());
-      statements += parsed.size();
-    }
+    for (const std::string& text : texts) statements += ParseTrees(parser, text);
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(statements));
 }
@@ -82,13 +102,12 @@ void BM_ParseScript(benchmark::State& state) {
   std::string script;
   for (std::int64_t i = 0; i < state.range(0); ++i)
     script += std::string(kStatements[static_cast<std::size_t>(i) % kStatementCount]) + ";\n";
-  const tqr::String text = Utf16(script);
   tqr::zsql::SqlParser parser;
+  NoUserAggregates(parser);
   std::size_t statements = 0;
   for (auto _ : state) {
-    auto parsed = parser.ParseCommand(text);
-    benchmark::DoNotOptimize(parsed.data());
-    statements += parsed.size();
+    statements += ParseTrees(parser, script);
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(statements));
   state.SetBytesProcessed(static_cast<std::int64_t>(script.size() * state.iterations()));

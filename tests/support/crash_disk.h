@@ -7,6 +7,7 @@
 // failure planned at write k makes that one write throw instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>

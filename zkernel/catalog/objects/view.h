@@ -20,6 +20,7 @@
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
+#include "zshared/foundation/schema/i_table.h"
 
 namespace tqr {
 

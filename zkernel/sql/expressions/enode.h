@@ -8,6 +8,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/faces/nodes/node.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 

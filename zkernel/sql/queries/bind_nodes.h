@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/statements/i_sql_node.h"
