@@ -106,7 +106,8 @@ std::string quoteSqlText(std::string_view text, char quote) {
 std::string quoteZarquineName(std::string_view name) {
   char const quote = name.find('"') == std::string_view::npos ? '"' : '`';
   if (quote == '`' && name.find('`') != std::string_view::npos)
-    throw std::runtime_error("the name '" + std::string(name) + "' holds both quote characters and cannot be read");
+    throw std::runtime_error("the name '" + std::string(name) +
+                             "' holds both quote characters and cannot be read");
   return std::string(1, quote) + std::string(name) + quote;
 }
 

@@ -1,7 +1,6 @@
 // The card table and the engines' entries.
 #include "tools/guidance/ai_help.h"
 
-
 namespace ZCLI {
 
 std::array<ZCLI_AIHelpCard, 8> const& aiHelpCards() {
@@ -19,7 +18,8 @@ std::array<ZCLI_AIHelpCard, 8> const& aiHelpCards() {
       {"objectptr",
        "ObjectPtr relationships",
        "Create a direct one-to-many relationship that stores the target table's system RecID.",
-       {"Use when a relationship can target RecID instead of a user-defined key; it avoids separate key field."},
+       {"Use when a relationship can target RecID instead of a user-defined key; it avoids separate key "
+        "field."},
        {"Do not use it as a foreign key to an arbitrary user-defined column."},
        {"A unique ObjectPtr creates a one-to-one relationship; otherwise it is one-to-many."},
        {"CREATE TABLE object_child(parent_id OBJECTPTR CONSTRAINT object_parent_child REFERENCES "
@@ -77,7 +77,8 @@ std::array<ZCLI_AIHelpCard, 8> const& aiHelpCards() {
        "Quote identifiers and inspect metadata with Zarquine SHOW commands.",
        {"Use before generating SQL for reserved, mixed-case, or escaped names."},
        {},
-       {"Do not parse SHOW output with an unquoted comma split.", "Preserve escaped double quotes in identifiers."},
+       {"Do not parse SHOW output with an unquoted comma split.",
+        "Preserve escaped double quotes in identifiers."},
        {"SHOW TABLES", "SHOW ZIDENTS"}},
   }};
   return kCards;

@@ -125,7 +125,8 @@ void SqliteDatabase_Imp::Encrypt(const String& key, int32_t cipher) {
 
 smart_ptr<I_SqliteStatement> SqliteDatabase_Imp::CreateStatement(const String& text) {
   Handle();
-  return smart_ptr<I_SqliteStatement>(new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), Utf8Of(text)));
+  return smart_ptr<I_SqliteStatement>(
+      new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), Utf8Of(text)));
 }
 
 void SqliteDatabase_Imp::SqlExecute(const String& text) {

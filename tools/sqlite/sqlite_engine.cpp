@@ -16,8 +16,9 @@ char const* SqliteExtension_Imp::get_LibraryVersion() {
 }
 
 smart_ptr<I_SqliteDatabase> SqliteExtension_Imp::CreateDatabase(smart_ptr<I_Location> location,
-                                                               int32_t busySeconds, int32_t cacheMebibytes) {
-  return smart_ptr<I_SqliteDatabase>(new SqliteDatabase_Imp(std::move(location), busySeconds, cacheMebibytes));
+                                                                int32_t busySeconds, int32_t cacheMebibytes) {
+  return smart_ptr<I_SqliteDatabase>(
+      new SqliteDatabase_Imp(std::move(location), busySeconds, cacheMebibytes));
 }
 
 int32_t SqliteExtension_Imp::get_CurrentStatus(int32_t counter) {

@@ -61,7 +61,8 @@ smart_ptr<SqliteQueryResult> SqliteStatement_Imp::SqlQuery(int32_t location) {
   if (!mStatement) return nullptr;
   sqlite3* handle = mDatabase->Handle();
   smart_ptr<SqliteCursor_Imp> cursor;
-  if (sqlite3_column_count(mStatement) > 0) cursor = smart_ptr<SqliteCursor_Imp>(new SqliteCursor_Imp(mStatement));
+  if (sqlite3_column_count(mStatement) > 0)
+    cursor = smart_ptr<SqliteCursor_Imp>(new SqliteCursor_Imp(mStatement));
   const int totalBefore = sqlite3_total_changes(handle);
   for (;;) {
     const int code = sqlite3_step(mStatement);

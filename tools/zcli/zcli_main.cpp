@@ -7,9 +7,9 @@
 
 #include "tools/console/console_output.h"
 #include "tools/console/statement_source.h"
+#include "tools/guidance/ai_help.h"
 #include "tools/options/args.h"
 #include "tools/output/unicode_text.h"
-#include "tools/guidance/ai_help.h"
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
 #include "tools/zcli/zcli_runner.h"

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tools/catalogue/catalogue_readers.h"
 #include "tools/console/console_output.h"
 #include "tools/output/formatter.h"
 #include "tools/output/output_options.h"
-#include "tools/catalogue/catalogue_readers.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/values/extensions/engine_extensions.h"

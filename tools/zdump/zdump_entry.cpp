@@ -6,12 +6,12 @@
 
 #include "tools/console/console_output.h"
 #include "tools/options/args.h"
-#include "zshared/foundation/system/kernel_version.h"
 #include "tools/output/unicode_text.h"
 #include "tools/zdump/zdump_options.h"
 #include "tools/zdump/zdump_runner.h"
 #include "zkernel/startup/kernel_start.h"
 #include "zkernel/text/strings/zu_functions.h"
+#include "zshared/foundation/system/kernel_version.h"
 #include "zshared/quon/runtime/warnings.h"
 
 namespace ZCLI {

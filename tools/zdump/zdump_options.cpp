@@ -42,8 +42,8 @@ ZCLI_OptionGroup const& dumpGroup() {
            "Dump", "create|load", "Create or load a dump", true},
           {"dump", "", "", "", T::String, C::File, A::None, M::RequiredValue, false, false, nullptr, "Dump",
            "FILE", "SQL dump file", true},
-          {"format", "", "", "sql", T::String, C::Values, A::None, M::RequiredValue, false, true, &dumpFormats(),
-           "Dump", "sql|sql-external", "Dump format"},
+          {"format", "", "", "sql", T::String, C::Values, A::None, M::RequiredValue, false, true,
+           &dumpFormats(), "Dump", "sql|sql-external", "Dump format"},
           {"content", "", "", "structure-and-records", T::String, C::Values, A::None, M::RequiredValue, false,
            true, &dumpContents(), "Dump", "structure|records|structure-and-records", "Dump content"},
           {"encoding", "", "", "UTF-8", T::String, C::None, A::None, M::RequiredValue, false, false, nullptr,
@@ -69,8 +69,9 @@ bool validateDumpOptions(ZCLI_Args& args, std::string& failure) {
     return false;
   }
   if (!external && extended) {
-    failure = "options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
-              "'--format=sql-external'";
+    failure =
+        "options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
+        "'--format=sql-external'";
     return false;
   }
   return true;

@@ -69,8 +69,8 @@ ZCLI_DumpOperations faceOperations() {
     return database.LoadDump(options, std::move(dump), std::move(location), flag, encoding);
   };
   operations.dumpEx = [](tqr::zsql::I_SqlDatabase& database, tqr::smart_ptr<tqr::I_Location> dump,
-                         tqr::smart_ptr<tqr::I_Location> data, uint32_t inlineMaximum, bool externalizeStrings,
-                         char const* encoding) {
+                         tqr::smart_ptr<tqr::I_Location> data, uint32_t inlineMaximum,
+                         bool externalizeStrings, char const* encoding) {
     database.DumpEx(std::move(dump), std::move(data), inlineMaximum, externalizeStrings, encoding);
   };
   operations.loadDumpEx = [](tqr::zsql::I_SqlDatabase& database, uint16_t options,
@@ -128,8 +128,8 @@ int ZCLI_ZdumpRunner::dumpStep(ZCLI_CommonRunContext& context, ZCLI_Args& args) 
   return 1;
 }
 
-int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, tqr::zsql::I_SqlDatabase& sql,
-                                 tqr::I_Database& base) {
+int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args,
+                                 tqr::zsql::I_SqlDatabase& sql, tqr::I_Database& base) {
   std::string format = args.get("format");
   tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
@@ -139,7 +139,8 @@ int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args
     tqr::smart_ptr<tqr::I_Location> data = diskLocation(args.get("data-file"));
     bool externalize = args.getBool("externalize-strings");
     std::string inlineText = args.get("inline-max-bytes");
-    uint32_t inlineMaximum = inlineText.empty() ? 0 : static_cast<uint32_t>(std::strtoul(inlineText.c_str(), nullptr, 10));
+    uint32_t inlineMaximum =
+        inlineText.empty() ? 0 : static_cast<uint32_t>(std::strtoul(inlineText.c_str(), nullptr, 10));
     dumpOperations().dumpEx(sql, dump, data, inlineMaximum, externalize, encoding.c_str());
   } else {
     dumpOperations().dump(base, dump, kSqlDumpKind, dumpContentCode(args.get("content")), true, false,

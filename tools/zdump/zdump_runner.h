@@ -21,10 +21,9 @@ struct ZCLI_DumpOperations {
   std::function<void(tqr::I_Database& database, tqr::smart_ptr<tqr::I_Location> dump, uint32_t kind,
                      uint32_t content, bool formatFlag, bool flag, char const* encoding)>
       dump;
-  std::function<tqr::smart_ptr<tqr::DumpResult>(tqr::I_Database& database, uint16_t options,
-                                                tqr::smart_ptr<tqr::I_Location> dump,
-                                                tqr::smart_ptr<tqr::I_Location> location, bool flag,
-                                                char const* encoding)>
+  std::function<tqr::smart_ptr<tqr::DumpResult>(
+      tqr::I_Database& database, uint16_t options, tqr::smart_ptr<tqr::I_Location> dump,
+      tqr::smart_ptr<tqr::I_Location> location, bool flag, char const* encoding)>
       loadDump;
   std::function<void(tqr::zsql::I_SqlDatabase& database, tqr::smart_ptr<tqr::I_Location> dump,
                      tqr::smart_ptr<tqr::I_Location> data, uint32_t inlineMaximum, bool externalizeStrings,

@@ -90,7 +90,8 @@ Table const kNoLinks{{"fld_id", "fld_name", "fld_kind"}, {}};
 Table const kNoRows{{"fld_name"}, {}};
 
 void ScriptEmptyTable(ScriptedSqlDatabase& database, std::string const& quoted) {
-  for (char const* show : {"SHOW COLUMNS FROM ", "SHOW INDEXES FROM ", "SHOW CONSTRAINTS FROM ", "SHOW CHECKS FROM "})
+  for (char const* show :
+       {"SHOW COLUMNS FROM ", "SHOW INDEXES FROM ", "SHOW CONSTRAINTS FROM ", "SHOW CHECKS FROM "})
     database.script[show + quoted] = kNoRows;
 }
 
@@ -103,13 +104,14 @@ TEST(NativeCatalogue, OnlyUserTablesAreReadEachByFourStatements) {
   ScriptEmptyTable(*database, "\"b\"");
   database->script["SHOW LINKS"] = kNoLinks;
   std::string const document = buildZarquineSchemaJson(*database);
-  EXPECT_EQ(database->ran,
-            (std::vector<std::string>{"SHOW TABLES", "SHOW COLUMNS FROM \"b\"", "SHOW INDEXES FROM \"b\"",
-                                      "SHOW CONSTRAINTS FROM \"b\"", "SHOW CHECKS FROM \"b\"",
-                                      "SHOW COLUMNS FROM \"a\"", "SHOW INDEXES FROM \"a\"",
-                                      "SHOW CONSTRAINTS FROM \"a\"", "SHOW CHECKS FROM \"a\"", "SHOW LINKS"}));
-  std::string const empty = R"(","kind":"table","columns":[],"indexes":[],"constraints":[],"definition":null,)"
-                            R"("vendor":{}})";
+  EXPECT_EQ(database->ran, (std::vector<std::string>{"SHOW TABLES", "SHOW COLUMNS FROM \"b\"",
+                                                     "SHOW INDEXES FROM \"b\"", "SHOW CONSTRAINTS FROM \"b\"",
+                                                     "SHOW CHECKS FROM \"b\"", "SHOW COLUMNS FROM \"a\"",
+                                                     "SHOW INDEXES FROM \"a\"", "SHOW CONSTRAINTS FROM \"a\"",
+                                                     "SHOW CHECKS FROM \"a\"", "SHOW LINKS"}));
+  std::string const empty =
+      R"(","kind":"table","columns":[],"indexes":[],"constraints":[],"definition":null,)"
+      R"("vendor":{}})";
   EXPECT_EQ(document, R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[)"
                       R"({"schema":null,"name":"a)" +
                           empty + R"(,{"schema":null,"name":"b)" + empty +
@@ -123,8 +125,8 @@ TEST(NativeCatalogue, ATableNameIsQuotedSoTheNativeLexerReadsIt) {
     std::string name;
     std::string quoted;
   };
-  Case const cases[] = {{"plain", "\"plain\""},  {"a\"b", "`a\"b`"},       {"a`b", "\"a`b\""},
-                        {"a b", "\"a b\""},      {"Ключ", "\"Ключ\""},      {"\"\"", "`\"\"`"}};
+  Case const cases[] = {{"plain", "\"plain\""}, {"a\"b", "`a\"b`"},   {"a`b", "\"a`b\""},
+                        {"a b", "\"a b\""},     {"Ключ", "\"Ключ\""}, {"\"\"", "`\"\"`"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(quoteZarquineName(c.name), c.quoted);
@@ -181,13 +183,13 @@ TEST(NativeCatalogue, ColumnsIndexesConstraintsAndChecks) {
 }
 
 TEST(NativeCatalogue, LinksCarryTheirCatalogueTexts) {
-  ZCLI_QueryRows rows{{"fld_id", "fld_name", "fld_kind", "fld_keys", "fld_ptrs", "fld_left_type",
-                       "fld_right_type", "fld_branch_count", "fld_temporary", "fld_ondelete", "fld_onupdate",
-                       "fld_link_owner", "fld_linked_tables"},
-                      {{"3", "l", "ObjectPtr", "k", std::nullopt, "1", "M", "0", "1", "SET NULL", "CASCADE", "a",
-                        "a, b"},
-                       {"4", "m", "RdbLink", std::nullopt, "p", std::nullopt, std::nullopt, std::nullopt, "false",
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt}}};
+  ZCLI_QueryRows rows{
+      {"fld_id", "fld_name", "fld_kind", "fld_keys", "fld_ptrs", "fld_left_type", "fld_right_type",
+       "fld_branch_count", "fld_temporary", "fld_ondelete", "fld_onupdate", "fld_link_owner",
+       "fld_linked_tables"},
+      {{"3", "l", "ObjectPtr", "k", std::nullopt, "1", "M", "0", "1", "SET NULL", "CASCADE", "a", "a, b"},
+       {"4", "m", "RdbLink", std::nullopt, "p", std::nullopt, std::nullopt, std::nullopt, "false",
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt}}};
   std::vector<ZCLI_SchemaLink> const links = readZarquineLinks(rows);
   ASSERT_EQ(links.size(), 2u);
   EXPECT_EQ(links[0].id, "3");
@@ -230,8 +232,8 @@ TEST(CatalogueRows, CellsByColumnName) {
     OptionalText text;
     bool value;
   };
-  Truth const truths[] = {{"1", true},     {"true", true},  {"TRUE", true},  {"True", false}, {"t", false},
-                          {"yes", false},  {"0", false},    {"", false},     {std::nullopt, false}};
+  Truth const truths[] = {{"1", true},    {"true", true}, {"TRUE", true}, {"True", false},      {"t", false},
+                          {"yes", false}, {"0", false},   {"", false},    {std::nullopt, false}};
   for (Truth const& truth : truths) {
     SCOPED_TRACE(truth.text.value_or("(absent)"));
     EXPECT_EQ(isTrueText(truth.text), truth.value);
@@ -288,25 +290,27 @@ TEST_F(SqliteCatalogue, TablesViewsColumnsAndIndexesOfARealFile) {
       "CREATE VIEW v AS SELECT x FROM b;"));
   std::string const document = buildSqliteSchemaJson(*mDatabase);
   std::string const noNumbers = R"("max_length":null,"precision":null,"scale":null})";
-  EXPECT_EQ(document,
-            R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[)"
-            R"({"schema":"main","name":"b","kind":"table","columns":[{"name":"x","type":"","nullable":true,)"
-            R"("default":null,)" +
-                noNumbers +
-                R"(],"indexes":[],"constraints":[],"definition":null,"vendor":{}},)"
-                R"({"schema":"main","name":"it's","kind":"table","columns":[{"name":"id","type":"INTEGER",)"
-                R"("nullable":false,"default":null,)" +
-                noNumbers + R"(,{"name":"name","type":"TEXT","nullable":true,"default":"'n'",)" + noNumbers +
-                R"(],"indexes":[{"name":"ix2","unique":false,"columns":[""],"definition":null},)"
-                R"({"name":"ix'1","unique":true,"columns":["name","id"],"definition":null}],"constraints":[],)"
-                R"("definition":null,"vendor":{}},)"
-                R"({"schema":"main","name":"v","kind":"view","columns":[],"indexes":[],"constraints":[],)"
-                R"("definition":null,"vendor":{}}],"vendor":{"sqlite":{}}})");
+  EXPECT_EQ(
+      document,
+      R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[)"
+      R"({"schema":"main","name":"b","kind":"table","columns":[{"name":"x","type":"","nullable":true,)"
+      R"("default":null,)" +
+          noNumbers +
+          R"(],"indexes":[],"constraints":[],"definition":null,"vendor":{}},)"
+          R"({"schema":"main","name":"it's","kind":"table","columns":[{"name":"id","type":"INTEGER",)"
+          R"("nullable":false,"default":null,)" +
+          noNumbers + R"(,{"name":"name","type":"TEXT","nullable":true,"default":"'n'",)" + noNumbers +
+          R"(],"indexes":[{"name":"ix2","unique":false,"columns":[""],"definition":null},)"
+          R"({"name":"ix'1","unique":true,"columns":["name","id"],"definition":null}],"constraints":[],)"
+          R"("definition":null,"vendor":{}},)"
+          R"({"schema":"main","name":"v","kind":"view","columns":[],"indexes":[],"constraints":[],)"
+          R"("definition":null,"vendor":{}}],"vendor":{"sqlite":{}}})");
 }
 
 TEST_F(SqliteCatalogue, AFileWithoutTablesAndAFailingStatement) {
-  EXPECT_EQ(buildSqliteSchemaJson(*mDatabase),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[],"vendor":{"sqlite":{}}})");
+  EXPECT_EQ(
+      buildSqliteSchemaJson(*mDatabase),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[],"vendor":{"sqlite":{}}})");
   EXPECT_THROW(querySqliteRows(*mDatabase, "SELECT * FROM nowhere"), tqr::xException);
   ZCLI_QueryRows const none = querySqliteRows(*mDatabase, "CREATE TABLE t(a)");
   EXPECT_TRUE(none.columns.empty());

@@ -22,16 +22,19 @@ std::string EscapedUrl() {
 }
 
 TEST(SchemaSnapshot, EmptyDatabasesPerEngine) {
-  EXPECT_EQ(Document("duckdb", {}),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"duckdb","objects":[],"vendor":{"duckdb":{}}})");
-  EXPECT_EQ(Document("sqlite", {}),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[],"vendor":{"sqlite":{}}})");
+  EXPECT_EQ(
+      Document("duckdb", {}),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"duckdb","objects":[],"vendor":{"duckdb":{}}})");
+  EXPECT_EQ(
+      Document("sqlite", {}),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[],"vendor":{"sqlite":{}}})");
   std::vector<ZCLI_SchemaLink> const links;
   std::vector<std::string> const topics;
-  EXPECT_EQ(Document("didorudedi", {}, &links, &topics),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[],"vendor":{"didorudedi":)"
-            R"({"links":[],"guidance":{"id":"zarquine-zsql","documentation_url":")" +
-                EscapedUrl() + R"(","detected_topics":[]}}}})");
+  EXPECT_EQ(
+      Document("didorudedi", {}, &links, &topics),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[],"vendor":{"didorudedi":)"
+      R"({"links":[],"guidance":{"id":"zarquine-zsql","documentation_url":")" +
+          EscapedUrl() + R"(","detected_topics":[]}}}})");
 }
 
 TEST(SchemaSnapshot, AnObjectWithEveryMemberInItsPlace) {
@@ -44,14 +47,15 @@ TEST(SchemaSnapshot, AnObjectWithEveryMemberInItsPlace) {
   object.indexes.push_back({"i", true, {"id", "s"}, "CREATE INDEX i"});
   object.indexes.push_back({"j", false, {}, std::nullopt});
   object.constraints.push_back({"c", "Check", "id > 0"});
-  EXPECT_EQ(Document("sqlite", {object}),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[{"schema":"main","name":"t",)"
-            R"("kind":"table","columns":[{"name":"id","type":"INTEGER","nullable":false,"default":null,)"
-            R"("max_length":255,"precision":null,"scale":0},{"name":"s","type":"TEXT","nullable":true,)"
-            R"("default":"","max_length":null,"precision":null,"scale":null}],"indexes":[{"name":"i",)"
-            R"("unique":true,"columns":["id","s"],"definition":"CREATE INDEX i"},{"name":"j","unique":false,)"
-            R"("columns":[],"definition":null}],"constraints":[{"name":"c","kind":"Check",)"
-            R"("definition":"id > 0"}],"definition":null,"vendor":{}}],"vendor":{"sqlite":{}}})");
+  EXPECT_EQ(
+      Document("sqlite", {object}),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[{"schema":"main","name":"t",)"
+      R"("kind":"table","columns":[{"name":"id","type":"INTEGER","nullable":false,"default":null,)"
+      R"("max_length":255,"precision":null,"scale":0},{"name":"s","type":"TEXT","nullable":true,)"
+      R"("default":"","max_length":null,"precision":null,"scale":null}],"indexes":[{"name":"i",)"
+      R"("unique":true,"columns":["id","s"],"definition":"CREATE INDEX i"},{"name":"j","unique":false,)"
+      R"("columns":[],"definition":null}],"constraints":[{"name":"c","kind":"Check",)"
+      R"("definition":"id > 0"}],"definition":null,"vendor":{}}],"vendor":{"sqlite":{}}})");
 }
 
 TEST(SchemaSnapshot, ObjectsSortBySchemaThenNameBytewise) {
@@ -66,7 +70,8 @@ TEST(SchemaSnapshot, ObjectsSortBySchemaThenNameBytewise) {
       Document("duckdb", {object("s2", "a"), object("s1", "b"), object(std::nullopt, "c"), object("s1", "B"),
                           object("s1", "\xC3\xA9"), object("s1", "ba")});
   std::vector<std::string> order;
-  for (size_t at = document.find("\"name\":\""); at != std::string::npos; at = document.find("\"name\":\"", at + 1))
+  for (size_t at = document.find("\"name\":\""); at != std::string::npos;
+       at = document.find("\"name\":\"", at + 1))
     order.push_back(document.substr(at + 8, document.find('"', at + 8) - at - 8));
   EXPECT_EQ(order, (std::vector<std::string>{"c", "B", "b", "ba", "\xC3\xA9", "a"}));
   EXPECT_NE(document.find(R"({"schema":null,"name":"c")"), std::string::npos);
@@ -77,10 +82,9 @@ TEST(SchemaSnapshot, StringsAreEscapedAsJsonAndNumbersAreDigitsOnly) {
     std::string text;
     std::string json;
   };
-  Row const strings[] = {{"a\"b", R"("a\"b")"},          {"a/b", R"("a\/b")"},
-                         {"a\\b", R"("a\\b")"},          {"l1\nl2", R"("l1\u000al2")"},
-                         {"\t", R"("\u0009")"},          {"\x1F", R"("\u001f")"},
-                         {"Ключ", "\"Ключ\""},            {"", R"("")"}};
+  Row const strings[] = {{"a\"b", R"("a\"b")"},         {"a/b", R"("a\/b")"},  {"a\\b", R"("a\\b")"},
+                         {"l1\nl2", R"("l1\u000al2")"}, {"\t", R"("\u0009")"}, {"\x1F", R"("\u001f")"},
+                         {"Ключ", "\"Ключ\""},          {"", R"("")"}};
   for (Row const& row : strings) {
     SCOPED_TRACE(row.json);
     std::ostringstream out;
@@ -91,8 +95,9 @@ TEST(SchemaSnapshot, StringsAreEscapedAsJsonAndNumbersAreDigitsOnly) {
     OptionalText text;
     char const* json;
   };
-  Number const numbers[] = {{"255", "255"},        {"0", "0"},          {"-1", "null"}, {"10.5", "null"},
-                            {"", "null"},          {std::nullopt, "null"}, {" 1", "null"}, {"+1", "null"}};
+  Number const numbers[] = {{"255", "255"},   {"0", "0"},    {"-1", "null"},
+                            {"10.5", "null"}, {"", "null"},  {std::nullopt, "null"},
+                            {" 1", "null"},   {"+1", "null"}};
   for (Number const& number : numbers) {
     SCOPED_TRACE(number.text.value_or("(absent)"));
     std::ostringstream out;
@@ -102,17 +107,18 @@ TEST(SchemaSnapshot, StringsAreEscapedAsJsonAndNumbersAreDigitsOnly) {
 }
 
 TEST(SchemaSnapshot, LinksAreWrittenWholeAndSuggestTopics) {
-  ZCLI_SchemaLink link{"7", "owns", "BinaryLink", "a, b", std::nullopt, "1", "M", "2",
-                       true, "CASCADE", std::nullopt, "t1", "t1, t2"};
+  ZCLI_SchemaLink link{"7", "owns", "BinaryLink", "a, b",       std::nullopt, "1",     "M",
+                       "2", true,   "CASCADE",    std::nullopt, "t1",         "t1, t2"};
   std::vector<ZCLI_SchemaLink> const links = {link};
   std::vector<std::string> const topics = detectAITopics(links);
-  EXPECT_EQ(Document("didorudedi", {}, &links, &topics),
-            R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[],"vendor":{"didorudedi":)"
-            R"({"links":[{"id":"7","name":"owns","kind":"BinaryLink","key_fields":"a, b","pointer_fields":null,)"
-            R"("left_type":"1","right_type":"M","branch_count":"2","temporary":true,"on_delete":"CASCADE",)"
-            R"("on_update":null,"owner":"t1","linked_tables":"t1, t2"}],"guidance":{"id":"zarquine-zsql",)"
-            R"("documentation_url":")" +
-                EscapedUrl() + R"(","detected_topics":["binary-link","relations"]}}}})");
+  EXPECT_EQ(
+      Document("didorudedi", {}, &links, &topics),
+      R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[],"vendor":{"didorudedi":)"
+      R"({"links":[{"id":"7","name":"owns","kind":"BinaryLink","key_fields":"a, b","pointer_fields":null,)"
+      R"("left_type":"1","right_type":"M","branch_count":"2","temporary":true,"on_delete":"CASCADE",)"
+      R"("on_update":null,"owner":"t1","linked_tables":"t1, t2"}],"guidance":{"id":"zarquine-zsql",)"
+      R"("documentation_url":")" +
+          EscapedUrl() + R"(","detected_topics":["binary-link","relations"]}}}})");
 
   struct Case {
     std::vector<std::string> kinds;

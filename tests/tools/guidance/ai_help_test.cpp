@@ -18,7 +18,8 @@ using tqr::test::RunProgram;
 std::vector<std::string> Matches(std::string const& text, std::string const& pattern) {
   std::vector<std::string> found;
   std::regex const expression(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator();
+       ++it)
     found.push_back((*it)[1]);
   return found;
 }
@@ -38,26 +39,30 @@ void NativeListing(std::string const& out) {
   EXPECT_EQ(Matches(out, R"re("id":"([^"]*)")re"),
             (std::vector<std::string>{"binary-link", "objectptr", "relations", "triggers", "types", "fts",
                                       "functions", "identifiers"}));
-  EXPECT_TRUE(out.starts_with(R"({"format":"zcli-ai-help","version":1,"engine":"didorudedi","documentation_url":")"));
+  EXPECT_TRUE(
+      out.starts_with(R"({"format":"zcli-ai-help","version":1,"engine":"didorudedi","documentation_url":")"));
   EXPECT_TRUE(out.ends_with("}]}\n"));
   EXPECT_EQ(out.find("\"card\":"), std::string::npos);
 }
 
 void FtsCard(std::string const& out) {
   EXPECT_NE(out.find(R"(,"card":{"id":"fts","title":"Full-text search",)"), std::string::npos);
-  EXPECT_NE(out.find(R"("avoid_when":["Do not use full-text search unless the query needs MATCH or FTS_SEARCH; )"
-                     R"(use ordinary predicates otherwise."],)"),
-            std::string::npos);
-  EXPECT_NE(out.find(R"("examples":["CREATE FTS INDEX article_fts ON articles(title, body) WITH ANALYZER 'icu' )"
-                     R"(LANGUAGE 'uk';","SELECT title FROM articles WHERE (title, body) MATCH '+grammar +fts'",)"
-                     R"x("SELECT RecId, score FROM CALL fts_search('article_fts', '+grammar +fts', 10)"]}})x"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(R"("avoid_when":["Do not use full-text search unless the query needs MATCH or FTS_SEARCH; )"
+               R"(use ordinary predicates otherwise."],)"),
+      std::string::npos);
+  EXPECT_NE(
+      out.find(R"("examples":["CREATE FTS INDEX article_fts ON articles(title, body) WITH ANALYZER 'icu' )"
+               R"(LANGUAGE 'uk';","SELECT title FROM articles WHERE (title, body) MATCH '+grammar +fts'",)"
+               R"x("SELECT RecId, score FROM CALL fts_search('article_fts', '+grammar +fts', 10)"]}})x"),
+      std::string::npos);
   EXPECT_EQ(out.find("\"cards\":"), std::string::npos);
 }
 
 void FunctionsCard(std::string const& out) {
-  EXPECT_NE(out.find(R"("summary":"Zarquine provides wide set of functions.","use_when":[],"avoid_when":[],)"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(R"("summary":"Zarquine provides wide set of functions.","use_when":[],"avoid_when":[],)"),
+      std::string::npos);
 }
 
 void RelationsCard(std::string const& out) {
@@ -134,12 +139,13 @@ TEST(AIHelpCards, FindingIsExactAndFullFormsKeepEmptySlotsOut) {
   }
   std::ostringstream out;
   writeAIHelpCard(out, *findAIHelpCard("identifiers"));
-  EXPECT_EQ(out.str(),
-            R"({"id":"identifiers","title":"Identifiers and metadata","summary":"Quote identifiers and inspect )"
-            R"(metadata with Zarquine SHOW commands.","use_when":["Use before generating SQL for reserved, )"
-            R"(mixed-case, or escaped names."],"avoid_when":[],"warnings":["Do not parse SHOW output with an )"
-            R"(unquoted comma split.","Preserve escaped double quotes in identifiers."],"examples":["SHOW )"
-            R"(TABLES","SHOW ZIDENTS"]})");
+  EXPECT_EQ(
+      out.str(),
+      R"({"id":"identifiers","title":"Identifiers and metadata","summary":"Quote identifiers and inspect )"
+      R"(metadata with Zarquine SHOW commands.","use_when":["Use before generating SQL for reserved, )"
+      R"(mixed-case, or escaped names."],"avoid_when":[],"warnings":["Do not parse SHOW output with an )"
+      R"(unquoted comma split.","Preserve escaped double quotes in identifiers."],"examples":["SHOW )"
+      R"(TABLES","SHOW ZIDENTS"]})");
 }
 
 TEST(AIHelpCards, StringsEscapeFiveCharactersOnly) {
@@ -147,9 +153,14 @@ TEST(AIHelpCards, StringsEscapeFiveCharactersOnly) {
     std::string text;
     std::string json;
   };
-  Row const rows[] = {{"a\tb", R"("a\tb")"},     {"a\nb", R"("a\nb")"},   {"a\rb", R"("a\rb")"},
-                      {"a\"b", R"("a\"b")"},     {"a\\b", R"("a\\b")"},   {"a/b'c", R"("a/b'c")"},
-                      {std::string("\x01", 1), std::string("\"\x01\"")}, {"", R"("")"}};
+  Row const rows[] = {{"a\tb", R"("a\tb")"},
+                      {"a\nb", R"("a\nb")"},
+                      {"a\rb", R"("a\rb")"},
+                      {"a\"b", R"("a\"b")"},
+                      {"a\\b", R"("a\\b")"},
+                      {"a/b'c", R"("a/b'c")"},
+                      {std::string("\x01", 1), std::string("\"\x01\"")},
+                      {"", R"("")"}};
   for (Row const& row : rows) {
     SCOPED_TRACE(row.json);
     std::ostringstream out;

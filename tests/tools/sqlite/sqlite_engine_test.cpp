@@ -90,8 +90,9 @@ TEST_F(SqliteEngine, CreateMakesTheFileOpenNeedsIt) {
 
 TEST_F(SqliteEngine, CellsKeepTheirStorageClassAndDeclaredType) {
   smart_ptr<I_SqliteDatabase> database = NewDatabase("a.sqlite");
-  database->SqlExecute(Text("CREATE TABLE t(i INTEGER, r REAL, s TEXT, b BLOB, n); "
-                            "INSERT INTO t VALUES (-7, 2.5, 'ключ', x'00FF', NULL)"));
+  database->SqlExecute(
+      Text("CREATE TABLE t(i INTEGER, r REAL, s TEXT, b BLOB, n); "
+           "INSERT INTO t VALUES (-7, 2.5, 'ключ', x'00FF', NULL)"));
   smart_ptr<I_SqliteCursor> cursor = Run(*database, "SELECT i, r, s, b, n, i + 1 AS e FROM t")->get_Cursor();
   ASSERT_TRUE(cursor);
   ASSERT_EQ(cursor->get_ColumnCount(), 6);
@@ -160,10 +161,8 @@ TEST_F(SqliteEngine, UnusedQueryIsTheRestAfterTheFirstStatement) {
     const char* rest;
   };
   const Case cases[] = {
-      {"SELECT 1; SELECT 2;", " SELECT 2;"},
-      {"SELECT 1;", ""},
-      {"SELECT 1;\n  -- done\n ; /* the end */ ", ""},
-      {"SELECT 1", ""},
+      {"SELECT 1; SELECT 2;", " SELECT 2;"},           {"SELECT 1;", ""},
+      {"SELECT 1;\n  -- done\n ; /* the end */ ", ""}, {"SELECT 1", ""},
       {"SELECT ';'; SELECT 'ä'", " SELECT 'ä'"},
   };
   smart_ptr<I_SqliteDatabase> database = NewDatabase("a.sqlite");
@@ -268,9 +267,9 @@ TEST(SqliteBlankText, BlanksCommentsAndSemicolonsOnly) {
     const char* text;
     bool blank;
   };
-  const Case cases[] = {{"", true},          {" \n\t;;", true},       {"-- x", true},
-                        {"/* x */ -- y\n", true}, {"/* open", true},   {"x", false},
-                        {"- 1", false},      {"/ * x */", false},      {"; SELECT 1", false}};
+  const Case cases[] = {{"", true},           {" \n\t;;", true}, {"-- x", true}, {"/* x */ -- y\n", true},
+                        {"/* open", true},    {"x", false},      {"- 1", false}, {"/ * x */", false},
+                        {"; SELECT 1", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(IsBlankSql(c.text), c.blank);

@@ -14,7 +14,8 @@ namespace {
 // A fresh folder for each run of the program.
 class ZdumpFolder {
  public:
-  ProgramRun run(char const* program, std::vector<std::string> arguments, Environment const& settings = {}) const {
+  ProgramRun run(char const* program, std::vector<std::string> arguments,
+                 Environment const& settings = {}) const {
     return RunProgram(program, std::move(arguments), settings, std::string(), mFolder.path());
   }
   std::string path(std::string const& name) const { return mFolder / name; }
@@ -67,54 +68,49 @@ std::vector<std::string> Local(std::vector<std::string> more) {
 }
 
 MessageCase const kMessages[] = {
-    {"missing database", {"--action=create", "--dump=d.sql"}, "zdump: missing required option '--database'\n", 1},
-    {"missing action", {"--database=d.zdb", "--dump=d.sql"}, "zdump: missing required option '--action'\n", 1},
+    {"missing database",
+     {"--action=create", "--dump=d.sql"},
+     "zdump: missing required option '--database'\n",
+     1},
+    {"missing action",
+     {"--database=d.zdb", "--dump=d.sql"},
+     "zdump: missing required option '--action'\n",
+     1},
     {"missing dump", {"--database=d.zdb", "--action=load"}, "zdump: missing required option '--dump'\n", 1},
     {"action not in its list",
      {"--database=d.zdb", "--action=copy", "--dump=d.sql"},
      "zdump: option '--action' requires one of create/load, got 'copy'\n",
      1},
-    {"format not in its list",
-     Local({"--format=xml"}),
-     "zdump: option '--format' requires one of sql/sql-external, got 'xml'\n",
-     1},
-    {"content not in its list",
-     Local({"--content=all"}),
-     "zdump: option '--content' requires one of structure/records/structure-and-records, got 'all'\n",
-     1},
-    {"external without data file",
-     Local({"--format=sql-external"}),
-     "zdump: option '--format=sql-external' requires '--data-file'\n",
-     1},
-    {"inline maximum with sql although it is the default",
-     Local({"--inline-max-bytes=1024"}),
+    {"format not in its list", Local({"--format=xml"}),
+     "zdump: option '--format' requires one of sql/sql-external, got 'xml'\n", 1},
+    {"content not in its list", Local({"--content=all"}),
+     "zdump: option '--content' requires one of structure/records/structure-and-records, got 'all'\n", 1},
+    {"external without data file", Local({"--format=sql-external"}),
+     "zdump: option '--format=sql-external' requires '--data-file'\n", 1},
+    {"inline maximum with sql although it is the default", Local({"--inline-max-bytes=1024"}),
      "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
      "'--format=sql-external'\n",
      1},
-    {"data file with sql",
-     Local({"--data-file=x.dat"}),
+    {"data file with sql", Local({"--data-file=x.dat"}),
      "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
      "'--format=sql-external'\n",
      1},
-    {"externalize with sql",
-     Local({"--format=sql", "--externalize-strings=false"}),
+    {"externalize with sql", Local({"--format=sql", "--externalize-strings=false"}),
      "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
      "'--format=sql-external'\n",
      1},
-    {"engine folded and refused", Local({"--engine=DuckDB"}), "zdump: engine 'duckdb' is not supported\n" + kAllUnread, 1},
-    {"sqlite refused", Local({"--engine=sqlite"}), "zdump: engine 'sqlite' is not supported\n" + kAllUnread, 1},
+    {"engine folded and refused", Local({"--engine=DuckDB"}),
+     "zdump: engine 'duckdb' is not supported\n" + kAllUnread, 1},
+    {"sqlite refused", Local({"--engine=sqlite"}), "zdump: engine 'sqlite' is not supported\n" + kAllUnread,
+     1},
     {"cache size is not an option of zdump", Local({"--cache-size=10"}), "", 1},
     {"command is not an option of zdump", Local({"--command=SELECT 1"}), "", 1},
     {"create is not an option of zdump", Local({"--create=true"}), "", 1},
     {"remote option without host", Local({"--port=5432"}), "zdump: option '--port' requires '--host'\n", 1},
-    {"host without password",
-     Local({"--host=h", "--user=u"}),
-     "zdump: option '--host' requires both '--user' and '--password'\n",
-     1},
-    {"remote run without client library",
-     Local({"--host=127.0.0.1", "--user=u", "--password=p", "--port=9"}),
-     "zdump: failed to create connection to 127.0.0.1:9\n" + kActionAndDumpUnread,
-     1},
+    {"host without password", Local({"--host=h", "--user=u"}),
+     "zdump: option '--host' requires both '--user' and '--password'\n", 1},
+    {"remote run without client library", Local({"--host=127.0.0.1", "--user=u", "--password=p", "--port=9"}),
+     "zdump: failed to create connection to 127.0.0.1:9\n" + kActionAndDumpUnread, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZdumpMessages, ::testing::ValuesIn(kMessages),
@@ -129,8 +125,8 @@ TEST(ZdumpProgram, UsageListsTheGroupsInCatalogueOrder) {
   EXPECT_EQ(run.out, "");
   std::vector<std::string> headings;
   size_t at = 0;
-  for (char const* heading : {"\nRemote:\n", "\nDatabase:\n", "\nEncryption:\n", "\nEngine:\n",
-                                     "\nDump:\n", "\nSpecial:\n"}) {
+  for (char const* heading :
+       {"\nRemote:\n", "\nDatabase:\n", "\nEncryption:\n", "\nEngine:\n", "\nDump:\n", "\nSpecial:\n"}) {
     size_t found = run.err.find(heading, at);
     EXPECT_NE(found, std::string::npos) << heading;
     if (found != std::string::npos) at = found;
@@ -163,7 +159,8 @@ TEST(ZdumpProgram, CompletionScriptsNameTheToolAndItsValues) {
     ProgramRun run = folder.run(ZDUMP_PROGRAM, {std::string("--generate-completion=") + c.shell});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (std::string const& fragment : c.fragments) EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment;
+    for (std::string const& fragment : c.fragments)
+      EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment;
     EXPECT_EQ(run.out.find("--cache-size"), std::string::npos);
   }
 }
@@ -208,21 +205,25 @@ std::string Body(std::string const& dump) {
 TEST(ZdumpScripted, ADumpLoadsIntoANewPathWithTheSameRows) {
   ZdumpFolder folder;
   folder.write("seed.sql", kSeed);
-  ProgramRun seeded = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=load", "--dump=seed.sql"});
+  ProgramRun seeded =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=load", "--dump=seed.sql"});
   EXPECT_EQ(seeded.err, "");
   EXPECT_EQ(seeded.out, "load options=5 flag=1 encoding=UTF-8 into=one.zdb\n");
   ASSERT_EQ(seeded.status, 0);
 
-  ProgramRun dumped = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"});
+  ProgramRun dumped =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"});
   EXPECT_EQ(dumped.err, "zdump: Scripted dump : 1 tables\n");
   EXPECT_EQ(dumped.out, "dumped 3 rows\n");
   ASSERT_EQ(dumped.status, 0);
   std::string const one = folder.read("one.sql");
   EXPECT_EQ(one, "-- dump kind=1 content=2 flags=1,0 encoding=UTF-8\n" + kSeed);
 
-  ProgramRun loaded = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  ProgramRun loaded =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
-  ProgramRun again = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"});
+  ProgramRun again =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(Body(folder.read("two.sql")), kSeed);
 }
@@ -242,12 +243,14 @@ TEST(ZdumpScripted, OptionsReachTheDumpOperations) {
        {"--format=sql-external", "--data-file=data.bin"},
        "-- extended dump inline=1024 strings=0 encoding=UTF-8 data=data.bin"},
       {"extended with its options",
-       {"--format=SQL-External", "--data-file=data.bin", "--inline-max-bytes=10", "--externalize-strings=true"},
+       {"--format=SQL-External", "--data-file=data.bin", "--inline-max-bytes=10",
+        "--externalize-strings=true"},
        "-- extended dump inline=10 strings=1 encoding=UTF-8 data=data.bin"},
   };
   ZdumpFolder folder;
   folder.write("seed.sql", kSeed);
-  ASSERT_EQ(folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=seed.sql"}).status, 0);
+  ASSERT_EQ(
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=seed.sql"}).status, 0);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> arguments = {"--database=d.zdb", "--action=create", "--dump=out.sql"};
@@ -257,8 +260,9 @@ TEST(ZdumpScripted, OptionsReachTheDumpOperations) {
     std::string const dump = folder.read("out.sql");
     EXPECT_EQ(dump.substr(0, dump.find('\n')), c.call);
   }
-  ProgramRun extended = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=e.zdb", "--action=load", "--dump=out.sql",
-                                                           "--format=sql-external", "--data-file=data.bin"});
+  ProgramRun extended =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=e.zdb", "--action=load", "--dump=out.sql",
+                                          "--format=sql-external", "--data-file=data.bin"});
   EXPECT_EQ(extended.status, 0) << extended.err;
   EXPECT_EQ(extended.out, "extended load options=5 data=data.bin encoding=UTF-8 into=e.zdb\n");
 }
@@ -274,18 +278,16 @@ TEST(ZdumpScripted, LoadResultsDecideTheStatus) {
   std::string const loaded = "load options=5 flag=1 encoding=UTF-8 into=d.zdb\n";
   Case const cases[] = {
       {"every command ran", kSeed, "", loaded, 0},
-      {"failed commands",
-       "-- fail no such table a\n-- fail no such table b\n" + kSeed,
-       "zdump: no such table a\nzdump: no such table b\n",
-       loaded,
-       1},
+      {"failed commands", "-- fail no such table a\n-- fail no such table b\n" + kSeed,
+       "zdump: no such table a\nzdump: no such table b\n", loaded, 1},
       {"no result", "-- no result\n", "zdump: the load of the dump gave no result\n", "", 1},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     ZdumpFolder folder;
     folder.write("in.sql", c.dump);
-    ProgramRun run = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=in.sql"});
+    ProgramRun run =
+        folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=in.sql"});
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, c.status);
@@ -302,8 +304,9 @@ TEST(ZdumpScripted, MissingDatabaseObjects) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.factory);
     ZdumpFolder folder;
-    ProgramRun run = folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=create", "--dump=o.sql"},
-                                {{"ZDUMP_SCRIPTED_FACTORY", c.factory}});
+    ProgramRun run =
+        folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=create", "--dump=o.sql"},
+                   {{"ZDUMP_SCRIPTED_FACTORY", c.factory}});
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 1);
   }

@@ -137,8 +137,8 @@ class I_Database : public I_Unknown {
   // a dump, whose result holds the lists its option bits ask for (1
   // warnings, 4 outputs). A database whose engine writes no such dump
   // refuses both as not supported.
-  virtual void Dump(smart_ptr<I_Location> /*dump*/, uint32_t /*kind*/, uint32_t /*content*/, bool /*formatFlag*/,
-                    bool /*flag*/, char const* /*encoding*/) {
+  virtual void Dump(smart_ptr<I_Location> /*dump*/, uint32_t /*kind*/, uint32_t /*content*/,
+                    bool /*formatFlag*/, bool /*flag*/, char const* /*encoding*/) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Dump");
   }
   virtual smart_ptr<DumpResult> LoadDump(uint16_t /*options*/, smart_ptr<I_Location> /*dump*/,

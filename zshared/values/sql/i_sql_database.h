@@ -80,8 +80,8 @@ class I_SqlDatabase : public I_Unknown {
   // string, with the flag) goes into the data file. Its load answers a
   // result made with the option bits (1 warnings, 4 outputs). A database
   // without the extended dump refuses both as not supported.
-  virtual void DumpEx(smart_ptr<I_Location> /*dump*/, smart_ptr<I_Location> /*data*/, uint32_t /*inlineMaximum*/,
-                      bool /*externalizeStrings*/, char const* /*encoding*/) {
+  virtual void DumpEx(smart_ptr<I_Location> /*dump*/, smart_ptr<I_Location> /*data*/,
+                      uint32_t /*inlineMaximum*/, bool /*externalizeStrings*/, char const* /*encoding*/) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DumpEx");
   }
   virtual smart_ptr<DumpResult> LoadDumpEx(uint16_t /*options*/, smart_ptr<I_Location> /*dump*/,

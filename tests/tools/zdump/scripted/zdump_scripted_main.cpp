@@ -50,7 +50,8 @@ void writeTables(tqr::I_Database& database, std::ostream& out) {
     smart_ptr<tqr::I_Table> table = database.get_Table(t);
     out << "TABLE " << utf8(table->get_Name()) << "\n";
     for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
-      out << "FIELD " << utf8(table->get_Field(f)->get_Name()) << " " << table->get_Field(f)->get_Type() << "\n";
+      out << "FIELD " << utf8(table->get_Field(f)->get_Name()) << " " << table->get_Field(f)->get_Type()
+          << "\n";
     for (bool more = table->FirstRecord(); more; more = table->NextRecord(), ++rows) {
       out << "ROW ";
       for (uint16_t f = 1; f <= table->get_FieldCount(); ++f) {
@@ -136,9 +137,9 @@ void installScript() {
         << " encoding=" << encoding << " data=" << nameOf(data) << "\n";
     writeTables(*database.get_BaseDatabase(), out);
   };
-  operations.loadDumpEx = [](tqr::zsql::I_SqlDatabase& database, uint16_t options, smart_ptr<tqr::I_Location> dump,
-                             smart_ptr<tqr::I_Location> data, smart_ptr<tqr::I_Location> location,
-                             char const* encoding) {
+  operations.loadDumpEx = [](tqr::zsql::I_SqlDatabase& database, uint16_t options,
+                             smart_ptr<tqr::I_Location> dump, smart_ptr<tqr::I_Location> data,
+                             smart_ptr<tqr::I_Location> location, char const* encoding) {
     return loadTables(*database.get_BaseDatabase(), options, pathOf(dump),
                       "extended load options=" + std::to_string(options) + " data=" + nameOf(data) +
                           " encoding=" + encoding + " into=" + nameOf(location));
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
   installScript();
   std::string factory = std::getenv("ZDUMP_SCRIPTED_FACTORY") ? std::getenv("ZDUMP_SCRIPTED_FACTORY") : "";
   if (factory == "none")
-    tqr::zsql::SetCreateDatabaseFunction([](tqr::EStorageType, bool) { return smart_ptr<tqr::zsql::I_SqlDatabase>(); });
+    tqr::zsql::SetCreateDatabaseFunction(
+        [](tqr::EStorageType, bool) { return smart_ptr<tqr::zsql::I_SqlDatabase>(); });
   if (factory == "no-base")
     tqr::zsql::SetCreateDatabaseFunction([](tqr::EStorageType, bool) {
       return smart_ptr<tqr::zsql::I_SqlDatabase>(new BaselessSqlDatabase());
