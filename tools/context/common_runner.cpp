@@ -189,6 +189,17 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
   }
 }
 
+void ZCLI_CommonRunner::openSqliteDatabase(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args) {
+  std::string key = args.get("sqlite-encryption-key");
+  if (shouldCreate(args) && !database.get_Exists()) {
+    database.Create();
+    if (!key.empty()) database.Encrypt(tqr::String(key.c_str()), 0);
+    return;
+  }
+  database.Open();
+  if (!key.empty()) database.UseEncryptionKey(tqr::String(key.c_str()));
+}
+
 tqr::smart_ptr<tqr::zsql::I_DuckDBDatabase> ZCLI_CommonRunner::createDuckDBDatabase(
     ZCLI_CommonRunContext& context) {
   if (context.connection) return nullptr;  // the client library's factory is not part of this build

@@ -52,6 +52,8 @@ class ZCLI_CommonRunner {
                                    tqr::I_Database& database);
   static void openOrCreateZarquineDatabase(ZCLI_CommonRunContext& context, ZCLI_Args& args,
                                            tqr::I_Database& database, bool alwaysCreate);
+  // Opens the SQLite database, or creates it when asked and absent, and applies its key.
+  static void openSqliteDatabase(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args);
   static tqr::smart_ptr<tqr::zsql::I_DuckDBDatabase> createDuckDBDatabase(ZCLI_CommonRunContext& context);
   static tqr::smart_ptr<tqr::zsql::I_SqliteDatabase> createSqliteDatabase(ZCLI_CommonRunContext& context);
   // Copies the connection options and the two ids now, so that the call, on

@@ -1,5 +1,6 @@
 #include "tools/output/formatted_cursor.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/output/unicode_text.h"
@@ -36,6 +37,12 @@ ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
     default:
       return {fromString(value->get_String(-1))};
   }
+}
+
+ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
+  if (!value || value->get_IsNull()) return nullCell();
+  if (binary) return {encodeBinary(value->begin(), value->get_Length(), encoding)};
+  return {fromString(value->get_String(-1))};
 }
 
 }  // namespace
@@ -78,6 +85,27 @@ ZCLI_FormattedCursor CreateZarquineCursor(tqr::smart_ptr<tqr::zsql::I_Cursor> cu
                           tqr::smart_ptr<tqr::I_Field> field = cursor->get_Field(i);
                           row.push_back(field ? nativeCell(*field, encoding) : nullCell());
                         }
+                        return row;
+                      }};
+  return CreateFormattedCursor(std::move(names), std::move(steps));
+}
+
+ZCLI_FormattedCursor CreateSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor,
+                                        ZCLI_EBinaryEncoding encoding) {
+  uint32_t count = static_cast<uint32_t>(std::max(cursor->get_ColumnCount(), 0));
+  std::vector<std::u16string> names;
+  std::vector<bool> binary;
+  for (uint32_t i = 0; i < count; ++i) {
+    names.push_back(fromString(cursor->get_ColumnName(i)));
+    tqr::String type = cursor->get_ColumnType(i);
+    binary.push_back(type == "blob" || type == "BLOB");
+  }
+  ZCLI_RowSteps steps{[cursor] { return cursor->FirstRecord(); }, [cursor] { return cursor->NextRecord(); },
+                      [cursor, count, binary, encoding] {
+                        ZCLI_Row row;
+                        row.reserve(count);
+                        for (uint32_t i = 0; i < count; ++i)
+                          row.push_back(valueCell(cursor->get_Value(i), binary[i], encoding));
                         return row;
                       }};
   return CreateFormattedCursor(std::move(names), std::move(steps));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/values/sql/engine_cursors.h"
 #include "zshared/values/sql/i_cursor.h"
 
 namespace ZCLI {
@@ -41,6 +42,9 @@ struct ZCLI_RowSteps {
 ZCLI_FormattedCursor CreateFormattedCursor(std::vector<std::u16string> columns, ZCLI_RowSteps steps);
 ZCLI_FormattedCursor CreateZarquineCursor(tqr::smart_ptr<tqr::zsql::I_Cursor> cursor,
                                           ZCLI_EBinaryEncoding encoding);
+// A column is binary only when its declared type is "blob" or "BLOB".
+ZCLI_FormattedCursor CreateSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor,
+                                        ZCLI_EBinaryEncoding encoding);
 
 std::u16string encodeBinary(char const* bytes, uint32_t count, ZCLI_EBinaryEncoding encoding);
 ZCLI_Cell nullCell();

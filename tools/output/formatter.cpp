@@ -17,6 +17,11 @@ void ZCLI_TextFormatterBase::renderQueryResult(tqr::smart_ptr<tqr::zsql::QueryRe
   }
 }
 
+void ZCLI_TextFormatterBase::renderSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor,
+                                                ZCLI_Args& args) {
+  if (cursor) render(CreateSqliteCursor(cursor, binaryEncoding()), args);
+}
+
 std::unique_ptr<ZCLI_I_Formatter> createFormatter(ZCLI_EOutputFormat format) {
   if (format == ZCLI_EOutputFormat::CSV) return std::make_unique<ZCLI_CSVFormatter>();
   if (format == ZCLI_EOutputFormat::JSON) return std::make_unique<ZCLI_JSONFormatter>();

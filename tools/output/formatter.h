@@ -16,6 +16,7 @@ class ZCLI_I_Formatter {
  public:
   virtual ~ZCLI_I_Formatter() = default;
   virtual void renderQueryResult(tqr::smart_ptr<tqr::zsql::QueryResult> result, ZCLI_Args& args) = 0;
+  virtual void renderSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor, ZCLI_Args& args) = 0;
   virtual ZCLI_EBinaryEncoding binaryEncoding() const = 0;
   virtual void render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& args) = 0;
 };
@@ -23,6 +24,7 @@ class ZCLI_I_Formatter {
 class ZCLI_TextFormatterBase : public ZCLI_I_Formatter {
  public:
   void renderQueryResult(tqr::smart_ptr<tqr::zsql::QueryResult> result, ZCLI_Args& args) override;
+  void renderSqliteCursor(tqr::smart_ptr<tqr::zsql::I_SqliteCursor> cursor, ZCLI_Args& args) override;
 };
 
 std::unique_ptr<ZCLI_I_Formatter> createFormatter(ZCLI_EOutputFormat format);

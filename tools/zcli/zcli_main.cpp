@@ -10,6 +10,7 @@
 #include "tools/guidance/ai_help.h"
 #include "tools/options/args.h"
 #include "tools/output/unicode_text.h"
+#include "tools/sqlite/sqlite_engine.h"
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
 #include "tools/zcli/zcli_runner.h"
@@ -75,6 +76,7 @@ void startLibraries(int argc, char const* const* argv) {
     quon::set_warning_enabled(note, false);
   tqr::ZarquineInitL(cacheSizeBeforeParsing(argc, argv), nullptr, nullptr, nullptr);
   tqr::MarkLocalKernelAsSpecialApp(kSpecialApplication);
+  tqr::zsql::InstallSqliteEngine();
   std::atexit(shutdownLibraries);
 }
 
@@ -151,6 +153,8 @@ int runMain(int argc, char** argv) {
   std::string failure;
   if (!args.validate(failure)) return printToolError(failure);
   args.resetUsed();
+  // The start of the kernel read the cache size before the arguments were parsed.
+  args.has("cache-size");
   int status = dispatchMode(args);
   writeErr(args.unusedOptionWarnings());
   flushErr();

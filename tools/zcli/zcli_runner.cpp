@@ -7,6 +7,7 @@
 #include "tools/console/console_output.h"
 #include "tools/output/formatter.h"
 #include "tools/output/output_options.h"
+#include "tools/output/sqlite_output.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/values/extensions/engine_extensions.h"
@@ -40,8 +41,8 @@ class StClosedDatabase {
   bool mArmed = true;
 };
 
-// The DuckDB and SQLite database objects offer no operations to this build
-// yet: a session on one stops here.
+// The DuckDB database object offers no operations to this build yet: a
+// session on one stops here.
 int unavailableEngine(char const* engine) {
   throw std::runtime_error(std::string(engine) + " sessions are not available in this build");
 }
@@ -93,7 +94,7 @@ int ZCLI_ZcliRunner::runEngineSession(ZCLI_CommonRunContext& context, ZCLI_Args&
                                   : "failed to create SQLite database object");
         return 1;
       }
-      return unavailableEngine("SQLite");
+      return runSqliteSession(context, *database, args, request);
     }
     case ZCLI_EEngine::Native:
       break;
@@ -138,6 +139,56 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
   }
   closing.close();
   return status;
+}
+
+int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqliteDatabase& database,
+                                      ZCLI_Args& args, Request const& request) {
+  ZCLI_CommonRunner::openSqliteDatabase(database, args);
+  int status = 0;
+  if (std::holds_alternative<AISchemaRequest>(request)) {
+    writeOut(buildSqliteSchemaJson(database) + "\n");
+    flushOut();
+  } else {
+    std::function<void()> cancel;
+    if (context.connection)
+      cancel = ZCLI_CommonRunner::makeRemoteCancellationCallback(context, args, &database);
+    else
+      cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqliteDatabase>(&database)] { db->Interrupt(); };
+    ZCLI_InterruptWatcher watcher(cancel);
+    Execute execute = [&](std::string const& text) { return executeSqliteText(database, args, text); };
+    if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request)) {
+      status = runGuarded(watcher, [&] { return execute(text->get()); });
+    } else {
+      runConsole(
+          execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); });
+      status = 0;
+    }
+    watcher.stop();
+  }
+  database.Close();
+  return status;
+}
+
+int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
+                                       std::string const& text) {
+  auto start = std::chrono::steady_clock::now();
+  ZCLI_SqliteRunState state;
+  tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
+      tqr::String(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8()));
+  while (statement) {
+    if (args.has("read-only")) database.SqlExecute(tqr::String("PRAGMA query_only = ON"));
+    executeSqliteStatement(*statement, args, state);
+    tqr::String tail = statement->get_UnusedQuery();
+    if (tail.isEmpty()) break;
+    statement = database.CreateStatement(tail);
+  }
+  if (state.printedResult) {
+    if (!isMachineFormat(outputFormat(args))) printExecutionTime(start);
+  } else if (state.affected != 0) {
+    printAffectedCount(state.affected);
+    printExecutionTime(start);
+  }
+  return state.status;
 }
 
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,

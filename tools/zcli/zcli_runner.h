@@ -13,6 +13,7 @@
 #include "tools/console/interrupt_watcher.h"
 #include "tools/context/common_runner.h"
 #include "tools/options/args.h"
+#include "zshared/values/sql/engine_databases.h"
 #include "zshared/values/sql/i_sql_database.h"
 
 namespace ZCLI {
@@ -35,6 +36,10 @@ class ZCLI_ZcliRunner {
   static int runEngineSession(ZCLI_CommonRunContext& context, ZCLI_Args& args, Request const& request);
   static int runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
                                 ZCLI_Args& args, Request const& request);
+  static int runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqliteDatabase& database,
+                              ZCLI_Args& args, Request const& request);
+  static int executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
+                               std::string const& text);
   static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
                                  std::string const& text);
   static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);

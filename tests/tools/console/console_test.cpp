@@ -139,6 +139,41 @@ TEST_F(Console, TheTerminalModesAreRestoredOnEveryWayOut) {
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
 }
 
+// An engine that does not stop at once must not leave the tool unstoppable:
+// a second Ctrl-C during the same statement ends it.
+TEST_F(Console, ASecondCtrlCInOneStatementEndsTheProgram) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    atPrompt("SELECT sleep(60) AS s;\r");
+    std::this_thread::sleep_for(1500ms);
+    mTerminal.type("\x03");
+    std::this_thread::sleep_for(20ms);
+    mTerminal.type("\x03");
+    // The first press may have stopped the statement before the second came:
+    // the console then goes on, and the two presses are tried again.
+    if (mTerminal.waitFor("zcli: interrupted", 5s)) {
+      EXPECT_EQ(mTerminal.waitExit(), 130) << mTerminal.output();
+      return;
+    }
+  }
+  ADD_FAILURE() << "the second Ctrl-C never ended the program:\n" << mTerminal.output();
+}
+
+TEST(ConsolePager, AForcedPagerShowsTheResultAndAQuittingPagerHarmsNothing) {
+  TempFolder folder;
+  PseudoTerminal paged(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 1 AS a"},
+      {{"PAGER", "sed s/^/P:/"}}, folder.path());
+  EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+  EXPECT_NE(paged.output().find("P:a\r\nP:1\r\n"), std::string::npos) << paged.output();
+  // More than a pipe holds, so that writes meet the closed pipe.
+  PseudoTerminal quitting(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--format=csv", "--pager=on", "--command=SELECT repeat('x', 1000000) AS a"},
+      {{"PAGER", "true"}}, folder.path());
+  EXPECT_EQ(quitting.waitExit(), 0) << quitting.output();
+}
+
 TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   TempFolder folder;
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true"}, {}, folder.path());

@@ -116,8 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "zcli: 0x71000: line 1:1: unexpected token: SELEC\n"
                 "zcli: warning: option '--no-header' was provided but not used\n",
                 1},
-        RunCase{"environment_option_unused_warned",
-                {"--command=SELECT 1 AS id", "--format=csv"},
+        RunCase{"pager_on_redirected_writes_the_file",
+                {"--command=SELECT 1 AS id", "--format=csv", "--pager=on"},
+                "",
+                "id\n1\n",
+                "",
+                0},
+        RunCase{"cache_size_counts_as_used",
+                {"--command=SELECT 1 AS id", "--format=csv", "--cache-size=20971520"},
                 "",
                 "id\n1\n",
                 "",
@@ -196,9 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--engine=duckdb", "--create=true", "--database=d.duckdb", "--command=SELECT 1"},
                         "zcli: 0x99000: ",
                         1},
-                    EngineCase{"sqlite_without_extension",
+                    EngineCase{"sqlite_database_missing",
                                {"--engine=sqlite", "--database=d.sqlite", "--command=SELECT 1"},
-                               "zcli: 0x99000: ",
+                               "zcli: 0x59502: ",
                                1},
                     EngineCase{"native_database_missing",
                                {"--database=missing.zdb", "--command=SELECT 1"},
@@ -253,6 +259,16 @@ TEST(ZcliDatabase, KeysOfANewDatabaseAreNeededToOpenIt) {
   ProgramRun noKey = folder.run({"--database=k.zdb", "--command=SELECT 3 AS c"});
   EXPECT_EQ(noKey.err.rfind("zcli: 0x61502: ", 0), 0u) << noKey.err;
   EXPECT_EQ(noKey.status, 1);
+}
+
+TEST(ZcliWarnings, AnEnvironmentOptionTheRunNeverReadsIsWarned) {
+  ZcliFolder folder;
+  ProgramRun run =
+      folder.run({"--database=db.zdb", "--create=true", "--command=SELECT 1 AS id", "--format=csv"},
+                 {{"ZCLI_SQLITE_ENCRYPTION_KEY", "k"}});
+  EXPECT_EQ(run.out, "id\n1\n");
+  EXPECT_EQ(run.err, "zcli: warning: option '--sqlite-encryption-key' was provided but not used\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST(ZcliFileSource, RunsTheWholeFile) {

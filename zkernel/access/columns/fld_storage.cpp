@@ -169,6 +169,9 @@ void FldStorage::Close() {
   }
   if (mIndex) {
     if (mIndex->get_IsOpen()) mIndex->Close();
+    // The database lists open indexes by name: a closed one left there would
+    // answer for the index that the next open makes.
+    if (mField) mField->UnregisterIndex(mIndex.get());
     mIndex = nullptr;
   }
 }

@@ -499,11 +499,13 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
       [&](const I_Value& item) {
         if (item.get_IsNull()) return false;
         const String value = item.get_String(-1);
+        // A value equal to the text starts and ends with it, as the index
+        // finds it too.
         switch (kind) {
           case kText_StartsWith:
-            return value.startsWith(searched);
+            return value.view().starts_with(searched.view());
           case kText_EndsWith:
-            return value.endsWith(searched);
+            return value.view().ends_with(searched.view());
           case kText_Contains:
             break;
         }

@@ -5,12 +5,13 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/logic/connectives.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
-#include "zkernel/sql/predicates/resolve_where.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/type_names.h"
 
 namespace tqr {
@@ -54,6 +55,15 @@ smart_ptr<I_ENode> Reference(ValueSide const& side, uint32_t position) {
   return smart_ptr<I_ENode>(reference.get());
 }
 
+// The records of the side's table for which the condition holds, as a set.
+smart_ptr<I_Set> FindWhere(ValueSide const& side, smart_ptr<I_ENode> condition) {
+  StGlobalEngineLock lock;
+  WhereCondition where(smart_ptr<I_Table>(static_cast<I_Table*>(side.get_Table())), std::move(condition));
+  smart_ptr<I_RowSet> found;
+  ResolveWhere(where, found, nullptr);
+  return found ? found->get_Set() : nullptr;
+}
+
 smart_ptr<I_ENode> JoinedByAnd(smart_ptr<ArrayOfENodes> operands) {
   if (operands->get_Count() == 1) return operands->get_ItemAt(1);
   return smart_ptr<I_ENode>(new ENode_Pred_And(std::move(operands)));
@@ -84,15 +94,11 @@ smart_ptr<I_ENode> MakeNotNullsCondition(ValueSide const& side) {
 
 smart_ptr<I_Set> FindByCondition(ValueSide const& target, ValueSide const& source, ValueTuple const& values) {
   if (NullsOf(values) == kTuple_SomeNull) return nullptr;
-  smart_ptr<I_ENode> condition = MakeEqualValuesCondition(target, source, values);
-  smart_ptr<I_RowSet> found = ResolveWhere(static_cast<I_Table*>(target.get_Table()), condition.get());
-  return found ? found->get_Set() : nullptr;
+  return FindWhere(target, MakeEqualValuesCondition(target, source, values));
 }
 
 smart_ptr<I_Set> FindNotNullsByCondition(ValueSide const& side) {
-  smart_ptr<I_ENode> condition = MakeNotNullsCondition(side);
-  smart_ptr<I_RowSet> found = ResolveWhere(static_cast<I_Table*>(side.get_Table()), condition.get());
-  return found ? found->get_Set() : nullptr;
+  return FindWhere(side, MakeNotNullsCondition(side));
 }
 
 }  // namespace tqr

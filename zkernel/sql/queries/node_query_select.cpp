@@ -7,6 +7,7 @@
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/node_table_expr.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -58,12 +59,28 @@ void Node_QuerySelect::PrintBody(I_OStream& stream) {
 void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   environment.mResultTarget = mResultTarget;
   if (mPivotFlag) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "PIVOT");
-  // FROM and the clauses after it come with the table expression.
-  if (mTableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
+  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  if (mTableExpr && !tableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
+  // The FROM tables come first: the select list and WHERE name their fields.
+  if (tableExpr) {
+    tableExpr->mSelectDistinct = !mAll;
+    tableExpr->PrepareFromList(environment);
+  }
   if (mSelectList) mSelectList->PreprocessSql(environment);
+  if (tableExpr) {
+    tableExpr->PrepareWhere(environment);
+    tableExpr->mSelectList = mSelectList;
+  }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
-  BuildRowWithoutFrom();
+  if (!tableExpr) BuildRowWithoutFrom();
+}
+
+void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  Node_QueryExpr::Execute(environment, explain);
+  // Rows over tables are shaped (ORDER BY, LIMIT) before the variables take
+  // the one row.
+  if (mTableExpr && mIntoVariables && environment.mResultCursor) AssignInto(environment);
 }
 
 void Node_QuerySelect::BuildRowWithoutFrom() {
@@ -84,7 +101,9 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
   return mTableExpr ? nullptr : mRowWithoutFrom.get();
 }
 
-void Node_QuerySelect::DoExecuteSql(SqlEnvironment&, Node_Explain*) {}
+void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mTableExpr) mTableExpr->Execute(environment, explain);
+}
 
 void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain* explain) {

@@ -21,6 +21,8 @@ class Node_QuerySelect final : public Node_QueryExpr {
   uint16_t get_ColumnCount() const override;
   smart_ptr<Node_SelectList> get_SelectList() const override { return mSelectList; }
   void ResetCachedResults() override;
+  // Then SELECT ... INTO over tables assigns the shaped result's row.
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
   bool mAll;
   smart_ptr<Node_SelectList> mSelectList;

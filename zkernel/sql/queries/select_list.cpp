@@ -1,9 +1,12 @@
 #include "zkernel/sql/queries/select_list.h"
 
+#include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zshared/foundation/errors/exception.h"
@@ -67,6 +70,14 @@ uint32_t MatchInTable(I_Table& table, bool doubleStar, bool includeMethodFields,
     if (SameName(fields[i]->get_Name(), name)) return static_cast<uint32_t>(i + 1);
   before += static_cast<uint32_t>(fields.size());
   return 0;
+}
+
+// The table a link step arrives at: the one its pointing side points to.
+smart_ptr<I_Table> TableAfter(I_Link* link) {
+  if (!link) return nullptr;
+  if (I_LinkEx* kernel = LinkExOf(link)) return kernel->get_Table(1);
+  auto* pointer = static_cast<I_FldObjectPtr*>(link->QueryInterface(kIID_FldObjectPtr));
+  return pointer ? pointer->get_Target() : nullptr;
 }
 
 }  // namespace
@@ -350,10 +361,39 @@ void Node_SelectList::PreprocessSql(SqlEnvironment& environment) {
   }
 }
 
-uint32_t Node_SelectList::ExpandStar(uint32_t, SqlEnvironment&) {
-  // The table a path ends in is reached through the links of FROM tables,
-  // which queries do not walk yet.
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A path ending in * or ** in a select list");
+uint32_t Node_SelectList::ExpandStar(uint32_t position, SqlEnvironment& environment) {
+  auto* element = dynamic_cast<SelectList_Elem_Expr*>(get_Element(position));
+  auto* path = element ? dynamic_cast<ENode_Field_Desc*>(element->mExpression.get()) : nullptr;
+  if (!path) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A path ending in * or ** in a select list");
+  const bool doubleStar = element->get_StarKind() == 2;
+  smart_ptr<ArrayOfPointedOperations> steps = path->get_PathOperations(&environment);
+  smart_ptr<I_Table> target =
+      steps->get_Count() > 0 ? TableAfter(steps->get_ItemAt(steps->get_Count()).get()) : nullptr;
+  if (!target) throw xFieldError(ERR_FIELD_NOT_FOUND, path->get_Name().c_str());
+  // Each field the path reaches becomes a column of its own, read through
+  // the same links.
+  std::vector<smart_ptr<SelectList_Elem>> columns;
+  uint32_t looked = 0;
+  for (I_Field* field : StarFields(*target, doubleStar, mIncludeMethodFields, looked)) {
+    auto* kernel = dynamic_cast<I_FieldEx*>(field);
+    if (!kernel) continue;
+    smart_ptr<I_ENode> node = path->MakePointedFieldNode(kernel, steps);
+    smart_ptr<SelectList_Elem> column(new SelectList_Elem_Expr(std::move(node), String()));
+    column->mIncludeMethodFields = mIncludeMethodFields;
+    column->mColumnNames = mColumnNames;
+    columns.push_back(std::move(column));
+  }
+  smart_ptr<SelectElements> expanded(new SelectElements(get_Count() + static_cast<uint32_t>(columns.size())));
+  for (uint32_t i = 1; i <= get_Count(); ++i) {
+    if (i != position) {
+      expanded->AddItem(mElements->get_ItemAt(i));
+      continue;
+    }
+    for (smart_ptr<SelectList_Elem>& column : columns) expanded->AddItem(std::move(column));
+  }
+  const uint32_t inserted = static_cast<uint32_t>(columns.size());
+  mElements = std::move(expanded);
+  return inserted;
 }
 
 void Node_SelectList::AttachColumnNames(smart_ptr<ViewColumnNames> names) {

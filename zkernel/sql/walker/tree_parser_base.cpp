@@ -490,8 +490,10 @@ SelectPtr ZSQL_TreeParserBase::MakeSelect(QueryPtr query) {
   return SelectPtr(new Node_Select(std::move(query)));
 }
 
-QueryPtr ZSQL_TreeParserBase::MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all) {
-  return QueryPtr(new Node_QuerySelect(std::move(list), nullptr, nullptr, std::move(into), all));
+QueryPtr ZSQL_TreeParserBase::MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all,
+                                              smart_ptr<I_SqlNode> tableExpression) {
+  return QueryPtr(
+      new Node_QuerySelect(std::move(list), std::move(tableExpression), nullptr, std::move(into), all));
 }
 
 QueryPtr ZSQL_TreeParserBase::MakeQueryValues(ENodeRowsPtr rows) {

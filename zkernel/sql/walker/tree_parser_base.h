@@ -161,7 +161,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // The same for the query terms without nodes yet.
   [[noreturn]] static void RefuseQueryTerm(antlr::RefAST const& root);
   static char const* QueryTermName(int tokenType);
-  static QueryPtr MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all);
+  // The table expression may be null (SELECT without FROM).
+  static QueryPtr MakeQuerySelect(SelectListPtr list, VariableNameListPtr into, bool all,
+                                  smart_ptr<I_SqlNode> tableExpression);
   static QueryPtr MakeQueryValues(ENodeRowsPtr rows);
   static ENodeRowsPtr NewRows();
   static SelectElementsPtr NewSelectElements();

@@ -13,6 +13,9 @@
 header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
+#include "zkernel/sql/tables/table_ref_builders.h"
+#include "zkernel/sql/changes/insert_builders.h"
+#include "zkernel/sql/definitions/definition_builders.h"
 }
 
 options {
@@ -48,6 +51,11 @@ options {
     typedef tqr::zsql::OrderByElemPtr OrderByElemPtr;
     typedef tqr::zsql::StatementArrayPtr StatementArrayPtr;
     typedef tqr::zsql::TransactionPtr TransactionPtr;
+    typedef tqr::zsql::TableRefPtr TableRefPtr;
+    typedef tqr::zsql::TableRefsPtr TableRefsPtr;
+    typedef tqr::zsql::TableExprPtr TableExprPtr;
+    typedef tqr::zsql::InsertPtr InsertPtr;
+    typedef tqr::zsql::InsertActionPtr InsertActionPtr;
 }
 
 // ---------------------------------------------------------------- statements
@@ -68,8 +76,13 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     // The alternatives are tried in order: any other root is refused.
     : ( options { generateAmbigWarnings = false; }
       : r=query_statement
+      | r=create_table_statement
+      | r=create_index_statement
+      | r=drop_index_statement
+      | r=alter_table_statement
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
+      | r=insert_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -122,25 +135,251 @@ for_report_clause[tqr::zsql::Node_Select& s]
         { s.put_Report(ToName(project), ToName(report), format, from, to, base64); }
     ;
 
+// ---------------------------------------------------------------- table definitions
+// CREATE TABLE, CREATE and DROP INDEX and the ALTER TABLE actions they become.
+// The forms whose nodes the kernel does not have yet (AS a query, REFERENCES,
+// CHECK, METHOD, full-text indexes, the other ALTER TABLE actions) are
+// refused by name.
+
+create_table_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n; int32_t location = 0; int32_t onCommit = 0;
+        bool orReplace = false; bool ram = false; bool system = false; bool ifNotExists = false;
+        tqr::zsql::FieldDefListPtr fields = tqr::zsql::NewFieldDefList();
+        tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList();
+    }
+    : #(IMG_CREATE_TABLE
+        ( "replace" { orReplace = true; } )?
+        ( "global" "temporary" { location = 2; }
+        | "local" "temporary" { location = 1; }
+        | "temporary" { location = 1; }
+        )?
+        ( "ram" { ram = true; }
+        | "system" { system = true; }
+        )?
+        ( "exists" { ifNotExists = true; } )?
+        n=identifier
+        ( #(NODE_TBL_ELEM_LIST ( table_element[*fields, *constraints] )+ )
+          ( "delete" { onCommit = 1; }
+          | "preserve" { onCommit = 2; }
+          )?
+            {
+                r = tqr::zsql::CreateNode_TabledDef(ToName(n), location, ram, system, fields, constraints,
+                                                    onCommit, ifNotExists, orReplace);
+            }
+        | NODE_QUERY_EXPRESSION { NotWalkedYet("CREATE TABLE AS"); }
+        )
+      )
+    ;
+
+table_element[tqr::zsql::FieldDefList& fields, tqr::zsql::ConstraintList& constraints] { tqr::zsql::FieldDefPtr f; }
+    : f=column_definition[constraints] { fields.AddItem(f); }
+    | table_constraint_definition[constraints]
+    ;
+
+column_definition[tqr::zsql::ConstraintList& constraints] returns [tqr::zsql::FieldDefPtr r] { std::string n; TypeDefPtr t; }
+    : #(NODE_COLUMN_DEF n=identifier t=data_type { r = tqr::zsql::CreateNode_FieldDef(ToName(n), t); }
+        ( column_constraint_list[*r, constraints] )?
+      )
+    ;
+
+column_constraint_list[tqr::zsql::Node_FieldDef& f, tqr::zsql::ConstraintList& constraints]
+    : #(NODE_COLUMN_CONSTRAINT_LIST ( column_constraint_definition[f, constraints] )+ )
+    ;
+
+// The constraint name counts only for the options that are constraints. An
+// ON UPDATE default and COLLATE leave nothing in the tree.
+column_constraint_definition[tqr::zsql::Node_FieldDef& f, tqr::zsql::ConstraintList& constraints]
+    { std::string name; ENodePtr d; }
+    : #(NODE_COLUMN_CONSTRAINT ( name=constraint_name_definition )?
+        ( "null"
+        | "not" { f.mNotNull = true; }
+        | #("default" d=default_option) { f.mDefault = d; }
+        | "method" STRING_LITERAL { NotWalkedYet("METHOD"); }
+        | "temporary" { f.mTemporary = true; }
+        | "words" { f.mWords = true; }
+        | "hash" { f.mHashed = true; }
+        | "compressed" { f.mCompressed = true; }
+        | ( "autoincrement" | "auto_increment" | "identity" ) { f.mAutoIncrement = true; }
+        | "unique"
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), tqr::zsql::OneColumnOf(f), 0, 0)); }
+        | "indexed"
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), tqr::zsql::OneColumnOf(f), 0, 0)); }
+        | "primary"
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Primary(ToName(name), tqr::zsql::OneColumnOf(f), 0, 1)); }
+        | "references" { NotWalkedYet("REFERENCES"); }
+        | "check" { NotWalkedYet("CHECK"); }
+        )?
+      )
+    ;
+
+constraint_name_definition returns [std::string s]
+    : #("constraint" s=identifier)
+    ;
+
+// A constant; whether it is one is checked when the statement is prepared.
+default_option returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; }
+    : r=array_value_by_enumeration
+    | r=literal
+    | r=empty_array_or_null
+    | r=truth_value_constant
+    | "method" STRING_LITERAL { NotWalkedYet("METHOD"); }
+    | ( "current_user" | "session_user" | "system_user" | "user" ) { r = MakeSpecialValue(t->getType()); }
+    ;
+
+table_constraint_definition[tqr::zsql::ConstraintList& constraints]
+    { std::string name, own; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns; }
+    : #(NODE_TBL_CONSTRAINT_DEF ( name=constraint_name_definition )?
+        ( #("unique" ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), columns, style, 1)); }
+        | #("primary" ( style=index_style )? columns=column_length_list )
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Primary(ToName(name), columns, style, 1)); }
+        | #(NODE_INDEX_CONSTRAINT_DEF ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), columns, style, 1)); }
+        | "foreign" { NotWalkedYet("FOREIGN KEY"); }
+        | "check" { NotWalkedYet("CHECK"); }
+        )
+      )
+    ;
+
+index_style returns [int32_t style] { style = 0; }
+    : "default" { style = 1; }
+    | "hash" { style = 2; }
+    ;
+
+column_length_list returns [tqr::zsql::IndexColumnsPtr r] { std::string n; uint32_t length = 0; r = tqr::CreateIndexColumn_List(); }
+    : #(NODE_COLUMNS_LENS_LIST
+        ( n=identifier { length = 0; }
+          ( u:UINT { length = Length32(u->getText()); } )?
+            { r->AddColumn(ToName(n), length); }
+        )+
+      )
+    ;
+
+create_index_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string i, t; bool unique = false; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns; }
+    : #(IMG_CREATE_INDEX
+        ( IMG_FTS { NotWalkedYet("CREATE FTS INDEX"); }
+        | ( "unique" { unique = true; } )? i=identifier t=identifier ( style=index_style )? columns=column_length_list
+            { r = tqr::zsql::CreateIndexAsAlterTable(unique, ToName(i), ToName(t), columns, style); }
+        )
+      )
+    ;
+
+drop_index_statement returns [tqr::zsql::SqlNodePtr r] { std::string i, t; tqr::zsql::AlterActionListPtr actions = tqr::zsql::NewAlterActionList(); }
+    : #(IMG_DROP_INDEX i=identifier t=identifier)
+        {
+            actions->AddItem(tqr::zsql::CreateNode_Alter_DropIndex(ToName(i)));
+            r = tqr::zsql::CreateNode_AlterTable(actions, ToName(t));
+        }
+    ;
+
+alter_table_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::zsql::AlterActionListPtr actions = tqr::zsql::NewAlterActionList(); }
+    : #(IMG_ALTER_TABLE n=identifier ( alter_table_action[*actions] )+ )
+        { r = tqr::zsql::CreateNode_AlterTable(actions, ToName(n)); }
+    ;
+
+alter_table_action[tqr::zsql::AlterActionList& actions]
+    { std::string i; tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList(); }
+    : #(IMG_DROP_INDEX i=identifier) { actions.AddItem(tqr::zsql::CreateNode_Alter_DropIndex(ToName(i))); }
+    | #("add"
+        ( ( table_constraint_definition[*constraints] )+
+            { actions.AddItem(tqr::zsql::CreateNode_Alter_AddConstraints(constraints)); }
+        | NODE_COLUMN_DEF { NotWalkedYet("ALTER TABLE ADD COLUMN"); }
+        )
+      )
+    | "rename" { NotWalkedYet("ALTER TABLE RENAME"); }
+    | "alter" { NotWalkedYet("ALTER TABLE ALTER COLUMN"); }
+    | "drop" { NotWalkedYet("ALTER TABLE DROP"); }
+    | "change" { NotWalkedYet("ALTER TABLE CHANGE"); }
+    | "modify" { NotWalkedYet("ALTER TABLE MODIFY"); }
+    ;
+
 // ---------------------------------------------------------------- queries
 
-// Only SELECT and VALUES have nodes yet; the other query terms are refused
-// by name.
-query_expression_body returns [tqr::zsql::QueryPtr r]
+// Only SELECT, VALUES and TABLE have nodes yet; the other query terms are
+// refused by name.
+query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
     : ( options { generateAmbigWarnings = false; }
       : r=query_specification
       | r=values_query
+      | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
       | t:. { RefuseQueryTerm(t); }
       )
     ;
 
-query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; }
+query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( #("into" into=variable_name_list) )?
-        // FROM and the clauses after it come with the table expressions.
-        ( "from" { NotWalkedYet("FROM"); } )?
+        ( e=table_expression )?
+        ( NODE_PIVOT_FLAG { NotWalkedYet("PIVOT"); } )?
       )
-        { r = MakeQuerySelect(list, into, all); }
+        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); }
+    ;
+
+// ---------------------------------------------------------------- table expressions
+
+// FROM, then WHERE; grouping and windows come with their nodes.
+table_expression returns [tqr::zsql::TableExprPtr r] { TableRefsPtr from; bool distinct = false; ENodePtr where; }
+    : from=from_clause[distinct]
+      ( #("where" where=search_condition) )?
+      ( "group" { NotWalkedYet("GROUP BY"); } )?
+      ( "having" { NotWalkedYet("HAVING"); } )?
+      ( "window" { NotWalkedYet("WINDOW"); } )?
+        { r = tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
+    ;
+
+from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t; r = tqr::zsql::CreateTableRefArray(); }
+    : #("from" ( "distinct" { distinct = true; } )? ( t=table_reference { r->AddItem(t); } )* )
+    ;
+
+table_reference returns [tqr::zsql::TableRefPtr r]
+    : r=non_join_table
+    | "join" { NotWalkedYet("Joins"); }
+    | "pivot" { NotWalkedYet("PIVOT"); }
+    ;
+
+// A named table (its alias beside the name, or inside the DOT of a
+// qualified name), or a subquery with its alias.
+non_join_table returns [tqr::zsql::TableRefPtr r] { std::string q, n, a; QueryPtr s; }
+    : #(NODE_NON_JOIN_TABLE
+        ( n=identifier ( a=identifier )? { r = tqr::zsql::CreateNode_Table_NonJoin_Local(n, a); }
+        | #(DOT q=identifier n=identifier ( a=identifier )? )
+            { r = tqr::zsql::CreateNode_Table_NonJoin_Qualified(q, n, a); }
+        | s=query_expression ( a=identifier )? { r = tqr::zsql::CreateNode_Table_Derived(s, a); }
+        | NODE_TABLE_FUNCTION { NotWalkedYet("Table functions"); }
+        )
+      )
+    ;
+
+// ---------------------------------------------------------------- INSERT
+
+insert_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; InsertActionPtr a; InsertPtr i; }
+    : #(IMG_INSERT_INTO n=identifier
+        ( "default" { a = tqr::zsql::CreateNode_Insert_Default(); }
+        | a=insert_source
+        )
+          { i = tqr::zsql::CreateNode_Insert(n, a); r = i; }
+        ( "update" { NotWalkedYet("ON DUPLICATE KEY UPDATE"); } )?
+        ( returning_clause[*i] )?
+      )
+    ;
+
+// The column list, OVERRIDING ... VALUE (which changes nothing), then the
+// VALUES rows or a query.
+insert_source returns [tqr::zsql::InsertActionPtr r] { ENodeArrayPtr columns = NewArray(); QueryPtr q; }
+    : ( column_field_list[*columns] )?
+      ( "user" | "system" )?
+      ( q=values_query
+      | q=query_expression
+      )
+        { r = tqr::zsql::CreateNode_Insert_Source(columns, q); }
+    ;
+
+// Flat: the select list, then INTO and its variables.
+returning_clause[tqr::zsql::Node_Insert& i] { SelectListPtr list; VariableNameListPtr into; }
+    : "returning" list=select_list { i.mReturning = list; }
+      ( "into" into=variable_name_list { i.mIntoNames = into; } )?
     ;
 
 set_quantifier returns [bool all] { all = true; }

@@ -155,14 +155,14 @@ TEST_F(Statements, OutputClausesAreReadIntoTheSelect) {
 
 TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
   Case const cases[] = {
-      {"create table t (a int)", "refused CREATE TABLE"},
+      {"create table t as select 1", "refused CREATE TABLE AS"},
       {"create schema s", "refused CREATE SCHEMA"},
       {"alter schema s rename s2", "refused ALTER SCHEMA"},
       {"drop schema s cascade", "refused DROP SCHEMA"},
       {"create domain d as integer", "refused CREATE DOMAIN"},
       {"alter domain d drop default", "refused ALTER DOMAIN"},
       {"drop domain d", "refused DROP DOMAIN"},
-      {"insert into t values (1)", "refused INSERT"},
+      {"insert into t values (1) on duplicate key update a = 2", "refused ON DUPLICATE KEY UPDATE"},
       {"delete from t", "refused DELETE"},
       {"update t set a = 1", "refused UPDATE"},
       {"create user bob identified by 'x'", "refused CREATE USER"},
@@ -173,9 +173,11 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       // Everything before a refused statement is refused with it.
       {"commit; drop table t", "refused DROP TABLE"},
       // The query terms and clauses without nodes yet.
-      {"select 1 from t", "refused FROM"},
+      {"select 1 from t group by a", "refused GROUP BY"},
+      {"select 1 from a join b on a.x = b.y", "refused Joins"},
+      {"select 1 from f(1)", "refused Table functions"},
       {"select 1 union select 2", "refused UNION"},
-      {"table t", "refused TABLE"},
+      {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
       {"select (select 1)", "refused Scalar subqueries"},

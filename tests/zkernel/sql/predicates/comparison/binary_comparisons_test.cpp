@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "support/formula_table.h"
+#include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
-#include "zkernel/sql/predicates/resolve_where.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -178,8 +178,10 @@ TEST_F(BinaryComparisons, BinaryOperandsCompareByteForByte) {
     }
     EXPECT_EQ(again, c.expected) << "evaluated from the last record";
     smart_ptr<I_ENode> condition = Compile(c.text);
-    EXPECT_EQ(Members(ResolveWhere(mTable.get(), condition.get())), TrueRecords(c.expected))
-        << "as a table search";
+    WhereCondition where(smart_ptr<I_Table>(mTable.get()), condition);
+    smart_ptr<I_RowSet> found;
+    ResolveWhere(where, found, nullptr);
+    EXPECT_EQ(Members(found), TrueRecords(c.expected)) << "as a table search";
   }
 }
 

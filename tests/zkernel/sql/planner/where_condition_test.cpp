@@ -2,7 +2,7 @@
 // are reached (an indexed field's search or every record), the result is the
 // records for which the tree is TRUE, checked here against the tree evaluated
 // on every record.
-#include "zkernel/sql/predicates/resolve_where.h"
+#include "zkernel/sql/planner/where_condition.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,14 @@ I_FieldEx& Ex(I_Field& field) {
   return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
 }
 
+// The condition resolved once over the table, as its users do.
+smart_ptr<I_RowSet> Resolved(I_Table* table, smart_ptr<I_ENode> const& condition) {
+  WhereCondition where(smart_ptr<I_Table>(table), condition);
+  smart_ptr<I_RowSet> found;
+  ResolveWhere(where, found, nullptr);
+  return found;
+}
+
 std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
   std::vector<uint32_t> members;
   smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
@@ -44,9 +52,9 @@ std::vector<uint32_t> Members(smart_ptr<I_RowSet> const& set) {
 
 // Table "t" of ten records i = 1..10: "n" (indexed) = i % 4 with NULL for 0,
 // "m" (not indexed) = i % 3 with NULL for 0, "s" = "v" and i % 2.
-class ResolveWhereTest : public ::testing::Test {
+class WhereConditionTest : public ::testing::Test {
  protected:
-  ResolveWhereTest() {
+  WhereConditionTest() {
     mDatabase = smart_ptr<Database>(new Database(kStorage_Disk, false));
     mDatabase->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "search.zdb").c_str())));
     mDatabase->put_SegmentSize(4096);
@@ -64,7 +72,7 @@ class ResolveWhereTest : public ::testing::Test {
     }
     mN->Reindex();
   }
-  ~ResolveWhereTest() override {
+  ~WhereConditionTest() override {
     mN = mM = mS = nullptr;
     mTable = nullptr;
     mDatabase->Close();
@@ -111,7 +119,7 @@ class ResolveWhereTest : public ::testing::Test {
   smart_ptr<I_Field> mS;
 };
 
-TEST_F(ResolveWhereTest, TheRecordsAreThoseForWhichTheConditionIsTrue) {
+TEST_F(WhereConditionTest, TheRecordsAreThoseForWhichTheConditionIsTrue) {
   struct Case {
     char const* what;
     smart_ptr<I_ENode> condition;
@@ -134,7 +142,7 @@ TEST_F(ResolveWhereTest, TheRecordsAreThoseForWhichTheConditionIsTrue) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    smart_ptr<I_RowSet> found = ResolveWhere(mTable.get(), c.condition.get());
+    smart_ptr<I_RowSet> found = Resolved(mTable.get(), c.condition);
     EXPECT_EQ(Members(found), c.expected);
     EXPECT_EQ(Members(found), EveryRecord(*c.condition)) << "as evaluated record by record";
     EXPECT_EQ(found == nullptr, c.expected.empty()) << "null when nothing matches";
@@ -143,31 +151,31 @@ TEST_F(ResolveWhereTest, TheRecordsAreThoseForWhichTheConditionIsTrue) {
 
 // The index holds the records whose n is NULL; the equality with a NULL
 // constant is UNKNOWN for every record, so none is found.
-TEST_F(ResolveWhereTest, AnEqualityWithANullConstantFindsNothingWhateverTheIndexHolds) {
+TEST_F(WhereConditionTest, AnEqualityWithANullConstantFindsNothingWhateverTheIndexHolds) {
   for (bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "indexed n" : "plain m");
     smart_ptr<I_ENode> constant(new ENode_Long(0));
     constant->SetNull();
     smart_ptr<I_ENode> condition = Equal(Ref(indexed ? *mN : *mM), constant);
-    EXPECT_EQ(ResolveWhere(mTable.get(), condition.get()), nullptr);
+    EXPECT_EQ(Resolved(mTable.get(), condition), nullptr);
     smart_ptr<I_ENode> literal = Equal(Ref(indexed ? *mN : *mM), smart_ptr<I_ENode>(new ENode_Null()));
-    EXPECT_EQ(ResolveWhere(mTable.get(), literal.get()), nullptr) << "the NULL literal";
+    EXPECT_EQ(Resolved(mTable.get(), literal), nullptr) << "the NULL literal";
   }
 }
 
-TEST_F(ResolveWhereTest, DeletedRecordsAreNotFound) {
+TEST_F(WhereConditionTest, DeletedRecordsAreNotFound) {
   mTable->DeleteRecord(5);
   mN->Reindex();
   smart_ptr<I_ENode> condition = Equal(Ref(*mN), Long(1));
-  EXPECT_EQ(Members(ResolveWhere(mTable.get(), condition.get())), (std::vector<uint32_t>{1, 9}));
+  EXPECT_EQ(Members(Resolved(mTable.get(), condition)), (std::vector<uint32_t>{1, 9}));
   smart_ptr<I_ENode> plain = Equal(Ref(*mM), Long(2));
-  EXPECT_EQ(Members(ResolveWhere(mTable.get(), plain.get())), (std::vector<uint32_t>{2, 8}));
+  EXPECT_EQ(Members(Resolved(mTable.get(), plain)), (std::vector<uint32_t>{2, 8}));
 }
 
-TEST_F(ResolveWhereTest, NoTableOrNoConditionFindsNothing) {
+TEST_F(WhereConditionTest, NoTableOrNoConditionFindsNothing) {
   smart_ptr<I_ENode> condition = Equal(Ref(*mN), Long(1));
-  EXPECT_EQ(ResolveWhere(nullptr, condition.get()), nullptr);
-  EXPECT_EQ(ResolveWhere(mTable.get(), nullptr), nullptr);
+  EXPECT_EQ(Resolved(nullptr, condition), nullptr);
+  EXPECT_EQ(Resolved(mTable.get(), nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// zcli on SQLite files: opening and creating, keys, read-only runs, the
+// printed results and the affected-row sum of a text.
+#include <gtest/gtest.h>
+
+#include "tools/zcli/zcli_run.h"
+
+namespace tqr::test {
+namespace {
+
+class ZcliSqlite : public testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramRun made = run({"--create=true",
+                           "--command=CREATE TABLE t (id INTEGER, name TEXT, b BLOB); "
+                           "INSERT INTO t VALUES (1, 'Hello', x'01AB'); "
+                           "INSERT INTO t VALUES (2, NULL, NULL)"});
+    ASSERT_EQ(MaskTime(made.out), "2 rows affected\nExecution time: N ms\n") << made.err;
+    ASSERT_EQ(made.status, 0);
+  }
+
+  ProgramRun run(std::vector<std::string> arguments, std::string const& database = "db.sqlite") {
+    arguments.insert(arguments.begin(), {"--engine=sqlite", "--database=" + database});
+    return mFolder.run(arguments);
+  }
+
+  ZcliFolder mFolder;
+};
+
+TEST_F(ZcliSqlite, PrintsResultsInEachFormat) {
+  struct Case {
+    char const* format;
+    std::string out;
+  } const cases[] = {
+      {"auto",
+       "+----+-------+---------+\n| id | name  | b       |\n+----+-------+---------+\n| 1  | Hello | \\x01 "
+       "AB |\n"
+       "| 2  | NULL  | NULL    |\n+----+-------+---------+\n(2 rows)\nExecution time: N ms\n"},
+      {"csv", "id,name,b\n1,Hello,\\x01 AB\n2,,\n"},
+      {"json",
+       "[\n  {\"id\": \"1\", \"name\": \"Hello\", \"b\": \"Aas=\"},\n  {\"id\": \"2\", \"name\": null, "
+       "\"b\": null}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.format);
+    ProgramRun shown = run({"--command=SELECT * FROM t", std::string("--format=") + c.format});
+    EXPECT_EQ(MaskTime(shown.out), c.out);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 0);
+  }
+}
+
+TEST_F(ZcliSqlite, EachResultSetOfATextIsShownAndOnlyChangesGiveTheSum) {
+  ProgramRun two = run({"--command=SELECT 1 AS a; SELECT 2 AS b", "--format=csv"});
+  EXPECT_EQ(two.out, "a\n1\nb\n2\n");
+  ProgramRun quiet = run({"--command=CREATE TABLE u (x)"});
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+}
+
+TEST_F(ZcliSqlite, AnExistingFileIsOpenedNotMadeAgain) {
+  ProgramRun again = run({"--create=true", "--command=SELECT name FROM t WHERE id = 1", "--format=csv"});
+  EXPECT_EQ(again.out, "name\nHello\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(ZcliSqlite, ReadOnlyRefusesChanges) {
+  ProgramRun refused = run({"--read-only", "--command=INSERT INTO t VALUES (3, 'x', NULL)"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("zcli: 0x", 0), 0u) << refused.err;
+  ProgramRun after = run({"--command=SELECT id FROM t", "--format=csv"});
+  EXPECT_EQ(after.out, "id\n1\n2\n");
+}
+
+TEST_F(ZcliSqlite, AKeyMadeWithTheFileIsNeededToReadIt) {
+  ProgramRun made =
+      run({"--create=true", "--sqlite-encryption-key=s3cret", "--command=CREATE TABLE k (v)"}, "k.sqlite");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun withKey =
+      run({"--sqlite-encryption-key=s3cret", "--command=SELECT count(*) AS n FROM k", "--format=csv"},
+          "k.sqlite");
+  EXPECT_EQ(withKey.out, "n\n0\n");
+  EXPECT_EQ(withKey.status, 0) << withKey.err;
+  ProgramRun withoutKey = run({"--command=SELECT count(*) AS n FROM k"}, "k.sqlite");
+  EXPECT_EQ(withoutKey.status, 1);
+  EXPECT_EQ(withoutKey.err.rfind("zcli: 0x", 0), 0u) << withoutKey.err;
+}
+
+}  // namespace
+}  // namespace tqr::test

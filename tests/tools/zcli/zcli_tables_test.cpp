@@ -1,0 +1,101 @@
+// zcli over a table the test makes through SQL: the printed forms of a
+// result byte for byte, affected-row lines, and what stays written.
+#include <gtest/gtest.h>
+
+#include "tools/zcli/zcli_run.h"
+
+namespace tqr::test {
+namespace {
+
+class ZcliTables : public testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramRun made = run({"--create=true", "--command=CREATE TABLE t (id LONG, name VARCHAR(20))"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ProgramRun filled = run({"--command=INSERT INTO t VALUES (1, 'Hello'), (2, 'Bob')"});
+    ASSERT_EQ(MaskTime(filled.out), "2 rows affected\nExecution time: N ms\n") << filled.err;
+  }
+
+  ProgramRun run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "--database=db.zdb");
+    return mFolder.run(arguments);
+  }
+
+  ZcliFolder mFolder;
+};
+
+TEST_F(ZcliTables, PrintsEachFormatOfTheExample) {
+  struct Case {
+    char const* format;
+    std::string out;
+  } const cases[] = {
+      {"auto",
+       "+----+-------+\n| id | name  |\n+----+-------+\n| 1  | Hello |\n| 2  | Bob   |\n+----+-------+\n(2 "
+       "rows)\n"
+       "Execution time: N ms\n"},
+      {"vertical-wrapped",
+       "-[ RECORD 1 ]---------------------------\nid   | 1\nname | Hello\n\n"
+       "-[ RECORD 2 ]---------------------------\nid   | 2\nname | Bob\n(2 rows)\nExecution time: N ms\n"},
+      {"csv", "id,name\n1,Hello\n2,Bob\n"},
+      {"json", "[\n  {\"id\": \"1\", \"name\": \"Hello\"},\n  {\"id\": \"2\", \"name\": \"Bob\"}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.format);
+    ProgramRun shown = run({"--command=SELECT id, name FROM t", std::string("--format=") + c.format});
+    EXPECT_EQ(MaskTime(shown.out), c.out);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 0);
+  }
+}
+
+TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
+  int id = 10;
+  for (char const* format : {"auto", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    ProgramRun changed = run({"--command=INSERT INTO t VALUES (" + std::to_string(id++) + ", 'a')",
+                              std::string("--format=") + format});
+    EXPECT_EQ(MaskTime(changed.out), "1 row affected\nExecution time: N ms\n");
+    EXPECT_EQ(changed.status, 0) << changed.err;
+  }
+}
+
+// A text that changes rows and then selects gives both a count and a cursor:
+// the rows printed as CSV or JSON stay data, without a time line.
+TEST_F(ZcliTables, NoTimeLineJoinsMachineOutputAfterAChange) {
+  ProgramRun csv =
+      run({"--command=INSERT INTO t VALUES (3, NULL); SELECT name FROM t WHERE id = 3", "--format=csv"});
+  EXPECT_EQ(csv.out, "name\n\n");
+  ProgramRun json =
+      run({"--command=INSERT INTO t VALUES (4, 'NULL'); SELECT name FROM t WHERE id >= 3", "--format=json"});
+  EXPECT_EQ(json.out, "[\n  {\"name\": null},\n  {\"name\": \"NULL\"}\n]\n");
+  ProgramRun table = run({"--command=INSERT INTO t VALUES (5, 'x'); SELECT id FROM t WHERE id = 5"});
+  EXPECT_EQ(MaskTime(table.out), "+----+\n| id |\n+----+\n| 5  |\n+----+\n(1 row)\nExecution time: N ms\n")
+      << table.err;
+}
+
+TEST_F(ZcliTables, StatementsBeforeAFailureStayWritten) {
+  ProgramRun failed = run({"--command=INSERT INTO t VALUES (5, 'kept'); INSERT INTO nosuch VALUES (1)"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err.rfind("zcli: 0x", 0), 0u) << failed.err;
+  ProgramRun after = run({"--command=SELECT name FROM t WHERE id = 5", "--format=csv"});
+  EXPECT_EQ(after.out, "name\nkept\n") << after.err;
+}
+
+TEST_F(ZcliTables, ReadOnlyRefusesChanges) {
+  ProgramRun refused = run({"--read-only", "--command=INSERT INTO t VALUES (6, 'no')"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err.rfind("zcli: 0x", 0), 0u) << refused.err;
+  ProgramRun after = run({"--command=SELECT id FROM t", "--format=csv"});
+  EXPECT_EQ(after.out, "id\n1\n2\n");
+}
+
+TEST_F(ZcliTables, TheConsoleRunsStatementsInTurn) {
+  ProgramRun console =
+      mFolder.run({"--database=db.zdb", "--interactive=true", "--format=csv"}, {},
+                  "INSERT INTO t\nVALUES (7, 'x');\nSELECT id FROM t\nWHERE id = 7;\nquit\n");
+  EXPECT_EQ(MaskTime(console.out), "1 row affected\nExecution time: N ms\nid\n7\n");
+  EXPECT_EQ(console.status, 0) << console.err;
+}
+
+}  // namespace
+}  // namespace tqr::test

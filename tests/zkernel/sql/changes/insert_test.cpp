@@ -1,0 +1,106 @@
+// What SQL files cannot see of INSERT: the count a statement reports (which
+// adds over the statements of one text), and the rows a database built
+// through SQL keeps when it is opened again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::test {
+namespace {
+
+// An SQL database on disk in a folder of the test's own.
+class InsertTest : public ::testing::Test {
+ protected:
+  InsertTest() { Open(true); }
+  ~InsertTest() override { Close(); }
+
+  void Open(bool create) {
+    mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    I_DatabaseEx& kernel = Kernel();
+    kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "insert.zdb").c_str())));
+    if (create)
+      kernel.Create();
+    else
+      kernel.Open();
+  }
+  void Close() {
+    StGlobalEngineLock lock;
+    if (mSql && Kernel().get_IsOpen()) Kernel().Close();
+    mSql = nullptr;
+  }
+  I_DatabaseEx& Kernel() const {
+    return *static_cast<zsql::I_SqlDatabaseEx*>(mSql.get())->get_DatabaseObject();
+  }
+  uint32_t Execute(char16_t const* text) const { return mSql->SqlExecute(String(text)); }
+  std::vector<int64_t> Column(char16_t const* query) const {
+    std::vector<int64_t> values;
+    smart_ptr<zsql::I_Cursor> cursor =
+        mSql->SqlSelect(String(query), zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
+      values.push_back(cursor->get_Field(1)->get_IsNull() ? -1
+                                                          : cursor->get_Field(1)->get_Value()->get_LLong());
+    return values;
+  }
+  void MakeTable() const { Execute(u"CREATE TABLE t (a LONG, b LONG)"); }
+
+  TempFolder mFolder;
+  smart_ptr<zsql::I_SqlDatabase> mSql;
+};
+
+TEST_F(InsertTest, TheStatementReportsTheRecordsItAdded) {
+  struct Case {
+    char16_t const* text;
+    uint32_t count;
+  };
+  Case const cases[] = {
+      {u"INSERT INTO t VALUES (1, 2), (3, 4)", 2},
+      {u"INSERT INTO t (b) VALUES (5)", 1},
+      {u"INSERT INTO t DEFAULT VALUES", 1},
+      {u"INSERT INTO t SELECT a, b FROM t WHERE a IS NOT NULL", 2},
+      {u"INSERT INTO t SELECT a, b FROM t WHERE a > 100", 0},
+      // The counts of one text's statements add up.
+      {u"INSERT INTO t VALUES (7, 8); INSERT INTO t (a) VALUES (9), (10)", 3},
+      {u"INSERT INTO t VALUES (11, 12) RETURNING a INTO @x", 1},
+  };
+  MakeTable();
+  uint32_t total = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(Execute(c.text), c.count);
+    total += c.count;
+  }
+  EXPECT_EQ(Column(u"SELECT a FROM t").size(), total);
+}
+
+TEST_F(InsertTest, ARowTooWideWritesNothing) {
+  MakeTable();
+  EXPECT_EQ(ErrorOf([&] { Execute(u"INSERT INTO t VALUES (1, 2), (3, 4, 5)"); }), 0x21502u);
+  EXPECT_TRUE(Column(u"SELECT a FROM t").empty());
+}
+
+TEST_F(InsertTest, ADatabaseBuiltThroughSqlReopensWithItsRows) {
+  MakeTable();
+  Execute(u"CREATE INDEX ia ON t (a)");
+  ASSERT_EQ(Execute(u"INSERT INTO t VALUES (1, 10), (2, 20), (NULL, 30)"), 3u);
+  Close();
+  Open(false);
+  EXPECT_EQ(Column(u"SELECT a FROM t ORDER BY b"), (std::vector<int64_t>{1, 2, -1}));
+  EXPECT_EQ(Column(u"SELECT b FROM t WHERE a = 2"), (std::vector<int64_t>{20}));
+  // Rows added after the reopening join those kept.
+  ASSERT_EQ(Execute(u"INSERT INTO t (a) VALUES (2)"), 1u);
+  EXPECT_EQ(Column(u"SELECT b FROM t WHERE a = 2 ORDER BY b"), (std::vector<int64_t>{-1, 20}));
+}
+
+}  // namespace
+}  // namespace tqr::test

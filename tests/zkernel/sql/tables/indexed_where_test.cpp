@@ -1,0 +1,59 @@
+// A WHERE over one table is planned: with an index on the field, an equality
+// with a constant searches the index (the statement's EXPLAIN tells so), and
+// the rows are those a scan finds.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zshared/values/sql/query_result.h"
+
+namespace tqr::test {
+namespace {
+
+class IndexedWhere : public SqlSessionTest {
+ protected:
+  // The first column of every row, and the statement's EXPLAIN text.
+  std::vector<int64_t> Run(char16_t const* query, std::string& explain) const {
+    smart_ptr<zsql::QueryResult> result =
+        mSql->SqlQueryEx(String(query), zsql::kQueryOption_Tunes, zsql::kCursor_Server, zsql::kLock_NoLocks,
+                         zsql::kDirection_Random, nullptr);
+    explain.clear();
+    for (uint32_t i = 1; result->get_Tunes() && i <= result->get_Tunes()->get_Count(); ++i)
+      explain += result->get_Tunes()->get_ItemAt(i).getBufferUtf8();
+    std::vector<int64_t> values;
+    smart_ptr<zsql::I_Cursor> cursor = result->get_AsCursor();
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord())
+      values.push_back(cursor->get_Field(1)->get_Value()->get_LLong());
+    return values;
+  }
+};
+
+TEST_F(IndexedWhere, AnEqualityUsesTheIndexAndFindsWhatAScanFinds) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (f LONG, n LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (5, 1), (3, 2), (5, 3), (NULL, 4), (7, 5)"));
+  char16_t const* const queries[] = {u"SELECT n FROM t WHERE f = 5 ORDER BY n",
+                                     u"SELECT n FROM t WHERE f >= 3 AND f < 7 ORDER BY n",
+                                     u"SELECT n FROM t WHERE 5 = f ORDER BY n"};
+  std::vector<std::vector<int64_t>> scanned;
+  std::string explain;
+  for (char16_t const* query : queries) {
+    scanned.push_back(Run(query, explain));
+    EXPECT_EQ(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+  }
+  EXPECT_EQ(scanned[0], (std::vector<int64_t>{1, 3}));
+  mSql->SqlExecute(String(u"CREATE INDEX i ON t (f)"));
+  for (size_t i = 0; i < std::size(queries); ++i) {
+    SCOPED_TRACE(String(queries[i]).getBufferUtf8());
+    EXPECT_EQ(Run(queries[i], explain), scanned[i]);
+    if (i == 0) {
+      EXPECT_NE(explain.find("FindValue(5)"), std::string::npos) << explain;
+      EXPECT_NE(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tqr::test

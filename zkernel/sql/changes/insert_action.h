@@ -1,0 +1,140 @@
+// The sources of INSERT: the rows an INSERT statement adds and how it adds
+// them. Node_Insert_Action holds the machinery every source shares (blanking
+// the record buffer, filling its fields from a row of expressions or from a
+// query's record, adding it); its three sources are DEFAULT VALUES, a source
+// with a column list, and a source over every field of the table.
+//
+// A VALUES source checks every row's width when it is prepared, so a row too
+// wide or too narrow fails before anything is written; a query source's
+// width is only known when it runs, and is checked then, before its first
+// record is added.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/sets/array_set.h"
+
+namespace tqr::zsql {
+
+class Node_Insert_Action : public SqlNode {
+ public:
+  // Equal counts pass; more values fail with xCardinalitySQLError
+  // ERR_TOO_MUCH_VALUES, fewer with ERR_TOO_FEW_VALUES.
+  static void CheckValueCount(uint32_t values, uint32_t columns);
+
+  // Whether a target field holds raw data (BLOB, Picture, Sound, Movie):
+  // such a record is blanked for update, so that the raw data starts empty.
+  virtual void DetectBlobTargets() {}
+
+  // Runs the action while collecting the ids of the records it adds.
+  smart_ptr<ArraySet> ExecuteCollecting(SqlEnvironment& environment, Node_Explain* explain);
+
+  // A statement that fails adds nothing: the records a run added so far are
+  // taken out again, without triggers, last first.
+  void BeginRun() { mAddedThisRun.clear(); }
+  void UndoRun();
+
+  // Set by the statement before the action is prepared.
+  smart_ptr<I_Table> mTable;
+
+ protected:
+  Node_Insert_Action() = default;
+  Node_Insert_Action(Node_Insert_Action const& other) : I_Unknown(other), SqlNode(other) {}
+
+  // The table's database must be open and writable.
+  void CheckWritable() const;
+  // Adds one row of expressions (null for none); `columns` empty means every
+  // field in order. Answers 1.
+  uint32_t InsertRow(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const* row);
+  // Runs the query and adds each of its records; answers the count.
+  uint32_t InsertFromQuery(SqlEnvironment& environment, std::vector<smart_ptr<I_Field>> const& columns,
+                           Node_QueryExpr& query, Node_Explain* explain);
+  void AddRecord();
+  // The EXPLAIN entry of a run: the rows added, after the count is added to
+  // the environment's.
+  void Finish(SqlEnvironment& environment, uint32_t added, Node_Explain* entry, char16_t const* text) const;
+
+  I_Field* TargetField(std::vector<smart_ptr<I_Field>> const& columns, uint32_t position) const;
+  static bool IsBlobLike(uint32_t type);
+
+  bool mPartialRow = true;
+  bool mBlobTargets = true;
+
+ private:
+  void BlankRecord(std::vector<smart_ptr<I_Field>> const& columns);
+  void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row);
+  void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
+
+  smart_ptr<ArraySet> mCollected;
+  std::vector<uint32_t> mAddedThisRun;
+};
+
+// INSERT INTO t DEFAULT VALUES: one record of the table's blank values.
+class Node_Insert_Default final : public Node_Insert_Action {
+ public:
+  Node_Insert_Default() = default;
+  smart_ptr<I_Node> Clone() const override { return new Node_Insert_Default(*this); }
+  void Print(I_OStream& stream) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  Node_Insert_Default(Node_Insert_Default const& other) : I_Unknown(other), Node_Insert_Action(other) {}
+};
+
+// The rows of a source: VALUES rows (taken from a VALUES query at
+// preparation) or a query that runs at every execution.
+class Node_Insert_Rows : public Node_Insert_Action {
+ public:
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  void DetectBlobTargets() override;
+
+  // The written column names (field descriptions); empty for every field.
+  smart_ptr<ArrayOfENodes> mColumnNames;
+  smart_ptr<Node_QueryExpr> mQuery;
+  smart_ptr<ArrayOfENodeRows> mRows;
+
+ protected:
+  Node_Insert_Rows(smart_ptr<ArrayOfENodes> columns, smart_ptr<Node_QueryExpr> query);
+  Node_Insert_Rows(Node_Insert_Rows const& other);
+  void PrintRows(I_OStream& stream, char const* title);
+
+ private:
+  void BindColumns();
+
+  std::vector<smart_ptr<I_Field>> mColumns;
+};
+
+// INSERT INTO t (a, b, ...) source.
+class Node_Insert_Columns_Source final : public Node_Insert_Rows {
+ public:
+  Node_Insert_Columns_Source(smart_ptr<ArrayOfENodes> columns, smart_ptr<Node_QueryExpr> query)
+      : Node_Insert_Rows(std::move(columns), std::move(query)) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_Insert_Columns_Source(*this); }
+  void Print(I_OStream& stream) override { PrintRows(stream, "Columns_Query"); }
+
+ private:
+  Node_Insert_Columns_Source(Node_Insert_Columns_Source const& other)
+      : I_Unknown(other), Node_Insert_Rows(other) {}
+};
+
+// INSERT INTO t source: every field of the table in order.
+class Node_Insert_Source final : public Node_Insert_Rows {
+ public:
+  explicit Node_Insert_Source(smart_ptr<Node_QueryExpr> query)
+      : Node_Insert_Rows(nullptr, std::move(query)) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_Insert_Source(*this); }
+  void Print(I_OStream& stream) override { PrintRows(stream, "Query"); }
+
+ private:
+  Node_Insert_Source(Node_Insert_Source const& other) : I_Unknown(other), Node_Insert_Rows(other) {}
+};
+
+}  // namespace tqr::zsql

@@ -1,0 +1,167 @@
+#include "zkernel/sql/definitions/field_definition.h"
+
+#include <utility>
+
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/type_names.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+void Add(PropertyContainer& properties, I_Property* property) {
+  properties.Add(smart_ptr<I_Property>(property));
+}
+
+bool IsNameStart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+         c > 0x7F;
+}
+
+void PrintFlag(I_OStream& stream, bool set, char const* label) {
+  if (set) PrintNodeValue(stream, 1, label);
+}
+
+}  // namespace
+
+Node_FieldDef::Node_FieldDef(String name, smart_ptr<ENode_TypeDef> type)
+    : mName(std::move(name)), mType(std::move(type)) {}
+
+Node_FieldDef::Node_FieldDef(Node_FieldDef const& other)
+    : I_Unknown(other),
+      SqlNode(other),
+      mDefault(other.mDefault ? other.mDefault->CloneENode() : nullptr),
+      mAutoIncrement(other.mAutoIncrement),
+      mCompressed(other.mCompressed),
+      mNotNull(other.mNotNull),
+      mTemporary(other.mTemporary),
+      mWords(other.mWords),
+      mHashed(other.mHashed),
+      mName(other.mName),
+      mTypeCode(other.mTypeCode),
+      mTable(other.mTable) {
+  if (other.mType) mType = smart_ptr<ENode_TypeDef>(dynamic_cast<ENode_TypeDef*>(other.mType->Clone().get()));
+}
+
+smart_ptr<I_Node> Node_FieldDef::Clone() const {
+  return smart_ptr<I_Node>(new Node_FieldDef(*this));
+}
+
+void Node_FieldDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "column_definition");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintParsedNode(stream, mType.get());
+  PrintParsedNode(stream, mDefault.get());
+  PrintFlag(stream, mNotNull, "mNotNull");
+  PrintFlag(stream, mWords, "mWords");
+  PrintFlag(stream, mHashed, "mHashed");
+  PrintFlag(stream, mCompressed, "mCompressed");
+  PrintFlag(stream, mAutoIncrement, "mAutoIncrement");
+  PrintFlag(stream, mTemporary, "Temporary");
+  stream.IndentLeft();
+}
+
+void Node_FieldDef::PreprocessSql(SqlEnvironment& environment) {
+  uint32_t const written = mType ? mType->mDataType : 0;
+  switch (written) {
+    case kTypeSerial32:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SERIAL32");
+    case kTypeSerial64:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SERIAL64");
+    case kTypeUserDefined:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Columns of user-defined types");
+    default:
+      break;
+  }
+  mTypeCode = static_cast<uint16_t>(written);
+
+  if (mName.isEmpty() || static_cast<uint32_t>(mName.length()) > kMaxNameLength ||
+      !IsNameStart(mName.charAt(0)))
+    throw xFieldError(ERR_FIELD_BAD_NAME, mName.c_str());
+  if (mTypeCode == kTypeEmpty)
+    throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), TypeCode2String(kTypeEmpty).c_str());
+
+  if (mDefault) {
+    if (mDefault->get_Stability() != kStability_Constant)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
+    if (smart_ptr<I_ENode> replacement = mDefault->Preprocess(&environment))
+      mDefault = std::move(replacement);
+  }
+}
+
+uint16_t Node_FieldDef::MakeFlags() const {
+  uint16_t flags = 0;
+  if (!mNotNull) flags |= kFieldFlagNullable;
+  if (mWords) flags |= kFieldFlagIndexByWords;
+  if (mCompressed) flags |= kFieldFlagCompressed;
+  if (mAutoIncrement) flags |= kFieldFlagIdentity;
+  if (mTemporary) flags |= kFieldFlagTemporary;
+  if (mHashed) flags |= kFieldFlagIndexHashed;
+  return flags;
+}
+
+uint32_t Node_FieldDef::get_CreationType() const {
+  return mType && mType->mArrayItemsCount != 0 ? kTypeArray : mTypeCode;
+}
+
+smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  if (!mType) return properties;
+  if (mType->mArrayItemsCount != 0) {
+    Add(*properties, new Prop_ArrayItemType(mTypeCode));
+    Add(*properties, new Prop_ArrayItemCount(mType->mArrayItemsCount));
+    return properties;
+  }
+  switch (mTypeCode) {
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDecimal:
+      if (mType->mPrecision != 0) Add(*properties, new Prop_Precision(mType->mPrecision));
+      if (mType->mScale != 0) Add(*properties, new Prop_Scale(mType->mScale));
+      break;
+    case kTypeString:
+    case kTypeVarChar:
+      if (mType->mLength != 0) Add(*properties, new Prop_MaxLen(mType->mLength));
+      break;
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+      Add(*properties, new Prop_MaxLen(mType->mLength));
+      break;
+    case kTypeBLOB:
+    case kTypeText:
+    case kTypePicture:
+    case kTypeSound:
+      Add(*properties, new Prop_SegmentSize(mType->mLength));
+      break;
+    default:
+      break;
+  }
+  return properties;
+}
+
+void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  if (!mTable) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "column definition without a table");
+  smart_ptr<I_Field> field = mTable->CreateField(mName, get_CreationType(), MakeFlags(), MakeProperties());
+  if (field && mDefault) ApplyDefault(*field);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_FieldDef::ApplyDefault(I_Field& field) const {
+  smart_ptr<I_Value> own = field.get_Value();
+  if (!own) return;
+  // A value of the field's own type, so that the default converts once, here.
+  smart_ptr<I_Value> value = own->Clone(false);
+  EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
+  field.put_DefaultValue(std::move(value));
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,75 @@
+// One column definition of CREATE TABLE: the field's name, its type as
+// written, the options that stay with the field (NOT NULL, DEFAULT, WORDS,
+// HASH, COMPRESSED, TEMPORARY, AUTOINCREMENT) and the table it is made in.
+// The options that are constraints (UNIQUE, INDEXED, PRIMARY KEY) are table
+// constraints beside it. Preparation checks the definition without touching
+// the database; execution creates the field and gives it its default.
+//
+// Calculated columns (METHOD), SERIAL32 and SERIAL64, and columns of
+// user-defined types are refused when prepared, never made as something else.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr::zsql {
+
+class Node_FieldDef final : public SqlNode {
+ public:
+  // The longest field name a definition may give.
+  static constexpr uint32_t kMaxNameLength = 128;
+
+  Node_FieldDef(String name, smart_ptr<ENode_TypeDef> type);
+
+  smart_ptr<I_Node> Clone() const override;
+  void Print(I_OStream& stream) override;
+
+  // The type (arrays and the refused kinds aside) must be known, the name
+  // well formed (xFieldError ERR_FIELD_BAD_NAME), a default constant
+  // (xFeatureError "Result of not-const expression as a default value").
+  void PreprocessSql(SqlEnvironment& environment) override;
+  // Creates the field in the table set with put_Table, then its default.
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+  // The creation flags of the field (I_Table::CreateField).
+  uint16_t MakeFlags() const;
+  // The options of the field's type: lengths, precision, array items.
+  smart_ptr<PropertyContainer> MakeProperties() const;
+  // The value type code the field is created with.
+  uint32_t get_CreationType() const;
+
+  void put_Table(smart_ptr<I_Table> table) { mTable = std::move(table); }
+  String const& get_Name() const { return mName; }
+  ENode_TypeDef const* get_Type() const { return mType.get(); }
+
+  smart_ptr<I_ENode> mDefault;
+  bool mAutoIncrement = false;
+  bool mCompressed = false;
+  bool mNotNull = false;
+  bool mTemporary = false;
+  bool mWords = false;
+  bool mHashed = false;
+
+ private:
+  Node_FieldDef(Node_FieldDef const& other);
+
+  void ApplyDefault(I_Field& field) const;
+
+  String mName;
+  smart_ptr<ENode_TypeDef> mType;
+  // Resolved by preparation; 0 before.
+  uint16_t mTypeCode = 0;
+  smart_ptr<I_Table> mTable;
+};
+
+using FieldDefList = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;
+
+}  // namespace tqr::zsql

@@ -1,0 +1,129 @@
+#include "zkernel/sql/definitions/index_actions.h"
+
+#include <utility>
+
+#include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/access/indexes/i_index.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+Table* TableObjectOf(I_Table* table) {
+  auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  return dynamic_cast<Table*>(face);
+}
+
+}  // namespace
+
+// ---- ADD constraints
+
+Node_Alter_AddConstraints::Node_Alter_AddConstraints(smart_ptr<ConstraintList> constraints)
+    : mConstraints(constraints ? std::move(constraints) : smart_ptr<ConstraintList>(new ConstraintList())) {}
+
+Node_Alter_AddConstraints::Node_Alter_AddConstraints(Node_Alter_AddConstraints const& other)
+    : I_Unknown(other), Node_AlterAction(other), mConstraints(new ConstraintList()) {
+  for (uint32_t i = 1; i <= other.mConstraints->get_Count(); ++i) {
+    Node_Tbl_Constraint* constraint = other.mConstraints->get_ItemAt(i).get();
+    mConstraints->AddItem(smart_ptr<Node_Tbl_Constraint>(
+        constraint ? dynamic_cast<Node_Tbl_Constraint*>(constraint->Clone().get()) : nullptr));
+  }
+}
+
+smart_ptr<I_Node> Node_Alter_AddConstraints::Clone() const {
+  return smart_ptr<I_Node>(new Node_Alter_AddConstraints(*this));
+}
+
+void Node_Alter_AddConstraints::Print(I_OStream& stream) {
+  PrintNodeText(stream, "AddConstraints");
+  stream.IndentRight();
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    PrintParsedNode(stream, mConstraints->get_ItemAt(i).get());
+  stream.IndentLeft();
+}
+
+void Node_Alter_AddConstraints::put_Table(smart_ptr<I_Table> table) {
+  PutTable(*mConstraints, table);
+  Node_AlterAction::put_Table(std::move(table));
+}
+
+void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& environment) {
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->PreprocessSql(environment);
+}
+
+void Node_Alter_AddConstraints::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->Execute(environment, explain);
+}
+
+// ---- DROP INDEX
+
+void Node_Alter_DropIndex::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Drop Index");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  stream.IndentLeft();
+}
+
+void Node_Alter_DropIndex::Execute(SqlEnvironment& environment, Node_Explain*) {
+  environment.mQueryFlags |= kSchemaWasModified;
+  I_DatabaseEx* database =
+      environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+  smart_ptr<I_Index> index;
+  if (database) {
+    StWarningsModeSaver quiet;
+    index = database->get_Index(mName);
+  }
+  if (index && (DropCompoundIndex(*index) || DropFieldIndex(*index))) return;
+  throw xIndexError(ERR_INDEX_NOT_FOUND, mName.c_str());
+}
+
+bool Node_Alter_DropIndex::DropCompoundIndex(I_Index const& index) const {
+  Table* table = TableObjectOf(mTable.get());
+  if (!table) return false;
+  for (uint32_t i = 1; i <= table->get_CompoundIndexCount(); ++i) {
+    if (table->get_CompoundIndex(i).get() != &index) continue;
+    table->DropCompoundIndex(&index);
+    return true;
+  }
+  return false;
+}
+
+bool Node_Alter_DropIndex::DropFieldIndex(I_Index const& index) const {
+  Table* table = TableObjectOf(mTable.get());
+  if (!table) return false;
+  for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
+    auto* field = dynamic_cast<I_FieldEx*>(table->get_FieldPtr(position));
+    smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
+    if (!storage || storage->get_Index(false) != &index) continue;
+    if (index.get_IsUniqueIndex()) {
+      // The key that the unique index enforces goes with it.
+      for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
+        I_Constraint* constraint = table->get_ConstraintAt(i);
+        EConstraintKind const kind = constraint ? constraint->get_Kind() : kConstraint_Undefined;
+        if ((kind != kConstraint_PrimaryKey && kind != kConstraint_Unique) ||
+            constraint->get_Index() != &index)
+          continue;
+        table->RemoveConstraint(constraint);
+        break;
+      }
+    }
+    field->put_Indexed(false);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,74 @@
+#include "zkernel/sql/planner/where_condition.h"
+
+#include <utility>
+
+#include "zkernel/sql/planner/plan_context.h"
+#include "zkernel/sql/planner/plan_node.h"
+#include "zkernel/sql/planner/where_resolver.h"
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/truth_tests.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr {
+
+namespace {
+
+smart_ptr<ENode_Pred> AsPredicate(smart_ptr<I_ENode> node) {
+  if (!node) return nullptr;
+  if (auto* predicate = dynamic_cast<ENode_Pred*>(node.get())) return smart_ptr<ENode_Pred>(predicate);
+  return smart_ptr<ENode_Pred>(new ENode_Pred_Expr(std::move(node)));
+}
+
+}  // namespace
+
+WhereCondition::WhereCondition() = default;
+
+WhereCondition::WhereCondition(smart_ptr<I_Table> table, smart_ptr<I_ENode> predicate)
+    : mTable(std::move(table)), mPredicate(AsPredicate(std::move(predicate))) {}
+
+WhereCondition::~WhereCondition() {
+  mPlan.reset();
+  mPredicate = nullptr;
+  mTable = nullptr;
+}
+
+WhereCondition::WhereCondition(WhereCondition&& other) noexcept = default;
+WhereCondition& WhereCondition::operator=(WhereCondition&& other) noexcept = default;
+
+void WhereCondition::Assign(smart_ptr<I_Table> table, smart_ptr<I_ENode> predicate) {
+  mPlan.reset();
+  mPredicate = AsPredicate(std::move(predicate));
+  mTable = std::move(table);
+}
+
+void WhereCondition::BuildPlan() {
+  if (!mPredicate) {
+    mPlan.reset();
+    return;
+  }
+  WhereResolver resolver(mTable.get(), mPredicate, std::make_unique<PlanContext>(mTable.get()));
+  smart_ptr<PNode> root = resolver.Resolve(mPredicate.get());
+  std::unique_ptr<PlanContext> plan = resolver.TakeContext();
+  plan->put_Root(std::move(root));
+  mPlan = std::move(plan);
+}
+
+void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent) {
+  StGlobalEngineLock lock;
+  result = nullptr;
+  if (!condition.get_Table()) return;
+  smart_ptr<Node_Explain> entry;
+  if (explainParent)
+    entry = Node_Explain::AddEntry(explainParent, u"Table", condition.get_Table()->get_Name());
+  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
+  PlanContext* plan = condition.get_Plan();
+  if (plan && plan->get_Root()) result = plan->get_Root()->Find(nullptr, entry.get());
+  if (result && result->get_IsEmpty()) result = nullptr;
+  if (entry) {
+    entry->Finish(u"resolve WHERE statement");
+    entry->mRows = result ? result->get_Count() : 0;
+    entry->mHasRows = true;
+  }
+}
+
+}  // namespace tqr

@@ -1,0 +1,425 @@
+#include "zkernel/sql/planner/where_resolver.h"
+
+#include <utility>
+
+#include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/fields/enode_pointed_field.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/planner/field_nodes.h"
+#include "zkernel/sql/planner/logic_nodes.h"
+#include "zkernel/sql/planner/plan_context.h"
+#include "zkernel/sql/planner/scan_node.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/membership/between.h"
+#include "zkernel/sql/predicates/membership/in_list.h"
+#include "zkernel/sql/predicates/membership/is_null.h"
+#include "zkernel/sql/predicates/pattern/like_predicates.h"
+#include "zkernel/sql/predicates/pattern/regex_predicate.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+namespace {
+
+bool IsConstant(I_ENode const* node) {
+  return node && node->get_Stability() == kStability_Constant;
+}
+
+bool IsTextField(I_FieldEx& field) {
+  return field.QueryInterface(kIID_FldString) != nullptr;
+}
+
+// Whether the field's searches and the predicate read the constant alike:
+// the same kind of value (an integer also for a fraction field), and a
+// value that survives the trip into the field's type and back unchanged.
+bool ReadsAlike(I_FieldEx& field, I_Value const& constant) {
+  const I_ENode::ResultType fieldKind = FieldTypeToResultType(field.get_Type());
+  const I_ENode::ResultType constantKind = FieldTypeToResultType(constant.get_Type());
+  switch (fieldKind) {
+    case I_ENode::kResult_INT:
+    case I_ENode::kResult_STRING:
+    case I_ENode::kResult_DATE:
+    case I_ENode::kResult_TIME:
+    case I_ENode::kResult_DATETIME:
+      if (constantKind != fieldKind) return false;
+      break;
+    case I_ENode::kResult_DOUBLE:
+      if (constantKind != I_ENode::kResult_DOUBLE && constantKind != I_ENode::kResult_INT) return false;
+      break;
+    default:
+      return false;
+  }
+  try {
+    smart_ptr<I_Value> fieldValue = field.get_Value();
+    if (!fieldValue) return false;
+    smart_ptr<I_Value> converted = fieldValue->Clone(false);
+    converted->Assign(constant);
+    if (converted->get_IsNull()) return false;
+    smart_ptr<I_Value> back = constant.Clone(false);
+    back->Assign(*converted);
+    return !back->get_IsNull() && constant.Compare(*back) == 0 &&
+           (constantKind != I_ENode::kResult_STRING || constant.get_String(-1) == back->get_String(-1));
+  } catch (xException const&) {
+    return false;
+  }
+}
+
+// The constant's value when a field search on the field can take it; null
+// when the predicate must be scanned instead.
+smart_ptr<I_Value> SearchConstant(I_FieldEx& field, I_ENode* node) {
+  if (!IsConstant(node)) return nullptr;
+  smart_ptr<I_Value> value = node->get_Value();
+  if (!value || value->get_IsNull() || node->get_IsNull()) return nullptr;
+  return ReadsAlike(field, *value) ? value : nullptr;
+}
+
+// A text constant for the text searches: not NULL, not empty.
+smart_ptr<I_Value> TextConstant(I_FieldEx& field, I_ENode* node, String& text) {
+  if (!IsConstant(node)) return nullptr;
+  text = node->get_String(0, -1);
+  if (node->get_IsNull() || text.isEmpty()) return nullptr;
+  smart_ptr<I_Value> fieldValue = field.get_Value();
+  if (!fieldValue) return nullptr;
+  smart_ptr<I_Value> value = fieldValue->Clone(true);
+  value->put_String(text);
+  return value->get_String(-1) == text ? value : nullptr;
+}
+
+smart_ptr<Range> MakeRange(bool leftIncluded, smart_ptr<I_Value> const& left, smart_ptr<I_Value> const& right,
+                           bool rightIncluded) {
+  return smart_ptr<Range>(new Range(leftIncluded, smart_ptr<const I_Value>(left.get()),
+                                    smart_ptr<const I_Value>(right.get()), rightIncluded));
+}
+
+}  // namespace
+
+WhereResolver::WhereResolver(I_Table* table, smart_ptr<ENode_Pred> condition,
+                             std::unique_ptr<PlanContext> context)
+    : mTable(table), mCondition(std::move(condition)), mContext(std::move(context)) {}
+
+WhereResolver::~WhereResolver() {
+  if (mContext) mContext->put_Root(nullptr);
+}
+
+std::unique_ptr<PlanContext> WhereResolver::TakeContext() {
+  return std::move(mContext);
+}
+
+I_ENode* WhereResolver::get_Condition() const {
+  return mCondition.get();
+}
+
+smart_ptr<PNode> WhereResolver::Scan(I_ENode& predicate) {
+  return smart_ptr<PNode>(
+      new PNode_Scan(mContext.get(), smart_ptr<I_ENode>(&predicate), PNode_Scan::kColumn));
+}
+
+smart_ptr<PNode> WhereResolver::Negated(smart_ptr<PNode> node, bool negate) {
+  if (!negate || !node) return node;
+  // The operand is a field node: the field's inversion needs no predicate.
+  return smart_ptr<PNode>(new PNode_Not(mContext.get(), std::move(node), nullptr));
+}
+
+WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
+  FieldOperand found;
+  if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(operand)) {
+    auto* target = dynamic_cast<ENode_Field*>(pointed->get_TargetNode());
+    if (!target || target->get_Referencing() != kTriggerReferencing_None || !target->get_BoundField())
+      return found;
+    found.field = target->get_BoundField();
+    found.pointed = pointed;
+    return found;
+  }
+  auto* reference = dynamic_cast<ENode_Field*>(operand);
+  if (!reference || reference->get_Referencing() != kTriggerReferencing_None) return found;
+  I_FieldEx* field = reference->get_BoundField();
+  if (field && field->get_TablePtr() == mTable) found.field = field;
+  return found;
+}
+
+smart_ptr<PNode> WhereResolver::WrapPointedField(smart_ptr<PNode> node, FieldOperand const& operand) {
+  if (!operand.pointed || !node) return node;
+  smart_ptr<ArrayOfPointedOperations> path(operand.pointed->get_Links());
+  return smart_ptr<PNode>(new PNode_Field_Point(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
+                                                std::move(node), std::move(path),
+                                                operand.field->get_Table()));
+}
+
+smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
+  if (!node) return nullptr;
+  auto* predicate = dynamic_cast<ENode_Pred*>(node);
+  // An expression where a condition stands is scanned as its truth: the
+  // plan must not lose it.
+  if (!predicate) return Scan(*node);
+  predicate->ResetSearchState();
+  if (IsConstant(predicate)) {
+    if (TruthOf(*predicate, 0) == kTruth_True) return smart_ptr<PNode>(new PNode_Select_All(mContext.get()));
+    return smart_ptr<PNode>(new PNode_Select_None(mContext.get()));
+  }
+  auto* kernel = mTable ? static_cast<I_TableEx*>(mTable->QueryInterface(kIID_TableEx)) : nullptr;
+  if (!kernel || kernel->get_IsIndirect()) return Scan(*predicate);
+  if (smart_ptr<I_Unknown> ready = predicate->MakePlanNode(mTable, nullptr))
+    if (auto* planned = dynamic_cast<PNode*>(ready.get())) return smart_ptr<PNode>(planned);
+
+  const PredicateKind kind = predicate->GetPredicateKind();
+  switch (kind) {
+    case kPred_And:
+      return ResolveAnd(*predicate);
+    case kPred_Or: {
+      // Each operand planned alone, joined by an OR node; grouping the
+      // operands that test one field into one search comes later.
+      smart_ptr<PNode_Pred_Or> any(new PNode_Pred_Or(mContext.get()));
+      for (uint32_t i = 1; i <= predicate->get_ArgCount(); ++i)
+        any->AddOperand(Resolve(predicate->get_Arg(i)));
+      return smart_ptr<PNode>(any.get());
+    }
+    case kPred_Not:
+      return ResolveNot(*predicate);
+    case kPred_Equal:
+      return ResolveEqual(*predicate);
+    case kPred_NotEqual:
+      return ResolveNotEqual(*predicate);
+    case kPred_Less:
+    case kPred_LessEqual:
+    case kPred_GreaterEqual:
+    case kPred_Greater:
+      return ResolveComparison(*predicate, kind);
+    case kPred_IsNull:
+      if (auto* test = dynamic_cast<ENode_Pred_IsNull*>(predicate)) return ResolveIsNull(*test);
+      return Scan(*predicate);
+    case kPred_Between:
+      if (auto* between = dynamic_cast<ENode_Pred_Between*>(predicate)) return ResolveBetween(*between);
+      return Scan(*predicate);
+    case kPred_In:
+      return ResolveIn(*predicate);
+    case kPred_Like:
+    case kPred_ILike:
+      if (auto* like = dynamic_cast<ENode_Pred_Like*>(predicate))
+        return ResolveLike(*like, kind == kPred_ILike);
+      return Scan(*predicate);
+    case kPred_RegEx:
+      if (auto* regex = dynamic_cast<ENode_Pred_RegEx*>(predicate)) return ResolveRegEx(*regex);
+      return Scan(*predicate);
+    default:
+      return Scan(*predicate);
+  }
+}
+
+smart_ptr<PNode> WhereResolver::ResolveAnd(ENode_Pred& predicate) {
+  smart_ptr<PNode_Pred_And> all(new PNode_Pred_And(mContext.get()));
+  for (uint32_t i = 1; i <= predicate.get_ArgCount(); ++i) all->AddOperand(Resolve(predicate.get_Arg(i)));
+  return smart_ptr<PNode>(all.get());
+}
+
+smart_ptr<PNode> WhereResolver::ResolveNot(ENode_Pred& predicate) {
+  I_ENode* operand = predicate.get_Arg(1);
+  smart_ptr<PNode> inner = Resolve(operand);
+  if (!inner) return Scan(predicate);
+  // The operand's predicate decides among the complement's records where
+  // the operand is no field search of this table.
+  smart_ptr<ENode_Pred> negated(dynamic_cast<ENode_Pred*>(operand));
+  if (!negated) return Scan(predicate);
+  return smart_ptr<PNode>(new PNode_Not(mContext.get(), std::move(inner), std::move(negated)));
+}
+
+smart_ptr<PNode> WhereResolver::ResolveEqual(ENode_Pred& predicate) {
+  I_ENode* left = predicate.get_Arg(1);
+  I_ENode* right = predicate.get_Arg(2);
+  if (predicate.get_ArgCount() != 2 || !IsConstant(right)) return Scan(predicate);
+  FieldOperand operand = FieldOf(left);
+  if (operand.field) {
+    smart_ptr<I_Value> value = SearchConstant(*operand.field, right);
+    if (!value) return Scan(predicate);
+    return WrapPointedField(smart_ptr<PNode>(new PNode_Field_Value(
+                                mContext.get(), smart_ptr<I_FieldEx>(operand.field), std::move(value))),
+                            operand);
+  }
+  if (left && left->get_NodeType() == kENode_Function) {
+    switch (left->get_SpecialKind()) {
+      case kSpecial_Prefix:
+        return ResolveLeftEqual(predicate, *left, false);
+      case kSpecial_Right:
+        return ResolveLeftEqual(predicate, *left, true);
+      default:
+        break;
+    }
+  }
+  return Scan(predicate);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveNotEqual(ENode_Pred& predicate) {
+  I_ENode* left = predicate.get_Arg(1);
+  I_ENode* right = predicate.get_Arg(2);
+  if (predicate.get_ArgCount() != 2 || !IsConstant(right)) return Scan(predicate);
+  FieldOperand operand = FieldOf(left);
+  if (operand.field) {
+    smart_ptr<I_Value> value = SearchConstant(*operand.field, right);
+    if (!value) return Scan(predicate);
+    return WrapPointedField(smart_ptr<PNode>(new PNode_Field_NotValue(
+                                mContext.get(), smart_ptr<I_FieldEx>(operand.field), std::move(value))),
+                            operand);
+  }
+  if (left && left->get_NodeType() == kENode_Function && left->get_SpecialKind() == kSpecial_Locate)
+    return ResolveLocate(predicate, *left, *right);
+  return Scan(predicate);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveComparison(ENode_Pred& predicate, int32_t kind) {
+  I_ENode* left = predicate.get_Arg(1);
+  I_ENode* right = predicate.get_Arg(2);
+  if (predicate.get_ArgCount() != 2 || !IsConstant(right)) return Scan(predicate);
+  FieldOperand operand = FieldOf(left);
+  if (operand.field) {
+    smart_ptr<I_Value> value = SearchConstant(*operand.field, right);
+    if (!value) return Scan(predicate);
+    smart_ptr<Range> range;
+    switch (kind) {
+      case kPred_Less:
+        range = MakeRange(false, nullptr, value, false);
+        break;
+      case kPred_LessEqual:
+        range = MakeRange(false, nullptr, value, true);
+        break;
+      case kPred_GreaterEqual:
+        range = MakeRange(true, value, nullptr, false);
+        break;
+      default:
+        range = MakeRange(false, value, nullptr, false);
+        break;
+    }
+    return WrapPointedField(smart_ptr<PNode>(new PNode_Field_Range(
+                                mContext.get(), smart_ptr<I_FieldEx>(operand.field), std::move(range))),
+                            operand);
+  }
+  // locate(S, X) > 0 asks whether X contains S; the other comparisons of a
+  // position are scanned.
+  if (left && left->get_NodeType() == kENode_Function && left->get_SpecialKind() == kSpecial_Locate &&
+      kind == kPred_Greater)
+    return ResolveLocate(predicate, *left, *right);
+  return Scan(predicate);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveBetween(ENode_Pred_Between& predicate) {
+  FieldOperand operand = FieldOf(predicate.get_Arg(1));
+  if (!operand.field || predicate.get_ArgCount() != 3) return Scan(predicate);
+  smart_ptr<I_Value> low = SearchConstant(*operand.field, predicate.get_Arg(2));
+  smart_ptr<I_Value> high = SearchConstant(*operand.field, predicate.get_Arg(3));
+  if (!low || !high) return Scan(predicate);
+  // BETWEEN orders texts by their units, not by the field's collation.
+  if (FieldTypeToResultType(operand.field->get_Type()) == I_ENode::kResult_STRING) return Scan(predicate);
+  smart_ptr<PNode> node(new PNode_Field_Range(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
+                                              MakeRange(true, low, high, true)));
+  return WrapPointedField(Negated(std::move(node), predicate.get_IsNot()), operand);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveIsNull(ENode_Pred_IsNull& predicate) {
+  FieldOperand operand = FieldOf(predicate.get_Arg(1));
+  // A pointed field is also NULL where the path reaches no record, which
+  // no search of the other table finds.
+  if (!operand.field || operand.pointed) return Scan(predicate);
+  return smart_ptr<PNode>(
+      new PNode_Field_IsNull(mContext.get(), smart_ptr<I_FieldEx>(operand.field), predicate.get_IsNot()));
+}
+
+smart_ptr<PNode> WhereResolver::ResolveIn(ENode_Pred& predicate) {
+  auto* in = dynamic_cast<ENode_Pred_In*>(&predicate);
+  if (!in) return Scan(predicate);
+  FieldOperand operand = FieldOf(in->get_Left());
+  if (!operand.field) return Scan(predicate);
+  const uint32_t count = predicate.get_ArgCount();
+  for (uint32_t i = 1; i <= count; ++i)
+    if (!IsConstant(predicate.get_Arg(i))) return Scan(predicate);
+  // A NULL item leaves a record that matches no other item UNKNOWN, which
+  // no search tells from FALSE: such a list is scanned.
+  PlanValues values;
+  values.reserve(10);
+  for (uint32_t i = 1; i <= count; ++i) {
+    smart_ptr<I_Value> value = SearchConstant(*operand.field, predicate.get_Arg(i));
+    if (!value) return Scan(predicate);
+    values.push_back(std::move(value));
+  }
+  if (values.empty()) return Scan(predicate);
+  if (operand.field->get_Type() == kTypeRecID) {
+    if (operand.pointed) return Scan(predicate);
+    return smart_ptr<PNode>(new PNode_RecIDField_In(mContext.get(), smart_ptr<I_FieldEx>(operand.field),
+                                                    std::move(values), in->get_IsNot()));
+  }
+  smart_ptr<PNode> node(
+      new PNode_Field_AV(mContext.get(), smart_ptr<I_FieldEx>(operand.field), std::move(values)));
+  return WrapPointedField(Negated(std::move(node), in->get_IsNot()), operand);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveLike(ENode_Pred_Like& predicate, bool ignoreCase) {
+  FieldOperand operand = FieldOf(predicate.get_Subject());
+  I_ENode* pattern = predicate.get_Pattern();
+  I_ENode* escape = predicate.get_Escape();
+  if (!operand.field || !IsTextField(*operand.field) || !IsConstant(pattern) ||
+      (escape && !IsConstant(escape)))
+    return Scan(predicate);
+  // ILIKE folds case by the collator its preparation found, which need
+  // not be the one the field's own search folds by: it is scanned.
+  if (ignoreCase) return Scan(predicate);
+  smart_ptr<I_Value> value = pattern->get_Value();
+  if (!value || value->get_IsNull() || pattern->get_IsNull() ||
+      FieldTypeToResultType(value->get_Type()) != I_ENode::kResult_STRING)
+    return Scan(predicate);
+  const char16_t unit = predicate.EscapeUnit(0);
+  smart_ptr<I_FieldEx> field(operand.field);
+  smart_ptr<PNode> node = ignoreCase
+                              ? smart_ptr<PNode>(new PNode_Field_ILike(mContext.get(), field, value, unit))
+                              : smart_ptr<PNode>(new PNode_Field_Like(mContext.get(), field, value, unit));
+  return WrapPointedField(Negated(std::move(node), predicate.get_IsNot()), operand);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveRegEx(ENode_Pred_RegEx& predicate) {
+  FieldOperand operand = FieldOf(predicate.get_Arg(1));
+  I_ENode* pattern = predicate.get_Arg(2);
+  if (!operand.field || !IsTextField(*operand.field) || !IsConstant(pattern)) return Scan(predicate);
+  smart_ptr<I_Value> value = pattern->get_Value();
+  if (!value || value->get_IsNull() || pattern->get_IsNull() ||
+      FieldTypeToResultType(value->get_Type()) != I_ENode::kResult_STRING)
+    return Scan(predicate);
+  smart_ptr<PNode> node(new PNode_Field_RegEx(mContext.get(), smart_ptr<I_FieldEx>(operand.field), value));
+  return WrapPointedField(Negated(std::move(node), predicate.get_IsNot()), operand);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveLeftEqual(ENode_Pred& predicate, I_ENode& call, bool fromRight) {
+  FieldOperand operand = FieldOf(call.get_Arg(1));
+  I_ENode* count = call.get_Arg(2);
+  if (!operand.field || !IsTextField(*operand.field) || call.get_ArgCount() != 2 || !IsConstant(count))
+    return Scan(predicate);
+  const int32_t length = count->get_Long(0);
+  if (count->get_IsNull()) return Scan(predicate);
+  String text;
+  smart_ptr<I_Value> value = TextConstant(*operand.field, predicate.get_Arg(2), text);
+  if (!value) return Scan(predicate);
+  // left(X, n) holds at most n units: no longer text equals it. A shorter
+  // one equals it where X is that very text, which the equality scans.
+  if (length < static_cast<int32_t>(text.length()))
+    return smart_ptr<PNode>(new PNode_Select_None(mContext.get()));
+  if (length != static_cast<int32_t>(text.length())) return Scan(predicate);
+  smart_ptr<I_FieldEx> field(operand.field);
+  smart_ptr<PNode> node = fromRight ? smart_ptr<PNode>(new PNode_Field_Right(mContext.get(), field, value))
+                                    : smart_ptr<PNode>(new PNode_Field_Left(mContext.get(), field, value));
+  return WrapPointedField(std::move(node), operand);
+}
+
+smart_ptr<PNode> WhereResolver::ResolveLocate(ENode_Pred& predicate, I_ENode& call, I_ENode& compared) {
+  FieldOperand operand = FieldOf(call.get_Arg(2));
+  if (!operand.field || !IsTextField(*operand.field) || call.get_ArgCount() != 2 || !IsConstant(&compared))
+    return Scan(predicate);
+  const int32_t position = compared.get_Long(0);
+  if (compared.get_IsNull() || position != 0) return Scan(predicate);
+  String text;
+  smart_ptr<I_Value> value = TextConstant(*operand.field, call.get_Arg(1), text);
+  if (!value) return Scan(predicate);
+  return WrapPointedField(
+      smart_ptr<PNode>(new PNode_Field_Contains(mContext.get(), smart_ptr<I_FieldEx>(operand.field), value)),
+      operand);
+}
+
+}  // namespace tqr

@@ -1,0 +1,87 @@
+// The table expression of a SELECT: the FROM items, WHERE, GROUP BY, HAVING
+// and WINDOW. The SELECT node prepares it once per statement (its FROM items
+// register their tables, the WHERE is bound to them) and executes it at every
+// run; a run turns the FROM item and the WHERE into one result table and
+// leaves a cursor over it in the environment.
+//
+// The result over one named table is an indirect table (a list of the base
+// table's record ids, storage kind 4) with the select list's columns, never a
+// copy. Its rows are what the node's WHERE condition selects: the node holds
+// one planned condition and every run resolves it again, so the plan made at
+// the first run is kept for the statement's life.
+//
+// A WHERE that is an equality on a unique field makes a lookup the same
+// environment may repeat cheaply: the next run refreshes the rows of the
+// cursor the environment still keeps, when nobody else holds that cursor,
+// and locks them again; a cursor its caller holds is never touched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zkernel/sql/tables/node_table_ref.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr {
+class Table;
+class Table_Indirect;
+class WhereCondition;
+}  // namespace tqr
+
+namespace tqr::zsql {
+
+class Node_SelectList;
+
+using TableRefArray = ArrayOfSmartPtrs<smart_ptr<Node_TableRef>>;
+
+class Node_TableExpr final : public SqlNode {
+ public:
+  // Any clause may be null.
+  Node_TableExpr(bool fromDistinct, smart_ptr<TableRefArray> from, smart_ptr<I_ENode> where,
+                 smart_ptr<ArrayOfENodes> groupBy, smart_ptr<I_ENode> having);
+  ~Node_TableExpr() override;
+
+  smart_ptr<I_Node> Clone() const override;
+  // "TableExpr", then the present clauses: "FROM" with its items, "WHERE",
+  // "GROUP BY", "HAVING".
+  void Print(I_OStream& stream) override;
+  // The FROM items, then the WHERE against their tables. A WHERE with an
+  // aggregate fails with xSyntaxOrAccessSQLError ERR_AGGREGATIVE_IN_WHERE, one
+  // with a window function with ERR_WINDOW_FUNCTION_IN_WHERE.
+  void PreprocessSql(SqlEnvironment& environment) override;
+  // Builds the result table and the environment's result cursor.
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  void ResetCachedResults() override;
+
+  void PrepareFromList(SqlEnvironment& environment);
+  void PrepareWhere(SqlEnvironment& environment);
+
+  bool mFromDistinct;
+  smart_ptr<TableRefArray> mFrom;
+  smart_ptr<I_ENode> mWhere;
+  smart_ptr<ArrayOfENodes> mGroupBy;
+  smart_ptr<I_ENode> mHaving;
+  bool mSelectDistinct = false;
+  bool mReuseLookup = false;
+  // The owning SELECT's list, given by it during its preparation.
+  smart_ptr<Node_SelectList> mSelectList;
+
+ private:
+  Node_TableExpr(Node_TableExpr const& other);
+
+  Node_Table_NonJoin* get_SingleItem() const;
+  smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);
+  smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain);
+  // The rows of the environment's cursor resolved again; false when that
+  // cursor cannot be refreshed (none, or held by someone else).
+  bool RefreshUniqueLookup(SqlEnvironment& environment, Node_Explain* explain);
+  bool IsUniqueLookup(SqlEnvironment const& environment) const;
+
+  // Shared with the resolvers of the result tables, which may outlive a run.
+  std::shared_ptr<WhereCondition> mCondition;
+};
+
+}  // namespace tqr::zsql
