@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/error_of.h"
@@ -13,6 +16,7 @@
 #include "tools/sqlite/sqlite_api.h"
 #include "tools/sqlite/sqlite_statement.h"
 #include "zkernel/sql/sessions/local_connection.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/sql/engine_databases.h"
 #include "zshared/values/sql/query_result.h"
@@ -260,6 +264,47 @@ TEST_F(SqliteEngine, TheEngineTellsItsVersionAndMemoryPaths) {
   EXPECT_EQ(std::string(engine->get_LibraryVersion()), std::string(sqlite3_libversion()));
   EXPECT_TRUE(engine->IsMemoryPath(Text(":memory:")));
   EXPECT_FALSE(engine->IsMemoryPath(Text("memory.sqlite")));
+}
+
+TEST_F(SqliteEngine, InterruptStopsTheRunningStatementFromAnotherThread) {
+  smart_ptr<I_SqliteDatabase> database = NewDatabase("a.sqlite");
+  std::atomic<bool> done{false};
+  // Asks again and again, so the request cannot come before the statement starts.
+  std::thread interrupter([&] {
+    while (!done) {
+      database->Interrupt();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::string message;
+  try {
+    Run(*database, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
+  } catch (const xException& error) {
+    message = Utf8Of(error.get_ErrorString());
+  }
+  done = true;
+  interrupter.join();
+  EXPECT_NE(message.find("interrupted"), std::string::npos) << message;
+  // The database goes on after the interrupted statement.
+  EXPECT_EQ(Rows(*Run(*database, "SELECT 7")->get_Cursor()), (std::vector<std::vector<std::string>>{{"7"}}));
+}
+
+TEST_F(SqliteEngine, CursorRecordsAreArraysOfTheRowsValues) {
+  smart_ptr<I_SqliteDatabase> database = NewDatabase("a.sqlite");
+  smart_ptr<I_SqliteCursor> cursor = Run(*database, "SELECT 1, NULL UNION ALL SELECT 2, 'b'")->get_Cursor();
+  smart_ptr<I_Unknown> records = GetSqliteExtension()->get_CursorRecords(smart_ptr<I_Unknown>(cursor.get()));
+  using Rows = ArrayOfSmartPtrs<smart_ptr<I_Unknown>>;
+  using Row = ArrayOfSmartPtrs<smart_ptr<I_Value>>;
+  auto* rows = dynamic_cast<Rows*>(records.get());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->get_Count(), 2u);
+  auto* second = dynamic_cast<Row*>(rows->get_ItemAt(2).get());
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->get_Count(), 2u);
+  EXPECT_EQ(second->get_ItemAt(1)->get_LLong(), 2);
+  EXPECT_EQ(Utf8Of(second->get_ItemAt(2)->get_String(-1)), "b");
+  EXPECT_FALSE(dynamic_cast<Row*>(rows->get_ItemAt(1).get())->get_ItemAt(2));
+  EXPECT_FALSE(GetSqliteExtension()->get_CursorRecords(smart_ptr<I_Unknown>(database.get())));
 }
 
 TEST(SqliteBlankText, BlanksCommentsAndSemicolonsOnly) {

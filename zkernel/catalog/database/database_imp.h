@@ -169,6 +169,7 @@ class Database_imp : private DatabaseDestructionLock,
   bool get_RolledBack() const override { return mRolledBack != 0; }
   bool CheckRollback() const override;
 
+  using I_DatabaseEx::LoadDump;
   void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
                 char const* encoding) override;
   void CloneDB(smart_ptr<I_Location> target, bool flag) override;

@@ -60,6 +60,7 @@ class I_DatabaseEx : public I_Database {
 
   // Dumps and clones, through the installed engines; each location named by
   // the caller passes the caller path check first.
+  using I_Database::LoadDump;
   virtual void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
                         char const* encoding) = 0;
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;

@@ -8,8 +8,10 @@
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+#include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/enums/dt_format.h"
 #include "zshared/foundation/enums/enum_types.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/schema/database_anchor.h"
@@ -129,6 +131,21 @@ class I_Database : public I_Unknown {
   // The anchor through which values name this database without keeping it
   // alive; null when the database offers none (values then count it).
   virtual smart_ptr<DatabaseAnchor> get_Anchor() const { return nullptr; }
+
+  // The whole database as a dump file (kind 1 SQL, 2 XML; content 1 the
+  // structure, 2 structure and records, 3 the records) and the load of such
+  // a dump, whose result holds the lists its option bits ask for (1
+  // warnings, 4 outputs). A database whose engine writes no such dump
+  // refuses both as not supported.
+  virtual void Dump(smart_ptr<I_Location> /*dump*/, uint32_t /*kind*/, uint32_t /*content*/,
+                    bool /*formatFlag*/, bool /*flag*/, char const* /*encoding*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Dump");
+  }
+  virtual smart_ptr<DumpResult> LoadDump(uint16_t /*options*/, smart_ptr<I_Location> /*dump*/,
+                                         smart_ptr<I_Location> /*database*/, bool /*flag*/,
+                                         char const* /*encoding*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDump");
+  }
 };
 
 }  // namespace tqr

@@ -75,6 +75,20 @@ class I_SqlDatabase : public I_Unknown {
   // Asks the running text to stop at its next check (from any thread);
   // answers the state found: 0 idle, 1 running, 2 asked already.
   virtual int32_t CancelQuery() = 0;
+
+  // The extended SQL dump: data longer than the inline maximum (and every
+  // string, with the flag) goes into the data file. Its load answers a
+  // result made with the option bits (1 warnings, 4 outputs). A database
+  // without the extended dump refuses both as not supported.
+  virtual void DumpEx(smart_ptr<I_Location> /*dump*/, smart_ptr<I_Location> /*data*/,
+                      uint32_t /*inlineMaximum*/, bool /*externalizeStrings*/, char const* /*encoding*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DumpEx");
+  }
+  virtual smart_ptr<DumpResult> LoadDumpEx(uint16_t /*options*/, smart_ptr<I_Location> /*dump*/,
+                                           smart_ptr<I_Location> /*data*/, smart_ptr<I_Location> /*database*/,
+                                           char const* /*encoding*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDumpEx");
+  }
 };
 
 }  // namespace tqr::zsql

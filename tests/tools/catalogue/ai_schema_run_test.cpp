@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+namespace tqr::test {
+namespace {
+
+ProgramRun Zcli(TempFolder const& folder, std::vector<std::string> arguments) {
+  return RunProgram(ZCLI_PROGRAM, std::move(arguments), {}, std::string(), folder.path());
+}
+
+TEST(AISchemaRun, ASqliteFileGivesItsSnapshotAndOneLineFeed) {
+  TempFolder folder;
+  ProgramRun made =
+      Zcli(folder, {"--engine=sqlite", "--database=s.sqlite", "--create=true",
+                    "--command=CREATE TABLE \"o'k\"(a INTEGER PRIMARY KEY, b TEXT NOT NULL DEFAULT "
+                    "'x/y'); CREATE UNIQUE INDEX ob ON \"o'k\"(b, a); CREATE VIEW v AS SELECT 1;"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun run = Zcli(folder, {"--engine=sqlite", "--database=s.sqlite", "--ai-schema"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      R"({"format":"zcli-ai-schema","version":1,"engine":"sqlite","objects":[{"schema":"main","name":"o'k",)"
+      R"("kind":"table","columns":[{"name":"a","type":"INTEGER","nullable":true,"default":null,)"
+      R"("max_length":null,"precision":null,"scale":null},{"name":"b","type":"TEXT","nullable":false,)"
+      R"("default":"'x\/y'","max_length":null,"precision":null,"scale":null}],"indexes":[{"name":"ob",)"
+      R"("unique":true,"columns":["b","a"],"definition":null}],"constraints":[],"definition":null,)"
+      R"("vendor":{}},{"schema":"main","name":"v","kind":"view","columns":[],"indexes":[],"constraints":[],)"
+      R"("definition":null,"vendor":{}}],"vendor":{"sqlite":{}}})"
+      "\n");
+}
+
+TEST(AISchemaRun, ANativeCatalogueThatCannotBeReadPrintsNoDocument) {
+  // The native catalogue statements are refused until the engine has them;
+  // a refused statement stops the snapshot before anything is written.
+  TempFolder folder;
+  ProgramRun run = Zcli(folder, {"--database=n.zdb", "--create=true", "--ai-schema"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("zcli: 0x")) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+}  // namespace
+}  // namespace tqr::test

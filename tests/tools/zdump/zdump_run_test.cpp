@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/case_names.h"
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+namespace tqr::test {
+namespace {
+
+// A fresh folder for each run of the program.
+class ZdumpFolder {
+ public:
+  ProgramRun run(char const* program, std::vector<std::string> arguments,
+                 Environment const& settings = {}) const {
+    return RunProgram(program, std::move(arguments), settings, std::string(), mFolder.path());
+  }
+  std::string path(std::string const& name) const { return mFolder / name; }
+  std::string read(std::string const& name) const {
+    std::vector<unsigned char> bytes = ReadBytes(path(name));
+    return std::string(bytes.begin(), bytes.end());
+  }
+  void write(std::string const& name, std::string const& text) const { WriteBytes(path(name), text); }
+
+ private:
+  TempFolder mFolder;
+};
+
+struct MessageCase {
+  char const* name;
+  std::vector<std::string> arguments;
+  // The whole standard error; empty for a usage error, which prints the usage text.
+  std::string err;
+  int status;
+};
+
+// A run that stops before the dump step reads these options; the warnings
+// about them follow every run.
+std::string const kActionAndDumpUnread =
+    "zdump: warning: option '--action' was provided but not used\n"
+    "zdump: warning: option '--dump' was provided but not used\n";
+std::string const kAllUnread =
+    "zdump: warning: option '--action' was provided but not used\n"
+    "zdump: warning: option '--database' was provided but not used\n"
+    "zdump: warning: option '--dump' was provided but not used\n";
+
+class ZdumpMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ZdumpMessages, AreOneLineOnStandardErrorWithStatusOne) {
+  MessageCase const& c = GetParam();
+  ZdumpFolder folder;
+  ProgramRun run = folder.run(ZDUMP_PROGRAM, c.arguments);
+  if (c.err.empty())
+    EXPECT_TRUE(run.err.starts_with("Usage:\n")) << run.err;
+  else
+    EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, c.status);
+}
+
+std::vector<std::string> Local(std::vector<std::string> more) {
+  std::vector<std::string> arguments = {"--database=d.zdb", "--action=create", "--dump=d.sql"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+MessageCase const kMessages[] = {
+    {"missing database",
+     {"--action=create", "--dump=d.sql"},
+     "zdump: missing required option '--database'\n",
+     1},
+    {"missing action",
+     {"--database=d.zdb", "--dump=d.sql"},
+     "zdump: missing required option '--action'\n",
+     1},
+    {"missing dump", {"--database=d.zdb", "--action=load"}, "zdump: missing required option '--dump'\n", 1},
+    {"action not in its list",
+     {"--database=d.zdb", "--action=copy", "--dump=d.sql"},
+     "zdump: option '--action' requires one of create/load, got 'copy'\n",
+     1},
+    {"format not in its list", Local({"--format=xml"}),
+     "zdump: option '--format' requires one of sql/sql-external, got 'xml'\n", 1},
+    {"content not in its list", Local({"--content=all"}),
+     "zdump: option '--content' requires one of structure/records/structure-and-records, got 'all'\n", 1},
+    {"external without data file", Local({"--format=sql-external"}),
+     "zdump: option '--format=sql-external' requires '--data-file'\n", 1},
+    {"inline maximum with sql although it is the default", Local({"--inline-max-bytes=1024"}),
+     "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
+     "'--format=sql-external'\n",
+     1},
+    {"data file with sql", Local({"--data-file=x.dat"}),
+     "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
+     "'--format=sql-external'\n",
+     1},
+    {"externalize with sql", Local({"--format=sql", "--externalize-strings=false"}),
+     "zdump: options '--data-file', '--inline-max-bytes', and '--externalize-strings' require "
+     "'--format=sql-external'\n",
+     1},
+    {"engine folded and refused", Local({"--engine=DuckDB"}),
+     "zdump: engine 'duckdb' is not supported\n" + kAllUnread, 1},
+    {"sqlite refused", Local({"--engine=sqlite"}), "zdump: engine 'sqlite' is not supported\n" + kAllUnread,
+     1},
+    {"cache size is not an option of zdump", Local({"--cache-size=10"}), "", 1},
+    {"command is not an option of zdump", Local({"--command=SELECT 1"}), "", 1},
+    {"create is not an option of zdump", Local({"--create=true"}), "", 1},
+    {"remote option without host", Local({"--port=5432"}), "zdump: option '--port' requires '--host'\n", 1},
+    {"host without password", Local({"--host=h", "--user=u"}),
+     "zdump: option '--host' requires both '--user' and '--password'\n", 1},
+    {"remote run without client library", Local({"--host=127.0.0.1", "--user=u", "--password=p", "--port=9"}),
+     "zdump: failed to create connection to 127.0.0.1:9\n" + kActionAndDumpUnread, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZdumpMessages, ::testing::ValuesIn(kMessages),
+                         [](::testing::TestParamInfo<MessageCase> const& row) {
+                           return CaseName(row.index, row.param.name);
+                         });
+
+TEST(ZdumpProgram, UsageListsTheGroupsInCatalogueOrder) {
+  ZdumpFolder folder;
+  ProgramRun run = folder.run(ZDUMP_PROGRAM, {"--help"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> headings;
+  size_t at = 0;
+  for (char const* heading :
+       {"\nRemote:\n", "\nDatabase:\n", "\nEncryption:\n", "\nEngine:\n", "\nDump:\n", "\nSpecial:\n"}) {
+    size_t found = run.err.find(heading, at);
+    EXPECT_NE(found, std::string::npos) << heading;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_NE(run.err.find("  Local: " + std::string(ZDUMP_PROGRAM) +
+                         " --database=<PATH> --action=<create|load> --dump=<FILE> [options]\n"),
+            std::string::npos)
+      << run.err;
+  // The extended options stand in the Dump group, with no heading of their own.
+  EXPECT_EQ(run.err.find("Extended SQL:"), std::string::npos);
+  size_t dump = run.err.find("\nDump:\n");
+  size_t special = run.err.find("\nSpecial:\n");
+  size_t inlineMax = run.err.find("  --inline-max-bytes=<BYTES> Maximum data size to inline\n");
+  EXPECT_TRUE(dump < inlineMax && inlineMax < special) << run.err;
+}
+
+TEST(ZdumpProgram, CompletionScriptsNameTheToolAndItsValues) {
+  struct Case {
+    char const* shell;
+    std::vector<std::string> fragments;
+  };
+  Case const cases[] = {
+      {"bash", {"zdump", "--action=", "create load", "sql sql-external"}},
+      {"zsh", {"#compdef zdump", "--inline-max-bytes="}},
+      {"powershell", {"zdump", "--externalize-strings="}},
+  };
+  ZdumpFolder folder;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shell);
+    ProgramRun run = folder.run(ZDUMP_PROGRAM, {std::string("--generate-completion=") + c.shell});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (std::string const& fragment : c.fragments)
+      EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment;
+    EXPECT_EQ(run.out.find("--cache-size"), std::string::npos);
+  }
+}
+
+TEST(ZdumpProgram, KernelErrorsEndTheRunWithTheirCode) {
+  ZdumpFolder folder;
+  // A create never creates: the missing database is the kernel's error.
+  ProgramRun missing = folder.run(ZDUMP_PROGRAM, {"--database=none.zdb", "--action=create", "--dump=d.sql"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(missing.err.starts_with("zdump: 0x59502: ")) << missing.err;
+  EXPECT_NE(missing.err.find("none.zdb"), std::string::npos) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("none.zdb")));
+
+  // A load creates the missing database first; this build's native engine
+  // writes no SQL dump yet, so the dump step itself is refused.
+  folder.write("d.sql", "");
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=new.zdb", "--action=load", "--dump=d.sql"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_TRUE(load.err.starts_with("zdump: 0x")) << load.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path("new.zdb")));
+  ProgramRun create = folder.run(ZDUMP_PROGRAM, {"--database=new.zdb", "--action=create", "--dump=out.sql"});
+  EXPECT_EQ(load.err, "zdump: 0xA000: \"LoadDump\" is not supported.\n");
+  EXPECT_EQ(create.status, 1);
+  EXPECT_EQ(create.err, "zdump: 0xA000: \"Dump\" is not supported.\n");
+}
+
+// ---- the same run over the scripted dump engine
+
+std::string const kSeed =
+    "TABLE people\n"
+    "FIELD id 8\n"
+    "FIELD name 19\n"
+    "ROW 1\tAda\n"
+    "ROW 2\t\\N\n"
+    "ROW 3\tКлара\n";
+
+// The dump's items without its first line, which names the call.
+std::string Body(std::string const& dump) {
+  return dump.substr(dump.find('\n') + 1);
+}
+
+TEST(ZdumpScripted, ADumpLoadsIntoANewPathWithTheSameRows) {
+  ZdumpFolder folder;
+  folder.write("seed.sql", kSeed);
+  ProgramRun seeded =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=load", "--dump=seed.sql"});
+  EXPECT_EQ(seeded.err, "");
+  EXPECT_EQ(seeded.out, "load options=5 flag=1 encoding=UTF-8 into=one.zdb\n");
+  ASSERT_EQ(seeded.status, 0);
+
+  ProgramRun dumped =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"});
+  EXPECT_EQ(dumped.err, "zdump: Scripted dump : 1 tables\n");
+  EXPECT_EQ(dumped.out, "dumped 3 rows\n");
+  ASSERT_EQ(dumped.status, 0);
+  std::string const one = folder.read("one.sql");
+  EXPECT_EQ(one, "-- dump kind=1 content=2 flags=1,0 encoding=UTF-8\n" + kSeed);
+
+  ProgramRun loaded =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  ProgramRun again =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(Body(folder.read("two.sql")), kSeed);
+}
+
+TEST(ZdumpScripted, OptionsReachTheDumpOperations) {
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string call;
+  };
+  Case const cases[] = {
+      {"default content", {}, "-- dump kind=1 content=2 flags=1,0 encoding=UTF-8"},
+      {"structure", {"--content=structure"}, "-- dump kind=1 content=1 flags=1,0 encoding=UTF-8"},
+      {"records", {"--content=Records"}, "-- dump kind=1 content=3 flags=1,0 encoding=UTF-8"},
+      {"encoding", {"--encoding=ISO-8859-1"}, "-- dump kind=1 content=2 flags=1,0 encoding=ISO-8859-1"},
+      {"extended with the stored default",
+       {"--format=sql-external", "--data-file=data.bin"},
+       "-- extended dump inline=1024 strings=0 encoding=UTF-8 data=data.bin"},
+      {"extended with its options",
+       {"--format=SQL-External", "--data-file=data.bin", "--inline-max-bytes=10",
+        "--externalize-strings=true"},
+       "-- extended dump inline=10 strings=1 encoding=UTF-8 data=data.bin"},
+  };
+  ZdumpFolder folder;
+  folder.write("seed.sql", kSeed);
+  ASSERT_EQ(
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=seed.sql"}).status, 0);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"--database=d.zdb", "--action=create", "--dump=out.sql"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ProgramRun run = folder.run(ZDUMP_SCRIPTED_PROGRAM, arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string const dump = folder.read("out.sql");
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), c.call);
+  }
+  ProgramRun extended =
+      folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=e.zdb", "--action=load", "--dump=out.sql",
+                                          "--format=sql-external", "--data-file=data.bin"});
+  EXPECT_EQ(extended.status, 0) << extended.err;
+  EXPECT_EQ(extended.out, "extended load options=5 data=data.bin encoding=UTF-8 into=e.zdb\n");
+}
+
+TEST(ZdumpScripted, LoadResultsDecideTheStatus) {
+  struct Case {
+    char const* name;
+    std::string dump;
+    std::string err;
+    std::string out;
+    int status;
+  };
+  std::string const loaded = "load options=5 flag=1 encoding=UTF-8 into=d.zdb\n";
+  Case const cases[] = {
+      {"every command ran", kSeed, "", loaded, 0},
+      {"failed commands", "-- fail no such table a\n-- fail no such table b\n" + kSeed,
+       "zdump: no such table a\nzdump: no such table b\n", loaded, 1},
+      {"no result", "-- no result\n", "zdump: the load of the dump gave no result\n", "", 1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZdumpFolder folder;
+    folder.write("in.sql", c.dump);
+    ProgramRun run =
+        folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=in.sql"});
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(ZdumpScripted, MissingDatabaseObjects) {
+  struct Case {
+    char const* factory;
+    std::string err;
+  };
+  Case const cases[] = {{"none", "zdump: failed to create SQL database object\n" + kActionAndDumpUnread},
+                        {"no-base", "zdump: failed to access base database object\n" + kActionAndDumpUnread}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.factory);
+    ZdumpFolder folder;
+    ProgramRun run =
+        folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=create", "--dump=o.sql"},
+                   {{"ZDUMP_SCRIPTED_FACTORY", c.factory}});
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace tqr::test

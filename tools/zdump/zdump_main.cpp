@@ -1,0 +1,5 @@
+#include "tools/zdump/zdump_entry.h"
+
+int main(int argc, char** argv) {
+  return ZCLI::zdumpMain(argc, argv);
+}
