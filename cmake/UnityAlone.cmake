@@ -3,6 +3,7 @@
 # that a neighbour in its unit defines or declares too, or hides one with a
 # name of its own. Renaming the file-local name lets a source leave the list.
 set(ZARQUINE_UNITY_ALONE
+  tests/tools/catalogue/schema_snapshot_test.cpp
   tests/zkernel/access/indexes/index_hash_test.cpp
   tests/zkernel/access/indexes/index_iterators_plain_test.cpp
   tests/zkernel/access/indexes/index_key_encoding_test.cpp
@@ -168,6 +169,7 @@ set(ZARQUINE_UNITY_ALONE
   tests/zkernel/sql/walker/names_test.cpp
   tests/zkernel/sql/walker/predicates_test.cpp
   tests/zkernel/sql/walker/statements_test.cpp
+  tests/zkernel/sql/walker/table_and_insert_rules_test.cpp
   tests/zkernel/sql/walker/value_expressions_test.cpp
   tests/zkernel/startup/kernel_start_test.cpp
   tests/zkernel/startup/object_system_test.cpp
@@ -213,6 +215,7 @@ set(ZARQUINE_UNITY_ALONE
   tests/zshared/quon/types/type_conformance_test.cpp
   tests/zshared/quon/types/type_script_test.cpp
   tests/zshared/quon/types/type_test.cpp
+  tests/zshared/quon/types/type_text_test.cpp
   tests/zshared/quon/types/weak_ref_test.cpp
   tests/zshared/values/array/array_forms_test.cpp
   tests/zshared/values/array/value_array_test.cpp
@@ -268,12 +271,18 @@ set(ZARQUINE_UNITY_ALONE
   zkernel/maintenance/exchange/text_format.cpp
   zkernel/sql/functions/datetime/date_arithmetic.cpp
   zkernel/sql/functions/datetime/date_parts.cpp
+  zkernel/sql/functions/json/json_functions.cpp
+  zkernel/sql/functions/lists/list_functions.cpp
   zkernel/sql/functions/numeric/arithmetic_classes.cpp
   zkernel/sql/functions/numeric/bitwise.cpp
   zkernel/sql/functions/numeric/enode_func_round.cpp
+  zkernel/sql/functions/numeric/math_functions.cpp
+  zkernel/sql/functions/random/random_numbers.cpp
   zkernel/sql/functions/standard_aggregates.cpp
   zkernel/sql/functions/strings/string_function_classes.cpp
   zkernel/sql/functions/strings/string_transforms.cpp
+  zkernel/sql/functions/strings/text_codes.cpp
+  zkernel/sql/functions/system/enode_func_sleep.cpp
   zkernel/sql/predicates/membership/in_list.cpp
   zkernel/sql/predicates/pattern/pattern_classes.cpp
   zkernel/sql/sessions/sql_statement.cpp

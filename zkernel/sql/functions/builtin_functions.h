@@ -37,6 +37,12 @@ struct BuiltinFunction {
 // removes it) and answers the one it replaces. Node classes register at
 // kernel start, before the catalogue's names are registered.
 FuncNodeMaker SetFuncClassMaker(std::string_view className, FuncNodeMaker maker);
+// The maker of a node class built with no arguments: what most classes
+// register for their catalogue rows.
+template <class Node>
+smart_ptr<I_FuncNode> MakeForCatalogue() {
+  return smart_ptr<I_FuncNode>(new Node());
+}
 // The maker a node class registered, or null.
 FuncNodeMaker FindFuncClassMaker(std::string_view className);
 

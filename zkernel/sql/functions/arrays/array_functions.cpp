@@ -18,11 +18,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 smart_ptr<I_ENode> MakeElement(ENodeMakeRequest& request) {
   return MakeFuncNodeOf<ENode_Array_Element>(request);
 }

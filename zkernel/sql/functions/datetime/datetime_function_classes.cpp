@@ -11,11 +11,6 @@ namespace tqr {
 namespace {
 
 template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
-template <class Node>
 void Register(char const* className) {
   SetFuncClassMaker(className, &MakeForCatalogue<Node>);
 }

@@ -14,10 +14,6 @@ namespace tqr {
 
 namespace {
 
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new ENode_Func_Format());
-}
-
 struct FormatName {
   char const* mName;
   EFormat mKind;
@@ -150,7 +146,7 @@ bool ENode_Func_Format::Compute(uint32_t record, int32_t bound, std::u16string_v
 }
 
 void RegisterFormatClass() {
-  SetFuncClassMaker("ENode_Func_Format", &MakeForCatalogue);
+  SetFuncClassMaker("ENode_Func_Format", &MakeForCatalogue<ENode_Func_Format>);
 }
 
 }  // namespace tqr

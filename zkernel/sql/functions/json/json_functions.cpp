@@ -17,11 +17,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // The JSON document of an argument's text; false for NULL. The text itself
 // goes to `text`.
 bool ReadJsonText(I_ENode& argument, uint32_t record, String& text) {

@@ -15,11 +15,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 std::u16string_view ViewOf(String const& text) {
   return {text.getBuffer(), static_cast<size_t>(text.length())};
 }

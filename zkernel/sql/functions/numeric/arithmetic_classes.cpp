@@ -18,13 +18,6 @@ namespace tqr {
 
 namespace {
 
-// ---- the catalogue's makers: a node without arguments
-
-template <class T>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new T());
-}
-
 // ---- the builders' makers: a node over the request's operands
 
 // The operand at `index`, taken over; null (a NULL argument) when missing.

@@ -168,11 +168,6 @@ constexpr MathFunctionKind kCosh{"Cosh", kFuncCat_Trigonometry,
 constexpr MathFunctionKind kTanh{"Tanh", kFuncCat_Trigonometry,
                                  u"Returns the hyperbolic tangent of X, where X is given in radians.", &Tanh};
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 template <MathFunctionKind const& kKind>
 smart_ptr<I_FuncNode> MakeMathFunction() {
   return smart_ptr<I_FuncNode>(new MathFunction(kKind));

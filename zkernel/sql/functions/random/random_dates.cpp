@@ -15,11 +15,6 @@ namespace {
 constexpr char16_t const* kBoundsHelp = u"Returns the random value in [minValue, maxValue] range.";
 constexpr int64_t kMillisecondsPerDay = 86400000;
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 int64_t DayNumberOf(DateParts const& date) {
   return GetDaysCount(date.year, date.month, date.day);
 }

@@ -13,11 +13,6 @@ namespace {
 
 constexpr char16_t const* kBoundsHelp = u"Returns the random value in [minValue, maxValue] range.";
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 template <class T>
 T ReadAs(I_ENode& argument, uint32_t record) {
   if constexpr (std::is_same_v<T, double>) {

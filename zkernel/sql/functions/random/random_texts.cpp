@@ -13,11 +13,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // The length argument: -1 for NULL or a negative length.
 int64_t LengthOf(I_ENode& argument, uint32_t record) {
   int64_t const length = argument.get_Long(record);

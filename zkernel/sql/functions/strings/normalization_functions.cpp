@@ -8,11 +8,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 constexpr char16_t const* kFormParams = u"inSourceStr [,inNormalizationMode = 'NFC']";
 
 }  // namespace

@@ -12,11 +12,6 @@ namespace tqr {
 namespace {
 
 template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
-template <class Node>
 void Register(char const* className, bool forCatalogue, bool forBuilders) {
   if (forCatalogue) SetFuncClassMaker(className, &MakeForCatalogue<Node>);
   if (forBuilders) SetENodeMaker(className, &MakeFuncNodeOf<Node>);

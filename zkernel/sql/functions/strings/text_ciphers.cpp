@@ -23,11 +23,6 @@ namespace {
 constexpr uint32_t kBlock = 8;
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // The cipher of a password: null for an empty password.
 smart_ptr<I_Encryptor> CipherOf(String const& password, I_Encryptor::EDirection direction) {
   char const* const utf8 = password.getBufferUtf8();

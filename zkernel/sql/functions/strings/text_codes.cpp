@@ -13,11 +13,6 @@ namespace {
 constexpr uint32_t kVariantType = 38;
 constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // Two digits per byte into `target`.
 void WriteHex(uint8_t const* bytes, size_t count, char16_t* target) {
   for (size_t i = 0; i < count; ++i) {

@@ -15,10 +15,6 @@ namespace {
 std::atomic<ExtensionFileLoader> gLoader{nullptr};
 std::atomic<ExtensionPermissionCheck> gPermissionCheck{nullptr};
 
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new ENode_Func_LoadExtension());
-}
-
 bool MayLoad() {
   ClientContext const* context = GetClientContext();
   if (context->ClientHandler == nullptr) return true;
@@ -81,7 +77,7 @@ int64_t ENode_Func_LoadExtension::get_LLong(uint32_t) {
 }
 
 void RegisterLoadExtensionClass() {
-  SetFuncClassMaker("ENode_Func_LoadExtension", &MakeForCatalogue);
+  SetFuncClassMaker("ENode_Func_LoadExtension", &MakeForCatalogue<ENode_Func_LoadExtension>);
 }
 
 }  // namespace tqr

@@ -13,11 +13,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // The database named by the argument (evaluated for record 0).
 I_Database* DatabaseOfArgument(I_ENode& argument) {
   String const name = argument.get_String(0, -1);

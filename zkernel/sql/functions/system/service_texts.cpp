@@ -17,11 +17,6 @@ namespace tqr {
 
 namespace {
 
-template <class Node>
-smart_ptr<I_FuncNode> MakeForCatalogue() {
-  return smart_ptr<I_FuncNode>(new Node());
-}
-
 // The native storage of the environment's database; null without one.
 DbStorage* StorageOf(Environment* environment) {
   I_Database* const database = environment ? environment->get_Database() : nullptr;

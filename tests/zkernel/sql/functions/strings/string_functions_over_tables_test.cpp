@@ -84,7 +84,7 @@ class StringFunctionsOverTables : public test::FieldTablesTest {
   }
   std::vector<std::string> Numbers(I_ENode& node) {
     std::vector<std::string> numbers;
-    for (uint32_t record : mRecords) numbers.push_back(test::Counted(node, record));
+    for (uint32_t record : mRecords) numbers.push_back(test::IntegerShown(node, record));
     return numbers;
   }
 
@@ -149,14 +149,14 @@ TEST_F(StringFunctionsOverTables, SizesOfFieldsAndOfValues) {
   EXPECT_EQ(Numbers(*nameLength), expected);
   EXPECT_NE(expected[1], "0");
 
-  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({Number(-1)})), "8");
+  EXPECT_EQ(test::IntegerShown(*test::Call<ENode_Func_BinaryLength>({Number(-1)})), "8");
   smart_ptr<I_ENode> date(new ENode_Date("2024-02-29"));
-  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({date})), "4");
-  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({test::NullLiteral()})), "NULL");
+  EXPECT_EQ(test::IntegerShown(*test::Call<ENode_Func_BinaryLength>({date})), "4");
+  EXPECT_EQ(test::IntegerShown(*test::Call<ENode_Func_BinaryLength>({test::NullLiteral()})), "NULL");
   smart_ptr<I_ENode> text = Text("abcd");
   smart_ptr<I_Value> value = MakeValueFromNode(*text, 0);
   ASSERT_TRUE(value);
-  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_BinaryLength>({text})),
+  EXPECT_EQ(test::IntegerShown(*test::Call<ENode_Func_BinaryLength>({text})),
             std::to_string(value->get_ByteLength()));
 }
 
@@ -182,17 +182,17 @@ TEST_F(StringFunctionsOverTables, SizesOfArraysAndBlobs) {
   uint32_t const second = table->AddRecord();
 
   smart_ptr<I_ENode> arraySize = test::Call<ENode_Func_Size>({Field(array)});
-  EXPECT_EQ(test::Counted(*arraySize, first), "0") << "a NULL array";
-  EXPECT_EQ(test::Counted(*arraySize, second), std::to_string(item->get_ByteLength())) << "its one item";
+  EXPECT_EQ(test::IntegerShown(*arraySize, first), "0") << "a NULL array";
+  EXPECT_EQ(test::IntegerShown(*arraySize, second), std::to_string(item->get_ByteLength())) << "its one item";
 
   smart_ptr<I_ENode> blobSize = test::Call<ENode_Func_Size>({Field(blob)});
   ASSERT_EQ(blob->get_RecID(), second) << "the added record is the current one";
-  EXPECT_EQ(test::Counted(*blobSize, second), "100");
-  EXPECT_EQ(test::Counted(*blobSize, 0), "100");
+  EXPECT_EQ(test::IntegerShown(*blobSize, second), "100");
+  EXPECT_EQ(test::IntegerShown(*blobSize, 0), "100");
   EXPECT_EQ(test::ErrorOf([&] { blobSize->get_LLong(first); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED})
       << "another record's data is not read";
   smart_ptr<I_ENode> blobLength = test::Call<ENode_Func_BinaryLength>({Field(blob)});
-  EXPECT_EQ(test::Counted(*blobLength, second), "100");
+  EXPECT_EQ(test::IntegerShown(*blobLength, second), "100");
 }
 
 TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
@@ -201,12 +201,12 @@ TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
   // Strength 1 (secondary): letter case does not count.
   settings->put_CollationAttribute(5, 1);
   smart_ptr<I_ENode> collated = Over<ENode_Func_Locate>({Text("B"), Text("abc")});
-  EXPECT_EQ(test::Counted(*collated), "2");
-  EXPECT_EQ(test::Counted(*test::Call<ENode_Func_Locate>({Text("B"), Text("abc")})), "0")
+  EXPECT_EQ(test::IntegerShown(*collated), "2");
+  EXPECT_EQ(test::IntegerShown(*test::Call<ENode_Func_Locate>({Text("B"), Text("abc")})), "0")
       << "without a locale";
 
   smart_ptr<I_ENode> from = Over<ENode_Func_Locate>({Text("B"), Text("abcb"), Number(3)});
-  EXPECT_EQ(test::Counted(*from), "4") << "counted from the start of the text";
+  EXPECT_EQ(test::IntegerShown(*from), "4") << "counted from the start of the text";
   // A field's own settings (here: letter case counts) win over the
   // database's, which a field without them follows through its table.
   auto* noteSettings = static_cast<I_Localizable*>(mNote->QueryInterface(kIID_Localizable));
@@ -220,14 +220,14 @@ TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
   EXPECT_EQ(Numbers(*notes), (Rows{"NULL", "0", "301"}));
   EXPECT_EQ(Numbers(*notes), (Rows{"NULL", "0", "301"}));
   smart_ptr<I_ENode> longText = Over<ENode_Func_Locate>({Text("end"), Text(mLongNote.c_str())});
-  EXPECT_EQ(test::Counted(*longText), "301");
+  EXPECT_EQ(test::IntegerShown(*longText), "301");
   smart_ptr<I_ENode> empty = Over<ENode_Func_Locate>({Text(""), Text("abc"), Number(2)});
-  EXPECT_EQ(test::Counted(*empty), "2");
+  EXPECT_EQ(test::IntegerShown(*empty), "2");
 
   smart_ptr<I_ENode> copy = collated->CloneENode();
-  EXPECT_EQ(test::Counted(*copy), "0") << "a copy searches by units until it is preprocessed";
+  EXPECT_EQ(test::IntegerShown(*copy), "0") << "a copy searches by units until it is preprocessed";
   copy->Preprocess(&StatementOver({mTable}));
-  EXPECT_EQ(test::Counted(*copy), "2");
+  EXPECT_EQ(test::IntegerShown(*copy), "2");
 }
 
 }  // namespace

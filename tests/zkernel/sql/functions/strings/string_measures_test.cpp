@@ -13,7 +13,7 @@ namespace tqr {
 namespace {
 
 using test::Call;
-using test::Counted;
+using test::IntegerShown;
 using test::NullLiteral;
 using test::Number;
 using test::Text;
@@ -29,7 +29,7 @@ void Check(Case const* first, Case const* last) {
   for (Case const* c = first; c != last; ++c) {
     SCOPED_TRACE(c->name);
     smart_ptr<I_ENode> node = c->make();
-    EXPECT_EQ(Counted(*node), c->expected);
+    EXPECT_EQ(IntegerShown(*node), c->expected);
     EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT);
   }
 }
@@ -193,7 +193,7 @@ TEST(StringMeasures, MurMurHashIsTheUnsignedHashOfTheTextAndRepeatsRowAfterRow) 
   }
   EXPECT_TRUE(topBitSeen);
   node = Call<ENode_Func_MurMurHash>({NullLiteral()});
-  EXPECT_EQ(Counted(*node), "NULL");
+  EXPECT_EQ(IntegerShown(*node), "NULL");
 }
 
 TEST(StringMeasures, ArgumentCountsAreCheckedAtPreprocessing) {

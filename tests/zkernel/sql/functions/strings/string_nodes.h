@@ -107,7 +107,7 @@ inline std::string Evaluated(I_ENode& node, uint32_t record = 0, int32_t bound =
 }
 
 // An integer result, or "NULL".
-inline std::string Counted(I_ENode& node, uint32_t record = 0) {
+inline std::string IntegerShown(I_ENode& node, uint32_t record = 0) {
   int64_t const value = node.get_LLong(record);
   if (node.get_IsNull()) return "NULL";
   EXPECT_EQ(node.get_Long(record), static_cast<int32_t>(value));
