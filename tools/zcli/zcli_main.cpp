@@ -7,6 +7,7 @@
 
 #include "tools/console/console_output.h"
 #include "tools/console/statement_source.h"
+#include "tools/context/tool_entry.h"
 #include "tools/guidance/ai_help.h"
 #include "tools/options/args.h"
 #include "tools/output/unicode_text.h"
@@ -14,10 +15,6 @@
 #include "tools/zcli/zcli_entry.h"
 #include "tools/zcli/zcli_options.h"
 #include "tools/zcli/zcli_runner.h"
-#include "zkernel/startup/kernel_start.h"
-#include "zkernel/text/strings/zu_functions.h"
-#include "zshared/foundation/system/kernel_version.h"
-#include "zshared/quon/runtime/warnings.h"
 
 namespace ZCLI {
 namespace {
@@ -25,7 +22,6 @@ namespace {
 constexpr uint32_t kDefaultCacheSize = 10485760;
 // The kernel lets a local statement be cancelled only for programs marked as
 // one of the special applications 1 to 3.
-constexpr auto kSpecialApplication = static_cast<tqr::ESpecialApp>(1);
 
 std::string lowerAscii(std::string text) {
   for (char& c : text)
@@ -57,27 +53,9 @@ uint32_t cacheSizeBeforeParsing(int argc, char const* const* argv) {
   return accepted(environment ? environment : "").value_or(kDefaultCacheSize);
 }
 
-void shutdownLibraries() {
-  tqr::ZarquineShutDownL();
-  // The stop takes the kernel's strings away; what the process destroys
-  // after this handler still needs them.
-  tqr::ZarquineInit_imp(0, nullptr, nullptr, nullptr);
-}
-
 void startLibraries(int argc, char const* const* argv) {
-  // The object system's notes on class definitions are for script authors;
-  // a tool's user never wrote those classes.
-  for (quon::WarningID note :
-       {quon::WarningID::CLASS_ABSTRACT_METHOD_WITHOUT_SIGNATURE, quon::WarningID::CLASS_MISSING_DOC,
-        quon::WarningID::CLASS_NAME_FIRST_NOT_UPPER,
-        quon::WarningID::CLASS_PERSISTENT_FIELD_DEFAULT_OPTIONAL_TYPE,
-        quon::WarningID::CLASS_PERSISTENT_FIELD_PUBLIC, quon::WarningID::CLASS_CLONE_NOT_OVERRIDDEN,
-        quon::WarningID::CLASS_DEEP_CLONE_NOT_OVERRIDDEN})
-    quon::set_warning_enabled(note, false);
-  tqr::ZarquineInitL(cacheSizeBeforeParsing(argc, argv), nullptr, nullptr, nullptr);
-  tqr::MarkLocalKernelAsSpecialApp(kSpecialApplication);
+  startToolLibraries(cacheSizeBeforeParsing(argc, argv));
   tqr::zsql::InstallSqliteEngine();
-  std::atexit(shutdownLibraries);
 }
 
 int runAIHelp(ZCLI_Args& args) {
@@ -100,11 +78,7 @@ int printToolError(std::string_view message) {
 }
 
 std::string versionText() {
-  char const* raw = tqr::GetKernelVersionString();
-  std::string version = raw ? raw : "";
-  while (!version.empty() && std::string_view(" \t\r\n").find(version.back()) != std::string_view::npos)
-    version.pop_back();
-  return "Zarquine CLI        " + version + "\nZarquine components " + version + "\n";
+  return toolVersionText();
 }
 
 int dispatchMode(ZCLI_Args& args) {
@@ -127,38 +101,11 @@ int runMain(int argc, char** argv) {
   startLibraries(argc, argv);
   ZCLI_Args args(zcliArgsSpec(), argc, argv);
   scrubSecretArguments(zcliArgsSpec(), argc, argv);
-  if (args.programName.empty()) args.programName = "zcli";
-  if (!args.error.empty()) return printToolError(args.error);
-  switch (args.action) {
-    case ZCLI_EAction::Usage:
-    case ZCLI_EAction::Help:
-      writeErr(args.usage());
-      flushErr();
-      return 1;
-    case ZCLI_EAction::Version:
-      writeOut(versionText());
-      flushOut();
-      return 0;
-    case ZCLI_EAction::DumpArgs:
-      writeErr(args.dumpArgs());
-      flushErr();
-      return 0;
-    case ZCLI_EAction::GenerateCompletion:
-      writeOut(args.generateCompletion(args.actionValue));
-      flushOut();
-      return 0;
-    case ZCLI_EAction::None:
-      break;
-  }
-  std::string failure;
-  if (!args.validate(failure)) return printToolError(failure);
-  args.resetUsed();
-  // The start of the kernel read the cache size before the arguments were parsed.
-  args.has("cache-size");
-  int status = dispatchMode(args);
-  writeErr(args.unusedOptionWarnings());
-  flushErr();
-  return status;
+  return runToolActions("zcli", args, [](ZCLI_Args& parsed) {
+    // The start of the kernel read the cache size before the arguments were parsed.
+    parsed.has("cache-size");
+    return dispatchMode(parsed);
+  });
 }
 
 int convertArguments(int argc, char** argv) {

@@ -1,0 +1,88 @@
+#include "tools/context/tool_entry.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "tools/console/console_output.h"
+#include "zkernel/startup/kernel_start.h"
+#include "zkernel/text/strings/zu_functions.h"
+#include "zshared/foundation/system/kernel_version.h"
+#include "zshared/quon/runtime/warnings.h"
+
+namespace ZCLI {
+namespace {
+
+// The kernel lets a local statement be cancelled only for programs marked as
+// one of the special applications 1 to 3.
+constexpr auto kSpecialApplication = static_cast<tqr::ESpecialApp>(1);
+
+void shutdownToolLibraries() {
+  tqr::ZarquineShutDownL();
+  // The stop takes the kernel's strings away; what the process destroys
+  // after this handler still needs them.
+  tqr::ZarquineInit_imp(0, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void startToolLibraries(uint32_t cacheSize) {
+  for (quon::WarningID note :
+       {quon::WarningID::CLASS_ABSTRACT_METHOD_WITHOUT_SIGNATURE, quon::WarningID::CLASS_MISSING_DOC,
+        quon::WarningID::CLASS_NAME_FIRST_NOT_UPPER,
+        quon::WarningID::CLASS_PERSISTENT_FIELD_DEFAULT_OPTIONAL_TYPE,
+        quon::WarningID::CLASS_PERSISTENT_FIELD_PUBLIC, quon::WarningID::CLASS_CLONE_NOT_OVERRIDDEN,
+        quon::WarningID::CLASS_DEEP_CLONE_NOT_OVERRIDDEN})
+    quon::set_warning_enabled(note, false);
+  tqr::ZarquineInitL(cacheSize, nullptr, nullptr, nullptr);
+  tqr::MarkLocalKernelAsSpecialApp(kSpecialApplication);
+  std::atexit(shutdownToolLibraries);
+}
+
+std::string toolVersionText() {
+  char const* raw = tqr::GetKernelVersionString();
+  std::string version = raw ? raw : "";
+  while (!version.empty() && std::string_view(" \t\r\n").find(version.back()) != std::string_view::npos)
+    version.pop_back();
+  return "Zarquine CLI        " + version + "\nZarquine components " + version + "\n";
+}
+
+int runToolActions(char const* tool, ZCLI_Args& args, std::function<int(ZCLI_Args&)> const& run) {
+  if (args.programName.empty()) args.programName = tool;
+  if (!args.error.empty()) {
+    printError(tool, args.error);
+    return 1;
+  }
+  switch (args.action) {
+    case ZCLI_EAction::Usage:
+    case ZCLI_EAction::Help:
+      writeErr(args.usage());
+      flushErr();
+      return 1;
+    case ZCLI_EAction::Version:
+      writeOut(toolVersionText());
+      flushOut();
+      return 0;
+    case ZCLI_EAction::DumpArgs:
+      writeErr(args.dumpArgs());
+      flushErr();
+      return 0;
+    case ZCLI_EAction::GenerateCompletion:
+      writeOut(args.generateCompletion(args.actionValue));
+      flushOut();
+      return 0;
+    case ZCLI_EAction::None:
+      break;
+  }
+  std::string failure;
+  if (!args.validate(failure)) {
+    printError(tool, failure);
+    return 1;
+  }
+  args.resetUsed();
+  int status = run(args);
+  writeErr(args.unusedOptionWarnings());
+  flushErr();
+  return status;
+}
+
+}  // namespace ZCLI
