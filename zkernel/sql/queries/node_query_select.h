@@ -1,5 +1,5 @@
-// SELECT [ALL | DISTINCT] select list [INTO variables] [FROM ...]: the query
-// term of a query specification. Without FROM its select list is one row of
+// SELECT [ALL | DISTINCT] select list [INTO variables] [FROM ...]: the SELECT
+// query term. Without FROM its select list is one row of
 // expressions held in memory; with FROM the table expression (which plugs in
 // through mTableExpr) makes the result table.
 #pragma once

@@ -1,4 +1,4 @@
-// The select list of a query specification: its elements in written order
+// The select list of a SELECT term: its elements in written order
 // (an expression with an optional alias, *, **, t.* and t.**), prepared
 // against the statement's tables, and the result columns they name: ORDER BY
 // finds a column by alias or name through FindColumn. An element without an

@@ -301,14 +301,14 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 // refused by name.
 query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
     : ( options { generateAmbigWarnings = false; }
-      : r=query_specification
+      : r=select_term
       | r=values_query
       | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
       | t:. { RefuseQueryTerm(t); }
       )
     ;
 
-query_specification returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
+select_term returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( #("into" into=variable_name_list) )?
         ( e=table_expression )?
@@ -424,13 +424,13 @@ limit_clause[int32_t& rows, int32_t& offset]
       )
     ;
 
-// ---------------------------------------------------------------- sort specifications
+// ---------------------------------------------------------------- sort keys
 
-sort_specification_list returns [tqr::zsql::OrderByPtr r] { OrderByElemPtr e; r = NewOrderBy(); }
-    : ( e=sort_specification { r->AddItem(e); } )*
+sort_key_list returns [tqr::zsql::OrderByPtr r] { OrderByElemPtr e; r = NewOrderBy(); }
+    : ( e=sort_item { r->AddItem(e); } )*
     ;
 
-sort_specification returns [tqr::zsql::OrderByElemPtr r] { ENodePtr k; int32_t ascending = 1; int32_t nullsLast = 1; }
+sort_item returns [tqr::zsql::OrderByElemPtr r] { ENodePtr k; int32_t ascending = 1; int32_t nullsLast = 1; }
     : k=column_or_position
       ( "asc" { ascending = 1; }
       | "desc" { ascending = 0; }
@@ -758,7 +758,7 @@ xml_value_function returns [tqr::zsql::ENodePtr r]
     ;
 
 order_by_clause returns [tqr::zsql::OrderByPtr r]
-    : #("order" r=sort_specification_list)
+    : #("order" r=sort_key_list)
     ;
 
 // ---------------------------------------------------------------- conditions

@@ -95,7 +95,7 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
   }
 }
 
-TEST_F(Statements, SortSpecificationsKeepDirectionAndNulls) {
+TEST_F(Statements, SortKeysKeepDirectionAndNulls) {
   StatementArrayPtr nodes = Nodes("select 1 as a order by a desc nulls first, 1, a asc nulls last");
   auto* select = dynamic_cast<Node_Select*>(nodes->get_ItemAt(1).get());
   ASSERT_NE(select, nullptr);
