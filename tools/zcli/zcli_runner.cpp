@@ -126,18 +126,24 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
       cancel = ZCLI_CommonRunner::makeRemoteCancellationCallback(context, args, &database);
     else
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqlDatabase>(&database)] { db->CancelQuery(); };
-    ZCLI_InterruptWatcher watcher(cancel);
-    Execute execute = [&](std::string const& text) { return executeZarquineText(database, args, text); };
-    if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request)) {
-      status = runGuarded(watcher, [&] { return execute(text->get()); });
-    } else {
-      runConsole(
-          execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); });
-      status = 0;
-    }
-    watcher.stop();
+    status = runStatements(request, std::move(cancel), [&](std::string const& text) {
+      return executeZarquineText(database, args, text);
+    });
   }
   closing.close();
+  return status;
+}
+
+int ZCLI_ZcliRunner::runStatements(Request const& request, std::function<void()> cancel,
+                                   Execute const& execute) {
+  ZCLI_InterruptWatcher watcher(std::move(cancel));
+  int status = 0;
+  if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request))
+    status = runGuarded(watcher, [&] { return execute(text->get()); });
+  else
+    runConsole(
+        execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); });
+  watcher.stop();
   return status;
 }
 
@@ -154,16 +160,8 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
       cancel = ZCLI_CommonRunner::makeRemoteCancellationCallback(context, args, &database);
     else
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqliteDatabase>(&database)] { db->Interrupt(); };
-    ZCLI_InterruptWatcher watcher(cancel);
-    Execute execute = [&](std::string const& text) { return executeSqliteText(database, args, text); };
-    if (auto const* text = std::get_if<std::reference_wrapper<std::string const>>(&request)) {
-      status = runGuarded(watcher, [&] { return execute(text->get()); });
-    } else {
-      runConsole(
-          execute, [&] { watcher.arm(); }, [&] { watcher.disarm(); });
-      status = 0;
-    }
-    watcher.stop();
+    status = runStatements(request, std::move(cancel),
+                           [&](std::string const& text) { return executeSqliteText(database, args, text); });
   }
   database.Close();
   return status;

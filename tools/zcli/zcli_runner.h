@@ -43,6 +43,8 @@ class ZCLI_ZcliRunner {
   static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
                                  std::string const& text);
   static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);
+  // Runs the request's text, or the console, with `cancel` answering Ctrl-C.
+  static int runStatements(Request const& request, std::function<void()> cancel, Execute const& execute);
 
   // The interactive console; always 0.
   static int runConsole(Execute const& execute, Step const& arm, Step const& disarm);
