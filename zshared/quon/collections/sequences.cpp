@@ -8,6 +8,7 @@
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -247,6 +248,12 @@ Union<I_Sequence_Generic, None> I_Sequence_Generic::cast(Any const& value) {
     current = current.get()->prototype();
   }
   return Union<I_Sequence_Generic, None>();
+}
+
+Error I_Sequence_Generic::errorOutOfRange(I_Sequence_Generic const& sequence, String const& method,
+                                          int index) {
+  return Error(String("[{}:{}] Index out of range: {}.")
+                   .arg(class_of(sequence).name(), method, static_cast<long long>(index)));
 }
 
 }  // namespace quon

@@ -589,6 +589,9 @@ class I_Sequence_Generic : public virtual Any {
   // the sequence mark; computed values evaluated, weak references resolved
   // and prototypes looked through; None otherwise.
   static Union<I_Sequence_Generic, None> cast(Any const& value);
+  // "[{}:{}] Index out of range: {}." with the sequence's class name, the
+  // method and the index, for classes that answer `at` themselves.
+  static Error errorOutOfRange(I_Sequence_Generic const& sequence, String const& method, int index);
 };
 
 // A sequence whose items are T's.

@@ -22,6 +22,15 @@ using namespace internal;
 
 String::String() noexcept : Any(instance_ptr{g_value_string_empty}) {}
 
+String::String(unsigned count, char16_t unit) noexcept : Any(instance_ptr{g_value_string_empty}) {
+  if (count == 0) return;
+  // A text longer than 2^31 - 1 units cannot be measured: as unallocatable.
+  if (auto* made = count <= INT32_MAX ? object_value_string_u16::create(count, unit) : nullptr)
+    static_cast<Any&>(*this) = Any(instance_ptr{made});
+  else
+    static_cast<Any&>(*this) = BadAlloc();
+}
+
 object_value_string* String::object() const noexcept {
   return static_cast<object_value_string*>(get());
 }
@@ -163,11 +172,6 @@ String operator""_string(char16_t const* text, std::size_t length) {
 
 }  // namespace literals
 
-Any String::tryFromUtf16(std::u16string_view text) {
-  if (!utf::is_valid_utf16(text.data(), text.size())) return Error(String("Invalid UTF-16 data."));
-  return String(text);
-}
-
 String String::fromUtf32(char32_t const* text, int length) {
   if (!text || length <= 0) return String();
   std::u16string units;
@@ -184,12 +188,6 @@ String String::fromUtf32(char32_t const* text, int length) {
     }
   }
   return String(std::u16string_view(units));
-}
-
-// wchar_t is 32-bit here: wide text holds code points.
-String String::fromWideString(wchar_t const* text, int length) {
-  static_assert(sizeof(wchar_t) == sizeof(char32_t));
-  return fromUtf32(reinterpret_cast<char32_t const*>(text), length);
 }
 
 ByteArray::ByteArray() noexcept : Any(instance_ptr{g_value_byte_array_empty}) {}

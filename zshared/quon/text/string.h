@@ -29,6 +29,7 @@ class None;
 namespace internal {
 class object_value_string;
 class object_value_byte_array;
+struct Argument;
 }  // namespace internal
 
 class String : public Any {
@@ -41,6 +42,25 @@ class String : public Any {
   String(char16_t const* text, int length) : Any(text, length) {}
   String(std::string_view text) : Any(text) {}
   String(std::u16string_view text) : Any(text) {}
+  String(char32_t const* text) : Any(text) {}
+  String(char32_t const* text, int length) : Any(text, length) {}
+  String(std::u32string_view text) : Any(text) {}
+  String(wchar_t const* text) : Any(text) {}
+  String(std::wstring_view text) : Any(text) {}
+  // `count` copies of the unit; when they cannot be allocated the handle
+  // holds the shared "Allocation failed" error instead.
+  String(unsigned count, char16_t unit) noexcept;
+
+  // Copies of the text. Explicit, so that a String never meets two standard
+  // strings in one overload set or comparison.
+  explicit operator std::string() const { return std::string(u8()); }
+  explicit operator std::u16string() const { return std::u16string(u16()); }
+  // Empty for ill-formed text.
+  explicit operator std::u32string() const;
+  explicit operator std::wstring() const;
+  // Views of this string's own forms, so only for a string that outlives them.
+  explicit operator std::string_view() const& { return u8(); }
+  explicit operator std::u16string_view() const& { return u16(); }
 
   internal::object_value_string* object() const noexcept;
   int length() const;           // UTF-16 units
@@ -159,6 +179,8 @@ class String : public Any {
   // The value as a string (computed values evaluated, weak references
   // resolved, prototypes looked through), or None.
   static Union<String, None> cast(Any const& value);
+  // The same for an object lent or handed over (released when done).
+  static Union<String, None> cast(internal::Argument argument);
   static Class_Generic const& getClass();
 
   // The digits of the integer in the radix (2 to 36), "-" first when
@@ -166,10 +188,36 @@ class String : public Any {
   static String fromInteger(int64_t value, int radix = 10);
   // The double in fixed notation (see internal::float_text).
   static String fromFloat(double value);
-  // Valid UTF-16 gives a string, an unpaired surrogate an Error object.
-  static Any tryFromUtf16(std::u16string_view text);
+  // ---- texts in. A null pointer, a length not above 0 and empty text give
+  // the empty string; nothing is checked.
+  static String fromUtf8(char const* text);
+  static String fromUtf8(char const* text, int length);
+  static String fromUtf8(std::string const& text);
+  static String fromUtf16(char16_t const* text);
+  static String fromUtf16(char16_t const* text, int length);
+  static String fromUtf16(std::u16string const& text);
   // A surrogate code point or one above 0x10FFFF gives the empty string.
+  static String fromUtf32(char32_t const* text);
   static String fromUtf32(char32_t const* text, int length);
+  static String fromUtf32(std::u32string const& text);
+  // Wide characters are 32 bits here: each is a code point, as in fromUtf32.
+  static String fromWideString(wchar_t const* text);
+  static String fromWideString(wchar_t const* text, int length);
+  static String fromStdWString(std::wstring const& text);
+  // The same, checked: "Invalid UTF-8 data.", "Invalid UTF-16 data." (wide
+  // text too) or "Invalid UTF-32 data." when the text is not well-formed.
+  static Union<String, Error> tryFromUtf8(char const* text);
+  static Union<String, Error> tryFromUtf8(char const* text, int length);
+  static Union<String, Error> tryFromUtf8(std::string const& text);
+  static Union<String, Error> tryFromUtf16(char16_t const* text);
+  static Union<String, Error> tryFromUtf16(char16_t const* text, int length);
+  static Union<String, Error> tryFromUtf16(std::u16string const& text);
+  static Union<String, Error> tryFromUtf16(std::u16string_view text);
+  static Union<String, Error> tryFromUtf32(char32_t const* text);
+  static Union<String, Error> tryFromUtf32(char32_t const* text, int length);
+  static Union<String, Error> tryFromUtf32(std::u32string const& text);
+  static Union<String, Error> tryFromWideString(wchar_t const* text);
+  static Union<String, Error> tryFromWideString(wchar_t const* text, int length);
 
   // ---- encoded bytes, in the platform's byte order, without byte-order
   // marks. The UTF-8 bytes are the string's own cached form.
@@ -187,7 +235,6 @@ class String : public Any {
   static Union<String, Error> tryFromUtf8(ByteArray const& data);
   static Union<String, Error> tryFromUtf16(ByteArray const& data);
   static Union<String, Error> tryFromUtf32(ByteArray const& data);
-  static String fromWideString(wchar_t const* text, int length);
   static Type const& getType();
 };
 

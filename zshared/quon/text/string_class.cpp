@@ -6,9 +6,11 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
+#include "zshared/quon/text/decimal.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -19,16 +21,20 @@ using namespace internal;
 
 namespace {
 
-String text_of(Any const& value) {
-  Any plain = unwrap(value);
-  return plain.is_kind(ObjectType::STRING) ? String(plain) : display(plain);
-}
-
 char16_t unit_of(Any const& value) {
   Any plain = unwrap(value);
   if (plain.is_kind(ObjectType::STRING) && String(plain).length() > 0) return String(plain).u16()[0];
   if (plain.is_kind(ObjectType::INTEGER)) return static_cast<char16_t>(Integer(plain).value());
   return u' ';
+}
+
+bool is_nothing(Any const& value) {
+  Any plain = unwrap(value);
+  return plain.empty() || plain.is_kind(ObjectType::NONE);
+}
+
+Error unsupported_argument(Any const& value) {
+  return Error(String("Unsupported argument: {}.").arg(value));
 }
 
 String s_self(String self) {
@@ -53,13 +59,13 @@ unit_or_text unit_or_text_of(Any const& value) {
   Any plain = unwrap(value);
   if (plain.is_kind(ObjectType::INTEGER)) {
     int64_t v = Integer(plain).value();
-    if (v < 0 || v > 0xFFFF) throw Error(String("Unsupported argument: {}.").arg(value));
+    if (v < 0 || v > 0xFFFF) throw unsupported_argument(value);
     return {true, static_cast<char16_t>(v), String()};
   }
   Union<String, None> text = String::cast(plain);
   if (text.empty()) {
     if (Error error = Error::cast(plain); error.hasError()) throw error;
-    throw Error(String("Unsupported argument: {}.").arg(value));
+    throw unsupported_argument(value);
   }
   return {false, 0, String(static_cast<Any const&>(text))};
 }
@@ -68,19 +74,19 @@ int s_find(String self, Any what, int from) {
   unit_or_text w = unit_or_text_of(what);
   return w.is_unit ? self.indexOf(w.unit, from) : self.indexOf(w.text, from);
 }
+// Unit by unit (UTF-8 bytes when both have them at hand, else UTF-16 units,
+// without the code-point adjustment of the native operators); a value that
+// is no string orders by identity, as unrelated objects do.
 Any s_compare(String self, Any other) {
   Union<String, None> text = String::cast(other);
   if (text.empty()) {
-    // Not a string: ordered by identity, as unrelated objects are.
     auto a = reinterpret_cast<std::uintptr_t>(self.get()), b = reinterpret_cast<std::uintptr_t>(other.get());
-    return Any(a < b ? -1 : (a > b ? 1 : 0));
+    return Any(static_cast<int>(ordering_from_sign(a < b ? -1 : (a > b ? 1 : 0))));
   }
   String that(static_cast<Any const&>(text));
-  // UTF-8 bytes when both have them at hand, else UTF-16 units: the two
-  // orders differ only where surrogates meet units above them.
   int c = self.object()->has_u8_data() && that.object()->has_u8_data() ? self.u8().compare(that.u8())
                                                                        : self.u16().compare(that.u16());
-  return Any(c < 0 ? -1 : (c > 0 ? 1 : 0));
+  return Any(static_cast<int>(ordering_from_sign(c)));
 }
 String s_display(String self) {
   std::u16string quoted(u"'");
@@ -115,37 +121,60 @@ Any s_try_from_utf16(ByteArray data) {
 Any s_try_from_utf32(ByteArray data) {
   return String::tryFromUtf32(data);
 }
-void s_init(Any) {}
-String s_add(String self, Any other) {
+// The constructor's parameters are checked (`base` must be an integer);
+// the value is made by the factory.
+void s_init(Any, int) {}
+Any s_add(String self, Any other) {
+  if (is_nothing(other)) return self;
+  Union<String, None> text = String::cast(other);
+  if (text.empty()) {
+    Union<Any, Computed<Any>, Error> coerced = String::getClass().coerce(other);
+    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy()) text = String::cast(Any(coerced));
+  }
+  if (text.empty()) return unsupported_argument(other);
   std::u16string joined(self.u16());
-  joined += text_of(other).u16();
+  joined += String(static_cast<Any const&>(text)).u16();
   return String(std::u16string_view(joined));
 }
 Any s_mul(String self, Any count) {
-  Any plain = unwrap(count);
-  if (!plain.is_kind(ObjectType::INTEGER)) return Error(String("Unsupported argument: {}.").arg(count));
-  return self.repeated(Integer(plain).value());
+  if (is_nothing(count)) return String();
+  Union<Integer, None> times = Integer::cast(count);
+  if (times.empty()) {
+    Union<Any, Computed<Any>, Error> coerced = Integer::getClass().coerce(count);
+    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy()) times = Integer::cast(Any(coerced));
+  }
+  if (times.empty()) return unsupported_argument(count);
+  // The count is the low 32 bits of the integer.
+  return self.repeated(
+      static_cast<int32_t>(static_cast<uint64_t>(Integer(static_cast<Any const&>(times)).value())));
 }
 String s_arg(String self, Ellipsis_Generic values) {
   std::vector<Any> items;
   for (unsigned i = 0; i < values.length(); ++i) items.push_back(values.at(i));
   return self.arg_n(items.data(), static_cast<unsigned>(items.size()));
 }
-int s_at(String self, int index) {
-  return self.at(index);
+// Positions below 0 count from the end, once.
+int64_t string_position(String const& self, int index) {
+  return index < 0 ? int64_t(index) + self.length() : int64_t(index);
 }
-int s_index_of(String self, String needle, int from) {
-  return self.indexOf(needle, from);
+Any s_at(String self, int index) {
+  int64_t i = string_position(self, index);
+  if (i < 0 || i >= self.length())
+    return I_Sequence_Generic::errorOutOfRange(I_Sequence_Generic(self), String("at"), static_cast<int>(i));
+  return Any(static_cast<int>(self.u16()[std::size_t(i)]));
 }
-int s_at_or(String self, int index, Any fallback) {
-  return self.atOr(index, unit_of(fallback));
+Any s_at_or(String self, int index, Any fallback) {
+  int64_t i = string_position(self, index);
+  if (i < 0 || i >= self.length()) return fallback;
+  return Any(static_cast<int>(self.u16()[std::size_t(i)]));
+}
+// The item's low 16 bits are the unit searched for.
+int s_index_of(String self, int64_t item, int from) {
+  return self.indexOf(static_cast<char16_t>(static_cast<uint64_t>(item) & 0xFFFF), from);
 }
 int s_last_index_of(String self, Any needle, int from) {
   unit_or_text n = unit_or_text_of(needle);
   return n.is_unit ? self.lastIndexOf(n.unit, from) : self.lastIndexOf(n.text, from);
-}
-String s_substr(String self, int start, int count) {
-  return self.substr(start, count);
 }
 String s_section(String self, Any separator, int start, int end) {
   return self.section(unit_of(separator), start, end);
@@ -162,15 +191,9 @@ String s_ltrimmed(String self) {
 String s_rtrimmed(String self) {
   return self.rtrimmed();
 }
-Any s_to_integer_and_tail(String self) {
-  return self.toIntegerAndTail();
-}
-Any s_to_float_and_tail(String self) {
-  return self.toFloatAndTail();
-}
 bool s_contains(String self, Any needle) {
   unit_or_text n = unit_or_text_of(needle);
-  return n.is_unit ? self.contains(n.unit) : self.contains(n.text);
+  return n.is_unit ? self.contains(n.unit) : self.indexOf(n.text, 0) >= 0;
 }
 int s_count(String self, Any needle) {
   unit_or_text n = unit_or_text_of(needle);
@@ -185,9 +208,10 @@ bool s_ends_with(String self, Any suffix) {
   return p.is_unit ? self.endsWith(p.unit) : self.endsWith(p.text);
 }
 String s_sliced(String self, int from, Any to) {
-  Any end = unwrap(to);
-  if (end.empty() || end.is_kind(ObjectType::NONE)) return self.sliced(from);
-  return self.sliced(from, static_cast<int>(Integer(end).value()));
+  if (is_nothing(to)) return self.sliced(from);
+  Union<Integer, None> end = Integer::cast(to);
+  if (end.empty()) throw unsupported_argument(to);
+  return self.sliced(from, static_cast<int>(Integer(static_cast<Any const&>(end)).value()));
 }
 Any s_split(String self, Any separator) {
   unit_or_text p = unit_or_text_of(separator);
@@ -205,7 +229,7 @@ String s_replaced(String self, Any before, Any after) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);
   return a.is_unit ? self.replaced(b.text, a.unit) : self.replaced(b.text, a.text);
 }
-String s_repeated(String self, int64_t count) {
+String s_repeated(String self, int count) {
   return self.repeated(count);
 }
 String s_padded_left(String self, int width, Any fill) {
@@ -229,12 +253,6 @@ String s_capitalized(String self) {
 String s_reversed(String self) {
   return self.reversed();
 }
-Any s_to_integer(String self) {
-  return self.toInteger();
-}
-Any s_to_float(String self) {
-  return self.toFloat();
-}
 int s_length(String self) {
   return self.length();
 }
@@ -242,22 +260,40 @@ bool s_is_same(String self, Any other) {
   Any plain = unwrap(other);
   return plain.is_kind(ObjectType::STRING) && String(plain).u16() == self.u16();
 }
-// To Boolean (not empty), Float and Integer (when the text reads as one).
+// To the classes the text reads as; a class derived from one of them is
+// none of them.
 Any s_convert(String self, Class_Generic cls) {
   object_value_class const* target = cls.object();
-  if (target == builtin_class(builtin::BOOLEAN)) return Any(self.length() != 0);
-  if (target == builtin_class(builtin::FLOAT)) {
-    Any read = self.toFloat();
-    return is_error_result(read) ? Any(unsupported_conversion()) : read;
-  }
-  if (target == builtin_class(builtin::INTEGER)) {
-    Any read = self.toInteger();
-    return is_error_result(read) ? Any(unsupported_conversion()) : read;
-  }
+  auto is = [target](Class_Generic const& c) { return target == c.object(); };
+  if (is(Boolean::getClass())) return Any(self.length() != 0);
+  if (is(ByteArray::getClass())) return self.toUtf8();
+  if (is(Decimal::getClass())) return Decimal::fromString(self);
+  if (is(Float::getClass())) return self.toFloat();
+  if (is(Integer::getClass())) return self.isEmpty() ? Any(unsupported_conversion()) : Any(self.toInteger());
+  if (is(None::getClass())) return self.isEmpty() ? None::value() : Any(unsupported_conversion());
+  if (is(Signature::getClass())) return Signature::fromString(self);
+  if (is(String::getClass())) return self.toString();
+  if (is(Type::getClass())) return Type::parse(self);
   return unsupported_conversion();
 }
-Any s_from(Any value) {
-  return text_of(value);
+// The script constructor: nothing gives "", a string itself, an integer its
+// digits in the base, a byte array its bytes as UTF-8 text (read from hex
+// digits with base 16); any other value converts itself or is refused.
+Any s_from(Any source, int base) {
+  Any plain = unwrap(source);
+  if (plain.empty() || plain.is_kind(ObjectType::NONE)) return String();
+  if (Union<String, None> text = String::cast(plain); !text.empty()) return text;
+  if (Union<Integer, None> number = Integer::cast(plain); !number.empty())
+    return String::fromInteger(Integer(static_cast<Any const&>(number)).value(), base);
+  if (Union<ByteArray, None> bytes = ByteArray::cast(plain); !bytes.empty()) {
+    ByteArray data(static_cast<Any const&>(bytes));
+    if (base != 16) return String::fromUtf8(data);
+    Union<ByteArray, Computed<ByteArray>, Error> decoded = ByteArray::fromHex(data);
+    if (decoded.isError() || decoded.isLazy()) return decoded;
+    return String::fromUtf8(ByteArray(Any(decoded)));
+  }
+  if (std::optional<Any> converted = try_convert_to(plain, String::getClass())) return *converted;
+  return Error(String("Invalid argument: {}").arg(source));
 }
 
 void bind_string_members() {
@@ -265,95 +301,119 @@ void bind_string_members() {
   extend_builtin_class({
       cls,
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
-      class_entry(
-          DefClassEntries::methods_override,
-          {I_Cloneable::getClass(), script_method("clone", &s_self, nullptr, "Returns self (immutable)."),
-           script_method("deepClone", &s_deep_clone, nullptr,
-                         "Returns self, or a copy owning its text when this string is a view.")}),
+      class_entry(DefClassEntries::example, {Any("C++"), Any("const String s( \"test\" );")}),
+      class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("std::string")}),
+      class_entry(DefClassEntries::methods_override,
+                  {I_Cloneable::getClass(),
+                   script_method("deepClone", &s_deep_clone, nullptr,
+                                 "Creates a fully independent copy with its own data."),
+                   script_method("clone", &s_self, nullptr,
+                                 "Since the class is immutable, cloning is just returning self.")}),
       class_entry(
           DefClassEntries::methods,
-          {script_method("__init__", &s_init, "source", nullptr, {}, true, {None::value()}),
-           script_method("__add__", &s_add),
-           script_method("__mul__", &s_mul),
-           script_method("__isSame__", &s_is_same),
-           script_method("__tryConvertTo__", &s_convert, nullptr, "Converts to Boolean, Float, or Integer."),
+          {// The sequence members, over UTF-16 code units.
+           script_method("sliced", &s_sliced, "self, start, stop", "Returns part of a string.", {}, false,
+                         {Any(0), None::value()}),
+           script_method("lastIndexOf", &s_last_index_of, "self, other, from",
+                         "Searches for sub string or character in the string beginning from the end.", {},
+                         false, {Any(-1)}),
+           script_method("indexOf", &s_index_of, "self, item, from",
+                         "Returns index of character by it's value (or -1 if not found).", {}, false,
+                         {Any(0)}),
+           script_method("count", &s_count, "self, value",
+                         "Returns count of occurrences of a character or string."),
+           script_method("contains", &s_contains, "self, other",
+                         "Returns TRUE if the string contains a character or string."),
+           script_method("atOr", &s_at_or, "( self, index: Integer, def: @T ) -> @T",
+                         "Returns character's value by it's index or default value."),
+           script_method("at", &s_at, "( self, index: Integer ) -> @T",
+                         "Returns character's value by it's index."),
+           // String's own.
            script_method("arg", &s_arg, "( self, args...: Any ) -> String",
-                         "Fills the placeholders with the values."),
-           script_method("at", &s_at, "self, index", "The UTF-16 unit at the index."),
-           script_method("indexOf", &s_index_of, "self, needle, from",
-                         "Position of the first occurrence, or -1.", {}, false, {Any(0)}),
-           script_method("atOr", &s_at_or, "self, index, fallback",
-                         "The UTF-16 unit at the index, or the fallback's first unit."),
-           script_method("lastIndexOf", &s_last_index_of, "self, needle, from",
-                         "Position of the last occurrence at or before from, or -1.", {}, false,
-                         {Any(INT32_MAX)}),
-           script_method("substr", &s_substr, "self, start, count", "The count units from start."),
-           script_method("section", &s_section, "self, separator, start, end",
-                         "Fields start to end of the text split at the separator.", {}, false, {Any(-1)}),
+                         "Uses argument(s) to format the source string."),
+           script_method("capitalized", &s_capitalized, nullptr,
+                         "Returns a copy of the string with its first character capitalized and the rest "
+                         "lowercased."),
            script_method("compareNatural", &s_compare_natural, "self, other",
-                         "-1, 0 or 1; numbers ending equal texts compare by value, case is ignored."),
-           script_method("matchesWildcard", &s_matches_wildcard, "self, pattern",
-                         "TRUE if the text matches the pattern of '?' and '*'."),
-           script_method("ltrimmed", &s_ltrimmed, nullptr, "White space removed at the start."),
-           script_method("rtrimmed", &s_rtrimmed, nullptr, "White space removed at the end."),
-           script_method("toIntegerAndTail", &s_to_integer_and_tail, nullptr,
-                         "The integer that starts the text and the rest of the text."),
-           script_method("toFloatAndTail", &s_to_float_and_tail, nullptr,
-                         "The float that starts the text and the rest of the text."),
-           script_method("contains", &s_contains, "self, needle", "TRUE if the text occurs."),
-           script_method("count", &s_count, "self, needle", "Number of non-overlapping occurrences."),
-           script_method("startsWith", &s_starts_with, "self, prefix", "TRUE if the text starts so."),
-           script_method("endsWith", &s_ends_with, "self, suffix", "TRUE if the text ends so."),
-           script_method("sliced", &s_sliced, "self, start, end", "The text from start up to end.", {}, false,
-                         {None::value()}),
-           script_method("split", &s_split, "self, separator", "The fields between separators.", {}, false,
-                         {Any(",")}),
-           script_method("splitSkipEmpty", &s_split_skip_empty, "self, separator", "The non-empty fields.",
-                         {}, false, {Any(",")}),
+                         "Compares strings using 'natural order', i.e. A11 > A2."),
+           script_method("endsWith", &s_ends_with, "self, other",
+                         "Returns TRUE if the string ends with the specified suffix."),
            script_method("find", &s_find, "self, what, from",
                          "Searches for sub string or character in the string.", {}, false, {Any(0)}),
-           script_method("toString", &s_self, nullptr, "Returns itself."),
-           script_method("__compare__", &s_compare),
-           script_method("__display__", &s_display),
-           script_method("toUtf8", &s_to_utf8, nullptr, "Converts string to UTF-8 encoded data."),
-           script_method("toUtf16", &s_to_utf16, nullptr, "Converts string to UTF-16 encoded data."),
-           script_method("toUtf32", &s_to_utf32, nullptr, "Converts string to UTF-32 encoded data."),
            script_method("fromUtf8", &s_from_utf8, "data", "Creates a string from UTF-8 encoded data.", {},
                          true),
            script_method("fromUtf16", &s_from_utf16, "data", "Creates a string from UTF-16 encoded data.", {},
                          true),
            script_method("fromUtf32", &s_from_utf32, "data", "Creates a string from UTF-32 encoded data.", {},
                          true),
+           script_method("join", &s_join, "self, parts",
+                         "Concatenates strings (converts an object to string, if need).\nThe string whose "
+                         "method is called is inserted in between each given element."),
+           script_method("ltrimmed", &s_ltrimmed, nullptr,
+                         "Returns string without leading whitespace characters."),
+           script_method(
+               "matchesWildcard", &s_matches_wildcard, "self, pattern",
+               "Returns TRUE if the string matches the wildcard pattern. '*' matches any sequence of "
+               "characters, '?' matches exactly one character."),
+           script_method("paddedLeft", &s_padded_left, "self, width, fill",
+                         "Returns a copy of the string left-padded to the specified width.", {}, false,
+                         {Any(" ")}),
+           script_method("paddedRight", &s_padded_right, "self, width, fill",
+                         "Returns a copy of the string right-padded to the specified width.", {}, false,
+                         {Any(" ")}),
+           script_method("repeated", &s_repeated, "self, count",
+                         "Returns a copy of this string repeated the specified number of times."),
+           script_method("replaced", &s_replaced, "self, from, to",
+                         "Returns a new string resulting from replacing all occurrences of sub string or "
+                         "character."),
+           script_method("reversed", &s_reversed, nullptr, "Returns a reversed string."),
+           script_method("rtrimmed", &s_rtrimmed, nullptr,
+                         "Returns string without trailing whitespace characters."),
+           script_method("section", &s_section, "self, separator, start, end",
+                         "Returns a section of the string.", {}, false, {Any(-1)}),
+           script_method("split", &s_split, "self, separator",
+                         "Splits string to list of sub strings using specified separator.", {}, false,
+                         {Any(",")}),
+           script_method("splitSkipEmpty", &s_split_skip_empty, "self, separator",
+                         "Splits string to list of sub strings using specified separator. Skip empty parts.",
+                         {}, false, {Any(",")}),
+           script_method("startsWith", &s_starts_with, "self, other",
+                         "Returns TRUE if the string starts with the specified prefix."),
+           script_method("toLower", &s_to_lower, nullptr, "Converts all of the characters to lower case."),
+           script_method("toString", &s_self, nullptr, "Returns itself."),
+           script_method("toUpper", &s_to_upper, nullptr, "Converts all of the characters to upper case."),
+           script_method("toUtf8", &s_to_utf8, nullptr, "Converts string to UTF-8 encoded data."),
+           script_method("toUtf16", &s_to_utf16, nullptr, "Converts string to UTF-16 encoded data."),
+           script_method("toUtf32", &s_to_utf32, nullptr, "Converts string to UTF-32 encoded data."),
+           script_method("trimmed", &s_trimmed, nullptr,
+                         "Returns string without leading and trailing whitespace characters."),
            script_method("tryFromUtf8", &s_try_from_utf8, "data",
                          "Creates a string from valid UTF-8 encoded data.", {}, true),
            script_method("tryFromUtf16", &s_try_from_utf16, "data",
                          "Creates a string from valid UTF-16 encoded data.", {}, true),
            script_method("tryFromUtf32", &s_try_from_utf32, "data",
                          "Creates a string from valid UTF-32 encoded data.", {}, true),
-           script_method("join", &s_join, "self, items", "The items joined with this text between them."),
-           script_method("replaced", &s_replaced, "self, before, after", "Every occurrence replaced."),
-           script_method("repeated", &s_repeated, "self, count", "The text repeated."),
-           script_method("paddedLeft", &s_padded_left, "self, width, fill", "Widened to width on the left.",
-                         {}, false, {Any(" ")}),
-           script_method("paddedRight", &s_padded_right, "self, width, fill",
-                         "Widened to width on the right.", {}, false, {Any(" ")}),
-           script_method("trimmed", &s_trimmed, nullptr, "White space removed at both ends."),
-           script_method("toLower", &s_to_lower, nullptr, "The text in lower case."),
-           script_method("toUpper", &s_to_upper, nullptr, "The text in upper case."),
-           script_method("capitalized", &s_capitalized, nullptr,
-                         "The first character upper-cased, the rest lower."),
-           script_method("reversed", &s_reversed, nullptr, "The characters in reverse order."),
-           script_method("toInteger", &s_to_integer, nullptr, "The text read as an integer."),
-           script_method("toFloat", &s_to_float, nullptr, "The text read as a float.")}),
+           // The protocol.
+           script_method("__add__", &s_add), script_method("__compare__", &s_compare),
+           script_method("__display__", &s_display),
+           script_method(
+               "__init__", &s_init, "source, base",
+               "Constructs string from an UTF-8 encoded data or a source object.",
+               {"const String s( \"test\" );", "s = quon.String( 123, 16 )", "s = quon.String( 123, 16 )"},
+               true, {None::value(), Any(10)}),
+           script_method("__isSame__", &s_is_same), script_method("__mul__", &s_mul),
+           script_method("__tryConvertTo__", &s_convert, "( self: @Self, class: Class ) -> Any",
+                         "Converts to Integer, Float, ByteArray, or other compatible types.")}),
       class_entry(
           DefClassEntries::properties,
-          {script_property<Integer>("length", &s_length, "Number of UTF-16 units."),
-           script_property<Integer>("__len__", &s_length, "Count of characters in the string."),
+          {script_property<Integer>("__len__", &s_length, "Count of characters in the string."),
            script_property<Boolean>("isView", &s_is_view,
                                     "TRUE if the string is a view of external data without owning it.")}),
   });
   cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));
-  cls.object()->set_factory_unsafe(scalar_factory(String(), make_closure(&s_from, String())));
+  I_Callable_Generic from_source =
+      describe_method(make_closure(&s_from, String("String")), "source, base", nullptr, {}, true, {Any(10)});
+  cls.object()->set_factory_unsafe(scalar_factory(String(), from_source));
 }
 
 member_binding g_string_members{bind_string_members};

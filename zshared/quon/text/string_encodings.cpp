@@ -1,6 +1,8 @@
 // Strings to and from encoded bytes. Code units and code points travel in
 // the platform's byte order.
 #include <cstring>
+#include <cwchar>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,38 @@ std::string_view text_bytes(ByteArray const& data) {
   return bytes;
 }
 
-bool valid_code_points(std::vector<char32_t> const& points) {
-  for (char32_t c : points)
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+bool valid_code_points(char32_t const* points, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (points[i] > 0x10FFFF || (points[i] >= 0xD800 && points[i] <= 0xDFFF)) return false;
   return true;
+}
+
+bool valid_code_points(std::vector<char32_t> const& points) {
+  return valid_code_points(points.data(), points.size());
+}
+
+// A native text's length as the int the factories take; a text beyond
+// 2^31 - 1 units cannot be a string.
+int encoded_length_of(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT32_MAX))
+    throw Error(String("The result is too long: {} units.").arg(static_cast<unsigned long long>(size)));
+  return static_cast<int>(size);
+}
+
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide text is read as code points");
+
+char32_t const* as_code_points(wchar_t const* text) {
+  return reinterpret_cast<char32_t const*>(text);
+}
+
+Error invalid_utf8() {
+  return Error(String("Invalid UTF-8 data."));
+}
+Error invalid_utf16() {
+  return Error(String("Invalid UTF-16 data."));
+}
+Error invalid_utf32() {
+  return Error(String("Invalid UTF-32 data."));
 }
 
 }  // namespace
@@ -84,21 +114,139 @@ String String::fromUtf32(ByteArray const& data) {
 
 Union<String, Error> String::tryFromUtf8(ByteArray const& data) {
   std::string_view bytes = data.bytes();
-  if (!utf::is_valid_utf8(bytes.data(), bytes.size())) return Error(String("Invalid UTF-8 data."));
+  if (!utf::is_valid_utf8(bytes.data(), bytes.size())) return invalid_utf8();
   return fromUtf8(data);
 }
 
 Union<String, Error> String::tryFromUtf16(ByteArray const& data) {
   std::vector<char16_t> units = units_of<char16_t>(data);
-  if (data.length() % 2 != 0 || !utf::is_valid_utf16(units.data(), units.size()))
-    return Error(String("Invalid UTF-16 data."));
+  if (data.length() % 2 != 0 || !utf::is_valid_utf16(units.data(), units.size())) return invalid_utf16();
   return fromUtf16(data);
 }
 
 Union<String, Error> String::tryFromUtf32(ByteArray const& data) {
   std::vector<char32_t> points = units_of<char32_t>(data);
-  if (data.length() % 4 != 0 || !valid_code_points(points)) return Error(String("Invalid UTF-32 data."));
+  if (data.length() % 4 != 0 || !valid_code_points(points)) return invalid_utf32();
   return fromUtf32(data);
+}
+
+// ---- native texts in
+
+String String::fromUtf8(char const* text) {
+  return text ? fromUtf8(text, encoded_length_of(std::strlen(text))) : String();
+}
+
+String String::fromUtf8(char const* text, int length) {
+  return text && length > 0 ? String(std::string_view(text, std::size_t(length))) : String();
+}
+
+String String::fromUtf8(std::string const& text) {
+  return fromUtf8(text.data(), encoded_length_of(text.size()));
+}
+
+String String::fromUtf16(char16_t const* text) {
+  return text ? fromUtf16(text, encoded_length_of(std::char_traits<char16_t>::length(text))) : String();
+}
+
+String String::fromUtf16(char16_t const* text, int length) {
+  return text && length > 0 ? String(std::u16string_view(text, std::size_t(length))) : String();
+}
+
+String String::fromUtf16(std::u16string const& text) {
+  return String(std::u16string_view(text));
+}
+
+String String::fromUtf32(char32_t const* text) {
+  return text ? fromUtf32(text, encoded_length_of(std::char_traits<char32_t>::length(text))) : String();
+}
+
+String String::fromUtf32(std::u32string const& text) {
+  return fromUtf32(text.data(), encoded_length_of(text.size()));
+}
+
+String String::fromWideString(wchar_t const* text) {
+  return text ? fromWideString(text, encoded_length_of(std::wcslen(text))) : String();
+}
+
+String String::fromWideString(wchar_t const* text, int length) {
+  return fromUtf32(as_code_points(text), length);
+}
+
+String String::fromStdWString(std::wstring const& text) {
+  return fromWideString(text.data(), encoded_length_of(text.size()));
+}
+
+Union<String, Error> String::tryFromUtf8(char const* text) {
+  return text ? tryFromUtf8(text, encoded_length_of(std::strlen(text))) : String();
+}
+
+Union<String, Error> String::tryFromUtf8(char const* text, int length) {
+  if (!text || length <= 0) return String();
+  if (!utf::is_valid_utf8(text, std::size_t(length))) return invalid_utf8();
+  return String(std::string_view(text, std::size_t(length)));
+}
+
+Union<String, Error> String::tryFromUtf8(std::string const& text) {
+  if (!utf::is_valid_utf8(text.data(), text.size())) return invalid_utf8();
+  return String(std::string_view(text));
+}
+
+Union<String, Error> String::tryFromUtf16(char16_t const* text) {
+  return text ? tryFromUtf16(text, encoded_length_of(std::char_traits<char16_t>::length(text))) : String();
+}
+
+Union<String, Error> String::tryFromUtf16(char16_t const* text, int length) {
+  if (!text || length <= 0) return String();
+  return tryFromUtf16(std::u16string_view(text, std::size_t(length)));
+}
+
+Union<String, Error> String::tryFromUtf16(std::u16string const& text) {
+  return tryFromUtf16(std::u16string_view(text));
+}
+
+Union<String, Error> String::tryFromUtf16(std::u16string_view text) {
+  if (!utf::is_valid_utf16(text.data(), text.size())) return invalid_utf16();
+  return String(text);
+}
+
+Union<String, Error> String::tryFromUtf32(char32_t const* text) {
+  return text ? tryFromUtf32(text, encoded_length_of(std::char_traits<char32_t>::length(text))) : String();
+}
+
+Union<String, Error> String::tryFromUtf32(char32_t const* text, int length) {
+  if (!text || length <= 0) return String();
+  if (!valid_code_points(text, std::size_t(length))) return invalid_utf32();
+  return fromUtf32(text, length);
+}
+
+Union<String, Error> String::tryFromUtf32(std::u32string const& text) {
+  return tryFromUtf32(text.data(), encoded_length_of(text.size()));
+}
+
+// Wide text is code points here; a bad one keeps the wide text's message.
+Union<String, Error> String::tryFromWideString(wchar_t const* text) {
+  return text ? tryFromWideString(text, encoded_length_of(std::wcslen(text))) : String();
+}
+
+Union<String, Error> String::tryFromWideString(wchar_t const* text, int length) {
+  if (!text || length <= 0) return String();
+  if (!valid_code_points(as_code_points(text), std::size_t(length))) return invalid_utf16();
+  return fromWideString(text, length);
+}
+
+// ---- native texts out
+
+String::operator std::u32string() const {
+  ByteArray encoded = toUtf32();
+  std::string_view bytes = encoded.bytes();
+  std::u32string points(bytes.size() / sizeof(char32_t), U'\0');
+  if (!points.empty()) std::memcpy(points.data(), bytes.data(), points.size() * sizeof(char32_t));
+  return points;
+}
+
+String::operator std::wstring() const {
+  std::u32string points = static_cast<std::u32string>(*this);
+  return std::wstring(points.begin(), points.end());
 }
 
 }  // namespace quon

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "zshared/quon/callables/callable_types.h"
 #include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
@@ -568,6 +569,10 @@ Union<String, None> String::cast(Any const& value) {
     current = p->prototype();
   }
   return Union<String, None>();
+}
+
+Union<String, None> String::cast(Argument argument) {
+  return cast(adopt_argument(argument));
 }
 
 }  // namespace quon

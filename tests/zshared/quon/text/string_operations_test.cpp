@@ -160,14 +160,14 @@ TEST(StringClass, MembersAndConversions) {
   EXPECT_EQ(fields(List_Generic(call_method(String("a,b"), "split", {Any(",")}))),
             (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(shape(call_method(String("x"), "paddedLeft", {Any(3)})), "  x");
-  EXPECT_EQ(shape(call_method(String(" -3"), "toInteger")), "I:-3");
+  EXPECT_EQ(shape(call_method(String(" -3"), "__tryConvertTo__", {Integer::getClass()})), "I:-3");
   EXPECT_EQ(shape(String::getClass()()), "");
   EXPECT_EQ(shape(String::getClass()(Any(12))), "12");
   Any to_float = call_method(String("2.5"), "__tryConvertTo__", {Float::getClass()});
   EXPECT_EQ(shape(to_float), "F:2.5");
   EXPECT_EQ(shape(call_method(String("x"), "__tryConvertTo__", {Float::getClass()})),
-            "E:Unsupported conversion");
-  EXPECT_EQ(Integer(unwrap(Any(String("héllo").propertyValue(meta_property_untyped("length"))))).value(), 5);
+            "E:Unable to convert: 'x'.");
+  EXPECT_EQ(Integer(unwrap(Any(String("héllo").propertyValue(meta_property_untyped("__len__"))))).value(), 5);
   EXPECT_TRUE(Any(String::cast(Any(String("x")))).is_kind(ObjectType::STRING));
   EXPECT_TRUE(String::cast(Any(1)).isNone());
 }

@@ -1,0 +1,283 @@
+// Strings from native texts of every form and back, and the script class
+// String as reflection and its members show it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/handles.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/text/string.h"
+
+using namespace quon;
+using namespace quon::internal;
+
+namespace {
+
+// '' around a string's text, E: before an Error's message, an integer's
+// digits, TRUE/FALSE, N for None, ? for anything else.
+std::string text_shape(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.empty()) return "<empty>";
+  if (plain.is_kind(ObjectType::STRING)) return "'" + std::string(String(plain).u8()) + "'";
+  if (plain.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(plain).value());
+  if (plain.is_kind(ObjectType::BOOLEAN)) return Boolean(plain).value() ? "TRUE" : "FALSE";
+  if (plain.is_kind(ObjectType::NONE)) return "N";
+  if (plain.is_kind(ObjectType::BYTE_ARRAY)) return "B:" + std::string(ByteArray(plain).toHex().u8());
+  Error error = Error::cast(plain);
+  return error.hasError() ? "E:" + std::string(error.message().u8()) : "?";
+}
+
+struct shape_row {
+  char const* name;
+  std::function<Any()> run;
+  char const* expected;
+};
+
+void check_shapes(std::vector<shape_row> const& rows) {
+  for (shape_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(text_shape(r.run()), r.expected);
+  }
+}
+
+Any member_call(Any const& self, char const* name, std::vector<Any> args = {}) {
+  Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+  if (bound.empty()) return Error(String("no method"));
+  return I_Callable_Generic(static_cast<Any const&>(bound))
+      .call_n(args.data(), static_cast<unsigned>(args.size()));
+}
+
+}  // namespace
+
+TEST(StringFactories, NativeTextsOfEveryFormComeIn) {
+  static char32_t const emoji[] = {0x1F600, 0};
+  static char32_t const surrogate[] = {0xD800, 0};
+  static wchar_t const wide[] = L"w\u00e9";
+  static char16_t const lone[] = {0xD800, 0};
+  check_shapes({
+      {"fromUtf8 null", [] { return String::fromUtf8(static_cast<char const*>(nullptr)); }, "''"},
+      {"fromUtf8 text", [] { return String::fromUtf8("abc"); }, "'abc'"},
+      {"fromUtf8 length", [] { return String::fromUtf8("abcdef", 2); }, "'ab'"},
+      {"fromUtf8 length not above 0", [] { return String::fromUtf8("abc", -1); }, "''"},
+      {"fromUtf8 std::string", [] { return String::fromUtf8(std::string("x\0y", 3)).length(); }, "3"},
+      {"fromUtf16 null", [] { return String::fromUtf16(static_cast<char16_t const*>(nullptr)); }, "''"},
+      {"fromUtf16 text", [] { return String::fromUtf16(u"h\u00e9"); }, "'h\xc3\xa9'"},
+      {"fromUtf16 length 0", [] { return String::fromUtf16(u"abc", 0); }, "''"},
+      {"fromUtf16 u16string", [] { return String::fromUtf16(std::u16string(u"ab")); }, "'ab'"},
+      {"fromUtf32 null", [] { return String::fromUtf32(static_cast<char32_t const*>(nullptr)); }, "''"},
+      {"fromUtf32 pair", [] { return String::fromUtf32(emoji).length(); }, "2"},
+      {"fromUtf32 surrogate", [] { return String::fromUtf32(surrogate); }, "''"},
+      {"fromUtf32 u32string", [] { return String::fromUtf32(std::u32string(U"ab")); }, "'ab'"},
+      {"fromWideString null 5", [] { return String::fromWideString(nullptr, 5); }, "''"},
+      {"fromWideString text", [] { return String::fromWideString(wide); }, "'w\xc3\xa9'"},
+      {"fromStdWString", [] { return String::fromStdWString(std::wstring(L"ab")); }, "'ab'"},
+      {"count copies", [] { return String(3u, u'x'); }, "'xxx'"},
+      {"no copies", [] { return String(0u, u'x'); }, "''"},
+      {"char32_t constructor", [] { return String(U"z\U0001F600").length(); }, "3"},
+      {"wstring constructor", [] { return String(std::wstring_view(L"ab")); }, "'ab'"},
+      {"tryFromUtf8 null", [] { return String::tryFromUtf8(static_cast<char const*>(nullptr)); }, "''"},
+      {"tryFromUtf8 length -1", [] { return String::tryFromUtf8("abc", -1); }, "''"},
+      {"tryFromUtf8 bad", [] { return String::tryFromUtf8("\xc3\x28"); }, "E:Invalid UTF-8 data."},
+      {"tryFromUtf8 std::string", [] { return String::tryFromUtf8(std::string("ok")); }, "'ok'"},
+      {"tryFromUtf8 bad std::string", [] { return String::tryFromUtf8(std::string("\xff")); },
+       "E:Invalid UTF-8 data."},
+      {"tryFromUtf16 lone surrogate", [] { return String::tryFromUtf16(lone); }, "E:Invalid UTF-16 data."},
+      {"tryFromUtf16 length", [] { return String::tryFromUtf16(u"abc", 2); }, "'ab'"},
+      {"tryFromUtf16 u16string", [] { return String::tryFromUtf16(std::u16string(u"ok")); }, "'ok'"},
+      {"tryFromUtf32 surrogate", [] { return String::tryFromUtf32(surrogate); }, "E:Invalid UTF-32 data."},
+      {"tryFromUtf32 beyond", [] { return String::tryFromUtf32(std::u32string(1, char32_t(0x110000))); },
+       "E:Invalid UTF-32 data."},
+      {"tryFromUtf32 pair", [] { return String(Any(String::tryFromUtf32(emoji, 1))).length(); }, "2"},
+      {"tryFromWideString", [] { return String::tryFromWideString(wide); }, "'w\xc3\xa9'"},
+      {"tryFromWideString bad",
+       [] {
+         wchar_t const bad[] = {wchar_t(0xDC00), 0};
+         return String::tryFromWideString(bad);
+       },
+       "E:Invalid UTF-16 data."},
+      {"tryFromWideString null", [] { return String::tryFromWideString(nullptr, 3); }, "''"},
+  });
+  EXPECT_EQ(String::fromUtf16(lone).length(), 1) << "the unchecked factory keeps the lone surrogate";
+}
+
+TEST(StringFactories, NativeTextsGoOutInEveryForm) {
+  String text(u"h\u00e9\U0001F600");
+  EXPECT_EQ(static_cast<std::string>(text), "h\xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(static_cast<std::u16string>(text), u"h\u00e9\U0001F600");
+  EXPECT_EQ(static_cast<std::u32string>(text), U"h\u00e9\U0001F600") << "the pair is one code point";
+  EXPECT_EQ(static_cast<std::wstring>(text), L"h\u00e9\U0001F600");
+  EXPECT_EQ(static_cast<std::string_view>(text).data(), text.dataUtf8()) << "a view of the cached form";
+  EXPECT_EQ(static_cast<std::u16string_view>(text), text.u16());
+  EXPECT_TRUE(static_cast<std::u32string>(String(std::u16string_view(u"\xD800", 1))).empty())
+      << "ill-formed text converts to nothing";
+}
+
+TEST(StringFactories, CastsTakeLentAndHandedOverObjects) {
+  String text("abc");
+  Union<String, None> lent = String::cast(Argument{text.get(), false});
+  EXPECT_TRUE(Any(lent).same_object(text));
+  Any handed = String("xyz");
+  Union<String, None> adopted = String::cast(Argument{handed.release(), true});
+  EXPECT_EQ(text_shape(adopted), "'xyz'");
+  Any number(5);
+  EXPECT_TRUE(String::cast(Argument{number.get(), false}).isNone());
+  EXPECT_TRUE(String::cast(Argument{}).isNone());
+}
+
+TEST(StringClass, ReflectionShowsItsMembersAndAnnotation) {
+  Class_Generic const& cls = String::getClass();
+  EXPECT_EQ(cls.name().u8(), "String");
+  EXPECT_EQ(text_shape(unwrap(cls.annotationValue(String("@cppNativeName")))), "'std::string'");
+  EXPECT_TRUE(cls.isAncestor(I_Cloneable::getClass()));
+  EXPECT_TRUE(cls.isAncestor(I_Immutable::getClass()));
+  HashMap_Generic methods = cls.definedMethods();
+  int own = 0;
+  for (char const* name : {"deepClone",
+                           "clone",
+                           "sliced",
+                           "lastIndexOf",
+                           "indexOf",
+                           "count",
+                           "contains",
+                           "atOr",
+                           "at",
+                           "arg",
+                           "capitalized",
+                           "compareNatural",
+                           "endsWith",
+                           "find",
+                           "fromUtf8",
+                           "fromUtf16",
+                           "fromUtf32",
+                           "join",
+                           "ltrimmed",
+                           "matchesWildcard",
+                           "paddedLeft",
+                           "paddedRight",
+                           "repeated",
+                           "replaced",
+                           "reversed",
+                           "rtrimmed",
+                           "section",
+                           "split",
+                           "splitSkipEmpty",
+                           "startsWith",
+                           "toLower",
+                           "toString",
+                           "toUpper",
+                           "toUtf8",
+                           "toUtf16",
+                           "toUtf32",
+                           "trimmed",
+                           "tryFromUtf8",
+                           "tryFromUtf16",
+                           "tryFromUtf32",
+                           "__add__",
+                           "__compare__",
+                           "__display__",
+                           "__init__",
+                           "__isSame__",
+                           "__mul__",
+                           "__tryConvertTo__"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(cls.definedMethod(meta_method_untyped(name)).isNone());
+    ++own;
+  }
+  EXPECT_EQ(own, 47);
+  EXPECT_EQ(methods.length(), 47u);
+  EXPECT_EQ(cls.definedProperties().length(), 2u) << "__len__ and isView";
+  for (char const* gone : {"substr", "toInteger", "toFloat", "toIntegerAndTail", "toFloatAndTail"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_TRUE(cls.definedMethod(meta_method_untyped(gone)).isNone());
+  }
+  EXPECT_NE(std::string(cls.doc().u8()).find("Quon uses UTF-16 to store strings"), std::string::npos);
+}
+
+TEST(StringClass, SequenceMembersReadUtf16Units) {
+  String test("test");
+  check_shapes({
+      {"at from the end", [&] { return member_call(test, "at", {Any(-1)}); }, "116"},
+      {"at past the end", [&] { return member_call(test, "at", {Any(4)}); },
+       "E:[String:at] Index out of range: 4."},
+      {"at before the start names the adjusted index", [&] { return member_call(test, "at", {Any(-5)}); },
+       "E:[String:at] Index out of range: -1."},
+      {"atOr gives the default",
+       [&] {
+         return member_call(test, "atOr", {Any(4), Any(32)});
+       },
+       "32"},
+      {"atOr inside",
+       [&] {
+         return member_call(test, "atOr", {Any(0), Any(32)});
+       },
+       "116"},
+      {"indexOf unit", [&] { return member_call(test, "indexOf", {Any(115)}); }, "2"},
+      {"indexOf drops the high bits", [&] { return member_call(test, "indexOf", {Any(0x10073)}); }, "2"},
+      {"sliced without arguments", [&] { return member_call(test, "sliced"); }, "'test'"},
+      {"sliced from 1", [&] { return member_call(test, "sliced", {Any(1)}); }, "'est'"},
+      {"lastIndexOf default from", [&] { return member_call(test, "lastIndexOf", {Any("t")}); }, "3"},
+      {"contains text", [&] { return member_call(test, "contains", {Any("es")}); }, "TRUE"},
+      {"contains empty text", [&] { return member_call(test, "contains", {Any("")}); }, "FALSE"},
+      {"split at a unit",
+       [&] { return List_Generic(unwrap(member_call(String("a;b"), "split", {Any(59)}))).length(); }, "2"},
+      {"find without its needle", [&] { return member_call(test, "find"); },
+       "E:Unable to call function 'find( self: Self, what: Any, from: Integer = 0 ) -> Integer' with 1 "
+       "arguments"},
+  });
+}
+
+TEST(StringClass, ProtocolMethodsAndConversions) {
+  String ab("ab");
+  Class_Generic list_class = class_of(List_Generic::create({}));
+  check_shapes({
+      {"add", [&] { return member_call(ab, "__add__", {Any("cd")}); }, "'abcd'"},
+      {"add a list", [&] { return member_call(ab, "__add__", {List_Generic::create({})}); },
+       "E:Unsupported argument: <List []>."},
+      {"mul", [&] { return member_call(ab, "__mul__", {Any(3)}); }, "'ababab'"},
+      {"mul None", [&] { return member_call(ab, "__mul__", {None::value()}); }, "''"},
+      {"mul a string", [&] { return member_call(ab, "__mul__", {Any("x")}); }, "E:Unsupported argument: x."},
+      {"compare less", [&] { return member_call(ab, "__compare__", {Any("abc")}); }, "-1"},
+      {"not the same as an integer", [&] { return member_call(ab, "__isSame__", {Any(1)}); }, "FALSE"},
+      {"to Boolean empty", [&] { return member_call(String(""), "__tryConvertTo__", {Boolean::getClass()}); },
+       "FALSE"},
+      {"to Boolean 0", [&] { return member_call(String("0"), "__tryConvertTo__", {Boolean::getClass()}); },
+       "TRUE"},
+      {"to Integer empty", [&] { return member_call(String(""), "__tryConvertTo__", {Integer::getClass()}); },
+       "E:Unsupported conversion"},
+      {"to Integer", [&] { return member_call(String("12"), "__tryConvertTo__", {Integer::getClass()}); },
+       "12"},
+      {"to None empty", [&] { return member_call(String(""), "__tryConvertTo__", {None::getClass()}); }, "N"},
+      {"to None text", [&] { return member_call(String("x"), "__tryConvertTo__", {None::getClass()}); },
+       "E:Unsupported conversion"},
+      {"to ByteArray",
+       [&] { return member_call(String("\xc3\xa9"), "__tryConvertTo__", {ByteArray::getClass()}); },
+       "B:C3A9"},
+      {"to String", [&] { return member_call(ab, "__tryConvertTo__", {String::getClass()}); }, "'ab'"},
+      {"to a list class", [&] { return member_call(ab, "__tryConvertTo__", {list_class}); },
+       "E:Unsupported conversion"},
+  });
+  Any same = unwrap(member_call(ab, "__add__", {None::value()}));
+  EXPECT_TRUE(same.same_object(ab)) << "adding None gives the receiver itself";
+  EXPECT_TRUE(
+      Error::cast(unwrap(member_call(String::getClass(), "__init__", {Any("x"), Any("y")}))).hasError());
+}
+
+TEST(StringClass, CallingTheClassMakesStringsFromSources) {
+  Class_Generic const& cls = String::getClass();
+  check_shapes({
+      {"nothing", [&] { return cls(); }, "''"},
+      {"None", [&] { return cls(None::value()); }, "''"},
+      {"a string", [&] { return cls(Any("x")); }, "'x'"},
+      {"an integer", [&] { return cls(Any(123)); }, "'123'"},
+      {"an integer in base 16", [&] { return cls(Any(123), Any(16)); }, "'7b'"},
+      {"hex bytes in base 16", [&] { return cls(ByteArray("616263", 6), Any(16)); }, "'abc'"},
+      {"bad hex bytes", [&] { return cls(ByteArray("6g", 2), Any(16)); }, "E:Invalid character: 103."},
+      {"bytes", [&] { return cls(ByteArray("abc", 3)); }, "'abc'"},
+      {"a list", [&] { return cls(List_Generic::create({})); }, "E:Invalid argument: <List []>"},
+  });
+}
