@@ -10,6 +10,7 @@
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
@@ -132,6 +133,20 @@ void add_box_methods(Class_Generic const& cls, std::vector<I_Callable_Generic> c
   if (extended.isError()) throw Error::cast(extended);
 }
 
+// Properties of names the class does not have yet.
+void add_box_properties(Class_Generic const& cls,
+                        std::vector<std::pair<String, Property>> const& properties) {
+  std::vector<Any> entries;
+  for (auto const& [name, property] : properties) {
+    if (cls.object()->find_property(meta_property_untyped(std::string(name.u8()).c_str()))) continue;
+    entries.push_back(class_builder_base::property_entry(name, property));
+  }
+  if (entries.empty()) return;
+  Union<Class_Generic, Error> extended =
+      extension(List_Generic::create({cls, class_entry(DefClassEntries::properties, {}, entries)}));
+  if (extended.isError()) throw Error::cast(extended);
+}
+
 // What calling the class runs: the one constructor, an overload set of the
 // factory (called without arguments) and the constructors, or the factory.
 I_Callable_Generic box_maker(I_Callable_Generic const& factory,
@@ -142,6 +157,26 @@ I_Callable_Generic box_maker(I_Callable_Generic const& factory,
   if (!factory.empty()) set.addOverloadChecked(factory);
   for (I_Callable_Generic const& constructor : constructors) set.addOverloadChecked(constructor);
   return set;
+}
+
+// The maker as the class's `__init__`, called without an instance; a class
+// without a maker cannot be constructed by scripts and keeps none.
+void add_box_init(Class_Generic const& cls, I_Callable_Generic const& maker) {
+  if (maker.empty()) return;
+  I_Callable_Generic init(Any(instance_ptr{maker.object()->clone()}));
+  init.object()->rename(String("__init__"));
+  init.setIndependent(true);
+  Union<Class_Generic, Error> extended =
+      extension_unchecked(List_Generic::create({cls, class_entry(DefClassEntries::methods, {init})}));
+  if (extended.isError()) throw Error::cast(extended);
+}
+
+bool test_boxed_of_name(predicate_data const& data, Any const& value) {
+  Any plain = unwrap(value);
+  if (!plain.is_kind(ObjectType::BOXED)) return false;
+  auto const* box = static_cast<object_value_boxed_base const*>(plain.get());
+  String name(data.first);
+  return box->is_const() == (data.mark != 0) && name.u8() == std::string_view(box->type_name());
 }
 
 struct class_cache {
@@ -181,27 +216,48 @@ Class_Generic Boxed_Generic::instantiateBoxedClass(std::string const& native_nam
                                                    bool cloneable,
                                                    std::vector<I_Callable_Generic> const& constructors,
                                                    std::vector<I_Callable_Generic> const& methods) {
+  return instantiateBoxedClass(native_name, std::move(factory), cloneable, false, constructors, methods, {});
+}
+
+Class_Generic Boxed_Generic::instantiateBoxedClass(
+    std::string const& native_name, I_Callable_Generic factory, bool cloneable, bool is_const,
+    std::vector<I_Callable_Generic> const& constructors, std::vector<I_Callable_Generic> const& methods,
+    std::vector<std::pair<String, Property>> const& properties) {
+  // The key is the native name: a constant value's boxes get a class apart.
+  std::string const key = is_const ? "const " + native_name : native_name;
   class_cache& c = cache();
   {
     data_lock_guard guard(c.lock);
-    auto found = c.classes.find(native_name);
+    auto found = c.classes.find(key);
     if (found != c.classes.end()) return found->second;
   }
   // Built without the lock: a class being built may need other boxed
   // classes, and a spin lock held across the build would wait for itself.
-  Class_Generic placeholder = get_placeholder_class(String(std::string_view(boxed_class_name(native_name))));
+  Class_Generic placeholder = get_placeholder_class(String(std::string_view(boxed_class_name(key))));
   Any made = unwrap(getClass()(Type(placeholder)));
   if (Error error = Error::cast(made); error.hasError()) throw error;
   Class_Generic cls(made);
   add_box_methods(cls, methods);
-  if (I_Callable_Generic maker = box_maker(factory, constructors); !maker.empty())
+  add_box_properties(cls, properties);
+  if (I_Callable_Generic maker = box_maker(factory, constructors); !maker.empty()) {
+    add_box_init(cls, maker);
     cls.object()->set_factory_unsafe(I_Callable<Any>(maker));
+  }
   (void)cloneable;  // the generic class carries clone for every box; a box that cannot copy says so
-  cls.setAnnotation(String("@cppNativeName"), String(std::string_view(native_name)));
+  cls.setAnnotation(String("@cppNativeName"), String(std::string_view(key)));
   data_lock_guard guard(c.lock);
-  auto [it, inserted] = c.classes.try_emplace(native_name, cls);
+  auto [it, inserted] = c.classes.try_emplace(key, cls);
   (void)inserted;
   return it->second;
+}
+
+Type Boxed_Generic::createBoxedType(std::string const& native_name, Class_Generic const& cls, bool is_const) {
+  predicate_data data;
+  data.first = String(std::string_view(native_name));
+  data.mark = is_const ? 1 : 0;
+  small_vector<Any, 6> parts;
+  parts.push_back(cls);
+  return make_type(make_predicate(test_boxed_of_name, std::move(data)), std::move(parts), 0);
 }
 
 Union<Boxed_Generic, None> Boxed_Generic::cast(Any const& value) {

@@ -198,6 +198,19 @@ class Boxed_Generic : public Any {
                                              bool cloneable,
                                              std::vector<I_Callable_Generic> const& constructors,
                                              std::vector<I_Callable_Generic> const& methods);
+  // The same for boxes of a constant value too (their class, cached apart
+  // under "const " and the name, is named after "const " and the name), with
+  // properties by name, added unless the class has one of that name. The
+  // class's `__init__` is the one constructor, an overload set of the
+  // factory and the constructors, or a call of the factory.
+  static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                             bool cloneable, bool is_const,
+                                             std::vector<I_Callable_Generic> const& constructors,
+                                             std::vector<I_Callable_Generic> const& methods,
+                                             std::vector<std::pair<String, Property>> const& properties);
+  // A new type of the boxes of exactly that native name and constness,
+  // listing the class.
+  static Type createBoxedType(std::string const& native_name, Class_Generic const& cls, bool is_const);
   static Union<Boxed_Generic, None> cast(Any const& value);
   static Generic<Boxed_Generic> const& getClass();
   static Type const& getType();
@@ -220,6 +233,12 @@ class Boxed : public Boxed_Generic {
         instantiateBoxedClass(internal::object_value_boxed<T>::name_of_type(), I_Callable_Generic(),
                               std::is_copy_constructible_v<T>);
     return cls;
+  }
+  // The boxes of T and no other native type.
+  static Type const& getType() {
+    static Type const type =
+        createBoxedType(internal::object_value_boxed<T>::name_of_type(), getClass(), false);
+    return type;
   }
 };
 

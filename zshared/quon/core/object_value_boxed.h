@@ -25,6 +25,8 @@ class object_value_boxed_base : public object_value {
   // The native type's name as the platform's type information gives it,
   // demangled; valid for the life of the process.
   virtual char const* type_name() const noexcept = 0;
+  // Whether the box holds a constant value, whose class is kept apart.
+  virtual bool is_const() const noexcept { return false; }
   // Same native type and equal values.
   virtual bool equals(object_value_boxed_base const& other) const = 0;
   // -1, 0, 1, or 2 when the values have no order.

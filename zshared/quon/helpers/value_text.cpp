@@ -1,7 +1,9 @@
 #include "zshared/quon/helpers/value_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
@@ -83,10 +85,24 @@ void open_container(string_builder& out, bool display_style, Any const& value) {
   out.append(u' ');
 }
 
+// The instances whose own text is being asked for on this thread: a member
+// that fails for such an instance (a conversion refusing it, say) names it
+// in its message, and that nested text is the class name alone rather than
+// the same question again, for ever.
+thread_local std::vector<object_value const*> t_instances_shown;
+
 void write_instance(string_builder& out, Any const& value) {
   object_value_class const* cls = static_cast<object_value_instance*>(value.get())->class_value();
   out.append(u'<');
   out.append(cls->name());
+  if (std::find(t_instances_shown.begin(), t_instances_shown.end(), value.get()) != t_instances_shown.end()) {
+    out.append(u'>');
+    return;
+  }
+  t_instances_shown.push_back(value.get());
+  struct shown_guard {
+    ~shown_guard() { t_instances_shown.pop_back(); }
+  } const done;
   static meta_method_untyped const display_key = helpers::create_literal_meta_method("__display__", 11);
   static meta_property_untyped const name_key = helpers::create_literal_meta_property("name", 4);
   if (I_Callable_Generic const* shown = cls->find_method(display_key)) {

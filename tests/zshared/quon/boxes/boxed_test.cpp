@@ -162,3 +162,56 @@ TEST(BoxedValues, MembersGivenForTheClassJoinItOnce) {
                                                     {make_closure(&describe_one, String())}),
                bad_option_access);
 }
+
+namespace {
+Any box_size(Any) {
+  return Any(42);
+}
+}  // namespace
+
+TEST(BoxedValues, ConstantBoxesPropertiesAndTheInitializer) {
+  Class_Generic plain = Boxed_Generic::instantiateBoxedClass(
+      "members::kept", make_closure(&made_by_factory, String("f")), true, false, {}, {},
+      {{String("size"), Property::create(make_closure(&box_size, String("size")))}});
+  Class_Generic constant =
+      Boxed_Generic::instantiateBoxedClass("members::kept", I_Callable_Generic(), true, true, {}, {}, {});
+  EXPECT_FALSE(plain.same_object(constant)) << "a constant value's boxes have a class apart";
+  EXPECT_EQ(constant.name().u8(), "Boxed<CXX_const_members__kept>");
+  EXPECT_EQ(String(unwrap(constant.annotationValue(String("@cppNativeName")))).u8(), "const members::kept");
+  EXPECT_TRUE(constant.same_object(
+      Boxed_Generic::instantiateBoxedClass("members::kept", I_Callable_Generic(), true, true, {}, {}, {})));
+
+  ASSERT_FALSE(plain.definedProperty(meta_property_untyped("size")).isNone());
+  EXPECT_TRUE(constant.definedProperty(meta_property_untyped("size")).isNone());
+  Union<I_Callable_Generic, None> init = plain.definedMethod(meta_method_untyped("__init__"));
+  ASSERT_FALSE(init.isNone());
+  I_Callable_Generic initializer(static_cast<Any const&>(init));
+  EXPECT_TRUE(initializer.isIndependent());
+  EXPECT_EQ(String(unwrap(initializer())).u8(), "factory");
+  EXPECT_EQ(String(unwrap(plain())).u8(), "factory");
+  // Without a maker the class gives an instance that is no box; its text
+  // asks the box's conversion, which refuses it naming the instance.
+  Any not_a_box = unwrap(constant());
+  ASSERT_TRUE(not_a_box.is_kind(ObjectType::INSTANCE));
+  EXPECT_EQ(display(not_a_box).u8(), "<Boxed<CXX_const_members__kept>>");
+}
+
+TEST(BoxedValues, TheBoxedTypeMatchesOneNativeTypeAndConstness) {
+  Boxed<int> seven = Boxed<int>::make(7);
+  Boxed<double> half = Boxed<double>::make(0.5);
+  Type const& of_int = Boxed<int>::getType();
+  Type constant_int =
+      Boxed_Generic::createBoxedType(object_value_boxed<int>::name_of_type(), Boxed<int>::getClass(), true);
+  struct row {
+    char const* name;
+    Type type;
+    Any value;
+    bool matches;
+  };
+  for (row const& r : {row{"an int box", of_int, seven, true}, row{"a double box", of_int, half, false},
+                       row{"a plain integer", of_int, Any(7), false},
+                       row{"a constant type and a plain box", constant_int, seven, false}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.type.matches(r.value), r.matches);
+  }
+}
