@@ -1,6 +1,7 @@
 // The script class "String": the built-in class takes its members on first
 // use. Calling the class gives the empty string, or a value's text.
 #include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
@@ -296,6 +297,26 @@ Any s_from(Any source, int base) {
   return Error(String("Invalid argument: {}").arg(source));
 }
 
+// Run when String or a class derived from it is defined: a derived class
+// starts its instances' fields from the empty string, and one that can have
+// instances must say how they become a stored string.
+Any string_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (cast.empty()) return None::value();
+  Class_Generic cls(cast);
+  object_value_class* c = cls.object();
+  if (c == builtin_class(builtin::STRING)) return None::value();
+  c->set_initial_value_for_fields(I_Immutable(Any(String())));
+  if (c->is_abstract()) return None::value();
+  static meta_method_untyped const to_string_key("toString");
+  object_value_class const* defining = c->defining_class_of_method(to_string_key);
+  if (defining && defining != c)
+    return Error(
+        String("[{}] Need to override 'toString' method to convert instance to a stored regular string.")
+            .arg(cls.name()));
+  return None::value();
+}
+
 void bind_string_members() {
   Class_Generic cls = builtin_class_handle(builtin::STRING);
   extend_builtin_class({
@@ -303,6 +324,8 @@ void bind_string_members() {
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
       class_entry(DefClassEntries::example, {Any("C++"), Any("const String s( \"test\" );")}),
       class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("std::string")}),
+      class_entry(DefClassEntries::validator,
+                  {make_native_function("String validator", string_validator, "cls")}),
       class_entry(DefClassEntries::methods_override,
                   {I_Cloneable::getClass(),
                    script_method("deepClone", &s_deep_clone, nullptr,

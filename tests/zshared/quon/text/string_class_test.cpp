@@ -8,6 +8,7 @@
 
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -280,4 +281,34 @@ TEST(StringClass, CallingTheClassMakesStringsFromSources) {
       {"bytes", [&] { return cls(ByteArray("abc", 3)); }, "'abc'"},
       {"a list", [&] { return cls(List_Generic::create({})); }, "E:Invalid argument: <List []>"},
   });
+}
+
+TEST(StringClass, ADerivedClassMustSayHowItsInstancesBecomeAStoredString) {
+  using namespace quon::testing;
+  struct row {
+    char const* name;
+    bool own_to_string;
+    bool abstract;
+    char const* failure;
+  };
+  row const rows[] = {
+      {"WithoutToString", false, false,
+       "[WithoutToString] Need to override 'toString' method to convert instance to a stored regular "
+       "string."},
+      {"WithToString", true, false, ""},
+      {"AbstractWithoutToString", false, true, ""},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    small_vector<Any, 6> entries;
+    entries.push_back(Any(r.name));
+    entries.push_back(list_of({Any(9), String::getClass()}));
+    if (r.own_to_string) entries.push_back(list_of({Any(23), String::getClass(), named("toString")}));
+    if (r.abstract) {
+      entries.push_back(list_of({Any(1)}));
+      entries.push_back(list_of({Any(19), named("area")}));
+    }
+    Union<Class_Generic, Error> made = defclass(List_Generic::create(std::move(entries)));
+    EXPECT_EQ(message_of(made), r.failure);
+  }
 }
