@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/collections/deep_copy.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/watchers.h"
 #include "zshared/quon/errors/error.h"
@@ -75,19 +76,74 @@ Any load(Any const& external) {
 
 }  // namespace
 
-bool is_immutable_value(Any const& value) {
-  Any v = value;
-  while (v.is_kind(ObjectType::COMPUTED)) v = static_cast<object_value_computed*>(v.get())->evaluate();
-  if (v.empty()) return true;
-  switch (v.get()->type()) {
-    case ObjectType::LIST:
-    case ObjectType::HASH_MAP:
-    case ObjectType::HASH_SET:
-    case ObjectType::CALLABLE:
-      return false;
-    default:
-      return true;
+namespace {
+
+// Tuples nested deeper than this are not taken as immutable.
+constexpr int k_max_immutable_depth = 256;
+
+bool class_is_immutable(object_value_class const* cls) {
+  return cls && (cls->cast_mask() & cast_bits::IMMUTABLE) != 0;
+}
+
+bool type_is_immutable(Type const& type) {
+  return type.conformsTo(I_Immutable::getClass());
+}
+
+Any immutable_form_at(Any value, int depth) {
+  for (int step = 0; step < k_max_immutable_depth && !value.empty(); ++step) {
+    object_value* p = value.get();
+    switch (p->type()) {
+      case ObjectType::BOOLEAN:
+      case ObjectType::BYTE_ARRAY:
+      case ObjectType::CLASS:
+      case ObjectType::FLOAT:
+      case ObjectType::INTEGER:
+      case ObjectType::STRING:
+      case ObjectType::UNDEFINED:
+        return value;
+      case ObjectType::HASH_MAP:
+        return p->is_frozen() && type_is_immutable(static_cast<object_value_hash_map*>(p)->values_type())
+                   ? value
+                   : Any();
+      case ObjectType::HASH_SET:
+        return p->is_frozen() && type_is_immutable(static_cast<object_value_hash_set*>(p)->elements_type())
+                   ? value
+                   : Any();
+      case ObjectType::INSTANCE:
+        return class_is_immutable(static_cast<object_value_instance*>(p)->effective_class_value().object())
+                   ? value
+                   : Any();
+      case ObjectType::TUPLE: {
+        if (depth >= k_max_immutable_depth) return Any();
+        Tuple_Generic tuple(value);
+        for (unsigned i = 0; i < tuple.length(); ++i) {
+          Any item = tuple.at(static_cast<int>(i));
+          if (is_external(item)) item = load(item);
+          if (immutable_form_at(std::move(item), depth + 1).empty()) return Any();
+        }
+        return value;
+      }
+      case ObjectType::COMPUTED:
+        value = static_cast<object_value_computed*>(p)->evaluate();
+        continue;
+      case ObjectType::WEAK_REF:
+        value = static_cast<object_value_weak_ref*>(p)->resolve();
+        continue;
+      default:  // callables, lists, external values, None and boxes
+        return Any();
+    }
   }
+  return Any();
+}
+
+}  // namespace
+
+Any immutable_form(Any const& value) {
+  return immutable_form_at(value, 0);
+}
+
+bool is_immutable_value(Any const& value) {
+  return !immutable_form(value).empty();
 }
 
 // ---- hash maps ----------------------------------------------------------------

@@ -125,6 +125,9 @@ class object_value_hash_set : public object_value {
 
 // Whether the value counts as immutable: lists, maps, sets and callables do
 // not.
+// The value, evaluated or resolved, when it passes the immutability test;
+// empty otherwise. Prototypes are not consulted.
+Any immutable_form(Any const& value);
 bool is_immutable_value(Any const& value);
 
 }  // namespace quon::internal

@@ -205,8 +205,15 @@ class I_RuntimeOnly : public virtual Any {
     Any::operator=(std::move(static_cast<Any&>(o)));
     return *this;
   }
+  explicit I_RuntimeOnly(Any const& a) noexcept : Any(a) {}
   // The interface class of values that are never stored.
   static Class_Generic const& getClass();
+  // The class's plain type: it matches by class conformance.
+  static Type const& getType();
+  // Callables, boxes, Undefined and instances of runtime-only classes;
+  // computed values and weak references are looked through, and any other
+  // value defers to its prototype.
+  static Union<I_RuntimeOnly, None> cast(Any const& value);
 };
 
 }  // namespace quon

@@ -707,8 +707,42 @@ Type const& I_Immutable::getType() {
 }
 
 Union<I_Immutable, None> I_Immutable::cast(Any const& value) {
-  return is_immutable_value(value) && !value.empty() ? Union<I_Immutable, None>(value)
-                                                     : Union<I_Immutable, None>();
+  Any immutable = immutable_form(value);
+  return immutable.empty() ? Union<I_Immutable, None>() : Union<I_Immutable, None>(immutable);
+}
+
+Type const& I_RuntimeOnly::getType() {
+  static Type const t(getClass());
+  return t;
+}
+
+Union<I_RuntimeOnly, None> I_RuntimeOnly::cast(Any const& value) {
+  Any current = value;
+  for (int step = 0; step < 256 && !current.empty(); ++step) {
+    object_value* p = current.get();
+    switch (p->type()) {
+      case ObjectType::CALLABLE:
+      case ObjectType::BOXED:
+      case ObjectType::UNDEFINED:
+        return Union<I_RuntimeOnly, None>(current);
+      case ObjectType::COMPUTED:
+      case ObjectType::WEAK_REF:
+        current = unwrap(std::move(current));
+        continue;
+      case ObjectType::INSTANCE:
+        if (Class_Generic cls = static_cast<object_value_instance*>(p)->effective_class_value();
+            !cls.empty() && (cls.object()->cast_mask() & cast_bits::RUNTIME_ONLY) != 0)
+          return Union<I_RuntimeOnly, None>(current);
+        break;
+      default:
+        break;
+    }
+    if (!p->has_prototype()) break;
+    Any prototype = p->prototype();
+    if (prototype.get() == p) break;
+    current = std::move(prototype);
+  }
+  return Union<I_RuntimeOnly, None>();
 }
 
 void property_changed(Any const& object, meta_property_untyped const& key) {

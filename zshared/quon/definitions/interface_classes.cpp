@@ -218,6 +218,23 @@ Any cloneable_validator(std::span<Any const> args) {
   return None::value();
 }
 
+// The documentation rank of the marker interfaces (SECONDARY).
+constexpr int k_marker_importance = 20;
+
+// The marker interfaces' validators give every class that has the marker
+// among its ancestors the marker's bit.
+Any mark_class(std::span<Any const> args, uint64_t bit) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (!cast.empty()) Class_Generic(cast).object()->set_cast_mask_flag(bit);
+  return None::value();
+}
+Any immutable_validator(std::span<Any const> args) {
+  return mark_class(args, internal::cast_bits::IMMUTABLE);
+}
+Any runtime_only_validator(std::span<Any const> args) {
+  return mark_class(args, internal::cast_bits::RUNTIME_ONLY);
+}
+
 // ---- attaching the built-in classes' interfaces
 
 std::atomic<bool> g_attached{false};
@@ -263,8 +280,11 @@ Class_Generic const& I_Immutable::getClass() {
   internal::refuse_recursive_class_build(building, "I_Immutable");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
-    return define_interface({Any("I_Immutable"), entry({kind(DefClassEntries::doc),
-                                                        Any("Interface of values that never change.")})});
+    return define_interface(
+        {Any("I_Immutable"), entry({kind(DefClassEntries::doc), Any("Base class for immutable objects.")}),
+         entry({kind(DefClassEntries::importance), Any(k_marker_importance)}),
+         entry({kind(DefClassEntries::validator),
+                internal::make_native_function("I_Immutable validator", immutable_validator, "cls")})});
   }();
   return cls;
 }
@@ -277,7 +297,12 @@ Class_Generic const& I_RuntimeOnly::getClass() {
     internal::class_init_guard guard(building);
     return define_interface(
         {Any("I_RuntimeOnly"),
-         entry({kind(DefClassEntries::doc), Any("Interface of values that are never saved to storage.")})});
+         entry({kind(DefClassEntries::doc),
+                Any("Base class for objects that must not to be saved into a storage.\n"
+                    "For example, that can be wrapper around of native pointer.")}),
+         entry({kind(DefClassEntries::importance), Any(k_marker_importance)}),
+         entry({kind(DefClassEntries::validator),
+                internal::make_native_function("I_RuntimeOnly validator", runtime_only_validator, "cls")})});
   }();
   return cls;
 }
