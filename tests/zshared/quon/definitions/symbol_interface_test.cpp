@@ -1,0 +1,104 @@
+// Symbols of a language: the Kind enumeration and a symbol's kind and
+// container read from its properties.
+#include "zshared/quon/definitions/symbol_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/types/object_value_class.h"
+
+using namespace quon;
+using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::list_of;
+
+namespace {
+
+// A symbol class whose members are left to each instance's own properties.
+Class_Generic const& symbol_class() {
+  static Class_Generic const cls =
+      define({Any("TestSymbol"), list_of({Any(1)}), list_of({Any(9), I_Symbol::getClass()})});
+  return cls;
+}
+
+Any symbol_with(Any kind, Any container) {
+  Any made(instance_ptr{object_value_instance::create(symbol_class().object())});
+  if (!kind.empty()) made.get()->insert_property_value_unsafe(meta_property_untyped("kind"), kind);
+  if (!container.empty())
+    made.get()->insert_property_value_unsafe(meta_property_untyped("containingSymbol"), container);
+  return made;
+}
+
+}  // namespace
+
+TEST(SymbolKinds, AreAnEnumerationWithLabels) {
+  Class_Generic const& kinds = I_Symbol::Kind::getClass();
+  EXPECT_EQ(kinds.name().u8(), "Kind");
+  EXPECT_EQ(kinds.doc().u8(), "Language symbol kind.");
+  EXPECT_EQ(I_Enum::values(kinds).length(), 16u);
+  struct row {
+    char const* name;
+    Any given;
+    int value;  // -1: refused
+    char const* label;
+  };
+  row const rows[] = {
+      {"a number", Any(3), 3, "Enum"},
+      {"a name", Any("METHOD"), 8, "Method"},
+      {"a name in another case", Any("variable"), 15, "Variable"},
+      {"a kind", I_Symbol::Kind(I_Symbol::Kind::CLASS), 1, "Class"},
+      {"a number beyond", Any(16), -1, ""},
+      {"an unknown name", Any("GADGET"), -1, ""},
+      {"a float", Any(1.5), -1, ""},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Union<I_Symbol::Kind, None> cast = I_Symbol::Kind::cast(r.given);
+    ASSERT_EQ(cast.empty(), r.value < 0);
+    if (r.value < 0) continue;
+    I_Symbol::Kind kind(static_cast<Any const&>(cast));
+    EXPECT_EQ(kind.value(), r.value);
+    EXPECT_EQ(kind.label().u8(), r.label);
+  }
+}
+
+TEST(Symbols, ReadTheirKindAndContainerFromTheirProperties) {
+  Class_Generic const& cls = I_Symbol::getClass();
+  EXPECT_EQ(cls.name().u8(), "I_Symbol");
+  EXPECT_EQ(cls.doc().u8(), "Language symbol.");
+  EXPECT_TRUE(cls.isAncestor(I_HasName::getClass()));
+  EXPECT_TRUE(cls.isAbstract());
+
+  Any module = symbol_with(Any(static_cast<int>(I_Symbol::Kind::MODULE)), Any());
+  Any method = symbol_with(Any("method"), module);
+  struct row {
+    char const* name;
+    Any symbol;
+    int kind;
+    Any container;  // empty for none
+  };
+  row const rows[] = {
+      {"a method in a module", method, I_Symbol::Kind::METHOD, module},
+      {"a module at the top", module, I_Symbol::Kind::MODULE, Any()},
+      {"no properties", symbol_with(Any(), Any()), I_Symbol::Kind::UNKNOWN, Any()},
+      {"a kind that is none", symbol_with(Any("gadget"), Any(5)), I_Symbol::Kind::UNKNOWN, Any()},
+      {"an Error", symbol_with(Error(String("broken")), Error(String("broken"))), I_Symbol::Kind::UNKNOWN,
+       Any()},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Union<I_Symbol, None> cast = I_Symbol::cast(r.symbol);
+    ASSERT_FALSE(cast.empty());
+    I_Symbol symbol(static_cast<Any const&>(cast));
+    EXPECT_EQ(symbol.kind().value(), r.kind);
+    EXPECT_TRUE(Any(symbol.containingSymbol()).same_object(r.container));
+  }
+  EXPECT_TRUE(I_Symbol::cast(Any(1)).empty());
+  EXPECT_TRUE(I_Symbol::getType().matches(method));
+  EXPECT_FALSE(I_Symbol::getType().matches(Any("method")));
+}
