@@ -234,6 +234,9 @@ Any immutable_validator(std::span<Any const> args) {
 Any runtime_only_validator(std::span<Any const> args) {
   return mark_class(args, internal::cast_bits::RUNTIME_ONLY);
 }
+Any has_name_validator(std::span<Any const> args) {
+  return mark_class(args, internal::cast_bits::HAS_NAME);
+}
 
 // ---- attaching the built-in classes' interfaces
 
@@ -315,9 +318,10 @@ Class_Generic const& I_HasName::getClass() {
     internal::class_init_guard guard(building);
     return define_interface(
         {Any("I_HasName"), entry({kind(DefClassEntries::abstract)}),
-         entry({kind(DefClassEntries::doc), Any("Interface of objects that have a name.")}),
-         entry({kind(DefClassEntries::properties_abstract),
-                abstract_property("name", "Name of the object.")})});
+         entry({kind(DefClassEntries::doc), Any("Objects with names.")}),
+         entry({kind(DefClassEntries::validator),
+                internal::make_native_function("I_HasName validator", has_name_validator, "cls")}),
+         entry({kind(DefClassEntries::properties_abstract), abstract_property("name", "Object name.")})});
   }();
   return cls;
 }
@@ -328,11 +332,10 @@ Class_Generic const& I_HasDoc::getClass() {
   internal::refuse_recursive_class_build(building, "I_HasDoc");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
-    return define_interface(
-        {Any("I_HasDoc"), entry({kind(DefClassEntries::abstract)}),
-         entry({kind(DefClassEntries::doc), Any("Interface of objects that have a description.")}),
-         entry({kind(DefClassEntries::properties_abstract),
-                abstract_property("doc", "Description of the object.")})});
+    return define_interface({Any("I_HasDoc"), entry({kind(DefClassEntries::abstract)}),
+                             entry({kind(DefClassEntries::doc), Any("Objects with documentation.")}),
+                             entry({kind(DefClassEntries::properties_abstract),
+                                    abstract_property("doc", "Object description.")})});
   }();
   return cls;
 }
@@ -377,7 +380,7 @@ Class_Generic const& I_HasAnnotations::getClass() {
     internal::class_init_guard guard(building);
     return define_interface(
         {Any("I_HasAnnotations"), entry({kind(DefClassEntries::abstract)}),
-         entry({kind(DefClassEntries::doc), Any("Interface of objects that carry named annotations.")}),
+         entry({kind(DefClassEntries::doc), Any("Objects with annotations.")}),
          entry({kind(DefClassEntries::methods_abstract),
                 abstract_method("annotationValue", "( self: @Self, name: String ) -> Any",
                                 "Returns annotation value by name, if any."),

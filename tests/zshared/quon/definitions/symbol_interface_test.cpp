@@ -9,6 +9,7 @@
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -101,4 +102,25 @@ TEST(Symbols, ReadTheirKindAndContainerFromTheirProperties) {
   EXPECT_TRUE(I_Symbol::cast(Any(1)).empty());
   EXPECT_TRUE(I_Symbol::getType().matches(method));
   EXPECT_FALSE(I_Symbol::getType().matches(Any("method")));
+}
+
+TEST(DescriptiveInterfaces, ShowTheirTextsAndMarkNamedClasses) {
+  struct row {
+    char const* name;
+    Class_Generic const& cls;
+    char const* doc;
+  };
+  row const rows[] = {
+      {"I_HasName", I_HasName::getClass(), "Objects with names."},
+      {"I_HasDoc", I_HasDoc::getClass(), "Objects with documentation."},
+      {"I_HasCode", I_HasCode::getClass(), "Interface for object created from a source code."},
+      {"I_HasAnnotations", I_HasAnnotations::getClass(), "Objects with annotations."},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.cls.name().u8(), r.name);
+    EXPECT_EQ(r.cls.doc().u8(), r.doc);
+  }
+  EXPECT_NE(symbol_class().object()->cast_mask() & cast_bits::HAS_NAME, 0u)
+      << "a symbol class is a named class through its parent";
 }
