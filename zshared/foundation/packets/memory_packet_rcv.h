@@ -26,6 +26,9 @@ class MemoryPacketRcv final : public I_PacketRcv {
   bool get_IsSingleByteEncoding() const override { return false; }
 
   uint16_t get_ParamCount() const override { return mParamCount; }
+  // The newest version unless told otherwise.
+  void put_ProtocolVersion(uint16_t version) { mVersion = version; }
+  uint16_t get_ProtocolVersion() const override { return mVersion; }
 
   void get_BinaryParam(void* destination, uint32_t length) override;
   bool get_BoolParam() override;
@@ -64,6 +67,7 @@ class MemoryPacketRcv final : public I_PacketRcv {
   size_t mPos = 0;
   size_t mSaved = 0;
   uint16_t mParamCount = 0;
+  uint16_t mVersion = 0x380;
   I_Converter* mConverter = nullptr;
 };
 

@@ -22,6 +22,10 @@ class MemoryPacketSnd final : public I_PacketSnd {
   I_Converter* get_Converter() const override { return mConverter; }
   bool get_IsSingleByteEncoding() const override { return false; }
 
+  // The newest version unless told otherwise.
+  void put_ProtocolVersion(uint16_t version) { mVersion = version; }
+  uint16_t get_ProtocolVersion() const override { return mVersion; }
+
   void put_ParamCount(uint16_t count) override { mParamCount = count; }
   uint16_t get_ParamCount() const override { return mParamCount; }
 
@@ -51,6 +55,7 @@ class MemoryPacketSnd final : public I_PacketSnd {
 
   std::vector<uint8_t> mBody;
   uint16_t mParamCount = 0;
+  uint16_t mVersion = 0x380;
   I_Converter* mConverter = nullptr;
 };
 
