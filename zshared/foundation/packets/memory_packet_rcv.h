@@ -23,7 +23,7 @@ class MemoryPacketRcv final : public I_PacketRcv {
 
   void put_Converter(I_Converter* converter) override { mConverter = converter; }
   I_Converter* get_Converter() const override { return mConverter; }
-  bool get_IsSingleByteEncoding() const override { return false; }
+  bool get_IsSingleByteEncoding() const override;
 
   uint16_t get_ParamCount() const override { return mParamCount; }
   // The newest version unless told otherwise.
@@ -60,8 +60,9 @@ class MemoryPacketRcv final : public I_PacketRcv {
   T TakeNumber();
   // Reads a string form's header; returns the count and sets kind (0 or 1).
   uint32_t TakeTextHeader(uint8_t& kind);
-  // Decodes a string form's payload into out (n units, no terminator).
-  void TakeUtf16(uint32_t count, uint8_t kind, char16_t* out);
+  // Decodes a string form's payload into out (room for count units, no
+  // terminator); returns the units produced, at most count.
+  uint32_t TakeUtf16(uint32_t count, uint8_t kind, char16_t* out);
 
   std::vector<uint8_t> mBody;
   size_t mPos = 0;
