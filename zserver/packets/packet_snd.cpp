@@ -24,6 +24,7 @@ void PacketSnd::Begin(uint32_t receiverId, uint32_t methodId, uint16_t version) 
   mReceiverId = receiverId;
   mMethodId = methodId;
   mVersion = version;
+  mBegun = true;
   mBody = MemoryPacketSnd();
   mBody.put_Converter(mConverter);
   mBody.put_ProtocolVersion(version);
@@ -80,6 +81,8 @@ void PacketSnd::Write(const std::vector<uint8_t>& bytes) {
 }
 
 void PacketSnd::Send() {
+  if (!mBegun)
+    ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a packet that was never begun");
   std::vector<uint8_t> packet = Frame();
   if (mCompressor && packet.size() > wire::kEnvelopeThreshold)
     Write(Envelope(packet));

@@ -22,7 +22,9 @@ class PacketSnd final : public I_PacketSnd, public Packet {
   void Begin(uint32_t receiverId, uint32_t methodId, uint16_t version);
   // Frames the packet and writes it; stream errors pass out unchanged, a
   // stream that takes fewer bytes than given raises ERR_STREAM_WRITE_ERROR.
+  // A packet that was never begun is never sent (an internal error).
   void Send();
+  bool get_IsBegun() const { return mBegun; }
 
   uint32_t get_ReceiverID() const { return mReceiverId; }
   uint32_t get_MethodID() const { return mMethodId; }
@@ -63,6 +65,7 @@ class PacketSnd final : public I_PacketSnd, public Packet {
 
   I_OStream* mStream;
   MemoryPacketSnd mBody;
+  bool mBegun = false;
 };
 
 }  // namespace tqr

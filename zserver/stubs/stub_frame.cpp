@@ -1,0 +1,31 @@
+#include "zserver/stubs/stub_frame.h"
+
+#include <string>
+#include <vector>
+
+namespace tqr {
+
+void RaiseWrongRequest(uint32_t methodId) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::to_string(methodId).c_str());
+}
+
+smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request) {
+  const uint32_t size = request.get_ULongParam();
+  if (size == 0) return nullptr;
+  // Checked before anything is allocated for it.
+  if (size > request.get_RemainingBytes())
+    throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
+  std::vector<uint8_t> bytes(size);
+  request.get_BinaryParam(bytes.data(), size);
+  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(bytes.data(), size));
+  // The key's bytes live in the key alone.
+  std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+  return key;
+}
+
+const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {
+  static const INTERFACE_ITEM kTable[] = {{0, 0}};
+  return kTable;
+}
+
+}  // namespace tqr

@@ -1,0 +1,75 @@
+// The frame of every generated stub: one kernel object behind one interface,
+// the connection it serves and the proxy that owns it. Dispatch takes a
+// request whose method id the stub knows (it handles it, or accepts it
+// without reply) and answers true; for any other id it reads and writes
+// nothing and answers false, so that the next stub reads the same request.
+//
+// A handler reads every argument, writes the trace line, calls the kernel,
+// begins the reply (receiver 0, method 79, the request's version) and writes
+// the result. An exception after the reply was begun leaves it unsent: the
+// client handler answers with an error reply instead.
+#pragma once
+
+#include <cstdint>
+
+#include "zserver/packets/packet_rcv.h"
+#include "zserver/packets/packet_snd.h"
+#include "zserver/stubs/i_stub_connection.h"
+#include "zshared/foundation/databases/encryption_key.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+inline constexpr uint32_t kMethodReplyOk = 79;
+
+// The end of a proxy's chain when no part of it took the request:
+// xFeatureError ERR_FEATURE_NOT_SUPPORTED with the method id in decimal.
+[[noreturn]] void RaiseWrongRequest(uint32_t methodId);
+
+// The handler of the ids a proxy accepts and ignores: reads and writes nothing.
+inline void EmptyHandler(PacketRcv&, PacketSnd&) {}
+
+// The `key` argument: u32 byte count n, then n bytes; 0 is no key.
+smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request);
+
+class StubBase : public UnknownImpl<I_Unknown> {
+ public:
+  const INTERFACE_ITEM* GetInterfaceTable() const override;
+
+  virtual bool Dispatch(PacketRcv& request, PacketSnd& reply) = 0;
+
+ protected:
+  StubBase(I_StubConnection* connection, I_Unknown* owner) : mConnection(connection), mOwner(owner) {}
+
+  static void BeginReply(const PacketRcv& request, PacketSnd& reply) {
+    reply.Begin(0, kMethodReplyOk, request.get_ProtocolVersion());
+  }
+  // The kernel object of an `object` argument as the interface with the id;
+  // none when the object lacks it.
+  template <class Face>
+  smart_ptr<Face> ObjectArgument(PacketRcv& request, uint32_t interfaceId) {
+    const smart_ptr<I_Unknown> object = mConnection->get_WrappedObject(request.get_ObjectParam());
+    return smart_ptr<Face>(object ? static_cast<Face*>(object->QueryInterface(interfaceId)) : nullptr);
+  }
+
+  I_StubConnection* mConnection;
+  I_Unknown* mOwner;
+};
+
+template <class Face>
+class Stub : public StubBase {
+ public:
+  void put_KernelObject(smart_ptr<Face> kernel) { mKernel = std::move(kernel); }
+  const smart_ptr<Face>& get_KernelObject() const { return mKernel; }
+
+ protected:
+  Stub(I_StubConnection* connection, I_Unknown* owner, smart_ptr<Face> kernel)
+      : StubBase(connection, owner), mKernel(std::move(kernel)) {}
+
+  smart_ptr<Face> mKernel;
+};
+
+}  // namespace tqr
