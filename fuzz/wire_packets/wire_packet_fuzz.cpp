@@ -1,4 +1,5 @@
-// libFuzzer target: the wire packet reader and its parameter readers.
+// libFuzzer target: the wire packet reader, its parameter readers and the
+// readers of composite parameters.
 //
 // Input: byte 0 chooses the mode, bytes 1 to 16 are the parameter reads to
 // try after a packet is read (one operation per byte), the rest is the
@@ -17,10 +18,17 @@
 #include "fuzz/support/fuzz_inputs.h"
 #include "zserver/packets/packet_rcv.h"
 #include "zserver/packets/packet_snd.h"
+#include "zserver/serialisers/object_serialisers.h"
+#include "zserver/serialisers/value_serialisers.h"
 #include "zserver/streams/binary_socket_stream.h"
+#include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/compression/compressor.h"
+#include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr::fuzz {
 namespace {
@@ -52,6 +60,51 @@ class BytesWire final : public UnknownImpl<Binary_Socket_Stream> {
  private:
   size_t mRead = 0;
 };
+
+void ReadComposite(PacketRcv& packet, uint8_t which) {
+  switch (which % 8) {
+    case 0: {
+      smart_ptr<I_Value> value;
+      GetValueFromPacket(&packet, value);
+      break;
+    }
+    case 1: {
+      smart_ptr<ValueArray> values;
+      GetValueArrayFromPacket(&packet, values);
+      break;
+    }
+    case 2: {
+      smart_ptr<ValueRows> rows;
+      GetValueRowsFromPacket(&packet, rows);
+      break;
+    }
+    case 3: {
+      smart_ptr<I_RowSet> rows;
+      GetRowSetFromPacket(&packet, rows);
+      break;
+    }
+    case 4: {
+      smart_ptr<RangeArray> ranges;
+      GetRangeArrayFromPacket(&packet, ranges);
+      break;
+    }
+    case 5: {
+      smart_ptr<EncryptionKey> key;
+      GetEncryptionKeyFromPacket(&packet, key);
+      break;
+    }
+    case 6: {
+      smart_ptr<StringArray> strings;
+      GetStringArrayFromPacket(&packet, strings);
+      break;
+    }
+    default: {
+      smart_ptr<ULongArray> numbers;
+      GetULongArrayFromPacket(&packet, numbers);
+      break;
+    }
+  }
+}
 
 void ReadParameter(PacketRcv& packet, uint8_t op) {
   switch (op % 16) {
@@ -116,6 +169,11 @@ void ReadParameter(PacketRcv& packet, uint8_t op) {
 
 int FuzzWirePacket(const uint8_t* data, size_t size) {
   UseKernelStringsOnce();
+  static const bool valuesRegistered = [] {
+    internal::RegisterStandardValues();
+    return true;
+  }();
+  (void)valuesRegistered;
   constexpr size_t kScript = 16;
   if (size < 1 + kScript) return 0;
   const uint8_t mode = data[0];
