@@ -7,6 +7,7 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     interface <I_Face>
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
+    face <the C++ type of the kernel object>   (when not the interface itself)
     name blank|own|hand-written   (what the trace line names; own: get_Name)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
@@ -16,7 +17,11 @@ calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String key object:<I_Face>;
-a result is one word or empty for the bare reply.
+a result is one word or empty for the bare reply. A result that is a kernel
+object is a reference: ref:<kind> looks the proxy up in the registry first,
+newref:<kind> always asks the factory (operations that create the object);
+the kinds are database, table, indexstyle (the id alone) and link (the id,
+then the link's kind as i16, 1 for no link).
 
 For each table with generate yes this writes <stem>_stub.h and <stem>_stub.cpp
 (the class, Dispatch and the handlers); for every table it writes an entry of
@@ -54,6 +59,12 @@ WRITERS = {
     "u64": "put_ULLongParam",
     "double": "put_DoubleParam",
     "String": "put_StringParam",
+}
+REFERENCES = {
+    "database": "WriteReference(reply, ProxyKind::kDatabase, result.get(), {look})",
+    "table": "WriteReference(reply, ProxyKind::kTable, result.get(), {look})",
+    "indexstyle": "WriteReference(reply, ProxyKind::kIndexStyle, result.get(), {look})",
+    "link": "WriteLinkReference(reply, result.get(), {look})",
 }
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
@@ -115,7 +126,14 @@ def handler(table, row):
     lines.append(f'    mConnection->TraceCall("{face}", TraceName(), "{op}");')
     call = f"mKernel->{op}({', '.join(names)})"
     result = result.strip()
-    if result:
+    if result.startswith("ref:") or result.startswith("newref:"):
+        word, _, kind = result.partition(":")
+        if kind not in REFERENCES:
+            sys.exit(f"{table.path}: {op}: unknown reference kind {kind}")
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  " + REFERENCES[kind].format(look="true" if word == "ref" else "false") + ";")
+    elif result:
         if result not in WRITERS:
             sys.exit(f"{table.path}: {op}: unknown result word {result}")
         lines.append(f"  const auto result = {call};")
@@ -142,7 +160,8 @@ def write_if_changed(path, text):
 
 
 def emit_stub(table, out):
-    cls, face = table.settings["class"], table.settings["interface"]
+    cls = table.settings["class"]
+    face = table.settings.get("face", table.settings["interface"])
     name = table.settings.get("name", "blank")
     members = []
     for ident, op, args, result, kind in table.rows:
@@ -188,7 +207,7 @@ class {cls} final : public Stub<{face}> {{
 
 namespace tqr {{
 
-bool {cls}::Dispatch(PacketRcv& request, PacketSnd& reply) {{
+bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
   if (!mKernel) ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
   switch (request.get_MethodID()) {{
 {chr(10).join(cases)}

@@ -55,6 +55,15 @@ class StubBase : public UnknownImpl<I_Unknown> {
     return smart_ptr<Face>(object ? static_cast<Face*>(object->QueryInterface(interfaceId)) : nullptr);
   }
 
+  // A reference result: the id of the proxy that serves the kernel object,
+  // from the registry when lookUp allows, else from a new proxy; 0 for none.
+  uint32_t ReferenceId(ProxyKind kind, I_Unknown* object, bool lookUp);
+  void WriteReference(PacketSnd& reply, ProxyKind kind, I_Unknown* object, bool lookUp) {
+    reply.put_ObjectParam(ReferenceId(kind, object, lookUp));
+  }
+  // The id, then the link's kind as i16 (1 when there is no link).
+  void WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp);
+
   I_StubConnection* mConnection;
   I_Unknown* mOwner;
 };
