@@ -19,7 +19,7 @@ I_EncryptableEx* EncryptableExOf(I_Unknown* object) {
 }  // namespace
 
 void ZSRV_Gen_Encryptable::Handle_RegisterChildObject(PacketRcv& request, PacketSnd& reply) {
-  const auto child = ObjectArgument<I_Encryptable>(request, kIID_Encryptable);
+  const auto child = ObjectArgument<I_Encryptable>(request, kIID_Encryptable).object;
   I_EncryptableEx* childEx = EncryptableExOf(child.get());
   I_EncryptableEx* parentEx = EncryptableExOf(mKernel.get());
   if (!childEx || !parentEx) ThrowNotEncryptable();
@@ -31,7 +31,7 @@ void ZSRV_Gen_Encryptable::Handle_RegisterChildObject(PacketRcv& request, Packet
 }
 
 void ZSRV_Gen_Encryptable::Handle_UnRegisterChildObject(PacketRcv& request, PacketSnd& reply) {
-  const auto child = ObjectArgument<I_Encryptable>(request, kIID_Encryptable);
+  const auto child = ObjectArgument<I_Encryptable>(request, kIID_Encryptable).object;
   I_EncryptableEx* childEx = EncryptableExOf(child.get());
   I_EncryptableEx* parentEx = EncryptableExOf(mKernel.get());
   if (!childEx || !parentEx) ThrowNotEncryptable();

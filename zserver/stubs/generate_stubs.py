@@ -8,7 +8,8 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
     face <the C++ type of the kernel object>   (when not the interface itself)
-    name blank|own|hand-written   (what the trace line names; own: get_Name)
+    name blank|own|get:<op>|hand-written   (what the trace line names;
+                                           own: get_Name, get:<op>: <op>)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
@@ -20,8 +21,9 @@ blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String key object:<I_Face>;
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object);
-the kinds are database, table, indexstyle (the id alone) and link (the id,
-then the link's kind as i16, 1 for no link).
+the kinds are database, table, indexstyle (the id alone), link (the id, then
+the link's kind as i16, 1 for no link) and type (the id, then the type's
+category as u32, 0 for no type).
 
 For each table with generate yes this writes <stem>_stub.h and <stem>_stub.cpp
 (the class, Dispatch and the handlers); for every table it writes an entry of
@@ -61,10 +63,11 @@ WRITERS = {
     "String": "put_StringParam",
 }
 REFERENCES = {
-    "database": "WriteReference(reply, ProxyKind::kDatabase, result.get(), {look})",
-    "table": "WriteReference(reply, ProxyKind::kTable, result.get(), {look})",
-    "indexstyle": "WriteReference(reply, ProxyKind::kIndexStyle, result.get(), {look})",
-    "link": "WriteLinkReference(reply, result.get(), {look})",
+    "database": "WriteReference(reply, ProxyKind::kDatabase, PointerOf(result), {look})",
+    "table": "WriteReference(reply, ProxyKind::kTable, PointerOf(result), {look})",
+    "indexstyle": "WriteReference(reply, ProxyKind::kIndexStyle, PointerOf(result), {look})",
+    "link": "WriteLinkReference(reply, PointerOf(result), {look})",
+    "type": "WriteTypeReference(reply, PointerOf(result), {look})",
 }
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
@@ -200,6 +203,8 @@ class {cls} final : public Stub<{face}> {{
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":
         trace = f"String {cls}::TraceName() const {{\n  return mKernel->get_Name();\n}}\n"
+    elif name.startswith("get:"):
+        trace = f"String {cls}::TraceName() const {{\n  return mKernel->{name[4:]}();\n}}\n"
     else:
         trace = ""
     handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")

@@ -35,6 +35,26 @@ inline void EmptyHandler(PacketRcv&, PacketSnd&) {}
 // The `key` argument: u32 byte count n, then n bytes; 0 is no key.
 smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request);
 
+// A resolved `object` argument, held for the call; it goes to the kernel as
+// the counted or the plain pointer its operation takes.
+template <class Face>
+struct ObjectArg {
+  smart_ptr<Face> object;
+  operator smart_ptr<Face>() const { return object; }
+  operator Face*() const { return object.get(); }
+  Face* get() const { return object.get(); }
+};
+
+// The pointer of a kernel result, counted or plain.
+template <class T>
+I_Unknown* PointerOf(const smart_ptr<T>& result) {
+  return result.get();
+}
+template <class T>
+I_Unknown* PointerOf(T* result) {
+  return result;
+}
+
 class StubBase : public UnknownImpl<I_Unknown> {
  public:
   const INTERFACE_ITEM* GetInterfaceTable() const override;
@@ -47,12 +67,16 @@ class StubBase : public UnknownImpl<I_Unknown> {
   static void BeginReply(const PacketRcv& request, PacketSnd& reply) {
     reply.Begin(0, kMethodReplyOk, request.get_ProtocolVersion());
   }
-  // The kernel object of an `object` argument as the interface with the id;
-  // none when the object lacks it.
+  // The kernel object of an `object` argument as the interface with the id.
+  // An id that names no live proxy, and a proxy whose kernel object lacks
+  // the interface, are refused before the kernel is called: the kernel
+  // never gets "no object" where the peer named one.
   template <class Face>
-  smart_ptr<Face> ObjectArgument(PacketRcv& request, uint32_t interfaceId) {
+  ObjectArg<Face> ObjectArgument(PacketRcv& request, uint32_t interfaceId) {
     const smart_ptr<I_Unknown> object = mConnection->get_WrappedObject(request.get_ObjectParam());
-    return smart_ptr<Face>(object ? static_cast<Face*>(object->QueryInterface(interfaceId)) : nullptr);
+    auto* face = object ? static_cast<Face*>(object->QueryInterface(interfaceId)) : nullptr;
+    if (!face) throw xConnectionError(ERR_CONNECTION_INVALID_IDENTIFIER, "The object has no such interface.");
+    return ObjectArg<Face>{smart_ptr<Face>(face)};
   }
 
   // A reference result: the id of the proxy that serves the kernel object,
@@ -63,6 +87,8 @@ class StubBase : public UnknownImpl<I_Unknown> {
   }
   // The id, then the link's kind as i16 (1 when there is no link).
   void WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp);
+  // The id, then the type's category as u32 (0 when there is no type).
+  void WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp);
 
   I_StubConnection* mConnection;
   I_Unknown* mOwner;

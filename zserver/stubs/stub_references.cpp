@@ -1,3 +1,4 @@
+#include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zserver/stubs/stub_frame.h"
 
@@ -15,6 +16,12 @@ void StubBase::WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp
   auto* face = link ? static_cast<I_Link*>(link->QueryInterface(kIID_Link)) : nullptr;
   const I_LinkEx* ex = face ? LinkExOf(face) : nullptr;
   reply.put_ShortParam(static_cast<int16_t>(ex ? ex->get_Kind() : 1));
+}
+
+void StubBase::WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp) {
+  reply.put_ObjectParam(ReferenceId(ProxyKind::kType, type, lookUp));
+  const auto* kernelType = dynamic_cast<const Type_Imp*>(type);
+  reply.put_ULongParam(kernelType ? static_cast<uint32_t>(kernelType->get_Category()) : 0);
 }
 
 }  // namespace tqr
