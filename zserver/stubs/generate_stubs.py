@@ -17,7 +17,8 @@ and does nothing: the proxy answers the id itself), hand-written (Dispatch
 calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
-blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String key object:<I_Face>;
+blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String key strings (the
+string array) object:<I_Face>;
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object);
@@ -48,6 +49,7 @@ READERS = {
     "u64": "request.get_ULLongParam()",
     "double": "request.get_DoubleParam()",
     "key": "ReadKeyArgument(request)",
+    "strings": "ReadStringsArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -136,6 +138,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  " + REFERENCES[kind].format(look="true" if word == "ref" else "false") + ";")
+    elif result == "strings":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteStrings(reply, result);")
     elif result:
         if result not in WRITERS:
             sys.exit(f"{table.path}: {op}: unknown result word {result}")

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "zserver/serialisers/object_serialisers.h"
+#include "zshared/foundation/packets/one_parameter.h"
+
 namespace tqr {
 
 void RaiseWrongRequest(uint32_t methodId) {
@@ -21,6 +24,21 @@ smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request) {
   // The key's bytes live in the key alone.
   std::fill(bytes.begin(), bytes.end(), uint8_t{0});
   return key;
+}
+
+std::vector<String> ReadStringsArgument(PacketRcv& request) {
+  smart_ptr<StringArray> read;
+  GetStringArrayFromPacket(&request, read);
+  std::vector<String> strings;
+  strings.reserve(read->get_Count());
+  for (uint32_t i = 1; i <= read->get_Count(); ++i) strings.push_back(read->get_ItemAt(i));
+  return strings;
+}
+
+void WriteStrings(PacketSnd& reply, const std::vector<String>& strings) {
+  OneParameter one(&reply);
+  reply.put_ULongParam(static_cast<uint32_t>(strings.size()));
+  for (const String& text : strings) reply.put_StringParam(text);
 }
 
 const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zserver/packets/packet_rcv.h"
 #include "zserver/packets/packet_snd.h"
@@ -34,6 +35,9 @@ inline void EmptyHandler(PacketRcv&, PacketSnd&) {}
 
 // The `key` argument: u32 byte count n, then n bytes; 0 is no key.
 smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request);
+// The `string array` argument and result: u32 count, then the Strings.
+std::vector<String> ReadStringsArgument(PacketRcv& request);
+void WriteStrings(PacketSnd& reply, const std::vector<String>& strings);
 
 // A resolved `object` argument, held for the call; it goes to the kernel as
 // the counted or the plain pointer its operation takes.
