@@ -17,11 +17,12 @@ and does nothing: the proxy answers the id itself), hand-written (Dispatch
 calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
-blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String key strings (the
-string array) object:<I_Face>;
+blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
+string) key strings (the string array) object:<I_Face> i16as:<enumeration>;
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
-newref:<kind> always asks the factory (operations that create the object);
+newref:<kind> always asks the factory (operations that create the object),
+found writes the registered proxy's id or 0 and makes none;
 the kinds are database, table, indexstyle (the id alone), link (the id, then
 the link's kind as i16, 1 for no link) and type (the id, then the type's
 category as u32, 0 for no type).
@@ -107,10 +108,18 @@ class Table:
         return self.settings["generate"] == "yes"
 
 
+def handler_name(table, row):
+    """Handle_<operation>; an overloaded operation adds its method id."""
+    ident, op = row[0], row[1]
+    if sum(1 for r in table.rows if r[1] == op and r[4] != "accepted") > 1:
+        return f"Handle_{op}_{ident[2:]}"
+    return f"Handle_{op}"
+
+
 def handler(table, row):
     ident, op, args, result, kind = row
     cls, face = table.settings["class"], table.settings["interface"]
-    lines = [f"void {cls}::Handle_{op}(PacketRcv& request, PacketSnd& reply) {{"]
+    lines = [f"void {cls}::{handler_name(table, row)}(PacketRcv& request, PacketSnd& reply) {{"]
     names = []
     for i, word in enumerate(args.split(), 1):
         name = f"a{i}"
@@ -120,6 +129,10 @@ def handler(table, row):
         elif word == "String":
             lines.append(f"  String {name};")
             lines.append(f"  request.get_StringParam({name});")
+        elif word == "cstring":
+            lines.append(f"  const CharArg {name}{{std::unique_ptr<char[]>(request.get_NewCharStrParam())}};")
+        elif word.startswith("i16as:"):
+            lines.append(f"  const auto {name} = static_cast<{word[6:]}>(request.get_ShortParam());")
         elif word.startswith("object:"):
             target = word.split(":", 1)[1]
             if target not in FACE_IDS:
@@ -138,6 +151,14 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  " + REFERENCES[kind].format(look="true" if word == "ref" else "false") + ";")
+    elif result == "found":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  reply.put_ObjectParam(result ? mConnection->FindProxy(PointerOf(result)) : 0);")
+    elif result == "cstring":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  reply.put_CharStrParam(result, -1);")
     elif result == "strings":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
@@ -173,9 +194,9 @@ def emit_stub(table, out):
     face = table.settings.get("face", table.settings["interface"])
     name = table.settings.get("name", "blank")
     members = []
-    for ident, op, args, result, kind in table.rows:
-        if kind != "accepted":
-            members.append(f"  void Handle_{op}(PacketRcv& request, PacketSnd& reply);")
+    for row in table.rows:
+        if row[4] != "accepted":
+            members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
     header = banner(table) + f"""#pragma once
 
 #include "zserver/stubs/stub_frame.h"
@@ -200,11 +221,12 @@ class {cls} final : public Stub<{face}> {{
 }}  // namespace tqr
 """
     cases = []
-    for ident, op, args, result, kind in table.rows:
+    for row in table.rows:
+        ident, op, kind = row[0], row[1], row[4]
         if kind == "accepted":
             cases.append(f"    case {ident}u:  // {op}: answered by the proxy\n      return true;")
         else:
-            cases.append(f"    case {ident}u:\n      Handle_{op}(request, reply);\n      return true;")
+            cases.append(f"    case {ident}u:\n      {handler_name(table, row)}(request, reply);\n      return true;")
     if name == "blank":
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":

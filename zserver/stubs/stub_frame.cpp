@@ -41,6 +41,10 @@ void WriteStrings(PacketSnd& reply, const std::vector<String>& strings) {
   for (const String& text : strings) reply.put_StringParam(text);
 }
 
+void WriteStrings(PacketSnd& reply, const smart_ptr<ArrayOfClasses<String>>& strings) {
+  PutStringArrayToPacket(strings.get(), &reply);
+}
+
 const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {
   static const INTERFACE_ITEM kTable[] = {{0, 0}};
   return kTable;

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zserver/packets/packet_rcv.h"
 #include "zserver/packets/packet_snd.h"
 #include "zserver/stubs/i_stub_connection.h"
+#include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -38,6 +40,14 @@ smart_ptr<EncryptionKey> ReadKeyArgument(PacketRcv& request);
 // The `string array` argument and result: u32 count, then the Strings.
 std::vector<String> ReadStringsArgument(PacketRcv& request);
 void WriteStrings(PacketSnd& reply, const std::vector<String>& strings);
+void WriteStrings(PacketSnd& reply, const smart_ptr<ArrayOfClasses<String>>& strings);
+
+// A `char string` argument, held for the call; the kernel gets "" for an
+// absent text, never a null pointer.
+struct CharArg {
+  std::unique_ptr<char[]> text;
+  operator const char*() const { return text ? text.get() : ""; }
+};
 
 // A resolved `object` argument, held for the call; it goes to the kernel as
 // the counted or the plain pointer its operation takes.
