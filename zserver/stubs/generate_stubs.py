@@ -18,7 +18,7 @@ calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
-string) key strings (the string array) object:<I_Face> i16as:<enumeration>;
+string) key strings (the string array) set object:<I_Face> i16as:<enumeration>;
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
@@ -51,6 +51,7 @@ READERS = {
     "double": "request.get_DoubleParam()",
     "key": "ReadKeyArgument(request)",
     "strings": "ReadStringsArgument(request)",
+    "set": "ReadSetArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -159,6 +160,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  reply.put_CharStrParam(result, -1);")
+    elif result == "set":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteSet(reply, result);")
     elif result == "strings":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")

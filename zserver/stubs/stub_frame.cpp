@@ -5,6 +5,7 @@
 
 #include "zserver/serialisers/object_serialisers.h"
 #include "zshared/foundation/packets/one_parameter.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
 
@@ -43,6 +44,16 @@ void WriteStrings(PacketSnd& reply, const std::vector<String>& strings) {
 
 void WriteStrings(PacketSnd& reply, const smart_ptr<ArrayOfClasses<String>>& strings) {
   PutStringArrayToPacket(strings.get(), &reply);
+}
+
+smart_ptr<I_RowSet> ReadSetArgument(PacketRcv& request) {
+  smart_ptr<I_RowSet> set;
+  GetRowSetFromPacket(&request, set);
+  return set;
+}
+
+void WriteSet(PacketSnd& reply, const smart_ptr<I_RowSet>& set) {
+  PutSerializableToPacket(set.get(), &reply);
 }
 
 const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {

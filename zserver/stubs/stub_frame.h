@@ -42,6 +42,12 @@ std::vector<String> ReadStringsArgument(PacketRcv& request);
 void WriteStrings(PacketSnd& reply, const std::vector<String>& strings);
 void WriteStrings(PacketSnd& reply, const smart_ptr<ArrayOfClasses<String>>& strings);
 
+class I_RowSet;
+// The `set` argument: bool present, then the set; an absent set is none.
+smart_ptr<I_RowSet> ReadSetArgument(PacketRcv& request);
+// The `set` result: bool present, then the set.
+void WriteSet(PacketSnd& reply, const smart_ptr<I_RowSet>& set);
+
 // A `char string` argument, held for the call; the kernel gets "" for an
 // absent text, never a null pointer.
 struct CharArg {
