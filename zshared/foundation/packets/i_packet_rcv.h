@@ -23,6 +23,8 @@ class I_PacketRcv {
   virtual bool get_IsSingleByteEncoding() const = 0;
 
   virtual uint16_t get_ParamCount() const = 0;
+  // The version of the packet being read: composite forms change with it.
+  virtual uint16_t get_ProtocolVersion() const = 0;
 
   // Copies length bytes to destination; a null destination skips them.
   virtual void get_BinaryParam(void* destination, uint32_t length) = 0;

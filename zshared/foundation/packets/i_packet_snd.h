@@ -20,6 +20,9 @@ class I_PacketSnd {
   // True when a converter is set and its encoding is not a UTF-16 form.
   virtual bool get_IsSingleByteEncoding() const = 0;
 
+  // The version of the packet being written: composite forms change with it.
+  virtual uint16_t get_ProtocolVersion() const = 0;
+
   virtual void put_ParamCount(uint16_t count) = 0;
   virtual uint16_t get_ParamCount() const = 0;
 

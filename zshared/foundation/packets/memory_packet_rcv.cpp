@@ -1,9 +1,11 @@
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/packets/wire_format.h"
 #include "zshared/foundation/strings/string.h"
@@ -87,15 +89,32 @@ uint32_t MemoryPacketRcv::TakeTextHeader(uint8_t& kind) {
   return count;
 }
 
-void MemoryPacketRcv::TakeUtf16(uint32_t count, uint8_t kind, char16_t* out) {
+bool MemoryPacketRcv::get_IsSingleByteEncoding() const {
+  return mConverter && mConverter->get_IsNotUTF16();
+}
+
+uint32_t MemoryPacketRcv::TakeUtf16(uint32_t count, uint8_t kind, char16_t* out) {
+  const bool singleByte = get_IsSingleByteEncoding();
+  const bool viaConverter = mConverter && (kind == wire::kKindUtf16 ? !singleByte : singleByte);
+  const size_t bytes = kind == wire::kKindUtf16 ? size_t{count} * 2 : size_t{count};
+  const uint8_t* p = Take(bytes);
+  if (viaConverter) {
+    int32_t status = 0;
+    const int produced = mConverter->ToUnicode(out, static_cast<int>(count), reinterpret_cast<const char*>(p),
+                                               static_cast<int>(bytes), &status);
+    if (status > 0 || produced < 0)
+      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, "tqr::PacketRcv::get_UCharStrParam_Algorithm",
+                         __LINE__);
+    return std::min(static_cast<uint32_t>(produced), count);
+  }
+  // A kind the connection's converter does not speak: UTF-16 little-endian as
+  // a converter-less peer sends it, 8-bit text as Latin-1.
   if (kind == wire::kKindUtf16) {
-    const uint8_t* p = Take(size_t{count} * 2);
     for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   } else {
-    // Without a converter 8-bit text can only be taken as Latin-1.
-    const uint8_t* p = Take(count);
     for (uint32_t i = 0; i < count; ++i) out[i] = p[i];
   }
+  return count;
 }
 
 void MemoryPacketRcv::get_StringParam(String& out) {
@@ -106,8 +125,8 @@ void MemoryPacketRcv::get_StringParam(String& out) {
     return;
   }
   std::vector<char16_t> units(count);
-  TakeUtf16(count, kind, units.data());
-  out.setTo(units.data(), static_cast<int32_t>(count));
+  const uint32_t produced = TakeUtf16(count, kind, units.data());
+  out.setTo(units.data(), static_cast<int32_t>(produced));
 }
 
 void MemoryPacketRcv::get_UCharStrParam(char16_t* buffer, uint32_t capacity) {
@@ -119,8 +138,7 @@ void MemoryPacketRcv::get_UCharStrParam(char16_t* buffer, uint32_t capacity) {
     mPos = start;
     ThrowBrokenPacket();
   }
-  TakeUtf16(count, kind, buffer);
-  buffer[count] = 0;
+  buffer[TakeUtf16(count, kind, buffer)] = 0;
 }
 
 char16_t* MemoryPacketRcv::get_NewUCharStrParam() {
@@ -128,8 +146,7 @@ char16_t* MemoryPacketRcv::get_NewUCharStrParam() {
   const uint32_t count = TakeTextHeader(kind);
   if (count == 0) return nullptr;
   auto text = std::make_unique<char16_t[]>(size_t{count} + 1);
-  TakeUtf16(count, kind, text.get());
-  text[count] = 0;
+  text[TakeUtf16(count, kind, text.get())] = 0;
   return text.release();
 }
 

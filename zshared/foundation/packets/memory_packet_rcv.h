@@ -23,9 +23,12 @@ class MemoryPacketRcv final : public I_PacketRcv {
 
   void put_Converter(I_Converter* converter) override { mConverter = converter; }
   I_Converter* get_Converter() const override { return mConverter; }
-  bool get_IsSingleByteEncoding() const override { return false; }
+  bool get_IsSingleByteEncoding() const override;
 
   uint16_t get_ParamCount() const override { return mParamCount; }
+  // The newest version unless told otherwise.
+  void put_ProtocolVersion(uint16_t version) { mVersion = version; }
+  uint16_t get_ProtocolVersion() const override { return mVersion; }
 
   void get_BinaryParam(void* destination, uint32_t length) override;
   bool get_BoolParam() override;
@@ -57,13 +60,15 @@ class MemoryPacketRcv final : public I_PacketRcv {
   T TakeNumber();
   // Reads a string form's header; returns the count and sets kind (0 or 1).
   uint32_t TakeTextHeader(uint8_t& kind);
-  // Decodes a string form's payload into out (n units, no terminator).
-  void TakeUtf16(uint32_t count, uint8_t kind, char16_t* out);
+  // Decodes a string form's payload into out (room for count units, no
+  // terminator); returns the units produced, at most count.
+  uint32_t TakeUtf16(uint32_t count, uint8_t kind, char16_t* out);
 
   std::vector<uint8_t> mBody;
   size_t mPos = 0;
   size_t mSaved = 0;
   uint16_t mParamCount = 0;
+  uint16_t mVersion = 0x380;
   I_Converter* mConverter = nullptr;
 };
 

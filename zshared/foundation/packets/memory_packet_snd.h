@@ -1,7 +1,9 @@
-// An in-memory packet writer: collects the body of one packet in a growable
-// buffer (no header, no stream). Texts travel as UTF-16 (kind 0) when there is
-// no converter, the only mode it supports. Used by tests and by code that
-// needs a value's wire form as bytes.
+// The encoder of a packet's parameters: collects the body of one packet in a
+// growable buffer (no header, no stream; the server's wire packet frames it).
+// Text follows the connection's converter: none gives UTF-16 little-endian
+// (kind 0), a UTF-16 form gives UTF-16 in that form (kind 0), any other
+// encoding gives its bytes (kind 1). Also used by code that needs a value's
+// wire form as bytes.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,11 @@ class MemoryPacketSnd final : public I_PacketSnd {
 
   void put_Converter(I_Converter* converter) override { mConverter = converter; }
   I_Converter* get_Converter() const override { return mConverter; }
-  bool get_IsSingleByteEncoding() const override { return false; }
+  bool get_IsSingleByteEncoding() const override;
+
+  // The newest version unless told otherwise.
+  void put_ProtocolVersion(uint16_t version) { mVersion = version; }
+  uint16_t get_ProtocolVersion() const override { return mVersion; }
 
   void put_ParamCount(uint16_t count) override { mParamCount = count; }
   uint16_t get_ParamCount() const override { return mParamCount; }
@@ -47,10 +53,13 @@ class MemoryPacketSnd final : public I_PacketSnd {
   template <typename T>
   void AppendNumber(T value);
   void Append(const void* bytes, size_t length);
+  // A text through the converter; without one, UTF-16 little-endian.
+  void AppendText(const char16_t* text, uint32_t count);
   void AppendUtf16(const char16_t* text, uint32_t count);
 
   std::vector<uint8_t> mBody;
   uint16_t mParamCount = 0;
+  uint16_t mVersion = 0x380;
   I_Converter* mConverter = nullptr;
 };
 

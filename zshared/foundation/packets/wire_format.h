@@ -1,4 +1,5 @@
-// Byte layout of packet parameters, shared by the in-memory writer and reader.
+// Byte layout of packet parameters, shared by the encoder and decoder
+// (MemoryPacketSnd, MemoryPacketRcv); the frame around them is packet_frame.h.
 //
 //   bool            1 byte, 1 or 0 (read: not 0 is true)
 //   u8 / i8         1 byte
@@ -8,8 +9,10 @@
 //   float / double  the IEEE 754 bit pattern, 4 / 8 bytes big-endian
 //   bytes           the bytes as they stand, no length
 //   string form     u32 count n; when n > 0: u8 kind (0 UTF-16, 1 8-bit),
-//                   then 2n bytes of UTF-16 code units little-endian (kind 0)
-//                   or n bytes (kind 1)
+//                   then for kind 0 the 2n bytes of n UTF-16 code units,
+//                   little-endian without a converter, in the converter's
+//                   UTF-16 form with one; for kind 1 the n bytes of the text
+//                   in the converter's 8-bit encoding
 //   char-string     u32 count n; when n > 0: u8 kind 1, then n bytes
 #pragma once
 

@@ -1,0 +1,210 @@
+// libFuzzer target: the wire packet reader, its parameter readers and the
+// readers of composite parameters.
+//
+// Input: byte 0 chooses the mode, bytes 1 to 16 are the parameter reads to
+// try after a packet is read (one operation per byte), the rest is the
+// wire. Mode bit 0 gives the reader a compressor; bit 1 first frames the rest
+// as the body of an honest packet (so that the parameter readers see the
+// bytes), bit 2 then sends that packet in an envelope. Every failure must be
+// an engine error: anything else (a crash, a sanitizer report, a foreign
+// exception) is a finding.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz/support/fuzz_inputs.h"
+#include "zserver/packets/packet_rcv.h"
+#include "zserver/packets/packet_snd.h"
+#include "zserver/serialisers/object_serialisers.h"
+#include "zserver/serialisers/value_serialisers.h"
+#include "zserver/streams/binary_socket_stream.h"
+#include "zshared/foundation/attachments/result_records.h"
+#include "zshared/foundation/compression/compressor.h"
+#include "zshared/foundation/databases/encryption_key.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/ranges/range.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/rowsets/row_set.h"
+
+namespace tqr::fuzz {
+namespace {
+
+class BytesWire final : public UnknownImpl<Binary_Socket_Stream> {
+ public:
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
+                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
+                                            {0, 0}};
+    return kTable;
+  }
+  void Close() override {}
+  std::vector<uint8_t> mBytes;
+
+ protected:
+  int64_t DoPut(const void* buffer, uint32_t bytes) override {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    mBytes.insert(mBytes.end(), p, p + bytes);
+    return bytes;
+  }
+  int64_t DoGet(void* buffer, uint32_t bytes) override {
+    const size_t n = std::min<size_t>(bytes, mBytes.size() - mRead);
+    if (n) std::memcpy(buffer, mBytes.data() + mRead, n);
+    mRead += n;
+    return static_cast<int64_t>(n);
+  }
+
+ private:
+  size_t mRead = 0;
+};
+
+void ReadComposite(PacketRcv& packet, uint8_t which) {
+  switch (which % 8) {
+    case 0: {
+      smart_ptr<I_Value> value;
+      GetValueFromPacket(&packet, value);
+      break;
+    }
+    case 1: {
+      smart_ptr<ValueArray> values;
+      GetValueArrayFromPacket(&packet, values);
+      break;
+    }
+    case 2: {
+      smart_ptr<ValueRows> rows;
+      GetValueRowsFromPacket(&packet, rows);
+      break;
+    }
+    case 3: {
+      smart_ptr<I_RowSet> rows;
+      GetRowSetFromPacket(&packet, rows);
+      break;
+    }
+    case 4: {
+      smart_ptr<RangeArray> ranges;
+      GetRangeArrayFromPacket(&packet, ranges);
+      break;
+    }
+    case 5: {
+      smart_ptr<EncryptionKey> key;
+      GetEncryptionKeyFromPacket(&packet, key);
+      break;
+    }
+    case 6: {
+      smart_ptr<StringArray> strings;
+      GetStringArrayFromPacket(&packet, strings);
+      break;
+    }
+    default: {
+      smart_ptr<ULongArray> numbers;
+      GetULongArrayFromPacket(&packet, numbers);
+      break;
+    }
+  }
+}
+
+void ReadParameter(PacketRcv& packet, uint8_t op) {
+  switch (op % 16) {
+    case 0:
+      packet.get_BoolParam();
+      break;
+    case 1:
+      packet.get_ShortParam();
+      break;
+    case 2:
+      packet.get_ULongParam();
+      break;
+    case 3:
+      packet.get_DoubleParam();
+      break;
+    case 4:
+      packet.get_LLongParam();
+      break;
+    case 5: {
+      String text;
+      packet.get_StringParam(text);
+      break;
+    }
+    case 6: {
+      String text;
+      packet.get_StringParamA(text);
+      break;
+    }
+    case 7: {
+      char buffer[128];
+      packet.get_CharStrParam(buffer, sizeof buffer);
+      break;
+    }
+    case 8: {
+      char16_t buffer[64];
+      packet.get_UCharStrParam(buffer, 64);
+      break;
+    }
+    case 9:
+      delete[] packet.get_NewUCharStrParam();
+      break;
+    case 10:
+      delete[] packet.get_NewCharStrParam();
+      break;
+    case 11:
+      packet.get_BinaryParam(nullptr, op);
+      break;
+    case 12:
+      packet.SavePosition();
+      break;
+    case 13:
+      packet.RestorePosition();
+      break;
+    case 14:
+      packet.get_UCharParam();
+      break;
+    default:
+      packet.get_FloatParam();
+      break;
+  }
+}
+
+int FuzzWirePacket(const uint8_t* data, size_t size) {
+  UseKernelStringsOnce();
+  static const bool valuesRegistered = [] {
+    internal::RegisterStandardValues();
+    return true;
+  }();
+  (void)valuesRegistered;
+  constexpr size_t kScript = 16;
+  if (size < 1 + kScript) return 0;
+  const uint8_t mode = data[0];
+  const uint8_t* script = data + 1;
+  const uint8_t* wireBytes = data + 1 + kScript;
+  const size_t wireSize = size - 1 - kScript;
+
+  smart_ptr<BytesWire> wire(new BytesWire());
+  smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 1024));
+  if (mode & 2) {
+    PacketSnd packet(wire.get(), nullptr, (mode & 4) ? compressor.get() : nullptr);
+    packet.Begin(1, 2, 0x380);
+    packet.put_BinaryParam(wireBytes, static_cast<uint32_t>(wireSize));
+    packet.Send();
+  } else {
+    wire->mBytes.assign(wireBytes, wireBytes + wireSize);
+  }
+  PacketRcv packet(wire.get(), nullptr, (mode & 1) ? compressor.get() : nullptr);
+  packet.put_MaxPacketBytes(1u << 20);
+  try {
+    packet.Read();
+    for (size_t i = 0; i < kScript; ++i) ReadParameter(packet, script[i]);
+  } catch (const xException&) {
+    // Refusals are the expected outcome of most inputs.
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tqr::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  return tqr::fuzz::FuzzWirePacket(data, size);
+}

@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Generates the server-side stubs from their method tables.
+
+Every file tables/<stem>.stubs is one interface's reviewed method table:
+
+    class <StubClass>
+    interface <I_Face>
+    generate yes|no
+    header <path of the header that declares the face>   (generated tables)
+    face <the C++ type of the kernel object>   (when not the interface itself)
+    name blank|own|get:<op>|hand-written   (what the trace line names;
+                                           own: get_Name, get:<op>: <op>)
+    <method id> | <operation> | <arguments> | <result> | <kind>
+
+Kinds: generated (the handler is made here), accepted (Dispatch answers true
+and does nothing: the proxy answers the id itself), hand-written (Dispatch
+calls Handle_<operation>, defined by hand beside the stub).
+
+The arguments and result of a generated table are wire words separated by
+blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
+string) key strings (the string array) set object:<I_Face> i16as:<enumeration>;
+a result is one word or empty for the bare reply. A result that is a kernel
+object is a reference: ref:<kind> looks the proxy up in the registry first,
+newref:<kind> always asks the factory (operations that create the object),
+found writes the registered proxy's id or 0 and makes none;
+the kinds are database, table, indexstyle (the id alone), link (the id, then
+the link's kind as i16, 1 for no link) and type (the id, then the type's
+category as u32, 0 for no type).
+
+For each table with generate yes this writes <stem>_stub.h and <stem>_stub.cpp
+(the class, Dispatch and the handlers); for every table it writes an entry of
+stub_tables.cpp, the ids of all tables.
+
+    generate_stubs.py --list <tables...>        the stems to generate
+    generate_stubs.py --out <folder> <tables...>
+"""
+import os
+import re
+import sys
+
+READERS = {
+    "bool": "request.get_BoolParam()",
+    "u8": "request.get_ByteParam()",
+    "i8": "request.get_CharParam()",
+    "u16": "request.get_UShortParam()",
+    "i16": "request.get_ShortParam()",
+    "i32": "request.get_LongParam()",
+    "u32": "request.get_ULongParam()",
+    "i64": "request.get_LLongParam()",
+    "u64": "request.get_ULLongParam()",
+    "double": "request.get_DoubleParam()",
+    "key": "ReadKeyArgument(request)",
+    "strings": "ReadStringsArgument(request)",
+    "set": "ReadSetArgument(request)",
+}
+WRITERS = {
+    "bool": "put_BoolParam",
+    "u8": "put_ByteParam",
+    "i8": "put_CharParam",
+    "u16": "put_UShortParam",
+    "i16": "put_ShortParam",
+    "i32": "put_LongParam",
+    "u32": "put_ULongParam",
+    "i64": "put_LLongParam",
+    "u64": "put_ULLongParam",
+    "double": "put_DoubleParam",
+    "String": "put_StringParam",
+}
+REFERENCES = {
+    "database": "WriteReference(reply, ProxyKind::kDatabase, PointerOf(result), {look})",
+    "table": "WriteReference(reply, ProxyKind::kTable, PointerOf(result), {look})",
+    "indexstyle": "WriteReference(reply, ProxyKind::kIndexStyle, PointerOf(result), {look})",
+    "link": "WriteLinkReference(reply, PointerOf(result), {look})",
+    "type": "WriteTypeReference(reply, PointerOf(result), {look})",
+}
+FACE_IDS = {
+    "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
+    "I_Link2": 1002, "I_Localizable": 1004, "I_KeyValue": 1101, "I_Table": 2001, "I_Type": 2004,
+}
+ID = re.compile(r"^0x[0-9A-F]{8}$")
+KINDS = ("generated", "accepted", "hand-written")
+
+
+class Table:
+    def __init__(self, path):
+        self.path = path
+        self.stem = os.path.splitext(os.path.basename(path))[0]
+        self.settings = {}
+        self.rows = []
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                line = line.rstrip("\n")
+                if not line or line.startswith("#"):
+                    continue
+                if line.startswith("0x"):
+                    cells = [c.strip() for c in line.split("|")]
+                    if len(cells) != 5 or not ID.match(cells[0]) or cells[4] not in KINDS:
+                        sys.exit(f"{path}:{number}: not a table row")
+                    self.rows.append(tuple(cells))
+                else:
+                    key, _, value = line.partition(" ")
+                    self.settings[key] = value.strip()
+        for key in ("class", "interface", "generate"):
+            if key not in self.settings:
+                sys.exit(f"{path}: no {key}")
+
+    @property
+    def generated(self):
+        return self.settings["generate"] == "yes"
+
+
+def handler_name(table, row):
+    """Handle_<operation>; an overloaded operation adds its method id."""
+    ident, op = row[0], row[1]
+    if sum(1 for r in table.rows if r[1] == op and r[4] != "accepted") > 1:
+        return f"Handle_{op}_{ident[2:]}"
+    return f"Handle_{op}"
+
+
+def handler(table, row):
+    ident, op, args, result, kind = row
+    cls, face = table.settings["class"], table.settings["interface"]
+    lines = [f"void {cls}::{handler_name(table, row)}(PacketRcv& request, PacketSnd& reply) {{"]
+    names = []
+    for i, word in enumerate(args.split(), 1):
+        name = f"a{i}"
+        names.append(name)
+        if word in READERS:
+            lines.append(f"  const auto {name} = {READERS[word]};")
+        elif word == "String":
+            lines.append(f"  String {name};")
+            lines.append(f"  request.get_StringParam({name});")
+        elif word == "cstring":
+            lines.append(f"  const CharArg {name}{{std::unique_ptr<char[]>(request.get_NewCharStrParam())}};")
+        elif word.startswith("i16as:"):
+            lines.append(f"  const auto {name} = static_cast<{word[6:]}>(request.get_ShortParam());")
+        elif word.startswith("object:"):
+            target = word.split(":", 1)[1]
+            if target not in FACE_IDS:
+                sys.exit(f"{table.path}: {op}: no interface id for {target}")
+            lines.append(f"  const auto {name} = ObjectArgument<{target}>(request, {FACE_IDS[target]});")
+        else:
+            sys.exit(f"{table.path}: {op}: unknown argument word {word}")
+    lines.append("  if (mConnection->get_IsTracing())")
+    lines.append(f'    mConnection->TraceCall("{face}", TraceName(), "{op}");')
+    call = f"mKernel->{op}({', '.join(names)})"
+    result = result.strip()
+    if result.startswith("ref:") or result.startswith("newref:"):
+        word, _, kind = result.partition(":")
+        if kind not in REFERENCES:
+            sys.exit(f"{table.path}: {op}: unknown reference kind {kind}")
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  " + REFERENCES[kind].format(look="true" if word == "ref" else "false") + ";")
+    elif result == "found":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  reply.put_ObjectParam(result ? mConnection->FindProxy(PointerOf(result)) : 0);")
+    elif result == "cstring":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  reply.put_CharStrParam(result, -1);")
+    elif result == "set":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteSet(reply, result);")
+    elif result == "strings":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteStrings(reply, result);")
+    elif result:
+        if result not in WRITERS:
+            sys.exit(f"{table.path}: {op}: unknown result word {result}")
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append(f"  reply.{WRITERS[result]}(result);")
+    else:
+        lines.append(f"  {call};")
+        lines.append("  BeginReply(request, reply);")
+    lines.append("}")
+    return "\n".join(lines)
+
+
+def banner(table):
+    return f"// Made by zserver/stubs/generate_stubs.py from zserver/stubs/tables/{table.stem}.stubs.\n"
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def emit_stub(table, out):
+    cls = table.settings["class"]
+    face = table.settings.get("face", table.settings["interface"])
+    name = table.settings.get("name", "blank")
+    members = []
+    for row in table.rows:
+        if row[4] != "accepted":
+            members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
+    header = banner(table) + f"""#pragma once
+
+#include "zserver/stubs/stub_frame.h"
+#include "{table.settings['header']}"
+
+namespace tqr {{
+
+class {cls} final : public Stub<{face}> {{
+ public:
+  {cls}(I_StubConnection* connection, I_Unknown* owner, smart_ptr<{face}> kernel)
+      : Stub(connection, owner, std::move(kernel)) {{}}
+
+  bool Dispatch(PacketRcv& request, PacketSnd& reply) override;
+
+{chr(10).join(members)}
+
+ private:
+  // What the trace line names the kernel object.
+  String TraceName() const;
+}};
+
+}}  // namespace tqr
+"""
+    cases = []
+    for row in table.rows:
+        ident, op, kind = row[0], row[1], row[4]
+        if kind == "accepted":
+            cases.append(f"    case {ident}u:  // {op}: answered by the proxy\n      return true;")
+        else:
+            cases.append(f"    case {ident}u:\n      {handler_name(table, row)}(request, reply);\n      return true;")
+    if name == "blank":
+        trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
+    elif name == "own":
+        trace = f"String {cls}::TraceName() const {{\n  return mKernel->get_Name();\n}}\n"
+    elif name.startswith("get:"):
+        trace = f"String {cls}::TraceName() const {{\n  return mKernel->{name[4:]}();\n}}\n"
+    else:
+        trace = ""
+    handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")
+    source = banner(table) + f"""#include "zserver/stubs/{table.stem}_stub.h"
+
+namespace tqr {{
+
+bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
+  if (!mKernel) ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
+  switch (request.get_MethodID()) {{
+{chr(10).join(cases)}
+    default:
+      return false;
+  }}
+}}
+
+{trace}
+{handlers}
+
+}}  // namespace tqr
+"""
+    os.makedirs(os.path.join(out, "zserver", "stubs"), exist_ok=True)
+    write_if_changed(os.path.join(out, "zserver", "stubs", f"{table.stem}_stub.h"), header)
+    write_if_changed(os.path.join(out, "zserver", "stubs", f"{table.stem}_stub.cpp"), source)
+
+
+def emit_index(tables, out):
+    arrays, entries = [], []
+    for t in tables:
+        ids = ", ".join(f"{r[0]}u" for r in t.rows)
+        arrays.append(f"const uint32_t k{t.stem.title().replace('_', '')}Ids[] = {{{ids}}};")
+        entries.append(f'    {{"{t.settings["class"]}", "{t.settings["interface"]}", '
+                       f"k{t.stem.title().replace('_', '')}Ids, {len(t.rows)}u}},")
+    text = f"""// Made by zserver/stubs/generate_stubs.py from every table of zserver/stubs/tables.
+#include "zserver/stubs/stub_tables.h"
+
+namespace tqr {{
+
+namespace {{
+{chr(10).join(arrays)}
+}}  // namespace
+
+const StubTableInfo kStubTables[] = {{
+{chr(10).join(entries)}
+}};
+const uint32_t kStubTableCount = {len(tables)}u;
+
+}}  // namespace tqr
+"""
+    os.makedirs(os.path.join(out, "zserver", "stubs"), exist_ok=True)
+    write_if_changed(os.path.join(out, "zserver", "stubs", "stub_tables.cpp"), text)
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "--list":
+        print(";".join(Table(p).stem for p in sorted(argv[1:]) if Table(p).generated))
+        return
+    if len(argv) < 3 or argv[0] != "--out":
+        sys.exit(__doc__)
+    out = argv[1]
+    tables = [Table(p) for p in sorted(argv[2:])]
+    for t in tables:
+        if t.generated:
+            emit_stub(t, out)
+    emit_index(tables, out)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,27 @@
+#include "zkernel/catalog/user_types/type_factory.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zserver/stubs/stub_frame.h"
+
+namespace tqr {
+
+uint32_t StubBase::ReferenceId(ProxyKind kind, I_Unknown* object, bool lookUp) {
+  if (!object) return 0;
+  if (lookUp)
+    if (const uint32_t id = mConnection->FindProxy(object)) return id;
+  return mConnection->MakeProxy(kind, mOwner, object);
+}
+
+void StubBase::WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp) {
+  reply.put_ObjectParam(ReferenceId(ProxyKind::kLink, link, lookUp));
+  auto* face = link ? static_cast<I_Link*>(link->QueryInterface(kIID_Link)) : nullptr;
+  const I_LinkEx* ex = face ? LinkExOf(face) : nullptr;
+  reply.put_ShortParam(static_cast<int16_t>(ex ? ex->get_Kind() : 1));
+}
+
+void StubBase::WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp) {
+  reply.put_ObjectParam(ReferenceId(ProxyKind::kType, type, lookUp));
+  const auto* kernelType = dynamic_cast<const Type_Imp*>(type);
+  reply.put_ULongParam(kernelType ? static_cast<uint32_t>(kernelType->get_Category()) : 0);
+}
+
+}  // namespace tqr
