@@ -307,8 +307,10 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
 
   antlr::RefAST tree = mParser.getAST();
   if (!tree) return nullptr;
+  // A statement runs only with its semicolon: text that ends before one may
+  // be a statement the caller's buffer cut short, whose front would parse.
   const char* next = mParser.get_LastStatementEnd();
-  if (!next || next < command || next > stop) next = stop;
+  if (!next || next < command || next > stop) ThrowSyntaxError("the statement does not end with \";\"");
   tree->setNextSibling(antlr::nullAST);
 
   const std::string_view commandText(command, static_cast<std::size_t>(next - command));

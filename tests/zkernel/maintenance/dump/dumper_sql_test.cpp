@@ -192,6 +192,11 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
   std::string longInsert = "INSERT INTO t VALUES ('r')";
   for (int i = 1; i < 1200; ++i) longInsert += ", ('r')";
   std::vector<std::string> const manyRows(1200, "r");
+  // The first window ends right after "('a')": that front of the statement
+  // parses too, and must not run without the rest.
+  std::string const head = "CREATE TABLE t (v VARCHAR(10));\n-- ";
+  std::string const front = "\nINSERT INTO t VALUES ('a')";
+  std::string const cutText = head + std::string(4096 - head.size() - front.size(), 'p') + front + ", ('b');";
   struct Case {
     char const* name;
     std::string text;
@@ -205,6 +210,7 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
        3},
       {"a statement longer than the first window", "CREATE TABLE t (v VARCHAR(6000));\n" + longInsert + ";\n",
        manyRows, 2},
+      {"a statement whose front ends the first window", cutText, {"a", "b"}, 2},
       {"a failing statement is skipped",
        "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO nosuch VALUES (1);\nINSERT INTO t VALUES ('d');",
        {"d"},
