@@ -20,6 +20,7 @@
 #include "zkernel/catalog/tasks/task_manager.h"
 #include "zkernel/catalog/value_links/install_value_links.h"
 #include "zkernel/maintenance/backup/database_backuper.h"
+#include "zkernel/maintenance/dump/sql_dump_engines.h"
 #include "zkernel/maintenance/exchange/exchange.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/method_sql.h"
@@ -172,6 +173,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     pZarquineThread_Synch_GTLS_Vars = &KernelThreadSynchGTLSVars;
     zsql::SetCreateDatabaseFunction(&zsql::CreateSqlDatabase);
     InstallDatabaseEngines();
+    zsql::InstallSqlDumpEngines();
     InstallLinkOnPredicate();
     InstallLinksOnValues();
     InstallBinaryLinkConstructor();

@@ -173,18 +173,34 @@ TEST(ZdumpProgram, KernelErrorsEndTheRunWithTheirCode) {
   EXPECT_TRUE(missing.err.starts_with("zdump: 0x59502: ")) << missing.err;
   EXPECT_NE(missing.err.find("none.zdb"), std::string::npos) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(folder.path("none.zdb")));
+}
 
-  // A load creates the missing database first; this build's native engine
-  // writes no SQL dump yet, so the dump step itself is refused.
-  folder.write("d.sql", "");
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=new.zdb", "--action=load", "--dump=d.sql"});
-  EXPECT_EQ(load.status, 1);
-  EXPECT_TRUE(load.err.starts_with("zdump: 0x")) << load.err;
-  EXPECT_TRUE(std::filesystem::exists(folder.path("new.zdb")));
-  ProgramRun create = folder.run(ZDUMP_PROGRAM, {"--database=new.zdb", "--action=create", "--dump=out.sql"});
-  EXPECT_EQ(load.err, "zdump: 0xA000: \"LoadDump\" is not supported.\n");
-  EXPECT_EQ(create.status, 1);
-  EXPECT_EQ(create.err, "zdump: 0xA000: \"Dump\" is not supported.\n");
+TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+                                "--command=CREATE TABLE people (id LONG, name VARCHAR(20)); "
+                                "INSERT INTO people VALUES (1, 'Ada'), (2, NULL), (3, 'O''Hara');"});
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  EXPECT_EQ(create.status, 0) << create.err;
+  std::string const dump = folder.read("out.sql");
+  EXPECT_TRUE(dump.starts_with("\xEF\xBB\xBF-- Zarquine 18 SQL dump --\r\n")) << dump;
+  EXPECT_NE(dump.find("CREATE TABLE \"people\" ("), std::string::npos) << dump;
+  EXPECT_NE(dump.find("INSERT INTO \"people\" (\"id\", \"name\") VALUES (LONG'3', 'O\\'Hara'); "),
+            std::string::npos)
+      << dump;
+
+  // A load creates the missing database first.
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  EXPECT_EQ(load.status, 0) << load.err;
+  EXPECT_TRUE(std::filesystem::exists(folder.path("copy.zdb")));
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
+                                              "--command=SELECT id, name FROM people ORDER BY id"});
+  EXPECT_EQ(rows.status, 0) << rows.err;
+  EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,\n3,O'Hara\n");
 }
 
 // ---- the same run over the scripted dump engine

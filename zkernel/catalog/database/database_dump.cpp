@@ -1,8 +1,8 @@
 // One table into a dump file and back. The kernel writes and reads the XML
 // form itself (zkernel/maintenance/dump/dumper_xml_table.h states its layout) unless an
-// XML table engine is installed in its place; the SQL form belongs to the
-// SQL layer's database, which replaces both operations, so here it leaves an
-// empty file and loads nothing.
+// XML table engine is installed in its place; the SQL form is the installed
+// SQL table dumper's (without one the file is left empty), and an SQL table
+// dump is loaded as any SQL dump, by the database: here it loads nothing.
 // Every check comes before the file is touched: a refused dump leaves a file
 // that was at the location as it was.
 #include <string>
@@ -47,6 +47,10 @@ void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> loc
   ThrowIfMissing(table.get(), location.get(), "DumpTable");
   CheckCallerPath(location.get());
   DatabaseEngines const& engines = GetDatabaseEngines();
+  if (format == kDumpSql && engines.mDumpSqlTable) {
+    engines.mDumpSqlTable(*table, *location, content, String(encoding ? encoding : ""));
+    return;
+  }
   auto const dump =
       engines.mDumpXmlTable ? engines.mDumpXmlTable : decltype(engines.mDumpXmlTable)(DumpXmlTable);
   if (format == kDumpXml && !engines.mDumpXmlTable)

@@ -1,12 +1,13 @@
 // The engines a database hands work to that live beside it or above it: the
 // type factory for the built-in types, the index-style maker, the clone
-// engine, the XML dump loader, the XML table dumper and the maker of stored
-// triggers. The kernel or the SQL layer installs them at start; a database
+// engine, the XML dump loader, the XML table dumper, the SQL dumps and the
+// maker of stored triggers. The kernel or the SQL layer installs them at start; a database
 // without an engine refuses the operation that needs it.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "zkernel/catalog/database/database_dump.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -48,6 +49,19 @@ struct DatabaseEngines {
                      OS_Type lineEnds, String const& encoding)>
       mDumpXmlTable;
   std::function<void(I_Table& table, I_FileIterator& in, String const& encoding)> mLoadXmlTableDump;
+  // The SQL dumps, which the dump wing installs: the whole database (with
+  // the data file for large values when its location is given; an inline
+  // maximum of -1 for none) or one table into a new file at the location,
+  // and the load of a dump into the database, which answers the counts of
+  // the statements that ran and of the failures that ended it.
+  std::function<void(I_DatabaseEx& database, I_Location& dump, I_Location* data, int32_t inlineMaximum,
+                     bool externalizeStrings, EDumpData content, String const& encoding)>
+      mDumpSqlDatabase;
+  std::function<void(I_Table& table, I_Location& dump, EDumpData content, String const& encoding)>
+      mDumpSqlTable;
+  std::function<std::pair<uint32_t, uint32_t>(I_DatabaseEx& database, I_Location& dump, I_Location* data,
+                                              String const& encoding)>
+      mLoadSqlDump;
   // Makes a trigger of the database read back from its schema, from the ID
   // and the name of its item; the trigger then reads the rest of its item
   // itself when it has a schema face. The SQL layer installs it: without

@@ -53,9 +53,15 @@ bool FitsAttribute(String const& text) {
   return true;
 }
 
-// The value as stored: booleans and integers as decimal text. None for
-// properties with no text form.
-bool ValueText(I_Property const& property, String& text) {
+[[noreturn]] void Refuse(char const* what, String const& name) {
+  std::string message =
+      std::string("a custom property ") + what + " cannot be carried by an XML dump: \"" + Utf8(name) + "\"";
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
+}
+
+}  // namespace
+
+bool CustomPropertyText(I_Property const& property, String& text) {
   switch (property.get_Type()) {
     case kPropBoolean:
       text = String(property.get_Boolean() ? u"1" : u"0");
@@ -71,14 +77,6 @@ bool ValueText(I_Property const& property, String& text) {
       return false;
   }
 }
-
-[[noreturn]] void Refuse(char const* what, String const& name) {
-  std::string message =
-      std::string("a custom property ") + what + " cannot be carried by an XML dump: \"" + Utf8(name) + "\"";
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, message.c_str());
-}
-
-}  // namespace
 
 I_SchemaStorable_Impl* SchemaStorableOf(I_Unknown const* object) {
   if (!object) return nullptr;
@@ -113,7 +111,7 @@ void CheckCustomProperties(I_Unknown const* object) {
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i) {
     smart_ptr<I_Property> const property = properties->get_Property(i);
     String value;
-    if (!property || !ValueText(*property, value)) continue;
+    if (!property || !CustomPropertyText(*property, value)) continue;
     if (!IsXmlAttributeName(property->get_Name())) Refuse("name that is no XML name", property->get_Name());
     if (std::optional<ESchemaKind> const kind = storable->get_SchemaKind())
       if (CatalogueRowOfName(*kind, View(property->get_Name())))
@@ -130,7 +128,7 @@ void WriteCustomProperties(Dumper_XML& dumper, I_Unknown const* object) {
   for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i) {
     smart_ptr<I_Property> const property = properties->get_Property(i);
     String value;
-    if (!property || !ValueText(*property, value)) continue;
+    if (!property || !CustomPropertyText(*property, value)) continue;
     dumper.WriteIndent();
     dumper.WriteAscii("<CustomProperty ");
     dumper.Write(property->get_Name());

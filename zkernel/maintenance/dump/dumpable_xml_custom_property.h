@@ -25,11 +25,15 @@
 
 namespace tqr {
 
+class I_Property;
 class I_SchemaStorable_Impl;
 
 // The object's schema-storage mix-in; null for an object without one.
 I_SchemaStorable_Impl* SchemaStorableOf(I_Unknown const* object);
 
+// The property's value as stored: booleans 0 or 1, integers decimal, texts
+// as they are; false for a property with no text form.
+bool CustomPropertyText(I_Property const& property, String& text);
 // xFeatureError for a property the dump cannot carry (see above).
 void CheckCustomProperties(I_Unknown const* object);
 // One CustomProperty element per property, at the dumper's level.

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "zkernel/maintenance/dump/dump_encoding.h"
 #include "zkernel/maintenance/exchange/text_encoding.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
-#include "zshared/foundation/strings/file_signature.h"
 
 namespace tqr {
 
@@ -55,25 +55,6 @@ std::u16string Utf16Of(char const* text, size_t length) {
 String StringOf(char const* text) {
   std::u16string const units = Utf16Of(text, std::strlen(text));
   return String(units.data(), static_cast<int>(units.size()));
-}
-
-std::string UpperAscii(String const& name) {
-  std::string text = name.isEmpty() ? std::string() : std::string(name.getBufferUtf8());
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-bool IsRawUtf16(std::string const& upper) {
-  return upper.empty() || upper == "UTF16" || upper == "UTF-16" || upper == "UTF-16LE" || upper == "UTF16LE";
-}
-
-// The converter's name for an encoding name of a dump.
-String ConverterName(String const& name) {
-  std::string const upper = UpperAscii(name);
-  if (IsRawUtf16(upper)) return String(u"UTF-16LE");
-  if (upper == "UTF-32" || upper == "UTF32") return String(u"UTF-32LE");
-  return name;
 }
 
 extern "C" {
@@ -174,7 +155,7 @@ Dumper_XML::Dumper_XML(smart_ptr<I_FileIterator> fileStorage, String encoding)
 Dumper_XML::~Dumper_XML() = default;
 
 void Dumper_XML::SetEncoding(String const& name, bool reading) {
-  String const converterName = ConverterName(name);
+  String const converterName = DumpConverterName(name);
   if (reading) {
     TextDecoder check(converterName);  // an unknown name is refused here
     mDecoderName = converterName;
@@ -206,25 +187,8 @@ void Dumper_XML::DetectEncoding() {
 }
 
 void Dumper_XML::WriteSignature() {
-  std::string const upper = UpperAscii(mEncoding);
-  unsigned length = 0;
-  unsigned char const* bytes = nullptr;
-  if (upper.empty() || upper == "UTF-16" || upper == "UTF16")
-    bytes = Get_FileSignature_UTF_16(length);
-  else if (upper == "UTF-32" || upper == "UTF32")
-    bytes = Get_FileSignature_UTF_32(length);
-  else if (upper == "UTF-8" || upper == "UTF8")
-    bytes = Get_FileSignature_UTF_8(length);
-  else if (upper == "UTF-7" || upper == "UTF7")
-    bytes = Get_FileSignature_UTF_7(length);
-  else if (upper == "SCSU")
-    bytes = Get_FileSignature_UTF_SCCU(length);
-  else if (upper == "BOCU-1")
-    bytes = Get_FileSignature_UTF_BOCU_1(length);
-  else if (upper == "UTF-EBCDIC")
-    bytes = Get_FileSignature_UTF_EBCDIC(length);
-  if (bytes) mFileStorage->Write(bytes, length);
-  mFileStorage->Flush();
+  std::string_view const bytes = DumpSignature(mEncoding);
+  if (!bytes.empty()) mFileStorage->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 void Dumper_XML::Flush() {
@@ -399,7 +363,7 @@ void Dumper_XML::PopHandler() {
 // ---- writing helpers
 
 void CheckDumpEncoding(String const& name) {
-  TextEncoder check(ConverterName(name));
+  TextEncoder check(DumpConverterName(name));
 }
 
 StXmlElement::StXmlElement(Dumper_XML& dumper, char const* name)

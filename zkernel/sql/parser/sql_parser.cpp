@@ -307,17 +307,21 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
 
   antlr::RefAST tree = mParser.getAST();
   if (!tree) return nullptr;
+  // A statement runs only with its semicolon: text that ends before one may
+  // be a statement the caller's buffer cut short, whose front would parse.
   const char* next = mParser.get_LastStatementEnd();
-  if (!next || next < command || next > stop) next = stop;
+  if (!next || next < command || next > stop) ThrowSyntaxError("the statement does not end with \";\"");
   tree->setNextSibling(antlr::nullAST);
-  smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(target);
-  if (nodes->get_Count() == 0) return next;
-  smart_ptr<I_SqlNode> node = nodes->get_ItemAt(1);
-  if (dynamic_cast<Node_EmptyExpr*>(node.get())) return next;
 
   const std::string_view commandText(command, static_cast<std::size_t>(next - command));
   const std::u16string text16 = Utf8ToUtf16(commandText);
+  // A statement that parses but that the walker refuses (a kind this build
+  // does not run) fails as one that fails to run: the dump goes on past it.
   try {
+    smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(target);
+    if (nodes->get_Count() == 0) return next;
+    smart_ptr<I_SqlNode> node = nodes->get_ItemAt(1);
+    if (dynamic_cast<Node_EmptyExpr*>(node.get())) return next;
     StGlobalEngineLock lock;
     SqlEnvironment environment(target, String(text16.data(), static_cast<int>(text16.size())), nullptr,
                                bindFile);

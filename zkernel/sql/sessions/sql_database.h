@@ -69,6 +69,20 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabaseEx> {
   // ---- the native database: its cursors and statements go first.
   void Close() override;
 
+  // ---- dumps: kind 1 is an SQL dump, written and loaded through the
+  // installed SQL dump engines; any other kind is the native database's.
+  void Dump(smart_ptr<I_Location> dump, uint32_t kind, uint32_t content, bool formatFlag, bool flag,
+            char const* encoding) override;
+  using Database_imp::LoadDump;
+  smart_ptr<DumpResult> LoadDump(uint16_t options, smart_ptr<I_Location> dump, smart_ptr<I_Location> database,
+                                 bool sql, char const* encoding) override;
+  void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
+                char const* encoding) override;
+  void DumpEx(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t inlineMaximum,
+              bool externalizeStrings, char const* encoding) override;
+  smart_ptr<DumpResult> LoadDumpEx(uint16_t options, smart_ptr<I_Location> dump, smart_ptr<I_Location> data,
+                                   smart_ptr<I_Location> database, char const* encoding) override;
+
   // A failed statement, as the session variables "@@LastException",
   // "@@LastErrorNumber", "@@LastErrorMessage" and "@@LastErrorQuery" keep
   // it for the calling connection; secrets of the text and the message are
@@ -83,6 +97,12 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabaseEx> {
 
  private:
   void DetachSessionObjects();
+  // The load that every SQL load shares: triggers off for its run, the
+  // location given to a database without one, the database created or
+  // opened, then flushed; a result gets the warnings, outputs and counts.
+  smart_ptr<DumpResult> LoadSqlDump(smart_ptr<DumpResult> result, smart_ptr<I_Location> const& dump,
+                                    smart_ptr<I_Location> const& data, smart_ptr<I_Location> const& database,
+                                    char const* encoding);
 
   std::vector<I_Cursor*> mCursors;
   std::vector<I_SqlStatement*> mStatements;

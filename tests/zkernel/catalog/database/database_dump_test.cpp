@@ -103,12 +103,24 @@ TEST_F(DatabaseDump, WithoutAnXmlEngineTheKernelWritesAndReadsItsOwnXml) {
   EXPECT_EQ(copy->get_Field(1)->get_Type(), kTypeLong);
 }
 
-TEST_F(DatabaseDump, TheSqlFormatLeavesAnEmptyFileAndLoadsNothing) {
+TEST_F(DatabaseDump, TheSqlFormatIsTheInstalledDumpersAndLoadsNothing) {
   std::string const path = Existing("table.sql");
   mDatabase->DumpTable(mTable, Location("table.sql"), kDumpSql, kDumpStructureAndRecords, false, kOS_Unix,
                        "");
-  EXPECT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  // An empty encoding name writes UTF-16 with its signature.
+  std::vector<unsigned char> const bytes = test::ReadBytes(path);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  {
+    DatabaseEngines& engines = GetDatabaseEngines();
+    auto const installed = engines.mDumpSqlTable;
+    engines.mDumpSqlTable = nullptr;
+    mDatabase->DumpTable(mTable, Location("table.sql"), kDumpSql, kDumpStructureAndRecords, false, kOS_Unix,
+                         "");
+    engines.mDumpSqlTable = installed;
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 0u) << "without a dumper the file is left empty";
   EXPECT_EQ(ErrorOf([&] { mDatabase->LoadTableDump(mTable, Location("absent.sql"), kDumpSql, ""); }), 0u)
       << "the SQL form is not read here, not even looked for";
   EXPECT_FALSE(std::filesystem::exists(mFolder / "absent.sql"));

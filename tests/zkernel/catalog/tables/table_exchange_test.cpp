@@ -580,7 +580,8 @@ TEST_F(TableExchange, DumpGoesThroughTheDatabase) {
     EXPECT_EQ(error.get_Param(1), String(u"3"));
   }
   table->Dump(Location("t.sql"), kDumpSql, kDumpStructureAndRecords, false, kOS_Unix, "");
-  EXPECT_EQ(Bytes(mFolder / "t.sql"), "");
+  EXPECT_TRUE(Bytes(mFolder / "t.sql").starts_with(std::string("\xFF\xFE-\0-\0", 6)))
+      << "the SQL dumper writes it, in UTF-16";
   smart_ptr<Table> alone(new Table(nullptr, String(u"alone"), 9, kTableStorage_Separate));
   EXPECT_EQ(ErrorOf([&] { alone->Dump(Location("a.sql"), kDumpSql, kDumpRecordsOnly, false, kOS_Unix, ""); }),
             static_cast<uint32_t>(ERR_INTERNAL_INVALID_PARAMETER));

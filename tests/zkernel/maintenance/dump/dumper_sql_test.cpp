@@ -1,0 +1,256 @@
+// The SQL dump as a file and as a load: the text a table's dump holds, the
+// encodings' first bytes, a database that goes through a dump and a load
+// and comes back with its rows, and how the loader reads a text of
+// statements (a missing last ";", a statement longer than its window, a
+// failing statement, a statement that does not parse).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "zkernel/catalog/database/database_dump.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zshared/foundation/attachments/result_records.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::test {
+namespace {
+
+std::string Bytes(std::string const& path) {
+  std::vector<unsigned char> const bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(std::string const& path, std::string const& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// An SQL database on disk, made through SQL.
+class SqlDumpTest : public ::testing::Test {
+ protected:
+  ~SqlDumpTest() override {
+    for (auto& sql : mDatabases) Close(sql);
+  }
+
+  smart_ptr<zsql::I_SqlDatabase> Make(std::string const& name, bool create = true) {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    I_DatabaseEx& kernel = Kernel(sql);
+    kernel.put_Location(Location(name));
+    if (create) kernel.Create();
+    mDatabases.push_back(sql);
+    return sql;
+  }
+  static void Close(smart_ptr<zsql::I_SqlDatabase> const& sql) {
+    StGlobalEngineLock lock;
+    if (sql && Kernel(sql).get_IsOpen()) Kernel(sql).Close();
+  }
+  static I_DatabaseEx& Kernel(smart_ptr<zsql::I_SqlDatabase> const& sql) {
+    return *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+  }
+  smart_ptr<I_Location> Location(std::string const& name) const {
+    return smart_ptr<I_Location>(CreateDiskLocation((mFolder / name).c_str()));
+  }
+  std::string Path(std::string const& name) const { return mFolder / name; }
+
+  // Every row of the query, its values as texts joined by "|", NULL as "NULL".
+  static std::vector<std::string> Rows(smart_ptr<zsql::I_SqlDatabase> const& sql, char16_t const* query) {
+    std::vector<std::string> rows;
+    smart_ptr<zsql::I_Cursor> cursor =
+        sql->SqlSelect(String(query), zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
+        if (i > 1) row += "|";
+        smart_ptr<I_Field> const field = cursor->get_Field(i);
+        row += field->get_IsNull() ? std::string("NULL")
+                                   : std::string(field->get_Value()->get_String().getBufferUtf8());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  void People(smart_ptr<zsql::I_SqlDatabase> const& sql) {
+    sql->SqlExecute(String(u"CREATE TABLE people (id LONG NOT NULL UNIQUE, name VARCHAR(20), score DOUBLE)"));
+    sql->SqlExecute(
+        String(u"INSERT INTO people VALUES (1, 'Ada', 2.5), (2, NULL, NULL), (3, 'O''Hara', -1)"));
+  }
+
+  TempFolder mFolder;
+  std::vector<smart_ptr<zsql::I_SqlDatabase>> mDatabases;
+};
+
+TEST_F(SqlDumpTest, ATableDumpWritesItsDefinitionRowsAndIndexesAsStatements) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  smart_ptr<I_Table> const table = Kernel(sql).get_Table(String(u"people"));
+  Kernel(sql).DumpTable(table, Location("people.sql"), kDumpSql, kDumpStructureAndRecords, false, kOS_Default,
+                        "UTF-8");
+  std::string const text = Bytes(Path("people.sql"));
+  std::string const expected[] = {
+      "\xEF\xBB\xBF-- Zarquine 18 SQL dump "
+      "--\r\n----------------------------------------------------\r\n;\r\n\r\n",
+      "\r\n-- Dump for 'people' table\r\n----------------------------------------------------\r\n;\r\n\r\n"
+      "CREATE TABLE \"people\" (\r\n",
+      "\t\"id\" LONG  NOT NULL,\r\n",
+      "\t\"name\" STRING (20) ,\r\n",
+      "); \r\n\r\n\r\n",
+      "-- Constraints and Indexes --\r\n",
+      "SET PROPERTY DateTimeFormat OF DATABASE TO \t'",
+      "\r\nINSERT INTO \"people\" (\"id\", \"name\", \"score\") VALUES (LONG'1', 'Ada', ",
+      "\r\nINSERT INTO \"people\" (\"id\", \"name\", \"score\") VALUES (LONG'2', NULL, NULL); ",
+      "VALUES (LONG'3', 'O\\'Hara', ",
+      "SET PROPERTY KeyDelimiter OF DATABASE TO @__KeyDelimiter;\r\n",
+  };
+  size_t from = 0;
+  for (std::string const& piece : expected) {
+    size_t const at = text.find(piece, from);
+    EXPECT_NE(at, std::string::npos) << "missing in order: " << piece << "\n---\n" << text;
+    if (at != std::string::npos) from = at + piece.size();
+  }
+  EXPECT_NE(text.find("ADD CONSTRAINT"), std::string::npos) << text;
+}
+
+TEST_F(SqlDumpTest, TheEncodingDecidesTheFirstBytes) {
+  struct Case {
+    char const* encoding;
+    std::string start;
+  };
+  Case const cases[] = {
+      {"", std::string("\xFF\xFE-\0-\0", 6)},           {"UTF-16", std::string("\xFF\xFE-\0", 4)},
+      {"utf-16le", std::string("-\0-\0", 4)},           {"UTF-8", "\xEF\xBB\xBF-- Zarquine"},
+      {"ISO-8859-1", "-- Zarquine 18 SQL dump --\r\n"},
+  };
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string("encoding '") + c.encoding + "'");
+    Kernel(sql).Dump(Location("out.sql"), 1, kDumpStructureOnly, false, false, c.encoding);
+    EXPECT_EQ(Bytes(Path("out.sql")).substr(0, c.start.size()), c.start);
+  }
+}
+
+TEST_F(SqlDumpTest, ADatabaseComesBackFromItsDumpInEveryEncoding) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  sql->SqlExecute(String(u"CREATE TABLE empty_one (x LONG)"));
+  sql->SqlExecute(String(u"CREATE INDEX by_name ON people (name)"));
+  std::vector<std::string> const before = Rows(sql, u"SELECT id, name, score FROM people ORDER BY id");
+  ASSERT_EQ(before.size(), 3u);
+  for (char const* encoding : {"UTF-8", "", "utf-16le"}) {
+    SCOPED_TRACE(std::string("encoding '") + encoding + "'");
+    Kernel(sql).Dump(Location("all.sql"), 1, kDumpStructureAndRecords, false, false, encoding);
+    std::string const target = std::string("copy") + std::to_string(mDatabases.size()) + ".zdb";
+    smart_ptr<zsql::I_SqlDatabase> copy = Make(target, false);
+    smart_ptr<DumpResult> const result =
+        Kernel(copy).LoadDump(1, Location("all.sql"), Location(target), true, encoding);
+    ASSERT_TRUE(result);
+    EXPECT_GT(result->get_SuccessfulCount(), 4u);
+    EXPECT_EQ(result->get_FailedCount(), 0u);
+    EXPECT_EQ(Rows(copy, u"SELECT id, name, score FROM people ORDER BY id"), before);
+    EXPECT_TRUE(Rows(copy, u"SELECT x FROM empty_one").empty());
+    // The unique column came back unique.
+    EXPECT_NE(ErrorOf([&] { copy->SqlExecute(String(u"INSERT INTO people (id) VALUES (1)")); }), 0u);
+    Close(copy);
+  }
+}
+
+TEST_F(SqlDumpTest, ATableWithoutFieldsGetsAPlaceholderColumnDroppedAtOnce) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  Kernel(sql).CreateTable(String(u"bare"), kTblPermanent, kStorage_Default, 0);
+  Kernel(sql).Dump(Location("bare.sql"), 1, kDumpStructureAndRecords, false, false, "UTF-8");
+  std::string const text = Bytes(Path("bare.sql"));
+  EXPECT_NE(text.find("CREATE TABLE \"bare\" (\r\n \"dumb\" boolean NOT NULL); "), std::string::npos) << text;
+  EXPECT_NE(text.find("ALTER TABLE \"bare\" DROP \"dumb\"; "), std::string::npos) << text;
+  EXPECT_EQ(text.find("INSERT INTO \"bare\""), std::string::npos) << text;
+}
+
+TEST_F(SqlDumpTest, BinaryValuesAreHexWithALineFeedAfterTheLastByteAndNullsAreNull) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE bin (k LONG, b VARBINARY(8))"));
+  sql->SqlExecute(String(u"INSERT INTO bin VALUES (1, x'010203')"));
+  sql->SqlExecute(String(u"INSERT INTO bin VALUES (2, NULL)"));
+  Kernel(sql).Dump(Location("bin.sql"), 1, kDumpRecordsOnly, false, false, "UTF-8");
+  std::string const text = Bytes(Path("bin.sql"));
+  EXPECT_NE(text.find("(LONG'1', VARBINARY'01 02 03\n'); "), std::string::npos) << text;
+  EXPECT_NE(text.find("(LONG'2', NULL); "), std::string::npos) << text;
+  // Records only: no table is created.
+  EXPECT_EQ(text.find("CREATE TABLE"), std::string::npos) << text;
+}
+
+TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
+  // One statement of 1,200 rows: over 6,000 bytes, more than the first window.
+  std::string longInsert = "INSERT INTO t VALUES ('r')";
+  for (int i = 1; i < 1200; ++i) longInsert += ", ('r')";
+  std::vector<std::string> const manyRows(1200, "r");
+  // The first window ends right after "('a')": that front of the statement
+  // parses too, and must not run without the rest.
+  std::string const head = "CREATE TABLE t (v VARCHAR(10));\n-- ";
+  std::string const front = "\nINSERT INTO t VALUES ('a')";
+  std::string const cutText = head + std::string(4096 - head.size() - front.size(), 'p') + front + ", ('b');";
+  struct Case {
+    char const* name;
+    std::string text;
+    std::vector<std::string> rows;
+    uint32_t executed;
+  };
+  Case const cases[] = {
+      {"a last statement without its semicolon",
+       "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO t VALUES ('a');\nINSERT INTO t VALUES ('b')",
+       {"a", "b"},
+       3},
+      {"a statement longer than the first window", "CREATE TABLE t (v VARCHAR(6000));\n" + longInsert + ";\n",
+       manyRows, 2},
+      {"a statement whose front ends the first window", cutText, {"a", "b"}, 2},
+      {"a failing statement is skipped",
+       "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO nosuch VALUES (1);\nINSERT INTO t VALUES ('d');",
+       {"d"},
+       2},
+      {"a statement that does not parse ends the load",
+       "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO t VALUES ('e');\nINSERT INTO t VALUES (((;\n"
+       "INSERT INTO t VALUES ('f');",
+       {"e"},
+       2},
+      {"comments and blanks only after the statements",
+       "-- a dump\nCREATE TABLE t (v VARCHAR(6000));\n\n-- the end\n\n",
+       {},
+       1},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const name = std::string("load") + std::to_string(mDatabases.size());
+    WriteText(Path(name + ".sql"), c.text);
+    smart_ptr<zsql::I_SqlDatabase> sql = Make(name + ".zdb", false);
+    smart_ptr<DumpResult> const result =
+        Kernel(sql).LoadDump(1, Location(name + ".sql"), Location(name + ".zdb"), true, "UTF-8");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_SuccessfulCount(), c.executed);
+    EXPECT_EQ(result->get_FailedCount(), 0u);
+    EXPECT_EQ(Rows(sql, u"SELECT v FROM t"), c.rows);
+    Close(sql);
+  }
+}
+
+TEST_F(SqlDumpTest, ALoadOfAnXmlDumpWithAResultIsRefused) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  WriteText(Path("x.xml"), "<x/>");
+  try {
+    Kernel(sql).LoadDump(1, Location("x.xml"), nullptr, false, "UTF-8");
+    ADD_FAILURE() << "the load was not refused";
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), 0xA000u);
+    EXPECT_EQ(std::string(String(error.get_Param(1)).getBufferUtf8()), "LoadDump for XML dump.");
+  }
+}
+
+}  // namespace
+}  // namespace tqr::test

@@ -1,0 +1,1535 @@
+#include "zkernel/maintenance/dump/dumper_sql.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_check.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/database/schema_lists.h"
+#include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fields/fld_approximate.h"
+#include "zkernel/catalog/fields/fld_array.h"
+#include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/fields/fld_variant.h"
+#include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
+#include "zkernel/catalog/fulltext/fts_identifiers.h"
+#include "zkernel/catalog/key_values/i_key_value_ex.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/user_types/type_enum.h"
+#include "zkernel/catalog/value_links/i_link_on_values.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/maintenance/dump/dump_encoding.h"
+#include "zkernel/maintenance/dump/dumpable_xml_custom_property.h"
+#include "zkernel/maintenance/exchange/sequential_writer.h"
+#include "zkernel/maintenance/exchange/text_encoding.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/trigger.h"
+#include "zshared/foundation/enums/enum_names.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/hashes/hex_text.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/foundation/schema/i_type.h"
+#include "zshared/foundation/strings/escape_text.h"
+#include "zshared/values/array/array_text.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/type_names.h"
+#include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/rowsets/row_set.h"
+#include "zshared/values/sets/i_set.h"
+#include "zshared/values/variant/value_variant.h"
+
+namespace tqr::zsql {
+namespace {
+
+constexpr char const* kSeparator = "----------------------------------------------------";
+
+// The collation attributes 0 to 7 by their property names.
+constexpr std::array<char const*, 8> kCollationNames = {
+    "FrenchCollation", "AlternateHandling",      "CaseFirst",       "CaseLevel", "NormalizationMode",
+    "Strength",        "HiraganaQuaternaryMode", "NumericCollation"};
+
+template <class Face>
+Face* FaceOf(I_Unknown const* object) {
+  return object ? static_cast<Face*>(object->QueryInterface(Face::kInterfaceId)) : nullptr;
+}
+
+I_Localizable* LocalizableOf(I_Unknown const* object) {
+  return object ? static_cast<I_Localizable*>(object->QueryInterface(kIID_Localizable)) : nullptr;
+}
+
+// A backslash before every apostrophe and backslash.
+String Escaped(String const& text) {
+  if (text.isEmpty()) return text;
+  std::unique_ptr<char16_t[]> escaped(EscapeStringU(text.c_str(), static_cast<unsigned>(text.length())));
+  return String(escaped.get());
+}
+
+String Decimal(int64_t value) {
+  return String(std::to_string(value).c_str());
+}
+
+String Unsigned(uint64_t value) {
+  return String(std::to_string(value).c_str());
+}
+
+ETableKind KindOf(I_Table& table) {
+  return StorageKindOf(table);
+}
+
+// The first field of the table's primary key, when its first constraint is one.
+I_Field const* PrimaryKeyField(I_Table& table) {
+  auto const* face = dynamic_cast<I_TableEx const*>(&table);
+  auto const* constraints = dynamic_cast<Table const*>(&table);
+  if (!face || !constraints || constraints->get_ConstraintCount() == 0) return nullptr;
+  I_Constraint const* first = constraints->get_ConstraintAt(1);
+  if (!first || first->get_Kind() != kConstraint_PrimaryKey || first->get_FieldCount() == 0) return nullptr;
+  return first->get_Field(1);
+}
+
+bool InForeignKey(I_Table& table, I_Field const& field) {
+  auto const* constraints = dynamic_cast<Table const*>(&table);
+  for (uint16_t i = 1; constraints && i <= constraints->get_ConstraintCount(); ++i) {
+    I_Constraint const* constraint = constraints->get_ConstraintAt(i);
+    if (constraint && constraint->get_Kind() == kConstraint_ForeignKey && constraint->UsesField(&field))
+      return true;
+  }
+  return false;
+}
+
+bool IsIndexed(I_Field const& field) {
+  return field.get_Indexed() && (field.get_FlagsAlwaysON() & kFieldFlagIndexed) == 0;
+}
+
+String IndexNameOf(I_Field const& field) {
+  auto* ex = FaceOf<I_FieldEx>(&field);
+  return ex ? ex->get_IndexName() : String();
+}
+
+uint32_t RecordCountOf(I_Table& table) {
+  auto const* face = dynamic_cast<I_TableEx const*>(&table);
+  return face ? face->get_RecordCount() : 0;
+}
+
+smart_ptr<I_SetIterator> IteratorOf(smart_ptr<I_RowSet> const& rows) {
+  smart_ptr<I_Set> const set = rows ? rows->get_Set() : nullptr;
+  return set ? set->MakeNewIterator() : nullptr;
+}
+
+SchemaListPtr<I_Table> DumpedTables(I_DatabaseEx& database) {
+  SchemaListPtr<I_Table> list = GetPermanentAndSystemTables(database);
+  if (list) SortByNameForDump(*list);
+  return list;
+}
+
+}  // namespace
+
+Dumper_SQL::Dumper_SQL(smart_ptr<I_Location> dump, SqlDumpDataFile dataFile,
+                       smart_ptr<I_SqlDatabaseEx> database, EDumpData content, String encoding)
+    : mLocation(std::move(dump)),
+      mDataFileOptions(std::move(dataFile)),
+      mSqlDatabase(std::move(database)),
+      mContent(content),
+      mEncoding(std::move(encoding)) {
+  mDatabase = mSqlDatabase ? mSqlDatabase->get_DatabaseObject() : nullptr;
+  if (!mDatabase) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Dumper_SQL: no database");
+  mEncoder = std::make_unique<TextEncoder>(DumpConverterName(mEncoding));
+  mBuffer.reserve(4096);
+}
+
+Dumper_SQL::Dumper_SQL(smart_ptr<I_Table> table, smart_ptr<I_Location> dump, EDumpData content,
+                       String encoding)
+    : mLocation(std::move(dump)),
+      mTable(std::move(table)),
+      mContent(content),
+      mEncoding(std::move(encoding)) {
+  auto* face = dynamic_cast<I_TableEx*>(mTable.get());
+  mDatabase = face ? face->get_DatabaseEx() : nullptr;
+  if (!mDatabase) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "Dumper_SQL: no table");
+  mEncoder = std::make_unique<TextEncoder>(DumpConverterName(mEncoding));
+  mBuffer.reserve(4096);
+}
+
+Dumper_SQL::~Dumper_SQL() {
+  if (mDataFileOpen) try {
+      mDataFile->Close();
+    } catch (...) {
+      // Nothing is lost: every write to it was flushed with the dump text.
+    }
+}
+
+INTERFACE_ITEM const* Dumper_SQL::GetInterfaceTable() const {
+  static INTERFACE_ITEM const table[] = {{kIID_Unknown, 0}, {0, 0}};
+  return table;
+}
+
+// ---- output
+
+void Dumper_SQL::Text(char const* ascii) {
+  for (; *ascii; ++ascii) mBuffer += static_cast<char16_t>(static_cast<unsigned char>(*ascii));
+}
+
+void Dumper_SQL::Text(String const& text) {
+  if (!text.isEmpty()) mBuffer.append(text.c_str(), static_cast<size_t>(text.length()));
+}
+
+void Dumper_SQL::Eol(int count) {
+  for (int i = 0; i < count; ++i) mBuffer += u"\r\n";
+}
+
+void Dumper_SQL::Flush() {
+  std::string bytes;
+  if (mEncoder->Append(bytes, mBuffer)) throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
+  mBuffer.clear();
+  if (!bytes.empty()) mOut->Put(bytes);
+  if (mDataFileOpen) mDataFile->Flush();
+}
+
+void Dumper_SQL::Header(String const& name, char const* kind) {
+  Eol();
+  Text("-- Dump for '");
+  Text(name);
+  Text("' ");
+  Text(kind);
+  Eol();
+  Text(kSeparator);
+  Eol();
+  Text(";");
+  Eol();
+}
+
+// ---- the run
+
+void Dumper_SQL::Run() {
+  smart_ptr<I_File> file(CreateFile(mLocation));
+  file->Create();
+  mOut = std::make_unique<SequentialWriter>(file);
+  if (mDataFileOptions.mLocation) mDataFile = smart_ptr<I_File>(CreateFile(mDataFileOptions.mLocation));
+  try {
+    mOut->Put(DumpSignature(mEncoding));
+    mOut->Flush();
+    Text("-- Zarquine 18 SQL dump --");
+    Eol();
+    Text(kSeparator);
+    Eol();
+    Text(";");
+    Eol(2);
+    Flush();
+    switch (mContent) {
+      case kDumpStructureOnly:
+        WriteStructureA();
+        WriteStructureB();
+        break;
+      case kDumpStructureAndRecords:
+        WriteStructureA();
+        WriteData();
+        WriteStructureB();
+        WriteLinkData(false);
+        break;
+      case kDumpRecordsOnly:
+        WriteData();
+        WriteLinkData(false);
+        break;
+      default:
+        break;
+    }
+    if (!mTable && (mContent == kDumpStructureOnly || mContent == kDumpStructureAndRecords)) WriteTriggers();
+    Flush();
+    std::string tail;
+    mEncoder->Finish(tail);
+    mOut->Put(tail);
+    mOut->Flush();
+  } catch (...) {
+    // What was written stays; the failure is the caller's to see.
+    try {
+      mOut->Flush();
+    } catch (...) {
+    }
+    file->Close();
+    mOut.reset();
+    throw;
+  }
+  file->Close();
+  mOut.reset();
+}
+
+void Dumper_SQL::WriteStructureA() {
+  if (mTable) {
+    WriteTableBlock(*mTable);
+    return;
+  }
+  WriteDatabaseBlock();
+  WriteStoreStatements(nullptr, "", String());
+  WriteSequences();
+  WriteTypes();
+  WriteFunctionPlaceholders();
+  SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
+  for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) WriteTableBlock(*tables->get_ItemAt(i));
+}
+
+void Dumper_SQL::WriteStructureB() {
+  if (mTable) return;
+  SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
+  for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i)
+    if (KindOf(*tables->get_ItemAt(i)) == kTblSystem) WriteTableData(*tables->get_ItemAt(i));
+  for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
+    I_Table& table = *tables->get_ItemAt(i);
+    bool wrote = false;
+    for (smart_ptr<I_Field> const& field : FieldList(table)) {
+      if (field->get_Unique() || !InForeignKey(table, *field)) continue;
+      if (!wrote) {
+        Text("-- FK Field indexes --");
+        Eol();
+        Text(kSeparator);
+        Eol(2);
+        Text(";");
+        Eol();
+        wrote = true;
+      }
+      WriteIndexStatement(table, *field);
+    }
+    if (wrote) Eol();
+  }
+  SchemaListPtr<I_Link> const links = GetLinksForDump(*mDatabase);
+  for (uint32_t i = 1; links && i <= links->get_Count(); ++i) {
+    I_LinkEx const* face = LinkExOf(links->get_ItemAt(i).get());
+    if (face && !face->get_IsTemporary()) WriteLinkBlock(*links->get_ItemAt(i));
+  }
+  WriteLinkData(true);
+  bool headed = false;
+  for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
+    if (!headed) {
+      Text("-- Constraints and Indexes --");
+      Eol();
+      Text(kSeparator);
+      Eol(2);
+      Text(";");
+      Eol();
+      headed = true;
+    }
+    WriteConstraints(*tables->get_ItemAt(i));
+  }
+  SchemaListPtr<I_View> const views = GetViewsForDump(*mDatabase);
+  for (uint32_t i = 1; views && i <= views->get_Count(); ++i) {
+    I_View& view = *views->get_ItemAt(i);
+    if (view.get_IsTemporary()) continue;
+    Header(view.get_Name(), "view");
+    Eol();
+    Text(view.get_Text());
+    Text("; ");
+    Flush();
+    Eol(3);
+  }
+  SchemaListPtr<I_StoredProcedure> const procedures = GetStoredProceduresForDump(*mDatabase);
+  for (uint32_t i = 1; procedures && i <= procedures->get_Count(); ++i)
+    WriteProcedure(*procedures->get_ItemAt(i));
+  SchemaListPtr<I_UDF_Aggr> const aggregates = GetUDFAggregatesForDump(*mDatabase);
+  for (uint32_t i = 1; aggregates && i <= aggregates->get_Count(); ++i) {
+    I_UDF_Aggr& aggregate = *aggregates->get_ItemAt(i);
+    Header(aggregate.get_Name(), "UDF_Aggregation function");
+    Eol();
+    String const& text = aggregate.get_Text();
+    Text(text);
+    Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
+    Flush();
+    Eol(3);
+  }
+}
+
+void Dumper_SQL::WriteData() {
+  if (mTable) {
+    Eol();
+    for (char const* name : {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+      Text("SET @__");
+      Text(name);
+      Text(" = GET PROPERTY ");
+      Text(name);
+      Text(" OF DATABASE;");
+      Eol();
+    }
+    auto setting = [&](char const* name, String const& value) {
+      Text("SET PROPERTY ");
+      Text(name);
+      Text(" OF DATABASE TO \t'");
+      Text(value);
+      Text("';");
+      Eol();
+    };
+    setting("DateTimeFormat", String(DateFormat2String(mDatabase->get_DateFormat())));
+    setting("DateSeparator", String(std::u16string(1, mDatabase->get_DateSep()).c_str()));
+    setting("TimeSeparator", String(std::u16string(1, mDatabase->get_TimeSep()).c_str()));
+    setting("KeyDelimiter", String(std::u16string(1, mDatabase->get_KeyDelimiter()).c_str()));
+    WriteTableData(*mTable);
+    return;
+  }
+  for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
+    if (smart_ptr<I_KeyValue> const store = mDatabase->get_KeyValue(i)) WriteStoreData(*store, String());
+  SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
+  for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i)
+    if (KindOf(*tables->get_ItemAt(i)) == kTblPermanent) WriteTableData(*tables->get_ItemAt(i));
+}
+
+void Dumper_SQL::WriteLinkData(bool systemLinks) {
+  if (mTable) {
+    for (char const* name : {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+      Text("SET PROPERTY ");
+      Text(name);
+      Text(" OF DATABASE TO @__");
+      Text(name);
+      Text(";");
+      Eol();
+    }
+    return;
+  }
+  for (uint32_t i = 1; i <= mDatabase->get_LinkCount(); ++i) {
+    smart_ptr<I_Link> const link = mDatabase->get_Link(i);
+    I_LinkEx const* face = LinkExOf(link.get());
+    if (!face || face->get_IsSystem() != systemLinks) continue;
+    if (face->get_Kind() == kLink_BinaryLink) {
+      Eol(2);
+      Text("-- Dump for '");
+      Text(face->get_LinkName());
+      Text("' link data");
+      Eol();
+      Text(kSeparator);
+      Eol();
+      Text(";");
+      Eol();
+      Flush();
+      Eol();
+      WriteLinkRecords(*link);
+    }
+    for (uint32_t k = 1; k <= face->get_KeyValueCount(); ++k)
+      if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(k))
+        WriteStoreData(*store, face->get_LinkName());
+    Eol();
+  }
+}
+
+void Dumper_SQL::WriteTriggers() {
+  SchemaListPtr<I_Trigger> const triggers = GetTriggers(*mDatabase);
+  for (uint32_t i = 1; triggers && i <= triggers->get_Count(); ++i) {
+    I_Trigger& trigger = *triggers->get_ItemAt(i);
+    Header(trigger.get_Name(), "trigger");
+    Flush();
+    Eol();
+    if (auto const* stored = dynamic_cast<Trigger const*>(&trigger)) Text(stored->get_Text());
+    Text("; ");
+    Flush();
+    Eol(3);
+  }
+}
+
+// ---- schema blocks
+
+void Dumper_SQL::WriteDatabaseBlock() {
+  Text("-- Create database");
+  Eol();
+  Text("-- Note - the database creation will be skipped in case of database exists");
+  Eol();
+  Text("-- But SET PROPERTY will be applied anyway");
+  Eol();
+  Text(kSeparator);
+  Eol();
+  Text(";");
+  Eol(2);
+  String name = mDatabase->get_Name();
+  if (int const dot = name.indexOf(String(u".")); dot >= 0) name = String(name.c_str(), dot);
+  Text("CREATE DATABASE IF NOT EXISTS \"");
+  Text(name);
+  Text("\" WITH ");
+  Eol();
+  Text("SET PROPERTY ");
+  Eol();
+  static constexpr std::array<char const*, 18> kNames = {"Mode",
+                                                         "IdentsCaseSensitive",
+                                                         "SegmentSize",
+                                                         "SchemaVersion",
+                                                         "DateTimeFormat",
+                                                         "DateSeparator",
+                                                         "TimeSeparator",
+                                                         "KeyDelimiter",
+                                                         "LocaleName",
+                                                         "StorageEncoding",
+                                                         "FrenchCollation",
+                                                         "AlternateHandling",
+                                                         "CaseFirst",
+                                                         "CaseLevel",
+                                                         "NormalizationMode",
+                                                         "Strength",
+                                                         "HiraganaQuaternaryMode",
+                                                         "NumericCollation"};
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    Text("\t\"");
+    Text(kNames[i]);
+    Text("\"");
+    Text(i + 1 < kNames.size() ? ", " : " ");
+    if (i + 1 < kNames.size()) Eol();
+  }
+  Eol();
+  Text("of DATABASE ");
+  Text(" TO ");
+  Eol();
+  auto quoted = [&](String const& value) {
+    String text(u"'");
+    text += Escaped(value);
+    text += u"'";
+    return text;
+  };
+  auto one = [](char16_t c) { return String(std::u16string(1, c).c_str()); };
+  std::vector<String> values;
+  values.push_back(quoted(String(DatabaseMode2String(mDatabase->get_Mode()))));
+  values.push_back(String(mDatabase->get_IdentsCaseSensitive() ? u"true" : u"false"));
+  values.push_back(Unsigned(mDatabase->get_SegmentSize()));
+  values.push_back(Unsigned(mDatabase->get_SchemaVersion()));
+  values.push_back(quoted(String(DateFormat2String(mDatabase->get_DateFormat()))));
+  values.push_back(quoted(one(mDatabase->get_DateSep())));
+  values.push_back(quoted(one(mDatabase->get_TimeSep())));
+  values.push_back(quoted(one(mDatabase->get_KeyDelimiter())));
+  I_Localizable* const locale = LocalizableOf(mDatabase);
+  char const* localeName = locale ? locale->get_LocaleName() : nullptr;
+  values.push_back(quoted(String(localeName ? localeName : "")));
+  values.push_back(quoted(locale ? locale->get_StorageEncoding() : String()));
+  for (int32_t i = 0; i < 8; ++i) {
+    char const* text =
+        locale ? ColAttribValue2String(static_cast<UColAttributeValue>(locale->get_CollationAttribute(i)))
+               : "";
+    values.push_back(quoted(String(text ? text : "")));
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    Text("\t");
+    Text(values[i]);
+    if (i + 1 < values.size()) {
+      Text(", ");
+      Eol();
+    }
+  }
+  Text(";");
+  Eol(2);
+  Flush();
+  Eol();
+  WritePropertyStatement(mDatabase, "DATABASE", String());
+  Text(";");
+  Eol(3);
+  Text("USE \"");
+  Text(name);
+  Text("\";");
+  Eol(2);
+  Flush();
+  Eol();
+}
+
+void Dumper_SQL::WriteStoreStatements(I_Unknown* owner, char const* form, String const& ownerName) {
+  std::vector<smart_ptr<I_KeyValue>> stores;
+  if (!owner) {
+    for (uint32_t i = 1; i <= mDatabase->get_KeyValueCount(); ++i)
+      stores.push_back(mDatabase->get_KeyValue(i));
+  } else if (auto* table = dynamic_cast<I_TableEx*>(owner)) {
+    for (uint32_t i = 1; i <= table->get_KeyValueCount(); ++i) stores.push_back(table->get_KeyValue(i));
+  } else if (I_LinkEx const* link = LinkExOf(FaceOf<I_Link>(owner))) {
+    for (uint32_t i = 1; i <= link->get_KeyValueCount(); ++i) stores.push_back(link->get_KeyValue(i));
+  }
+  bool wrote = false;
+  for (smart_ptr<I_KeyValue> const& store : stores) {
+    I_KeyValueEx* const face = store ? KeyValueExOf(store.get()) : nullptr;
+    if (!face || face->get_IsTemporary()) continue;
+    if (!wrote) {
+      Text("-- Create KeyValues");
+      Eol();
+      wrote = true;
+    }
+    Text("CREATE ");
+    if (face->get_Compressed()) Text("COMPRESSED ");
+    Text("KEYVALUE ");
+    Text(face->get_Name());
+    if (!owner && face->get_Kind() == kKeyValue_WithKey) {
+      Text(" WITH KEY( ");
+      smart_ptr<KeyStructure> const structure = face->get_KeyStructure();
+      for (uint32_t k = 1; structure && k <= structure->get_Count(); ++k) {
+        if (k > 1) Text(",");
+        Text(GetInternalTypeCodeString(structure->get_ItemAt(k)));
+      }
+      Text(" )");
+    }
+    Text(form);
+    Text(ownerName);
+    Text(";");
+    Flush();
+  }
+  if (wrote) Eol();
+}
+
+void Dumper_SQL::WriteSequences() {
+  bool wrote = false;
+  for (uint32_t i = 1; i <= mDatabase->get_SequenceCount(); ++i) {
+    smart_ptr<Sequence> const sequence = mDatabase->get_Sequence(i);
+    if (!sequence || sequence->get_IsTemporary()) continue;
+    if (!wrote) {
+      Text("-- Create Sequences");
+      Eol();
+      wrote = true;
+    }
+    Text("CREATE SEQUENCE ");
+    Text(sequence->get_Name());
+    Text(" INCREMENT ");
+    Text(Decimal(sequence->get_IncrementValue()));
+    Text(" MINVALUE ");
+    Text(Decimal(sequence->get_MinValue()));
+    Text(" MAXVALUE ");
+    Text(Decimal(sequence->get_MaxValue()));
+    Text(" START ");
+    Text(Decimal(sequence->get_StartValue()));
+    if (sequence->get_IsCycled()) Text(" CYCLE ");
+    if (sequence->get_IsAutoDropped()) Text(" WITH AUTO DROP ");
+    Text(";");
+    Eol();
+    Text("SELECT setval( '");
+    Text(sequence->get_Name());
+    Text("', ");
+    Text(Decimal(sequence->get_CurrentValue()));
+    Text(" ) ;");
+    Eol(2);
+    Flush();
+  }
+  if (wrote) Eol();
+}
+
+void Dumper_SQL::WriteTypes() {
+  uint32_t const count = mDatabase->get_TypeCount();
+  if (count == mDatabase->get_BuiltInTypeCount()) return;
+  bool headed = false;
+  for (uint32_t i = 1; i <= count; ++i) {
+    smart_ptr<I_Type> const type = mDatabase->get_Type(i);
+    auto const* typed = dynamic_cast<Type_Imp const*>(type.get());
+    if (!typed) continue;
+    TYPE_CATEGORY const category = typed->get_Category();
+    if (category != vcUnknownType && category != vcScalarType && category != vcCompositeType &&
+        category != vcEnumeratedType && category != vcCollectionType)
+      continue;
+    if (!headed) {
+      Text("-- Create Types");
+      Eol();
+      headed = true;
+    }
+    auto const* enumerated = dynamic_cast<Type_Enum const*>(typed);
+    if (!enumerated) continue;
+    auto identifiers = [&](std::vector<String> const& list) {
+      Text("(");
+      for (size_t k = 0; k < list.size(); ++k) {
+        if (k > 0) Text(", ");
+        Text("\t'");
+        Text(Escaped(list[k]));
+        Text("'");
+      }
+      Text(")");
+    };
+    Text("CREATE TYPE ");
+    Text(enumerated->get_TypeName());
+    Text(" AS ENUM");
+    if (enumerated->get_MaxIdentCount() == 255) Text("8");
+    if (enumerated->get_MaxIdentCount() == 65535) Text("16");
+    identifiers(enumerated->get_IdentList());
+    for (String const& localeName : enumerated->get_LocaleList()) {
+      Text(", '");
+      Text(localeName);
+      Text("':");
+      identifiers(enumerated->get_LocaleIdentList(localeName));
+    }
+    Text(";");
+    Eol(2);
+    Flush();
+  }
+  if (headed) Eol();
+}
+
+void Dumper_SQL::WriteFunctionPlaceholders() {
+  SchemaListPtr<I_StoredProcedure> const procedures = GetStoredProceduresForDump(*mDatabase);
+  for (uint32_t i = 1; procedures && i <= procedures->get_Count(); ++i) {
+    I_StoredProcedure& procedure = *procedures->get_ItemAt(i);
+    if (!procedure.get_IsUDF()) continue;
+    Eol();
+    Text("-- Dump with empty body for '");
+    Text(procedure.get_Name());
+    Text("' UDF");
+    Eol();
+    Text(kSeparator);
+    Eol();
+    Text(";");
+    Eol(2);
+    Text("CREATE FUNCTION ");
+    Text(procedure.get_Name());
+    Text("() RETURNS LONG BEGIN END; ");
+    Eol();
+    Flush();
+    Eol(3);
+  }
+}
+
+void Dumper_SQL::WriteProcedure(I_Unknown& object) {
+  auto& procedure = dynamic_cast<I_StoredProcedure&>(object);
+  Header(procedure.get_Name(), "stored procedure");
+  Eol();
+  if (procedure.get_IsUDF()) {
+    Eol();
+    Text("DROP FUNCTION \"");
+    Text(procedure.get_Name());
+    Text("\"; ");
+    Eol();
+  }
+  String const& text = procedure.get_Text();
+  Text(text);
+  Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
+  Flush();
+  Eol(3);
+}
+
+std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {
+  std::vector<smart_ptr<I_Field>> fields;
+  auto const* face = dynamic_cast<I_TableEx const*>(&table);
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
+    smart_ptr<I_Field> field = table.get_Field(i);
+    auto const* ex = FaceOf<I_FieldEx>(field.get());
+    if (field && !(ex && ex->get_IsTemporary())) fields.push_back(std::move(field));
+  }
+  (void)face;
+  if (GetCurrentDumpSortOrder() == kSorted)
+    std::sort(fields.begin(), fields.end(), [](smart_ptr<I_Field> const& a, smart_ptr<I_Field> const& b) {
+      return a->get_Name() < b->get_Name();
+    });
+  return fields;
+}
+
+void Dumper_SQL::WriteTableBlock(I_Table& table) {
+  Header(table.get_Name(), "table");
+  Eol();
+  Text(KindOf(table) == kTblSystem ? "CREATE SYSTEM TABLE \"" : "CREATE TABLE \"");
+  Text(table.get_Name());
+  Text("\" (");
+  Eol();
+  std::vector<smart_ptr<I_Field>> const fields = FieldList(table);
+  I_Field const* const key = PrimaryKeyField(table);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    WriteField(fields[i].get());
+    if (fields[i].get() == key) Text(" PRIMARY KEY ");
+    if (i + 1 < fields.size()) {
+      Text(",");
+      Eol();
+    }
+  }
+  if (fields.empty()) Text(" \"dumb\" boolean NOT NULL");
+  Text("); ");
+  Flush();
+  Eol(3);
+  if (fields.empty()) {
+    Eol();
+    Text("ALTER TABLE \"");
+    Text(table.get_Name());
+    Text("\" DROP \"dumb\"; ");
+    Flush();
+    Eol();
+  }
+  WriteTableProperties(table);
+  if (mTable) {
+    Text("-- Constraints and Indexes --");
+    Eol();
+    Text(kSeparator);
+    Eol(2);
+    Text(";");
+    Eol();
+    WriteConstraints(table);
+  }
+  WriteStoreStatements(&table, " FOR TABLE ", table.get_Name());
+}
+
+void Dumper_SQL::WriteField(I_Field* field) {
+  if (!field) {
+    if (gWarningsMode.Get() != 0) LogWarning("Dumper_SQL::WriteField()", "got NULL pointer inField.");
+    return;
+  }
+  uint32_t const type = field->get_Type();
+  Text("\t\"");
+  Text(field->get_Name());
+  Text("\" ");
+  if (type == kTypeObjectPtr) {
+    Text("ULONG");
+  } else if (type == kTypeEnum8 || type == kTypeEnum16) {
+    if (smart_ptr<I_PropertyContainer> const properties = field->get_Properties())
+      if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
+        if (smart_ptr<I_Unknown> const object = enumType->get_I_Unknown())
+          if (auto* userType = FaceOf<I_Type>(object.get())) Text(userType->get_TypeName());
+  } else if (auto* array = FaceOf<I_FldArray>(field); type == kTypeArray && array) {
+    Text(GetInternalTypeCodeString(array->get_ItemsType()));
+    Text("[");
+    Text(Unsigned(array->get_DimSize()));
+    Text("]");
+  } else {
+    Text(GetInternalTypeCodeString(type));
+  }
+  switch (type) {
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeLDouble:
+    case kTypeDecimal:
+      if (auto* approximate = FaceOf<I_FldApproximate>(field)) {
+        Text(" (");
+        Text(Unsigned(approximate->get_Precision()));
+        Text(",");
+        Text(Unsigned(approximate->get_Scale()));
+        Text(")");
+      }
+      break;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeFixedBinary:
+    case kTypeVarBinary:
+      Text(" (");
+      Text(Unsigned(field->get_MaxLength()));
+      Text(")");
+      break;
+    case kTypeBLOB:
+    case kTypeText:
+    case kTypePicture:
+      if (auto* blob = FaceOf<I_FldBlobEx>(field)) {
+        Text(" (");
+        Text(Unsigned(blob->get_BlobSegmentSize()));
+        Text(")");
+        if (blob->get_Compressed()) Text(" COMPRESSED");
+      }
+      break;
+    case kTypeVariant:
+      if (auto* variant = FaceOf<I_FldVariant>(field); variant && variant->get_Compressed())
+        Text(" COMPRESSED");
+      break;
+    case kTypeArray:
+      if (auto* items = FaceOf<I_FldArray>(field); items && items->get_Compressed()) Text(" COMPRESSED");
+      break;
+    default:
+      break;
+  }
+  if (field->get_IsMethod() && !field->get_Identity()) {
+    Text(" METHOD ('");
+    Text(Escaped(field->get_MethodText()));
+    Text("')");
+  }
+  Text(" ");
+  if (!field->get_Nullable()) Text(" NOT NULL");
+  if (auto* text = FaceOf<I_FldString>(field); text && text->get_IndexByWords()) Text(" WORDS");
+  if (smart_ptr<I_Value> const value = field->get_DefaultValue()) {
+    if (value->get_IsNull()) {
+      Text(" DEFAULT NULL");
+    } else if (value->get_Type() == kTypeVariant) {
+      Text(" DEFAULT '");
+      Text(Escaped(Variant2String(*value)));
+      Text("'");
+    } else if (value->get_Type() == kTypeArray) {
+      Text(" DEFAULT ARRAY ");
+      Text(Array2String(value.get()));
+    } else {
+      Text(" DEFAULT '");
+      Text(Escaped(value->get_String()));
+      Text("'");
+    }
+  } else if (String const expression = field->get_DefaultExpression(); !expression.isEmpty()) {
+    Text(" DEFAULT METHOD ('");
+    Text(Escaped(expression));
+    Text("') ");
+  }
+  if (field->get_Identity()) Text("  IDENTITY");
+}
+
+void Dumper_SQL::WriteTableProperties(I_Table& table) {
+  WriteLocalSettings(table, "TABLE", table.get_Name(), false);
+  String quotedName(u"\"");
+  quotedName += table.get_Name();
+  quotedName += u"\"";
+  WritePropertyStatement(&table, "TABLE", quotedName);
+  std::vector<smart_ptr<I_Field>> const fields = FieldList(table);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    String fieldName(u"\"");
+    fieldName += table.get_Name();
+    fieldName += u"\".\"";
+    fieldName += fields[i]->get_Name();
+    fieldName += u"\"";
+    WriteLocalSettings(*fields[i], "FIELD", fieldName, true);
+    WritePropertyStatement(fields[i].get(), "FIELD", fieldName);
+    if (i + 1 < fields.size()) Eol();
+  }
+}
+
+void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm) {
+  I_Localizable* const locale = LocalizableOf(&object);
+  if (!locale || !locale->get_HasOwnSettings()) return;
+  std::vector<std::pair<String, String>> items;
+  if (locale->get_HasOwnLocale()) {
+    char const* localeName = locale->get_LocaleName();
+    items.emplace_back(String(u"LocaleName"), String(localeName ? localeName : ""));
+  }
+  if (locale->get_HasOwnStorageConverter())
+    items.emplace_back(String(u"StorageEncoding"), locale->get_StorageEncoding());
+  for (int32_t i = 0; i < 8; ++i)
+    if (locale->get_HasOwnCollationAttribute(i)) {
+      String itemName(u"Collation");
+      itemName += String(kCollationNames[static_cast<size_t>(i)]);
+      char const* text =
+          ColAttribValue2String(static_cast<UColAttributeValue>(locale->get_CollationAttribute(i)));
+      items.emplace_back(itemName, String(text ? text : ""));
+    }
+  if (fieldForm) {
+    Text("-- Field properties");
+    Eol();
+    Text(kSeparator);
+    Eol(2);
+    Text(";");
+    Eol(2);
+  } else {
+    Text("-- Table properties --");
+    Eol();
+    Text(kSeparator);
+    Eol(2);
+    Text(";");
+    Eol();
+  }
+  Text("SET PROPERTY ");
+  Eol();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      Text(",");
+      Eol();
+    }
+    Text("\t\"");
+    Text(items[i].first);
+    Text("\"");
+  }
+  if (fieldForm) Eol();
+  Text(" of ");
+  Text(kind);
+  Text(" ");
+  if (fieldForm) {
+    Text(name);
+  } else {
+    Text("\"");
+    Text(name);
+    Text("\"");
+  }
+  Text(" TO ");
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      Text(",");
+      Eol();
+    }
+    Text("\t'");
+    Text(items[i].second);
+    Text("'");
+  }
+  Text("; ");
+  Eol(2);
+  Flush();
+  if (!fieldForm) Eol();
+}
+
+void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name) {
+  I_SchemaStorable_Impl const* storable = SchemaStorableOf(object);
+  smart_ptr<I_PropertyContainer> const properties = storable ? storable->get_SchemaProperties() : nullptr;
+  std::vector<std::pair<String, String>> items;
+  for (uint32_t i = 1; properties && i <= properties->get_Count(); ++i) {
+    smart_ptr<I_Property> const property = properties->get_Property(i);
+    String value;
+    if (property && CustomPropertyText(*property, value)) items.emplace_back(property->get_Name(), value);
+  }
+  if (items.empty()) return;
+  Text("SET PROPERTY ");
+  Eol();
+  for (size_t i = 0; i < items.size(); ++i) {
+    Text("\t\"");
+    Text(items[i].first);
+    Text(i + 1 == items.size() ? "\"" : "\", ");
+    Eol();
+  }
+  Text("of ");
+  Text(kind);
+  Text(" ");
+  Text(name);
+  Text(" TO ");
+  Eol();
+  for (size_t i = 0; i < items.size(); ++i) {
+    Text("\t'");
+    Text(Escaped(items[i].second));
+    Text(i + 1 == items.size() ? "'" : "', ");
+    Eol();
+  }
+  Text("; ");
+  Eol(2);
+  Flush();
+}
+
+void Dumper_SQL::WriteIndexStatement(I_Table& table, I_Field& field) {
+  if (!IsIndexed(field)) return;
+  Text("CREATE INDEX \"");
+  Text(IndexNameOf(field));
+  Text("\" ON \"");
+  Text(table.get_Name());
+  Text("\"");
+  Text(field.get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
+  Text("(\"");
+  Text(field.get_Name());
+  Text("\");");
+  Flush();
+  Eol();
+}
+
+void Dumper_SQL::WriteConstraints(I_Table& table) {
+  for (smart_ptr<I_Field> const& field : FieldList(table)) {
+    if (field->get_Unique()) {
+      String const index = IndexNameOf(*field);
+      Text("ALTER TABLE \"");
+      Text(table.get_Name());
+      Text("\" ADD CONSTRAINT \"");
+      Text(index);
+      Text("\" UNIQUE \"");
+      Text(index);
+      Text("\"");
+      Text(field->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
+      Text("( \"");
+      Text(field->get_Name());
+      Text("\" );");
+      Flush();
+      Eol();
+    } else if (!InForeignKey(table, *field)) {
+      WriteIndexStatement(table, *field);
+    }
+  }
+  auto const* owner = dynamic_cast<Table const*>(&table);
+  for (uint16_t i = 1; owner && i <= owner->get_ConstraintCount(); ++i) {
+    I_Constraint const* constraint = owner->get_ConstraintAt(i);
+    if (!constraint || constraint->get_Kind() != kConstraint_Check || constraint->get_IsTemporary()) continue;
+    auto const* check = dynamic_cast<Constraint_Check_Imp const*>(constraint);
+    Text("ALTER TABLE \"");
+    Text(table.get_Name());
+    Text("\" ADD CONSTRAINT \"");
+    Text(constraint->get_Name());
+    Text("\" CHECK( ");
+    Text(Escaped(check ? check->get_CheckText() : String()));
+    Text(" );");
+    Flush();
+    Eol();
+  }
+  for (uint32_t i = 1; owner && i <= owner->get_CompoundIndexCount(); ++i) {
+    smart_ptr<I_Index> const index = owner->get_CompoundIndex(i);
+    auto const* compound = dynamic_cast<Index_Imp const*>(index.get());
+    if (!compound) continue;
+    Text("ALTER TABLE \"");
+    Text(table.get_Name());
+    Text("\" ADD CONSTRAINT \"");
+    Text(compound->get_Name());
+    Text(compound->get_IsUniqueIndex() ? "\" UNIQUE( " : "\" INDEX( ");
+    for (uint32_t k = 1; k <= compound->get_FieldCount(); ++k) {
+      if (k > 1) Text(",");
+      Text("\"");
+      if (I_Field const* part = compound->get_Field(k)) Text(Escaped(part->get_Name()));
+      Text("\"");
+    }
+    Text(" );");
+    Flush();
+    Eol();
+  }
+  WriteFullTextIndexes(table);
+}
+
+void Dumper_SQL::WriteFullTextIndexes(I_Table& table) {
+  auto* face = dynamic_cast<I_TableEx*>(&table);
+  smart_ptr<I_Storage> const storage = face ? face->get_TableStorage() : nullptr;
+  if (!storage) return;
+  for (FtsCatalog::Definition const& definition : FtsCatalog(storage).LoadEntries()) {
+    std::vector<String> names;
+    for (uint16_t id : definition.fieldIds)
+      if (smart_ptr<I_Field> const field = face->GetFieldByID(id)) names.push_back(field->get_Name());
+    if (names.empty()) continue;
+    Text("CREATE FTS INDEX \"");
+    Text(FtsTextOfUtf8(definition.name));
+    Text("\" ON \"");
+    Text(table.get_Name());
+    Text("\"(");
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) Text(", ");
+      Text("\"");
+      Text(names[i]);
+      Text("\"");
+    }
+    Text(") WITH ANALYZER '");
+    Text(Escaped(FtsTextOfUtf8(definition.analyzer)));
+    Text("' LANGUAGE '");
+    Text(Escaped(FtsTextOfUtf8(definition.language)));
+    Text("';");
+    Flush();
+    Eol();
+  }
+}
+
+void Dumper_SQL::WriteLinkBlock(I_Link& link) {
+  I_LinkEx const* face = LinkExOf(&link);
+  if (!face) return;
+  Eol(2);
+  Text("-- Dump for '");
+  Text(face->get_LinkName());
+  Text("' link");
+  Eol();
+  Text(kSeparator);
+  Eol();
+  Text(";");
+  Eol(2);
+  auto onDelete = [&](bool binary) {
+    Text(" ON DELETE ");
+    switch (face->get_OnDelete()) {
+      case kOnDelete_SetNull:
+        Text(binary ? "NO CASCADE" : "SET NULL");
+        break;
+      case kOnDelete_Cascade:
+        Text("CASCADE");
+        break;
+      case kOnDelete_Restrict:
+        Text("RESTRICT");
+        break;
+      case kOnDelete_Default:
+        Text(binary ? "NO CASCADE" : "SET DEFAULT");
+        break;
+      default:
+        break;
+    }
+  };
+  auto quotedName = [&](smart_ptr<I_Table> const& table) {
+    Text("\"");
+    if (table) Text(table->get_Name());
+    Text("\"");
+  };
+  smart_ptr<I_Table> const first = face->get_Table(1);
+  smart_ptr<I_Table> const second = face->get_Table(2);
+  switch (face->get_Kind()) {
+    case kLink_ObjectPtr:
+      if (auto* pointer = FaceOf<I_FieldEx>(&link); first && pointer) {
+        auto* asField = dynamic_cast<I_Field*>(pointer);
+        Text("ALTER TABLE ");
+        quotedName(second);
+        Text(" MODIFY ");
+        if (asField) Text(asField->get_Name());
+        Text(" OBJECTPTR CONSTRAINT \"");
+        Text(face->get_LinkName());
+        Text("\" REFERENCES ");
+        quotedName(first);
+        onDelete(false);
+        Text("; ");
+        Flush();
+        Eol(2);
+      }
+      break;
+    case kLink_BinaryLink: {
+      auto const* sides = FaceOf<I_Link2>(&link);
+      Text(face->get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
+      Text("\"");
+      Text(face->get_LinkName());
+      Text("\" ON TABLES (");
+      quotedName(first);
+      Text(", ");
+      quotedName(second);
+      Text(") AS ");
+      Text(Unsigned(sides ? sides->get_LeftType() : 0));
+      Text(" TO ");
+      Text(Unsigned(sides ? sides->get_RightType() : 0));
+      onDelete(true);
+      if (smart_ptr<I_Table> const owner = face->get_Owner()) {
+        Text(" OWNER ");
+        quotedName(owner);
+      }
+      Text("; ");
+      Flush();
+      Eol(3);
+      break;
+    }
+    case kLink_RdbLink: {
+      auto const* values = FaceOf<I_LinkOnValues>(&link);
+      smart_ptr<I_Field> const key = values ? values->get_KeyField(1) : nullptr;
+      smart_ptr<I_Field> const pointer = values ? values->get_PtrField(1) : nullptr;
+      Text("ALTER TABLE ");
+      quotedName(second);
+      Text(" ADD CONSTRAINT ");
+      Text(face->get_LinkName());
+      Text(" FOREIGN KEY (\"");
+      if (pointer) Text(pointer->get_Name());
+      Text("\") REFERENCES ");
+      quotedName(first);
+      Text("(\"");
+      if (key) Text(key->get_Name());
+      Text("\") ");
+      onDelete(false);
+      Text(" ON UPDATE ");
+      switch (face->get_OnUpdate()) {
+        case kOnUpdate_SetNull:
+          Text("SET NULL");
+          break;
+        case kOnUpdate_Cascade:
+          Text("CASCADE");
+          break;
+        case kOnUpdate_Restrict:
+          Text("RESTRICT");
+          break;
+        case kOnUpdate_Default:
+          Text("SET DEFAULT");
+          break;
+        default:
+          break;
+      }
+      Text("; ");
+      Flush();
+      Eol(2);
+      break;
+    }
+    default:
+      break;
+  }
+  Eol(3);
+  String linkName(u"\"");
+  linkName += face->get_LinkName();
+  linkName += u"\"";
+  WritePropertyStatement(&link, "LINK", linkName);
+  WriteStoreStatements(&link, " FOR LINK ", face->get_LinkName());
+}
+
+// ---- data
+
+Dumper_SQL::Ordinals Dumper_SQL::OrdinalsOf(I_Table& table) {
+  auto* face = dynamic_cast<I_TableEx*>(&table);
+  Ordinals ordinals(face ? size_t{face->get_PhysicalRecordCount()} + 1 : 1, 0);
+  if (!face) return ordinals;
+  uint32_t ordinal = 0;
+  bool const force = table.get_ForceRead();
+  table.put_ForceRead(true);
+  try {
+    for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+      uint32_t const id = face->get_RecID();
+      if (id >= ordinals.size()) ordinals.resize(size_t{id} + 1, 0);
+      ordinals[id] = ++ordinal;
+    }
+  } catch (...) {
+    table.put_ForceRead(force);
+    throw;
+  }
+  table.put_ForceRead(force);
+  return ordinals;
+}
+
+void Dumper_SQL::WriteTableData(I_Table& table) {
+  Eol(2);
+  Header(table.get_Name(), "table data");
+  Eol();
+  std::vector<smart_ptr<I_Field>> columns;
+  bool allMethods = true;
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
+    if (smart_ptr<I_Field> const field = table.get_Field(i); field && !field->get_IsMethod())
+      allMethods = false;
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
+    if (smart_ptr<I_Field> field = table.get_Field(i); field && (allMethods || !field->get_IsMethod()))
+      columns.push_back(std::move(field));
+  bool const force = table.get_ForceRead();
+  table.put_ForceRead(true);
+  try {
+    if (!columns.empty() && table.FirstRecord()) {
+      // The ordinal maps move the current record: built before the walk.
+      std::vector<std::unique_ptr<Ordinals>> maps(columns.size());
+      for (size_t i = 0; i < columns.size(); ++i)
+        if (auto* pointer = FaceOf<I_FldObjectPtr>(columns[i].get()))
+          if (smart_ptr<I_Table> const target = pointer->get_Target(); target && RecordCountOf(*target) > 0)
+            maps[i] = std::make_unique<Ordinals>(OrdinalsOf(*target));
+      Flush();
+      std::u16string prefix = u"\r\nINSERT INTO \"";
+      prefix += std::u16string(table.get_Name().c_str() ? table.get_Name().c_str() : u"");
+      prefix += u"\" (";
+      for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) prefix += u", ";
+        prefix += u"\"";
+        String const& name = columns[i]->get_Name();
+        prefix.append(name.c_str() ? name.c_str() : u"", static_cast<size_t>(name.length()));
+        prefix += u"\"";
+      }
+      prefix += u") VALUES";
+      for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+        mBuffer += prefix;
+        Text(" (");
+        for (size_t i = 0; i < columns.size(); ++i) {
+          if (i > 0) Text(", ");
+          if (allMethods)
+            Text("NULL");
+          else
+            WriteColumnValue(*columns[i], maps[i].get());
+        }
+        Text("); ");
+        Flush();
+      }
+    }
+  } catch (...) {
+    table.put_ForceRead(force);
+    throw;
+  }
+  table.put_ForceRead(force);
+  if (auto* face = dynamic_cast<I_TableEx*>(&table))
+    for (uint32_t i = 1; i <= face->get_KeyValueCount(); ++i)
+      if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(i)) WriteStoreData(*store, table.get_Name());
+  Eol(3);
+}
+
+void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
+  if (field.get_IsNull()) {
+    Text("NULL");
+    return;
+  }
+  uint32_t const type = field.get_Type();
+  bool const external = mDataFile && mDataFileOptions.mInlineMaximum >= 0;
+  auto const limit = static_cast<uint64_t>(mDataFileOptions.mInlineMaximum);
+  if (type == kTypeBLOB || type == kTypePicture) {
+    auto* blob = FaceOf<I_FldBlob>(&field);
+    uint32_t const size = blob ? blob->get_DataSize() : 0;
+    std::unique_ptr<char[]> data(new char[size == 0 ? 1 : size]);
+    uint32_t const read = size == 0 ? 0 : blob->ReadData(data.get(), size);
+    if (external && read > limit) {
+      WriteReference(data.get(), read);
+      return;
+    }
+    Text("x'");
+    Text(DataToHexString(data.get(), read, false, 0));
+    Text("'");
+    return;
+  }
+  smart_ptr<I_Value> const value = field.get_Value();
+  if (!value) return;
+  if (type == kTypeString || type == kTypeVarChar || type == kTypeText) {
+    String const text = value->get_String();
+    uint64_t const bytes = uint64_t{static_cast<uint32_t>(text.length())} * sizeof(char16_t);
+    if (external && mDataFileOptions.mExternalizeStrings && bytes > limit) {
+      WriteReference(text.c_str(), bytes);
+      return;
+    }
+  } else if (type == kTypeFixedBinary || type == kTypeVarBinary) {
+    if (external && value->get_Length() > limit) {
+      WriteReference(value->begin(), value->get_Length());
+      return;
+    }
+  } else if (type == kTypeArray) {
+    Text("ARRAY[");
+    if (auto const* array = static_cast<I_ValueArray const*>(value->QueryInterface(kIID_I_ValueArray)))
+      for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
+        if (i > 1) Text(", ");
+        if (smart_ptr<I_Value> const item = array->get_ValueAt(i)) WriteLiteral(*item, nullptr);
+      }
+    Text("]");
+    return;
+  } else if (type != kTypeVariant && !(type >= kTypeBoolean && type <= kTypeDateTime) &&
+             type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney) {
+    return;
+  }
+  WriteLiteral(*value, ordinals);
+}
+
+void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
+  auto prefixed = [&](char const* prefix) {
+    Text(prefix);
+    Text("'");
+    Text(value.get_String());
+    Text("'");
+  };
+  auto hex = [&](char const* prefix) {
+    Text(prefix);
+    Text("'");
+    Text(DataToHexString(value.begin(), value.get_Length(), false, 0));
+    Text("'");
+  };
+  switch (value.get_Type()) {
+    case kTypeBoolean:
+      Text(value.get_Boolean() ? "BOOLEAN'true'" : "BOOLEAN'false'");
+      break;
+    case kTypeByte:
+      prefixed("BYTE");
+      break;
+    case kTypeShort:
+      prefixed("SHORT");
+      break;
+    case kTypeUShort:
+      prefixed("USHORT");
+      break;
+    case kTypeMedium:
+      prefixed("MEDIUM");
+      break;
+    case kTypeUMedium:
+      prefixed("UMEDIUM");
+      break;
+    case kTypeLong:
+      prefixed("LONG");
+      break;
+    case kTypeULong:
+      prefixed("ULONG");
+      break;
+    case kTypeLLong:
+      prefixed("LLONG");
+      break;
+    case kTypeULLong:
+      prefixed("ULLONG");
+      break;
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeLDouble:
+    case kTypeDecimal:
+      Text(value.get_String());
+      break;
+    case kTypeDate:
+      prefixed("DATE");
+      break;
+    case kTypeTime:
+      prefixed("TIME");
+      break;
+    case kTypeDateTime:
+      prefixed("DATETIME");
+      break;
+    case kTypeString:
+    case kTypeVarChar:
+    case kTypeText:
+    case kTypeEnum8:
+    case kTypeEnum16:
+      Text("'");
+      Text(Escaped(value.get_String()));
+      Text("'");
+      break;
+    case kTypeFixedBinary:
+      hex("FIXEDBINARY");
+      break;
+    case kTypeVarBinary:
+      hex("VARBINARY");
+      break;
+    case kTypePicture:
+      hex("PICTURE");
+      break;
+    case kTypeObjectPtr: {
+      uint32_t const target = value.get_ULong();
+      Text(Unsigned(ordinals && target != 0 && target < ordinals->size() ? (*ordinals)[target] : 0));
+      break;
+    }
+    case kTypeMoney:
+      prefixed("MONEY");
+      break;
+    case kTypeVariant:
+      if (auto const* variant = dynamic_cast<Value_Variant const*>(&value))
+        if (smart_ptr<I_Value> const held = variant->get_VariantValue()) WriteLiteral(*held, ordinals);
+      break;
+    case kTypeCompound:
+      Text("'");
+      Text(Escaped(value.get_String()));
+      Text("'");
+      break;
+    default:
+      break;
+  }
+}
+
+void Dumper_SQL::WriteReference(void const* bytes, uint64_t length) {
+  if (!mDataFileOpen) {
+    mDataFile->Create();
+    mDataFileOpen = true;
+  }
+  int64_t const offset = static_cast<int64_t>(mDataFile->get_Length());
+  mDataFile->Write(bytes, static_cast<uint64_t>(offset), static_cast<uint32_t>(length));
+  Text("$(");
+  Text(Decimal(offset));
+  Text(",");
+  Text(Unsigned(length));
+  Text(")");
+}
+
+void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName) {
+  I_KeyValueEx* const face = KeyValueExOf(&store);
+  if (!face) return;
+  Eol(2);
+  Header(face->get_Name(), "KeyValue data");
+  Eol();
+  smart_ptr<I_KeyValueIterator> const pairs = face->MakeNewIterator();
+  I_Value* key = nullptr;
+  I_Value* value = nullptr;
+  for (bool more = pairs && pairs->GetFirst(key, value); more; more = pairs->GetNext(key, value)) {
+    Text("KEYVALUE \"");
+    Text(face->get_Name());
+    Text("\"");
+    if (face->get_Kind() == kKeyValue_ForTable) {
+      Text(" OF TABLE \"");
+      Text(ownerName);
+      Text("\"");
+    } else if (face->get_Kind() == kKeyValue_ForLink) {
+      Text(" OF LINK \"");
+      Text(ownerName);
+      Text("\"");
+    }
+    Text(" INSERT ( ");
+    if (key) WriteLiteral(*key, nullptr);
+    Text(": ");
+    if (value) WriteLiteral(*value, nullptr);
+    Text(" );");
+    Eol();
+  }
+  Flush();
+}
+
+void Dumper_SQL::WriteLinkRecords(I_Link& link) {
+  I_LinkEx* const face = LinkExOf(&link);
+  smart_ptr<I_Table> const first = face ? face->get_Table(1) : nullptr;
+  smart_ptr<I_Table> const second = face ? face->get_Table(2) : nullptr;
+  if (!first || !second) return;
+  Ordinals const left = OrdinalsOf(*first);
+  Ordinals const right = OrdinalsOf(*second);
+  std::vector<std::pair<uint32_t, uint32_t>> batch;
+  auto flushBatch = [&] {
+    if (batch.empty()) return;
+    Text("LINK RECORDS(");
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (i > 0) Text(",");
+      Text(Unsigned(batch[i].first));
+    }
+    Text(") OF ");
+    Text(first->get_Name());
+    Text(" WITH RECORDS(");
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (i > 0) Text(",");
+      Text(Unsigned(batch[i].second));
+    }
+    Text(") OF ");
+    Text(second->get_Name());
+    Text(" USING ");
+    Text(face->get_LinkName());
+    Text("; ");
+    Flush();
+    Eol();
+    batch.clear();
+  };
+  auto ordinal = [](Ordinals const& map, uint32_t id) { return id < map.size() ? map[id] : 0u; };
+  smart_ptr<I_RowSet> const linkedLeft = face->FindAllLinked(second.get(), first.get(), kFromParentToChild);
+  smart_ptr<I_SetIterator> const lefts = IteratorOf(linkedLeft);
+  for (bool more = lefts && lefts->First(); more; more = lefts->Next()) {
+    uint32_t const id = **lefts;
+    smart_ptr<I_RowSet> const rights = face->FindLinked(id, first.get(), second.get(), kFromParentToChild);
+    smart_ptr<I_SetIterator> const each = IteratorOf(rights);
+    for (bool others = each && each->First(); others; others = each->Next()) {
+      uint32_t const other = **each;
+      batch.emplace_back(ordinal(left, id), ordinal(right, other));
+      if (batch.size() == 100) flushBatch();
+    }
+  }
+  flushBatch();
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,163 @@
+// The SQL dump of a native database, or of one of its tables: a text of
+// this system's SQL that recreates the schema, the properties and the data
+// when it runs statement by statement (loader_sql.h). The writer reads the
+// schema objects themselves, never through SQL.
+//
+// Layout. EOL is CR LF; SEP the line of 52 dashes; every piece is written as
+// it stands. The file begins with the encoding's signature (dump_encoding.h),
+// then
+//
+//   "-- Zarquine 18 SQL dump --" EOL SEP EOL ";" EOL EOL
+//
+// and, by the content: structure (1) writes Structure A then Structure B;
+// structure and records (2) Structure A, the data, Structure B, then the
+// data of the links that are not system links; records (3) the data, then
+// those links' data. A whole-database dump of 1 or 2 ends with the triggers.
+//
+//   Structure A  the database block (CREATE DATABASE IF NOT EXISTS … WITH
+//                SET PROPERTY the 18 database properties, its custom
+//                properties, USE), the database's key-value stores,
+//                sequences (with setval), enumerated types, an empty-body
+//                placeholder of every function, and the CREATE [SYSTEM]
+//                TABLE block of every permanent and system table with its
+//                properties and stores. A table dump writes only its own
+//                table block with its constraints and indexes.
+//   data         INSERT INTO "t" ("a", "b") VALUES (…); one line per record,
+//                values as typed literals (BOOLEAN'true', LONG'5',
+//                DATE'…', 'text', FIXEDBINARY'01 02 03⏎', bare numbers
+//                of the real kinds, an object pointer as the ordinal of its
+//                target record), after the key-value pairs of the database;
+//                a table dump sets and restores the database's date format,
+//                separators and key delimiter around its rows.
+//   Structure B  the system tables' data, the indexes of foreign-key
+//                fields, the links (ALTER TABLE … OBJECTPTR, CREATE [SYSTEM]
+//                BINARY LINK, ALTER TABLE … FOREIGN KEY), the system links'
+//                data, the constraints and indexes of every table, the
+//                views, stored procedures and user-defined aggregates by
+//                their stored texts.
+//
+// Each block of an object opens with EOL "-- Dump for '<name>' <kind>" EOL
+// SEP EOL ";" EOL; the text is flushed between statements only, so no
+// statement is split by the writer. Large values go, with the data-file
+// options, to the data file as "$(<offset>,<length>)" references.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zkernel/catalog/database/database_dump.h"
+#include "zkernel/catalog/tasks/kernel_task.h"
+#include "zshared/foundation/files/i_file.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+class I_DatabaseEx;
+class I_Field;
+class I_KeyValue;
+class I_Link;
+class I_Property;
+class I_PropertyContainer;
+class I_Table;
+class I_Value;
+class SequentialWriter;
+class TextEncoder;
+class Table;
+}  // namespace tqr
+
+namespace tqr::zsql {
+
+class I_SqlDatabaseEx;
+
+// Where the values too large for the dump text go: none gives -1 and false.
+struct SqlDumpDataFile {
+  smart_ptr<I_Location> mLocation;
+  int32_t mInlineMaximum = -1;
+  bool mExternalizeStrings = false;
+};
+
+class Dumper_SQL final : public UnknownImpl<I_Unknown> {
+ public:
+  // A whole database; an unknown encoding throws xInvalidCharSetError.
+  Dumper_SQL(smart_ptr<I_Location> dump, SqlDumpDataFile dataFile, smart_ptr<I_SqlDatabaseEx> database,
+             EDumpData content, String encoding);
+  // One table, with no data file.
+  Dumper_SQL(smart_ptr<I_Table> table, smart_ptr<I_Location> dump, EDumpData content, String encoding);
+  ~Dumper_SQL() override;
+
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  // Writes the whole dump; a failure closes the file (keeping what was
+  // written) and goes on to the caller.
+  void Run();
+
+ private:
+  using Ordinals = std::vector<uint32_t>;
+
+  void Text(char const* ascii);
+  void Text(String const& text);
+  void Eol(int count = 1);
+  void Flush();
+  void Header(String const& name, char const* kind);
+
+  void WriteStructureA();
+  void WriteStructureB();
+  void WriteData();
+  void WriteLinkData(bool systemLinks);
+  void WriteTriggers();
+
+  void WriteDatabaseBlock();
+  void WriteStoreStatements(I_Unknown* owner, char const* form, String const& ownerName);
+  void WriteSequences();
+  void WriteTypes();
+  void WriteFunctionPlaceholders();
+  void WriteTableBlock(I_Table& table);
+  void WriteTableData(I_Table& table);
+  void WriteIndexStatement(I_Table& table, I_Field& field);
+  void WriteLinkBlock(I_Link& link);
+  void WriteConstraints(I_Table& table);
+  void WriteFullTextIndexes(I_Table& table);
+  void WriteProcedure(I_Unknown& procedure);
+  void WriteStoreData(I_KeyValue& store, String const& ownerName);
+  void WriteLinkRecords(I_Link& link);
+  void WriteField(I_Field* field);
+  void WriteTableProperties(I_Table& table);
+  void WriteLocalSettings(I_Unknown& object, char const* kind, String const& name, bool fieldForm);
+  void WritePropertyStatement(I_Unknown const* object, char const* kind, String const& name);
+  void WriteColumnValue(I_Field& field, Ordinals const* ordinals);
+  void WriteLiteral(I_Value const& value, Ordinals const* ordinals);
+  void WriteReference(void const* bytes, uint64_t length);
+
+  std::vector<smart_ptr<I_Field>> FieldList(I_Table& table) const;
+  static Ordinals OrdinalsOf(I_Table& table);
+
+  smart_ptr<I_Location> mLocation;
+  SqlDumpDataFile mDataFileOptions;
+  smart_ptr<I_File> mDataFile;
+  bool mDataFileOpen = false;
+  smart_ptr<I_SqlDatabaseEx> mSqlDatabase;
+  I_DatabaseEx* mDatabase = nullptr;
+  smart_ptr<I_Table> mTable;
+  EDumpData mContent;
+  String mEncoding;
+  std::u16string mBuffer;
+  std::unique_ptr<TextEncoder> mEncoder;
+  std::unique_ptr<SequentialWriter> mOut;
+};
+
+class Task_SqlDumper final : public Task {
+ public:
+  explicit Task_SqlDumper(smart_ptr<Dumper_SQL> dumper) : Task(String(u"SQL Dumper")), mDumper(dumper) {}
+  double get_Completion() const override { return 1.0; }
+  void Run() override { mDumper->Run(); }
+
+ private:
+  smart_ptr<Dumper_SQL> mDumper;
+};
+
+}  // namespace tqr::zsql

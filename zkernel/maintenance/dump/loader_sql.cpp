@@ -1,0 +1,169 @@
+#include "zkernel/maintenance/dump/loader_sql.h"
+
+#include <string_view>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/maintenance/dump/dump_encoding.h"
+#include "zkernel/maintenance/exchange/text_encoding.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/files/create_file.h"
+
+namespace tqr::zsql {
+namespace {
+
+std::string Utf8Of(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Loader_SQL::Loader_SQL(smart_ptr<I_Location> dump, smart_ptr<I_Location> dataFile,
+                       smart_ptr<I_SqlDatabaseEx> database, String encoding)
+    : mLocation(std::move(dump)),
+      mDataFile(std::move(dataFile)),
+      mDatabase(std::move(database)),
+      mEncoding(std::move(encoding)),
+      mSavedZeroPointers(gOnChangeTypeZeroedObjectPtr) {
+  gOnChangeTypeZeroedObjectPtr = false;
+}
+
+Loader_SQL::~Loader_SQL() {
+  gOnChangeTypeZeroedObjectPtr = mSavedZeroPointers;
+  if (mFile && mFile->get_IsOpen()) try {
+      mFile->Close();
+    } catch (...) {
+      // Reading only: closing loses nothing.
+    }
+}
+
+INTERFACE_ITEM const* Loader_SQL::GetInterfaceTable() const {
+  static INTERFACE_ITEM const table[] = {{kIID_Unknown, 0}, {0, 0}};
+  return table;
+}
+
+void Loader_SQL::Open() {
+  if (mFile && mFile->get_IsOpen()) mFile->Close();
+  if (!mLocation) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, "null");
+  mFile = smart_ptr<I_File>(CreateFile(mLocation));
+  mFile->Open();
+  mFileLength = mFile->get_Length();
+  unsigned char first[4] = {};
+  uint32_t const got = mFile->Read(first, 0, mFileLength < 4 ? static_cast<uint32_t>(mFileLength) : 4);
+  mDecoder = std::make_unique<TextDecoder>(DumpConverterName(mEncoding));
+  mFilePosition = mDecoder->TakeSignature(first, got);
+}
+
+void Loader_SQL::ReadChunk(bool keep) {
+  std::string tail;
+  if (keep && mPosition != std::string::npos && mPosition < mWindow.size()) tail = mWindow.substr(mPosition);
+  if (mFilePosition >= mFileLength && mPending.empty()) {
+    if (keep && !mTerminated) {
+      mTerminated = true;
+      mWindow = std::move(tail);
+      mWindow += "\n;";
+      mPosition = 0;
+    } else {
+      mPosition = std::string::npos;
+    }
+    return;
+  }
+  uint64_t const left = mFileLength - mFilePosition;
+  uint32_t const count = static_cast<uint32_t>(left < mChunk ? left : mChunk);
+  std::string bytes(count, '\0');
+  uint32_t const got = count == 0 ? 0 : mFile->Read(bytes.data(), mFilePosition, count);
+  bytes.resize(got);
+  mFilePosition += got;
+  mPending += bytes;
+  bool const last = mFilePosition >= mFileLength || got == 0;
+  if (got == 0) mFilePosition = mFileLength;
+  std::u16string units;
+  if (std::optional<size_t> const bad = mDecoder->Decode(mPending, last, units))
+    throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
+  if (last) mPending.clear();
+  mWindow = keep ? std::move(tail) : std::string();
+  mWindow += Utf8Of(units);
+  mPosition = 0;
+}
+
+void Loader_SQL::Loop() {
+  StSqlParserLease parser;
+  parser->put_DoAllCommands(false);
+  try {
+    ReadChunk(false);
+    while (mPosition != std::string::npos) {
+      char const* const start = mWindow.data();
+      char const* const stop = start + mWindow.size();
+      try {
+        char const* const next = parser->SqlExecuteDumpCommand(
+            mDatabase.get(), start + mPosition, stop, static_cast<unsigned>(mPosition), mDataFile, mExecuted);
+        if (!next)
+          ReadChunk(true);
+        else if (next >= stop)
+          ReadChunk(false);
+        else
+          mPosition = static_cast<size_t>(next - start);
+      } catch (xException const&) {
+        // A statement the window cuts short, or one that does not parse:
+        // read on with a larger window until the file's end decides.
+        if (mPosition == 0) mChunk *= 2;
+        ReadChunk(true);
+      }
+    }
+  } catch (...) {
+    parser->put_DoAllCommands(true);
+    throw;
+  }
+  parser->put_DoAllCommands(true);
+}
+
+uint32_t Loader_SQL::Run() {
+  try {
+    Open();
+    Loop();
+  } catch (std::exception const& error) {
+    ++mFailed;
+    if (gWarningsMode.Get() != 0) {
+      auto const* own = dynamic_cast<xException const*>(&error);
+      String text(u" :: ");
+      if (own) text += own->get_ErrorString();
+      LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", text.c_str());
+    }
+  }
+  mDecoder.reset();
+  if (mFile && mFile->get_IsOpen()) mFile->Close();
+  if (gWarningsMode.Get() != 0 && mFailed != 0) {
+    String text;
+    text.addUInt(mFailed);
+    text += u" errors.";
+    LogWarning("Load SQL Dump finished with: ", text.c_str());
+  }
+  return mExecuted;
+}
+
+}  // namespace tqr::zsql
