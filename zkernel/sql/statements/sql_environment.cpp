@@ -86,7 +86,16 @@ void SqlEnvironment::Prepare() {
   node->PreprocessSql(*this);
 }
 
+namespace {
+thread_local uint64_t tStatementRun = 0;
+}  // namespace
+
+uint64_t CurrentStatementRun() {
+  return tStatementRun;
+}
+
 void SqlEnvironment::Execute() {
+  ++tStatementRun;
   CheckCancellation();
   SetCurrentDb(get_Database());
   smart_ptr<Node_Explain> explain;

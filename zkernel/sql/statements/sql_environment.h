@@ -145,6 +145,12 @@ class SqlEnvironment : public Environment {
   std::vector<PreparedStatement> mPreparedStatements;
 };
 
+// The number of the statement run the calling thread is in or read the
+// result of last: every Execute on the thread takes a new one. What a node
+// keeps for one run (an uncorrelated subquery's rows) is kept under it, also
+// while its cursor is read after the run.
+uint64_t CurrentStatementRun();
+
 // After USE in statement `position` (1-based) of a text: the statements after
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);

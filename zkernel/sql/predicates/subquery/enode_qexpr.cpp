@@ -84,9 +84,11 @@ smart_ptr<I_Value> ENode_QExpr::Evaluate(uint32_t record) {
 
 I_ENode* ENode_QExpr::EnsureValue(uint32_t record) {
   if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
-  if (!mCacheable || !mHasValue) {
+  uint64_t const execution = CurrentExecution();
+  if (!mCacheable || !mHasValue || execution == 0 || execution != mValueExecution) {
     RefreshOuterReferences(record);
     Run();
+    mValueExecution = execution;
   }
   mIsNull = !mConstant;
   return mConstant.get();

@@ -62,6 +62,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   smart_ptr<Node_QueryExpr> mQuery;
   ResultType mColumnType = kResult_NULL;
   bool mHasValue = false;
+  // The run the value was computed in.
+  uint64_t mValueExecution = 0;
   smart_ptr<I_Value> mValue;
   smart_ptr<I_ENode> mConstant;
 };

@@ -98,12 +98,6 @@ ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(ENode_Pred_Primary_Sql const& oth
   GetNodeCloneRegistries().CloneParsedNode(mQuery, other.mQuery.get());
 }
 
-int32_t ENode_Pred_Primary_Sql::get_Stability() const {
-  if (mChildEnvironment && mCacheable && ENode_Pred::get_Stability() == kStability_Constant)
-    return kStability_Constant;
-  return kStability_PerEvaluation;
-}
-
 void ENode_Pred_Primary_Sql::Print(I_OStream& stream) {
   ENode_Pred::Print(stream);
   stream.IndentRight();
@@ -138,7 +132,8 @@ void ENode_Pred_Primary_Sql::Reset() {
 
 SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
   if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
-  if (mCacheable && mRows.loaded) return mRows;
+  uint64_t const execution = CurrentExecution();
+  if (mCacheable && mRows.loaded && execution != 0 && execution == mRows.execution) return mRows;
   RefreshOuterReferences(record);
   smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
   mRows.rows.clear();
@@ -160,6 +155,8 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
     mRows.rows.resize(count);
   }
   mRows.loaded = true;
+  mRows.execution = execution;
+  ++mRows.load;
   return mRows;
 }
 
@@ -195,10 +192,35 @@ ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<ArrayOfENodes> left, smart_ptr<
   Describe(isNot ? "Pred_Not_In_Subq" : "Pred_In_Subq", kFuncCat_Predicates, 1, 0xFFFF, u"arg1", u"");
 }
 
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(ENode_Pred_In_Subq const& other)
+    : I_Unknown(other), ENode_Pred_Primary_Sql(other), mIsNot(other.mIsNot) {}
+
+void ENode_Pred_In_Subq::Reset() {
+  ENode_Pred_Primary_Sql::Reset();
+  mIndex.Clear();
+  mIndexedLoad = 0;
+}
+
+std::optional<TruthValue> ENode_Pred_In_Subq::LookUp(SubqueryRows const& result, uint32_t record) {
+  // Rows that serve one record only are scanned.
+  if (!mCacheable || LeftCount() != 1) return std::nullopt;
+  if (mIndexedLoad != result.load) {
+    mIndexedLoad = result.load;
+    mIndex.Build(result.rows, mChildEnvironment->get_Database());
+  }
+  if (!mIndex.get_IsBuilt()) return std::nullopt;
+  smart_ptr<I_Value> const& probe = LeftValues(record).front();
+  if (!probe || probe->get_IsNull() || probe->get_Type() != mIndex.get_ValueType()) return std::nullopt;
+  if (mIndex.Holds(*probe)) return kTruth_True;
+  return mIndex.get_HasNull() ? kTruth_Unknown : kTruth_False;
+}
+
 int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
   mIsNull = false;
   SubqueryRows const& result = RowsFor(record);
   if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
+  if (std::optional<TruthValue> const found = LookUp(result, record))
+    return Answer(mIsNot ? Not(*found) : *found);
   std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
   TruthValue truth = kTruth_False;
   for (std::vector<smart_ptr<I_Value>> const& row : result.rows) {

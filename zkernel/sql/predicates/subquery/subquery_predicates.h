@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/subquery/subquery_index.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 
@@ -31,6 +33,10 @@ namespace tqr::zsql {
 struct SubqueryRows {
   std::vector<std::vector<smart_ptr<I_Value>>> rows;
   bool loaded = false;
+  // Counts the loads, so that what is built over the rows knows them apart.
+  uint64_t load = 0;
+  // The run of the statement they were loaded in.
+  uint64_t execution = 0;
 };
 
 // The common base: a predicate over a query, its left operands its arguments.
@@ -38,9 +44,9 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
  public:
   Node_QueryExpr* get_Query() const { return mQuery.get(); }
 
-  // Read for every record, unless the left side is constant and the
-  // subquery uncorrelated.
-  int32_t get_Stability() const override;
+  // Read for every record: even an uncorrelated subquery's rows are
+  // read again in the next run of the statement, so no plan may fold them.
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
   // The predicate's header and operands, then the query one level deeper.
   void Print(I_OStream& stream) override;
   // The operands in the enclosing query, then the query in its own
@@ -85,10 +91,20 @@ class ENode_Pred_In_Subq final : public ENode_Pred_Primary_Sql {
   bool get_IsNot() const { return mIsNot; }
   int32_t get_Long(uint32_t record) override;
   void PrintJoinIndex(I_OStream& stream) override;
+  void Reset() override;
+  // The temporary index over the rows of an uncorrelated subquery of one
+  // column, once a value was looked up in it.
+  SubqueryValueIndex const& get_Index() const { return mIndex; }
 
  private:
-  ENode_Pred_In_Subq(ENode_Pred_In_Subq const& other) = default;
+  ENode_Pred_In_Subq(ENode_Pred_In_Subq const& other);
+  // The truth through the index; none when the index does not serve.
+  std::optional<TruthValue> LookUp(SubqueryRows const& result, uint32_t record);
+
   bool mIsNot;
+  SubqueryValueIndex mIndex;
+  // The load of the rows the index was built (or refused) for; 0 for none.
+  uint64_t mIndexedLoad = 0;
 };
 
 class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {

@@ -64,7 +64,8 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
   auto child = std::make_unique<SqlEnvironment>(parent.mSqlDatabase, parent.mQueryText,
                                                 smart_ptr<Environment::BindValues>(parent.get_BindValues()),
                                                 smart_ptr<I_Location>(parent.get_Location()));
-  child->mEnclosing = &parent;
+  // Not the enclosing environment: the result cursor, and the subquery
+  // with it, may outlive the parent.
   child->mCursorLocation = parent.mCursorLocation;
   child->mCursorDirection = parent.mCursorDirection;
   child->mLockType = keepLockType ? parent.mLockType : kLock_NoLocks;
@@ -142,6 +143,10 @@ smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query) {
   if (!cursor) cursor = child.mResultCursor;
   if (!cursor) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
   return cursor;
+}
+
+uint64_t ZSQL_NodePredicateImp::CurrentExecution() const {
+  return CurrentStatementRun();
 }
 
 smart_ptr<I_Value> CopyFieldValue(I_Cursor& cursor, uint16_t column) {

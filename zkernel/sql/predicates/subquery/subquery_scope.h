@@ -8,7 +8,8 @@
 // of the subquery has a column of that name, as "column" alone; each reads
 // the outer record the owner last named with RefreshOuterReferences. A
 // subquery that names none of them is uncorrelated: it is cacheable, its
-// owner runs it once per execution of the statement and reuses the result.
+// owner runs it once per execution of the statement (CurrentExecution) and
+// reuses the result within it.
 // A correlated one runs again for every outer row.
 //
 // A copy (the owner's clone) takes nothing: it is prepared again.
@@ -50,6 +51,9 @@ class ZSQL_NodePredicateImp {
   void RefreshOuterReferences(uint32_t record);
   // Runs the query in the child; its result cursor. None: xSyntaxOrAccessSQLError.
   smart_ptr<I_Cursor> RunSubquery(Node_QueryExpr& query);
+  // The run of the statement the subquery is evaluated in (CurrentStatementRun);
+  // 0 before any, where nothing is kept.
+  uint64_t CurrentExecution() const;
 
   std::unique_ptr<SqlEnvironment> mChildEnvironment;
   std::vector<smart_ptr<ENode_OuterReference>> mOuterFields;
