@@ -854,8 +854,11 @@ array_element returns [tqr::zsql::ENodePtr r]
     | "null" { r = MakeNull(); }
     ;
 
-array_value_by_query returns [tqr::zsql::ENodePtr r]
-    : NODE_ARRAY_BY_QUERY { NotWalkedYet("Arrays by query"); }
+// An ORDER BY after the query orders the query's rows.
+array_value_by_query returns [tqr::zsql::ENodePtr r] { QueryPtr q; OrderByPtr o; }
+    : #(NODE_ARRAY_BY_QUERY { RequireStatementForSubquery(); } q=query_expression
+        ( o=order_by_clause { q->mOrderBy = o; } )? { RequireEnd(_t); } )
+        { r = tqr::zsql::MakeArrayByQuery(q); }
     ;
 
 // ---------------------------------------------------------------- CASE, IF, CAST and string functions

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/subquery/subquery_builders.h"
 
+#include "zkernel/sql/predicates/subquery/enode_array_by_query.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/predicates/subquery/subquery_predicates.h"
 
@@ -16,6 +17,10 @@ smart_ptr<ArrayOfENodes> CopyRow(ArrayOfENodes const& row) {
 
 smart_ptr<I_ENode> MakeScalarSubquery(smart_ptr<Node_QueryExpr> query) {
   return smart_ptr<I_ENode>(new ENode_QExpr(std::move(query)));
+}
+
+smart_ptr<I_ENode> MakeArrayByQuery(smart_ptr<Node_QueryExpr> query) {
+  return smart_ptr<I_ENode>(new ENode_Array_By_Query(std::move(query)));
 }
 
 smart_ptr<I_ENode> CreateInSubqueryPredicate(ArrayOfENodes const& left, smart_ptr<Node_QueryExpr> query,

@@ -12,6 +12,7 @@ namespace tqr::zsql {
 class Node_QueryExpr;
 
 smart_ptr<I_ENode> MakeScalarSubquery(smart_ptr<Node_QueryExpr> query);
+smart_ptr<I_ENode> MakeArrayByQuery(smart_ptr<Node_QueryExpr> query);
 // `left` is the tested row: one value or several.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(ArrayOfENodes const& left, smart_ptr<Node_QueryExpr> query,
                                              bool negated);

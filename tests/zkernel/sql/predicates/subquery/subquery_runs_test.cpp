@@ -68,9 +68,10 @@ TEST_F(SubqueryRuns, ACorrelatedSubqueryIsReadForEachOuterRow) {
   Execute(u"INSERT INTO t1 VALUES (1), (2), (3)");
   Execute(u"CREATE TABLE t2 (k LONG, w VARCHAR(5))");
   Execute(u"INSERT INTO t2 VALUES (1, 'x'), (3, 'z')");
-  // A constant select list does not make it run once.
+  // A constant select list does not make it run once. The run again sorts
+  // on a column it does not select, as the first did.
   smart_ptr<zsql::I_SqlStatement> statement =
-      mSql->Create(String(u"SELECT (SELECT 'y' FROM t2 WHERE t2.k = t1.k) FROM t1"));
+      mSql->Create(String(u"SELECT (SELECT 'y' FROM t2 WHERE t2.k = t1.k) FROM t1 ORDER BY k"));
   EXPECT_EQ(Run(*statement), (std::vector<std::string>{"y", "NULL", "y"}));
   Execute(u"INSERT INTO t2 VALUES (2, 'q')");
   EXPECT_EQ(Run(*statement), (std::vector<std::string>{"y", "y", "y"}));
