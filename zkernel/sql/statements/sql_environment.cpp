@@ -1,5 +1,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 
+#include <atomic>
 #include <string>
 
 #include "zkernel/base/context/cancellation.h"
@@ -87,6 +88,9 @@ void SqlEnvironment::Prepare() {
 }
 
 namespace {
+// Numbers are handed out across threads, so that no two runs share one; each
+// thread knows the last it took.
+std::atomic<uint64_t> gStatementRuns{0};
 thread_local uint64_t tStatementRun = 0;
 }  // namespace
 
@@ -95,7 +99,7 @@ uint64_t CurrentStatementRun() {
 }
 
 void SqlEnvironment::Execute() {
-  ++tStatementRun;
+  tStatementRun = ++gStatementRuns;
   CheckCancellation();
   SetCurrentDb(get_Database());
   smart_ptr<Node_Explain> explain;

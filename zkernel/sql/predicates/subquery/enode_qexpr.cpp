@@ -135,7 +135,8 @@ int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
-    if (element && element->mExpression) return element->mExpression->get_MaxStringLength(record);
+    // The element reads the subquery's own records, not the outer one.
+    if (element && element->mExpression) return element->mExpression->get_MaxStringLength(0);
   }
   return ENode::get_MaxStringLength(record);
 }
