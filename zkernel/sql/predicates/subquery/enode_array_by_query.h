@@ -37,6 +37,8 @@ class ENode_Array_By_Query final : public ENode, public ZSQL_NodePredicateImp {
   // Outside an SQL statement: xFeatureError "Using subqueries in methods".
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   void Reset() override;
+  // The row of the enclosing join the next read is for.
+  void BindJoinRow(std::span<uint32_t const> row) override { StoreOuterJoinRow(row); }
 
  private:
   ENode_Array_By_Query(ENode_Array_By_Query const& other);

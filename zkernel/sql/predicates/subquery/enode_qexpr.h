@@ -50,6 +50,8 @@ class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
   void PreprocessSql(SqlEnvironment& environment);
   // Forgets the value: the next read runs the query again.
   void Reset() override;
+  // The row of the enclosing join the next read is for.
+  void BindJoinRow(std::span<uint32_t const> row) override { StoreOuterJoinRow(row); }
 
   // The value for the outer record: the query's cell, NULL, or an error.
   smart_ptr<I_Value> Evaluate(uint32_t record);

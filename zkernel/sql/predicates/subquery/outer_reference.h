@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "zkernel/sql/expressions/enode.h"
 
@@ -20,7 +21,13 @@ class ENode_OuterReference final : public ENode {
   void Print(I_OStream& stream) override;
 
   // The outer record the reads answer for; 0 reads the outer table's current one.
-  void put_OuterRecord(uint32_t record) { mRecord = record; }
+  void put_OuterRecord(uint32_t record) {
+    mRecord = record;
+    mNoRecord = false;
+  }
+  // Of a row of the enclosing join: the record it holds of the column's
+  // table; a row without one reads as NULL.
+  void put_OuterJoinRow(std::span<uint32_t const> row);
 
   ResultType get_ResultType() const override { return mField->get_ResultType(); }
   smart_ptr<I_Type> get_UserType() const override { return mField->get_UserType(); }
@@ -51,7 +58,10 @@ class ENode_OuterReference final : public ENode {
   }
 
   smart_ptr<I_ENode> mField;
+  // The column's table's position in the enclosing join; 0 outside one.
+  uint32_t mJoinPosition = 0;
   uint32_t mRecord = 0;
+  bool mNoRecord = false;
 };
 
 }  // namespace tqr::zsql

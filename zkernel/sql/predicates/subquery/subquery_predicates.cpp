@@ -124,6 +124,11 @@ smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Preprocess_alg(Environment* environme
   return nullptr;
 }
 
+void ENode_Pred_Primary_Sql::BindJoinRow(std::span<uint32_t const> row) {
+  ENode_Pred::BindJoinRow(row);
+  StoreOuterJoinRow(row);
+}
+
 void ENode_Pred_Primary_Sql::Reset() {
   ENode_Pred::Reset();
   mRows.rows.clear();

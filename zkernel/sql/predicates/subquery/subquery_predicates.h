@@ -55,6 +55,9 @@ class ENode_Pred_Primary_Sql : public ENode_Pred, public ZSQL_NodePredicateImp {
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // Forgets the rows of the last run.
   void Reset() override;
+  // Hands the row of the enclosing join to the operands and keeps it for
+  // the outer references.
+  void BindJoinRow(std::span<uint32_t const> row) override;
 
  protected:
   ENode_Pred_Primary_Sql(smart_ptr<ArrayOfENodes> left, smart_ptr<Node_QueryExpr> query);

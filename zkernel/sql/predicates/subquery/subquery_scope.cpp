@@ -133,7 +133,10 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
 }
 
 void ZSQL_NodePredicateImp::RefreshOuterReferences(uint32_t record) {
-  for (smart_ptr<ENode_OuterReference> const& reference : mOuterFields) reference->put_OuterRecord(record);
+  for (smart_ptr<ENode_OuterReference> const& reference : mOuterFields) {
+    reference->put_OuterRecord(record);
+    if (!mOuterJoinRow.empty()) reference->put_OuterJoinRow(mOuterJoinRow);
+  }
 }
 
 smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
@@ -47,8 +48,10 @@ class ZSQL_NodePredicateImp {
   // Prepares the query in the child (with the parent's inherited mode for
   // the time) and decides whether it is cacheable.
   void PrepareSubquery(Node_QueryExpr& query, SqlEnvironment& parent);
-  // Points the outer references at the outer record.
+  // Points the outer references at the outer record, or, once the enclosing
+  // join handed a row (StoreOuterJoinRow), at the records that row holds.
   void RefreshOuterReferences(uint32_t record);
+  void StoreOuterJoinRow(std::span<uint32_t const> row) { mOuterJoinRow.assign(row.begin(), row.end()); }
   // Runs the query in the child; its result cursor. None: xSyntaxOrAccessSQLError.
   smart_ptr<I_Cursor> RunSubquery(Node_QueryExpr& query);
   // The run of the statement the subquery is evaluated in (CurrentStatementRun);
@@ -58,6 +61,8 @@ class ZSQL_NodePredicateImp {
   std::unique_ptr<SqlEnvironment> mChildEnvironment;
   std::vector<smart_ptr<ENode_OuterReference>> mOuterFields;
   bool mCacheable = false;
+  // The row of the enclosing join last handed over; empty outside a join.
+  std::vector<uint32_t> mOuterJoinRow;
 
  private:
   // The value nodes of the child's variables (the outer references among
