@@ -995,6 +995,7 @@ in_predicate returns [tqr::zsql::ENodePtr r]
       )
         {
             if (query) RequireStatementForSubquery();
+            if (!query) query = tqr::zsql::QueryOfSoleSubquery(*items);
             r = query ? tqr::zsql::CreateInSubqueryPredicate(*left, query, negated)
                       : tqr::zsql::CreateInListPredicate(*left, items.get(), negated);
         }

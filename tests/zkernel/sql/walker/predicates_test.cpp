@@ -179,12 +179,17 @@ TEST_F(Predicates, SubqueryFormsWalkIntoTheirNodes) {
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(code, c.code);
   }
-  // A parenthesised subquery inside the list is a scalar subquery item.
-  ENodePtr const listed = Condition("x in ((select y from t))");
+  // A list of one parenthesised subquery is the subquery; beside other
+  // items it is a scalar item of the list.
+  ENodePtr const sole = Condition("x in ((select y from t))");
+  auto* in = dynamic_cast<ENode_Pred_In_Subq*>(sole.get());
+  ASSERT_NE(in, nullptr);
+  EXPECT_NE(in->get_Query(), nullptr);
+  ENodePtr const listed = Condition("x in (1, (select y from t))");
   auto* recorded = tqr::test::Recorded(listed.get());
   ASSERT_NE(recorded, nullptr);
-  ASSERT_EQ(recorded->mOperands.size(), 2u);
-  EXPECT_NE(dynamic_cast<ENode_QExpr*>(recorded->mOperands[1].get()), nullptr);
+  ASSERT_EQ(recorded->mOperands.size(), 3u);
+  EXPECT_NE(dynamic_cast<ENode_QExpr*>(recorded->mOperands[2].get()), nullptr);
 }
 
 TEST_F(Predicates, UniqueAndMatchOverASubqueryAreRefused) {

@@ -28,6 +28,11 @@ smart_ptr<I_ENode> CreateInSubqueryPredicate(ArrayOfENodes const& left, smart_pt
   return smart_ptr<I_ENode>(new ENode_Pred_In_Subq(CopyRow(left), std::move(query), negated));
 }
 
+smart_ptr<Node_QueryExpr> QueryOfSoleSubquery(ArrayOfENodes const& items) {
+  auto* subquery = items.get_Count() == 1 ? dynamic_cast<ENode_QExpr*>(items.get_ItemAt(1).get()) : nullptr;
+  return subquery ? smart_ptr<Node_QueryExpr>(subquery->get_Query()) : nullptr;
+}
+
 smart_ptr<I_ENode> MakeExistsPredicate(smart_ptr<Node_QueryExpr> query) {
   return smart_ptr<I_ENode>(new ENode_Pred_Exists(std::move(query), false));
 }

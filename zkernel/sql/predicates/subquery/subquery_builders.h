@@ -16,6 +16,9 @@ smart_ptr<I_ENode> MakeArrayByQuery(smart_ptr<Node_QueryExpr> query);
 // `left` is the tested row: one value or several.
 smart_ptr<I_ENode> CreateInSubqueryPredicate(ArrayOfENodes const& left, smart_ptr<Node_QueryExpr> query,
                                              bool negated);
+// The query of a list whose one item is a scalar subquery: x IN ((SELECT ...))
+// is x IN (SELECT ...). Null for any other list.
+smart_ptr<Node_QueryExpr> QueryOfSoleSubquery(ArrayOfENodes const& items);
 smart_ptr<I_ENode> MakeExistsPredicate(smart_ptr<Node_QueryExpr> query);
 // The walker's comparison and quantifier codes.
 smart_ptr<I_ENode> CreateQuantifiedPredicate(ArrayOfENodes const& left, uint32_t comparison,
