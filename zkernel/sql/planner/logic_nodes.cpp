@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/planner/compound_index_node.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/scan_node.h"
 #include "zkernel/sql/planner/single_field.h"
@@ -78,8 +79,9 @@ void PNode_Pred_And::PrintSelf(I_OStream& stream) {
 
 smart_ptr<I_RowSet> PNode_Pred_And::Find(I_RowSet const* selection, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, u"Predicate", u"AND");
-  // Compound indexes over groups of equalities would join here; every
-  // operand is searched on its own until they exist.
+  // Equalities that cover a compound index become one search of it, once:
+  // they stay switched off for the plan's life.
+  AddCompoundIndexNodes(get_Context(), mOperands);
   const uint32_t count = get_OperandCount();
   SortOperands();
   const uint32_t indexed = mIndexedCount;

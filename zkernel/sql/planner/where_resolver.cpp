@@ -1,6 +1,8 @@
 #include "zkernel/sql/planner/where_resolver.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/catalog/fields/i_fld_string.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -169,14 +171,8 @@ smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
   switch (kind) {
     case kPred_And:
       return ResolveAnd(*predicate);
-    case kPred_Or: {
-      // Each operand planned alone, joined by an OR node; grouping the
-      // operands that test one field into one search comes later.
-      smart_ptr<PNode_Pred_Or> any(new PNode_Pred_Or(mContext.get()));
-      for (uint32_t i = 1; i <= predicate->get_ArgCount(); ++i)
-        any->AddOperand(Resolve(predicate->get_Arg(i)));
-      return smart_ptr<PNode>(any.get());
-    }
+    case kPred_Or:
+      return ResolveOr(*predicate);
     case kPred_Not:
       return ResolveNot(*predicate);
     case kPred_Equal:
@@ -213,6 +209,93 @@ smart_ptr<PNode> WhereResolver::ResolveAnd(ENode_Pred& predicate) {
   smart_ptr<PNode_Pred_And> all(new PNode_Pred_And(mContext.get()));
   for (uint32_t i = 1; i <= predicate.get_ArgCount(); ++i) all->AddOperand(Resolve(predicate.get_Arg(i)));
   return smart_ptr<PNode>(all.get());
+}
+
+bool WhereResolver::GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
+                                    smart_ptr<Range>& range) {
+  auto* predicate = dynamic_cast<ENode_Pred*>(operand);
+  if (!predicate || predicate->get_ArgCount() != 2 || IsConstant(predicate)) return false;
+  const PredicateKind kind = predicate->GetPredicateKind();
+  // <> is planned alone: its search leaves out the NULLs, two ranges would not.
+  if (kind != kPred_Equal && kind != kPred_Less && kind != kPred_LessEqual && kind != kPred_GreaterEqual &&
+      kind != kPred_Greater)
+    return false;
+  I_ENode* right = predicate->get_Arg(2);
+  if (!IsConstant(right)) return false;
+  // A pointed field is searched in the other table: planned alone.
+  FieldOperand found = FieldOf(predicate->get_Arg(1));
+  if (!found.field || found.pointed || found.field->get_Type() == kTypeRecID) return false;
+  smart_ptr<I_Value> constant = SearchConstant(*found.field, right);
+  if (!constant) return false;
+  field = found.field;
+  switch (kind) {
+    case kPred_Equal:
+      value = std::move(constant);
+      break;
+    case kPred_Less:
+      range = MakeRange(false, nullptr, constant, false);
+      break;
+    case kPred_LessEqual:
+      range = MakeRange(false, nullptr, constant, true);
+      break;
+    case kPred_GreaterEqual:
+      range = MakeRange(true, constant, nullptr, false);
+      break;
+    default:
+      range = MakeRange(false, constant, nullptr, false);
+      break;
+  }
+  return true;
+}
+
+smart_ptr<PNode> WhereResolver::MakeFieldOrNode(I_FieldEx& field, PlanValues values, PlanRanges ranges) {
+  smart_ptr<I_FieldEx> searched(&field);
+  if (ranges.empty() && values.size() == 1)
+    return smart_ptr<PNode>(new PNode_Field_Value(mContext.get(), searched, std::move(values.front())));
+  if (ranges.empty())
+    return smart_ptr<PNode>(new PNode_Field_AV(mContext.get(), searched, std::move(values)));
+  if (values.empty() && ranges.size() == 1)
+    return smart_ptr<PNode>(new PNode_Field_Range(mContext.get(), searched, std::move(ranges.front())));
+  if (values.empty())
+    return smart_ptr<PNode>(new PNode_Field_AR(mContext.get(), searched, std::move(ranges)));
+  return smart_ptr<PNode>(
+      new PNode_Field_AVR(mContext.get(), searched, std::move(values), std::move(ranges)));
+}
+
+smart_ptr<PNode> WhereResolver::ResolveOr(ENode_Pred& predicate) {
+  struct Group {
+    I_FieldEx* field;
+    PlanValues values;
+    PlanRanges ranges;
+    size_t slot;
+  };
+  std::vector<Group> groups;
+  // The planned operands in order; a group's slot waits for its search.
+  std::vector<smart_ptr<PNode>> planned;
+  for (uint32_t i = 1; i <= predicate.get_ArgCount(); ++i) {
+    I_ENode* operand = predicate.get_Arg(i);
+    I_FieldEx* field = nullptr;
+    smart_ptr<I_Value> value;
+    smart_ptr<Range> range;
+    if (!GatherOrOperand(operand, field, value, range)) {
+      planned.push_back(Resolve(operand));
+      continue;
+    }
+    auto group = std::find_if(groups.begin(), groups.end(), [&](Group const& g) { return g.field == field; });
+    if (group == groups.end()) {
+      groups.push_back(Group{field, {}, {}, planned.size()});
+      planned.emplace_back();
+      group = groups.end() - 1;
+    }
+    if (value) group->values.push_back(std::move(value));
+    if (range) group->ranges.push_back(std::move(range));
+  }
+  for (Group& group : groups)
+    planned[group.slot] = MakeFieldOrNode(*group.field, std::move(group.values), std::move(group.ranges));
+  if (planned.size() == 1 && planned.front()) return planned.front();
+  smart_ptr<PNode_Pred_Or> any(new PNode_Pred_Or(mContext.get()));
+  for (smart_ptr<PNode>& node : planned) any->AddOperand(std::move(node));
+  return smart_ptr<PNode>(any.get());
 }
 
 smart_ptr<PNode> WhereResolver::ResolveNot(ENode_Pred& predicate) {

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/planner/field_nodes.h"
 #include "zkernel/sql/planner/plan_node.h"
 
 namespace tqr {
@@ -55,7 +56,19 @@ class WhereResolver {
   FieldOperand FieldOf(I_ENode* operand) const;
 
   smart_ptr<PNode> ResolveAnd(ENode_Pred& predicate);
+  // The operands that compare one field of this table with a constant
+  // (=, <, <=, >=, >) become one search of that field: its values, its
+  // ranges or both. Every other operand is planned alone. The searches
+  // stand where their field's first operand stood; an OR node joins what is
+  // left, and one search alone is the plan itself.
+  smart_ptr<PNode> ResolveOr(ENode_Pred& predicate);
+  // The value or the range an OR operand adds to its field's search; false
+  // when it cannot be gathered.
+  bool GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
+                       smart_ptr<Range>& range);
   smart_ptr<PNode> ResolveNot(ENode_Pred& predicate);
+  // The search of one field for its values and ranges (either may be empty).
+  smart_ptr<PNode> MakeFieldOrNode(I_FieldEx& field, PlanValues values, PlanRanges ranges);
   smart_ptr<PNode> ResolveEqual(ENode_Pred& predicate);
   smart_ptr<PNode> ResolveNotEqual(ENode_Pred& predicate);
   smart_ptr<PNode> ResolveComparison(ENode_Pred& predicate, int32_t kind);

@@ -1,5 +1,8 @@
 #include "zkernel/sql/queries/node_query_expr.h"
 
+#include <utility>
+#include <vector>
+
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -107,8 +110,37 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
   if (environment.mResultCursor) InitResultCursor(*environment.mResultCursor, environment.mResultFinal);
 }
 
+namespace {
+
+// A sort item that reads a field which is no result column points at a
+// column added for it while the table is sorted; it points back at its field
+// afterwards, also on failure, so that the next run of the query (a
+// correlated subquery, a statement run again) finds the field and not the
+// column that went.
+class StSortFieldsKept {
+ public:
+  explicit StSortFieldsKept(SortOrder* order) : mOrder(order) {
+    for (uint32_t i = 1; mOrder && i <= mOrder->GetSortItemCount(); ++i) {
+      SortItem const& item = mOrder->GetSortItem(i);
+      if (item.mpField && item.mFieldIndex == 0) mKept.emplace_back(i, item.mpField);
+    }
+  }
+  ~StSortFieldsKept() {
+    for (auto const& [position, field] : mKept) mOrder->GetSortItem(position).mpField = field;
+  }
+  StSortFieldsKept(StSortFieldsKept const&) = delete;
+  StSortFieldsKept& operator=(StSortFieldsKept const&) = delete;
+
+ private:
+  SortOrder* mOrder;
+  std::vector<std::pair<uint32_t, I_Field*>> mKept;
+};
+
+}  // namespace
+
 void Node_QueryExpr::ApplyOrderAndLimit(Table_Indirect& table, Node_Explain* explain) {
   uint32_t added = 0;
+  StSortFieldsKept kept(mSortOrder.get());
   if (mSortOrder) added = BindSortOrderToTable(table, *mSortOrder);
   if (mSortOrder && !table.get_DuplicatesRemoved()) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);

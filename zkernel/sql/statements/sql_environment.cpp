@@ -1,5 +1,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 
+#include <atomic>
 #include <string>
 
 #include "zkernel/base/context/cancellation.h"
@@ -86,7 +87,19 @@ void SqlEnvironment::Prepare() {
   node->PreprocessSql(*this);
 }
 
+namespace {
+// Numbers are handed out across threads, so that no two runs share one; each
+// thread knows the last it took.
+std::atomic<uint64_t> gStatementRuns{0};
+thread_local uint64_t tStatementRun = 0;
+}  // namespace
+
+uint64_t CurrentStatementRun() {
+  return tStatementRun;
+}
+
 void SqlEnvironment::Execute() {
+  tStatementRun = ++gStatementRuns;
   CheckCancellation();
   SetCurrentDb(get_Database());
   smart_ptr<Node_Explain> explain;

@@ -145,6 +145,13 @@ class SqlEnvironment : public Environment {
   std::vector<PreparedStatement> mPreparedStatements;
 };
 
+// The number of the statement run the calling thread is in or read the
+// result of last: every Execute takes a number no other run on any thread
+// has. What a node keeps for one run (an uncorrelated subquery's rows) is
+// kept under it, also while its cursor is read after the run; read on another
+// thread, it is computed again.
+uint64_t CurrentStatementRun();
+
 // After USE in statement `position` (1-based) of a text: the statements after
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);

@@ -125,6 +125,7 @@ smart_ptr<I_ENode> Compile(I_Database* database, String const& text, bool valueU
     antlr::RefAST const& tree = owner.get();
     ZSQL_TreeParser walker;
     walker.put_Database(database);
+    walker.put_InFormula(true);
     // A lone value is walked as the value: its condition wrapper would only
     // be taken off again.
     if (valueUnwrapped)

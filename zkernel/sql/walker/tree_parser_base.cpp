@@ -164,6 +164,10 @@ void ZSQL_TreeParserBase::RequireEnd(antlr::RefAST const& position) const {
   if (position && position != ASTNULL) throw antlr::NoViableAltException(position);
 }
 
+void ZSQL_TreeParserBase::RequireStatementForSubquery() const {
+  if (mInFormula) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using subqueries in methods");
+}
+
 void ZSQL_TreeParserBase::NotWalkedYet(char const* what) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }

@@ -94,6 +94,12 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // While a trigger is defined, NEW and OLD aliases name its rows.
   void put_InTrigger(bool on) { mInTrigger = on; }
   bool get_InTrigger() const { return mInTrigger; }
+  // A formula (a calculated field, a table's condition) runs outside SQL:
+  // it has no statement to run a subquery in.
+  void put_InFormula(bool on) { mInFormula = on; }
+  // Refuses a subquery while a formula is walked: xFeatureError "Using
+  // subqueries in methods".
+  void RequireStatementForSubquery() const;
   // Kept in lower case.
   void put_NewAlias(std::string_view alias);
   void put_OldAlias(std::string_view alias);
@@ -219,6 +225,7 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
  private:
   I_Database* mDatabase = nullptr;
   bool mInTrigger = false;
+  bool mInFormula = false;
   uint32_t mDepth = 0;
   std::string mNewAlias;
   std::string mOldAlias;

@@ -16,6 +16,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
+#include "zkernel/sql/predicates/subquery/subquery_builders.h"
 }
 
 options {
@@ -735,8 +736,8 @@ query_expression returns [tqr::zsql::QueryPtr r] { OrderByPtr o; int32_t rows = 
       )
     ;
 
-scalar_subquery returns [tqr::zsql::ENodePtr r]
-    : NODE_QUERY_EXPRESSION { NotWalkedYet("Scalar subqueries"); }
+scalar_subquery returns [tqr::zsql::ENodePtr r] { QueryPtr q; }
+    : { RequireStatementForSubquery(); } q=query_expression { r = tqr::zsql::MakeScalarSubquery(q); }
     ;
 
 set_function_call returns [tqr::zsql::ENodePtr r]
@@ -853,8 +854,11 @@ array_element returns [tqr::zsql::ENodePtr r]
     | "null" { r = MakeNull(); }
     ;
 
-array_value_by_query returns [tqr::zsql::ENodePtr r]
-    : NODE_ARRAY_BY_QUERY { NotWalkedYet("Arrays by query"); }
+// An ORDER BY after the query orders the query's rows.
+array_value_by_query returns [tqr::zsql::ENodePtr r] { QueryPtr q; OrderByPtr o; }
+    : #(NODE_ARRAY_BY_QUERY { RequireStatementForSubquery(); } q=query_expression
+        ( o=order_by_clause { q->mOrderBy = o; } )? { RequireEnd(_t); } )
+        { r = tqr::zsql::MakeArrayByQuery(q); }
     ;
 
 // ---------------------------------------------------------------- CASE, IF, CAST and string functions
@@ -928,8 +932,8 @@ string_value_function returns [tqr::zsql::ENodePtr r] { ENodePtr s, a, b; int32_
 
 // ---------------------------------------------------------------- predicates
 // The left operand of a predicate is a row value: one value, or a row of
-// several. NOT is a flag of the predicate, never a NOT node. The forms over a
-// subquery are refused until the kernel has query nodes; so are the forms
+// several. NOT is a flag of the predicate, never a NOT node. UNIQUE and MATCH
+// over a subquery are refused; so are the forms
 // whose tree the grammar accepts but no predicate evaluates (OVERLAPS, a
 // pattern over a row, BETWEEN SYMMETRIC or ASYMMETRIC, REGEX with ESCAPE), rather than
 // leaving a condition without a node.
@@ -941,9 +945,9 @@ comparison_predicate returns [tqr::zsql::ENodePtr r]
     ;
 
 quantified_comparison_predicate returns [tqr::zsql::ENodePtr r]
-    { uint32_t op = 0; uint32_t q = 0; ENodeArrayPtr left = NewArray(); }
-    : #(NODE_PRED_COMPARE_QUANTIFIED row_value_expression[*left] op=comp_op q=quantifier NODE_QUERY_EXPRESSION)
-        { NotWalkedYet("Quantified comparisons with subqueries"); }
+    { uint32_t op = 0; uint32_t q = 0; QueryPtr query; ENodeArrayPtr left = NewArray(); }
+    : #(NODE_PRED_COMPARE_QUANTIFIED row_value_expression[*left] op=comp_op q=quantifier query=query_expression)
+        { RequireStatementForSubquery(); r = tqr::zsql::CreateQuantifiedPredicate(*left, op, q, query); }
     ;
 
 comp_op returns [uint32_t code] { code = 0; }
@@ -980,16 +984,21 @@ between_predicate returns [tqr::zsql::ENodePtr r]
     ;
 
 in_predicate returns [tqr::zsql::ENodePtr r]
-    { bool negated = false; ENodePtr v; ENodeArrayPtr left = NewArray(); ENodeArrayPtr items = NewArray(); }
+    { bool negated = false; ENodePtr v; QueryPtr query; ENodeArrayPtr left = NewArray(); ENodeArrayPtr items = NewArray(); }
     : #(NODE_PRED_IN row_value_expression[*left] ( "not" { negated = true; } )?
         #(NODE_IN_PREDICATE_VALUE
-          ( NODE_QUERY_EXPRESSION { NotWalkedYet("IN with a subquery"); }
+          ( query=query_expression
           | ( v=parenthesized_value_expression { items->AddItem(v); } )* { RequireEnd(_t); }
           )
         )
         { RequireEnd(_t); }
       )
-        { r = tqr::zsql::CreateInListPredicate(*left, items.get(), negated); }
+        {
+            if (query) RequireStatementForSubquery();
+            if (!query) query = tqr::zsql::QueryOfSoleSubquery(*items);
+            r = query ? tqr::zsql::CreateInSubqueryPredicate(*left, query, negated)
+                      : tqr::zsql::CreateInListPredicate(*left, items.get(), negated);
+        }
     ;
 
 like_predicate returns [tqr::zsql::ENodePtr r]
@@ -1039,8 +1048,8 @@ overlaps_predicate returns [tqr::zsql::ENodePtr r] { ENodeArrayPtr a = NewArray(
         { NotWalkedYet("OVERLAPS"); }
     ;
 
-exists_predicate returns [tqr::zsql::ENodePtr r]
-    : #("exists" NODE_QUERY_EXPRESSION) { NotWalkedYet("EXISTS"); }
+exists_predicate returns [tqr::zsql::ENodePtr r] { QueryPtr query; }
+    : #("exists" query=query_expression) { RequireStatementForSubquery(); r = tqr::zsql::MakeExistsPredicate(query); }
     ;
 
 unique_predicate returns [tqr::zsql::ENodePtr r]

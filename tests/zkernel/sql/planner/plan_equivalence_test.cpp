@@ -97,6 +97,17 @@ TEST_F(PlanEquivalence, EveryPlanFindsWhatAFullScanFinds) {
       u"n = 5 AND n = 6",
       u"n IS NULL OR d IS NULL",
       u"n * 2 = d * 2 OR s = 'apple'",
+      // ORs gathered into one search per field
+      u"n = 1 OR n = 2 OR n = 5",
+      u"n = 1 OR n > 8",
+      u"n < 2 OR n >= 9 OR n = 5",
+      u"n <= 2 OR n > 7",
+      u"n = 1 OR d = 0.5 OR n = 6 OR d > 8",
+      u"n = 3 OR n <> 3",
+      u"5 = n OR n = 6",
+      u"(n = 1 AND (d = 2 OR d > 8)) OR n = 4",
+      u"s = 'apple' OR s > 'c' OR s LIKE 'b%'",
+      u"NOT (n = 1 OR n = 2 OR n IS NULL)",
       // constant conditions
       u"1 = 1",
       u"1 = 0",

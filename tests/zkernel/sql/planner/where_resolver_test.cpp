@@ -75,6 +75,38 @@ TEST_F(WhereResolverTest, FieldSearchesOnlyForAFieldOperatorAndAConstant) {
   }
 }
 
+TEST_F(WhereResolverTest, AnOrGathersTheComparisonsOfOneFieldIntoOneSearch) {
+  struct Case {
+    char16_t const* condition;
+    char const* plan;
+  };
+  Case const cases[] = {
+      {u"n = 1 OR n = 2 OR n = 3", "PNode_Field_AV"},
+      {u"n = 1 OR n > 10", "PNode_Field_AVR"},
+      {u"n < 5 OR n > 10", "PNode_Field_AR"},
+      {u"n < 5 OR n > 10 OR n = 7 OR n = 8", "PNode_Field_AVR"},
+      {u"n = 1 OR s LIKE 'a%'", "PNode_Pred_Or PNode_Field_Value PNode_Field_Like"},
+      // Each field's search stands where its first operand stood.
+      {u"n = 1 OR d = 2 OR n = 3", "PNode_Pred_Or PNode_Field_AV PNode_Field_Value"},
+      {u"s LIKE 'a%' OR n = 1 OR d < 0 OR n > 7",
+       "PNode_Pred_Or PNode_Field_Like PNode_Field_AVR PNode_Field_Range"},
+      // Planned alone: <>, a constant on the left, an expression.
+      {u"n = 1 OR n <> 3", "PNode_Pred_Or PNode_Field_Value PNode_Field_NotValue"},
+      {u"5 = n OR n = 6", "PNode_Pred_Or PNode_Scan PNode_Field_Value"},
+      {u"n + 0 = 1 OR n = 2 OR n = 3", "PNode_Pred_Or PNode_Scan PNode_Field_AV"},
+      // An OR inside an operand gathers apart from the outer one.
+      {u"(n = 1 AND (d = 2 OR d = 3)) OR n = 4",
+       "PNode_Pred_Or PNode_Pred_And PNode_Field_Value PNode_Field_AV PNode_Field_Value"},
+      {u"(n = 1 AND d = 2) OR (n = 3 AND d = 4)",
+       "PNode_Pred_Or PNode_Pred_And PNode_Field_Value PNode_Field_Value PNode_Pred_And PNode_Field_Value "
+       "PNode_Field_Value"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.condition).getBufferUtf8());
+    EXPECT_EQ(ShapeOf(c.condition), c.plan);
+  }
+}
+
 TEST_F(WhereResolverTest, AConstantConditionAnswersWithoutReadingTheTable) {
   std::vector<uint32_t> found;
   EXPECT_EQ(ShapeOf(u"1 = 1", &found), "PNode_Select_All");

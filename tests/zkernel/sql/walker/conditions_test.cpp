@@ -6,6 +6,7 @@
 
 #include "support/error_of.h"
 #include "walker_fixture.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -82,9 +83,10 @@ TEST_F(Conditions, WalkerAndSyntaxErrorsAreTheParsersError) {
   }
 }
 
-TEST_F(Conditions, PredicatesWithoutNodesAreRefusedByName) {
-  // The subquery forms have no node classes yet.
-  char16_t const* const texts[] = {u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)"};
+TEST_F(Conditions, FormulasRefuseSubqueries) {
+  // A formula has no statement to run a subquery in.
+  char16_t const* const texts[] = {u"a > ALL (SELECT 1)", u"EXISTS (SELECT 1)", u"a IN (SELECT 1)",
+                                   u"(SELECT 1) = a"};
   for (char16_t const* text : texts) {
     SCOPED_TRACE(Utf8(String(text)));
     EXPECT_EQ(ErrorOf([&] { CompileConditionText(nullptr, String(text)); }),
@@ -156,9 +158,11 @@ TEST_F(RowsAndArrays, AnElementTheRulesDoNotTakeIsRefusedNotDropped) {
                antlr::RecognitionException);
   EXPECT_THROW(Walk<int>("(1, array[])", &ZSQL_Parser::contextually_typed_row_value_list, walk),
                antlr::RecognitionException);
-  EXPECT_EQ(
-      ErrorOf([&] { Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk); }),
-      uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  // A subquery is a row element of its own.
+  Walk<int>("((select 1), 2)", &ZSQL_Parser::contextually_typed_row_value_list, walk);
+  ASSERT_EQ(rows.get_Count(), 1u);
+  ASSERT_EQ(rows.get_ItemAt(1)->get_Count(), 2u);
+  EXPECT_NE(dynamic_cast<ENode_QExpr*>(rows.get_ItemAt(1)->get_ItemAt(1).get()), nullptr);
 }
 
 TEST_F(RowsAndArrays, NamesOrTruthValues) {

@@ -1,7 +1,7 @@
 // Predicates of a search condition walked into their nodes: comparisons and
 // their operator codes, single values against rows, IS NULL, BETWEEN, IN,
-// LIKE, ILIKE, REGEX and full-text MATCH with their NOT flags; the forms
-// refused until the kernel has query nodes or a node for them; and the
+// LIKE, ILIKE, REGEX and full-text MATCH with their NOT flags; the forms over
+// a subquery; the forms refused until the kernel has a node for them; and the
 // operand rules of recursive link queries.
 #include <antlr/ANTLRException.hpp>
 #include <antlr/ASTFactory.hpp>
@@ -11,6 +11,8 @@
 #include "recorded_shapes.h"
 #include "support/error_of.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/predicates/subquery/subquery_predicates.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
 
@@ -138,17 +140,61 @@ TEST_F(Predicates, PredicatesNestInsideConditions) {
   });
 }
 
-TEST_F(Predicates, SubqueryFormsAreRefusedUntilQueriesHaveNodes) {
+TEST_F(Predicates, SubqueryFormsWalkIntoTheirNodes) {
+  struct Walked {
+    char const* sql;
+    char const* kind;
+    uint32_t leftCount;
+    uint32_t code;
+  };
+  // The code: NOT for IN, else the comparison times 10 plus the quantifier.
+  Walked const cases[] = {
+      {"exists (select 1)", "exists", 0, 0},
+      {"x in (select y from t)", "in", 1, 0},
+      {"x not in (select y from t)", "in", 1, 1},
+      {"(a, b) in (select y, z from t)", "in", 2, 0},
+      {"x = any (select y from t)", "quantified", 1, 62},
+      {"x = some (select y from t)", "quantified", 1, 61},
+      {"x > all (select y from t)", "quantified", 1, 50},
+      {"(a, b) <= all (select y, z from t)", "quantified", 2, 20},
+  };
+  for (Walked const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ENodePtr const built = Condition(c.sql);
+    auto* predicate = dynamic_cast<ENode_Pred_Primary_Sql*>(built.get());
+    ASSERT_NE(predicate, nullptr);
+    EXPECT_NE(predicate->get_Query(), nullptr);
+    EXPECT_EQ(predicate->get_ArgCount(), c.leftCount);
+    std::string kind = "exists";
+    uint32_t code = 0;
+    if (auto* in = dynamic_cast<ENode_Pred_In_Subq*>(predicate)) {
+      kind = "in";
+      code = in->get_IsNot() ? 1 : 0;
+    } else if (auto* quantified = dynamic_cast<ENode_Pred_Row_QuantCmp*>(predicate)) {
+      kind = "quantified";
+      code = quantified->get_Comparison() * 10 + quantified->get_Quantifier();
+    } else {
+      EXPECT_NE(dynamic_cast<ENode_Pred_Exists*>(predicate), nullptr);
+    }
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(code, c.code);
+  }
+  // A list of one parenthesised subquery is the subquery; beside other
+  // items it is a scalar item of the list.
+  ENodePtr const sole = Condition("x in ((select y from t))");
+  auto* in = dynamic_cast<ENode_Pred_In_Subq*>(sole.get());
+  ASSERT_NE(in, nullptr);
+  EXPECT_NE(in->get_Query(), nullptr);
+  ENodePtr const listed = Condition("x in (1, (select y from t))");
+  auto* recorded = tqr::test::Recorded(listed.get());
+  ASSERT_NE(recorded, nullptr);
+  ASSERT_EQ(recorded->mOperands.size(), 3u);
+  EXPECT_NE(dynamic_cast<ENode_QExpr*>(recorded->mOperands[2].get()), nullptr);
+}
+
+TEST_F(Predicates, UniqueAndMatchOverASubqueryAreRefused) {
   ExpectRefused({
-      "exists (select 1)",
       "unique (select a from t)",
-      "x = any (select y from t)",
-      "x = some (select y from t)",
-      "x > all (select y from t)",
-      "x in (select y from t)",
-      "x not in (select y from t)",
-      "x in ((select y from t))",
-      "(a, b) in (select y, z from t)",
       "x match (select y from t)",
       "x match unique partial (select y from t)",
       "x match full (select y from t)",

@@ -180,7 +180,7 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
-      {"select (select 1)", "refused Scalar subqueries"},
+      {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select count(*)", "refused Aggregate functions"},
   };
   for (Case const& c : cases) {

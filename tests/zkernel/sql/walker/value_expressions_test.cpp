@@ -13,6 +13,8 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/predicates/subquery/enode_array_by_query.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/queries/bind_nodes.h"
 #include "zshared/foundation/enums/value_types.h"
 
@@ -126,10 +128,26 @@ TEST_F(ValueExpressions, CallsByNameFindTheCatalogueEntryInAnyCase) {
   EXPECT_EQ(tqr::test::ErrorOf([&] { Expression("no_such_function(1)"); }), uint32_t{ERR_METHOD_NOT_FOUND});
 }
 
+TEST_F(ValueExpressions, AParenthesisedQueryIsAScalarSubquery) {
+  for (char const* sql : {"(select 1)", "(select a from t where b = 1) + 1"}) {
+    SCOPED_TRACE(sql);
+    ENodePtr node = Expression(sql);
+    if (node && node->get_ArgCount() > 0) node = ENodePtr(node->get_Arg(1));
+    auto* subquery = dynamic_cast<tqr::zsql::ENode_QExpr*>(node.get());
+    ASSERT_NE(subquery, nullptr);
+    EXPECT_NE(subquery->get_Query(), nullptr);
+  }
+  // ARRAY over a query; an ORDER BY after the query orders it.
+  ENodePtr const array = Expression("array(select a from t order by a)");
+  auto* byQuery = dynamic_cast<tqr::zsql::ENode_Array_By_Query*>(array.get());
+  ASSERT_NE(byQuery, nullptr);
+  ASSERT_NE(byQuery->get_Query(), nullptr);
+  EXPECT_NE(byQuery->get_Query()->mOrderBy, nullptr);
+}
+
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "(select 1)",   "count(*)",        "sum(a)", "rank() over w",
-      "xmlforest(a)", "array(select 1)", "a[1:2]", "(r).y",
+      "count(*)", "sum(a)", "rank() over w", "xmlforest(a)", "a[1:2]", "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);

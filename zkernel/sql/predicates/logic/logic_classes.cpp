@@ -9,6 +9,7 @@
 #include "zkernel/sql/predicates/membership/between.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/membership/is_null.h"
+#include "zkernel/sql/predicates/subquery/row_predicates.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -61,6 +62,7 @@ void RegisterLogicalPredicateClasses() {
   SetENodeMaker("ENode_Pred_IsNull", &MakeIsNull);
   SetENodeMaker("ENode_Pred_Between", &MakeBetween);
   SetENodeMaker("ENode_Pred_In", &MakeIn);
+  zsql::RegisterRowPredicateClasses();
 }
 
 }  // namespace tqr

@@ -1,0 +1,147 @@
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/queries/select_list.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+
+ENode_QExpr::ENode_QExpr(smart_ptr<Node_QueryExpr> query) : ENode(kENode_Plain), mQuery(std::move(query)) {}
+
+ENode_QExpr::ENode_QExpr(ENode_QExpr const& other)
+    : I_Unknown(other), ENode(other), ZSQL_NodePredicateImp(other) {
+  GetNodeCloneRegistries().CloneParsedNode(mQuery, other.mQuery.get());
+}
+
+smart_ptr<I_Node> ENode_QExpr::Clone() const {
+  return new ENode_QExpr(*this);
+}
+
+void ENode_QExpr::Print(I_OStream& stream) {
+  PrintNodeText(stream, "ENode_QueryExpr");
+  stream.IndentRight();
+  PrintParsedNode(stream, mQuery.get());
+  stream.IndentLeft();
+}
+
+I_ENode::ResultType ENode_QExpr::get_ResultType() const {
+  return mColumnType;
+}
+
+smart_ptr<I_ENode> ENode_QExpr::Preprocess_alg(Environment* environment) {
+  auto* sql = dynamic_cast<SqlEnvironment*>(environment);
+  if (!sql) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using subqueries in methods");
+  PreprocessSql(*sql);
+  return nullptr;
+}
+
+void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
+  Reset();
+  PrepareSubqueryEnvironment(environment, true);
+  PrepareSubquery(*mQuery, environment);
+  mColumnType = kResult_NULL;
+  if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
+    if (list->get_Count() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+    auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
+    if (!element || !element->mExpression) throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
+    mColumnType = element->mExpression->get_ResultType();
+  } else if (mQuery->get_ColumnCount() > 1) {
+    throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  }
+}
+
+void ENode_QExpr::Reset() {
+  mHasValue = false;
+  mValue = nullptr;
+  mConstant = nullptr;
+}
+
+void ENode_QExpr::Run() {
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  uint32_t const rows = cursor->get_RecordCount();
+  if (rows > 1) {
+    mChildEnvironment->mResultCursor = nullptr;
+    throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
+  }
+  if (rows == 1) cursor->FirstRecord();
+  smart_ptr<I_Value> value = CopyFieldValue(*cursor, 1);
+  if (value && rows == 0) value->put_IsNull(true);
+  mValue = value;
+  mConstant = value && !value->get_IsNull() ? MakeConstNodeFromValue(value) : nullptr;
+  if (mColumnType == kResult_NULL && mConstant) mColumnType = mConstant->get_ResultType();
+  mHasValue = true;
+}
+
+smart_ptr<I_Value> ENode_QExpr::Evaluate(uint32_t record) {
+  EnsureValue(record);
+  return mValue;
+}
+
+I_ENode* ENode_QExpr::EnsureValue(uint32_t record) {
+  if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  uint64_t const execution = CurrentExecution();
+  if (!mCacheable || !mHasValue || execution == 0 || execution != mValueExecution) {
+    RefreshOuterReferences(record);
+    Run();
+    mValueExecution = execution;
+  }
+  mIsNull = !mConstant;
+  return mConstant.get();
+}
+
+int32_t ENode_QExpr::get_Long(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_Long(0) : Null(0);
+}
+int64_t ENode_QExpr::get_LLong(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_LLong(0) : Null(int64_t{0});
+}
+double ENode_QExpr::get_Double(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_Double(0) : Null(0.0);
+}
+char16_t* ENode_QExpr::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->CopyString(0, buffer, capacity) : Null<char16_t*>(nullptr);
+}
+String ENode_QExpr::get_String(uint32_t record, int32_t maxLength) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_String(0, maxLength) : Null(String());
+}
+smart_ptr<I_Value> ENode_QExpr::get_Array(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_Array(0) : Null(smart_ptr<I_Value>());
+}
+smart_ptr<I_Value> ENode_QExpr::get_Variant(uint32_t record) {
+  I_ENode* value = EnsureValue(record);
+  return value ? value->get_Variant(0) : Null(smart_ptr<I_Value>());
+}
+uint32_t ENode_QExpr::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) {
+  if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
+    auto* element =
+        list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
+    if (element && element->mExpression)
+      return element->mExpression->get_StorageValueType(length, properties);
+  }
+  return ENode::get_StorageValueType(length, properties);
+}
+int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
+  if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
+    auto* element =
+        list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
+    // The element reads the subquery's own records, not the outer one.
+    if (element && element->mExpression) return element->mExpression->get_MaxStringLength(0);
+  }
+  return ENode::get_MaxStringLength(record);
+}
+smart_ptr<I_Value> ENode_QExpr::get_Value() {
+  return mValue;
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,73 @@
+// A parenthesised query used as a value: a scalar subquery. Its value is the
+// one column of the query's one row; no row gives a NULL of the column's
+// type, more than one row fails with xCardinalitySQLError
+// ERR_CARDINALITY_VIOLATION, more than one column with ERR_FIELD_COUNT.
+//
+// An uncorrelated subquery runs at its first read in an execution and its
+// value serves every later read until the statement's caches are reset; a
+// correlated one runs for every outer record it is read for.
+#pragma once
+
+#include <cstdint>
+
+#include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+
+namespace tqr::zsql {
+
+class ENode_QExpr final : public ENode, public ZSQL_NodePredicateImp {
+ public:
+  explicit ENode_QExpr(smart_ptr<Node_QueryExpr> query);
+
+  smart_ptr<I_Node> Clone() const override;
+  // "ENode_QueryExpr", then the query one level deeper.
+  void Print(I_OStream& stream) override;
+
+  Node_QueryExpr* get_Query() const { return mQuery.get(); }
+
+  // The select element's result type; NULL before preparation.
+  ResultType get_ResultType() const override;
+  // Never folded into a constant.
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
+  bool get_IsSimple() const override { return false; }
+
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
+  smart_ptr<I_Value> get_Variant(uint32_t record) override;
+  uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
+  int32_t get_MaxStringLength(uint32_t record) override;
+  // The value of the current row (the last one evaluated); null before one.
+  smart_ptr<I_Value> get_Value() override;
+
+  // Outside an SQL statement (a calculated field, say): xFeatureError
+  // "Using subqueries in methods".
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  void PreprocessSql(SqlEnvironment& environment);
+  // Forgets the value: the next read runs the query again.
+  void Reset() override;
+  // The row of the enclosing join the next read is for.
+  void BindJoinRow(std::span<uint32_t const> row) override { StoreOuterJoinRow(row); }
+
+  // The value for the outer record: the query's cell, NULL, or an error.
+  smart_ptr<I_Value> Evaluate(uint32_t record);
+
+ private:
+  ENode_QExpr(ENode_QExpr const& other);
+  I_ENode* EnsureValue(uint32_t record);
+  void Run();
+
+  smart_ptr<Node_QueryExpr> mQuery;
+  ResultType mColumnType = kResult_NULL;
+  bool mHasValue = false;
+  // The run the value was computed in.
+  uint64_t mValueExecution = 0;
+  smart_ptr<I_Value> mValue;
+  smart_ptr<I_ENode> mConstant;
+};
+
+}  // namespace tqr::zsql

@@ -1,0 +1,299 @@
+#include "zkernel/sql/predicates/subquery/subquery_predicates.h"
+
+#include "zkernel/faces/nodes/function_info.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/conversion/smart_compare.h"
+
+namespace tqr::zsql {
+namespace {
+
+int CompareValues(I_Value const& left, I_Value const& right) {
+  if (left.get_Type() == right.get_Type()) {
+    int const order = left.Compare(right);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  return SmartCompare(smart_ptr<I_Value const>(&left), smart_ptr<I_Value const>(&right));
+}
+
+bool IsNullValue(smart_ptr<I_Value> const& value) {
+  return !value || value->get_IsNull();
+}
+
+TruthValue Not(TruthValue truth) {
+  if (truth == kTruth_Unknown) return truth;
+  return truth == kTruth_True ? kTruth_False : kTruth_True;
+}
+
+bool Satisfies(int order, uint32_t comparison) {
+  switch (comparison) {
+    case kPred_Less:
+      return order < 0;
+    case kPred_LessEqual:
+      return order <= 0;
+    case kPred_NotEqual:
+      return order != 0;
+    case kPred_GreaterEqual:
+      return order >= 0;
+    case kPred_Greater:
+      return order > 0;
+    case kPred_Equal:
+      return order == 0;
+    default:
+      return false;
+  }
+}
+
+char16_t const* QuantifierName(uint32_t quantifier) {
+  switch (quantifier) {
+    case 0:
+      return u"ALL";
+    case 1:
+      return u"SOME";
+    default:
+      return u"ANY";
+  }
+}
+
+}  // namespace
+
+TruthValue CompareRows(std::vector<smart_ptr<I_Value>> const& left,
+                       std::vector<smart_ptr<I_Value>> const& right, uint32_t comparison) {
+  if (comparison < kPred_Less || comparison > kPred_Equal || left.size() != right.size())
+    return kTruth_Unknown;
+  if (comparison == kPred_Equal || comparison == kPred_NotEqual) {
+    bool sawNull = false;
+    for (size_t i = 0; i < left.size(); ++i) {
+      if (IsNullValue(left[i]) || IsNullValue(right[i])) {
+        sawNull = true;
+        continue;
+      }
+      if (CompareValues(*left[i], *right[i]) != 0)
+        return comparison == kPred_NotEqual ? kTruth_True : kTruth_False;
+    }
+    if (sawNull) return kTruth_Unknown;
+    return comparison == kPred_Equal ? kTruth_True : kTruth_False;
+  }
+  for (size_t i = 0; i < left.size(); ++i) {
+    if (IsNullValue(left[i]) || IsNullValue(right[i])) return kTruth_Unknown;
+    int const order = CompareValues(*left[i], *right[i]);
+    if (order != 0) return Satisfies(order, comparison) ? kTruth_True : kTruth_False;
+  }
+  return Satisfies(0, comparison) ? kTruth_True : kTruth_False;
+}
+
+// ---- the base
+
+ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(smart_ptr<ArrayOfENodes> left, smart_ptr<Node_QueryExpr> query)
+    : ENode_Pred(left ? std::move(left) : smart_ptr<ArrayOfENodes>(new ArrayOfENodes())),
+      mQuery(std::move(query)) {}
+
+ENode_Pred_Primary_Sql::ENode_Pred_Primary_Sql(ENode_Pred_Primary_Sql const& other)
+    : I_Unknown(other), ENode_Pred(other), ZSQL_NodePredicateImp(other) {
+  GetNodeCloneRegistries().CloneParsedNode(mQuery, other.mQuery.get());
+}
+
+void ENode_Pred_Primary_Sql::Print(I_OStream& stream) {
+  ENode_Pred::Print(stream);
+  stream.IndentRight();
+  PrintParsedNode(stream, mQuery.get());
+  stream.IndentLeft();
+}
+
+smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Preprocess_alg(Environment* environment) {
+  auto* sql = dynamic_cast<SqlEnvironment*>(environment);
+  if (!sql) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using subqueries in methods");
+  if (!mQuery && !get_QueryOptional())
+    throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  Reset();
+  ENode_Pred::Preprocess_alg(environment);
+  if (!mQuery) return nullptr;
+  PrepareSubqueryEnvironment(*sql, false);
+  PrepareSubquery(*mQuery, *sql);
+  uint32_t const expected = ExpectedColumns();
+  if (expected != 0) {
+    uint32_t columns = mQuery->get_ColumnCount();
+    if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) columns = list->get_Count();
+    if (columns != 0 && columns != expected) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  }
+  return nullptr;
+}
+
+void ENode_Pred_Primary_Sql::BindJoinRow(std::span<uint32_t const> row) {
+  ENode_Pred::BindJoinRow(row);
+  StoreOuterJoinRow(row);
+}
+
+void ENode_Pred_Primary_Sql::Reset() {
+  ENode_Pred::Reset();
+  mRows.rows.clear();
+  mRows.loaded = false;
+}
+
+SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
+  if (!mChildEnvironment) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  uint64_t const execution = CurrentExecution();
+  if (mCacheable && mRows.loaded && execution != 0 && execution == mRows.execution) return mRows;
+  RefreshOuterReferences(record);
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  mRows.rows.clear();
+  mRows.loaded = false;
+  uint32_t const expected = ExpectedColumns();
+  uint16_t const columns = cursor->get_FieldCount();
+  if (expected != 0 && columns != expected) throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  uint32_t const count = cursor->get_RecordCount();
+  if (count > 0 && expected != 0) {
+    mRows.rows.reserve(count);
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::vector<smart_ptr<I_Value>> row;
+      row.reserve(columns);
+      for (uint16_t c = 1; c <= columns; ++c) row.push_back(CopyFieldValue(*cursor, c));
+      mRows.rows.push_back(std::move(row));
+    }
+  } else {
+    // EXISTS reads only whether there is a row.
+    mRows.rows.resize(count);
+  }
+  mRows.loaded = true;
+  mRows.execution = execution;
+  ++mRows.load;
+  return mRows;
+}
+
+std::vector<smart_ptr<I_Value>> const& ENode_Pred_Primary_Sql::LeftValues(uint32_t record) {
+  ArgumentValues(record, 1, LeftCount(), mLeft);
+  return mLeft;
+}
+
+void ENode_Pred_Primary_Sql::ArgumentValues(uint32_t record, uint32_t first, uint32_t count,
+                                            std::vector<smart_ptr<I_Value>>& values) {
+  values.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    I_ENode* operand = get_Arg(first + i);
+    smart_ptr<I_Value>& value = values[i];
+    // A value of the operand's own type, made at its first read.
+    if (value)
+      EvaluateNodeIntoValue(*value, operand, record, true);
+    else if (operand)
+      value = MakeValueFromNode(*operand, record);
+  }
+}
+
+int32_t ENode_Pred_Primary_Sql::Answer(TruthValue truth) {
+  mIsNull = truth == kTruth_Unknown;
+  return truth == kTruth_True ? 1 : 0;
+}
+
+// ---- IN
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(smart_ptr<ArrayOfENodes> left, smart_ptr<Node_QueryExpr> query,
+                                       bool isNot)
+    : ENode_Pred_Primary_Sql(std::move(left), std::move(query)), mIsNot(isNot) {
+  Describe(isNot ? "Pred_Not_In_Subq" : "Pred_In_Subq", kFuncCat_Predicates, 1, 0xFFFF, u"arg1", u"");
+}
+
+ENode_Pred_In_Subq::ENode_Pred_In_Subq(ENode_Pred_In_Subq const& other)
+    : I_Unknown(other), ENode_Pred_Primary_Sql(other), mIsNot(other.mIsNot) {}
+
+void ENode_Pred_In_Subq::Reset() {
+  ENode_Pred_Primary_Sql::Reset();
+  mIndex.Clear();
+  mIndexedLoad = 0;
+}
+
+std::optional<TruthValue> ENode_Pred_In_Subq::LookUp(SubqueryRows const& result, uint32_t record) {
+  // Rows that serve one record only are scanned.
+  if (!mCacheable || LeftCount() != 1) return std::nullopt;
+  if (mIndexedLoad != result.load) {
+    mIndexedLoad = result.load;
+    mIndex.Build(result.rows, mChildEnvironment->get_Database());
+  }
+  if (!mIndex.get_IsBuilt()) return std::nullopt;
+  smart_ptr<I_Value> const& probe = LeftValues(record).front();
+  if (!probe || probe->get_IsNull() || probe->get_Type() != mIndex.get_ValueType()) return std::nullopt;
+  if (mIndex.Holds(*probe)) return kTruth_True;
+  return mIndex.get_HasNull() ? kTruth_Unknown : kTruth_False;
+}
+
+int32_t ENode_Pred_In_Subq::get_Long(uint32_t record) {
+  mIsNull = false;
+  SubqueryRows const& result = RowsFor(record);
+  if (result.rows.empty()) return Answer(mIsNot ? kTruth_True : kTruth_False);
+  if (std::optional<TruthValue> const found = LookUp(result, record))
+    return Answer(mIsNot ? Not(*found) : *found);
+  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  TruthValue truth = kTruth_False;
+  for (std::vector<smart_ptr<I_Value>> const& row : result.rows) {
+    TruthValue const match = CompareRows(left, row, kPred_Equal);
+    if (match == kTruth_True) {
+      truth = kTruth_True;
+      break;
+    }
+    if (match == kTruth_Unknown) truth = kTruth_Unknown;
+  }
+  return Answer(mIsNot ? Not(truth) : truth);
+}
+
+void ENode_Pred_In_Subq::PrintJoinIndex(I_OStream& stream) {
+  ENode_Pred_Primary_Sql::PrintJoinIndex(stream);
+  PrintNodeValueIfSet(stream, mIsNot ? 1 : 0, "mIsNot");
+}
+
+// ---- EXISTS
+
+ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query, bool isNot)
+    : ENode_Pred_Primary_Sql(nullptr, std::move(query)), mIsNot(isNot) {
+  Describe(isNot ? "NOT EXISTS" : "EXISTS", kFuncCat_Predicates, 0, 0, u"", u"");
+}
+
+int32_t ENode_Pred_Exists::get_Long(uint32_t record) {
+  mIsNull = false;
+  bool const any = !RowsFor(record).rows.empty();
+  return Answer(any != mIsNot ? kTruth_True : kTruth_False);
+}
+
+// ---- quantified comparisons
+
+ENode_Pred_Row_QuantCmp::ENode_Pred_Row_QuantCmp(smart_ptr<ArrayOfENodes> left,
+                                                 smart_ptr<Node_QueryExpr> query, uint32_t comparison,
+                                                 uint32_t quantifier)
+    : ENode_Pred_Primary_Sql(std::move(left), std::move(query)),
+      mComparison(comparison),
+      mQuantifier(quantifier) {
+  Describe("Row_Quant_Cmp", kFuncCat_Predicates, 1, 0xFFFF, u"", u"");
+}
+
+int32_t ENode_Pred_Row_QuantCmp::get_Long(uint32_t record) {
+  mIsNull = false;
+  SubqueryRows const& result = RowsFor(record);
+  bool const all = mQuantifier == 0;
+  if (result.rows.empty()) return Answer(all ? kTruth_True : kTruth_False);
+  std::vector<smart_ptr<I_Value>> const& left = LeftValues(record);
+  bool sawUnknown = false;
+  for (std::vector<smart_ptr<I_Value>> const& row : result.rows) {
+    TruthValue const truth = CompareRows(left, row, mComparison);
+    if (truth == kTruth_Unknown) {
+      sawUnknown = true;
+      continue;
+    }
+    if (all && truth == kTruth_False) return Answer(kTruth_False);
+    if (!all && truth == kTruth_True) return Answer(kTruth_True);
+  }
+  if (sawUnknown) return Answer(kTruth_Unknown);
+  return Answer(all ? kTruth_True : kTruth_False);
+}
+
+void ENode_Pred_Row_QuantCmp::PrintJoinIndex(I_OStream& stream) {
+  ENode_Pred_Primary_Sql::PrintJoinIndex(stream);
+  PrintNodeValueIfSet(stream, mComparison, "mComp");
+  String line(u"mQuantifier = ");
+  line += QuantifierName(mQuantifier);
+  PrintNodeText(stream, line);
+}
+
+}  // namespace tqr::zsql

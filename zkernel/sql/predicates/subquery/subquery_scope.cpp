@@ -1,0 +1,161 @@
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
+
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/predicates/subquery/outer_reference.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/schema/i_field.h"
+
+namespace tqr::zsql {
+namespace {
+
+using ParameterDefs = Environment::ParameterDefs;
+
+smart_ptr<ParameterDefs> CopyOfDefinitions(ParameterDefs const* source) {
+  smart_ptr<ParameterDefs> copy(new ParameterDefs());
+  for (uint32_t i = 1; source && i <= source->get_Count(); ++i) copy->AddItem(source->get_ItemAt(i));
+  return copy;
+}
+
+bool Listed(ParameterDefs const& definitions, String const& name) {
+  for (uint32_t i = 1; i <= definitions.get_Count(); ++i) {
+    ENode_ParameterDef const* definition = definitions.get_ItemAt(i).get();
+    if (definition && definition->get_Name() == name) return true;
+  }
+  return false;
+}
+
+// A variable of the child that reads `reference`; its value node is what
+// the child's expressions hold when they name it.
+smart_ptr<ENode_ParameterDef> MakeOuterVariable(SqlEnvironment& child, String name,
+                                                smart_ptr<ENode_OuterReference> const& reference) {
+  smart_ptr<ENode_ParameterDef> variable(new ENode_ParameterDef(std::move(name)));
+  variable->Preprocess_alg(&child);
+  variable->Assign(smart_ptr<I_ENode>(reference.get()));
+  return variable;
+}
+
+// Restores the child's inherited mode on every path.
+class StInheritedMode {
+ public:
+  StInheritedMode(SqlEnvironment& child, uint32_t mode) : mChild(child), mSaved(child.mInheritedMode) {
+    child.mInheritedMode = mode;
+  }
+  ~StInheritedMode() { mChild.mInheritedMode = mSaved; }
+  StInheritedMode(StInheritedMode const&) = delete;
+  StInheritedMode& operator=(StInheritedMode const&) = delete;
+
+ private:
+  SqlEnvironment& mChild;
+  uint32_t mSaved;
+};
+
+}  // namespace
+
+ZSQL_NodePredicateImp::~ZSQL_NodePredicateImp() = default;
+
+void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, bool keepLockType) {
+  mOuterFields.clear();
+  mOuterValues.clear();
+  mOuterValueUses.clear();
+  mCacheable = false;
+  auto child = std::make_unique<SqlEnvironment>(parent.mSqlDatabase, parent.mQueryText,
+                                                smart_ptr<Environment::BindValues>(parent.get_BindValues()),
+                                                smart_ptr<I_Location>(parent.get_Location()));
+  // Not the enclosing environment: the result cursor, and the subquery
+  // with it, may outlive the parent.
+  child->mCursorLocation = parent.mCursorLocation;
+  child->mCursorDirection = parent.mCursorDirection;
+  child->mLockType = keepLockType ? parent.mLockType : kLock_NoLocks;
+  child->mUsedBindPositions = parent.mUsedBindPositions;
+  child->mDumpReplay = parent.mDumpReplay;
+  child->mKeepTables = true;
+  child->put_RunningTrigger(parent.get_RunningTrigger());
+  child->put_Parent(parent.get_Parent());
+  smart_ptr<ParameterDefs> variables = CopyOfDefinitions(parent.get_Variables());
+  smart_ptr<ParameterDefs> definitions = CopyOfDefinitions(parent.get_ParameterDefs());
+
+  ArrayOfTableOrAlias const& tables = parent.get_Tables();
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
+    TableOrAlias const* entry = tables.get_ItemAt(i).get();
+    I_Table* table = entry ? entry->get_Table().get() : nullptr;
+    if (!table) continue;
+    String const tableName = entry->get_Name();
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f) {
+      smart_ptr<I_Field> field = table->get_Field(f);
+      if (!field) continue;
+      String const& fieldName = field->get_Name();
+      smart_ptr<I_ENode> descriptor(new ENode_Field_Desc(tableName, fieldName));
+      smart_ptr<I_ENode> bound = descriptor->Preprocess(&parent);
+      smart_ptr<ENode_OuterReference> reference(new ENode_OuterReference(bound ? bound : descriptor));
+      mOuterFields.push_back(reference);
+      String qualified(tableName);
+      qualified += u".";
+      qualified += fieldName;
+      smart_ptr<ENode_ParameterDef> variable = MakeOuterVariable(*child, qualified, reference);
+      definitions->AddItem(variable);
+      // The first outer table that has the column lends it its bare name.
+      if (!Listed(*variables, fieldName)) {
+        smart_ptr<ENode_ParameterDef> bare = MakeOuterVariable(*child, fieldName, reference);
+        variables->AddItem(bare);
+      }
+    }
+  }
+  // A subquery that reads a variable is read anew at every evaluation:
+  // through the outer references it reads the enclosing rows, also those
+  // two levels up that a subquery inside it names.
+  for (ParameterDefs const* list : {variables.get(), definitions.get()})
+    for (uint32_t i = 1; i <= list->get_Count(); ++i)
+      if (ENode_ParameterDef const* definition = list->get_ItemAt(i).get())
+        if (I_ENode* value = definition->get_CurrentValueNode()) mOuterValues.emplace_back(value);
+  child->put_Variables(std::move(variables));
+  child->put_ParameterDefs(std::move(definitions));
+  mChildEnvironment = std::move(child);
+}
+
+void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironment& parent) {
+  SqlEnvironment& child = *mChildEnvironment;
+  mOuterValueUses.clear();
+  for (smart_ptr<I_ENode> const& value : mOuterValues)
+    mOuterValueUses.push_back(value ? value->get_RefsCount() : 0);
+  {
+    StInheritedMode mode(child, parent.mInheritedMode);
+    query.PreprocessSql(child);
+  }
+  // A name of the subquery that reached an outer column holds its value
+  // node: the subquery reads the outer row.
+  bool correlated = child.mUsedOuterReference;
+  for (size_t i = 0; i < mOuterValues.size() && !correlated; ++i)
+    correlated = mOuterValues[i] && mOuterValues[i]->get_RefsCount() > mOuterValueUses[i];
+  mCacheable = !correlated;
+}
+
+void ZSQL_NodePredicateImp::RefreshOuterReferences(uint32_t record) {
+  for (smart_ptr<ENode_OuterReference> const& reference : mOuterFields) {
+    reference->put_OuterRecord(record);
+    if (!mOuterJoinRow.empty()) reference->put_OuterJoinRow(mOuterJoinRow);
+  }
+}
+
+smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query) {
+  SqlEnvironment& child = *mChildEnvironment;
+  query.Execute(child, nullptr);
+  smart_ptr<I_Cursor> cursor = query.get_Result();
+  if (!cursor) cursor = child.mResultCursor;
+  if (!cursor) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  return cursor;
+}
+
+uint64_t ZSQL_NodePredicateImp::CurrentExecution() const {
+  return CurrentStatementRun();
+}
+
+smart_ptr<I_Value> CopyFieldValue(I_Cursor& cursor, uint16_t column) {
+  smart_ptr<I_Field> field = cursor.get_Field(column);
+  smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+  return value ? value->Clone(true) : nullptr;
+}
+
+}  // namespace tqr::zsql

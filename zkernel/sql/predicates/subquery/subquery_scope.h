@@ -1,0 +1,78 @@
+// What every SQL node that runs a subquery shares: the child environment the
+// subquery is prepared and run in, the outer references through which it
+// reads the enclosing query's current row, and whether its result may be
+// reused.
+//
+// The child sees each column of the enclosing query's tables as a variable
+// named "table.column" (the alias, else the table's name) and, when no table
+// of the subquery has a column of that name, as "column" alone; each reads
+// the outer record the owner last named with RefreshOuterReferences. A
+// subquery that names none of them is uncorrelated: it is cacheable, its
+// owner runs it once per execution of the statement (CurrentExecution) and
+// reuses the result within it.
+// A correlated one runs again for every outer row.
+//
+// A copy (the owner's clone) takes nothing: it is prepared again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "zkernel/sql/predicates/subquery/outer_reference.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr::zsql {
+
+class Node_QueryExpr;
+
+class ZSQL_NodePredicateImp {
+ public:
+  virtual ~ZSQL_NodePredicateImp();
+
+  SqlEnvironment* get_ChildEnvironment() const { return mChildEnvironment.get(); }
+  bool get_Cacheable() const { return mCacheable; }
+
+ protected:
+  ZSQL_NodePredicateImp() = default;
+  ZSQL_NodePredicateImp(ZSQL_NodePredicateImp const&) {}
+  ZSQL_NodePredicateImp& operator=(ZSQL_NodePredicateImp const&) = delete;
+
+  // A new child environment over the parent's database, text, binds and
+  // variables, with outer references to every column of the parent's
+  // tables; the lock type is the parent's or none.
+  void PrepareSubqueryEnvironment(SqlEnvironment& parent, bool keepLockType);
+  // Prepares the query in the child (with the parent's inherited mode for
+  // the time) and decides whether it is cacheable.
+  void PrepareSubquery(Node_QueryExpr& query, SqlEnvironment& parent);
+  // Points the outer references at the outer record, or, once the enclosing
+  // join handed a row (StoreOuterJoinRow), at the records that row holds.
+  void RefreshOuterReferences(uint32_t record);
+  void StoreOuterJoinRow(std::span<uint32_t const> row) { mOuterJoinRow.assign(row.begin(), row.end()); }
+  // Runs the query in the child; its result cursor. None: xSyntaxOrAccessSQLError.
+  smart_ptr<I_Cursor> RunSubquery(Node_QueryExpr& query);
+  // The run of the statement the subquery is evaluated in (CurrentStatementRun);
+  // 0 before any, where nothing is kept.
+  uint64_t CurrentExecution() const;
+
+  std::unique_ptr<SqlEnvironment> mChildEnvironment;
+  std::vector<smart_ptr<ENode_OuterReference>> mOuterFields;
+  bool mCacheable = false;
+  // The row of the enclosing join last handed over; empty outside a join.
+  std::vector<uint32_t> mOuterJoinRow;
+
+ private:
+  // The value nodes of the child's variables (the outer references among
+  // them), and how many references each had before the query was prepared.
+  std::vector<smart_ptr<I_ENode>> mOuterValues;
+  std::vector<uint32_t> mOuterValueUses;
+};
+
+// The value of a subquery cell as a value of its own, a NULL of the column's
+// type when the field holds none.
+smart_ptr<I_Value> CopyFieldValue(I_Cursor& cursor, uint16_t column);
+
+}  // namespace tqr::zsql
