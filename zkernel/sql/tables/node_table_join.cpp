@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -110,8 +111,14 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
   }
   smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));
-  smart_ptr<Table_Join> joined = Join(std::move(pairs), mDistinct, {}, order, explain);
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<Table_Join> joined = Join(std::move(pairs), mDistinct, {}, order, entry.get());
   mTable = smart_ptr<I_TableEx>(joined.get());
+  if (entry) {
+    entry->mRows = joined ? joined->get_RecordCount() : 0;
+    entry->mHasRows = true;
+    entry->Finish(String(u"JOIN algorithm"));
+  }
 }
 
 smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
