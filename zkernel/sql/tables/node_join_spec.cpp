@@ -67,14 +67,6 @@ void RefuseOuterComparisons(I_ENode* node) {
   for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) RefuseOuterComparisons(node->get_Arg(i));
 }
 
-bool ContainsTwoTableComparison(I_ENode* node) {
-  if (!node) return false;
-  if (IsTwoTableFieldComparison(node)) return true;
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i)
-    if (ContainsTwoTableComparison(node->get_Arg(i))) return true;
-  return false;
-}
-
 I_FieldEx* FieldExOf(I_Field* field) {
   return dynamic_cast<I_FieldEx*>(field);
 }
