@@ -139,6 +139,9 @@ void Node_TableExpr::PrepareWhere(SqlEnvironment& environment) {
 void Node_TableExpr::ResetCachedResults() {
   if (mWhere) mWhere->Reset();
   if (mHaving) mHaving->Reset();
+  if (mJoinedCondition) mJoinedCondition->Reset();
+  for (smart_ptr<I_ENode> const& condition : mTableConditions)
+    if (condition) condition->Reset();
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
