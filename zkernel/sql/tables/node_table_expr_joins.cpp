@@ -170,7 +170,10 @@ void Node_TableExpr::JoinFromList(SqlEnvironment& environment, std::vector<smart
       std::vector<smart_ptr<I_Link>> candidates;
       for (uint32_t k = 1; table && k <= table->get_LinkCount(); ++k)
         candidates.push_back(table->get_Link(k));
-      for (smart_ptr<Node_JoinSpec> const& spec : specs) candidates.push_back(spec->mLink);
+      // A WHERE condition may join over a link of the table itself.
+      for (smart_ptr<Node_JoinSpec> const& spec : specs)
+        if (std::find(candidates.begin(), candidates.end(), spec->mLink) == candidates.end())
+          candidates.push_back(spec->mLink);
       for (smart_ptr<I_Link> const& link : candidates) {
         I_LinkEx* linkEx = LinkExOf(link.get());
         if (!linkEx) continue;

@@ -145,5 +145,40 @@ TEST_F(JoinDriver, AnOuterJoinWithoutRowsOnOneSideExtendsTheOther) {
   EXPECT_TRUE(Rows(std::move(inner), {0, 1}).empty());
 }
 
+// Tables that a FROM list or a JOIN without ON names join on the one link
+// between them; a pair the WHERE joins needs none.
+TEST_F(JoinDriver, UnjoinedTablesJoinOnTheirLink) {
+  auto rows = [&](char16_t const* query) {
+    std::vector<std::string> found;
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(query), zsql::kCursor_Server,
+                                                       zsql::kLock_NoLocks, zsql::kDirection_Random, nullptr);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t f = 1; f <= cursor->get_FieldCount(); ++f) {
+        smart_ptr<I_Value> v = cursor->get_Field(f)->get_Value();
+        row += v->get_IsNull() ? std::string("NULL") : std::string(v->get_String().getBufferUtf8());
+        row += " ";
+      }
+      found.push_back(row);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> const linked{"1 10 ", "1 20 ", "2 30 ", "3 99 "};
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a, b"), linked);
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM b, a"), linked);
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a JOIN b"), linked);
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a JOIN b ON ab"), linked);
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a, b, c WHERE b.w = c.k"),
+            (std::vector<std::string>{"1 10 ", "2 30 "}));
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a, b WHERE a.id = b.aid"), linked);
+  // The WHERE joins a and b over their link ab; d joins on its own link.
+  mSql->SqlExecute(String(u"CREATE TABLE d (aid LONG INDEXED)"));
+  mSql->SqlExecute(String(u"INSERT INTO d VALUES (2), (3), (3)"));
+  Link(u"ad", u"a", u"id", u"d", u"aid");
+  EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a, b, d WHERE a.id = b.aid"),
+            (std::vector<std::string>{"2 30 ", "3 99 ", "3 99 "}));
+}
+
 }  // namespace
 }  // namespace tqr::test
