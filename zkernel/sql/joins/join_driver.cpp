@@ -152,8 +152,11 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
                                           [&](smart_ptr<I_Field> const& w) { return w.get() == field; }))
         continue;
       smart_ptr<I_Field> column = CreateProxyField(field, result.get());
-      if (auto* ex = static_cast<I_FieldEx*>(column ? column->QueryInterface(kIID_FieldEx) : nullptr))
-        ex->put_JoinColumnIndex(static_cast<int32_t>(j + 1));
+      auto* ex = static_cast<I_FieldEx*>(column ? column->QueryInterface(kIID_FieldEx) : nullptr);
+      if (!ex) continue;
+      ex->put_JoinColumnIndex(static_cast<int32_t>(j + 1));
+      // Outer rows carry NULL records, whose fields read NULL.
+      if (!allInner && !column->get_Nullable()) ex->ForceNullable(true);
     }
   }
   FinishJoinEntry(entry.get(), String(u"Joins"), result->get_RecordCount());

@@ -145,6 +145,29 @@ TEST_F(JoinDriver, AnOuterJoinWithoutRowsOnOneSideExtendsTheOther) {
   EXPECT_TRUE(Rows(std::move(inner), {0, 1}).empty());
 }
 
+// The fields of an outer join's table may read NULL; an inner join keeps
+// its sources' fields as they are.
+TEST_F(JoinDriver, AnOuterJoinsFieldsAreNullable) {
+  mSql->SqlExecute(String(u"CREATE TABLE n (v LONG NOT NULL)"));
+  mSql->SqlExecute(String(u"INSERT INTO n VALUES (2)"));
+  auto* a = dynamic_cast<I_TableEx*>(aliases[0]->get_Table().get());
+  auto* n = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(u"n")));
+  aliases.push_back(smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(n))));
+  smart_ptr<Link_On_Values_2> values = MakeTemporaryLinkOnValues(
+      &Kernel(), a, n, {a->get_FieldByName(String(u"id"))}, {n->get_FieldByName(String(u"v"))});
+  values->Open();
+  smart_ptr<I_Link> an(static_cast<I_Link*>(values->QueryInterface(kIID_Link)));
+  for (EJoinType type : {kJoin_Inner, kJoin_LeftOuter}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    smart_ptr<Table_Join> join = Join(Pair(0, 3, an, type), false, {}, nullptr, nullptr);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->get_RecordCount(), type == kJoin_Inner ? 1u : 4u);
+    smart_ptr<I_Field> v = join->get_FieldByName(String(u"v"));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get_Nullable(), type != kJoin_Inner);
+  }
+}
+
 // Tables that a FROM list or a JOIN without ON names join on the one link
 // between them; a pair the WHERE joins needs none.
 TEST_F(JoinDriver, UnjoinedTablesJoinOnTheirLink) {
