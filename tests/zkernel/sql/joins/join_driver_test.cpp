@@ -12,6 +12,7 @@
 #include "support/linked_tables.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
+#include "zshared/foundation/properties/named_properties.h"
 
 namespace tqr::test {
 namespace {
@@ -166,6 +167,36 @@ TEST_F(JoinDriver, AnOuterJoinsFieldsAreNullable) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->get_Nullable(), type != kJoin_Inner);
   }
+}
+
+// A link from a table to itself joins two aliases of it: from a record to
+// the records that point at it, or with ParentDirection to the one it
+// points at.
+TEST_F(JoinDriver, ALinkWithinOneTableJoinsInTheDirectionAsked) {
+  mSql->SqlExecute(String(u"CREATE TABLE t (id LONG, pid LONG)"));
+  auto* t = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(u"t")));
+  smart_ptr<I_PropertyContainer> target(new PropertyContainer());
+  target->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(static_cast<I_Table*>(t)))));
+  target->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"up"))));
+  t->CreateField(String(u"u"), kTypeObjectPtr, kFieldFlagNullable | kFieldFlagIndexed, target);
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (1, NULL, NULL), (2, 1, 1), (3, 1, 1), (4, 2, 2)"));
+  auto rows = [&](char16_t const* query) {
+    std::vector<std::string> found;
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(query), zsql::kCursor_Server,
+                                                       zsql::kLock_NoLocks, zsql::kDirection_Random, nullptr);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord())
+      found.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + ">" +
+                      std::string(cursor->get_Field(2)->get_Value()->get_String().getBufferUtf8()));
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<std::string> const children{"1>2", "1>3", "2>4"};
+  std::vector<std::string> const parents{"2>1", "3>1", "4>2"};
+  EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON c.pid = p.id"), children);
+  EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON up"), children);
+  EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON up TO ChildDirection"), children);
+  EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON up TO ParentDirection"), parents);
+  EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON p.pid = c.id"), parents);
 }
 
 // Tables that a FROM list or a JOIN without ON names join on the one link
