@@ -23,25 +23,25 @@ namespace tqr::zsql {
 
 namespace {
 
-PredicateKind KindOf(I_ENode* node) {
+PredicateKind JoinPredicateKind(I_ENode* node) {
   auto* predicate = dynamic_cast<ENode_Pred*>(node);
   return predicate ? predicate->GetPredicateKind() : kPred_None;
 }
 
-ENode_Field* FieldArg(I_ENode* node, uint32_t position) {
+ENode_Field* JoinFieldArg(I_ENode* node, uint32_t position) {
   return dynamic_cast<ENode_Field*>(node ? node->get_Arg(position) : nullptr);
 }
 
-uint32_t PositionOf(ENode_Field const* field) {
+uint32_t JoinFieldPosition(ENode_Field const* field) {
   JoinIndex const index = field ? field->get_JoinIndex() : JoinIndex{};
   return index.mKind == JoinIndex::kOneTable ? index.mPosition : 0;
 }
 
 // The conjuncts of a condition: an AND's arguments, else the condition.
-std::vector<smart_ptr<I_ENode>> Conjuncts(smart_ptr<I_ENode> const& condition) {
+std::vector<smart_ptr<I_ENode>> JoinConjuncts(smart_ptr<I_ENode> const& condition) {
   std::vector<smart_ptr<I_ENode>> items;
   if (!condition) return items;
-  if (KindOf(condition.get()) == kPred_And) {
+  if (JoinPredicateKind(condition.get()) == kPred_And) {
     for (uint32_t i = 1; i <= condition->get_ArgCount(); ++i)
       items.push_back(smart_ptr<I_ENode>(condition->get_Arg(i)));
   } else {
@@ -50,7 +50,7 @@ std::vector<smart_ptr<I_ENode>> Conjuncts(smart_ptr<I_ENode> const& condition) {
   return items;
 }
 
-smart_ptr<I_ENode> ConjunctionOf(std::vector<smart_ptr<I_ENode>> const& items) {
+smart_ptr<I_ENode> JoinConjunction(std::vector<smart_ptr<I_ENode>> const& items) {
   if (items.empty()) return nullptr;
   if (items.size() == 1) return items[0];
   smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(static_cast<uint32_t>(items.size())));
@@ -61,13 +61,13 @@ smart_ptr<I_ENode> ConjunctionOf(std::vector<smart_ptr<I_ENode>> const& items) {
 // '*=', '=*' and '*=*' belong to comma lists only.
 void RefuseOuterComparisons(I_ENode* node) {
   if (!node) return;
-  PredicateKind const kind = KindOf(node);
+  PredicateKind const kind = JoinPredicateKind(node);
   if (kind == kPred_StarEqual || kind == kPred_EqualStar || kind == kPred_StarEqualStar)
     throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) RefuseOuterComparisons(node->get_Arg(i));
 }
 
-I_FieldEx* FieldExOf(I_Field* field) {
+I_FieldEx* JoinFieldEx(I_Field* field) {
   return dynamic_cast<I_FieldEx*>(field);
 }
 
@@ -78,7 +78,7 @@ smart_ptr<I_Link> FindObjectPtrLink(I_Field* a, I_Field* b) {
     if (a->get_Type() != kTypeObjectPtr || b->get_Type() != kTypeRecID) continue;
     auto* link = static_cast<I_Link*>(a->QueryInterface(kIID_Link));
     I_LinkEx* linkEx = LinkExOf(link);
-    I_FieldEx* recId = FieldExOf(b);
+    I_FieldEx* recId = JoinFieldEx(b);
     if (linkEx && recId && linkEx->get_Table(1).get() == recId->get_TablePtr())
       return smart_ptr<I_Link>(link);
   }
@@ -89,7 +89,7 @@ smart_ptr<I_Link> FindObjectPtrLink(I_Field* a, I_Field* b) {
 // fields, when one of them is unique.
 smart_ptr<I_Link> FindValueLink(I_Field* a, I_Field* b) {
   if (!a->get_Unique() && !b->get_Unique()) return nullptr;
-  I_FieldEx* fieldA = FieldExOf(a);
+  I_FieldEx* fieldA = JoinFieldEx(a);
   auto* table = fieldA ? dynamic_cast<I_TableEx*>(fieldA->get_TablePtr()) : nullptr;
   if (!table) return nullptr;
   for (uint32_t i = 1; i <= table->get_LinkCount(); ++i) {
@@ -103,7 +103,7 @@ smart_ptr<I_Link> FindValueLink(I_Field* a, I_Field* b) {
   return nullptr;
 }
 
-String NamesOf(SqlEnvironment& environment, std::vector<uint32_t> const& positions) {
+String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const& positions) {
   String text;
   for (uint32_t position : positions) {
     if (!text.isEmpty()) text += u", ";
@@ -115,18 +115,18 @@ String NamesOf(SqlEnvironment& environment, std::vector<uint32_t> const& positio
 }  // namespace
 
 bool IsTwoTableFieldComparison(I_ENode* node) {
-  PredicateKind const kind = KindOf(node);
+  PredicateKind const kind = JoinPredicateKind(node);
   if (kind < kPred_Equal || kind > kPred_StarEqualStar || node->get_ArgCount() != 2) return false;
-  uint32_t const a = PositionOf(FieldArg(node, 1)), b = PositionOf(FieldArg(node, 2));
+  uint32_t const a = JoinFieldPosition(JoinFieldArg(node, 1)), b = JoinFieldPosition(JoinFieldArg(node, 2));
   return a != 0 && b != 0 && a != b;
 }
 
 smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second) {
   if (!first) return second;
   if (!second) return first;
-  std::vector<smart_ptr<I_ENode>> items = Conjuncts(first);
-  for (smart_ptr<I_ENode> const& item : Conjuncts(second)) items.push_back(item);
-  return ConjunctionOf(items);
+  std::vector<smart_ptr<I_ENode>> items = JoinConjuncts(first);
+  for (smart_ptr<I_ENode> const& item : JoinConjuncts(second)) items.push_back(item);
+  return JoinConjunction(items);
 }
 
 Node_JoinSpec::Node_JoinSpec(EJoinType type, smart_ptr<I_ENode> condition, bool explicitOn)
@@ -212,8 +212,8 @@ void Node_JoinSpec::PrepareFromComparisons(SqlEnvironment& environment,
   // Strict: each is the comparison of two fields of two tables.
   for (smart_ptr<I_ENode> const& comparison : comparisons)
     if (!IsTwoTableFieldComparison(comparison.get())) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-  mLeftPosition = PositionOf(FieldArg(comparisons[0].get(), 1));
-  mRightPosition = PositionOf(FieldArg(comparisons[0].get(), 2));
+  mLeftPosition = JoinFieldPosition(JoinFieldArg(comparisons[0].get(), 1));
+  mRightPosition = JoinFieldPosition(JoinFieldArg(comparisons[0].get(), 2));
   SetupJoinEqualities(environment, comparisons);
   // The same two fields compared twice.
   for (size_t i = 0; i < mLeftFields.size(); ++i)
@@ -286,7 +286,7 @@ void Node_JoinSpec::ResolveOnLink(SqlEnvironment& environment, std::vector<uint3
     }
     if (!mLink)
       throw xLinkError(ERR_LINK_TABLES_NOT_LINKED,
-                       NamesOf(environment, {mLeftPosition, rightPosition}).c_str());
+                       JoinOperandNames(environment, {mLeftPosition, rightPosition}).c_str());
   } else {
     mLink = environment.get_Database() ? environment.get_Database()->get_Link(mLinkName) : nullptr;
     I_LinkEx* linkEx = LinkExOf(mLink.get());
@@ -349,18 +349,19 @@ void Node_JoinSpec::BuildColumnCondition(SqlEnvironment& environment, std::vecto
     smart_ptr<I_ENode> b(new ENode_Field_Desc(right->get_Name(), column));
     equalities.push_back(MakeCmpPredicate(a, b, kPred_Equal));
   }
-  mCondition = ConjunctionOf(equalities);
+  mCondition = JoinConjunction(equalities);
 }
 
 void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition) {
   RefuseOuterComparisons(mCondition.get());
-  std::vector<smart_ptr<I_ENode>> conjuncts = Conjuncts(mCondition);
+  std::vector<smart_ptr<I_ENode>> conjuncts = JoinConjuncts(mCondition);
   std::vector<smart_ptr<I_ENode>> equalities, rest;
   uint32_t other = 0;
   for (smart_ptr<I_ENode> const& item : conjuncts) {
     bool taken = false;
-    if (KindOf(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
-      uint32_t const a = PositionOf(FieldArg(item.get(), 1)), b = PositionOf(FieldArg(item.get(), 2));
+    if (JoinPredicateKind(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
+      uint32_t const a = JoinFieldPosition(JoinFieldArg(item.get(), 1)),
+                     b = JoinFieldPosition(JoinFieldArg(item.get(), 2));
       uint32_t const partner = a == rightPosition ? b : b == rightPosition ? a : 0;
       if (partner != 0 && (other == 0 || partner == other)) {
         other = partner;
@@ -375,7 +376,7 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, uint32_t rig
   mLeftPosition = other;
   mRightPosition = rightPosition;
   SetupJoinEqualities(environment, equalities);
-  mCondition = ConjunctionOf(rest);
+  mCondition = JoinConjunction(rest);
   DistributeCondition(environment);
 }
 
@@ -388,9 +389,9 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   mLeftFields.clear();
   mRightFields.clear();
   for (smart_ptr<I_ENode> const& equality : equalities) {
-    ENode_Field* a = FieldArg(equality.get(), 1);
-    ENode_Field* b = FieldArg(equality.get(), 2);
-    if (PositionOf(a) != mLeftPosition) std::swap(a, b);
+    ENode_Field* a = JoinFieldArg(equality.get(), 1);
+    ENode_Field* b = JoinFieldArg(equality.get(), 2);
+    if (JoinFieldPosition(a) != mLeftPosition) std::swap(a, b);
     I_Field* fieldA = a->get_Field();
     I_Field* fieldB = b->get_Field();
     if (!fieldA || !fieldB) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
@@ -429,9 +430,9 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
 void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
   ArrayOfTableOrAlias& tables = environment.get_Tables();
   std::vector<smart_ptr<I_ENode>> residual;
-  for (smart_ptr<I_ENode> const& item : Conjuncts(mCondition)) {
+  for (smart_ptr<I_ENode> const& item : JoinConjuncts(mCondition)) {
     JoinIndex const index = item->get_JoinIndex();
-    PredicateKind const kind = KindOf(item.get());
+    PredicateKind const kind = JoinPredicateKind(item.get());
     bool const ownTable = index.mKind == JoinIndex::kOneTable &&
                           (index.mPosition == mLeftPosition || index.mPosition == mRightPosition);
     if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
@@ -444,7 +445,7 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
     residual.push_back(item);
   }
   mCondition = nullptr;
-  if (!residual.empty()) AddResidualCondition(ConjunctionOf(residual));
+  if (!residual.empty()) AddResidualCondition(JoinConjunction(residual));
 }
 
 void Node_JoinSpec::AddResidualCondition(smart_ptr<I_ENode> condition) {

@@ -26,7 +26,7 @@ namespace tqr::zsql {
 
 namespace {
 
-std::vector<smart_ptr<I_ENode>> TopLevelConjuncts(smart_ptr<I_ENode> const& condition) {
+std::vector<smart_ptr<I_ENode>> WhereConjuncts(smart_ptr<I_ENode> const& condition) {
   std::vector<smart_ptr<I_ENode>> items;
   if (!condition) return items;
   auto* predicate = dynamic_cast<ENode_Pred*>(condition.get());
@@ -39,21 +39,21 @@ std::vector<smart_ptr<I_ENode>> TopLevelConjuncts(smart_ptr<I_ENode> const& cond
   return items;
 }
 
-smart_ptr<I_ENode> AllOf(std::vector<smart_ptr<I_ENode>> const& items) {
+smart_ptr<I_ENode> WhereConjunction(std::vector<smart_ptr<I_ENode>> const& items) {
   smart_ptr<I_ENode> result;
   for (smart_ptr<I_ENode> const& item : items) result = AndConditions(result, item);
   return result;
 }
 
-bool HasJoinComparison(I_ENode* node) {
+bool HasTwoTableComparison(I_ENode* node) {
   if (!node) return false;
   if (IsTwoTableFieldComparison(node)) return true;
   for (uint32_t i = 1; i <= node->get_ArgCount(); ++i)
-    if (HasJoinComparison(node->get_Arg(i))) return true;
+    if (HasTwoTableComparison(node->get_Arg(i))) return true;
   return false;
 }
 
-EJoinType TypeOfComparison(I_ENode* node) {
+EJoinType JoinTypeOfComparison(I_ENode* node) {
   switch (dynamic_cast<ENode_Pred*>(node)->GetPredicateKind()) {
     case kPred_StarEqual:
       return kJoin_LeftOuter;
@@ -66,7 +66,7 @@ EJoinType TypeOfComparison(I_ENode* node) {
   }
 }
 
-uint32_t FieldPosition(I_ENode* node, uint32_t argument) {
+uint32_t ComparedFieldPosition(I_ENode* node, uint32_t argument) {
   I_ENode* field = node->get_Arg(argument);
   JoinIndex const index = field ? field->get_JoinIndex() : JoinIndex{};
   return index.mKind == JoinIndex::kOneTable ? index.mPosition : 0;
@@ -90,8 +90,8 @@ bool IsNullRejecting(I_ENode& condition, uint32_t position, uint32_t tableCount)
   return truth != kTruth_True;
 }
 
-String TableNames(std::vector<Node_Table_NonJoin*> const& items, std::vector<bool> const& reached,
-                  bool which) {
+String UnlinkedTableNames(std::vector<Node_Table_NonJoin*> const& items, std::vector<bool> const& reached,
+                          bool which) {
   String text;
   for (size_t i = 0; i < items.size(); ++i) {
     if (reached[i] != which) continue;
@@ -113,14 +113,15 @@ std::vector<smart_ptr<Node_JoinSpec>> Node_TableExpr::ExtractJoinConditions(SqlE
   };
   std::vector<Group> groups;
   std::vector<smart_ptr<I_ENode>> rest;
-  for (smart_ptr<I_ENode> const& item : TopLevelConjuncts(mWhere)) {
+  for (smart_ptr<I_ENode> const& item : WhereConjuncts(mWhere)) {
     if (!IsTwoTableFieldComparison(item.get())) {
       // Only a top-level conjunct joins two tables.
-      if (HasJoinComparison(item.get())) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not AND-type join");
+      if (HasTwoTableComparison(item.get()))
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not AND-type join");
       rest.push_back(item);
       continue;
     }
-    uint32_t const a = FieldPosition(item.get(), 1), b = FieldPosition(item.get(), 2);
+    uint32_t const a = ComparedFieldPosition(item.get(), 1), b = ComparedFieldPosition(item.get(), 2);
     auto found = std::find_if(groups.begin(), groups.end(), [&](Group const& g) {
       return (g.a == a && g.b == b) || (g.a == b && g.b == a);
     });
@@ -131,17 +132,18 @@ std::vector<smart_ptr<Node_JoinSpec>> Node_TableExpr::ExtractJoinConditions(SqlE
     found->comparisons.push_back(item);
   }
   for (Group const& group : groups) {
-    EJoinType const type = TypeOfComparison(group.comparisons[0].get());
+    EJoinType const type = JoinTypeOfComparison(group.comparisons[0].get());
     for (smart_ptr<I_ENode> const& comparison : group.comparisons) {
       // One outer comparison per pair of tables, or equalities only.
-      if (TypeOfComparison(comparison.get()) != type || (type != kJoin_Inner && group.comparisons.size() > 1))
+      if (JoinTypeOfComparison(comparison.get()) != type ||
+          (type != kJoin_Inner && group.comparisons.size() > 1))
         throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
     }
     smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(type, group.comparisons[0], false));
     spec->PrepareFromComparisons(environment, group.comparisons);
     specs.push_back(spec);
   }
-  mWhere = AllOf(rest);
+  mWhere = WhereConjunction(rest);
   return specs;
 }
 
@@ -185,8 +187,8 @@ void Node_TableExpr::JoinFromList(SqlEnvironment& environment, std::vector<smart
       }
     }
     if (std::find(reached.begin(), reached.end(), false) != reached.end()) {
-      String text = TableNames(items, reached, false);
-      String linked = TableNames(items, reached, true);
+      String text = UnlinkedTableNames(items, reached, false);
+      String linked = UnlinkedTableNames(items, reached, true);
       if (!linked.isEmpty()) {
         text += u" and ";
         text += linked;
@@ -224,7 +226,7 @@ void Node_TableExpr::PushWhereBelowJoin(SqlEnvironment& environment) {
     return std::find(positions.begin(), positions.end(), index.mPosition) != positions.end() ? index.mPosition
                                                                                              : 0;
   };
-  std::vector<smart_ptr<I_ENode>> conjuncts = TopLevelConjuncts(mWhere);
+  std::vector<smart_ptr<I_ENode>> conjuncts = WhereConjuncts(mWhere);
   // A condition that no NULL-extended row passes keeps only matched rows of
   // the outer joins that would extend its table; any other leaves them.
   for (smart_ptr<I_ENode> const& item : conjuncts)
@@ -244,7 +246,7 @@ void Node_TableExpr::PushWhereBelowJoin(SqlEnvironment& environment) {
     else
       rest.push_back(item);
   }
-  mWhere = AllOf(rest);
+  mWhere = WhereConjunction(rest);
 }
 
 void Node_TableExpr::ResolveTableConditions(SqlEnvironment& environment, Node_Explain* explain) {
