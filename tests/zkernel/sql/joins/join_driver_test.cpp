@@ -4,6 +4,7 @@
 // columns come in the caller's order whatever order the chain ran in.
 
 #include "zkernel/sql/joins/join_driver.h"
+#include "zkernel/sql/joins/pair_joiner.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,24 @@ TEST_F(JoinDriver, ALinkWithinOneTableJoinsInTheDirectionAsked) {
   EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON up TO ChildDirection"), children);
   EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON up TO ParentDirection"), parents);
   EXPECT_EQ(rows(u"SELECT p.id, c.id FROM t p JOIN t c ON p.pid = c.id"), parents);
+}
+
+// A binary link joins the pairs it holds, whichever algorithm is asked for.
+TEST_F(JoinDriver, ABinaryLinkJoinsItsPairs) {
+  smart_ptr<I_Link> bl = CreateManyToManyLink(Kernel(), *aliases[0]->get_Table(), *aliases[2]->get_Table());
+  // a1 - c1, a1 - c2, a3 - c2.
+  for (LinkPair const& pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{3, 2}}) LinkExOf(bl.get())->LinkRecords(pair);
+  for (EJoinAlgorithm algorithm : {EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kIndexMerge}) {
+    SCOPED_TRACE(static_cast<int>(algorithm));
+    EJoinAlgorithm const saved = gJoinAlgorithm.exchange(algorithm);
+    JoinPairs inner;
+    inner.push_back(Pair(0, 2, bl, kJoin_Inner));
+    EXPECT_EQ(Rows(std::move(inner), {0, 2}), (JoinRowList{{1, 1}, {1, 2}, {3, 2}}));
+    JoinPairs right;
+    right.push_back(Pair(2, 0, bl, kJoin_LeftOuter));
+    EXPECT_EQ(Rows(std::move(right), {0, 2}), (JoinRowList{{0, 3}, {1, 1}, {1, 2}, {3, 2}}));
+    gJoinAlgorithm = saved;
+  }
 }
 
 // Tables that a FROM list or a JOIN without ON names join on the one link
