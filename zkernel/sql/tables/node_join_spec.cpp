@@ -226,6 +226,7 @@ void Node_JoinSpec::PrepareFromComparisons(SqlEnvironment& environment,
 void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
                                    uint32_t rightPosition) {
   if (before.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mFirstInChain = before.size() == 1;
   switch (mForm) {
     case EForm::kOnLink:
       ResolveOnLink(environment, before, rightPosition);
@@ -433,7 +434,14 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
   for (smart_ptr<I_ENode> const& item : JoinConjuncts(mCondition)) {
     JoinIndex const index = item->get_JoinIndex();
     PredicateKind const kind = JoinPredicateKind(item.get());
-    bool const ownTable = index.mKind == JoinIndex::kOneTable &&
+    // The records of the preserved side that fail the conjunct come back
+    // NULL-extended from the step that keeps them: the first step, whose
+    // operands are both the aliases' records, or a step that adds the
+    // preserved side. A later LEFT step reads its left side from the rows
+    // so far, which the alias's records made already.
+    bool const keptLeft = (mType == kJoin_LeftOuter || mType == kJoin_FullOuter) && !mFirstInChain &&
+                          index.mPosition == mLeftPosition;
+    bool const ownTable = index.mKind == JoinIndex::kOneTable && !keptLeft &&
                           (index.mPosition == mLeftPosition || index.mPosition == mRightPosition);
     if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
       TableOrAlias* alias = tables.get_ItemAt(index.mPosition).get();

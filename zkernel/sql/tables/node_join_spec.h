@@ -103,6 +103,8 @@ class Node_JoinSpec final : public Node_TableRef {
   void CloseTemporaryLink();
 
   EForm mForm = EForm::kOnCondition;
+  // The first of a chain: both its operands are the aliases' own records.
+  bool mFirstInChain = true;
   String mLinkName;
   int32_t mLinkDirection = 0;
   std::vector<String> mColumns;

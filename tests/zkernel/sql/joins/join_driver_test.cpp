@@ -4,7 +4,6 @@
 // columns come in the caller's order whatever order the chain ran in.
 
 #include "zkernel/sql/joins/join_driver.h"
-#include "zkernel/sql/joins/pair_joiner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "support/linked_tables.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
+#include "zkernel/sql/joins/pair_joiner.h"
 #include "zshared/foundation/properties/named_properties.h"
 
 namespace tqr::test {
@@ -204,7 +204,8 @@ TEST_F(JoinDriver, ALinkWithinOneTableJoinsInTheDirectionAsked) {
 TEST_F(JoinDriver, ABinaryLinkJoinsItsPairs) {
   smart_ptr<I_Link> bl = CreateManyToManyLink(Kernel(), *aliases[0]->get_Table(), *aliases[2]->get_Table());
   // a1 - c1, a1 - c2, a3 - c2.
-  for (LinkPair const& pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{3, 2}}) LinkExOf(bl.get())->LinkRecords(pair);
+  for (LinkPair const& pair : {LinkPair{1, 1}, LinkPair{1, 2}, LinkPair{3, 2}})
+    LinkExOf(bl.get())->LinkRecords(pair);
   for (EJoinAlgorithm algorithm : {EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kIndexMerge}) {
     SCOPED_TRACE(static_cast<int>(algorithm));
     EJoinAlgorithm const saved = gJoinAlgorithm.exchange(algorithm);
