@@ -434,14 +434,11 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
   for (smart_ptr<I_ENode> const& item : JoinConjuncts(mCondition)) {
     JoinIndex const index = item->get_JoinIndex();
     PredicateKind const kind = JoinPredicateKind(item.get());
-    // The records of the preserved side that fail the conjunct come back
-    // NULL-extended from the step that keeps them: the first step, whose
-    // operands are both the aliases' records, or a step that adds the
-    // preserved side. A later LEFT step reads its left side from the rows
-    // so far, which the alias's records made already.
-    bool const keptLeft = (mType == kJoin_LeftOuter || mType == kJoin_FullOuter) && !mFirstInChain &&
-                          index.mPosition == mLeftPosition;
-    bool const ownTable = index.mKind == JoinIndex::kOneTable && !keptLeft &&
+    // Past the first step the left side is the rows the steps before made
+    // from the alias's records: a conjunct on it is told on the joined rows
+    // (an inner step), and cannot say which rows an outer step keeps.
+    bool const laterLeft = !mFirstInChain && index.mPosition == mLeftPosition;
+    bool const ownTable = index.mKind == JoinIndex::kOneTable && !laterLeft &&
                           (index.mPosition == mLeftPosition || index.mPosition == mRightPosition);
     if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
       TableOrAlias* alias = tables.get_ItemAt(index.mPosition).get();
