@@ -133,6 +133,9 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid RIGHT JOIN c ON c.k = b.w",
       "SELECT a.id, b.w, c.z FROM c JOIN b ON c.k = b.w JOIN a ON toA",
       "SELECT a.id, b.w, c.z FROM a, b, c WHERE a.id = b.aid AND b.w = c.k AND a.v < 3",
+      "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid FULL JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
   };
   for (char const* query : queries) {
     SCOPED_TRACE(query);
