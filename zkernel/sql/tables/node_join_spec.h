@@ -69,6 +69,9 @@ class Node_JoinSpec final : public Node_TableRef {
                       uint32_t rightPosition);
 
   EForm get_Form() const { return mForm; }
+  String const& get_LinkName() const { return mLinkName; }
+  int32_t get_LinkDirection() const { return mLinkDirection; }
+  std::vector<String> const& get_Columns() const { return mColumns; }
   // Kinds of written joins follow the written order.
   bool get_FollowsWrittenOrder() const { return mForm != EForm::kGiven && mExplicitOn; }
 
