@@ -72,11 +72,25 @@ uint32_t ComparedFieldPosition(I_ENode* node, uint32_t argument) {
   return index.mKind == JoinIndex::kOneTable ? index.mPosition : 0;
 }
 
-// Whether no row in which the table at `position` has no record (all its
-// fields NULL) satisfies the condition, which reads that table alone.
-bool IsNullRejecting(I_ENode& condition, uint32_t position, uint32_t tableCount) {
+// Predicates that may run a query or read more than fields are not told
+// on NULLs while the statement is prepared.
+bool IsToldOnNulls(I_ENode* node) {
+  if (!node) return true;
+  if (auto* predicate = dynamic_cast<ENode_Pred*>(node)) {
+    PredicateKind const kind = predicate->GetPredicateKind();
+    if (kind == kPred_None || kind == kPred_In || kind == kPred_Exists) return false;
+  }
+  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i)
+    if (!IsToldOnNulls(node->get_Arg(i))) return false;
+  return true;
+}
+
+// Whether no row in which the table the condition reads has no record (all
+// its fields NULL) satisfies the condition. A condition that cannot be told
+// so is not known to reject them.
+bool IsNullRejecting(I_ENode& condition, uint32_t tableCount) {
+  if (!IsToldOnNulls(&condition)) return false;
   std::vector<uint32_t> row(tableCount, 0);
-  (void)position;
   condition.BindJoinRow(row);
   TruthValue truth = kTruth_True;
   try {
@@ -231,7 +245,7 @@ void Node_TableExpr::PushWhereBelowJoin(SqlEnvironment& environment) {
   // the outer joins that would extend its table; any other leaves them.
   for (smart_ptr<I_ENode> const& item : conjuncts)
     if (uint32_t const p = singleTable(item.get()))
-      if (mJoin->IsNullSupplying(p) && IsNullRejecting(*item, p, tableCount)) mJoin->NarrowOuterJoins(p);
+      if (mJoin->IsNullSupplying(p) && IsNullRejecting(*item, tableCount)) mJoin->NarrowOuterJoins(p);
   mTableConditions.assign(tableCount + 1, nullptr);
   std::vector<smart_ptr<I_ENode>> rest;
   for (smart_ptr<I_ENode> const& item : conjuncts) {
