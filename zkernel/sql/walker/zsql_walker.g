@@ -334,13 +334,13 @@ from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t;
     : #("from" ( "distinct" { distinct = true; } )? ( t=table_reference { r->AddItem(t); } )* )
     ;
 
-// #("join" left right specification? "natural"? kind?): a chain grows at
-// its end, one operand and one specification per JOIN.
+// #("join" left right clause? "natural"? kind?): a chain grows at
+// its end, one operand and one join clause per JOIN.
 table_reference returns [tqr::zsql::TableRefPtr r]
     { TableRefPtr left, right; tqr::zsql::JoinSpecPtr spec; bool natural = false; int32_t kind = 3; }
     : r=non_join_table
     | #("join" left=table_reference right=table_reference
-        ( spec=join_specification )?
+        ( spec=join_clause )?
         ( "natural" { natural = true; } )?
         ( "left" { kind = 0; } | "right" { kind = 1; } | "full" { kind = 2; } | "inner" { kind = 3; } | "cross" { kind = 4; } )?
       )
@@ -349,7 +349,7 @@ table_reference returns [tqr::zsql::TableRefPtr r]
     ;
 
 // USING (columns), ON a link name with its direction, or ON a condition.
-join_specification returns [tqr::zsql::JoinSpecPtr r] { ColumnNameListPtr c; ENodePtr e; std::string n; int32_t d = 0; }
+join_clause returns [tqr::zsql::JoinSpecPtr r] { ColumnNameListPtr c; ENodePtr e; std::string n; int32_t d = 0; }
     : #("using" c=column_name_list) { r = tqr::zsql::CreateJoinSpec_Using(c); }
     | #("on"
         ( n=identifier ( "ParentDirection" { d = 1; } | "ChildDirection" { d = -1; } )?
