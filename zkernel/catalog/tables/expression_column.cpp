@@ -1,9 +1,11 @@
 #include "zkernel/catalog/tables/expression_column.h"
 
 #include <utility>
+#include <vector>
 
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/method_sql.h"
+#include "zkernel/storage/table_storage/indirect_storage.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -12,7 +14,8 @@ namespace {
 
 class NodeMethod final : public UnknownImpl<I_Method> {
  public:
-  explicit NodeMethod(smart_ptr<I_ENode> node) : mNode(std::move(node)) {}
+  NodeMethod(smart_ptr<I_ENode> node, smart_ptr<TableStorage_Join_Array> rows)
+      : mNode(std::move(node)), mRows(std::move(rows)) {}
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
     return kTable;
@@ -21,7 +24,18 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   void CalculateValue(uint32_t recID, I_Value& value) override {
     put_IsEvaluating(true);
     try {
-      EvaluateNodeIntoValue(*mNode, value, recID);
+      if (mRows) {
+        // The node's field references take the records of join row recID
+        // and are read as loaded.
+        std::vector<uint32_t> records(mRows->get_TableCount(), 0);
+        if (recID >= 1 && recID <= mRows->get_RecordCount())
+          for (uint32_t i = 0; i < records.size(); ++i) records[i] = mRows->get_RowItem(recID - 1, i);
+        mNode->BindJoinRow(records);
+        EvaluateNodeIntoValue(*mNode, value, 0);
+        mNode->put_ValueLoaded(false);
+      } else {
+        EvaluateNodeIntoValue(*mNode, value, recID);
+      }
     } catch (...) {
       // The flag is only cleared here; the error itself goes on to the caller.
       put_IsEvaluating(false);
@@ -43,6 +57,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
 
  private:
   smart_ptr<I_ENode> mNode;
+  smart_ptr<TableStorage_Join_Array> mRows;
   String mText;
   bool mEvaluating = false;
 };
@@ -50,7 +65,11 @@ class NodeMethod final : public UnknownImpl<I_Method> {
 }  // namespace
 
 smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node) {
-  return smart_ptr<I_Method>(new NodeMethod(std::move(node)));
+  return smart_ptr<I_Method>(new NodeMethod(std::move(node), nullptr));
+}
+
+smart_ptr<I_Method> MakeJoinRowMethod(smart_ptr<I_ENode> node, smart_ptr<TableStorage_Join_Array> rows) {
+  return smart_ptr<I_Method>(new NodeMethod(std::move(node), std::move(rows)));
 }
 
 I_ENode* get_MethodNode(I_Method* method) {

@@ -11,6 +11,13 @@ namespace tqr {
 
 smart_ptr<I_Method> MakeNodeMethod(smart_ptr<I_ENode> node);
 
+class TableStorage_Join_Array;
+
+// The same over the rows of a join: the value of row r is the node's answer
+// with every field reference reading the record that row r of `rows` holds
+// for its table (NULL where the row holds none).
+smart_ptr<I_Method> MakeJoinRowMethod(smart_ptr<I_ENode> node, smart_ptr<TableStorage_Join_Array> rows);
+
 // The expression a calculated column computes through: the node of a node
 // method, or the compiled tree of an SQL formula; null for any other method
 // and for a formula not compiled yet.

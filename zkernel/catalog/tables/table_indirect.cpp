@@ -380,9 +380,12 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
   uint32_t type = node->get_StorageValueType(&length, nullptr);
   if (type == 0) return nullptr;
   smart_ptr<PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(
-      new PropertyLong(u"JOIN_COLUMN_INDEX", static_cast<int32_t>(node->get_JoinIndex().mPosition))));
-  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(u"METHOD_TREE", MakeNodeMethod(node))));
+  // Over a join the column reads the whole row: an expression may read
+  // several of its tables, or give a value where its table has no record.
+  properties->Add(smart_ptr<I_Property>(new PropertyLong(
+      u"JOIN_COLUMN_INDEX", mJoin ? 0 : static_cast<int32_t>(node->get_JoinIndex().mPosition))));
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
+      u"METHOD_TREE", mJoin ? MakeJoinRowMethod(node, mJoinStorage) : MakeNodeMethod(node))));
   switch (type) {
     case kTypeString:
     case kTypeVarChar:

@@ -1110,6 +1110,11 @@ joined_table[bool asQuery] returns [bool pivot = false]
           {
               ## = makeTree(#j, {##, #right, #joinCondition, #n, #type});
               noJoin = false;
+              // The labels outlive the loop's turn: a JOIN without a kind,
+              // condition or NATURAL must not take the last one's.
+              #n = ANTLR_USE_NAMESPACE(antlr)nullAST;
+              #type = ANTLR_USE_NAMESPACE(antlr)nullAST;
+              #joinCondition = ANTLR_USE_NAMESPACE(antlr)nullAST;
           }
       | "pivot"^ pivot_clause "as"! simple_name { pivot = true; }
       )*

@@ -10,6 +10,7 @@
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/node_table_join.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -110,24 +111,37 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
   mReuseLookup = false;
-  // Joins, and the comma lists that become joins, come with the join table.
-  if (mFrom->get_Count() > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM with several tables");
+  mJoin = nullptr;
   if (mGroupBy || mHaving) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY and HAVING");
-  for (uint32_t i = 1; i <= mFrom->get_Count(); ++i)
-    if (Node_TableRef* item = mFrom->get_ItemAt(i).get()) item->PreprocessSql(environment);
+  uint32_t const count = mFrom->get_Count();
+  for (uint32_t i = 1; i <= count; ++i) {
+    Node_TableRef* item = mFrom->get_ItemAt(i).get();
+    if (!item) continue;
+    auto* join = dynamic_cast<Node_Table_Join*>(item);
+    // A written JOIN may not stand in a comma list.
+    if (join && count > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Mixed join-condition");
+    item->PreprocessSql(environment);
+    if (join) mJoin = smart_ptr<Node_Table_Join>(join);
+  }
 }
 
 void Node_TableExpr::PrepareWhere(SqlEnvironment& environment) {
   mCondition = nullptr;
-  if (!mWhere) return;
-  if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
-  if (mWhere->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
-  if (smart_ptr<I_ENode> replacement = mWhere->Preprocess(&environment)) mWhere = std::move(replacement);
+  if (mWhere) {
+    if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+    if (mWhere->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
+    if (smart_ptr<I_ENode> replacement = mWhere->Preprocess(&environment)) mWhere = std::move(replacement);
+  }
+  if (mFrom->get_Count() > 1) JoinFromList(environment, ExtractJoinConditions(environment));
+  if (mJoin && mWhere) PushWhereBelowJoin(environment);
 }
 
 void Node_TableExpr::ResetCachedResults() {
   if (mWhere) mWhere->Reset();
   if (mHaving) mHaving->Reset();
+  if (mJoinedCondition) mJoinedCondition->Reset();
+  for (smart_ptr<I_ENode> const& condition : mTableConditions)
+    if (condition) condition->Reset();
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
@@ -149,7 +163,8 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Aggregate functions over a table");
   if (mReuseLookup && RefreshUniqueLookup(environment, explain)) return;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  smart_ptr<Table_Indirect> table = BuildSingleSourceTable(environment, explain);
+  smart_ptr<Table_Indirect> table =
+      mJoin ? BuildJoinTable(environment, entry.get()) : BuildSingleSourceTable(environment, explain);
   if (entry) {
     entry->mRows = table ? table->get_RecordCount() : 0;
     entry->mHasRows = true;
@@ -163,7 +178,7 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
       new Cursor(environment.mSqlDatabase, smart_ptr<I_Table>(table.get()), environment.mCursorLocation,
                  environment.mLockType, environment.mCursorDirection, environment.mQueryText,
                  smart_ptr<Node_Explain>(explain)));
-  mReuseLookup = IsUniqueLookup(environment);
+  mReuseLookup = !mJoin && IsUniqueLookup(environment);
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&, Node_Explain* explain) {

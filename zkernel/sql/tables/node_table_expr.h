@@ -10,6 +10,13 @@
 // one planned condition and every run resolves it again, so the plan made at
 // the first run is kept for the statement's life.
 //
+// A FROM of several items, or one join chain, gives a join table instead
+// (node_table_expr_joins.cpp): a comma list becomes one join, its join
+// conditions taken from the top-level conjuncts of the WHERE and completed
+// from the links between the tables; the conjuncts of the WHERE that read
+// one table are resolved on that table (through its indexes) before the
+// join, and the rest is evaluated on the joined rows.
+//
 // A WHERE that is an equality on a unique field makes a lookup the same
 // environment may repeat cheaply: the next run refreshes the rows of the
 // cursor the environment still keeps, when nobody else holds that cursor,
@@ -18,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -34,6 +42,8 @@ class WhereCondition;
 namespace tqr::zsql {
 
 class Node_SelectList;
+class Node_JoinSpec;
+class Node_Table_Join;
 
 using TableRefArray = ArrayOfSmartPtrs<smart_ptr<Node_TableRef>>;
 
@@ -73,6 +83,17 @@ class Node_TableExpr final : public SqlNode {
   Node_TableExpr(Node_TableExpr const& other);
 
   Node_Table_NonJoin* get_SingleItem() const;
+
+  // ---- joins (node_table_expr_joins.cpp)
+  // The join conditions of a comma list's WHERE, taken out of it.
+  std::vector<smart_ptr<Node_JoinSpec>> ExtractJoinConditions(SqlEnvironment& environment);
+  // The comma list becomes one join over those and the tables' links.
+  void JoinFromList(SqlEnvironment& environment, std::vector<smart_ptr<Node_JoinSpec>> specs);
+  // Moves the conjuncts of the WHERE that read one table below the join.
+  void PushWhereBelowJoin(SqlEnvironment& environment);
+  smart_ptr<Table_Indirect> BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain);
+  // The records of each operand that its own conditions leave.
+  void ResolveTableConditions(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain);
   // The rows of the environment's cursor resolved again; false when that
@@ -82,6 +103,18 @@ class Node_TableExpr final : public SqlNode {
 
   // Shared with the resolvers of the result tables, which may outlive a run.
   std::shared_ptr<WhereCondition> mCondition;
+
+  // The FROM clause's join, when it is one.
+  smart_ptr<Node_Table_Join> mJoin;
+  // By statement-table position (index 0 unused): the WHERE's conjuncts on
+  // that table alone, and the planned conditions of each operand (made at
+  // the first run, kept for the statement's life).
+  std::vector<smart_ptr<I_ENode>> mTableConditions;
+  std::vector<std::unique_ptr<WhereCondition>> mOperandConditions;
+  bool mOperandConditionsMade = false;
+  // The WHERE with the join's residual condition, on joined rows.
+  smart_ptr<I_ENode> mJoinedCondition;
+  bool mJoinedConditionMade = false;
 };
 
 }  // namespace tqr::zsql

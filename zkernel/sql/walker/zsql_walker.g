@@ -14,6 +14,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zkernel/sql/tables/table_ref_builders.h"
+#include "zkernel/sql/tables/join_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/predicates/subquery/subquery_builders.h"
@@ -334,10 +335,29 @@ from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t;
     : #("from" ( "distinct" { distinct = true; } )? ( t=table_reference { r->AddItem(t); } )* )
     ;
 
+// #("join" left right clause? "natural"? kind?): a chain grows at
+// its end, one operand and one join clause per JOIN.
 table_reference returns [tqr::zsql::TableRefPtr r]
+    { TableRefPtr left, right; tqr::zsql::JoinSpecPtr spec; bool natural = false; int32_t kind = 3; }
     : r=non_join_table
-    | "join" { NotWalkedYet("Joins"); }
+    | #("join" left=table_reference right=table_reference
+        ( spec=join_clause )?
+        ( "natural" { natural = true; } )?
+        ( "left" { kind = 0; } | "right" { kind = 1; } | "full" { kind = 2; } | "inner" { kind = 3; } | "cross" { kind = 4; } )?
+      )
+        { r = tqr::zsql::CreateNode_Table_Join(left, right, spec, natural, kind); }
     | "pivot" { NotWalkedYet("PIVOT"); }
+    ;
+
+// USING (columns), ON a link name with its direction, or ON a condition.
+join_clause returns [tqr::zsql::JoinSpecPtr r] { ColumnNameListPtr c; ENodePtr e; std::string n; int32_t d = 0; }
+    : #("using" c=column_name_list) { r = tqr::zsql::CreateJoinSpec_Using(c); }
+    | #("on"
+        ( n=identifier ( "ParentDirection" { d = 1; } | "ChildDirection" { d = -1; } )?
+            { r = tqr::zsql::CreateJoinSpec_OnLink(n, d); }
+        | e=search_condition { r = tqr::zsql::CreateJoinSpec_On(e); }
+        )
+      )
     ;
 
 // A named table (its alias beside the name, or inside the DOT of a

@@ -174,7 +174,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"commit; drop table t", "refused DROP TABLE"},
       // The query terms and clauses without nodes yet.
       {"select 1 from t group by a", "refused GROUP BY"},
-      {"select 1 from a join b on a.x = b.y", "refused Joins"},
       {"select 1 from f(1)", "refused Table functions"},
       {"select 1 union select 2", "refused UNION"},
       {"link l", "refused LINK"},

@@ -1,0 +1,280 @@
+// The join algorithms against each other: every join case over random data
+// gives the same rows by nested loops, by index merge and by the algorithm
+// the sizes choose, and the rows of a plain equality join and its LEFT form
+// are the ones a loop over the data finds. The merge does run where a link
+// allows it (its EXPLAIN step says so).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/linked_tables.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/sql/joins/pair_joiner.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/values/sql/query_result.h"
+
+namespace tqr::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Forces one algorithm for the scope.
+class StJoinAlgorithm {
+ public:
+  explicit StJoinAlgorithm(EJoinAlgorithm algorithm) : mSaved(gJoinAlgorithm.exchange(algorithm)) {}
+  ~StJoinAlgorithm() { gJoinAlgorithm = mSaved; }
+
+ private:
+  EJoinAlgorithm mSaved;
+};
+
+class JoinAlgorithms : public SqlSessionTest {
+ protected:
+  void SetUp() override {
+    mSql->SqlExecute(String(u"CREATE TABLE a (id LONG UNIQUE INDEXED, v LONG)"));
+    mSql->SqlExecute(String(u"CREATE TABLE b (aid LONG INDEXED, w LONG)"));
+    mSql->SqlExecute(String(u"CREATE TABLE c (k LONG INDEXED, z LONG)"));
+    smart_ptr<I_Table> a(Kernel().FindTable(String(u"a")));
+    auto* b = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(u"b")));
+    // b.p points at a record of a: the link "toA".
+    smart_ptr<I_PropertyContainer> target(new PropertyContainer());
+    target->Add(smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(a.get()))));
+    target->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"toA"))));
+    b->CreateField(String(u"p"), kTypeObjectPtr, kFieldFlagNullable | kFieldFlagIndexed, target);
+    auto fieldEx = [&](char16_t const* table, char16_t const* name) {
+      auto* t = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(table)));
+      return dynamic_cast<I_FieldEx*>(t->get_FieldByName(String(name)).get());
+    };
+    CreateKeyLink(Kernel(), fieldEx(u"a", u"id"), fieldEx(u"b", u"aid"));
+
+    std::mt19937 random(20261229);
+    auto value = [&](int top) { return std::to_string(std::uniform_int_distribution<int>(0, top)(random)); };
+    auto orNull = [&](int top) { return random() % 6 == 0 ? std::string("NULL") : value(top); };
+    for (int id = 1; id <= 30; ++id) {
+      mA.push_back({id, 0});
+      Insert("INSERT INTO a VALUES (" + std::to_string(id) + ", " + orNull(4) + ")");
+    }
+    for (int i = 1; i <= 45; ++i) {
+      std::string const aid = orNull(36);
+      mB.push_back({aid == "NULL" ? 0 : std::stoi(aid), i});
+      // Pointers name a record of a, or none.
+      Insert("INSERT INTO b (aid, w, p) VALUES (" + aid + ", " + std::to_string(i) + ", " +
+             (random() % 4 == 0 ? std::string("NULL") : std::to_string(1 + random() % 30)) + ")");
+    }
+    for (int i = 1; i <= 12; ++i)
+      Insert("INSERT INTO c VALUES (" + orNull(50) + ", " + std::to_string(i) + ")");
+  }
+
+  void Insert(std::string const& text) const { mSql->SqlExecute(String(text.c_str())); }
+
+  // The rows as texts, sorted; `explain` receives the statement's EXPLAIN.
+  Rows Run(std::string const& query, std::string* explain = nullptr) const {
+    smart_ptr<zsql::QueryResult> result =
+        mSql->SqlQueryEx(String(query.c_str()), zsql::kQueryOption_Tunes, zsql::kCursor_Server,
+                         zsql::kLock_NoLocks, zsql::kDirection_Random, nullptr);
+    if (explain) {
+      explain->clear();
+      for (uint32_t i = 1; result->get_Tunes() && i <= result->get_Tunes()->get_Count(); ++i)
+        *explain += result->get_Tunes()->get_ItemAt(i).getBufferUtf8();
+    }
+    Rows rows;
+    smart_ptr<zsql::I_Cursor> cursor = result->get_AsCursor();
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t f = 1; f <= cursor->get_FieldCount(); ++f) {
+        smart_ptr<I_Value> v = cursor->get_Field(f)->get_Value();
+        row += v->get_IsNull() ? std::string("NULL") : std::string(v->get_String().getBufferUtf8());
+        row += "|";
+      }
+      rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  struct RowA {
+    int id, unused;
+  };
+  struct RowB {
+    int aid, w;  // aid 0: NULL
+  };
+  std::vector<RowA> mA;
+  std::vector<RowB> mB;
+};
+
+TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
+  char const* const queries[] = {
+      "SELECT a.id, b.w FROM a JOIN b ON a.id = b.aid",
+      "SELECT a.id, b.w FROM a LEFT JOIN b ON a.id = b.aid",
+      "SELECT a.id, b.w FROM a RIGHT JOIN b ON a.id = b.aid",
+      "SELECT a.id, b.w FROM a FULL JOIN b ON b.aid = a.id",
+      "SELECT a.id, b.w FROM b LEFT JOIN a ON a.id = b.aid",
+      "SELECT a.id, b.w FROM a JOIN b ON a.id = b.aid AND a.v = 2",
+      "SELECT a.id, b.w FROM a LEFT JOIN b ON a.id = b.aid AND b.w > 20",
+      "SELECT a.id, b.w FROM a LEFT JOIN b ON a.id = b.aid AND a.v > 1",
+      "SELECT a.id, b.w FROM a JOIN b ON fk",
+      "SELECT a.id, b.w FROM a LEFT JOIN b ON fk",
+      "SELECT a.id, b.w FROM a JOIN b ON toA",
+      "SELECT a.id, b.w FROM a LEFT JOIN b ON toA",
+      "SELECT a.id, b.w FROM b LEFT JOIN a ON toA",
+      "SELECT a.id, b.w FROM a FULL JOIN b ON toA",
+      "SELECT a.id, b.w FROM a, b WHERE a.id = b.aid AND a.v > 1",
+      "SELECT a.id, b.w FROM a, b WHERE a.id *= b.aid",
+      "SELECT a.id, b.w FROM a, b WHERE b.aid *=* a.id",
+      "SELECT x.w, y.w FROM b x JOIN b y ON x.aid = y.aid",
+      "SELECT x.w, y.w FROM b x, b y WHERE x.aid = y.aid AND x.w < y.w",
+      "SELECT a.id, b.w FROM a CROSS JOIN b WHERE a.v = 1 AND b.w < 10",
+      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid LEFT JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid RIGHT JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM c JOIN b ON c.k = b.w JOIN a ON toA",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE a.id = b.aid AND b.w = c.k AND a.v < 3",
+      "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid FULL JOIN c ON c.k = b.w",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
+  };
+  for (char const* query : queries) {
+    SCOPED_TRACE(query);
+    Rows nested, merged, chosen;
+    {
+      StJoinAlgorithm forced(EJoinAlgorithm::kNestedLoops);
+      nested = Run(query);
+    }
+    {
+      StJoinAlgorithm forced(EJoinAlgorithm::kIndexMerge);
+      merged = Run(query);
+    }
+    chosen = Run(query);
+    EXPECT_FALSE(nested.empty());
+    EXPECT_EQ(merged, nested);
+    EXPECT_EQ(chosen, nested);
+  }
+}
+
+TEST_F(JoinAlgorithms, AnEqualityJoinFindsWhatALoopOverTheDataFinds) {
+  Rows inner, left;
+  for (RowA const& a : mA) {
+    bool matched = false;
+    for (RowB const& b : mB)
+      if (b.aid == a.id) {
+        inner.push_back(std::to_string(a.id) + "|" + std::to_string(b.w) + "|");
+        matched = true;
+      }
+    left.push_back(std::to_string(a.id) + "|NULL|");
+    if (matched) left.pop_back();
+  }
+  for (std::string const& row : inner) left.push_back(row);
+  std::sort(inner.begin(), inner.end());
+  std::sort(left.begin(), left.end());
+  for (EJoinAlgorithm algorithm : {EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kIndexMerge}) {
+    SCOPED_TRACE(static_cast<int>(algorithm));
+    StJoinAlgorithm forced(algorithm);
+    EXPECT_EQ(Run("SELECT a.id, b.w FROM a JOIN b ON a.id = b.aid"), inner);
+    EXPECT_EQ(Run("SELECT a.id, b.w FROM a LEFT JOIN b ON a.id = b.aid"), left);
+    EXPECT_EQ(Run("SELECT a.id, b.w FROM a, b WHERE a.id = b.aid"), inner);
+  }
+}
+
+TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
+  struct Case {
+    char const* query;
+    char const* step;
+  };
+  Case const cases[] = {
+      {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)"},
+      {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)"},
+      // A self-join and a temporary link run as nested loops.
+      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)"},
+      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)"},
+  };
+  // A key walk that holds no key (every value NULL) NULL-extends the
+  // preserved side all the same.
+  mSql->SqlExecute(String(u"CREATE TABLE e (aid LONG INDEXED)"));
+  mSql->SqlExecute(String(u"INSERT INTO e VALUES (NULL), (NULL)"));
+  auto* a = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(u"a")));
+  auto* e = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(u"e")));
+  smart_ptr<I_PropertyContainer> onValues = Create_Link_On_Value_Properties(
+      smart_ptr<I_Unknown>(a->get_FieldByName(String(u"id")).get()),
+      smart_ptr<I_Unknown>(e->get_FieldByName(String(u"aid")).get()), kOnDelete_SetNull, kOnUpdate_Restrict);
+  Kernel().CreateLink(String(u"toE"), kLink_RdbLink,
+                      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(onValues.get())), false,
+                      1);
+  StJoinAlgorithm forced(EJoinAlgorithm::kIndexMerge);
+  std::string merged;
+  EXPECT_EQ(Run("SELECT a.id, e.aid FROM a LEFT JOIN e ON a.id = e.aid", &merged).size(), mA.size());
+  EXPECT_NE(merged.find("(Sort Merge)"), std::string::npos) << merged;
+  EXPECT_EQ(Run("SELECT a.id, e.aid FROM a RIGHT JOIN e ON a.id = e.aid").size(), 2u);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::string explain;
+    Run(c.query, &explain);
+    EXPECT_NE(explain.find(c.step), std::string::npos) << explain;
+    EXPECT_NE(explain.find("JOIN algorithm"), std::string::npos) << explain;
+  }
+}
+
+// A JOIN on a link by name, or on the only link between the two tables.
+TEST_F(JoinAlgorithms, AJoinOnALinkFindsItsTablesAndRefusesWhatItCannotJoin) {
+  Rows const byValues = Run("SELECT a.id, b.w FROM a JOIN b ON a.id = b.aid");
+  EXPECT_EQ(Run("SELECT a.id, b.w FROM a JOIN b ON fk"), byValues);
+  EXPECT_EQ(Run("SELECT a.id, b.w FROM b JOIN a ON fk"), byValues) << "the link's tables in the other order";
+  EXPECT_EQ(Run("SELECT a.id, b.w FROM c JOIN a ON a.v = c.z JOIN b ON fk WHERE c.z = c.z").size(),
+            Run("SELECT a.id, b.w, c.z FROM c JOIN a ON a.v = c.z JOIN b ON a.id = b.aid").size())
+      << "the left side is found among the tables before";
+  struct Case {
+    char const* query;
+    uint32_t code;
+  };
+  Case const refused[] = {
+      {"SELECT * FROM a JOIN b ON nosuch", ERR_LINK_NOT_FOUND},
+      {"SELECT * FROM a JOIN c ON fk", ERR_LINK_WRONG_TABLE},
+      {"SELECT * FROM c JOIN b ON fk", ERR_LINK_TABLES_NOT_LINKED},
+      // Two links join a and b: which one is meant is not said.
+      {"SELECT * FROM a JOIN b", ERR_LINK_LINKS_AMBIGUITY},
+      {"SELECT * FROM a JOIN c", ERR_LINK_TABLES_NOT_LINKED},
+      {"SELECT * FROM a, b", ERR_LINK_LINKS_AMBIGUITY},
+      {"SELECT * FROM a JOIN b ON fk TO ParentDirection", ERR_SQL_SEMANTIC_ERROR},
+      {"SELECT * FROM a CROSS JOIN b ON a.id = b.aid", ERR_COMMAND_NOT_ALLOWED},
+      {"SELECT * FROM a JOIN b ON a.id = b.aid JOIN c ON a.id = b.w", ERR_SQL_SEMANTIC_ERROR},
+  };
+  for (Case const& c : refused) {
+    SCOPED_TRACE(c.query);
+    try {
+      Run(c.query);
+      ADD_FAILURE() << "no error";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), c.code) << error.get_ErrorString().getBufferUtf8();
+    }
+  }
+}
+
+// Tables a, b, c with an index on c.k: the WHERE on c is resolved through
+// the index before the join, and the rows are those of the join.
+TEST_F(JoinAlgorithms, AConditionOnOneTableOfAChainUsesItsIndex) {
+  mSql->SqlExecute(String(u"CREATE TABLE a2 (id LONG, k LONG)"));
+  mSql->SqlExecute(String(u"CREATE TABLE b2 (aid LONG, k LONG)"));
+  mSql->SqlExecute(String(u"CREATE TABLE c2 (k LONG, z VARCHAR(4))"));
+  mSql->SqlExecute(String(u"CREATE INDEX ck ON c2 (k)"));
+  mSql->SqlExecute(String(u"INSERT INTO a2 VALUES (1, 0), (2, 0), (3, 0)"));
+  mSql->SqlExecute(String(u"INSERT INTO b2 VALUES (1, 5), (2, 5), (2, 6), (3, 7), (9, 5)"));
+  mSql->SqlExecute(String(u"INSERT INTO c2 VALUES (5, 'x'), (6, 'y'), (5, 'z'), (8, 'w')"));
+  std::string explain;
+  Rows const rows = Run(
+      "SELECT a2.id, c2.z FROM a2 JOIN b2 ON a2.id = b2.aid JOIN c2 ON c2.k = b2.k WHERE c2.k = 5", &explain);
+  EXPECT_EQ(rows, (Rows{"1|x|", "1|z|", "2|x|", "2|z|"}));
+  EXPECT_NE(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+  EXPECT_NE(explain.find("Build JoinTable"), std::string::npos) << explain;
+  // The same rows without the index.
+  mSql->SqlExecute(String(u"DROP INDEX ck ON c2"));
+  EXPECT_EQ(Run("SELECT a2.id, c2.z FROM a2 JOIN b2 ON a2.id = b2.aid JOIN c2 ON c2.k = b2.k WHERE c2.k = 5",
+                &explain),
+            rows);
+  EXPECT_EQ(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+}
+
+}  // namespace
+}  // namespace tqr::test

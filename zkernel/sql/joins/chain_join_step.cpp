@@ -1,0 +1,108 @@
+#include "zkernel/sql/joins/chain_join_step.h"
+
+#include <vector>
+
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+
+namespace {
+
+// Calls `each` with every record linked to `known` that the new side's rows
+// hold; answers whether there was one.
+template <class Each>
+bool ForEachLinked(JoinPair const& pair, uint32_t known, Each each) {
+  I_LinkEx* link = LinkExOf(pair.mLink.get());
+  smart_ptr<I_RowSet> const& rows = pair.mSecond.mRecords;
+  if (!link || known == 0 || !rows) return false;
+  smart_ptr<I_RowSet> linked =
+      link->FindLinked(known, pair.mFirst.mTable.get(), pair.mSecond.mTable.get(), pair.mDirection);
+  smart_ptr<I_SetIterator> walk = linked ? linked->MakeNewIterator() : nullptr;
+  bool any = false;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (rows->Include(**walk)) {
+        each(**walk);
+        any = true;
+      }
+  return any;
+}
+
+JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
+  uint32_t const width = previous.mRows->get_TableCount();
+  JoinRows result{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(width)), previous.mAliases};
+  uint32_t const known = previous.ColumnOf(pair.mFirst.mAlias.get());
+  uint32_t const other = previous.ColumnOf(pair.mSecond.mAlias.get());
+  I_LinkEx* link = LinkExOf(pair.mLink.get());
+  if (known == 0 || other == 0 || !link) return result;
+  std::vector<uint32_t> row(width);
+  uint32_t const count = previous.mRows->get_RecordCount();
+  for (uint32_t r = 0; r < count; ++r) {
+    for (uint32_t c = 0; c < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
+    uint32_t const a = row[known - 1], b = row[other - 1];
+    if (a == 0 || b == 0) continue;
+    smart_ptr<I_RowSet> linked =
+        link->FindLinked(a, pair.mFirst.mTable.get(), pair.mSecond.mTable.get(), pair.mDirection);
+    if (linked && linked->Include(b)) result.mRows->AppendRow(row.data());
+  }
+  return result;
+}
+
+}  // namespace
+
+JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  uint32_t const consumed = previous.mRows->get_RecordCount();
+  if (pair.mType == kJoin_Filter) {
+    JoinRows result = RunFilter(previous, pair);
+    FinishJoinEntry(entry.get(), pair.BuildExplainString(), consumed);
+    return result;
+  }
+  uint32_t const width = previous.mRows->get_TableCount() + 1;
+  JoinRows result{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(width)), previous.mAliases};
+  result.mAliases.push_back(pair.mSecond.mAlias);
+  uint32_t const known = previous.ColumnOf(pair.mFirst.mAlias.get());
+  if (known == 0) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, u"a join step whose known side is not joined yet");
+  EJoinType const type = pair.mType;
+  bool const keepRows = type == kJoin_LeftOuter || type == kJoin_FullOuter;
+  bool const keepNew = type == kJoin_RightOuter || type == kJoin_FullOuter;
+  std::vector<uint32_t> row(width, 0);
+  RecordMarks matched;
+  smart_ptr<I_RowSet> const& newRows = pair.mSecond.mRecords;
+  auto appendWith = [&](uint32_t s) {
+    row[width - 1] = s;
+    result.mRows->AppendRow(row.data());
+  };
+  for (uint32_t r = 0; r < consumed; ++r) {
+    for (uint32_t c = 0; c + 1 < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
+    if (type == kJoin_Cross) {
+      smart_ptr<I_SetIterator> walk = newRows ? newRows->MakeNewIterator() : nullptr;
+      if (walk)
+        for (bool more = walk->First(); more; more = walk->Next()) appendWith(**walk);
+      continue;
+    }
+    bool const any = ForEachLinked(pair, row[known - 1], [&](uint32_t s) {
+      appendWith(s);
+      matched.Mark(s);
+    });
+    if (!any && keepRows) appendWith(0);
+  }
+  if (keepNew) {
+    std::fill(row.begin(), row.end(), 0);
+    smart_ptr<I_SetIterator> walk = newRows ? newRows->MakeNewIterator() : nullptr;
+    if (walk)
+      for (bool more = walk->First(); more; more = walk->Next())
+        if (!matched.Has(**walk)) appendWith(**walk);
+    for (uint32_t s : ExcludedByRestriction(pair.mSecond)) appendWith(s);
+  }
+  if (IsOuterJoin(type)) {
+    if (pair.mFirst.mAlias) MarkJoined(*pair.mFirst.mAlias);
+    if (pair.mSecond.mAlias) MarkJoined(*pair.mSecond.mAlias);
+  }
+  String text = pair.BuildExplainString();
+  if (type == kJoin_Inner) text += u"(Nested Loops)";
+  FinishJoinEntry(entry.get(), text, consumed);
+  return result;
+}
+
+}  // namespace tqr

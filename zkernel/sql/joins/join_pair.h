@@ -1,0 +1,72 @@
+// The steps a join of several tables is handed to the kernel as. Each step
+// names two operands (an alias with the records of its table that take
+// part), the link whose linked records make a match (none for a cross
+// join), the kind of join and, for a link from a table to itself, the way
+// the link is followed.
+//
+// The join code keeps two marks on an alias (TableOrAlias): its attached
+// node is the alias's own restriction (the part of an ON condition that
+// reads that alias alone, attached by the SQL layer), and a non-zero
+// position marks it as joined once an outer step has consumed it, so that
+// the records its restriction removed are added back once only. Building a
+// JoinOperand clears the mark.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+
+enum EJoinType : int32_t {
+  kJoin_LeftOuter = 0,
+  kJoin_RightOuter = 1,
+  kJoin_FullOuter = 2,
+  kJoin_Inner = 3,
+  kJoin_Cross = 4,
+  // Both operands are already joined: the link only removes rows.
+  kJoin_Filter = 5,
+};
+
+bool IsOuterJoin(EJoinType type);
+// LEFT and RIGHT exchanged, the other kinds as they are.
+EJoinType MirrorJoinType(EJoinType type);
+ERecursionDirection FlipDirection(ERecursionDirection direction);
+
+// The marks described above.
+bool IsMarkedJoined(TableOrAlias const& alias);
+void MarkJoined(TableOrAlias& alias);
+bool HasRestriction(TableOrAlias const& alias);
+
+struct JoinPair {
+  JoinPair(JoinOperand first, JoinOperand second, smart_ptr<I_Link> link, EJoinType type,
+           ERecursionDirection direction);
+  // A copy of `other` of the given type; with keepOrder false the operands
+  // change places (the caller flips what else must change).
+  JoinPair(JoinPair const& other, bool keepOrder, EJoinType type);
+  JoinPair(JoinPair&&) noexcept = default;
+  JoinPair& operator=(JoinPair&&) noexcept = default;
+
+  // The operands exchanged, the direction flipped, LEFT and RIGHT mirrored.
+  void Exchange();
+
+  // "[a] INNER JOIN [b] ON [link]": the alias names (the table's name for an
+  // alias without one), the kind, the link's name when there is a link.
+  String BuildExplainString() const;
+
+  JoinOperand mFirst;
+  JoinOperand mSecond;
+  smart_ptr<I_Link> mLink;
+  EJoinType mType;
+  bool mPlaced = false;
+  ERecursionDirection mDirection;
+};
+
+using JoinPairs = std::vector<JoinPair>;
+
+}  // namespace tqr

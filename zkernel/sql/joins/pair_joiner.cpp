@@ -1,0 +1,292 @@
+#include "zkernel/sql/joins/pair_joiner.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/catalog/links/link2ex_imp.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/joins/join_rows.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/system/clocks.h"
+
+namespace tqr {
+
+std::atomic<EJoinAlgorithm> gJoinAlgorithm{EJoinAlgorithm::kChoose};
+
+namespace {
+
+uint32_t CountOf(smart_ptr<I_RowSet> const& rows) {
+  return rows ? rows->get_Count() : 0;
+}
+
+bool IsNumericKey(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeMedium:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeRecID:
+    case kTypeObjectPtr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One side of a merge: the side's records in key order with their keys. A
+// walk with an index behind it yields the index's entries; a walk without
+// one (the records' own ids are the keys) yields the side's rows in order.
+class KeyStream {
+ public:
+  KeyStream(smart_ptr<I_IndexIterator> walk, smart_ptr<I_RowSet> rows, smart_ptr<I_Value> recordKey)
+      : mWalk(std::move(walk)), mRows(std::move(rows)) {
+    if (mWalk && mWalk->get_Index()) {
+      mKey = mWalk->get_Value()->Clone(false);
+      mRecord = mWalk->First();
+    } else {
+      mByRecords = true;
+      mKey = std::move(recordKey);
+      mRowWalk = mRows ? mRows->MakeNewIterator() : nullptr;
+      mRecord = mRowWalk && mRowWalk->First() ? **mRowWalk : 0;
+    }
+    Settle();
+  }
+
+  bool get_Valid() const { return mRecord != 0; }
+  uint32_t get_Record() const { return mRecord; }
+  I_Value const& get_Key() const { return *mKey; }
+  void Next() {
+    if (mByRecords)
+      mRecord = mRowWalk->Next() ? **mRowWalk : 0;
+    else
+      mRecord = mWalk->Next(nullptr);
+    Settle();
+  }
+
+ private:
+  // Skips entries whose record is not in the rows and entries with a NULL
+  // key (a NULL is linked to nothing); loads the key of the entry reached.
+  void Settle() {
+    for (; mRecord != 0; mRecord = mWalk->Next(nullptr)) {
+      if (mByRecords) {
+        mKey->put_ULong(mRecord);
+        return;
+      }
+      if (!mRows || !mRows->Include(mRecord)) continue;
+      mWalk->ReadValue(*mKey);
+      if (!mKey->get_IsNull()) return;
+    }
+  }
+
+  smart_ptr<I_IndexIterator> mWalk;
+  smart_ptr<I_RowSet> mRows;
+  smart_ptr<I_SetIterator> mRowWalk;
+  smart_ptr<I_Value> mKey;
+  uint32_t mRecord = 0;
+  bool mByRecords = false;
+};
+
+}  // namespace
+
+PairJoiner::PairJoiner(JoinPair& pair) : mPair(pair) {}
+
+void PairJoiner::Prepare() {
+  mResult = smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(2));
+  if (CountOf(mPair.mFirst.mRecords) > CountOf(mPair.mSecond.mRecords)) {
+    mPair.Exchange();
+    mSwapped = true;
+  }
+}
+
+void PairJoiner::Append(uint32_t left, uint32_t right) {
+  if (mSwapped)
+    mResult->AppendPair(right, left);
+  else
+    mResult->AppendPair(left, right);
+}
+
+JoinRows PairJoiner::Run(Node_Explain* explain) {
+  Prepare();
+  smart_ptr<I_RowSet> const& left = mPair.mFirst.mRecords;
+  smart_ptr<I_RowSet> const& right = mPair.mSecond.mRecords;
+  EJoinType const type = mPair.mType;
+  if (type == kJoin_Cross) {
+    CrossJoin(explain);
+  } else if (type == kJoin_Inner || IsOuterJoin(type)) {
+    if (left && right) {
+      bool merged = ChooseAlgorithm() == 2 && IndexMerge(explain);
+      if (!merged) NestedLoops(explain);
+    } else if (left && PreservesLeft()) {
+      EveryRecordWithNull(true);
+    } else if (right && PreservesRight()) {
+      EveryRecordWithNull(false);
+    }
+    if (PreservesLeft()) ExcludedRecords(true);
+    if (PreservesRight()) ExcludedRecords(false);
+  }
+  if (IsOuterJoin(type)) {
+    if (mPair.mFirst.mAlias) MarkJoined(*mPair.mFirst.mAlias);
+    if (mPair.mSecond.mAlias) MarkJoined(*mPair.mSecond.mAlias);
+  }
+  JoinOperand const& callerFirst = mSwapped ? mPair.mSecond : mPair.mFirst;
+  JoinOperand const& callerSecond = mSwapped ? mPair.mFirst : mPair.mSecond;
+  return JoinRows{mResult, {callerFirst.mAlias, callerSecond.mAlias}};
+}
+
+int32_t PairJoiner::ChooseAlgorithm() {
+  EJoinAlgorithm const forced = gJoinAlgorithm.load();
+  if (forced == EJoinAlgorithm::kNestedLoops) return 1;
+  auto* two = dynamic_cast<Link2Ex_Imp*>(mPair.mLink.get());
+  if (!two || mPair.mFirst.mTable.get() == mPair.mSecond.mTable.get()) return 1;
+  ELinkKind const kind = two->get_Kind();
+  if (kind != kLink_ObjectPtr && kind != kLink_RdbLink) return 1;
+  mLeftKey = two->MakeLinkIterator(mPair.mFirst.mTable.get(), 1);
+  mRightKey = two->MakeLinkIterator(mPair.mSecond.mTable.get(), 2);
+  if (!mLeftKey || !mRightKey) return 1;
+  // A merge compares keys as numbers; both walks must yield them.
+  if (!IsNumericKey(mLeftKey->get_Value()->get_Type()) || !IsNumericKey(mRightKey->get_Value()->get_Type()))
+    return 1;
+  if (!mLeftKey->get_Index() && !mRightKey->get_Index()) return 1;
+  if (forced == EJoinAlgorithm::kIndexMerge) return 2;
+  uint32_t const leftCount = CountOf(mPair.mFirst.mRecords);
+  if (Index_Imp* index = mLeftKey->get_Index()) {
+    // One seek per left record against one walk over the index.
+    return leftCount < index->get_RecordCount() ? 1 : 2;
+  }
+  // The left records' own ids are their keys: a seek costs about log2 of
+  // the right index's size.
+  if (kind != kLink_ObjectPtr) return 2;
+  Index_Imp* right = mRightKey->get_Index();
+  uint32_t const n = right ? right->get_RecordCount() : 0;
+  if (n == 0) return 1;
+  static double const kLn2 = std::log(2.0);
+  auto const s = static_cast<uint32_t>(std::log(static_cast<double>(n)) / kLn2 + 1.0);
+  return n / s < leftCount ? 2 : 1;
+}
+
+void PairJoiner::NestedLoops(Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  I_LinkEx* link = LinkExOf(mPair.mLink.get());
+  smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
+  smart_ptr<I_RowSet> const& rightRows = mPair.mSecond.mRecords;
+  RecordMarks matched;
+  smart_ptr<I_SetIterator> walk = leftRows->MakeNewIterator();
+  if (link && walk) {
+    for (bool more = walk->First(); more; more = walk->Next()) {
+      uint32_t const r = **walk;
+      smart_ptr<I_RowSet> linked =
+          link->FindLinked(r, mPair.mFirst.mTable.get(), mPair.mSecond.mTable.get(), mPair.mDirection);
+      bool any = false;
+      smart_ptr<I_SetIterator> each = linked ? linked->MakeNewIterator() : nullptr;
+      if (each)
+        for (bool next = each->First(); next; next = each->Next()) {
+          uint32_t const s = **each;
+          if (!rightRows->Include(s)) continue;
+          Append(r, s);
+          matched.Mark(s);
+          any = true;
+        }
+      if (!any && PreservesLeft()) Append(r, 0);
+    }
+  }
+  if (PreservesRight()) {
+    smart_ptr<I_SetIterator> rights = rightRows->MakeNewIterator();
+    if (rights)
+      for (bool more = rights->First(); more; more = rights->Next())
+        if (!matched.Has(**rights)) Append(0, **rights);
+  }
+  FinishJoinEntry(entry.get(), mPair.BuildExplainString() + String(u"(Nested Loops)"),
+                  mResult->get_RecordCount());
+}
+
+bool PairJoiner::IndexMerge(Node_Explain* explain) {
+  if (!mLeftKey || !mRightKey) return false;
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
+  smart_ptr<I_RowSet> const& rightRows = mPair.mSecond.mRecords;
+  // Keys compare in the right walk's type, or the left's when the right
+  // side is walked by its records.
+  bool const rightByRecords = !mRightKey->get_Index();
+  smart_ptr<I_Value> common = (rightByRecords ? mLeftKey : mRightKey)->get_Value()->Clone(false);
+  KeyStream left(mLeftKey, leftRows, common->Clone(false));
+  KeyStream right(mRightKey, rightRows, common->Clone(false));
+  smart_ptr<I_Value> leftKey = common->Clone(false);
+  smart_ptr<I_Value> runKey = common->Clone(false);
+  RecordMarks leftMatched, rightMatched;
+  std::vector<uint32_t> run;
+  while (left.get_Valid() && right.get_Valid()) {
+    leftKey->Assign(left.get_Key());
+    int const order = leftKey->Compare(right.get_Key());
+    if (order < 0) {
+      left.Next();
+      continue;
+    }
+    if (order > 0) {
+      right.Next();
+      continue;
+    }
+    // The run of right records of this key, paired with every left record
+    // of the same key.
+    runKey->Assign(right.get_Key());
+    run.clear();
+    while (right.get_Valid() && runKey->Compare(right.get_Key()) == 0) {
+      run.push_back(right.get_Record());
+      right.Next();
+    }
+    while (left.get_Valid()) {
+      leftKey->Assign(left.get_Key());
+      if (leftKey->Compare(*runKey) != 0) break;
+      for (uint32_t s : run) {
+        Append(left.get_Record(), s);
+        rightMatched.Mark(s);
+      }
+      leftMatched.Mark(left.get_Record());
+      left.Next();
+    }
+  }
+  // Preserved records without a match, also those no key walk holds.
+  auto extend = [&](smart_ptr<I_RowSet> const& rows, RecordMarks const& marks, bool leftSide) {
+    smart_ptr<I_SetIterator> walk = rows->MakeNewIterator();
+    if (!walk) return;
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (!marks.Has(**walk)) leftSide ? Append(**walk, 0) : Append(0, **walk);
+  };
+  if (PreservesLeft()) extend(leftRows, leftMatched, true);
+  if (PreservesRight()) extend(rightRows, rightMatched, false);
+  FinishJoinEntry(entry.get(), mPair.BuildExplainString() + String(u"(Sort Merge)"),
+                  mResult->get_RecordCount());
+  return true;
+}
+
+void PairJoiner::CrossJoin(Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
+  smart_ptr<I_RowSet> const& rightRows = mPair.mSecond.mRecords;
+  smart_ptr<I_SetIterator> lefts = leftRows ? leftRows->MakeNewIterator() : nullptr;
+  smart_ptr<I_SetIterator> rights = rightRows ? rightRows->MakeNewIterator() : nullptr;
+  if (lefts && rights)
+    for (bool more = lefts->First(); more; more = lefts->Next())
+      for (bool next = rights->First(); next; next = rights->Next()) Append(**lefts, **rights);
+  FinishJoinEntry(entry.get(), mPair.BuildExplainString(), mResult->get_RecordCount());
+}
+
+void PairJoiner::EveryRecordWithNull(bool leftSide) {
+  smart_ptr<I_RowSet> const& rows = leftSide ? mPair.mFirst.mRecords : mPair.mSecond.mRecords;
+  smart_ptr<I_SetIterator> walk = rows ? rows->MakeNewIterator() : nullptr;
+  if (!walk) return;
+  for (bool more = walk->First(); more; more = walk->Next()) leftSide ? Append(**walk, 0) : Append(0, **walk);
+}
+
+void PairJoiner::ExcludedRecords(bool leftSide) {
+  JoinOperand const& operand = leftSide ? mPair.mFirst : mPair.mSecond;
+  for (uint32_t r : ExcludedByRestriction(operand)) leftSide ? Append(r, 0) : Append(0, r);
+}
+
+}  // namespace tqr

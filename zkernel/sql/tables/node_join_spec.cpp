@@ -1,0 +1,462 @@
+#include "zkernel/sql/tables/node_join_spec.h"
+
+#include <utility>
+
+#include "zkernel/catalog/value_links/link_on_values.h"
+#include "zkernel/catalog/value_links/link_on_values_2.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/logic/connectives.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+PredicateKind JoinPredicateKind(I_ENode* node) {
+  auto* predicate = dynamic_cast<ENode_Pred*>(node);
+  return predicate ? predicate->GetPredicateKind() : kPred_None;
+}
+
+ENode_Field* JoinFieldArg(I_ENode* node, uint32_t position) {
+  return dynamic_cast<ENode_Field*>(node ? node->get_Arg(position) : nullptr);
+}
+
+uint32_t JoinFieldPosition(ENode_Field const* field) {
+  JoinIndex const index = field ? field->get_JoinIndex() : JoinIndex{};
+  return index.mKind == JoinIndex::kOneTable ? index.mPosition : 0;
+}
+
+// The conjuncts of a condition: an AND's arguments, else the condition.
+std::vector<smart_ptr<I_ENode>> JoinConjuncts(smart_ptr<I_ENode> const& condition) {
+  std::vector<smart_ptr<I_ENode>> items;
+  if (!condition) return items;
+  if (JoinPredicateKind(condition.get()) == kPred_And) {
+    for (uint32_t i = 1; i <= condition->get_ArgCount(); ++i)
+      items.push_back(smart_ptr<I_ENode>(condition->get_Arg(i)));
+  } else {
+    items.push_back(condition);
+  }
+  return items;
+}
+
+smart_ptr<I_ENode> JoinConjunction(std::vector<smart_ptr<I_ENode>> const& items) {
+  if (items.empty()) return nullptr;
+  if (items.size() == 1) return items[0];
+  smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(static_cast<uint32_t>(items.size())));
+  for (smart_ptr<I_ENode> const& item : items) arguments->AddItem(item);
+  return smart_ptr<I_ENode>(new ENode_Pred_And(arguments));
+}
+
+// '*=', '=*' and '*=*' belong to comma lists only.
+void RefuseOuterComparisons(I_ENode* node) {
+  if (!node) return;
+  PredicateKind const kind = JoinPredicateKind(node);
+  if (kind == kPred_StarEqual || kind == kPred_EqualStar || kind == kPred_StarEqualStar)
+    throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) RefuseOuterComparisons(node->get_Arg(i));
+}
+
+I_FieldEx* JoinFieldEx(I_Field* field) {
+  return dynamic_cast<I_FieldEx*>(field);
+}
+
+// An ObjectPtr field compared with the record id of the table it points
+// at: the field's own link.
+smart_ptr<I_Link> FindObjectPtrLink(I_Field* a, I_Field* b) {
+  for (int pass = 0; pass < 2; ++pass, std::swap(a, b)) {
+    if (a->get_Type() != kTypeObjectPtr || b->get_Type() != kTypeRecID) continue;
+    auto* link = static_cast<I_Link*>(a->QueryInterface(kIID_Link));
+    I_LinkEx* linkEx = LinkExOf(link);
+    I_FieldEx* recId = JoinFieldEx(b);
+    if (linkEx && recId && linkEx->get_Table(1).get() == recId->get_TablePtr())
+      return smart_ptr<I_Link>(link);
+  }
+  return nullptr;
+}
+
+// A link on values of the first field's table over exactly these two
+// fields, when one of them is unique.
+smart_ptr<I_Link> FindValueLink(I_Field* a, I_Field* b) {
+  if (!a->get_Unique() && !b->get_Unique()) return nullptr;
+  I_FieldEx* fieldA = JoinFieldEx(a);
+  auto* table = fieldA ? dynamic_cast<I_TableEx*>(fieldA->get_TablePtr()) : nullptr;
+  if (!table) return nullptr;
+  for (uint32_t i = 1; i <= table->get_LinkCount(); ++i) {
+    smart_ptr<I_Link> link = table->get_Link(i);
+    auto* values = dynamic_cast<Link_On_Values*>(link.get());
+    if (!values || values->get_FieldCount() != 1) continue;
+    I_Field* key = values->get_KeyField(1).get();
+    I_Field* pointer = values->get_PtrField(1).get();
+    if ((key == a && pointer == b) || (key == b && pointer == a)) return link;
+  }
+  return nullptr;
+}
+
+String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const& positions) {
+  String text;
+  for (uint32_t position : positions) {
+    if (!text.isEmpty()) text += u", ";
+    text += environment.get_Tables().get_ItemAt(position)->get_Name();
+  }
+  return text;
+}
+
+}  // namespace
+
+bool IsTwoTableFieldComparison(I_ENode* node) {
+  PredicateKind const kind = JoinPredicateKind(node);
+  if (kind < kPred_Equal || kind > kPred_StarEqualStar || node->get_ArgCount() != 2) return false;
+  uint32_t const a = JoinFieldPosition(JoinFieldArg(node, 1)), b = JoinFieldPosition(JoinFieldArg(node, 2));
+  return a != 0 && b != 0 && a != b;
+}
+
+smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second) {
+  if (!first) return second;
+  if (!second) return first;
+  std::vector<smart_ptr<I_ENode>> items = JoinConjuncts(first);
+  for (smart_ptr<I_ENode> const& item : JoinConjuncts(second)) items.push_back(item);
+  return JoinConjunction(items);
+}
+
+Node_JoinSpec::Node_JoinSpec(EJoinType type, smart_ptr<I_ENode> condition, bool explicitOn)
+    : mType(type), mCondition(std::move(condition)), mExplicitOn(explicitOn) {}
+
+smart_ptr<Node_JoinSpec> Node_JoinSpec::MakeOnLink(EJoinType type, String linkName, int32_t direction) {
+  smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(type, nullptr, true));
+  spec->mForm = EForm::kOnLink;
+  spec->mLinkName = std::move(linkName);
+  spec->mLinkDirection = direction;
+  return spec;
+}
+
+smart_ptr<Node_JoinSpec> Node_JoinSpec::MakeUsing(EJoinType type, std::vector<String> columns) {
+  smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(type, nullptr, true));
+  spec->mForm = EForm::kUsing;
+  spec->mColumns = std::move(columns);
+  return spec;
+}
+
+smart_ptr<Node_JoinSpec> Node_JoinSpec::MakeNatural(EJoinType type) {
+  smart_ptr<Node_JoinSpec> spec(new Node_JoinSpec(type, nullptr, true));
+  spec->mForm = EForm::kNatural;
+  return spec;
+}
+
+Node_JoinSpec::Node_JoinSpec(EJoinType type, smart_ptr<I_Link> link, smart_ptr<TableOrAlias> left,
+                             smart_ptr<TableOrAlias> right, uint32_t leftPosition, uint32_t rightPosition)
+    : mType(type),
+      mExplicitOn(false),
+      mLink(std::move(link)),
+      mLeftOperand(std::move(left)),
+      mRightOperand(std::move(right)),
+      mLeftPosition(leftPosition),
+      mRightPosition(rightPosition),
+      mForm(EForm::kGiven) {}
+
+Node_JoinSpec::Node_JoinSpec(Node_JoinSpec const& other)
+    : I_Unknown(other),
+      Node_TableRef(other),
+      mType(other.mType),
+      mExplicitOn(other.mExplicitOn),
+      mDirection(other.mDirection),
+      mLeftPosition(other.mLeftPosition),
+      mRightPosition(other.mRightPosition),
+      mSelfLink(other.mSelfLink),
+      mForm(other.mForm),
+      mLinkName(other.mLinkName),
+      mLinkDirection(other.mLinkDirection),
+      mColumns(other.mColumns) {
+  GetNodeCloneRegistries().CloneNode(mCondition, other.mCondition.get());
+}
+
+Node_JoinSpec::~Node_JoinSpec() = default;
+
+smart_ptr<I_Node> Node_JoinSpec::Clone() const {
+  return new Node_JoinSpec(*this);
+}
+
+void Node_JoinSpec::Print(I_OStream& stream) {
+  static char const* const kNames[] = {"Left Outer Join", "Right Outer Join", "Full Outer Join",
+                                       "Inner Join",      "Cross Join",       "Filter Join"};
+  PrintNodeText(stream, "Node_JoinSpec");
+  stream.IndentRight();
+  std::string line = "mType = ";
+  if (mType >= kJoin_LeftOuter && mType <= kJoin_Filter) line += kNames[mType];
+  PrintNodeText(stream, line.c_str());
+  if (mForm == EForm::kOnLink) PrintNodeText(stream, (String(u"LinkName = ") + mLinkName));
+  for (String const& column : mColumns) PrintNodeText(stream, (String(u"USING ") + column));
+  if (mForm == EForm::kNatural) PrintNodeText(stream, "NATURAL");
+  if (mCondition) PrintParsedNode(stream, mCondition.get());
+  stream.IndentLeft();
+}
+
+void Node_JoinSpec::PreprocessSql(SqlEnvironment& environment) {
+  if (!mCondition || mForm == EForm::kGiven) return;
+  if (smart_ptr<I_ENode> replacement = mCondition->Preprocess(&environment)) mCondition = replacement;
+  PrepareFromComparisons(environment, {mCondition});
+}
+
+void Node_JoinSpec::PrepareFromComparisons(SqlEnvironment& environment,
+                                           std::vector<smart_ptr<I_ENode>> const& comparisons) {
+  // Strict: each is the comparison of two fields of two tables.
+  for (smart_ptr<I_ENode> const& comparison : comparisons)
+    if (!IsTwoTableFieldComparison(comparison.get())) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mLeftPosition = JoinFieldPosition(JoinFieldArg(comparisons[0].get(), 1));
+  mRightPosition = JoinFieldPosition(JoinFieldArg(comparisons[0].get(), 2));
+  SetupJoinEqualities(environment, comparisons);
+  // The same two fields compared twice.
+  for (size_t i = 0; i < mLeftFields.size(); ++i)
+    for (size_t j = i + 1; j < mLeftFields.size(); ++j)
+      if (mLeftFields[i] == mLeftFields[j] && mRightFields[i] == mRightFields[j])
+        throw xCardinalitySQLError(ERR_DUPLICATED_JOIN_CONDITION);
+  mCondition = nullptr;
+}
+
+void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                                   uint32_t rightPosition) {
+  if (before.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mFirstInChain = before.size() == 1;
+  switch (mForm) {
+    case EForm::kOnLink:
+      ResolveOnLink(environment, before, rightPosition);
+      return;
+    case EForm::kUsing:
+    case EForm::kNatural:
+      BuildColumnCondition(environment, before, rightPosition);
+      if (!mCondition) {
+        // No column in common: every pair of records joins.
+        if (mType != kJoin_Inner)
+          throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Outer NATURAL join without common columns");
+        mType = kJoin_Cross;
+        mLeftPosition = before.back();
+        mRightPosition = rightPosition;
+        mLeftOperand = environment.get_Tables().get_ItemAt(mLeftPosition);
+        mRightOperand = environment.get_Tables().get_ItemAt(mRightPosition);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!mCondition) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  if (smart_ptr<I_ENode> replacement = mCondition->Preprocess(&environment)) mCondition = replacement;
+  if (mType == kJoin_Cross)
+    throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "...CROSS JOIN ... ON join_condition");
+  ResolveOnCondition(environment, rightPosition);
+  for (uint32_t position : before)
+    if (position == mLeftPosition) return;
+  // The equality joins two operands other than this one and one before it.
+  throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+}
+
+void Node_JoinSpec::ResolveOnLink(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                                  uint32_t rightPosition) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  mRightPosition = rightPosition;
+  mRightOperand = tables.get_ItemAt(rightPosition);
+  I_Table* right = mRightOperand->get_Table().get();
+  if (mType == kJoin_Cross) {
+    if (!mLinkName.isEmpty()) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "...CROSS JOIN ... ON lnk_name");
+    mLeftPosition = before.back();
+    mLeftOperand = tables.get_ItemAt(mLeftPosition);
+    return;
+  }
+  if (mLinkName.isEmpty()) {
+    // The only link between the table just before and this one.
+    mLeftPosition = before.back();
+    mLeftOperand = tables.get_ItemAt(mLeftPosition);
+    auto* table = dynamic_cast<I_TableEx*>(mLeftOperand->get_Table().get());
+    uint32_t found = 0;
+    for (uint32_t i = 1; table && i <= table->get_LinkCount(); ++i) {
+      smart_ptr<I_Link> link = table->get_Link(i);
+      I_LinkEx* linkEx = LinkExOf(link.get());
+      if (!linkEx || !linkEx->get_IsBetween(mLeftOperand->get_Table().get(), right)) continue;
+      if (++found > 1) throw xLinkError(ERR_LINK_LINKS_AMBIGUITY);
+      mLink = link;
+    }
+    if (!mLink)
+      throw xLinkError(ERR_LINK_TABLES_NOT_LINKED,
+                       JoinOperandNames(environment, {mLeftPosition, rightPosition}).c_str());
+  } else {
+    mLink = environment.get_Database() ? environment.get_Database()->get_Link(mLinkName) : nullptr;
+    I_LinkEx* linkEx = LinkExOf(mLink.get());
+    if (!linkEx) throw xLinkError(ERR_LINK_NOT_FOUND, mLinkName.c_str());
+    smart_ptr<I_Table> first = linkEx->get_Table(1), second = linkEx->get_Table(2);
+    if (!first || !second) throw xLinkError(ERR_LINK_WRONG_TABLE, u"NULL", mLinkName.c_str());
+    if (right != first.get() && right != second.get())
+      throw xLinkError(ERR_LINK_WRONG_TABLE, right->get_Name().c_str(), mLinkName.c_str());
+    bool const rightIsSecond = right == second.get();
+    I_Table* other = rightIsSecond ? first.get() : second.get();
+    String candidates;
+    auto visit = [&](uint32_t position) {
+      TableOrAlias* alias = tables.get_ItemAt(position).get();
+      candidates += alias->get_Table()->get_Name();
+      candidates += u" ";
+      if (alias->get_Table().get() != other) return false;
+      mLeftPosition = position;
+      mLeftOperand = tables.get_ItemAt(position);
+      return true;
+    };
+    bool found = false;
+    if (rightIsSecond) {
+      for (size_t i = before.size(); i-- > 0 && !found;) found = visit(before[i]);
+    } else {
+      for (size_t i = 0; i < before.size() && !found; ++i) found = visit(before[i]);
+    }
+    if (!found) throw xLinkError(ERR_LINK_TABLES_NOT_LINKED, candidates.c_str());
+    mSelfLink = first.get() == second.get();
+  }
+  if (mLinkDirection != 0) {
+    if (mLeftOperand->get_Table().get() != right) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    mDirection = mLinkDirection < 0 ? kFromParentToChild : kFromChildToParent;
+  }
+}
+
+void Node_JoinSpec::BuildColumnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                                         uint32_t rightPosition) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  TableOrAlias* right = tables.get_ItemAt(rightPosition).get();
+  auto* rightTable = dynamic_cast<I_TableEx*>(right->get_Table().get());
+  std::vector<String> columns = mColumns;
+  if (mForm == EForm::kNatural && rightTable)
+    for (uint16_t f = 1; f <= rightTable->get_FieldCount(); ++f)
+      if (I_Field* field = rightTable->get_FieldPtr(f)) columns.push_back(field->get_Name());
+  std::vector<smart_ptr<I_ENode>> equalities;
+  for (String const& column : columns) {
+    // The nearest operand before this one that has the column.
+    TableOrAlias* left = nullptr;
+    for (size_t i = before.size(); i-- > 0 && !left;) {
+      TableOrAlias* candidate = tables.get_ItemAt(before[i]).get();
+      auto* table = dynamic_cast<I_TableEx*>(candidate->get_Table().get());
+      if (table && table->get_FieldByName(column)) left = candidate;
+    }
+    bool const inRight = rightTable && rightTable->get_FieldByName(column) != nullptr;
+    if (!left || !inRight) {
+      if (mForm == EForm::kNatural) continue;
+      throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, column.c_str());
+    }
+    smart_ptr<I_ENode> a(new ENode_Field_Desc(left->get_Name(), column));
+    smart_ptr<I_ENode> b(new ENode_Field_Desc(right->get_Name(), column));
+    equalities.push_back(MakeCmpPredicate(a, b, kPred_Equal));
+  }
+  mCondition = JoinConjunction(equalities);
+}
+
+void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition) {
+  RefuseOuterComparisons(mCondition.get());
+  std::vector<smart_ptr<I_ENode>> conjuncts = JoinConjuncts(mCondition);
+  std::vector<smart_ptr<I_ENode>> equalities, rest;
+  uint32_t other = 0;
+  for (smart_ptr<I_ENode> const& item : conjuncts) {
+    bool taken = false;
+    if (JoinPredicateKind(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
+      uint32_t const a = JoinFieldPosition(JoinFieldArg(item.get(), 1)),
+                     b = JoinFieldPosition(JoinFieldArg(item.get(), 2));
+      uint32_t const partner = a == rightPosition ? b : b == rightPosition ? a : 0;
+      if (partner != 0 && (other == 0 || partner == other)) {
+        other = partner;
+        equalities.push_back(item);
+        taken = true;
+      }
+    }
+    if (!taken) rest.push_back(item);
+  }
+  // Only a top-level conjunct joins: an equality under OR or NOT does not.
+  if (equalities.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mLeftPosition = other;
+  mRightPosition = rightPosition;
+  SetupJoinEqualities(environment, equalities);
+  mCondition = JoinConjunction(rest);
+  DistributeCondition(environment);
+}
+
+void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
+                                        std::vector<smart_ptr<I_ENode>> const& equalities) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  mLeftOperand = tables.get_ItemAt(mLeftPosition);
+  mRightOperand = tables.get_ItemAt(mRightPosition);
+  std::vector<smart_ptr<I_Field>> left, right;
+  mLeftFields.clear();
+  mRightFields.clear();
+  for (smart_ptr<I_ENode> const& equality : equalities) {
+    ENode_Field* a = JoinFieldArg(equality.get(), 1);
+    ENode_Field* b = JoinFieldArg(equality.get(), 2);
+    if (JoinFieldPosition(a) != mLeftPosition) std::swap(a, b);
+    I_Field* fieldA = a->get_Field();
+    I_Field* fieldB = b->get_Field();
+    if (!fieldA || !fieldB) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    left.emplace_back(fieldA);
+    right.emplace_back(fieldB);
+    mLeftFields.push_back(fieldA);
+    mRightFields.push_back(fieldB);
+  }
+  I_Table* leftTable = mLeftOperand->get_Table().get();
+  I_Table* rightTable = mRightOperand->get_Table().get();
+  mLink = nullptr;
+  if (left.size() == 1) {
+    mLink = FindObjectPtrLink(left[0].get(), right[0].get());
+    if (!mLink) mLink = FindValueLink(left[0].get(), right[0].get());
+  }
+  bool leftIsFirst = true;
+  if (mLink) {
+    // The side the left operand's field stands on.
+    I_LinkEx* linkEx = LinkExOf(mLink.get());
+    if (auto* values = dynamic_cast<Link_On_Values*>(mLink.get()))
+      leftIsFirst = values->get_KeyField(1).get() == left[0].get();
+    else
+      leftIsFirst = left[0]->get_Type() == kTypeRecID;
+    mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
+  } else {
+    smart_ptr<Link_On_Values_2> made =
+        MakeTemporaryLinkOnValues(environment.get_Database(), leftTable, rightTable, left, right);
+    made->Open();
+    mTemporaryLink = smart_ptr<I_Link>(static_cast<I_Link*>(made->QueryInterface(kIID_Link)));
+    mLink = mTemporaryLink;
+    mSelfLink = leftTable == rightTable;
+  }
+  if (mSelfLink) mDirection = leftIsFirst ? kFromParentToChild : kFromChildToParent;
+}
+
+void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  std::vector<smart_ptr<I_ENode>> residual;
+  for (smart_ptr<I_ENode> const& item : JoinConjuncts(mCondition)) {
+    JoinIndex const index = item->get_JoinIndex();
+    PredicateKind const kind = JoinPredicateKind(item.get());
+    // Past the first step the left side is the rows the steps before made
+    // from the alias's records: a conjunct on it is told on the joined rows
+    // (an inner step), and cannot say which rows an outer step keeps.
+    bool const laterLeft = !mFirstInChain && index.mPosition == mLeftPosition;
+    bool const ownTable = index.mKind == JoinIndex::kOneTable && !laterLeft &&
+                          (index.mPosition == mLeftPosition || index.mPosition == mRightPosition);
+    if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
+      TableOrAlias* alias = tables.get_ItemAt(index.mPosition).get();
+      smart_ptr<I_ENode> own(dynamic_cast<I_ENode*>(alias->get_AttachedNode().get()));
+      smart_ptr<I_ENode> combined = AndConditions(own, item);
+      alias->put_AttachedNode(smart_ptr<I_Unknown>(combined.get()));
+      continue;
+    }
+    residual.push_back(item);
+  }
+  mCondition = nullptr;
+  if (!residual.empty()) AddResidualCondition(JoinConjunction(residual));
+}
+
+void Node_JoinSpec::AddResidualCondition(smart_ptr<I_ENode> condition) {
+  // Conditions on joined pairs cannot decide which rows an outer join keeps.
+  if (mType != kJoin_Inner) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mResidualCondition = AndConditions(mResidualCondition, std::move(condition));
+}
+
+}  // namespace tqr::zsql

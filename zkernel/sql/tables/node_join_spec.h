@@ -1,0 +1,126 @@
+// How two operands of a join are joined: the kind and either an ON
+// condition, an ON link (JOIN ... ON link name, or a JOIN with neither ON
+// nor USING: the only link between the two tables), USING columns or
+// NATURAL, or a link given directly by the join code of a comma list.
+//
+// Preparation turns that into what the kernel join needs: the two operands
+// (entries of the statement's table list), the link between them and the
+// direction along it. The join equalities of an ON condition are its
+// top-level conjuncts that compare a field of the operand being joined with
+// a field of one before it; those between the same two operands make one
+// link: an ObjectPtr field's link, or an existing link on values over
+// exactly those fields when one of them is unique, else a temporary link on
+// values ("_LNK_" and digits) that the join clause closes when it goes.
+// What is left of the ON condition goes to the operands' own restrictions
+// (a conjunct that reads one of the two alone) or stays as the residual
+// condition on joined rows (an inner join only).
+//
+// The kind of a written join is relative to the written order (LEFT keeps
+// the operands before the JOIN word); the kind of a comma list's
+// join clause is relative to its own sides ("a *= b" keeps a).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/joins/join_pair.h"
+#include "zkernel/sql/tables/node_table_ref.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+class I_Link;
+}
+
+namespace tqr::zsql {
+
+class Node_JoinSpec final : public Node_TableRef {
+ public:
+  enum class EForm : int32_t { kOnCondition, kOnLink, kUsing, kNatural, kGiven };
+
+  // A written ON condition (or, with explicitOn false, a comparison of a
+  // comma list's WHERE that is itself the join equality).
+  Node_JoinSpec(EJoinType type, smart_ptr<I_ENode> condition, bool explicitOn);
+  // ON a link by name (empty: the only link between the two tables), with
+  // the direction: 1 ParentDirection, -1 ChildDirection, 0 none.
+  static smart_ptr<Node_JoinSpec> MakeOnLink(EJoinType type, String linkName, int32_t direction);
+  static smart_ptr<Node_JoinSpec> MakeUsing(EJoinType type, std::vector<String> columns);
+  static smart_ptr<Node_JoinSpec> MakeNatural(EJoinType type);
+  // A link between two operands that the join code found.
+  Node_JoinSpec(EJoinType type, smart_ptr<I_Link> link, smart_ptr<TableOrAlias> left,
+                smart_ptr<TableOrAlias> right, uint32_t leftPosition, uint32_t rightPosition);
+  ~Node_JoinSpec() override;
+
+  smart_ptr<I_Node> Clone() const override;
+  // "Node_JoinSpec", then "mType = " and the kind, then the condition.
+  void Print(I_OStream& stream) override;
+  // A comma list's join clause: the condition is the join equality.
+  void PreprocessSql(SqlEnvironment& environment) override;
+  // A comma list's comparisons of the same two tables (one outer
+  // comparison, or equalities), which become one link.
+  void PrepareFromComparisons(SqlEnvironment& environment,
+                              std::vector<smart_ptr<I_ENode>> const& comparisons);
+  // A written one, joining `right` (the operand at `rightPosition` of the
+  // table list) to the operands before it (`before`, positions in order).
+  void PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                      uint32_t rightPosition);
+
+  EForm get_Form() const { return mForm; }
+  String const& get_LinkName() const { return mLinkName; }
+  int32_t get_LinkDirection() const { return mLinkDirection; }
+  std::vector<String> const& get_Columns() const { return mColumns; }
+  // Kinds of written joins follow the written order.
+  bool get_FollowsWrittenOrder() const { return mForm != EForm::kGiven && mExplicitOn; }
+
+  EJoinType mType;
+  smart_ptr<I_ENode> mCondition;
+  smart_ptr<I_ENode> mResidualCondition;
+  bool mExplicitOn;
+  ERecursionDirection mDirection = kFromParentToChild;
+  smart_ptr<I_Link> mLink;
+  smart_ptr<TableOrAlias> mLeftOperand;
+  smart_ptr<TableOrAlias> mRightOperand;
+  uint32_t mLeftPosition = 0;
+  uint32_t mRightPosition = 0;
+  bool mSelfLink = false;
+  // The fields the link was made over (left side, right side), for the
+  // duplicate test of comma lists.
+  std::vector<I_Field*> mLeftFields;
+  std::vector<I_Field*> mRightFields;
+
+ private:
+  Node_JoinSpec(Node_JoinSpec const& other);
+  void ResolveOnLink(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                     uint32_t rightPosition);
+  // USING and NATURAL: the equalities of the named (or all common) columns.
+  void BuildColumnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                            uint32_t rightPosition);
+  void ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition);
+  // Makes the link over the equalities (all between the same two operands).
+  void SetupJoinEqualities(SqlEnvironment& environment, std::vector<smart_ptr<I_ENode>> const& equalities);
+  void DistributeCondition(SqlEnvironment& environment);
+  void AddResidualCondition(smart_ptr<I_ENode> condition);
+  void CloseTemporaryLink();
+
+  EForm mForm = EForm::kOnCondition;
+  // The first of a chain: both its operands are the aliases' own records.
+  bool mFirstInChain = true;
+  String mLinkName;
+  int32_t mLinkDirection = 0;
+  std::vector<String> mColumns;
+  // The temporary link this join clause made; closed when it goes.
+  smart_ptr<I_Link> mTemporaryLink;
+};
+
+// The AND of two conditions, either may be null: an AND gains the other as
+// its last argument(s).
+smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second);
+
+// A comparison of a field of one table with a field of another (kinds 6 to
+// 9): a join equality candidate.
+bool IsTwoTableFieldComparison(I_ENode* node);
+
+}  // namespace tqr::zsql

@@ -1,0 +1,169 @@
+#include "zkernel/sql/tables/node_table_join.h"
+
+#include <utility>
+
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/joins/join_driver.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+
+Node_Table_Join::Node_Table_Join(Operands operands, Specs specs, bool distinct)
+    : mOperands(std::move(operands)), mSpecs(std::move(specs)), mDistinct(distinct) {}
+
+Node_Table_Join::Node_Table_Join(Node_Table_Join const& other)
+    : I_Unknown(other), Node_TableRef(other), mDistinct(other.mDistinct) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  for (smart_ptr<Node_Table_NonJoin> const& operand : other.mOperands) {
+    smart_ptr<Node_Table_NonJoin> copy;
+    registries.CloneParsedNode(copy, operand.get());
+    mOperands.push_back(std::move(copy));
+  }
+  for (smart_ptr<Node_JoinSpec> const& spec : other.mSpecs) {
+    smart_ptr<Node_JoinSpec> copy;
+    registries.CloneParsedNode(copy, spec.get());
+    mSpecs.push_back(std::move(copy));
+  }
+}
+
+smart_ptr<I_Node> Node_Table_Join::Clone() const {
+  return new Node_Table_Join(*this);
+}
+
+void Node_Table_Join::Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node_JoinSpec> spec) {
+  mOperands.push_back(std::move(right));
+  mSpecs.push_back(std::move(spec));
+}
+
+void Node_Table_Join::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Table_Join");
+  stream.IndentRight();
+  for (size_t i = 0; i < mSpecs.size(); ++i) {
+    if (mSpecs[i]) mSpecs[i]->Print(stream);
+    if (i == 0 && !mOperands.empty() && mOperands[0]) mOperands[0]->Print(stream);
+    if (i + 1 < mOperands.size() && mOperands[i + 1]) mOperands[i + 1]->Print(stream);
+  }
+  stream.IndentLeft();
+}
+
+void Node_Table_Join::PreprocessSql(SqlEnvironment& environment) {
+  size_t const operands = mOperands.size(), specs = mSpecs.size();
+  if (operands == 0 || specs + 1 > operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
+  if (specs + 1 < operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mPositions.clear();
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) {
+    if (!operand) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    operand->PreprocessSql(environment);
+    if (operand->mPosition == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
+    mPositions.push_back(operand->mPosition);
+  }
+  for (size_t i = 0; i < specs; ++i) {
+    if (!mSpecs[i]) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    std::vector<uint32_t> const before(mPositions.begin(),
+                                       mPositions.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    mSpecs[i]->PrepareInChain(environment, before, mPositions[i + 1]);
+  }
+}
+
+void Node_Table_Join::AdoptPreparedOperands(SqlEnvironment&) {
+  mPositions.clear();
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) mPositions.push_back(operand->mPosition);
+  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
+    if (spec->mLeftPosition <= spec->mRightPosition) continue;
+    std::swap(spec->mLeftOperand, spec->mRightOperand);
+    std::swap(spec->mLeftPosition, spec->mRightPosition);
+    std::swap(spec->mLeftFields, spec->mRightFields);
+    if (spec->mSelfLink) spec->mDirection = FlipDirection(spec->mDirection);
+    // "b *= a" keeps b, which is now the right side.
+    if (!spec->get_FollowsWrittenOrder()) spec->mType = MirrorJoinType(spec->mType);
+  }
+}
+
+void Node_Table_Join::put_RowSets(std::vector<smart_ptr<I_RowSet>> rows) {
+  mRowSets = std::move(rows);
+  mHasRowSets = true;
+}
+
+void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  if (tables.get_Count() != mSpecs.size() + 1)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery or mixed join-conditions");
+  auto rowsOf = [&](uint32_t position) -> smart_ptr<I_RowSet> {
+    if (mHasRowSets)
+      for (size_t i = 0; i < mPositions.size(); ++i)
+        if (mPositions[i] == position) return i < mRowSets.size() ? mRowSets[i] : nullptr;
+    auto* table = dynamic_cast<I_TableEx*>(tables.get_ItemAt(position)->get_Table().get());
+    return table ? table->SelectAllRecords() : nullptr;
+  };
+  JoinPairs pairs;
+  pairs.reserve(mSpecs.size());
+  // In written order: an outer step keeps the rows of the steps before it.
+  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
+    JoinOperand left(spec->mLeftOperand, rowsOf(spec->mLeftPosition));
+    JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
+    pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
+  }
+  smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<Table_Join> joined = Join(std::move(pairs), mDistinct, {}, order, entry.get());
+  mTable = smart_ptr<I_TableEx>(joined.get());
+  if (entry) {
+    entry->mRows = joined ? joined->get_RecordCount() : 0;
+    entry->mHasRows = true;
+    entry->Finish(String(u"JOIN algorithm"));
+  }
+}
+
+smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
+  smart_ptr<I_ENode> result;
+  for (size_t i = mSpecs.size(); i-- > 0;) {
+    smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
+    if (residual && residual->get_ArgCount() > 0) result = AndConditions(result, residual);
+  }
+  return result;
+}
+
+bool Node_Table_Join::IsNullSupplying(uint32_t position) const {
+  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
+    bool const left = spec->mLeftPosition == position, right = spec->mRightPosition == position;
+    if ((spec->mType == kJoin_LeftOuter && right) || (spec->mType == kJoin_RightOuter && left) ||
+        (spec->mType == kJoin_FullOuter && (left || right)))
+      return true;
+  }
+  return false;
+}
+
+void Node_Table_Join::NarrowOuterJoins(uint32_t position) {
+  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
+    bool const left = spec->mLeftPosition == position, right = spec->mRightPosition == position;
+    switch (spec->mType) {
+      case kJoin_LeftOuter:
+        if (right) spec->mType = kJoin_Inner;
+        break;
+      case kJoin_RightOuter:
+        if (left) spec->mType = kJoin_Inner;
+        break;
+      case kJoin_FullOuter:
+        if (left) spec->mType = kJoin_LeftOuter;
+        if (right) spec->mType = spec->mType == kJoin_LeftOuter ? kJoin_Inner : kJoin_RightOuter;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool Node_Table_Join::get_HasOuterJoin() const {
+  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs)
+    if (IsOuterJoin(spec->mType)) return true;
+  return false;
+}
+
+}  // namespace tqr::zsql
