@@ -18,15 +18,15 @@
 
 #include "zkernel/faces/nodes/node.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/core/i_value.h"
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
 
 class ENode_Pred;
-class I_FieldEx;
-class I_Value;
 class PlanContext;
 
 class PNode : public Node {
