@@ -31,8 +31,10 @@ class Node_Insert : public SqlNode {
   smart_ptr<Node_Insert_Action> mAction;
   smart_ptr<I_Table> mTable;
 
- private:
+ protected:
   Node_Insert(Node_Insert const& other);
+
+ private:
   void PrepareReturning(SqlEnvironment& environment);
   void ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain);
 

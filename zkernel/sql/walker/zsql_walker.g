@@ -15,6 +15,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
+#include "zkernel/sql/changes/change_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
 
@@ -83,6 +84,9 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
       | r=insert_statement
+      | r=update_statement
+      | r=delete_statement
+      | r=truncate_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -354,15 +358,52 @@ non_join_table returns [tqr::zsql::TableRefPtr r] { std::string q, n, a; QueryPt
 
 // ---------------------------------------------------------------- INSERT
 
-insert_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; InsertActionPtr a; InsertPtr i; }
+insert_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; InsertActionPtr a; InsertPtr i; ENodeArrayPtr targets, values; }
     : #(IMG_INSERT_INTO n=identifier
         ( "default" { a = tqr::zsql::CreateNode_Insert_Default(); }
         | a=insert_source
         )
-          { i = tqr::zsql::CreateNode_Insert(n, a); r = i; }
-        ( "update" { NotWalkedYet("ON DUPLICATE KEY UPDATE"); } )?
+        ( "update" { targets = NewArray(); values = NewArray(); } set_clause_list[*targets, *values] )?
+          {
+              i = targets ? tqr::zsql::CreateNode_Upsert(n, a, targets, values) : tqr::zsql::CreateNode_Insert(n, a);
+              r = i;
+          }
         ( returning_clause[*i] )?
       )
+    ;
+
+// ---------------------------------------------------------------- UPDATE, DELETE, TRUNCATE
+
+update_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; ENodeArrayPtr targets = NewArray(); ENodeArrayPtr values = NewArray(); ENodePtr w; }
+    : #("update" n=identifier set_clause_list[*targets, *values] ( w=search_condition )? )
+        { r = tqr::zsql::CreateNode_Update(n, targets, values, w); }
+    ;
+
+delete_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ENodePtr w; }
+    : #("delete" n=identifier ( w=search_condition )? ) { r = tqr::zsql::CreateNode_Delete(n, w); }
+    ;
+
+truncate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    : #("truncate" n=identifier) { r = tqr::zsql::CreateNode_Truncate(n); }
+    ;
+
+// One target and one value per pair; a subscripted target names an element.
+set_clause_list[tqr::ArrayOfENodes& targets, tqr::ArrayOfENodes& values]
+    : #(NODE_SET_CLAUSE_LIST ( set_clause[targets, values] )+ )
+    ;
+
+set_clause[tqr::ArrayOfENodes& targets, tqr::ArrayOfENodes& values] { std::string n; ENodePtr i, v; }
+    : #(EQUAL n=identifier ( LBRACK i=parenthesized_value_expression )? v=update_source)
+        { targets.AddItem(tqr::zsql::CreateNode_UpdateTarget(n, i)); values.AddItem(v); }
+    ;
+
+update_source returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : "null" { r = MakeNull(); }
+    | "default" { r = MakeDefault(); }
+    | ( "values" | "value" ) n=identifier { r = tqr::zsql::CreateNode_UpsertValue(n); }
+    | r=parenthesized_value_expression
     ;
 
 // The column list, OVERRIDING ... VALUE (which changes nothing), then the
