@@ -16,6 +16,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/changes/change_builders.h"
+#include "zkernel/sql/sequences/sequence_statements.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
 
@@ -87,6 +88,8 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=update_statement
       | r=delete_statement
       | r=truncate_statement
+      | r=create_sequence_statement
+      | r=drop_sequence_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -371,6 +374,25 @@ insert_statement returns [tqr::zsql::SqlNodePtr r]
           }
         ( returning_clause[*i] )?
       )
+    ;
+
+// ---------------------------------------------------------------- sequences
+
+create_sequence_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; bool temporary = false, cycle = false, autoDrop = false; ENodePtr i, lo, hi, s; }
+    : #(IMG_CREATE_SEQUENCE ( "temporary" { temporary = true; } )? n=identifier
+        ( "increment" i=integer_literal )?
+        ( "minvalue" lo=integer_literal )?
+        ( "maxvalue" hi=integer_literal )?
+        ( "start" s=integer_literal )?
+        ( "cycle" { cycle = true; } | "no" "cycle" )?
+        ( "auto" { autoDrop = true; } )?
+      )
+        { r = tqr::zsql::CreateNode_CreateSequence(n, temporary, i, lo, hi, s, cycle, autoDrop); }
+    ;
+
+drop_sequence_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    : #(IMG_DROP_SEQUENCE n=identifier) { r = tqr::zsql::CreateNode_DropSequence(n); }
     ;
 
 // ---------------------------------------------------------------- UPDATE, DELETE, TRUNCATE
