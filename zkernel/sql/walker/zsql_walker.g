@@ -17,6 +17,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/changes/change_builders.h"
 #include "zkernel/sql/sequences/sequence_statements.h"
+#include "zkernel/sql/keyvalues/key_value_statements.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
 
@@ -90,6 +91,9 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=truncate_statement
       | r=create_sequence_statement
       | r=drop_sequence_statement
+      | r=create_keyvalue_statement
+      | r=drop_keyvalue_statement
+      | r=keyvalue_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -393,6 +397,84 @@ create_sequence_statement returns [tqr::zsql::SqlNodePtr r]
 
 drop_sequence_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     : #(IMG_DROP_SEQUENCE n=identifier) { r = tqr::zsql::CreateNode_DropSequence(n); }
+    ;
+
+// ---------------------------------------------------------------- key-value stores
+
+create_keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, o; tqr::zsql::Node_CreateKeyValue::Options options;
+        tqr::zsql::KeyValueOwner owner; tqr::smart_ptr<tqr::KeyStructure> key;
+    }
+    : #(IMG_CREATE_KEYVALUE
+        ( "replace" { options.orReplace = true; } )?
+        ( "temporary" { options.temporary = true; } )?
+        ( "ram" { options.ram = true; } )?
+        ( "compressed" { options.compressed = true; } )?
+        ( "exists" { options.ifNotExists = true; } )?
+        n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        | "tables"
+        | "key" { key = new tqr::KeyStructure(4); }
+          ( #(NODE_PREDEFINED_TYPE c:.) { key->Append(static_cast<uint32_t>(c->getType())); } )+
+        )?
+      )
+        { r = tqr::zsql::CreateNode_CreateKeyValue(n, owner, options, key); }
+    ;
+
+drop_keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, o; bool ifExists = false; tqr::zsql::KeyValueOwner owner; }
+    : #(IMG_DROP_KEYVALUE ( "exists" { ifExists = true; } )? n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        )?
+      )
+        { r = tqr::zsql::CreateNode_DropKeyValue(n, owner, ifExists); }
+    ;
+
+keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, o, operation, rows, offset; tqr::zsql::KeyValueOwner owner; ENodePtr k, v;
+        ENodeArrayPtr keys = NewArray(); ENodeArrayPtr values = NewArray();
+        tqr::zsql::EKeySelection selection = tqr::zsql::EKeySelection::kKeys;
+    }
+    : #("keyvalue" n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        )?
+        (   ( "insert" { operation = "insert"; } | "update" { operation = "update"; } | "upsert" { operation = "upsert"; } )
+            ( k=kv_operand v=kv_operand { keys->AddItem(k); values->AddItem(v); } )+
+            ( u:UINT { rows = u->getText(); }
+            | NODE_KV_LIST_KV { NotWalkedYet("Record lists of key-value statements"); }
+            )?
+              { r = tqr::zsql::CreateNode_KeyValue_Set(operation, n, owner, keys, values, rows); }
+        |   "delete" ( selection=kv_selection )?
+            ( ( k=kv_operand { keys->AddItem(k); } )+ | "all" { keys = nullptr; } )
+              { r = tqr::zsql::CreateNode_KeyValue_Delete(n, owner, keys, selection); }
+        |   "get" ( selection=kv_selection )?
+            ( ( k=kv_operand { keys->AddItem(k); } )+ | "all" { keys = nullptr; } )
+            ( #("limit" a:UINT { rows = a->getText(); }
+                ( b:UINT { offset = rows; rows = b->getText(); }
+                | "offset" c:UINT { offset = c->getText(); }
+                )?
+              )
+            )?
+              { r = tqr::zsql::CreateNode_KeyValue_Get(n, owner, keys, selection, rows, offset); }
+        )
+      )
+    ;
+
+kv_selection returns [tqr::zsql::EKeySelection s] { s = tqr::zsql::EKeySelection::kKeys; }
+    : "like" { s = tqr::zsql::EKeySelection::kLike; }
+    | "rlike" { s = tqr::zsql::EKeySelection::kRLike; }
+    ;
+
+// A key or a value: a literal, a bind parameter or a name.
+kv_operand returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : r=literal
+    | b:NODE_BINDING { r = MakeBind(b->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
     ;
 
 // ---------------------------------------------------------------- UPDATE, DELETE, TRUNCATE

@@ -116,6 +116,24 @@ TEST_F(ChangeCountTest, EachStatementReportsTheRecordsItChanged) {
   }
 }
 
+TEST_F(ChangeCountTest, AKeyValueDeleteReportsThePairsItTookOut) {
+  Execute(u"CREATE KEYVALUE kv");
+  Execute(u"KEYVALUE kv INSERT ('a' : 1, 'b' : 2, 'c' : 3, 'd' : 4)");
+  struct Case {
+    char16_t const* text;
+    uint32_t count;
+  };
+  Case const cases[] = {
+      {u"KEYVALUE kv DELETE ('missing')", 0},  {u"KEYVALUE kv DELETE ('a', 'a', 'missing')", 1},
+      {u"KEYVALUE kv DELETE RLIKE ('^b')", 1}, {u"KEYVALUE kv DELETE (ALL)", 2},
+      {u"KEYVALUE kv DELETE (ALL)", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(Execute(c.text), c.count);
+  }
+}
+
 TEST_F(ChangeCountTest, AnUpsertTwiceOverOneKeyLeavesOneUpdatedRecord) {
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
