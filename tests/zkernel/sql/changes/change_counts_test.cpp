@@ -134,6 +134,19 @@ TEST_F(ChangeCountTest, AKeyValueDeleteReportsThePairsItTookOut) {
   }
 }
 
+// A view keeps no records of its own to truncate; SQL cannot make one yet.
+TEST_F(ChangeCountTest, TruncateRefusesAView) {
+  Kernel().CreateView(String(u"v"), String(u"SELECT id FROM t"), false);
+  try {
+    Execute(u"TRUNCATE v");
+    ADD_FAILURE() << "the view was truncated";
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+    EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "Truncate for view");
+  }
+  EXPECT_EQ(RecordCount(), 5u);
+}
+
 TEST_F(ChangeCountTest, AnUpsertTwiceOverOneKeyLeavesOneUpdatedRecord) {
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
