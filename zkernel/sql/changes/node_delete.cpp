@@ -17,6 +17,7 @@ namespace tqr::zsql {
 namespace {
 
 smart_ptr<I_Table> ResolveDeleteTarget(SqlEnvironment& environment, String const& name) {
+  RefuseViewTarget(environment, name, kTriggerEvent_Delete);
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, name, table, view);

@@ -33,6 +33,8 @@ class Node_Insert : public SqlNode {
 
  protected:
   Node_Insert(Node_Insert const& other);
+  // A view target is refused (record_update.h); an upsert refuses any view.
+  virtual void RefuseTargetView(SqlEnvironment& environment);
 
  private:
   void PrepareReturning(SqlEnvironment& environment);

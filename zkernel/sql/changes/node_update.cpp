@@ -84,6 +84,7 @@ void Node_Update::Print(I_OStream& stream) {
 }
 
 void Node_Update::PreprocessSql(SqlEnvironment& environment) {
+  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Update);
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, mTargetName, mTable, view);
   if (!mTable) throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName.c_str());

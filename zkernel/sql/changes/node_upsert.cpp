@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/node_upsert.h"
 
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -7,6 +8,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -60,6 +62,15 @@ void Node_Upsert::Print(I_OStream& stream) {
       PrintNodeText(stream, "NUL");
   }
   stream.IndentLeft();
+}
+
+void Node_Upsert::RefuseTargetView(SqlEnvironment& environment) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  FindTableAndView(*database, mTargetName, table, view);
+  if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Upsert for view");
 }
 
 void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {

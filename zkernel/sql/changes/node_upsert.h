@@ -25,6 +25,10 @@ class Node_Upsert final : public Node_Insert {
   // column xFeatureError "BLOB-like field for upsert".
   void PreprocessSql(SqlEnvironment& environment) override;
 
+ protected:
+  // xFeatureError "Upsert for view".
+  void RefuseTargetView(SqlEnvironment& environment) override;
+
  private:
   Node_Upsert(Node_Upsert const& other);
 

@@ -4,8 +4,11 @@
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
@@ -96,6 +99,17 @@ void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t con
   I_ClientHandler* handler = GetClientContext()->ClientHandler;
   if (handler && !handler->CheckTablePrivilege(table, static_cast<EPrivilege>(privilege)))
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, table.get_Name().c_str());
+}
+
+void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  FindTableAndView(*database, name, table, view);
+  if (!view) return;
+  if (!view->get_Trigger(event)) throw xViewError(ERR_VIEW_READONLY, name.c_str());
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
 }
 
 Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {

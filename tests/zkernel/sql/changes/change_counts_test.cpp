@@ -147,6 +147,27 @@ TEST_F(ChangeCountTest, TruncateRefusesAView) {
   EXPECT_EQ(RecordCount(), 5u);
 }
 
+// Without an instead-of trigger of the event a view takes no change.
+TEST_F(ChangeCountTest, AViewWithoutAnInsteadOfTriggerTakesNoChange) {
+  Kernel().CreateView(String(u"v"), String(u"SELECT id FROM t"), false);
+  struct Case {
+    char16_t const* text;
+    uint32_t code;
+  };
+  Case const cases[] = {
+      {u"UPDATE v SET id = 1", ERR_VIEW_READONLY},
+      {u"DELETE FROM v", ERR_VIEW_READONLY},
+      {u"DELETE FROM v WHERE id = 1", ERR_VIEW_READONLY},
+      {u"INSERT INTO v VALUES (9)", ERR_VIEW_READONLY},
+      {u"INSERT INTO v VALUES (9) ON DUPLICATE KEY UPDATE id = 1", ERR_FEATURE_NOT_SUPPORTED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(ErrorOf([&] { Execute(c.text); }), c.code);
+  }
+  EXPECT_EQ(RecordCount(), 5u);
+}
+
 TEST_F(ChangeCountTest, AnUpsertTwiceOverOneKeyLeavesOneUpdatedRecord) {
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
   Execute(u"INSERT INTO t VALUES (9, 1) ON DUPLICATE KEY UPDATE v = v + 100");
