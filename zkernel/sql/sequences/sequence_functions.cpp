@@ -1,6 +1,7 @@
 #include "zkernel/sql/sequences/sequence_functions.h"
 
 #include <cmath>
+#include <string>
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
@@ -16,10 +17,13 @@ using Op = ESequenceOperation;
 constexpr char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz";
 
 constexpr char const* DisplayName(Op operation, int kind) {
-  constexpr char const* kNames[3][4] = {
+  constexpr char const* kNames[6][4] = {
       {"CurrVal", "CurrValGlobal", "NextVal", "SetVal"},
       {"CurrDoubleVal", "CurrDoubleValGlobal", "NextDoubleVal", "SetDoubleVal"},
       {"CurrStringVal", "CurrStringValGlobal", "NextStringVal", "SetStringVal"},
+      {"CurrDateVal", "CurrDateValGlobal", "NextDateVal", "SetDateVal"},
+      {"CurrTimeVal", "CurrTimeValGlobal", "NextTimeVal", "SetTimeVal"},
+      {"CurrDateTimeVal", "CurrDateTimeValGlobal", "NextDateTimeVal", "SetDateTimeVal"},
   };
   return kNames[kind][static_cast<int>(operation)];
 }
@@ -232,6 +236,120 @@ char16_t* ENode_Func_String_Seq<Operation>::CopyString(uint32_t record, char16_t
   return buffer;
 }
 
+// ---- the date kinds
+
+DateParts SequenceDate(int64_t value) {
+  // Days from the civil calendar's epoch, in the proleptic Gregorian calendar.
+  int64_t const days = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))) + 719468;
+  int64_t const era = (days >= 0 ? days : days - 146096) / 146097;
+  int64_t const dayOfEra = days - era * 146097;
+  int64_t const yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  int64_t const dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  int64_t const shifted = (5 * dayOfYear + 2) / 153;
+  DateParts date;
+  date.day = static_cast<uint16_t>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  date.month = static_cast<uint16_t>(shifted < 10 ? shifted + 3 : shifted - 9);
+  date.year = static_cast<int32_t>(yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0));
+  return date;
+}
+
+int64_t SequenceDays(DateParts const& date) {
+  int64_t const year = date.year - (date.month <= 2 ? 1 : 0);
+  int64_t const era = (year >= 0 ? year : year - 399) / 400;
+  int64_t const yearOfEra = year - era * 400;
+  int64_t const month = date.month;
+  int64_t const dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + date.day - 1;
+  int64_t const dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+TimeParts SequenceTime(int64_t value) {
+  int64_t const seconds = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))) + 1;
+  int64_t const ofDay = ((seconds % 86400) + 86400) % 86400;
+  TimeParts time;
+  time.hour = static_cast<uint16_t>(ofDay / 3600);
+  time.minute = static_cast<uint16_t>(ofDay / 60 % 60);
+  time.second = static_cast<uint16_t>(ofDay % 60);
+  return time;
+}
+
+template <Op Operation, ESequenceClock Clock>
+ENode_Func_DateTime_Seq<Operation, Clock>::ENode_Func_DateTime_Seq() {
+  int const kind = Clock == ESequenceClock::kDate ? 3 : Clock == ESequenceClock::kTime ? 4 : 5;
+  char16_t const* setParams = Clock == ESequenceClock::kDate   ? u"sequence_name, new_date_value"
+                              : Clock == ESequenceClock::kTime ? u"sequence_name, new_time_value"
+                                                               : u"sequence_name, new_datetime_value";
+  Describe(DisplayName(Operation, kind), kFuncCat_DateTime, ArgCountOf(Operation), ArgCountOf(Operation),
+           ParamsOf(Operation, setParams), HelpOf(Operation));
+}
+
+template <Op Operation, ESequenceClock Clock>
+I_ENode::ResultType ENode_Func_DateTime_Seq<Operation, Clock>::FixedResultType() const {
+  if constexpr (Clock == ESequenceClock::kDate) return kResult_DATE;
+  if constexpr (Clock == ESequenceClock::kTime) return kResult_TIME;
+  return kResult_DATETIME;
+}
+
+template <Op Operation, ESequenceClock Clock>
+smart_ptr<I_ENode> ENode_Func_DateTime_Seq<Operation, Clock>::Preprocess_alg(Environment* environment) {
+  ENode_Func_DateTime::Preprocess_alg(environment);
+  mLookup.Prepare(*this, environment);
+  if (Operation == Op::kSetVal) CheckDateTimeArg(2);
+  return nullptr;
+}
+
+template <Op Operation, ESequenceClock Clock>
+int64_t ENode_Func_DateTime_Seq<Operation, Clock>::Packed(uint32_t record) {
+  I_Sequence& sequence = mLookup.Resolve(*this, record);
+  int64_t value = 0;
+  DateParts date;
+  TimeParts time;
+  bool const present = RunSequenceOperation(Operation, sequence, value, [&](int64_t& counter) {
+    if constexpr (Clock == ESequenceClock::kDate) {
+      if (!ReadDate(record, 2, date)) return false;
+      counter = SequenceDays(date);
+    } else if constexpr (Clock == ESequenceClock::kTime) {
+      if (!ReadTime(record, 2, time)) return false;
+      counter = (static_cast<int64_t>(time.hour) * 60 + time.minute) * 60 + time.second - 1;
+    } else {
+      if (!ReadDateAndTime(record, 2, date, time)) return false;
+      counter = ((SequenceDays(date) * 24 + time.hour) * 60 + time.minute) * 60 + time.second - 1;
+    }
+    return true;
+  });
+  mIsNull = !present;
+  if (!present) return 0;
+  if (Operation != Op::kSetVal) {
+    if constexpr (Clock == ESequenceClock::kDate) {
+      date = SequenceDate(value);
+    } else if constexpr (Clock == ESequenceClock::kTime) {
+      time = SequenceTime(value);
+    } else {
+      // Seconds after 1970-01-01 00:00:01, the day and the time of day.
+      int64_t const seconds = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))) + 1;
+      int64_t const days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+      date = SequenceDate(days);
+      time = SequenceTime(seconds - days * 86400 - 1);
+    }
+  }
+  // SET answers its argument as it was given, milliseconds dropped as the counter drops them.
+  time.millisecond = 0;
+  if constexpr (Clock == ESequenceClock::kDate) return PackDate(date);
+  if constexpr (Clock == ESequenceClock::kTime) return static_cast<int32_t>(PackTime(time));
+  return PackDateTime(date, time);
+}
+
+template <Op Operation, ESequenceClock Clock>
+int32_t ENode_Func_DateTime_Seq<Operation, Clock>::get_Long(uint32_t record) {
+  int64_t const packed = Packed(record);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(packed)));
+}
+
+template <Op Operation, ESequenceClock Clock>
+int64_t ENode_Func_DateTime_Seq<Operation, Clock>::get_LLong(uint32_t record) {
+  return Packed(record);
+}
+
 template class ENode_Func_Int_Seq<Op::kCurrVal>;
 template class ENode_Func_Int_Seq<Op::kCurrValGlobal>;
 template class ENode_Func_Int_Seq<Op::kNextVal>;
@@ -245,7 +363,34 @@ template class ENode_Func_String_Seq<Op::kCurrValGlobal>;
 template class ENode_Func_String_Seq<Op::kNextVal>;
 template class ENode_Func_String_Seq<Op::kSetVal>;
 
+#define SEQUENCE_CLOCK_CLASSES(Clock)                                \
+  template class ENode_Func_DateTime_Seq<Op::kCurrVal, Clock>;       \
+  template class ENode_Func_DateTime_Seq<Op::kCurrValGlobal, Clock>; \
+  template class ENode_Func_DateTime_Seq<Op::kNextVal, Clock>;       \
+  template class ENode_Func_DateTime_Seq<Op::kSetVal, Clock>;
+SEQUENCE_CLOCK_CLASSES(ESequenceClock::kDate)
+SEQUENCE_CLOCK_CLASSES(ESequenceClock::kTime)
+SEQUENCE_CLOCK_CLASSES(ESequenceClock::kDateTime)
+#undef SEQUENCE_CLOCK_CLASSES
+
+namespace {
+
+template <ESequenceClock Clock>
+void RegisterClockClasses(char const* kind) {
+  std::string const prefix = std::string("ENode_Func_") + kind + "_Seq_";
+  SetFuncClassMaker(prefix + "CurrVal", &MakeForCatalogue<ENode_Func_DateTime_Seq<Op::kCurrVal, Clock>>);
+  SetFuncClassMaker(prefix + "CurrValGlobal",
+                    &MakeForCatalogue<ENode_Func_DateTime_Seq<Op::kCurrValGlobal, Clock>>);
+  SetFuncClassMaker(prefix + "NextVal", &MakeForCatalogue<ENode_Func_DateTime_Seq<Op::kNextVal, Clock>>);
+  SetFuncClassMaker(prefix + "SetVal", &MakeForCatalogue<ENode_Func_DateTime_Seq<Op::kSetVal, Clock>>);
+}
+
+}  // namespace
+
 void RegisterSequenceFunctionClasses() {
+  RegisterClockClasses<ESequenceClock::kDate>("Date");
+  RegisterClockClasses<ESequenceClock::kTime>("Time");
+  RegisterClockClasses<ESequenceClock::kDateTime>("DateTime");
   SetFuncClassMaker("ENode_Func_Int_Seq_CurrVal", &MakeForCatalogue<ENode_Func_Int_Seq<Op::kCurrVal>>);
   SetFuncClassMaker("ENode_Func_Int_Seq_CurrValGlobal",
                     &MakeForCatalogue<ENode_Func_Int_Seq<Op::kCurrValGlobal>>);

@@ -16,6 +16,7 @@
 
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/sql/functions/base/result_bases.h"
+#include "zkernel/sql/functions/datetime/enode_func_datetime.h"
 
 namespace tqr {
 
@@ -89,6 +90,37 @@ class ENode_Func_String_Seq final : public ENode_Func_String {
   String Text(uint32_t record);
   SequenceLookup mLookup;
 };
+
+// The date kinds: a date the counter's days after 1970-01-01, a time of day
+// the counter's seconds after 00:00:01, a date-time the counter's seconds
+// after 1970-01-01 00:00:01; SET takes the counter back from its argument.
+enum class ESequenceClock { kDate, kTime, kDateTime };
+
+template <ESequenceOperation Operation, ESequenceClock Clock>
+class ENode_Func_DateTime_Seq final : public ENode_Func_DateTimeResult {
+ public:
+  ENode_Func_DateTime_Seq();
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_DateTime_Seq(*this); }
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // The packed date or time word; the date-time's time word.
+  int32_t get_Long(uint32_t record) override;
+  // The packed date-time word, or the date or time word widened.
+  int64_t get_LLong(uint32_t record) override;
+  ResultType FixedResultType() const override;
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
+
+ private:
+  ENode_Func_DateTime_Seq(ENode_Func_DateTime_Seq const&) = default;
+  // The packed value of the kind: date and time words in the low 32 bits,
+  // a date-time in the whole 64.
+  int64_t Packed(uint32_t record);
+  SequenceLookup mLookup;
+};
+
+// The date, the time and the date-time a counter value shows, and back.
+DateParts SequenceDate(int64_t value);
+TimeParts SequenceTime(int64_t value);
+int64_t SequenceDays(DateParts const& date);
 
 // The rotated alphabet of a counter value.
 String SequenceLetters(int64_t value);

@@ -20,8 +20,7 @@ std::string Utf8(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
-// The classes whose rows refuse: the date, time and date-time kinds of the
-// sequence functions; the database's last record id and a link's last linked pair are
+// The classes whose rows refuse: the database's last record id and a link's last linked pair are
 // kept by no object the functions can ask.
 bool IsNotBuiltHere(std::string const& className) {
   static std::set<std::string> const kClasses = {
@@ -29,10 +28,7 @@ bool IsNotBuiltHere(std::string const& className) {
       "ENode_Func_LastLeftRecID_Of_Link",
       "ENode_Func_LastRightRecID_Of_Link",
   };
-  bool const dateSequence =
-      className.find("_Seq_") != std::string::npos &&
-      (className.find("Date") != std::string::npos || className.find("Time") != std::string::npos);
-  return kClasses.count(className) != 0 || dateSequence;
+  return kClasses.count(className) != 0;
 }
 
 TEST(CatalogueClasses, EveryRowMakesItsNodeOrRefusesNamingTheClass) {
