@@ -151,4 +151,31 @@ void Node_DeallocatePrepare::Execute(SqlEnvironment& environment, Node_Explain* 
   CloseEntry(entry, u"DROP SQLSTATEMENT");
 }
 
+// ---- builders
+
+namespace {
+
+String StatementNameOf(std::string const& utf8) {
+  return String(utf8.data(), static_cast<int>(utf8.size()), "UTF-8");
+}
+
+}  // namespace
+
+smart_ptr<I_SqlNode> CreateNode_Prepare(std::string const& name, smart_ptr<I_ENode> query) {
+  return smart_ptr<I_SqlNode>(new Node_Prepare(StatementNameOf(name), std::move(query)));
+}
+
+smart_ptr<I_SqlNode> CreateNode_Execute(std::string const& name, smart_ptr<VariableName_List> usingNames) {
+  return smart_ptr<I_SqlNode>(new Node_Execute(StatementNameOf(name), std::move(usingNames)));
+}
+
+smart_ptr<I_SqlNode> CreateNode_ExecuteImmediate(smart_ptr<I_ENode> query,
+                                                 smart_ptr<VariableName_List> usingNames) {
+  return smart_ptr<I_SqlNode>(new Node_ExecuteImmediate(std::move(query), std::move(usingNames)));
+}
+
+smart_ptr<I_SqlNode> CreateNode_DeallocatePrepare(std::string const& name) {
+  return smart_ptr<I_SqlNode>(new Node_DeallocatePrepare(StatementNameOf(name)));
+}
+
 }  // namespace tqr::zsql

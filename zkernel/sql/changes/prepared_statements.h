@@ -7,6 +7,8 @@
 // one its own environment has. EXECUTE's count stays the statement's own.
 #pragma once
 
+#include <string>
+
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -72,6 +74,13 @@ class Node_DeallocatePrepare final : public SqlNode {
  private:
   String mName;
 };
+
+// The walker's builders (names in UTF-8).
+smart_ptr<I_SqlNode> CreateNode_Prepare(std::string const& name, smart_ptr<I_ENode> query);
+smart_ptr<I_SqlNode> CreateNode_Execute(std::string const& name, smart_ptr<VariableName_List> usingNames);
+smart_ptr<I_SqlNode> CreateNode_ExecuteImmediate(smart_ptr<I_ENode> query,
+                                                 smart_ptr<VariableName_List> usingNames);
+smart_ptr<I_SqlNode> CreateNode_DeallocatePrepare(std::string const& name);
 
 // The statement object a name of the environment (or an enclosing one)
 // holds; null for none.

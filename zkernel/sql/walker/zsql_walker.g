@@ -18,6 +18,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/changes/change_builders.h"
 #include "zkernel/sql/sequences/sequence_statements.h"
 #include "zkernel/sql/keyvalues/key_value_statements.h"
+#include "zkernel/sql/changes/prepared_statements.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
 
@@ -94,6 +95,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_keyvalue_statement
       | r=drop_keyvalue_statement
       | r=keyvalue_statement
+      | r=prepared_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -397,6 +399,18 @@ create_sequence_statement returns [tqr::zsql::SqlNodePtr r]
 
 drop_sequence_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     : #(IMG_DROP_SEQUENCE n=identifier) { r = tqr::zsql::CreateNode_DropSequence(n); }
+    ;
+
+// ---------------------------------------------------------------- named statements
+// PREPARE, EXECUTE [IMMEDIATE] and DEALLOCATE, as the statements of a block
+// give them.
+
+prepared_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ENodePtr q; VariableNameListPtr u; }
+    : #("prepare" n=identifier q=name_or_string) { r = tqr::zsql::CreateNode_Prepare(n, q); }
+    | #(NODE_DEALLOCATE n=identifier) { r = tqr::zsql::CreateNode_DeallocatePrepare(n); }
+    | #("execute" n=identifier ( #("using" u=variable_name_list) )? ) { r = tqr::zsql::CreateNode_Execute(n, u); }
+    | #("immediate" q=name_or_string ( #("using" u=variable_name_list) )? )
+        { r = tqr::zsql::CreateNode_ExecuteImmediate(q, u); }
     ;
 
 // ---------------------------------------------------------------- key-value stores
