@@ -12,6 +12,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -197,26 +198,45 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
 uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList,
                                            smart_ptr<I_Set> const& set) {
   FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_Before);
-  uint32_t count = 0;
-  if (set) {
-    for (uint32_t id : Table::IDsOf(set)) {
+  // The ids first: an update moves nothing, but a trigger may add records.
+  std::vector<uint32_t> const ids = Table::IDsOf(set ? set : table.SelectAllRecordIDs());
+  // The stored values of the targets of each record written, so that a
+  // failing statement leaves the table as it was.
+  struct Written {
+    uint32_t id;
+    std::vector<smart_ptr<I_Value>> values;
+  };
+  std::vector<Written> written;
+  try {
+    for (uint32_t id : ids) {
       bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
       if (!found || table.get_RecID() != id) continue;
+      Written before{id, {}};
+      for (SetPair const& pair : mPairs) {
+        smart_ptr<I_Value> value = pair.field->get_Value();
+        before.values.push_back(value ? value->Clone(true) : nullptr);
+      }
       UpdateCurrentRecord(table, mPairs);
-      ++count;
+      written.push_back(std::move(before));
     }
-  } else {
-    // The ids first: an update moves nothing, but a trigger may add records.
-    smart_ptr<I_Set> all = table.SelectAllRecordIDs();
-    for (uint32_t id : Table::IDsOf(all)) {
-      bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
-      if (!found || table.get_RecID() != id) continue;
-      UpdateCurrentRecord(table, mPairs);
-      ++count;
-    }
+  } catch (...) {
+    RestoreRecords(table, written);
+    throw;
   }
+  uint32_t const count = static_cast<uint32_t>(written.size());
   if (count > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
   return count;
+}
+
+template <class Records>
+void Node_Update::RestoreRecords(Table& table, Records const& written) {
+  StGlobalEngineLock lock;
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    if (!table.put_RecID(it->id)) continue;
+    for (size_t i = 0; i < mPairs.size() && i < it->values.size(); ++i)
+      mPairs[i].field->put_Value(it->values[i]);
+    table.UpdateRecordWithRowTriggers(it->id);
+  }
 }
 
 void Node_Update::BuildLoadList(Table& table) {

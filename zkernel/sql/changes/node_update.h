@@ -5,7 +5,8 @@
 // visits the records one by one between the statement-level update trigger
 // groups, loading only the fields the change touches when the values are
 // constant and more than 36 records are visited. The count of updated
-// records becomes the environment's affected count.
+// records becomes the environment's affected count. A statement that fails
+// part way writes the records it changed back as they were.
 #pragma once
 
 #include <memory>
@@ -45,6 +46,9 @@ class Node_Update final : public SqlNode {
   uint32_t Run();
   uint32_t UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set);
   uint32_t UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList, smart_ptr<I_Set> const& set);
+  // Writes the kept values back into the records, the last written first.
+  template <class Records>
+  void RestoreRecords(Table& table, Records const& written);
   void BuildLoadList(Table& table);
 
   String mTargetName;
