@@ -16,6 +16,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -150,7 +151,13 @@ void Node_Insert_Action::UpdateConflictingRecord(uint32_t recID) {
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   table.put_RecID(recID);
+  Updated before{recID, {}};
+  for (SetPair const& pair : mUpsert->update.pairs) {
+    smart_ptr<I_Value> value = pair.field->get_Value();
+    before.values.push_back(value ? value->Clone(true) : nullptr);
+  }
   UpdateCurrentRecord(table, mUpsert->update);
+  mUpdatedThisRun.push_back(std::move(before));
 }
 
 uint32_t Node_Insert_Action::AddRecordOfRow() {
@@ -165,8 +172,18 @@ uint32_t Node_Insert_Action::AddRecordOfRow() {
 void Node_Insert_Action::UndoRun() {
   auto* table = dynamic_cast<Table*>(mTable.get());
   std::vector<uint32_t> added = std::move(mAddedThisRun);
+  std::vector<Updated> updated = std::move(mUpdatedThisRun);
   mAddedThisRun.clear();
+  mUpdatedThisRun.clear();
   if (!table) return;
+  StGlobalEngineLock lock;
+  for (auto it = updated.rbegin(); it != updated.rend(); ++it) {
+    if (!table->put_RecID(it->id)) continue;
+    std::vector<SetPair> const& pairs = mUpsert->update.pairs;
+    for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i)
+      pairs[i].field->put_Value(it->values[i]);
+    table->UpdateRecordWithRowTriggers(it->id);
+  }
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
 }
 

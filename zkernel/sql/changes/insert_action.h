@@ -41,7 +41,11 @@ class Node_Insert_Action : public SqlNode {
 
   // A statement that fails adds nothing: the records a run added so far are
   // taken out again, without triggers, last first.
-  void BeginRun() { mAddedThisRun.clear(); }
+  // An upsert's updates are written back first, as they were.
+  void BeginRun() {
+    mAddedThisRun.clear();
+    mUpdatedThisRun.clear();
+  }
   void UndoRun();
 
   // Set by the statement before the action is prepared.
@@ -93,6 +97,13 @@ class Node_Insert_Action : public SqlNode {
 
   smart_ptr<ArraySet> mCollected;
   std::vector<uint32_t> mAddedThisRun;
+  // The records an upsert updated, each with the stored values of its
+  // targets before the update.
+  struct Updated {
+    uint32_t id;
+    std::vector<smart_ptr<I_Value>> values;
+  };
+  std::vector<Updated> mUpdatedThisRun;
   std::shared_ptr<Upsert> mUpsert;
 };
 
