@@ -217,21 +217,24 @@ String Node_KeyValue_Pairs::KeyText(I_ENode& key, bool& isNull) {
 
 Node_KeyValue_Set::Node_KeyValue_Set(Operation operation, String name, KeyValueOwner owner,
                                      smart_ptr<ArrayOfENodes> keys, smart_ptr<ArrayOfENodes> values,
-                                     uint32_t recID)
+                                     uint32_t recID, smart_ptr<Node_Link_ListOfRecords> records)
     : Node_KeyValue_Pairs(operation == kInsert   ? "Node_KeyValue_Insert"
                           : operation == kUpdate ? "Node_KeyValue_Update"
                                                  : "Node_KeyValue_Upsert",
                           std::move(name), std::move(owner), std::move(keys)),
       mOperation(operation),
       mValues(std::move(values)),
-      mRecID(recID) {}
+      mRecID(recID),
+      mRecords(std::move(records)) {}
 
 Node_KeyValue_Set::Node_KeyValue_Set(Node_KeyValue_Set const& other)
     : I_Unknown(other),
       Node_KeyValue_Pairs(other),
       mOperation(other.mOperation),
       mValues(CloneKeyList(other.mValues.get())),
-      mRecID(other.mRecID) {}
+      mRecID(other.mRecID) {
+  if (other.mRecords) GetNodeCloneRegistries().CloneParsedNode(mRecords, other.mRecords.get());
+}
 
 void Node_KeyValue_Set::PreprocessSql(SqlEnvironment& environment) {
   uint32_t const keys = mKeys ? mKeys->get_Count() : 0;
@@ -240,6 +243,22 @@ void Node_KeyValue_Set::PreprocessSql(SqlEnvironment& environment) {
   if (values > keys) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
   PrepareKeys(environment);
   PrepareList(mValues.get(), environment);
+  if (mRecords) mRecords->PreprocessSql(environment);
+}
+
+String Node_KeyValue_Set::RecordPrefix(char16_t delimiter) const {
+  String prefix;
+  char16_t const separator[2] = {delimiter, 0};
+  for (uint32_t i = 1; i <= mRecords->get_Count(); i += 2) {
+    uint32_t const left = mRecords->get_RecID(i);
+    // An odd count has no id for the last one's partner.
+    uint32_t const right = mRecords->get_RecID(i + 1);
+    prefix << left;
+    prefix += separator;
+    prefix << right;
+    prefix += separator;
+  }
+  return prefix;
 }
 
 void Node_KeyValue_Set::Apply(I_KeyValueEx& store, I_Value const* key, I_Value const* value) const {
@@ -255,9 +274,14 @@ void Node_KeyValue_Set::Apply(I_KeyValueEx& store, I_Value const* key, I_Value c
   }
 }
 
-void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain*) {
+void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
   char16_t const delimiter = Delimiter(environment);
+  String recordPrefix;
+  if (mRecords && mOwner.mKind == KeyValueOwner::kLink) {
+    mRecords->Execute(environment, explain);
+    recordPrefix = RecordPrefix(delimiter);
+  }
   EKeyValueKind const kind = store->get_Kind();
   bool const owned = mOwner.mKind != KeyValueOwner::kDatabase;
   if (!owned && kind != kKeyValue_Default && kind != kKeyValue_ForTables && kind != kKeyValue_WithKey) return;
@@ -275,7 +299,11 @@ void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain*) {
     }
     bool isNull = false;
     String text = KeyText(*keyNode, isNull);
-    if (!isNull && owned && mRecID != 0) {
+    if (!isNull && !recordPrefix.isEmpty()) {
+      String prefixed = recordPrefix;
+      prefixed += text;
+      text = prefixed;
+    } else if (!isNull && owned && mRecID != 0) {
       String prefixed;
       prefixed << mRecID;
       char16_t const separator[2] = {delimiter, 0};
@@ -459,13 +487,21 @@ smart_ptr<I_SqlNode> CreateNode_DropKeyValue(std::string const& name, KeyValueOw
 
 smart_ptr<I_SqlNode> CreateNode_KeyValue_Set(std::string const& operation, std::string const& name,
                                              KeyValueOwner owner, smart_ptr<ArrayOfENodes> keys,
-                                             smart_ptr<ArrayOfENodes> values, std::string const& recID) {
+                                             smart_ptr<ArrayOfENodes> values, std::string const& recID,
+                                             smart_ptr<Node_Link_ListOfRecords> records) {
   Node_KeyValue_Set::Operation const kind = operation == "insert"   ? Node_KeyValue_Set::kInsert
                                             : operation == "update" ? Node_KeyValue_Set::kUpdate
                                                                     : Node_KeyValue_Set::kUpsert;
   auto const record = static_cast<uint32_t>(CountOf(recID, 0xFFFFFFFFu));
   return smart_ptr<I_SqlNode>(new Node_KeyValue_Set(kind, KeyValueNameOf(name), std::move(owner),
-                                                    std::move(keys), std::move(values), record));
+                                                    std::move(keys), std::move(values), record,
+                                                    std::move(records)));
+}
+
+smart_ptr<Node_Link_ListOfRecords> CreateNode_Link_ListOfRecords(smart_ptr<ArrayOfENodes> values,
+                                                                 smart_ptr<Node_QueryExpr> query) {
+  if (query) return smart_ptr<Node_Link_ListOfRecords>(new Node_Link_ListOfRecords(std::move(query)));
+  return smart_ptr<Node_Link_ListOfRecords>(new Node_Link_ListOfRecords(std::move(values)));
 }
 
 smart_ptr<I_SqlNode> CreateNode_KeyValue_Delete(std::string const& name, KeyValueOwner owner,

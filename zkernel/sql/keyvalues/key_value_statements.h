@@ -15,6 +15,7 @@
 #include <string>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/changes/link_record_list.h"
 #include "zkernel/sql/keyvalues/key_value_owner.h"
 #include "zkernel/sql/statements/sql_node.h"
 
@@ -86,9 +87,10 @@ class Node_KeyValue_Pairs : public SqlNode {
 class Node_KeyValue_Set final : public Node_KeyValue_Pairs {
  public:
   enum Operation { kInsert, kUpdate, kUpsert };
-  // `recID` 0: no FOR RECORD.
+  // `recID` 0: no FOR RECORD; `records` the FOR ( ... ) of a link's store.
   Node_KeyValue_Set(Operation operation, String name, KeyValueOwner owner, smart_ptr<ArrayOfENodes> keys,
-                    smart_ptr<ArrayOfENodes> values, uint32_t recID);
+                    smart_ptr<ArrayOfENodes> values, uint32_t recID,
+                    smart_ptr<Node_Link_ListOfRecords> records);
   smart_ptr<I_Node> Clone() const override { return new Node_KeyValue_Set(*this); }
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
@@ -98,8 +100,13 @@ class Node_KeyValue_Set final : public Node_KeyValue_Pairs {
   void Apply(I_KeyValueEx& store, I_Value const* key, I_Value const* value) const;
 
   Operation mOperation;
+  // The ids the keys of a link's store begin with: the list's ids in pairs,
+  // each followed by the delimiter.
+  String RecordPrefix(char16_t delimiter) const;
+
   smart_ptr<ArrayOfENodes> mValues;
   uint32_t mRecID;
+  smart_ptr<Node_Link_ListOfRecords> mRecords;
 };
 
 // How DELETE and GET choose their pairs.
@@ -156,7 +163,10 @@ smart_ptr<I_SqlNode> CreateNode_DropKeyValue(std::string const& name, KeyValueOw
 // ERR_NUMERIC_VALUE_OUT_OF_RANGE.
 smart_ptr<I_SqlNode> CreateNode_KeyValue_Set(std::string const& operation, std::string const& name,
                                              KeyValueOwner owner, smart_ptr<ArrayOfENodes> keys,
-                                             smart_ptr<ArrayOfENodes> values, std::string const& recID);
+                                             smart_ptr<ArrayOfENodes> values, std::string const& recID,
+                                             smart_ptr<Node_Link_ListOfRecords> records);
+smart_ptr<Node_Link_ListOfRecords> CreateNode_Link_ListOfRecords(smart_ptr<ArrayOfENodes> values,
+                                                                 smart_ptr<Node_QueryExpr> query);
 smart_ptr<I_SqlNode> CreateNode_KeyValue_Delete(std::string const& name, KeyValueOwner owner,
                                                 smart_ptr<ArrayOfENodes> keys, EKeySelection selection);
 // LIMIT and OFFSET as decimal texts (empty for none).

@@ -452,6 +452,7 @@ keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
         std::string n, o, operation, rows, offset; tqr::zsql::KeyValueOwner owner; ENodePtr k, v;
         ENodeArrayPtr keys = NewArray(); ENodeArrayPtr values = NewArray();
         tqr::zsql::EKeySelection selection = tqr::zsql::EKeySelection::kKeys;
+        tqr::smart_ptr<tqr::zsql::Node_Link_ListOfRecords> records;
     }
     : #("keyvalue" n=identifier
         ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
@@ -460,9 +461,9 @@ keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
         (   ( "insert" { operation = "insert"; } | "update" { operation = "update"; } | "upsert" { operation = "upsert"; } )
             ( k=kv_operand v=kv_operand { keys->AddItem(k); values->AddItem(v); } )+
             ( u:UINT { rows = u->getText(); }
-            | NODE_KV_LIST_KV { NotWalkedYet("Record lists of key-value statements"); }
+            | records=kv_record_list
             )?
-              { r = tqr::zsql::CreateNode_KeyValue_Set(operation, n, owner, keys, values, rows); }
+              { r = tqr::zsql::CreateNode_KeyValue_Set(operation, n, owner, keys, values, rows, records); }
         |   "delete" ( selection=kv_selection )?
             ( ( k=kv_operand { keys->AddItem(k); } )+ | "all" { keys = nullptr; } )
               { r = tqr::zsql::CreateNode_KeyValue_Delete(n, owner, keys, selection); }
@@ -477,6 +478,21 @@ keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
               { r = tqr::zsql::CreateNode_KeyValue_Get(n, owner, keys, selection, rows, offset); }
         )
       )
+    ;
+
+// The records of FOR ( ... ): ids, bind parameters and columns, or a query.
+kv_record_list returns [tqr::smart_ptr<tqr::zsql::Node_Link_ListOfRecords> r]
+    { ENodeArrayPtr ids = NewArray(); ENodePtr e; QueryPtr q; }
+    : #(NODE_KV_LIST_KV
+        ( q=query_expression
+        | ( u:UINT { ids->AddItem(MakeUnsignedInteger(u->getText())); }
+          | b:NODE_BINDING { ids->AddItem(MakeBind(b->getText())); }
+          | e=column_reference { ids->AddItem(e); }
+          | "last" { NotWalkedYet("LAST in a key-value statement"); }
+          )+
+        )
+      )
+        { r = tqr::zsql::CreateNode_Link_ListOfRecords(ids, q); }
     ;
 
 kv_selection returns [tqr::zsql::EKeySelection s] { s = tqr::zsql::EKeySelection::kKeys; }

@@ -13,10 +13,14 @@
 #include "support/stub_trigger.h"
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr::test {
 namespace {
@@ -166,6 +170,40 @@ TEST_F(ChangeCountTest, AViewWithoutAnInsteadOfTriggerTakesNoChange) {
     EXPECT_EQ(ErrorOf([&] { Execute(c.text); }), c.code);
   }
   EXPECT_EQ(RecordCount(), 5u);
+}
+
+// A link's store heads its keys with the ids of linked records, which FOR
+// gives in pairs as numbers or through a query; SQL cannot make the link yet.
+TEST_F(ChangeCountTest, ALinksStoreTakesTheRecordsOfItsKeysFromTheList) {
+  Execute(u"CREATE TABLE u (id LONG)");
+  Execute(u"INSERT INTO u VALUES (1), (2)");
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(static_cast<I_Table*>(Target())),
+      smart_ptr<I_Unknown>(Kernel().FindTable(String(u"u"))), kLinkSide_Many, kLinkSide_Many,
+      kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+  smart_ptr<I_Link> link = Kernel().CreateLink(
+      String(u"l"), kLink_BinaryLink,
+      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+  dynamic_cast<I_LinkEx&>(*link).LinkRecords({1, 2});
+  dynamic_cast<I_LinkEx&>(*link).LinkRecords({3, 1});
+  Execute(u"CREATE KEYVALUE notes FOR LINK l");
+  Execute(u"KEYVALUE notes OF LINK l INSERT ('colour' : 'red') FOR (1, 2)");
+  Execute(u"KEYVALUE notes OF LINK l INSERT ('3.1.colour' : 'blue')");
+  Execute(
+      u"KEYVALUE notes OF LINK l UPSERT ('colour' : 'green') FOR (SELECT id FROM t WHERE id = 3 OR id = 1 "
+      u"ORDER BY id DESC)");
+  smart_ptr<zsql::I_Cursor> cursor =
+      mSql->SqlSelect(String(u"KEYVALUE notes OF LINK l GET ('1.2.colour', '3.1.colour')"),
+                      zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  std::vector<std::string> values;
+  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
+    values.emplace_back(cursor->get_Field(2)->get_Value()->get_String(-1).getBufferUtf8());
+  // The query gave the ids 3 and 1: the upsert changed the pair (3, 1).
+  EXPECT_EQ(values, (std::vector<std::string>{"red", "green"}));
+  EXPECT_EQ(ErrorOf([&] { Execute(u"KEYVALUE notes OF LINK l INSERT ('x' : 'y') FOR (1)"); }),
+            uint32_t{ERR_TOO_MUCH_VALUES});
+  Execute(u"DROP KEYVALUE notes OF LINK l");
+  Kernel().DropLink(link);
 }
 
 TEST_F(ChangeCountTest, AnUpsertTwiceOverOneKeyLeavesOneUpdatedRecord) {
