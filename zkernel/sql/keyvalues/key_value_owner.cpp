@@ -69,24 +69,47 @@ smart_ptr<I_KeyValueEx> KeyValueOwner::Get(SqlEnvironment& environment, String c
   return found;
 }
 
+void KeyValueOwner::CheckCreate(SqlEnvironment& environment, uint64_t attributes,
+                                smart_ptr<KeyStructure> const& key) const {
+  I_DatabaseEx& database = KeyValueDatabase(environment);
+  bool const temporary = (attributes & kKeyValueAttr_Temporary) != 0;
+  if (!temporary && database.get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
+  if (key && key->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
+  bool ownerTemporary = temporary;
+  char const* ownerWord = "table";
+  if (mKind == kTable) {
+    Table& table = OwnerTable(database, mName);
+    if (table.get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system table");
+    ownerTemporary = table.get_IsTemporary();
+  } else if (mKind == kLink) {
+    smart_ptr<I_Link> held;
+    I_LinkEx& link = OwnerLink(database, mName, held);
+    if (link.get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system link");
+    if (link.get_Kind() != kLink_BinaryLink)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                          std::string("KeyValue for ") + LinkKind2String(link.get_Kind()) + " link type");
+    ownerTemporary = link.get_IsTemporary();
+    ownerWord = "link";
+  }
+  if (ownerTemporary && !temporary)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                        std::string("Create persistent KeyValue for tmp ") + ownerWord);
+  if (!ownerTemporary && temporary)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                        std::string("Create tmp KeyValue for persistent ") + ownerWord);
+}
+
 void KeyValueOwner::Create(SqlEnvironment& environment, String const& store, uint64_t attributes,
                            smart_ptr<KeyStructure> const& key) const {
+  CheckCreate(environment, attributes, key);
   I_DatabaseEx& database = KeyValueDatabase(environment);
   switch (mKind) {
-    case kTable: {
-      Table& table = OwnerTable(database, mName);
-      if (table.get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system table");
-      table.CreateKeyValue(store, attributes);
+    case kTable:
+      OwnerTable(database, mName).CreateKeyValue(store, attributes);
       return;
-    }
     case kLink: {
       smart_ptr<I_Link> held;
-      I_LinkEx& link = OwnerLink(database, mName, held);
-      if (link.get_IsSystem()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "KeyValue for system link");
-      if (link.get_Kind() != kLink_BinaryLink)
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                            std::string("KeyValue for ") + LinkKind2String(link.get_Kind()) + " link type");
-      link.CreateKeyValue(store, attributes);
+      OwnerLink(database, mName, held).CreateKeyValue(store, attributes);
       return;
     }
     default:

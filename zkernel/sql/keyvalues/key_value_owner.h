@@ -32,6 +32,11 @@ struct KeyValueOwner {
   smart_ptr<I_KeyValueEx> Get(SqlEnvironment& environment, String const& store) const;
   void Create(SqlEnvironment& environment, String const& store, uint64_t attributes,
               smart_ptr<KeyStructure> const& key) const;
+  // What Create would refuse without looking at the stores: a read-only
+  // database for a stored store, a system or (for a link) not binary owner,
+  // a temporary store for a stored owner and the reverse, an empty key.
+  void CheckCreate(SqlEnvironment& environment, uint64_t attributes,
+                   smart_ptr<KeyStructure> const& key) const;
   void Drop(SqlEnvironment& environment, smart_ptr<I_KeyValueEx> const& store) const;
   // "table" or "link" and the name, for the texts of the nodes.
   String Describe() const;

@@ -127,25 +127,19 @@ void Node_CreateKeyValue::PreprocessSql(SqlEnvironment&) {
     throw xKeyValueError(ERR_KEYVALUE_BAD_NAME, mName.c_str());
 }
 
-void Node_CreateKeyValue::CheckCreatable(SqlEnvironment& environment) const {
-  I_DatabaseEx& database = KeyValueDatabase(environment);
-  if (!mOptions.temporary && database.get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
-  if (mKey && mKey->get_Count() == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Empty key structure");
-}
-
 void Node_CreateKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
-  if (mOptions.orReplace || mOptions.ifNotExists) {
-    if (smart_ptr<I_KeyValueEx> existing = mOwner.Find(environment, mName)) {
-      if (!mOptions.orReplace) return;
-      // What would refuse the new store refuses before the old one goes.
-      CheckCreatable(environment);
-      mOwner.Drop(environment, existing);
-    }
-  }
   uint64_t attributes = 0;
   if (mOptions.temporary) attributes |= kKeyValueAttr_Temporary;
   if (mOptions.compressed) attributes |= kKeyValueAttr_Compressed;
   if (mOptions.ram) attributes |= kKeyValueAttr_RAM;
+  if (mOptions.orReplace || mOptions.ifNotExists) {
+    if (smart_ptr<I_KeyValueEx> existing = mOwner.Find(environment, mName)) {
+      if (!mOptions.orReplace) return;
+      // What would refuse the new store refuses before the old one goes.
+      mOwner.CheckCreate(environment, attributes, mKey);
+      mOwner.Drop(environment, existing);
+    }
+  }
   mOwner.Create(environment, mName, attributes, mKey);
   environment.mQueryFlags |= kSchemaWasModified;
 }

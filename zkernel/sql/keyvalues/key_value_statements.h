@@ -41,9 +41,6 @@ class Node_CreateKeyValue final : public SqlNode {
 
  private:
   Node_CreateKeyValue(Node_CreateKeyValue const& other) = default;
-  // The refusals of the create that need no store: checked before OR
-  // REPLACE drops the store it replaces.
-  void CheckCreatable(SqlEnvironment& environment) const;
 
   String mName;
   KeyValueOwner mOwner;
