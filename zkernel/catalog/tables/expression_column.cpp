@@ -1,5 +1,6 @@
 #include "zkernel/catalog/tables/expression_column.h"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,14 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   }
 
   void CalculateValue(uint32_t recID, I_Value& value) override {
+    // A volatile expression (a sequence's next value, a random number) is
+    // drawn once per record: the record read again shows what it showed.
+    bool const keep = recID != 0 && mNode->get_Stability() == kStability_PerEvaluation;
+    if (keep)
+      if (auto found = mDrawn.find(recID); found != mDrawn.end()) {
+        value.Assign(*found->second);
+        return;
+      }
     put_IsEvaluating(true);
     try {
       if (mRows) {
@@ -42,6 +51,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
       throw;
     }
     put_IsEvaluating(false);
+    if (keep) mDrawn.emplace(recID, value.Clone(true));
   }
   void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
   bool get_IsEvaluating() const override { return mEvaluating; }
@@ -60,6 +70,7 @@ class NodeMethod final : public UnknownImpl<I_Method> {
   smart_ptr<TableStorage_Join_Array> mRows;
   String mText;
   bool mEvaluating = false;
+  std::unordered_map<uint32_t, smart_ptr<I_Value>> mDrawn;
 };
 
 }  // namespace

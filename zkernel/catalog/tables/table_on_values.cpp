@@ -581,10 +581,21 @@ void TableOnENodes::LoadCurrentRow() {
   if (!mRows || current == 0 || current > mRows->get_Count()) return;
   ENodeRow const* row = mRows->get_ItemAt(current).get();
   const uint16_t count = get_Record() ? get_Record()->get_FieldCount() : uint16_t{0};
+  if (mEvaluated.size() < mRows->get_Count()) mEvaluated.resize(mRows->get_Count());
+  std::vector<smart_ptr<I_Value>>& evaluated = mEvaluated[current - 1];
+  bool const again = !evaluated.empty();
+  if (!again) evaluated.resize(count);
   for (uint16_t i = 1; i <= count && i <= mSources.size(); ++i) {
     I_Field* field = get_FieldPtr(i);
     smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
     if (!value) continue;
+    if (again) {
+      if (i <= evaluated.size() && evaluated[i - 1u])
+        value->Assign(*evaluated[i - 1u]);
+      else
+        value->put_IsNull(true);
+      continue;
+    }
     const uint32_t at = mSources[i - 1u];
     I_ENode* node = row && at <= row->get_Count() ? row->get_ItemAt(at).get() : nullptr;
     // A row without this node reads as NULL.
@@ -601,6 +612,7 @@ void TableOnENodes::LoadCurrentRow() {
       }
     }
     EvaluateNodeIntoValue(*node, *value, 0);
+    evaluated[i - 1u] = value->Clone(true);
   }
 }
 

@@ -275,6 +275,10 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
  private:
   ENodeRows* mRows;
   std::vector<uint32_t> mSources;
+  // Each row's values as its first load evaluated them: a row read again
+  // shows the same values, and a volatile expression (a sequence's next
+  // value) is drawn once per row.
+  std::vector<std::vector<smart_ptr<I_Value>>> mEvaluated;
 };
 
 }  // namespace tqr

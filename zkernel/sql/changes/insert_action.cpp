@@ -7,13 +7,16 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/queries/node_query_values.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -86,8 +89,10 @@ uint32_t Node_Insert_Action::InsertRow(std::vector<smart_ptr<I_Field>> const& co
                                        ArrayOfENodes const* row) {
   CheckWritable();
   BlankRecord(columns);
+  FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_Before);
   if (row) FillFields(columns, *row);
   AddRecord();
+  FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_After);
   return 1;
 }
 
@@ -103,21 +108,82 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
     }
     // A NULL leaves a raw-data field as the blank left it.
     if (IsBlobLike(field->get_Type()) && (!node || node->get_IsNull())) continue;
-    EvaluateNodeIntoValue(*field->get_Value(), node, 0, true);
+    EvaluateIntoFieldValue(*field, *field->get_Value(), node);
   }
 }
 
 void Node_Insert_Action::AddRecord() {
-  uint32_t const recID = mTable->AddRecord();
+  if (uint32_t const existing = mUpsert ? FindConflictingRecord() : 0; existing != 0) {
+    UpdateConflictingRecord(existing);
+    if (mCollected) mCollected->Append(existing);
+    return;
+  }
+  uint32_t const recID = AddRecordOfRow();
   if (recID != 0) mAddedThisRun.push_back(recID);
   if (mCollected && recID != 0) mCollected->Append(recID);
+}
+
+uint32_t Node_Insert_Action::FindConflictingRecord() const {
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!table) return 0;
+  StGlobalEngineLock lock;
+  for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
+    I_Constraint* constraint = table->get_ConstraintAt(i);
+    if (!constraint || !constraint->get_IsEnabled()) continue;
+    EConstraintKind const kind = constraint->get_Kind();
+    if (kind != kConstraint_PrimaryKey && kind != kConstraint_Unique) continue;
+    if (uint32_t const found = constraint->FindDuplicate(); found != 0) return found;
+  }
+  return 0;
+}
+
+void Node_Insert_Action::UpdateConflictingRecord(uint32_t recID) {
+  Table& table = ChangeTarget(mTable, "UPSERT");
+  // The buffer still holds the row: the providers take its values before
+  // the existing record replaces it.
+  for (smart_ptr<ENode_DataProvider_Field_ForUpsert> const& provider : mUpsert->providers) {
+    I_FieldEx* field = provider->get_BoundField();
+    if (!field) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, provider->get_Name().c_str());
+    smart_ptr<I_Value> value = field->get_Value();
+    provider->Bind(field,
+                   value ? MakeConstNodeFromValue(value->Clone(true)) : smart_ptr<I_ENode>(new ENode_Null()));
+  }
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
+  table.put_RecID(recID);
+  Updated before{recID, {}};
+  for (SetPair const& pair : mUpsert->update.pairs) {
+    smart_ptr<I_Value> value = pair.field->get_Value();
+    before.values.push_back(value ? value->Clone(true) : nullptr);
+  }
+  UpdateCurrentRecord(table, mUpsert->update);
+  mUpdatedThisRun.push_back(std::move(before));
+}
+
+uint32_t Node_Insert_Action::AddRecordOfRow() {
+  auto* table = dynamic_cast<Table*>(mTable.get());
+  if (!table) return mTable->AddRecord();
+  // The statement fires the statement-level groups itself.
+  StGlobalEngineLock lock;
+  table->CheckChangePreconditions();
+  return table->AddRecordWithRowTriggers();
 }
 
 void Node_Insert_Action::UndoRun() {
   auto* table = dynamic_cast<Table*>(mTable.get());
   std::vector<uint32_t> added = std::move(mAddedThisRun);
+  std::vector<Updated> updated = std::move(mUpdatedThisRun);
   mAddedThisRun.clear();
+  mUpdatedThisRun.clear();
   if (!table) return;
+  StGlobalEngineLock lock;
+  for (auto it = updated.rbegin(); it != updated.rend(); ++it) {
+    if (!table->put_RecID(it->id)) continue;
+    std::vector<SetPair> const& pairs = mUpsert->update.pairs;
+    for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i)
+      pairs[i].field->put_Value(it->values[i]);
+    table->UpdateRecordWithRowTriggers(it->id);
+  }
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
 }
 
@@ -126,7 +192,16 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
   for (uint32_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> from = source.get_Field(static_cast<uint16_t>(i));
     I_Field* to = TargetField(columns, i);
-    if (!from || !to || from->get_IsNull()) continue;
+    if (!from || !to) continue;
+    if (from->get_IsNull()) {
+      // The blank value is no NULL: the field is made NULL, when it may be.
+      if (!to->get_Nullable()) {
+        throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, to->get_Name().c_str(),
+                               mTable->get_Name().c_str());
+      }
+      to->put_IsNull(true, mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
+      continue;
+    }
     if (IsBlobLike(to->get_Type()) && !IsBlobLike(from->get_Type()))
       throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
     to->put_Value(from->get_Value());
@@ -143,6 +218,7 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   if (!result || result->get_RecordCount() == 0) return 0;
   CheckWritable();
   const uint32_t count = columns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(columns.size());
+  FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_Before);
   CheckValueCount(result->get_FieldCount(), count);
   uint32_t added = 0;
   for (bool more = result->FirstRecord(); more; more = result->NextRecord()) {
@@ -151,6 +227,7 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
     AddRecord();
     ++added;
   }
+  FireTriggerGroup(*mTable, kTriggerEvent_Insert, kTriggeredTime_After);
   return added;
 }
 

@@ -11,9 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/expressions/fields/upsert_data_provider.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -38,11 +41,23 @@ class Node_Insert_Action : public SqlNode {
 
   // A statement that fails adds nothing: the records a run added so far are
   // taken out again, without triggers, last first.
-  void BeginRun() { mAddedThisRun.clear(); }
+  // An upsert's updates are written back first, as they were.
+  void BeginRun() {
+    mAddedThisRun.clear();
+    mUpdatedThisRun.clear();
+  }
   void UndoRun();
 
   // Set by the statement before the action is prepared.
   smart_ptr<I_Table> mTable;
+
+  // Upsert mode: the UPDATE list a row runs on the record whose unique key
+  // it repeats, and the providers of that list that read the row itself.
+  struct Upsert {
+    stateSqlUpdate update;
+    std::vector<smart_ptr<ENode_DataProvider_Field_ForUpsert>> providers;
+  };
+  void put_Upsert(std::shared_ptr<Upsert> upsert) { mUpsert = std::move(upsert); }
 
  protected:
   Node_Insert_Action() = default;
@@ -56,7 +71,11 @@ class Node_Insert_Action : public SqlNode {
   // Runs the query and adds each of its records; answers the count.
   uint32_t InsertFromQuery(SqlEnvironment& environment, std::vector<smart_ptr<I_Field>> const& columns,
                            Node_QueryExpr& query, Node_Explain* explain);
+  // Adds the record buffer with its row-level triggers; in upsert mode a
+  // row whose unique key exists updates that record instead.
   void AddRecord();
+  // The plain addition; answers the new record id.
+  uint32_t AddRecordOfRow();
   // The EXPLAIN entry of a run: the rows added, after the count is added to
   // the environment's.
   void Finish(SqlEnvironment& environment, uint32_t added, Node_Explain* entry, char16_t const* text) const;
@@ -72,8 +91,20 @@ class Node_Insert_Action : public SqlNode {
   void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row);
   void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
 
+  // The record an existing unique key of the buffer names, or 0.
+  uint32_t FindConflictingRecord() const;
+  void UpdateConflictingRecord(uint32_t recID);
+
   smart_ptr<ArraySet> mCollected;
   std::vector<uint32_t> mAddedThisRun;
+  // The records an upsert updated, each with the stored values of its
+  // targets before the update.
+  struct Updated {
+    uint32_t id;
+    std::vector<smart_ptr<I_Value>> values;
+  };
+  std::vector<Updated> mUpdatedThisRun;
+  std::shared_ptr<Upsert> mUpsert;
 };
 
 // INSERT INTO t DEFAULT VALUES: one record of the table's blank values.

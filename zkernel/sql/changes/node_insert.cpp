@@ -4,6 +4,7 @@
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -41,6 +42,7 @@ void Node_Insert::Print(I_OStream& stream) {
 }
 
 void Node_Insert::PreprocessSql(SqlEnvironment& environment) {
+  RefuseTargetView(environment);
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, mTargetName, mTable, view);
   if (!mTable) throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName.c_str());
@@ -48,6 +50,10 @@ void Node_Insert::PreprocessSql(SqlEnvironment& environment) {
   mAction->PreprocessSql(environment);
   mAction->DetectBlobTargets();
   PrepareReturning(environment);
+}
+
+void Node_Insert::RefuseTargetView(SqlEnvironment& environment) {
+  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Insert);
 }
 
 void Node_Insert::PrepareReturning(SqlEnvironment& environment) {

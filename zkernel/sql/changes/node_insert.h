@@ -31,8 +31,12 @@ class Node_Insert : public SqlNode {
   smart_ptr<Node_Insert_Action> mAction;
   smart_ptr<I_Table> mTable;
 
- private:
+ protected:
   Node_Insert(Node_Insert const& other);
+  // A view target is refused (record_update.h); an upsert refuses any view.
+  virtual void RefuseTargetView(SqlEnvironment& environment);
+
+ private:
   void PrepareReturning(SqlEnvironment& environment);
   void ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain);
 

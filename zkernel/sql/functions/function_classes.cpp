@@ -23,6 +23,7 @@
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/logic/logic_classes.h"
 #include "zkernel/sql/predicates/pattern/pattern_classes.h"
+#include "zkernel/sql/sequences/sequence_functions.h"
 
 namespace tqr {
 
@@ -52,6 +53,7 @@ void RegisterFunctionClasses() {
   RegisterLogicalPredicateClasses();
   RegisterPatternPredicateClasses();
   RegisterDateTimeFunctionClasses();
+  RegisterSequenceFunctionClasses();
 }
 
 }  // namespace tqr

@@ -165,6 +165,13 @@ smart_ptr<I_SqlNode> SqlEnvironment::FindPreparedStatement(String const& name) c
   return nullptr;
 }
 
+smart_ptr<I_SqlNode> SqlEnvironment::FindOwnPreparedStatement(String const& name) const {
+  const bool insensitive = NamesCaseInsensitive();
+  for (PreparedStatement const& entry : mPreparedStatements)
+    if (insensitive ? entry.name.caseCompare(name) == 0 : entry.name == name) return entry.statement;
+  return nullptr;
+}
+
 bool SqlEnvironment::RemovePreparedStatement(String const& name) {
   const bool insensitive = NamesCaseInsensitive();
   for (SqlEnvironment* environment = this; environment; environment = environment->mEnclosing)

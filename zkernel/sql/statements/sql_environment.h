@@ -67,6 +67,8 @@ class SqlEnvironment : public Environment {
   // The statements of PREPARE: this environment's, then its enclosing ones'.
   // Names compare as the database compares its identifiers.
   smart_ptr<I_SqlNode> FindPreparedStatement(String const& name) const;
+  // This environment's own statement of the name, not an enclosing one's.
+  smart_ptr<I_SqlNode> FindOwnPreparedStatement(String const& name) const;
   bool RemovePreparedStatement(String const& name);
   void AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement);
 

@@ -16,6 +16,10 @@ header "pre_include_hpp" {
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/tables/join_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
+#include "zkernel/sql/changes/change_builders.h"
+#include "zkernel/sql/sequences/sequence_statements.h"
+#include "zkernel/sql/keyvalues/key_value_statements.h"
+#include "zkernel/sql/changes/prepared_statements.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/predicates/subquery/subquery_builders.h"
 }
@@ -85,6 +89,15 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
       | r=insert_statement
+      | r=update_statement
+      | r=delete_statement
+      | r=truncate_statement
+      | r=create_sequence_statement
+      | r=drop_sequence_statement
+      | r=create_keyvalue_statement
+      | r=drop_keyvalue_statement
+      | r=keyvalue_statement
+      | r=prepared_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -375,15 +388,177 @@ non_join_table returns [tqr::zsql::TableRefPtr r] { std::string q, n, a; QueryPt
 
 // ---------------------------------------------------------------- INSERT
 
-insert_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; InsertActionPtr a; InsertPtr i; }
+insert_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; InsertActionPtr a; InsertPtr i; ENodeArrayPtr targets, values; }
     : #(IMG_INSERT_INTO n=identifier
         ( "default" { a = tqr::zsql::CreateNode_Insert_Default(); }
         | a=insert_source
         )
-          { i = tqr::zsql::CreateNode_Insert(n, a); r = i; }
-        ( "update" { NotWalkedYet("ON DUPLICATE KEY UPDATE"); } )?
+        ( "update" { targets = NewArray(); values = NewArray(); } set_clause_list[*targets, *values] )?
+          {
+              i = targets ? tqr::zsql::CreateNode_Upsert(n, a, targets, values) : tqr::zsql::CreateNode_Insert(n, a);
+              r = i;
+          }
         ( returning_clause[*i] )?
       )
+    ;
+
+// ---------------------------------------------------------------- sequences
+
+create_sequence_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; bool temporary = false, cycle = false, autoDrop = false; ENodePtr i, lo, hi, s; }
+    : #(IMG_CREATE_SEQUENCE ( "temporary" { temporary = true; } )? n=identifier
+        ( "increment" i=integer_literal )?
+        ( "minvalue" lo=integer_literal )?
+        ( "maxvalue" hi=integer_literal )?
+        ( "start" s=integer_literal )?
+        ( "cycle" { cycle = true; } | "no" "cycle" )?
+        ( "auto" { autoDrop = true; } )?
+      )
+        { r = tqr::zsql::CreateNode_CreateSequence(n, temporary, i, lo, hi, s, cycle, autoDrop); }
+    ;
+
+drop_sequence_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    : #(IMG_DROP_SEQUENCE n=identifier) { r = tqr::zsql::CreateNode_DropSequence(n); }
+    ;
+
+// ---------------------------------------------------------------- named statements
+// PREPARE, EXECUTE [IMMEDIATE] and DEALLOCATE, as the statements of a block
+// give them.
+
+prepared_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ENodePtr q; VariableNameListPtr u; }
+    : #("prepare" n=identifier q=name_or_string) { r = tqr::zsql::CreateNode_Prepare(n, q); }
+    | #(NODE_DEALLOCATE n=identifier) { r = tqr::zsql::CreateNode_DeallocatePrepare(n); }
+    | #("execute" n=identifier ( #("using" u=variable_name_list) )? ) { r = tqr::zsql::CreateNode_Execute(n, u); }
+    | #("immediate" q=name_or_string ( #("using" u=variable_name_list) )? )
+        { r = tqr::zsql::CreateNode_ExecuteImmediate(q, u); }
+    ;
+
+// ---------------------------------------------------------------- key-value stores
+
+create_keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, o; tqr::zsql::Node_CreateKeyValue::Options options;
+        tqr::zsql::KeyValueOwner owner; tqr::smart_ptr<tqr::KeyStructure> key;
+    }
+    : #(IMG_CREATE_KEYVALUE
+        ( "replace" { options.orReplace = true; } )?
+        ( "temporary" { options.temporary = true; } )?
+        ( "ram" { options.ram = true; } )?
+        ( "compressed" { options.compressed = true; } )?
+        ( "exists" { options.ifNotExists = true; } )?
+        n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        | "tables"
+        | "key" { key = new tqr::KeyStructure(4); }
+          ( #(NODE_PREDEFINED_TYPE c:.) { key->Append(static_cast<uint32_t>(c->getType())); } )+
+        )?
+      )
+        { r = tqr::zsql::CreateNode_CreateKeyValue(n, owner, options, key); }
+    ;
+
+drop_keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, o; bool ifExists = false; tqr::zsql::KeyValueOwner owner; }
+    : #(IMG_DROP_KEYVALUE ( "exists" { ifExists = true; } )? n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        )?
+      )
+        { r = tqr::zsql::CreateNode_DropKeyValue(n, owner, ifExists); }
+    ;
+
+keyvalue_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, o, operation, rows, offset; tqr::zsql::KeyValueOwner owner; ENodePtr k, v;
+        ENodeArrayPtr keys = NewArray(); ENodeArrayPtr values = NewArray();
+        tqr::zsql::EKeySelection selection = tqr::zsql::EKeySelection::kKeys;
+        tqr::smart_ptr<tqr::zsql::Node_Link_ListOfRecords> records;
+    }
+    : #("keyvalue" n=identifier
+        ( "table" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("table", o); }
+        | "link" o=identifier { owner = tqr::zsql::MakeKeyValueOwner("link", o); }
+        )?
+        (   ( "insert" { operation = "insert"; } | "update" { operation = "update"; } | "upsert" { operation = "upsert"; } )
+            ( k=kv_operand v=kv_operand { keys->AddItem(k); values->AddItem(v); } )+
+            ( u:UINT { rows = u->getText(); }
+            | records=kv_record_list
+            )?
+              { r = tqr::zsql::CreateNode_KeyValue_Set(operation, n, owner, keys, values, rows, records); }
+        |   "delete" ( selection=kv_selection )?
+            ( ( k=kv_operand { keys->AddItem(k); } )+ | "all" { keys = nullptr; } )
+              { r = tqr::zsql::CreateNode_KeyValue_Delete(n, owner, keys, selection); }
+        |   "get" ( selection=kv_selection )?
+            ( ( k=kv_operand { keys->AddItem(k); } )+ | "all" { keys = nullptr; } )
+            ( #("limit" a:UINT { rows = a->getText(); }
+                ( b:UINT { offset = rows; rows = b->getText(); }
+                | "offset" c:UINT { offset = c->getText(); }
+                )?
+              )
+            )?
+              { r = tqr::zsql::CreateNode_KeyValue_Get(n, owner, keys, selection, rows, offset); }
+        )
+      )
+    ;
+
+// The records of FOR ( ... ): ids, bind parameters and columns, or a query.
+kv_record_list returns [tqr::smart_ptr<tqr::zsql::Node_Link_ListOfRecords> r]
+    { ENodeArrayPtr ids = NewArray(); ENodePtr e; QueryPtr q; }
+    : #(NODE_KV_LIST_KV
+        ( q=query_expression
+        | ( u:UINT { ids->AddItem(MakeUnsignedInteger(u->getText())); }
+          | b:NODE_BINDING { ids->AddItem(MakeBind(b->getText())); }
+          | e=column_reference { ids->AddItem(e); }
+          | "last" { NotWalkedYet("LAST in a key-value statement"); }
+          )+
+        )
+      )
+        { r = tqr::zsql::CreateNode_Link_ListOfRecords(ids, q); }
+    ;
+
+kv_selection returns [tqr::zsql::EKeySelection s] { s = tqr::zsql::EKeySelection::kKeys; }
+    : "like" { s = tqr::zsql::EKeySelection::kLike; }
+    | "rlike" { s = tqr::zsql::EKeySelection::kRLike; }
+    ;
+
+// A key or a value: a literal, a bind parameter or a name.
+kv_operand returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : r=literal
+    | b:NODE_BINDING { r = MakeBind(b->getText()); }
+    | n=identifier { r = MakeFieldDesc(n); }
+    ;
+
+// ---------------------------------------------------------------- UPDATE, DELETE, TRUNCATE
+
+update_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; ENodeArrayPtr targets = NewArray(); ENodeArrayPtr values = NewArray(); ENodePtr w; }
+    : #("update" n=identifier set_clause_list[*targets, *values] ( w=search_condition )? )
+        { r = tqr::zsql::CreateNode_Update(n, targets, values, w); }
+    ;
+
+delete_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ENodePtr w; }
+    : #("delete" n=identifier ( w=search_condition )? ) { r = tqr::zsql::CreateNode_Delete(n, w); }
+    ;
+
+truncate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    : #("truncate" n=identifier) { r = tqr::zsql::CreateNode_Truncate(n); }
+    ;
+
+// One target and one value per pair; a subscripted target names an element.
+set_clause_list[tqr::ArrayOfENodes& targets, tqr::ArrayOfENodes& values]
+    : #(NODE_SET_CLAUSE_LIST ( set_clause[targets, values] )+ )
+    ;
+
+set_clause[tqr::ArrayOfENodes& targets, tqr::ArrayOfENodes& values] { std::string n; ENodePtr i, v; }
+    : #(EQUAL n=identifier ( LBRACK i=parenthesized_value_expression )? v=update_source)
+        { targets.AddItem(tqr::zsql::CreateNode_UpdateTarget(n, i)); values.AddItem(v); }
+    ;
+
+update_source returns [tqr::zsql::ENodePtr r] { std::string n; }
+    : "null" { r = MakeNull(); }
+    | "default" { r = MakeDefault(); }
+    | ( "values" | "value" ) n=identifier { r = tqr::zsql::CreateNode_UpsertValue(n); }
+    | r=parenthesized_value_expression
     ;
 
 // The column list, OVERRIDING ... VALUE (which changes nothing), then the

@@ -197,15 +197,15 @@ TEST(BuiltinFunctions, ShowListsTheCatalogueInKeyOrder) {
   EXPECT_EQ(Utf8(byName.at("abs")->mResultTypeName), "NULL");
 }
 
-// A row whose node class the kernel does not have (the sequences') refuses,
+// A row whose node class the kernel does not have (the last record id's) refuses,
 // naming the class, and never makes a node that would compute nothing.
 TEST(BuiltinFunctions, ACreatorWithoutItsNodeClassRefusesNamingTheClass) {
   try {
-    MakeFuncByName(Arguments(1), nullptr, "NextVal");
+    MakeFuncByName(Arguments(1), nullptr, "Last_RecID");
     FAIL() << "a node was made";
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-    EXPECT_NE(Utf8(error.get_Param(1)).find("ENode_Func_Int_Seq_NextVal"), std::string::npos);
+    EXPECT_NE(Utf8(error.get_Param(1)).find("ENode_Func_LastRecID"), std::string::npos);
   }
 }
 
@@ -250,7 +250,9 @@ TEST(BuiltinFunctions, TheArgumentCountIsCheckedBeforeTheNodeIsMade) {
       // refuses a class the kernel does not have.
       {"md5", 1, 0, nullptr},
       {"pi", 0, 0, nullptr},
-      {"nextval", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
+      {"nextval", 1, 0, nullptr},
+      {"nextdateval", 1, 0, nullptr},
+      {"last_recid", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.mName) + " with " + std::to_string(c.mArguments));

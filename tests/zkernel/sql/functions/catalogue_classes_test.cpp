@@ -20,8 +20,7 @@ std::string Utf8(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
-// The classes whose rows refuse: the sequences come with the sequence
-// objects; the database's last record id and a link's last linked pair are
+// The classes whose rows refuse: the database's last record id and a link's last linked pair are
 // kept by no object the functions can ask.
 bool IsNotBuiltHere(std::string const& className) {
   static std::set<std::string> const kClasses = {
@@ -29,7 +28,7 @@ bool IsNotBuiltHere(std::string const& className) {
       "ENode_Func_LastLeftRecID_Of_Link",
       "ENode_Func_LastRightRecID_Of_Link",
   };
-  return kClasses.count(className) != 0 || className.find("_Seq_") != std::string::npos;
+  return kClasses.count(className) != 0;
 }
 
 TEST(CatalogueClasses, EveryRowMakesItsNodeOrRefusesNamingTheClass) {

@@ -1,0 +1,140 @@
+#include "zkernel/sql/changes/node_delete.h"
+
+#include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+smart_ptr<I_Table> ResolveDeleteTarget(SqlEnvironment& environment, String const& name) {
+  RefuseViewTarget(environment, name, kTriggerEvent_Delete);
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  ResolveTableOrView(String(), environment, name, table, view);
+  if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, name.c_str());
+  return table;
+}
+
+void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t const* text) {
+  if (!entry) return;
+  entry->mRows = environment.mAffectedCount;
+  entry->mHasRows = true;
+  entry->Finish(String(text));
+}
+
+void PrintTarget(I_OStream& stream, char const* title, String const& name) {
+  PrintNodeText(stream, title);
+  stream.IndentRight();
+  if (!name.isEmpty()) PrintNodeText(stream, name);
+  stream.IndentLeft();
+}
+
+}  // namespace
+
+// ---- DELETE FROM name WHERE condition
+
+Node_DeleteSearched::Node_DeleteSearched(String targetName, smart_ptr<I_ENode> where)
+    : mTargetName(std::move(targetName)), mWhere(std::move(where)) {
+  if (!mWhere) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "DELETE without its condition");
+}
+
+Node_DeleteSearched::Node_DeleteSearched(Node_DeleteSearched const& other)
+    : I_Unknown(other), SqlNode(other), mTargetName(other.mTargetName) {
+  GetNodeCloneRegistries().CloneNode(mWhere, other.mWhere.get());
+}
+
+void Node_DeleteSearched::Print(I_OStream& stream) {
+  PrintNodeText(stream, "DeleteSearched");
+  stream.IndentRight();
+  if (!mTargetName.isEmpty()) PrintNodeText(stream, mTargetName);
+  if (mWhere)
+    PrintParsedNode(stream, mWhere.get());
+  else
+    PrintNodeText(stream, "NUL");
+  stream.IndentLeft();
+}
+
+void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
+  mTable = ResolveDeleteTarget(environment, mTargetName);
+  mCondition = nullptr;
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+  if (smart_ptr<I_ENode> replacement = mWhere->Preprocess(&environment)) mWhere = std::move(replacement);
+}
+
+void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
+  Table& table = ChangeTarget(mTable, "DELETE");
+  if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
+  smart_ptr<I_RowSet> rows;
+  ResolveWhere(*mCondition, rows, nullptr);
+  // A null set would mean every record: a condition that selects nothing
+  // deletes nothing.
+  smart_ptr<I_Set> set = rows ? rows->get_Set() : nullptr;
+  uint32_t count = 0;
+  if (set) {
+    count = set->get_Count();
+    table.DeleteAllRecords(set);
+  }
+  environment.mAffectedCount = count;
+  FinishRemoval(environment, entry.get(), u"Delete searched");
+}
+
+// ---- DELETE FROM name
+
+void Node_Delete::Print(I_OStream& stream) {
+  PrintTarget(stream, "Delete", mTargetName);
+}
+
+void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
+  mTable = ResolveDeleteTarget(environment, mTargetName);
+}
+
+void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
+  Table& table = ChangeTarget(mTable, "DELETE");
+  uint32_t const count = table.get_RecordCount();
+  table.DeleteAllRecords(nullptr);
+  environment.mAffectedCount = count;
+  FinishRemoval(environment, entry.get(), u"Delete simple");
+}
+
+// ---- TRUNCATE name
+
+void Node_Truncate::Print(I_OStream& stream) {
+  PrintTarget(stream, "Truncate", mTargetName);
+}
+
+void Node_Truncate::PreprocessSql(SqlEnvironment& environment) {
+  mTable = nullptr;
+  if (auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database())) {
+    smart_ptr<I_View> view;
+    FindTableAndView(*database, mTargetName, mTable, view);
+    if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for view");
+  }
+  mTable = ResolveDeleteTarget(environment, mTargetName);
+}
+
+void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
+  Table& table = ChangeTarget(mTable, "TRUNCATE");
+  uint32_t const count = table.get_RecordCount();
+  table.Truncate();
+  environment.mAffectedCount = count;
+  FinishRemoval(environment, entry.get(), u"Truncate");
+}
+
+}  // namespace tqr::zsql

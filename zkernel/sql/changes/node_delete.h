@@ -1,0 +1,62 @@
+// The statements that remove records: DELETE FROM name WHERE condition
+// (Node_DeleteSearched), DELETE FROM name (Node_Delete) and TRUNCATE name
+// (Node_Truncate). The number of records removed becomes the environment's
+// affected count; DELETE and TRUNCATE without a condition report the count
+// the table had before.
+#pragma once
+
+#include <memory>
+
+#include "zkernel/sql/planner/where_condition.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr::zsql {
+
+class Node_DeleteSearched final : public SqlNode {
+ public:
+  // A condition is required: a WHERE that came without one would remove
+  // every record (xInternalError).
+  Node_DeleteSearched(String targetName, smart_ptr<I_ENode> where);
+  smart_ptr<I_Node> Clone() const override { return new Node_DeleteSearched(*this); }
+  void Print(I_OStream& stream) override;
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  Node_DeleteSearched(Node_DeleteSearched const& other);
+
+  String mTargetName;
+  smart_ptr<I_ENode> mWhere;
+  smart_ptr<I_Table> mTable;
+  std::unique_ptr<WhereCondition> mCondition;
+};
+
+class Node_Delete final : public SqlNode {
+ public:
+  explicit Node_Delete(String targetName) : mTargetName(std::move(targetName)) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_Delete(mTargetName); }
+  void Print(I_OStream& stream) override;
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  String mTargetName;
+  smart_ptr<I_Table> mTable;
+};
+
+class Node_Truncate final : public SqlNode {
+ public:
+  explicit Node_Truncate(String targetName) : mTargetName(std::move(targetName)) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_Truncate(mTargetName); }
+  void Print(I_OStream& stream) override;
+  // A view is refused: xFeatureError "Truncate for view".
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  String mTargetName;
+  smart_ptr<I_Table> mTable;
+};
+
+}  // namespace tqr::zsql

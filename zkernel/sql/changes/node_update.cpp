@@ -1,0 +1,260 @@
+#include "zkernel/sql/changes/node_update.h"
+
+#include <algorithm>
+
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+smart_ptr<ArrayOfENodes> CloneNodeList(ArrayOfENodes const* list) {
+  if (!list) return nullptr;
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  smart_ptr<ArrayOfENodes> copy(new ArrayOfENodes(list->get_Count()));
+  for (uint32_t i = 1; i <= list->get_Count(); ++i) {
+    smart_ptr<I_ENode> item;
+    registries.CloneNode(item, list->get_ItemAt(i).get());
+    copy->AddItem(std::move(item));
+  }
+  return copy;
+}
+
+void AddOnce(ArrayOfFields& list, I_Field* field) {
+  if (!field) return;
+  for (uint32_t i = 1; i <= list.get_Count(); ++i)
+    if (list.get_ItemAt(i).get() == field) return;
+  list.AddItem(smart_ptr<I_Field>(field));
+}
+
+}  // namespace
+
+Node_Update::Node_Update(String targetName, smart_ptr<ArrayOfENodes> targets, smart_ptr<ArrayOfENodes> values,
+                         smart_ptr<I_ENode> where)
+    : mTargetName(std::move(targetName)),
+      mTargets(std::move(targets)),
+      mValues(std::move(values)),
+      mWhere(std::move(where)) {}
+
+Node_Update::Node_Update(Node_Update const& other)
+    : I_Unknown(other),
+      SqlNode(other),
+      mTargetName(other.mTargetName),
+      mTargets(CloneNodeList(other.mTargets.get())),
+      mValues(CloneNodeList(other.mValues.get())) {
+  GetNodeCloneRegistries().CloneNode(mWhere, other.mWhere.get());
+}
+
+smart_ptr<I_Node> Node_Update::Clone() const {
+  return new Node_Update(*this);
+}
+
+void Node_Update::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Update");
+  stream.IndentRight();
+  if (!mTargetName.isEmpty()) PrintNodeText(stream, mTargetName);
+  uint32_t const count = mTargets ? mTargets->get_Count() : 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    PrintNodeText(stream, "=");
+    I_ENode* target = mTargets->get_ItemAt(i).get();
+    I_ENode* value = mValues && i <= mValues->get_Count() ? mValues->get_ItemAt(i).get() : nullptr;
+    if (target)
+      PrintParsedNode(stream, target);
+    else
+      PrintNodeText(stream, "NUL");
+    if (value)
+      PrintParsedNode(stream, value);
+    else
+      PrintNodeText(stream, "NUL");
+  }
+  if (mWhere)
+    PrintParsedNode(stream, mWhere.get());
+  else
+    PrintNodeText(stream, "NUL");
+  stream.IndentLeft();
+}
+
+void Node_Update::PreprocessSql(SqlEnvironment& environment) {
+  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Update);
+  smart_ptr<I_View> view;
+  ResolveTableOrView(String(), environment, mTargetName, mTable, view);
+  if (!mTable) throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName.c_str());
+  BindToTable(environment);
+}
+
+void Node_Update::BindToTable(SqlEnvironment& environment) {
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  mBlobLike = mArrayElement = mNotConstant = false;
+  mPairs.clear();
+  mCondition = nullptr;
+  mLoadList = nullptr;
+  uint32_t const count = mTargets ? mTargets->get_Count() : 0;
+  if (!mValues || mValues->get_Count() != count) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+  // The element indexes are the descriptors' own until they resolve.
+  std::vector<smart_ptr<I_ENode>> indexes;
+  ArrayOfFieldNodes nodes(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(i).get());
+    if (!descriptor) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+    indexes.emplace_back(descriptor->get_Element());
+    // The element is the pair's business: the field itself is resolved.
+    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
+  }
+  ResolveColumnDescriptors(nodes, mTable, &environment);
+  for (uint32_t i = 1; i <= count; ++i) {
+    ENode_Field* node = nodes.get_ItemAt(i).get();
+    I_Field* field = node ? node->get_Field() : nullptr;
+    if (!field) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+    uint32_t const type = field->get_Type();
+    if (IsRawDataType(type) || type == kTypeText) mBlobLike = true;
+    SetPair pair;
+    pair.field = smart_ptr<I_Field>(field);
+    pair.index = indexes[i - 1];
+    if (pair.index) {
+      mArrayElement = true;
+      if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
+        pair.index = std::move(replacement);
+    }
+    mPairs.push_back(std::move(pair));
+  }
+  if (mWhere) {
+    if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+    if (smart_ptr<I_ENode> replacement = mWhere->Preprocess(&environment)) mWhere = std::move(replacement);
+  }
+  for (uint32_t i = 1; i <= count; ++i) {
+    smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
+    if (dynamic_cast<ENode_Default*>(value.get()))
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DEFAULT as an UPDATE value");
+    if (value) {
+      if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+      if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
+    }
+    if (value && value->get_Stability() != kStability_Constant) mNotConstant = true;
+    mPairs[i - 1].value = value;
+  }
+}
+
+void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
+  environment.mAffectedCount = Run();
+  if (!entry) return;
+  entry->mRows = environment.mAffectedCount;
+  entry->mHasRows = true;
+  entry->Finish(String(u"Update"));
+}
+
+uint32_t Node_Update::Run() {
+  Table& table = ChangeTarget(mTable, "UPDATE");
+  smart_ptr<I_Set> set;
+  if (mWhere) {
+    if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
+    smart_ptr<I_RowSet> rows;
+    ResolveWhere(*mCondition, rows, nullptr);
+    // A condition that selects nothing must never reach every record.
+    set = rows ? rows->get_Set() : nullptr;
+    if (!set && table.get_TriggerCount() > 0) set = smart_ptr<I_Set>(new BitSet(0));
+    if (!set) return 0;
+  }
+  if (!mNotConstant && !mBlobLike && !mArrayElement) return UpdateAllAtOnce(table, set);
+  uint32_t const visits = set ? set->get_Count() : table.get_RecordCount();
+  ArrayOfFields const* loadList = nullptr;
+  if (!mNotConstant && visits > kLoadListThreshold && table.get_TriggerCount() == 0) {
+    if (!mLoadList) BuildLoadList(table);
+    loadList = mLoadList.get();
+  }
+  return UpdateRecordByRecord(table, loadList, set);
+}
+
+uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set) {
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
+  try {
+    for (SetPair const& pair : mPairs) {
+      smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
+      EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get());
+      pair.field->put_Value(copy);
+      pair.field->put_IsDirty(true);
+    }
+    table.UpdateAllRecords(set);
+  } catch (...) {
+    for (SetPair const& pair : mPairs) pair.field->put_IsDirty(false);
+    throw;
+  }
+  return set ? set->get_Count() : table.get_RecordCount();
+}
+
+uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList,
+                                           smart_ptr<I_Set> const& set) {
+  FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_Before);
+  // The ids first: an update moves nothing, but a trigger may add records.
+  std::vector<uint32_t> const ids = Table::IDsOf(set ? set : table.SelectAllRecordIDs());
+  // The stored values of the targets of each record written, so that a
+  // failing statement leaves the table as it was.
+  struct Written {
+    uint32_t id;
+    std::vector<smart_ptr<I_Value>> values;
+  };
+  std::vector<Written> written;
+  try {
+    for (uint32_t id : ids) {
+      bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
+      if (!found || table.get_RecID() != id) continue;
+      Written before{id, {}};
+      for (SetPair const& pair : mPairs) {
+        smart_ptr<I_Value> value = pair.field->get_Value();
+        before.values.push_back(value ? value->Clone(true) : nullptr);
+      }
+      UpdateCurrentRecord(table, mPairs);
+      written.push_back(std::move(before));
+    }
+  } catch (...) {
+    RestoreRecords(table, written);
+    throw;
+  }
+  uint32_t const count = static_cast<uint32_t>(written.size());
+  if (count > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
+  return count;
+}
+
+template <class Records>
+void Node_Update::RestoreRecords(Table& table, Records const& written) {
+  StGlobalEngineLock lock;
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    if (!table.put_RecID(it->id)) continue;
+    for (size_t i = 0; i < mPairs.size() && i < it->values.size(); ++i)
+      mPairs[i].field->put_Value(it->values[i]);
+    table.UpdateRecordWithRowTriggers(it->id);
+  }
+}
+
+void Node_Update::BuildLoadList(Table& table) {
+  mLoadList = new ArrayOfFields(8);
+  for (SetPair const& pair : mPairs) {
+    AddOnce(*mLoadList, pair.field.get());
+    if (pair.value) {
+      smart_ptr<ArrayOfENodeFields> read(new ArrayOfENodeFields(4));
+      pair.value->CollectFields(read);
+      for (uint32_t i = 1; i <= read->get_Count(); ++i) AddOnce(*mLoadList, read->get_ItemAt(i).get());
+    }
+  }
+  for (uint16_t c = 1; c <= table.get_ConstraintCount(); ++c) {
+    I_Constraint* constraint = table.get_ConstraintAt(c);
+    if (!constraint || constraint->get_Kind() == kConstraint_Index) continue;
+    for (uint16_t f = 1; f <= constraint->get_FieldCount(); ++f)
+      AddOnce(*mLoadList, constraint->get_Field(f));
+  }
+}
+
+}  // namespace tqr::zsql

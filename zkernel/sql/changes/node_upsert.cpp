@@ -1,0 +1,116 @@
+#include "zkernel/sql/changes/node_upsert.h"
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+smart_ptr<ArrayOfENodes> CloneUpsertList(ArrayOfENodes const* list) {
+  if (!list) return nullptr;
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  smart_ptr<ArrayOfENodes> copy(new ArrayOfENodes(list->get_Count()));
+  for (uint32_t i = 1; i <= list->get_Count(); ++i) {
+    smart_ptr<I_ENode> item;
+    registries.CloneNode(item, list->get_ItemAt(i).get());
+    copy->AddItem(std::move(item));
+  }
+  return copy;
+}
+
+}  // namespace
+
+Node_Upsert::Node_Upsert(String targetName, smart_ptr<Node_Insert_Action> action,
+                         smart_ptr<ArrayOfENodes> targets, smart_ptr<ArrayOfENodes> values)
+    : Node_Insert(std::move(targetName), std::move(action)),
+      mUpdateTargets(std::move(targets)),
+      mUpdateValues(std::move(values)) {}
+
+Node_Upsert::Node_Upsert(Node_Upsert const& other)
+    : I_Unknown(other),
+      Node_Insert(other),
+      mUpdateTargets(CloneUpsertList(other.mUpdateTargets.get())),
+      mUpdateValues(CloneUpsertList(other.mUpdateValues.get())) {}
+
+smart_ptr<I_Node> Node_Upsert::Clone() const {
+  return new Node_Upsert(*this);
+}
+
+void Node_Upsert::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Upsert_Into_Table");
+  stream.IndentRight();
+  Node_Insert::Print(stream);
+  uint32_t const count = mUpdateTargets ? mUpdateTargets->get_Count() : 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    PrintNodeText(stream, "=");
+    I_ENode* value =
+        mUpdateValues && i <= mUpdateValues->get_Count() ? mUpdateValues->get_ItemAt(i).get() : nullptr;
+    PrintParsedNode(stream, mUpdateTargets->get_ItemAt(i).get());
+    if (value)
+      PrintParsedNode(stream, value);
+    else
+      PrintNodeText(stream, "NUL");
+  }
+  stream.IndentLeft();
+}
+
+void Node_Upsert::RefuseTargetView(SqlEnvironment& environment) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  FindTableAndView(*database, mTargetName, table, view);
+  if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Upsert for view");
+}
+
+void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {
+  Node_Insert::PreprocessSql(environment);
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+  uint32_t const count = mUpdateTargets ? mUpdateTargets->get_Count() : 0;
+  if (!mUpdateValues || mUpdateValues->get_Count() != count)
+    throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+  ArrayOfFieldNodes nodes(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mUpdateTargets->get_ItemAt(i).get());
+    if (!descriptor) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+    if (descriptor->get_Element())
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An array element in upsert");
+    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
+  }
+  ResolveColumnDescriptors(nodes, mTable, &environment);
+  auto upsert = std::make_shared<Node_Insert_Action::Upsert>();
+  upsert->update.table = mTable;
+  for (uint32_t i = 1; i <= count; ++i) {
+    ENode_Field* node = nodes.get_ItemAt(i).get();
+    I_Field* field = node ? node->get_Field() : nullptr;
+    if (!field) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+    smart_ptr<I_ENode>& value = mUpdateValues->get_ItemAt(i);
+    if (!value) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
+    if (auto* provider = dynamic_cast<ENode_DataProvider_Field_ForUpsert*>(value.get())) {
+      auto* tableEx = dynamic_cast<I_TableEx*>(mTable.get());
+      smart_ptr<I_Field> source = tableEx ? tableEx->get_FieldByName(provider->get_Name()) : nullptr;
+      if (!source) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, provider->get_Name().c_str());
+      if (IsRawDataType(source->get_Type()))
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB-like field for upsert");
+      provider->Bind(dynamic_cast<I_FieldEx*>(source.get()), nullptr);
+      upsert->providers.emplace_back(provider);
+    } else if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) {
+      value = std::move(replacement);
+    }
+    upsert->update.pairs.push_back(SetPair{smart_ptr<I_Field>(field), nullptr, value});
+  }
+  mAction->put_Upsert(std::move(upsert));
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,122 @@
+#include "zkernel/sql/changes/record_update.h"
+
+#include <string>
+
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
+
+namespace tqr::zsql {
+namespace {
+
+void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
+  int64_t const index = indexNode.get_LLong(0);
+  smart_ptr<I_Value> copy = field.get_Value()->Clone(true);
+  auto* array = static_cast<I_ValueArray*>(copy->QueryInterface(kIID_ValueArray));
+  if (!array) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of a field that is no array");
+  uint32_t const count = array->get_DimSize();
+  if (indexNode.get_IsNull() || index <= 0 || index > static_cast<int64_t>(count))
+    throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, std::to_string(index), std::to_string(count));
+  uint32_t const position = static_cast<uint32_t>(index);
+  smart_ptr<I_Value> element = array->get_ValueAt(position);
+  if (!element) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of this array");
+  element = element->Clone(true);
+  EvaluateNodeIntoValue(*element, valueNode, 0, true);
+  array->put_ValueAt(position, element);
+  field.put_Value(copy);
+}
+
+}  // namespace
+
+bool IsRawDataType(uint32_t type) {
+  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
+}
+
+void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
+  EvaluateNodeIntoValue(target, node, 0, true);
+  // A field without a null map would keep the NULL as its blank value.
+  if ((!node || node->get_IsNull()) && !field.get_Nullable()) {
+    smart_ptr<I_Table> table = field.get_Table();
+    throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field.get_Name().c_str(),
+                           table ? table->get_Name().c_str() : u"");
+  }
+}
+
+void WriteBlobValue(I_Field& field, I_ENode& node) {
+  smart_ptr<I_Value> copy = field.get_Value()->Clone(true);
+  EvaluateIntoFieldValue(field, *copy, &node);
+  if (node.get_IsNull()) {
+    field.put_IsNull(true, kValueAccess_ForUpdate);
+    return;
+  }
+  field.put_Value(copy);
+}
+
+void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
+  StGlobalEngineLock lock;
+  table.CheckChangePreconditions();
+  uint32_t const recID = table.get_RecID();
+  try {
+    for (SetPair const& pair : pairs) {
+      I_Field& field = *pair.field;
+      if (IsRawDataType(field.get_Type())) {
+        if (pair.value) WriteBlobValue(field, *pair.value);
+      } else if (pair.index) {
+        WriteArrayElement(field, *pair.index, pair.value.get());
+      } else {
+        smart_ptr<I_Value> copy = field.get_Value()->Clone(true);
+        EvaluateIntoFieldValue(field, *copy, pair.value.get());
+        field.put_Value(copy);
+      }
+    }
+    table.UpdateRecordWithRowTriggers(recID);
+  } catch (...) {
+    // The record stays as it was stored; the marks of this pass go.
+    for (SetPair const& pair : pairs) pair.field->put_IsDirty(false);
+    throw;
+  }
+}
+
+smart_ptr<I_Trigger> GetTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time) {
+  auto* tableEx = dynamic_cast<I_TableEx*>(&table);
+  return tableEx ? tableEx->get_Trigger(event, time, false) : nullptr;
+}
+
+void FireTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time) {
+  smart_ptr<I_Trigger> const trigger = GetTriggerGroup(table, event, time);
+  if (trigger && trigger->get_IsActive()) trigger->Fire(0, true);
+}
+
+void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t const* operation) {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  if (handler && !handler->CheckTablePrivilege(table, static_cast<EPrivilege>(privilege)))
+    throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, table.get_Name().c_str());
+}
+
+void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  FindTableAndView(*database, name, table, view);
+  if (!view) return;
+  if (!view->get_Trigger(event)) throw xViewError(ERR_VIEW_READONLY, name.c_str());
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
+}
+
+Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {
+  auto* base = dynamic_cast<Table*>(table.get());
+  if (!base)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(statement) + " of this kind of table");
+  return *base;
+}
+
+}  // namespace tqr::zsql

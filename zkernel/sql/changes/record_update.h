@@ -1,0 +1,84 @@
+// The record-update routines that UPDATE, UPSERT and (later) MERGE share: a
+// SET list bound to a table's fields, written into the table's current
+// record, and the statement-level trigger groups a statement fires around
+// its rows.
+//
+// A SET pair names a field, optionally one element of an Array field (the
+// element's 1-based index), and the expression of its new value. Pairs are
+// written in their order, each into a copy of the field's value that the
+// field then takes; a later pair reads what an earlier one wrote.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr {
+class Table;
+}
+
+namespace tqr::zsql {
+
+class SqlEnvironment;
+
+struct SetPair {
+  smart_ptr<I_Field> field;
+  // The element's index expression; null for the whole field.
+  smart_ptr<I_ENode> index;
+  smart_ptr<I_ENode> value;
+};
+
+// The prepared form of a SET list: the target table and its pairs.
+struct stateSqlUpdate {
+  smart_ptr<I_Table> table;
+  std::vector<SetPair> pairs;
+};
+
+// BLOB, Picture, Sound and Movie keep raw data.
+bool IsRawDataType(uint32_t type);
+
+// Writes the pairs into the current record of the table and updates it with
+// its row-level triggers, constraints and indexes (not the statement-level
+// triggers: the statement fires those once). xDBError ERR_DB_READ_ONLY on a
+// read-only database; xValueError ERR_ARRAY_VALUE_BOUNDARY for an element
+// index of 0 or beyond the array; a NULL into a field that allows none is
+// xConstraintError ERR_CONSTRAINT_NOT_NULL_VIOLATION.
+void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs);
+inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
+  UpdateCurrentRecord(table, state.pairs);
+}
+
+// Evaluates `node` into the field's value `target` (a value of the field's
+// type) for record 0, refusing a NULL that the field does not allow.
+void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+
+// Writes the expression's value into a raw-data field: NULL, or its bytes.
+void WriteBlobValue(I_Field& field, I_ENode& node);
+
+// The statement-level trigger group of the event and time on the table (a
+// table kind without trigger slots has none); fired with record 0 when
+// present and active.
+smart_ptr<I_Trigger> GetTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time);
+void FireTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time);
+
+// Refuses a change the client handler of the calling thread does not allow
+// (xConnectionError ERR_CONNECTION_OPERATION_REFUSED with the operation's
+// text and the table's name); nothing without a client handler.
+void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t const* operation);
+
+// A data-change statement on a view goes through the view's instead-of
+// trigger of the event: without one it is xViewError ERR_VIEW_READONLY with
+// the name; with one it is refused until statements run views. Nothing for
+// a name that is no view.
+void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event);
+
+// The base table a data-change statement writes; xFeatureError for a table
+// kind the statements do not change.
+Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement);
+
+}  // namespace tqr::zsql
