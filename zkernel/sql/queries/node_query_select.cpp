@@ -67,9 +67,16 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
     tableExpr->PrepareFromList(environment);
   }
   if (mSelectList) mSelectList->PreprocessSql(environment);
+  mGrouping = nullptr;
+  if (tableExpr && !GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()))
+    GroupingExecutor::MoveHavingIntoWhere(*tableExpr);
   if (tableExpr) {
     tableExpr->PrepareWhere(environment);
     tableExpr->mSelectList = mSelectList;
+  }
+  if (tableExpr && mSelectList && GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get())) {
+    mGrouping = std::make_unique<GroupingExecutor>();
+    mGrouping->Prepare(environment, *tableExpr, *mSelectList);
   }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
@@ -79,8 +86,8 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
 void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Node_QueryExpr::Execute(environment, explain);
   // Rows over tables are shaped (ORDER BY, LIMIT) before the variables take
-  // the one row.
-  if (mTableExpr && mIntoVariables && environment.mResultCursor) AssignInto(environment);
+  // the one row; grouped rows took it with their cursor.
+  if (mTableExpr && !mGrouping && mIntoVariables && environment.mResultCursor) AssignInto(environment);
 }
 
 void Node_QuerySelect::BuildRowWithoutFrom() {
@@ -98,18 +105,27 @@ void Node_QuerySelect::BuildRowWithoutFrom() {
 }
 
 ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
+  if (mGrouping) return mGroupedRows.get();
   return mTableExpr ? nullptr : mRowWithoutFrom.get();
 }
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mGrouping) {
+    mGroupedRows = mGrouping->Execute(*dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    return;
+  }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
 }
 
 void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  environment.mResultCursor =
-      MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
+  if (mGrouping)
+    environment.mResultCursor = MakeCursorOnRows(environment, std::move(rows), mGrouping->get_ColumnNames(),
+                                                 mGrouping->get_ShapeRow());
+  else
+    environment.mResultCursor =
+        MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
   if (mIntoVariables) AssignInto(environment);
   if (entry) {
     entry->mRows = RecordCountOf(environment.mResultCursor.get());

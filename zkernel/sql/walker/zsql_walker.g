@@ -16,6 +16,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
+#include "zkernel/sql/aggregates/aggregate_builders.h"
 }
 
 options {
@@ -319,14 +320,19 @@ select_term returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr lis
 
 // ---------------------------------------------------------------- table expressions
 
-// FROM, then WHERE; grouping and windows come with their nodes.
-table_expression returns [tqr::zsql::TableExprPtr r] { TableRefsPtr from; bool distinct = false; ENodePtr where; }
+// FROM, then WHERE, GROUP BY (WITH ROLLUP first in the tree) and HAVING;
+// windows come with their nodes.
+table_expression returns [tqr::zsql::TableExprPtr r]
+    { TableRefsPtr from; bool distinct = false; ENodePtr where, having, k; ENodeArrayPtr groupBy; bool rollup = false; }
     : from=from_clause[distinct]
       ( #("where" where=search_condition) )?
-      ( "group" { NotWalkedYet("GROUP BY"); } )?
-      ( "having" { NotWalkedYet("HAVING"); } )?
+      ( #("group" { groupBy = NewArray(); } ( "rollup" { rollup = true; } )?
+          ( k=column_or_position { groupBy->AddItem(k); } )* ) )?
+      ( #("having" having=search_condition) )?
       ( "window" { NotWalkedYet("WINDOW"); } )?
-        { r = tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
+        { r = (groupBy || having)
+              ? tqr::zsql::CreateNode_TableExprGrouped(from, where, distinct, groupBy, rollup, having)
+              : tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
     ;
 
 from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t; r = tqr::zsql::CreateTableRefArray(); }
@@ -739,14 +745,57 @@ scalar_subquery returns [tqr::zsql::ENodePtr r]
     : NODE_QUERY_EXPRESSION { NotWalkedYet("Scalar subqueries"); }
     ;
 
+// The standard aggregates by keyword; the keyword's text names the node.
 set_function_call returns [tqr::zsql::ENodePtr r]
-    : ( "grouping" | IDENT_UDF_AGGR | "first" | "last" | "count" | "avg" | "max" | "min" | "sum"
-      | "bit_and_agg" | "bit_or_agg" | "bit_xor_agg" | "group_concat" | "concat_agg"
-      | "stddev_pop" | "stddev_samp" | "var_pop" | "var_samp" | "corr" | "covar_pop" | "covar_samp"
-      | "regr_slope" | "regr_intercept" | "regr_count" | "regr_r2" | "regr_avgx" | "regr_avgy"
-      | "regr_sxx" | "regr_syy" | "regr_sxy" | "xmlagg"
+    { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; tqr::zsql::AggregateCallParts parts; ENodeArrayPtr arguments = NewArray(); ENodePtr a; }
+    : #("grouping" ( a=column_reference { arguments->AddItem(a); } )* ) { r = tqr::zsql::MakeGroupingCall(arguments); }
+    | #("count"
+        ( STAR e:NODE_EXPR_RANGE { r = tqr::zsql::MakeCountStar(e->getText()); }
+        | aggregate_call_body[parts, *arguments] { r = tqr::zsql::MakeAggregateCall(t->getText(), *arguments, parts); }
+        )
       )
-        { NotWalkedYet("Aggregate functions"); }
+    | ( #("first" aggregate_call_body[parts, *arguments])
+      | #("last" aggregate_call_body[parts, *arguments])
+      | #("avg" aggregate_call_body[parts, *arguments])
+      | #("max" aggregate_call_body[parts, *arguments])
+      | #("min" aggregate_call_body[parts, *arguments])
+      | #("sum" aggregate_call_body[parts, *arguments])
+      | #("bit_and_agg" aggregate_call_body[parts, *arguments])
+      | #("bit_or_agg" aggregate_call_body[parts, *arguments])
+      | #("bit_xor_agg" aggregate_call_body[parts, *arguments])
+      | #("group_concat" aggregate_call_body[parts, *arguments])
+      | #("concat_agg" aggregate_call_body[parts, *arguments])
+      | #("stddev_pop" aggregate_call_body[parts, *arguments])
+      | #("stddev_samp" aggregate_call_body[parts, *arguments])
+      | #("var_pop" aggregate_call_body[parts, *arguments])
+      | #("var_samp" aggregate_call_body[parts, *arguments])
+      | #("corr" aggregate_call_body[parts, *arguments])
+      | #("covar_pop" aggregate_call_body[parts, *arguments])
+      | #("covar_samp" aggregate_call_body[parts, *arguments])
+      | #("regr_slope" aggregate_call_body[parts, *arguments])
+      | #("regr_intercept" aggregate_call_body[parts, *arguments])
+      | #("regr_count" aggregate_call_body[parts, *arguments])
+      | #("regr_r2" aggregate_call_body[parts, *arguments])
+      | #("regr_avgx" aggregate_call_body[parts, *arguments])
+      | #("regr_avgy" aggregate_call_body[parts, *arguments])
+      | #("regr_sxx" aggregate_call_body[parts, *arguments])
+      | #("regr_syy" aggregate_call_body[parts, *arguments])
+      | #("regr_sxy" aggregate_call_body[parts, *arguments])
+      )
+        { r = tqr::zsql::MakeAggregateCall(t->getText(), *arguments, parts); }
+    | IDENT_UDF_AGGR { NotWalkedYet("User-defined aggregate functions"); }
+    | "xmlagg" { NotWalkedYet("XMLAGG"); }
+    ;
+
+// Flat: DISTINCT or ALL, the arguments, then GROUP_CONCAT's ORDER BY,
+// SEPARATOR text and MAX_LENGTH, and the call's place in the text.
+aggregate_call_body[tqr::zsql::AggregateCallParts& parts, tqr::ArrayOfENodes& arguments] { bool all = true; ENodePtr a; OrderByPtr o; }
+    : ( all=set_quantifier { parts.mDistinct = !all; } )?
+      ( a=result_or_null { arguments.AddItem(a); } )*
+      ( o=order_by_clause { parts.mOrderBy = o; } )?
+      ( s:NODE_CONST_STR { parts.mSeparator = s->getText(); } )?
+      ( u:UINT { parts.mMaxLength = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); } )?
+      ( e:NODE_EXPR_RANGE { parts.mSourceSpan = e->getText(); } )?
     ;
 
 window_function returns [tqr::zsql::ENodePtr r]

@@ -128,8 +128,7 @@ TEST_F(ValueExpressions, CallsByNameFindTheCatalogueEntryInAnyCase) {
 
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "(select 1)",   "count(*)",        "sum(a)", "rank() over w",
-      "xmlforest(a)", "array(select 1)", "a[1:2]", "(r).y",
+      "(select 1)", "xmlagg(a)", "rank() over w", "xmlforest(a)", "array(select 1)", "a[1:2]", "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);
