@@ -62,43 +62,74 @@ smart_ptr<I_ENode> MakeAggregateCall(std::string const& keyword, ArrayOfENodes c
   smart_ptr<I_ENode> first = arguments.get_Count() >= 1 ? arguments.get_ItemAt(1) : nullptr;
   smart_ptr<I_ENode> second = arguments.get_Count() >= 2 ? arguments.get_ItemAt(2) : nullptr;
   String span = Utf8Text(parts.mSourceSpan);
-  const bool distinct = parts.mDistinct;
+  switch (kind) {
+    case kAggr_GroupConcat:
+      return smart_ptr<I_ENode>(new ENode_AgrFunc_Group_Concat(
+          first, parts.mDistinct, Utf8Text(parts.mSeparator), parts.mOrderBy, parts.mMaxLength, span));
+    case kAggr_First:
+    case kAggr_Last:
+      return CreateENode_AgrFunc_FirstLast(kind, span, first, parts.mOrderBy);
+    default:
+      if (kind >= kAggr_Corr && kind <= kAggr_RegrSyy)
+        return CreateENode_AgrFunc_TwoArgs(kind, first, second, span);
+      return CreateENode_AgrFunc(kind, !parts.mDistinct, first, span);
+  }
+}
+
+smart_ptr<I_ENode> CreateENode_AgrFunc(int32_t kind, bool all, smart_ptr<I_ENode> argument, String text) {
+  const bool distinct = !all;
   switch (kind) {
     case kAggr_Count:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_Count(first, distinct, span));
+      return smart_ptr<I_ENode>(new ENode_AgrFunc_Count(std::move(argument), distinct, std::move(text)));
+    case kAggr_CountStar:
+      return smart_ptr<I_ENode>(new ENode_AgrFunc_CountStar(std::move(text)));
     case kAggr_Avg:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_Avg(first, distinct, span));
+      return smart_ptr<I_ENode>(new ENode_AgrFunc_Avg(std::move(argument), distinct, std::move(text)));
     case kAggr_Sum:
-      return smart_ptr<I_ENode>(new ENode_Func_Sum(first, distinct, span));
+      return smart_ptr<I_ENode>(new ENode_Func_Sum(std::move(argument), distinct, std::move(text)));
     case kAggr_Max:
     case kAggr_Min:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_MinMax_Base(first, distinct, span, kind));
-    case kAggr_GroupConcat:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_Group_Concat(first, distinct, Utf8Text(parts.mSeparator),
-                                                               parts.mOrderBy, parts.mMaxLength, span));
+      return smart_ptr<I_ENode>(
+          new ENode_AgrFunc_MinMax_Base(std::move(argument), distinct, std::move(text), kind));
     case kAggr_StdDevPop:
     case kAggr_StdDevSamp:
     case kAggr_VarPop:
     case kAggr_VarSamp:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_PopSamp_Base(first, distinct, span, kind));
+      return smart_ptr<I_ENode>(
+          new ENode_AgrFunc_PopSamp_Base(std::move(argument), distinct, std::move(text), kind));
     case kAggr_BitAnd:
     case kAggr_BitOr:
     case kAggr_BitXor:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_Bit_Base(first, span, kind));
-    case kAggr_First:
-    case kAggr_Last:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_FirstLast_Base(first, parts.mOrderBy, span, kind));
+      return smart_ptr<I_ENode>(new ENode_AgrFunc_Bit_Base(std::move(argument), std::move(text), kind));
     default:
-      return smart_ptr<I_ENode>(new ENode_AgrFunc_Paired_Base(first, second, span, kind));
+      return nullptr;
   }
 }
 
+smart_ptr<I_ENode> CreateENode_AgrFunc_FirstLast(int32_t kind, String text, smart_ptr<I_ENode> argument,
+                                                 smart_ptr<OrderByList> orderBy) {
+  return smart_ptr<I_ENode>(new ENode_AgrFunc_FirstLast_Base(std::move(argument), std::move(orderBy),
+                                                             std::move(text),
+                                                             kind == kAggr_First ? kAggr_First : kAggr_Last));
+}
+
+smart_ptr<I_ENode> CreateENode_AgrFunc_TwoArgs(int32_t kind, smart_ptr<I_ENode> first,
+                                               smart_ptr<I_ENode> second, String text) {
+  if (kind < kAggr_Corr || kind > kAggr_RegrSyy) return nullptr;
+  return smart_ptr<I_ENode>(
+      new ENode_AgrFunc_Paired_Base(std::move(first), std::move(second), std::move(text), kind));
+}
+
+smart_ptr<I_ENode> CreateENode_AgrFunc_Grouping(smart_ptr<ArrayOfENodes> arguments, String text) {
+  return smart_ptr<I_ENode>(new ENode_AgrFunc_Grouping(std::move(arguments), std::move(text)));
+}
+
 smart_ptr<I_ENode> MakeCountStar(std::string const& sourceSpan) {
-  return smart_ptr<I_ENode>(new ENode_AgrFunc_CountStar(Utf8Text(sourceSpan)));
+  return CreateENode_AgrFunc(kAggr_CountStar, true, nullptr, Utf8Text(sourceSpan));
 }
 
 smart_ptr<I_ENode> MakeGroupingCall(smart_ptr<ArrayOfENodes> columns) {
-  return smart_ptr<I_ENode>(new ENode_AgrFunc_Grouping(std::move(columns), String()));
+  return CreateENode_AgrFunc_Grouping(std::move(columns), String());
 }
 
 smart_ptr<Node_TableExpr> CreateNode_TableExprGrouped(smart_ptr<TableRefArray> from, smart_ptr<I_ENode> where,

@@ -22,6 +22,17 @@ struct AggregateCallParts {
   uint32_t mMaxLength = 0;
 };
 
+// The creators by kind code (AggregateKind). Each makes no node for a kind
+// that is not its own.
+// The one-argument kinds but GROUP_CONCAT, and COUNT(*) (its argument is dropped).
+smart_ptr<I_ENode> CreateENode_AgrFunc(int32_t kind, bool all, smart_ptr<I_ENode> argument, String text);
+smart_ptr<I_ENode> CreateENode_AgrFunc_FirstLast(int32_t kind, String text, smart_ptr<I_ENode> argument,
+                                                 smart_ptr<OrderByList> orderBy);
+// CORR, COVAR_ and REGR_, the arguments in the order written.
+smart_ptr<I_ENode> CreateENode_AgrFunc_TwoArgs(int32_t kind, smart_ptr<I_ENode> first,
+                                               smart_ptr<I_ENode> second, String text);
+smart_ptr<I_ENode> CreateENode_AgrFunc_Grouping(smart_ptr<ArrayOfENodes> arguments, String text);
+
 // The node of a standard aggregate named by its keyword (lower case:
 // "count", "sum", "regr_slope", "group_concat" ...) over its arguments.
 smart_ptr<I_ENode> MakeAggregateCall(std::string const& keyword, ArrayOfENodes const& arguments,

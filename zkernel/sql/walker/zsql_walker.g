@@ -17,6 +17,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/aggregates/aggregate_builders.h"
+#include "zkernel/sql/aggregates/extension_aggregate.h"
 }
 
 options {
@@ -783,7 +784,8 @@ set_function_call returns [tqr::zsql::ENodePtr r]
       | #("regr_sxy" aggregate_call_body[parts, *arguments])
       )
         { r = tqr::zsql::MakeAggregateCall(t->getText(), *arguments, parts); }
-    | IDENT_UDF_AGGR { NotWalkedYet("User-defined aggregate functions"); }
+    | #(u:IDENT_UDF_AGGR aggregate_call_body[parts, *arguments])
+        { r = tqr::zsql::MakeUserAggregateCall(u->getText(), *arguments, parts, get_Database()); }
     | "xmlagg" { NotWalkedYet("XMLAGG"); }
     ;
 
