@@ -511,7 +511,8 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeLong;
         break;
       case I_ENode::kResult_INT:
-        columnType = kTypeLLong;
+        // An unsigned 64-bit value keeps its range.
+        columnType = typed->get_ValueType() == kTypeULLong ? kTypeULLong : kTypeLLong;
         break;
       case I_ENode::kResult_DOUBLE:
         columnType = kTypeDouble;

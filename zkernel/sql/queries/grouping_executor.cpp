@@ -92,9 +92,9 @@ void GroupingExecutor::MoveHavingIntoWhere(Node_TableExpr& tableExpr) {
   tableExpr.mHaving = nullptr;
 }
 
-void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr& tableExpr,
+void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr,
                                Node_SelectList& selectList) {
-  mRollup = tableExpr.mRollup;
+  mRollup = tableExpr && tableExpr->mRollup;
   mItems.clear();
   mNames.clear();
   for (uint32_t i = 1; i <= selectList.get_Count(); ++i) {
@@ -108,15 +108,15 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr& tabl
     if (element->mAlias.isEmpty()) element->mAlias = SelectList_Elem_Expr::DefaultName(i);
     mNames.push_back(element->mAlias);
   }
-  PrepareKeys(environment, tableExpr, selectList);
+  if (tableExpr) PrepareKeys(environment, *tableExpr, selectList);
   CheckSelectList(selectList);
   mItemKeys.clear();
   for (uint32_t i = 1; i <= mItems.size(); ++i) mItemKeys.push_back(KeyOfElement(i));
-  mHaving = tableExpr.mHaving;
+  mHaving = tableExpr ? tableExpr->mHaving : nullptr;
   if (mHaving) {
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
-    tableExpr.mHaving = mHaving;
+    tableExpr->mHaving = mHaving;
   }
   mShapeRow = new ArrayOfENodes(static_cast<uint32_t>(mItems.size()));
   for (smart_ptr<I_ENode> const& item : mItems) {
@@ -229,13 +229,16 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   rows.AddItem(std::move(row));
 }
 
-smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr& tableExpr, Node_Explain* explain) {
+smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  smart_ptr<Table_Indirect> source = tableExpr.BuildSourceRows(explain);
-  std::vector<uint32_t> records;
-  if (source) records = source->get_Rows();
-  // A record 0 stands for the missing side of an outer join: no row.
-  std::erase(records, 0u);
+  // Without FROM the one row has no record.
+  std::vector<uint32_t> records{0};
+  if (tableExpr) {
+    smart_ptr<Table_Indirect> source = tableExpr->BuildSourceRows(explain);
+    records = source ? source->get_Rows() : std::vector<uint32_t>();
+    // A record 0 stands for the missing side of an outer join: no row.
+    std::erase(records, 0u);
+  }
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {

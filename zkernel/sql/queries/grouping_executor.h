@@ -41,9 +41,11 @@ class GroupingExecutor {
   // that every column of the select list is grouped or aggregated
   // (ERR_MIX_AGREGATIVE_AND_NORMAL) and that no key is named twice
   // (ERR_DUPLICATE_COLUMN).
-  void Prepare(SqlEnvironment& environment, Node_TableExpr& tableExpr, Node_SelectList& selectList);
+  // Without a table expression (SELECT COUNT(*)) the one group is the one
+  // row of a SELECT without FROM.
+  void Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr, Node_SelectList& selectList);
   // The result rows.
-  smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr& tableExpr, Node_Explain* explain);
+  smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr* tableExpr, Node_Explain* explain);
 
   std::vector<String> const& get_ColumnNames() const { return mNames; }
   // A row of the result's column types, for a result of no rows.

@@ -74,13 +74,14 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
     tableExpr->PrepareWhere(environment);
     tableExpr->mSelectList = mSelectList;
   }
-  if (tableExpr && mSelectList && GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get())) {
+  if (mSelectList &&
+      (tableExpr ? GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()) : mSelectList->mHasAggregate)) {
     mGrouping = std::make_unique<GroupingExecutor>();
-    mGrouping->Prepare(environment, *tableExpr, *mSelectList);
+    mGrouping->Prepare(environment, tableExpr, *mSelectList);
   }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
-  if (!tableExpr) BuildRowWithoutFrom();
+  if (!tableExpr && !mGrouping) BuildRowWithoutFrom();
 }
 
 void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explain) {
@@ -111,7 +112,7 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
   if (mGrouping) {
-    mGroupedRows = mGrouping->Execute(*dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    mGroupedRows = mGrouping->Execute(dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
     return;
   }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
