@@ -18,6 +18,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/aggregates/aggregate_builders.h"
 #include "zkernel/sql/aggregates/extension_aggregate.h"
+#include "zkernel/sql/aggregates/udf_aggr_statements.h"
 }
 
 options {
@@ -87,8 +88,30 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=insert_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
+      | r=create_aggregate_statement
+      | r=drop_aggregate_statement
       | t:. { RefuseStatement(t); }
       )
+    ;
+
+// CREATE [OR REPLACE] AGGREGATE name (element = value, ...).
+create_aggregate_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, e; bool replace = false; ENodePtr v; std::vector<tqr::zsql::AggrDefElement> elements; }
+    : #(IMG_CREATE_FUNCTION_AGGR ( "replace" { replace = true; } )? n=identifier
+        ( #(EQUAL e=identifier
+            ( v=literal
+            | e2:IDENT { v = MakeStringConstant(e2->getText()); }
+            | e3:DELIMITED { v = MakeStringConstant(e3->getText()); }
+            )
+          ) { elements.push_back(tqr::zsql::MakeAggrDefElement(e, v)); }
+        )*
+      )
+        { r = tqr::zsql::CreateNode_UDF_Aggr_Create(n, replace, std::move(elements)); }
+    ;
+
+drop_aggregate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_FUNCTION_AGGR ( "exists" { ifExists = true; } )? n=identifier)
+        { r = tqr::zsql::CreateNode_UDF_Aggr_Drop(n, ifExists); }
     ;
 
 set_transaction_statement returns [tqr::zsql::SqlNodePtr r] { TransactionPtr t = NewTransaction(); }
