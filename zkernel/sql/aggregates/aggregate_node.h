@@ -35,6 +35,9 @@ struct AggregateGroup {
   // The group's records in the order of the source; empty for an empty
   // group (an aggregate without GROUP BY over no rows).
   std::span<uint32_t const> mRecords;
+  // The group's row count: the records' count, or the count of a whole
+  // table whose records were not listed (COUNT(*) alone over a table).
+  uint64_t mRowCount = 0;
   // The GROUP BY columns with ROLLUP; null without ROLLUP.
   std::vector<GroupingColumn> const* mColumns = nullptr;
 };

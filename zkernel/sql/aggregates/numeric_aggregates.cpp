@@ -93,7 +93,7 @@ ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
 
 void ENode_AgrFunc_CountStar::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeLLong);
-  SetResultLLong(static_cast<int64_t>(group.mRecords.size()));
+  SetResultLLong(static_cast<int64_t>(group.mRowCount));
 }
 
 // ---- SUM

@@ -7,6 +7,7 @@
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
@@ -15,6 +16,7 @@
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
+#include "zkernel/sql/tables/node_table_ref.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -202,10 +204,24 @@ void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
   }
 }
 
-void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows) {
+bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
+  if (!mKeys.empty() || mHaving || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
+    return false;
+  auto* item = dynamic_cast<Node_Table_NonJoin*>(tableExpr.mFrom->get_ItemAt(1).get());
+  if (!item || !item->mTable) return false;
+  for (smart_ptr<I_ENode> const& node : mItems)
+    if (!dynamic_cast<ENode_AgrFunc_CountStar*>(node.get()) && node->get_Stability() != kStability_Constant)
+      return false;
+  count = item->mTable->get_RecordCount();
+  return true;
+}
+
+void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
+                               uint64_t rowCount) {
   for (size_t k = 0; k < mColumns.size(); ++k) mColumns[k].mRolledUp = k >= rolledFrom;
   AggregateGroup group;
   group.mRecords = records;
+  group.mRowCount = rowCount;
   group.mColumns = mRollup ? &mColumns : nullptr;
   const uint32_t record = records.empty() ? 0 : records.front();
   if (mHaving) {
@@ -231,6 +247,16 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
 
 smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
+  if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
+    EmitRow({}, 0, *rows, count);
+    if (entry) {
+      entry->mRows = rows->get_Count();
+      entry->mHasRows = true;
+      entry->Finish(String(u"COUNT(*) of the table"));
+    }
+    return rows;
+  }
   // Without FROM the one row has no record.
   std::vector<uint32_t> records{0};
   if (tableExpr) {
@@ -239,10 +265,9 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
     // A record 0 stands for the missing side of an outer join: no row.
     std::erase(records, 0u);
   }
-  smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
-    EmitRow(records, 0, *rows);
+    EmitRow(records, 0, *rows, records.size());
   } else {
     // Each record's keys, read once; the records ordered by them.
     std::vector<std::vector<smart_ptr<I_Value>>> keys(records.size());
@@ -275,18 +300,18 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
           ++differs;
         if (differs == keyCount) continue;
       }
-      EmitRow(all.subspan(groupStart, i - groupStart), keyCount, *rows);
+      EmitRow(all.subspan(groupStart, i - groupStart), keyCount, *rows, i - groupStart);
       groupStart = i;
       if ((rows->get_Count() & 0x3FF) == 0) CheckCancellation();
       if (!mRollup) continue;
       for (size_t level = keyCount; level-- > 0;) {
         if (i < sorted.size() && differs >= level) break;
-        EmitRow(all.subspan(levelStart[level], i - levelStart[level]), level, *rows);
+        EmitRow(all.subspan(levelStart[level], i - levelStart[level]), level, *rows, i - levelStart[level]);
         levelStart[level] = i;
       }
     }
     // ROLLUP over no rows still has its grand total.
-    if (mRollup && sorted.empty()) EmitRow(all, 0, *rows);
+    if (mRollup && sorted.empty()) EmitRow(all, 0, *rows, 0);
   }
   if (entry) {
     entry->mRows = rows->get_Count();

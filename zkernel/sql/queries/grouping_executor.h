@@ -66,7 +66,11 @@ class GroupingExecutor {
   int32_t KeyOfElement(uint32_t element) const;
   // One result row over the records; `rolledFrom` keys and the later are
   // rolled up (the key count for an ordinary group). False when HAVING drops it.
-  void EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows);
+  void EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
+               uint64_t rowCount);
+  // COUNT(*) alone over one table without a condition counts that table's
+  // records without listing them; false (and no count) for anything else.
+  bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
 
   std::vector<Key> mKeys;
   std::vector<GroupingColumn> mColumns;
