@@ -38,6 +38,9 @@ struct AggregateGroup {
   // The group's row count: the records' count, or the count of a whole
   // table whose records were not listed (COUNT(*) alone over a table).
   uint64_t mRowCount = 0;
+  // The table whose records mRecords lists; null when they are not one
+  // table's (no FROM). Column scans read only that table's columns.
+  I_Table const* mTable = nullptr;
   // The GROUP BY columns with ROLLUP; null without ROLLUP.
   std::vector<GroupingColumn> const* mColumns = nullptr;
 };

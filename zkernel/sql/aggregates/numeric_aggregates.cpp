@@ -1,6 +1,7 @@
 // COUNT, COUNT(*), SUM, AVG and the bitwise aggregates.
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -125,6 +126,8 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
   }
   const SumKind kind = SumKindOf(*argument);
   const bool money = argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
+  DirectColumn column;
+  const bool scan = GetDirectColumn(argument, group.mTable, mDistinct, column);
   std::vector<smart_ptr<I_Value>> values;
   if (mDistinct) values = CollectValues(*argument, group.mRecords);
   auto const* distinct = mDistinct ? &values : nullptr;
@@ -132,10 +135,13 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
     case SumKind::kSigned: {
       EnsureResult(kTypeLLong);
       SignedSumAccumulator sum;
-      ForEachNumber(
-          distinct, *argument, group.mRecords,
-          [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
-          [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { sum.Add(value); });
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mInteger); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
+            [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { sum.Add(value); });
       if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
       if (sum.mHasValue)
         SetResultLLong(sum.mSum);
@@ -146,10 +152,14 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
     case SumKind::kUnsigned: {
       EnsureResult(kTypeULLong);
       UnsignedSumAccumulator sum;
-      ForEachNumber(
-          distinct, *argument, group.mRecords,
-          [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
-          [](I_Value const& value) { return value.get_ULLong(); }, [&](uint64_t value) { sum.Add(value); });
+      if (scan)
+        ScanColumnWith(column, group.mRecords,
+                       [&](ColumnNumber const& number) { sum.Add(static_cast<uint64_t>(number.mInteger)); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
+            [](I_Value const& value) { return value.get_ULLong(); }, [&](uint64_t value) { sum.Add(value); });
       if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
       if (!sum.mHasValue) {
         SetResultNull();
@@ -163,10 +173,13 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
     case SumKind::kFloat: {
       EnsureResult(money ? kTypeMoney : kTypeDouble);
       FloatSumAccumulator sum;
-      ForEachNumber(
-          distinct, *argument, group.mRecords,
-          [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
-          [](I_Value const& value) { return value.get_Double(); }, [&](double value) { sum.Add(value); });
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mDouble); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
+            [](I_Value const& value) { return value.get_Double(); }, [&](double value) { sum.Add(value); });
       if (sum.mHasValue)
         SetResultDouble(sum.mSum.mSum);
       else
@@ -202,6 +215,8 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
+  DirectColumn column;
+  const bool scan = GetDirectColumn(argument, group.mTable, mDistinct, column);
   std::vector<smart_ptr<I_Value>> values;
   if (mDistinct) values = CollectValues(*argument, group.mRecords);
   auto const* distinct = mDistinct ? &values : nullptr;
@@ -219,20 +234,28 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     }
     case SumKind::kUnsigned: {
       IntAvgAccumulator avg;
-      ForEachNumber(
-          distinct, *argument, group.mRecords,
-          [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
-          [](I_Value const& value) { return value.get_ULLong(); },
-          [&](uint64_t value) { avg.AddUnsigned(value); });
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
+          avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
+        });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
+            [](I_Value const& value) { return value.get_ULLong(); },
+            [&](uint64_t value) { avg.AddUnsigned(value); });
       found = avg.Finish(average);
       break;
     }
     case SumKind::kFloat: {
       AvgAccumulator avg;
-      ForEachNumber(
-          distinct, *argument, group.mRecords,
-          [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
-          [](I_Value const& value) { return value.get_Double(); }, [&](double value) { avg.Add(value); });
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { avg.Add(number.mDouble); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
+            [](I_Value const& value) { return value.get_Double(); }, [&](double value) { avg.Add(value); });
       found = avg.Finish(average);
       break;
     }

@@ -1,6 +1,7 @@
 // The dispersion, covariance, correlation and regression aggregates.
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 
 namespace tqr::zsql {
 namespace {
@@ -65,7 +66,13 @@ void ENode_AgrFunc_PopSamp_Base::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeDouble);
   I_ENode* argument = get_FirstArg();
   PopSampAccumulator accumulator;
-  if (argument && mDistinct) {
+  DirectColumn column;
+  if (GetDirectColumn(argument, group.mTable, mDistinct, column)) {
+    // A value that is not finite makes the result NULL: the rest are not added.
+    ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
+      if (!accumulator.mNonFinite) accumulator.AddValue(number.mDouble);
+    });
+  } else if (argument && mDistinct) {
     for (smart_ptr<I_Value> const& value : CollectValues(*argument, group.mRecords))
       if (!accumulator.AddValue(value->get_Double())) break;
   } else if (argument) {

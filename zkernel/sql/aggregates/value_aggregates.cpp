@@ -1,6 +1,7 @@
 // MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
 // values rather than sums.
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -54,15 +55,40 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
   }
   ArgumentReader reader(*argument);
   smart_ptr<I_Value> best;
-  for (uint32_t record : group.mRecords) {
-    I_Value* value = reader.Read(record);
-    if (!value) continue;
-    if (!best) {
-      best = value->Clone(true);
-      continue;
+  if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
+    // The extreme's record is found in the column; its value is read once.
+    bool found = false;
+    ColumnNumber extreme;
+    ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
+      int order = 0;
+      if (found) {
+        if (number.mReal)
+          order = number.mDouble < extreme.mDouble ? -1 : (number.mDouble > extreme.mDouble ? 1 : 0);
+        else if (number.mUnsigned)
+          order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(extreme.mInteger)   ? -1
+                  : static_cast<uint64_t>(number.mInteger) > static_cast<uint64_t>(extreme.mInteger) ? 1
+                                                                                                     : 0;
+        else
+          order = number.mInteger < extreme.mInteger ? -1 : (number.mInteger > extreme.mInteger ? 1 : 0);
+      }
+      if (!found || (mKind == kAggr_Min ? order < 0 : order > 0)) {
+        extreme = number;
+        found = true;
+      }
+    });
+    if (found)
+      if (I_Value* value = reader.Read(extreme.mRecord)) best = value->Clone(true);
+  } else {
+    for (uint32_t record : group.mRecords) {
+      I_Value* value = reader.Read(record);
+      if (!value) continue;
+      if (!best) {
+        best = value->Clone(true);
+        continue;
+      }
+      const int order = value->Compare(*best);
+      if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
     }
-    const int order = value->Compare(*best);
-    if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
   }
   if (!best) {
     EnsureResult(ValueTypeOfResult(*argument));

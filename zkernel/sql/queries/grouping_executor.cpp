@@ -64,6 +64,10 @@ String QualifierOf(ArrayOfTableOrAlias const& tables, I_Field* field) {
 // A constant of the value's own type; a NULL keeps the type too.
 smart_ptr<I_ENode> ConstantOf(smart_ptr<I_Value> value) {
   if (!value) return smart_ptr<I_ENode>(new ENode_Null());
+  // A Byte constant would read 128 to 255 as negative: the value goes into a
+  // wider constant.
+  if (value->get_Type() == kTypeByte && !value->get_IsNull())
+    return MakeENodeFromValue(std::move(value), nullptr, nullptr, kTypeShort);
   if (!value->get_IsNull()) return MakeConstNodeFromValue(std::move(value));
   const uint32_t type = value->get_Type();
   const bool typed = type != kTypeFixedBinary && type != kTypeVarBinary && type != kTypePicture &&
@@ -222,6 +226,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   AggregateGroup group;
   group.mRecords = records;
   group.mRowCount = rowCount;
+  group.mTable = mSourceTable;
   group.mColumns = mRollup ? &mColumns : nullptr;
   const uint32_t record = records.empty() ? 0 : records.front();
   if (mHaving) {
@@ -247,6 +252,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
 
 smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  mSourceTable = nullptr;
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
@@ -262,6 +268,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
   if (tableExpr) {
     smart_ptr<Table_Indirect> source = tableExpr->BuildSourceRows(explain);
     records = source ? source->get_Rows() : std::vector<uint32_t>();
+    mSourceTable = source && !source->get_IsJoin() ? source->get_BaseTable().get() : nullptr;
     // A record 0 stands for the missing side of an outer join: no row.
     std::erase(records, 0u);
   }

@@ -80,6 +80,8 @@ class GroupingExecutor {
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;
   smart_ptr<ArrayOfENodes> mShapeRow;
+  // The table whose records a group lists, during Execute.
+  I_Table const* mSourceTable = nullptr;
 };
 
 }  // namespace tqr::zsql
