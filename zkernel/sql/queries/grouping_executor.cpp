@@ -208,6 +208,16 @@ void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
   }
 }
 
+bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
+  if (mItemKeys[item] >= 0) return static_cast<size_t>(mItemKeys[item]) >= rolledFrom;
+  // An expression over a rolled-up column is NULL with it.
+  I_ENode& node = *mItems[item];
+  if (node.get_HasAggregate()) return false;
+  for (size_t k = rolledFrom; k < mKeys.size(); ++k)
+    if (mKeys[k].mField && node.UsesField(mKeys[k].mField)) return true;
+  return false;
+}
+
 bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
   if (!mKeys.empty() || mHaving || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
     return false;
@@ -243,8 +253,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
       value = aggregate->get_Value();
     else
       value = MakeValueFromNode(item, record);
-    if (value && mItemKeys[i] >= 0 && static_cast<size_t>(mItemKeys[i]) >= rolledFrom)
-      value->put_IsNull(true);
+    if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
     row->AddItem(ConstantOf(std::move(value)));
   }
   rows.AddItem(std::move(row));

@@ -68,6 +68,9 @@ class GroupingExecutor {
   // rolled up (the key count for an ordinary group). False when HAVING drops it.
   void EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
                uint64_t rowCount);
+  // Whether the row that rolls up the keys from `rolledFrom` on shows the
+  // select item (0-based) as NULL.
+  bool RollsUp(size_t item, size_t rolledFrom) const;
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
