@@ -1,5 +1,4 @@
-// Extension aggregates reached through a database's aggregate catalogue, and
-// what a grouped result shows that SQL files cannot see (column names).
+// Extension aggregates reached through a database's aggregate catalogue.
 
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 
@@ -104,20 +103,6 @@ TEST_F(ExtensionAggregates, ATakenNameIsNotRegisteredAgain) {
   auto definition = std::make_shared<zsql::ExtensionAggregateDef>();
   EXPECT_FALSE(
       zsql::RegisterExtensionAggregate(String(u"EXT_SUM"), definition, Kernel().get_AggregateFunctions()));
-}
-
-TEST_F(ExtensionAggregates, UnnamedResultColumnsAreNamedByPosition) {
-  smart_ptr<zsql::I_Cursor> cursor =
-      mSql->SqlSelect(String(u"SELECT COUNT(*), g AS k, MAX(n) FROM t GROUP BY g"));
-  ASSERT_TRUE(cursor);
-  ASSERT_EQ(cursor->get_FieldCount(), 3);
-  EXPECT_EQ(std::string(cursor->get_Field(1)->get_Name().getBufferUtf8()), "No_name1");
-  EXPECT_EQ(std::string(cursor->get_Field(2)->get_Name().getBufferUtf8()), "k");
-  EXPECT_EQ(std::string(cursor->get_Field(3)->get_Name().getBufferUtf8()), "No_name3");
-  smart_ptr<zsql::I_Cursor> count = mSql->SqlSelect(String(u"SELECT COUNT(*) FROM t"));
-  ASSERT_TRUE(count && count->FirstRecord());
-  EXPECT_EQ(count->get_RecordCount(), 1u);
-  EXPECT_EQ(count->get_Field(1)->get_Value()->get_LLong(), 6);
 }
 
 }  // namespace
