@@ -173,7 +173,7 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
       if (smart_ptr<I_ENode> replacement = key.mNode->Preprocess(&environment))
         key.mNode = std::move(replacement);
     }
-    if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+    if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
     for (Key const& other : mKeys)
       if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
@@ -182,6 +182,24 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
     if (column.mQualifier.isEmpty()) column.mQualifier = QualifierOf(tables, key.mField);
     mKeys.push_back(std::move(key));
     mColumns.push_back(std::move(column));
+  }
+}
+
+void GroupingExecutor::CheckOrderBy(OrderByList const* orderBy, Node_SelectList& selectList) const {
+  for (uint32_t i = 1; orderBy && i <= orderBy->get_Count(); ++i) {
+    Node_Select_OrderBy_Elem* element = orderBy->get_ItemAt(i).get();
+    auto* key = element ? dynamic_cast<ENode_Field_Desc*>(element->mKey.get()) : nullptr;
+    if (!key) continue;
+    if (const uint32_t number = key->get_ColumnNumber()) {
+      if (number > mItems.size()) throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(number).c_str());
+      continue;
+    }
+    if (selectList.FindColumn(key->get_DescQualifier(), key->get_Name(), nullptr) == 0) {
+      String written = key->get_DescQualifier();
+      if (!written.isEmpty()) written += String(u".");
+      written += key->get_Name();
+      throw xFieldError(ERR_FIELD_NOT_FOUND, written.c_str());
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/queries/order_by.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
@@ -44,6 +45,9 @@ class GroupingExecutor {
   // Without a table expression (SELECT COUNT(*)) the one group is the one
   // row of a SELECT without FROM.
   void Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr, Node_SelectList& selectList);
+  // ORDER BY of grouped rows names their columns, by name or position: any
+  // other name fails with ERR_FIELD_NOT_FOUND.
+  void CheckOrderBy(OrderByList const* orderBy, Node_SelectList& selectList) const;
   // The result rows.
   smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr* tableExpr, Node_Explain* explain);
 

@@ -78,6 +78,7 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
       (tableExpr ? GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()) : mSelectList->mHasAggregate)) {
     mGrouping = std::make_unique<GroupingExecutor>();
     mGrouping->Prepare(environment, tableExpr, *mSelectList);
+    mGrouping->CheckOrderBy(mOrderBy.get(), *mSelectList);
   }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
