@@ -35,7 +35,7 @@ uint32_t WidthOfColumnType(uint32_t type) {
 }
 
 template <class T>
-T Item(char const* bytes, bool swap) {
+T ColumnItem(char const* bytes, bool swap) {
   char image[sizeof(T)];
   std::memcpy(image, bytes, sizeof(T));
   if (swap) std::reverse(image, image + sizeof(T));
@@ -44,40 +44,40 @@ T Item(char const* bytes, bool swap) {
   return value;
 }
 
-ColumnNumber Decode(uint32_t type, char const* bytes, bool swap) {
+ColumnNumber DecodeColumnItem(uint32_t type, char const* bytes, bool swap) {
   ColumnNumber number;
   switch (type) {
     case kTypeByte:
       number.mInteger = static_cast<uint8_t>(bytes[0]);
       break;
     case kTypeShort:
-      number.mInteger = Item<int16_t>(bytes, swap);
+      number.mInteger = ColumnItem<int16_t>(bytes, swap);
       break;
     case kTypeUShort:
-      number.mInteger = Item<uint16_t>(bytes, swap);
+      number.mInteger = ColumnItem<uint16_t>(bytes, swap);
       number.mUnsigned = true;
       break;
     case kTypeLong:
-      number.mInteger = Item<int32_t>(bytes, swap);
+      number.mInteger = ColumnItem<int32_t>(bytes, swap);
       break;
     case kTypeULong:
-      number.mInteger = Item<uint32_t>(bytes, swap);
+      number.mInteger = ColumnItem<uint32_t>(bytes, swap);
       number.mUnsigned = true;
       break;
     case kTypeLLong:
-      number.mInteger = Item<int64_t>(bytes, swap);
+      number.mInteger = ColumnItem<int64_t>(bytes, swap);
       break;
     case kTypeULLong:
-      number.mInteger = static_cast<int64_t>(Item<uint64_t>(bytes, swap));
+      number.mInteger = static_cast<int64_t>(ColumnItem<uint64_t>(bytes, swap));
       number.mUnsigned = true;
       break;
     case kTypeFloat:
       number.mReal = true;
-      number.mDouble = static_cast<double>(Item<float>(bytes, swap));
+      number.mDouble = static_cast<double>(ColumnItem<float>(bytes, swap));
       break;
     default:
       number.mReal = true;
-      number.mDouble = Item<double>(bytes, swap);
+      number.mDouble = ColumnItem<double>(bytes, swap);
       break;
   }
   if (!number.mReal)
@@ -131,7 +131,7 @@ void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
     for (size_t k = 0; k < run; ++k) {
       const auto record = static_cast<uint32_t>(first + k);
       if (column.mNulls && column.mNulls->get_Bit(record)) continue;
-      ColumnNumber number = Decode(column.mType, buffer.data() + k * column.mWidth, column.mSwap);
+      ColumnNumber number = DecodeColumnItem(column.mType, buffer.data() + k * column.mWidth, column.mSwap);
       number.mRecord = record;
       take(context, number);
     }

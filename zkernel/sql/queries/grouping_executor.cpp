@@ -30,14 +30,14 @@ namespace {
 }
 
 // Keys compare NULL first, then by the values' own order.
-int CompareKeys(I_Value const* a, I_Value const* b) {
+int CompareGroupKeys(I_Value const* a, I_Value const* b) {
   const bool aNull = !a || a->get_IsNull();
   const bool bNull = !b || b->get_IsNull();
   if (aNull || bNull) return aNull == bNull ? 0 : (aNull ? -1 : 1);
   return a->Compare(*b);
 }
 
-bool TablesHaveField(ArrayOfTableOrAlias const& tables, String const& name) {
+bool FromTablesHaveField(ArrayOfTableOrAlias const& tables, String const& name) {
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
     TableOrAlias* entry = tables.get_ItemAt(i).get();
     I_Table* table = entry ? entry->get_Table().get() : nullptr;
@@ -50,7 +50,7 @@ bool TablesHaveField(ArrayOfTableOrAlias const& tables, String const& name) {
 }
 
 // The table a key's column is named by when its qualifier is not written.
-String QualifierOf(ArrayOfTableOrAlias const& tables, I_Field* field) {
+String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
     TableOrAlias* entry = tables.get_ItemAt(i).get();
     I_Table* table = entry ? entry->get_Table().get() : nullptr;
@@ -62,7 +62,7 @@ String QualifierOf(ArrayOfTableOrAlias const& tables, I_Field* field) {
 }
 
 // A constant of the value's own type; a NULL keeps the type too.
-smart_ptr<I_ENode> ConstantOf(smart_ptr<I_Value> value) {
+smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
   if (!value) return smart_ptr<I_ENode>(new ENode_Null());
   // A Byte constant would read 128 to 255 as negative: the value goes into a
   // wider constant.
@@ -135,7 +135,7 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
       declared.typeCode = kTypeLLong;
     smart_ptr<I_ENode> shape = TypeDefToENode(declared);
     if (shape) shape->SetNull();
-    mShapeRow->AddItem(shape ? shape : ConstantOf(nullptr));
+    mShapeRow->AddItem(shape ? shape : GroupedConstantOf(nullptr));
   }
 }
 
@@ -160,7 +160,8 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
         throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(key.mElement).c_str());
       key.mNode = mItems[key.mElement - 1];
       written = mNames[key.mElement - 1];
-    } else if (descriptor && descriptor->get_DescQualifier().isEmpty() && !TablesHaveField(tables, written)) {
+    } else if (descriptor && descriptor->get_DescQualifier().isEmpty() &&
+               !FromTablesHaveField(tables, written)) {
       // A name that no FROM table has may be a result column's alias.
       for (uint32_t e = 1; e <= selectList.get_Count() && !key.mElement; ++e) {
         auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
@@ -179,7 +180,7 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
       if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
         throw xInterruptError(ERR_DUPLICATE_COLUMN, written.c_str());
     column.mName = key.mField ? key.mField->get_Name() : written;
-    if (column.mQualifier.isEmpty()) column.mQualifier = QualifierOf(tables, key.mField);
+    if (column.mQualifier.isEmpty()) column.mQualifier = GroupKeyQualifier(tables, key.mField);
     mKeys.push_back(std::move(key));
     mColumns.push_back(std::move(column));
   }
@@ -272,7 +273,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     else
       value = MakeValueFromNode(item, record);
     if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
-    row->AddItem(ConstantOf(std::move(value)));
+    row->AddItem(GroupedConstantOf(std::move(value)));
   }
   rows.AddItem(std::move(row));
 }
@@ -316,7 +317,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       for (size_t k = 0; k < keyCount; ++k)
-        if (int c = CompareKeys(keys[a][k].get(), keys[b][k].get()); c != 0) return c < 0;
+        if (int c = CompareGroupKeys(keys[a][k].get(), keys[b][k].get()); c != 0) return c < 0;
       return false;
     });
     std::vector<uint32_t> sorted;
@@ -330,7 +331,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
       size_t differs = 0;
       if (i < sorted.size()) {
         while (differs < keyCount &&
-               CompareKeys(keys[order[i - 1]][differs].get(), keys[order[i]][differs].get()) == 0)
+               CompareGroupKeys(keys[order[i - 1]][differs].get(), keys[order[i]][differs].get()) == 0)
           ++differs;
         if (differs == keyCount) continue;
       }

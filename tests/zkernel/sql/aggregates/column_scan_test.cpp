@@ -16,11 +16,6 @@
 namespace tqr::test {
 namespace {
 
-struct ScannedType {
-  char const* mName;
-  char const* mSqlType;
-};
-
 class ColumnScans : public SqlSessionTest {
  protected:
   // Each result column as text, NULL as "NULL"; reals with every digit,
