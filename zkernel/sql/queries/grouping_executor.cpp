@@ -10,6 +10,7 @@
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -61,9 +62,26 @@ String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
   return String();
 }
 
+// An unsigned 64-bit result: its column keeps the unsigned range, where an
+// integer literal's column is signed.
+class GroupedUnsignedConstant final : public ENode_UInt {
+ public:
+  explicit GroupedUnsignedConstant(uint64_t value) : ENode_UInt(value) { put_ValueType(kTypeULLong); }
+  smart_ptr<I_Node> Clone() const override { return new GroupedUnsignedConstant(*this); }
+  uint32_t get_StorageValueType(uint32_t*, smart_ptr<PropertyContainer>*) override { return kTypeULLong; }
+
+ private:
+  GroupedUnsignedConstant(GroupedUnsignedConstant const&) = default;
+};
+
 // A constant of the value's own type; a NULL keeps the type too.
 smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
   if (!value) return smart_ptr<I_ENode>(new ENode_Null());
+  if (value->get_Type() == kTypeULLong) {
+    smart_ptr<I_ENode> node(new GroupedUnsignedConstant(value->get_IsNull() ? 0 : value->get_ULLong()));
+    if (value->get_IsNull()) node->SetNull();
+    return node;
+  }
   // A Byte constant would read 128 to 255 as negative: the value goes into a
   // wider constant.
   if (value->get_Type() == kTypeByte && !value->get_IsNull())
