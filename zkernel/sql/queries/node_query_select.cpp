@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/queries/pivot.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
@@ -58,9 +59,9 @@ void Node_QuerySelect::PrintBody(I_OStream& stream) {
 
 void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   environment.mResultTarget = mResultTarget;
-  if (mPivotFlag) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "PIVOT");
   auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
   if (mTableExpr && !tableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
+  if (mPivotFlag && tableExpr && mSelectList) RewritePivot(*tableExpr, *mSelectList);
   // The FROM tables come first: the select list and WHERE name their fields.
   if (tableExpr) {
     tableExpr->mSelectDistinct = !mAll;

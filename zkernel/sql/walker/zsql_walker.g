@@ -19,6 +19,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/aggregate_builders.h"
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
+#include "zkernel/sql/queries/pivot.h"
 }
 
 options {
@@ -333,13 +334,13 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
       )
     ;
 
-select_term returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
+select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( #("into" into=variable_name_list) )?
         ( e=table_expression )?
-        ( NODE_PIVOT_FLAG { NotWalkedYet("PIVOT"); } )?
+        ( NODE_PIVOT_FLAG { pivot = true; } )?
       )
-        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); }
+        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); if (pivot) tqr::zsql::MarkPivotQuery(r); }
     ;
 
 // ---------------------------------------------------------------- table expressions
@@ -366,7 +367,9 @@ from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t;
 table_reference returns [tqr::zsql::TableRefPtr r]
     : r=non_join_table
     | "join" { NotWalkedYet("Joins"); }
-    | "pivot" { NotWalkedYet("PIVOT"); }
+    | #("pivot" { TableRefPtr s; ENodePtr a; std::string c, p; ColumnNameListPtr v; }
+        s=table_reference a=set_function_call c=identifier v=column_name_list p=identifier)
+        { r = tqr::zsql::CreateNode_Table_Pivot(s, a, c, v, p); }
     ;
 
 // A named table (its alias beside the name, or inside the DOT of a
