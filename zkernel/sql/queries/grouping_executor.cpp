@@ -204,22 +204,49 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
   }
 }
 
-void GroupingExecutor::CheckOrderBy(OrderByList const* orderBy, Node_SelectList& selectList) const {
+void GroupingExecutor::PrepareOrderBy(OrderByList* orderBy, Node_SelectList& selectList, bool distinct) {
+  mHiddenKeys.clear();
   for (uint32_t i = 1; orderBy && i <= orderBy->get_Count(); ++i) {
     Node_Select_OrderBy_Elem* element = orderBy->get_ItemAt(i).get();
     auto* key = element ? dynamic_cast<ENode_Field_Desc*>(element->mKey.get()) : nullptr;
     if (!key) continue;
-    if (const uint32_t number = key->get_ColumnNumber()) {
+    if (const uint32_t number = key->get_ColumnNumber(); number != 0 && key->get_Name().isEmpty()) {
       if (number > mItems.size()) throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(number).c_str());
       continue;
     }
-    if (selectList.FindColumn(key->get_DescQualifier(), key->get_Name(), nullptr) == 0) {
+    if (selectList.FindColumn(key->get_DescQualifier(), key->get_Name(), nullptr) != 0) continue;
+    // A GROUP BY column that the select list does not show sorts as a
+    // column of its own, dropped once the rows are shaped; DISTINCT would
+    // compare it too, so it takes none.
+    size_t found = mKeys.size();
+    for (size_t k = 0; k < mKeys.size() && found == mKeys.size() && !distinct; ++k)
+      if (mColumns[k].mName.caseCompare(key->get_Name()) == 0 &&
+          (key->get_DescQualifier().isEmpty() ||
+           mColumns[k].mQualifier.caseCompare(key->get_DescQualifier()) == 0))
+        found = k;
+    if (found == mKeys.size()) {
       String written = key->get_DescQualifier();
       if (!written.isEmpty()) written += String(u".");
       written += key->get_Name();
       throw xFieldError(ERR_FIELD_NOT_FOUND, written.c_str());
     }
+    mHiddenKeys.push_back(found);
+    smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
+    position->put_ColumnNumber(static_cast<uint32_t>(mItems.size() + mHiddenKeys.size()));
+    element->mKey = smart_ptr<I_ENode>(position.get());
   }
+}
+
+smart_ptr<ArrayOfENodeRows> GroupingExecutor::DropHiddenColumns(smart_ptr<ArrayOfENodeRows> rows) const {
+  if (mHiddenKeys.empty() || !rows) return rows;
+  smart_ptr<ArrayOfENodeRows> shown(new ArrayOfENodeRows(rows->get_Count()));
+  for (uint32_t r = 1; r <= rows->get_Count(); ++r) {
+    ArrayOfENodes const& row = *rows->get_ItemAt(r);
+    smart_ptr<ArrayOfENodes> cut(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
+    for (uint32_t i = 1; i <= mItems.size() && i <= row.get_Count(); ++i) cut->AddItem(row.get_ItemAt(i));
+    shown->AddItem(std::move(cut));
+  }
+  return shown;
 }
 
 int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
@@ -291,6 +318,11 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     else
       value = MakeValueFromNode(item, record);
     if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
+    row->AddItem(GroupedConstantOf(std::move(value)));
+  }
+  for (size_t k : mHiddenKeys) {
+    smart_ptr<I_Value> value = MakeValueFromNode(*mKeys[k].mNode, record);
+    if (value && k >= rolledFrom) value->put_IsNull(true);
     row->AddItem(GroupedConstantOf(std::move(value)));
   }
   rows.AddItem(std::move(row));

@@ -45,9 +45,12 @@ class GroupingExecutor {
   // Without a table expression (SELECT COUNT(*)) the one group is the one
   // row of a SELECT without FROM.
   void Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr, Node_SelectList& selectList);
-  // ORDER BY of grouped rows names their columns, by name or position: any
-  // other name fails with ERR_FIELD_NOT_FOUND.
-  void CheckOrderBy(OrderByList const* orderBy, Node_SelectList& selectList) const;
+  // ORDER BY of grouped rows names their columns, by name or position, or a
+  // GROUP BY column (not with DISTINCT), which the rows then carry as hidden
+  // columns; any other name fails with ERR_FIELD_NOT_FOUND.
+  void PrepareOrderBy(OrderByList* orderBy, Node_SelectList& selectList, bool distinct);
+  // The shaped rows without the hidden columns.
+  smart_ptr<ArrayOfENodeRows> DropHiddenColumns(smart_ptr<ArrayOfENodeRows> rows) const;
   // The result rows.
   smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr* tableExpr, Node_Explain* explain);
 
@@ -87,6 +90,8 @@ class GroupingExecutor {
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;
   smart_ptr<ArrayOfENodes> mShapeRow;
+  // The keys the rows carry after the select list's columns, for ORDER BY.
+  std::vector<size_t> mHiddenKeys;
   // The table whose records a group lists, during Execute.
   I_Table const* mSourceTable = nullptr;
 };

@@ -79,7 +79,7 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
       (tableExpr ? GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()) : mSelectList->mHasAggregate)) {
     mGrouping = std::make_unique<GroupingExecutor>();
     mGrouping->Prepare(environment, tableExpr, *mSelectList);
-    mGrouping->CheckOrderBy(mOrderBy.get(), *mSelectList);
+    mGrouping->PrepareOrderBy(mOrderBy.get(), *mSelectList, !mAll);
   }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
@@ -124,8 +124,8 @@ void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<A
                                         Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   if (mGrouping)
-    environment.mResultCursor = MakeCursorOnRows(environment, std::move(rows), mGrouping->get_ColumnNames(),
-                                                 mGrouping->get_ShapeRow());
+    environment.mResultCursor = MakeCursorOnRows(environment, mGrouping->DropHiddenColumns(std::move(rows)),
+                                                 mGrouping->get_ColumnNames(), mGrouping->get_ShapeRow());
   else
     environment.mResultCursor =
         MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
