@@ -29,12 +29,13 @@ class ExtensionAggregates : public SqlSessionTest {
   }
 
   // A sum kept in the extension's state; `failAt` makes that step report an error.
-  void Register(char16_t const* name, int failAt = 0, bool resetInInit = true) {
+  void Register(char16_t const* name, int failAt = 0, bool resetInInit = true,
+                I_ENode::ResultType resultType = I_ENode::kResult_INT) {
     auto definition = std::make_shared<zsql::ExtensionAggregateDef>();
     definition->mDescription.mName = "ExtSum";
     definition->mDescription.mMinArgs = 1;
     definition->mDescription.mMaxArgs = 2;
-    definition->mResultType = I_ENode::kResult_INT;
+    definition->mResultType = resultType;
     definition->mNewState = [] { return std::make_shared<SumState>(); };
     definition->mInit = [resetInInit](zsql::ExtensionCallContext& context) {
       if (resetInInit) *static_cast<SumState*>(context.mState.get()) = SumState();
@@ -86,6 +87,12 @@ TEST_F(ExtensionAggregates, EachGroupStartsAfreshAndSeesItsNulls) {
   EXPECT_EQ(Rows(u"SELECT ext_sum(n, 10) FROM t WHERE g = 1"), (std::vector<std::string>{"3000"}));
   // Two calls of one aggregate keep apart.
   EXPECT_EQ(Rows(u"SELECT ext_sum(n), ext_sum(g) FROM t"), (std::vector<std::string>{"1301|1100"}));
+}
+
+TEST_F(ExtensionAggregates, AResultOfAnotherTypeIsReturned) {
+  Register(u"ext_any", 0, true, I_ENode::kResult_VARIANT);
+  EXPECT_EQ(Rows(u"SELECT g, ext_any(n) FROM t GROUP BY g"),
+            (std::vector<std::string>{"1|300", "2|601", "3|400"}));
 }
 
 TEST_F(ExtensionAggregates, AnEmptyGroupIsNull) {
