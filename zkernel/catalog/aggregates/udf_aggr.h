@@ -80,6 +80,8 @@ class UDF_Aggr final
   String get_ConsumerName() const override { return get_Description(); }
   // A procedure it uses changed: prepare again on the next use.
   void ResetCompiled() override { Unprepare(); }
+  // The definition as stored, prepared or not.
+  smart_ptr<UDF_Aggr_Description> const& get_StoredDescription() const { return mDescription; }
 
  protected:
   // Every attribute in row order, long texts beyond 503 characters to the

@@ -511,7 +511,8 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeLong;
         break;
       case I_ENode::kResult_INT:
-        columnType = kTypeLLong;
+        // A node that asks for an unsigned 64-bit column keeps its range.
+        columnType = typed->get_StorageValueType(nullptr, nullptr) == kTypeULLong ? kTypeULLong : kTypeLLong;
         break;
       case I_ENode::kResult_DOUBLE:
         columnType = kTypeDouble;

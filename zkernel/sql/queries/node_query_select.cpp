@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/queries/pivot.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
@@ -58,29 +59,38 @@ void Node_QuerySelect::PrintBody(I_OStream& stream) {
 
 void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   environment.mResultTarget = mResultTarget;
-  if (mPivotFlag) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "PIVOT");
   auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
   if (mTableExpr && !tableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
+  if (mPivotFlag && tableExpr && mSelectList) RewritePivot(*tableExpr, *mSelectList);
   // The FROM tables come first: the select list and WHERE name their fields.
   if (tableExpr) {
     tableExpr->mSelectDistinct = !mAll;
     tableExpr->PrepareFromList(environment);
   }
   if (mSelectList) mSelectList->PreprocessSql(environment);
+  mGrouping = nullptr;
+  if (tableExpr && !GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()))
+    GroupingExecutor::MoveHavingIntoWhere(*tableExpr);
   if (tableExpr) {
     tableExpr->PrepareWhere(environment);
     tableExpr->mSelectList = mSelectList;
   }
+  if (mSelectList &&
+      (tableExpr ? GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()) : mSelectList->mHasAggregate)) {
+    mGrouping = std::make_unique<GroupingExecutor>();
+    mGrouping->Prepare(environment, tableExpr, *mSelectList);
+    mGrouping->PrepareOrderBy(mOrderBy.get(), *mSelectList, !mAll);
+  }
   mIntoVariables = nullptr;
   if (mIntoNames) mIntoVariables = FindVariables(environment, mIntoNames->get_Names());
-  if (!tableExpr) BuildRowWithoutFrom();
+  if (!tableExpr && !mGrouping) BuildRowWithoutFrom();
 }
 
 void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Node_QueryExpr::Execute(environment, explain);
   // Rows over tables are shaped (ORDER BY, LIMIT) before the variables take
-  // the one row.
-  if (mTableExpr && mIntoVariables && environment.mResultCursor) AssignInto(environment);
+  // the one row; grouped rows took it with their cursor.
+  if (mTableExpr && !mGrouping && mIntoVariables && environment.mResultCursor) AssignInto(environment);
 }
 
 void Node_QuerySelect::BuildRowWithoutFrom() {
@@ -98,18 +108,27 @@ void Node_QuerySelect::BuildRowWithoutFrom() {
 }
 
 ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
+  if (mGrouping) return mGroupedRows.get();
   return mTableExpr ? nullptr : mRowWithoutFrom.get();
 }
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mGrouping) {
+    mGroupedRows = mGrouping->Execute(dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    return;
+  }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
 }
 
 void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                         Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  environment.mResultCursor =
-      MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
+  if (mGrouping)
+    environment.mResultCursor = MakeCursorOnRows(environment, mGrouping->DropHiddenColumns(std::move(rows)),
+                                                 mGrouping->get_ColumnNames(), mGrouping->get_ShapeRow());
+  else
+    environment.mResultCursor =
+        MakeCursorOnRows(environment, std::move(rows), mNamesWithoutFrom, mRowWithoutFrom->get_ItemAt(1));
   if (mIntoVariables) AssignInto(environment);
   if (entry) {
     entry->mRows = RecordCountOf(environment.mResultCursor.get());

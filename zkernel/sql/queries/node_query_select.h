@@ -4,7 +4,10 @@
 // through mTableExpr) makes the result table.
 #pragma once
 
+#include <memory>
+
 #include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/queries/grouping_executor.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/select_list.h"
 
@@ -51,6 +54,9 @@ class Node_QuerySelect final : public Node_QueryExpr {
 
   smart_ptr<ArrayOfENodeRows> mRowWithoutFrom;
   std::vector<String> mNamesWithoutFrom;
+  // Set while the SELECT groups; its rows are the result in memory.
+  std::unique_ptr<GroupingExecutor> mGrouping;
+  smart_ptr<ArrayOfENodeRows> mGroupedRows;
 };
 
 }  // namespace tqr::zsql

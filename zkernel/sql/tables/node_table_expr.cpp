@@ -50,6 +50,7 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
     : I_Unknown(other),
       SqlNode(other),
       mFromDistinct(other.mFromDistinct),
+      mRollup(other.mRollup),
       mSelectDistinct(other.mSelectDistinct) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   mFrom = new TableRefArray(other.mFrom->get_Count());
@@ -112,7 +113,6 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& environment) {
 void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
   mReuseLookup = false;
   mJoin = nullptr;
-  if (mGroupBy || mHaving) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY and HAVING");
   uint32_t const count = mFrom->get_Count();
   for (uint32_t i = 1; i <= count; ++i) {
     Node_TableRef* item = mFrom->get_ItemAt(i).get();
@@ -191,11 +191,20 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   return result;
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> source, Node_Explain* explain) {
+smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(Node_Explain* explain) {
+  Node_Table_NonJoin* item = get_SingleItem();
+  if (!item || !item->mTable) return nullptr;
+  smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
+  if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
+  return MakeResultTable(source, explain, false);
+}
+
+smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
+                                                          bool withColumns) {
   I_DatabaseEx* database = source->get_DatabaseEx();
   int32_t const id = database ? database->GetNextTableID(true) : -1;
   smart_ptr<Table_Indirect> result(new Table_Indirect(source, String(), id, kTableStorage_ArraySet));
-  if (mSelectList) mSelectList->AddColumnsToTable(*result);
+  if (mSelectList && withColumns) mSelectList->AddColumnsToTable(*result);
   if (mWhere && !mCondition)
     mCondition = std::make_shared<WhereCondition>(smart_ptr<I_Table>(source.get()), mWhere);
   if (mCondition) {

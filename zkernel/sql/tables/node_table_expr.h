@@ -68,12 +68,16 @@ class Node_TableExpr final : public SqlNode {
 
   void PrepareFromList(SqlEnvironment& environment);
   void PrepareWhere(SqlEnvironment& environment);
+  // The records FROM and WHERE select, without the select list's columns,
+  // for the grouping executor; null without a FROM table.
+  smart_ptr<Table_Indirect> BuildSourceRows(Node_Explain* explain);
 
   bool mFromDistinct;
   smart_ptr<TableRefArray> mFrom;
   smart_ptr<I_ENode> mWhere;
   smart_ptr<ArrayOfENodes> mGroupBy;
   smart_ptr<I_ENode> mHaving;
+  bool mRollup = false;
   bool mSelectDistinct = false;
   bool mReuseLookup = false;
   // The owning SELECT's list, given by it during its preparation.
@@ -95,7 +99,8 @@ class Node_TableExpr final : public SqlNode {
   // The records of each operand that its own conditions leave.
   void ResolveTableConditions(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);
-  smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain);
+  smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
+                                            bool withColumns = true);
   // The rows of the environment's cursor resolved again; false when that
   // cursor cannot be refreshed (none, or held by someone else).
   bool RefreshUniqueLookup(SqlEnvironment& environment, Node_Explain* explain);

@@ -22,6 +22,10 @@ header "pre_include_hpp" {
 #include "zkernel/sql/changes/prepared_statements.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/predicates/subquery/subquery_builders.h"
+#include "zkernel/sql/aggregates/aggregate_builders.h"
+#include "zkernel/sql/aggregates/extension_aggregate.h"
+#include "zkernel/sql/aggregates/udf_aggr_statements.h"
+#include "zkernel/sql/queries/pivot.h"
 }
 
 options {
@@ -100,8 +104,30 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=prepared_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
+      | r=create_aggregate_statement
+      | r=drop_aggregate_statement
       | t:. { RefuseStatement(t); }
       )
+    ;
+
+// CREATE [OR REPLACE] AGGREGATE name (element = value, ...).
+create_aggregate_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, e; bool replace = false; ENodePtr v; std::vector<tqr::zsql::AggrDefElement> elements; }
+    : #(IMG_CREATE_FUNCTION_AGGR ( "replace" { replace = true; } )? n=identifier
+        ( #(EQUAL e=identifier
+            ( v=literal
+            | e2:IDENT { v = MakeStringConstant(e2->getText()); }
+            | e3:DELIMITED { v = MakeStringConstant(e3->getText()); }
+            )
+          ) { elements.push_back(tqr::zsql::MakeAggrDefElement(e, v)); }
+        )*
+      )
+        { r = tqr::zsql::CreateNode_UDF_Aggr_Create(n, replace, std::move(elements)); }
+    ;
+
+drop_aggregate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_FUNCTION_AGGR ( "exists" { ifExists = true; } )? n=identifier)
+        { r = tqr::zsql::CreateNode_UDF_Aggr_Drop(n, ifExists); }
     ;
 
 set_transaction_statement returns [tqr::zsql::SqlNodePtr r] { TransactionPtr t = NewTransaction(); }
@@ -323,25 +349,30 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
       )
     ;
 
-select_term returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
+select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( #("into" into=variable_name_list) )?
         ( e=table_expression )?
-        ( NODE_PIVOT_FLAG { NotWalkedYet("PIVOT"); } )?
+        ( NODE_PIVOT_FLAG { pivot = true; } )?
       )
-        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); }
+        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); if (pivot) tqr::zsql::MarkPivotQuery(r); }
     ;
 
 // ---------------------------------------------------------------- table expressions
 
-// FROM, then WHERE; grouping and windows come with their nodes.
-table_expression returns [tqr::zsql::TableExprPtr r] { TableRefsPtr from; bool distinct = false; ENodePtr where; }
+// FROM, then WHERE, GROUP BY (WITH ROLLUP first in the tree) and HAVING;
+// windows come with their nodes.
+table_expression returns [tqr::zsql::TableExprPtr r]
+    { TableRefsPtr from; bool distinct = false; ENodePtr where, having, k; ENodeArrayPtr groupBy; bool rollup = false; }
     : from=from_clause[distinct]
       ( #("where" where=search_condition) )?
-      ( "group" { NotWalkedYet("GROUP BY"); } )?
-      ( "having" { NotWalkedYet("HAVING"); } )?
+      ( #("group" { groupBy = NewArray(); } ( "rollup" { rollup = true; } )?
+          ( k=column_or_position { groupBy->AddItem(k); } )* ) )?
+      ( #("having" having=search_condition) )?
       ( "window" { NotWalkedYet("WINDOW"); } )?
-        { r = tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
+        { r = (groupBy || having)
+              ? tqr::zsql::CreateNode_TableExprGrouped(from, where, distinct, groupBy, rollup, having)
+              : tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
     ;
 
 from_clause[bool& distinct] returns [tqr::zsql::TableRefsPtr r] { TableRefPtr t; r = tqr::zsql::CreateTableRefArray(); }
@@ -359,7 +390,9 @@ table_reference returns [tqr::zsql::TableRefPtr r]
         ( "left" { kind = 0; } | "right" { kind = 1; } | "full" { kind = 2; } | "inner" { kind = 3; } | "cross" { kind = 4; } )?
       )
         { r = tqr::zsql::CreateNode_Table_Join(left, right, spec, natural, kind); }
-    | "pivot" { NotWalkedYet("PIVOT"); }
+    | #("pivot" { TableRefPtr s; ENodePtr a; std::string c, p; ColumnNameListPtr v; }
+        s=table_reference a=set_function_call c=identifier v=column_name_list p=identifier)
+        { r = tqr::zsql::CreateNode_Table_Pivot(s, a, c, v, p); }
     ;
 
 // USING (columns), ON a link name with its direction, or ON a condition.
@@ -935,14 +968,58 @@ scalar_subquery returns [tqr::zsql::ENodePtr r] { QueryPtr q; }
     : { RequireStatementForSubquery(); } q=query_expression { r = tqr::zsql::MakeScalarSubquery(q); }
     ;
 
+// The standard aggregates by keyword; the keyword's text names the node.
 set_function_call returns [tqr::zsql::ENodePtr r]
-    : ( "grouping" | IDENT_UDF_AGGR | "first" | "last" | "count" | "avg" | "max" | "min" | "sum"
-      | "bit_and_agg" | "bit_or_agg" | "bit_xor_agg" | "group_concat" | "concat_agg"
-      | "stddev_pop" | "stddev_samp" | "var_pop" | "var_samp" | "corr" | "covar_pop" | "covar_samp"
-      | "regr_slope" | "regr_intercept" | "regr_count" | "regr_r2" | "regr_avgx" | "regr_avgy"
-      | "regr_sxx" | "regr_syy" | "regr_sxy" | "xmlagg"
+    { ANTLR_USE_NAMESPACE(antlr)RefAST t = _t; tqr::zsql::AggregateCallParts parts; ENodeArrayPtr arguments = NewArray(); ENodePtr a; }
+    : #("grouping" ( a=column_reference { arguments->AddItem(a); } )* ) { r = tqr::zsql::MakeGroupingCall(arguments); }
+    | #("count"
+        ( STAR e:NODE_EXPR_RANGE { r = tqr::zsql::MakeCountStar(e->getText()); }
+        | aggregate_call_body[parts, *arguments] { r = tqr::zsql::MakeAggregateCall(t->getText(), *arguments, parts); }
+        )
       )
-        { NotWalkedYet("Aggregate functions"); }
+    | ( #("first" aggregate_call_body[parts, *arguments])
+      | #("last" aggregate_call_body[parts, *arguments])
+      | #("avg" aggregate_call_body[parts, *arguments])
+      | #("max" aggregate_call_body[parts, *arguments])
+      | #("min" aggregate_call_body[parts, *arguments])
+      | #("sum" aggregate_call_body[parts, *arguments])
+      | #("bit_and_agg" aggregate_call_body[parts, *arguments])
+      | #("bit_or_agg" aggregate_call_body[parts, *arguments])
+      | #("bit_xor_agg" aggregate_call_body[parts, *arguments])
+      | #("group_concat" aggregate_call_body[parts, *arguments])
+      | #("concat_agg" aggregate_call_body[parts, *arguments])
+      | #("stddev_pop" aggregate_call_body[parts, *arguments])
+      | #("stddev_samp" aggregate_call_body[parts, *arguments])
+      | #("var_pop" aggregate_call_body[parts, *arguments])
+      | #("var_samp" aggregate_call_body[parts, *arguments])
+      | #("corr" aggregate_call_body[parts, *arguments])
+      | #("covar_pop" aggregate_call_body[parts, *arguments])
+      | #("covar_samp" aggregate_call_body[parts, *arguments])
+      | #("regr_slope" aggregate_call_body[parts, *arguments])
+      | #("regr_intercept" aggregate_call_body[parts, *arguments])
+      | #("regr_count" aggregate_call_body[parts, *arguments])
+      | #("regr_r2" aggregate_call_body[parts, *arguments])
+      | #("regr_avgx" aggregate_call_body[parts, *arguments])
+      | #("regr_avgy" aggregate_call_body[parts, *arguments])
+      | #("regr_sxx" aggregate_call_body[parts, *arguments])
+      | #("regr_syy" aggregate_call_body[parts, *arguments])
+      | #("regr_sxy" aggregate_call_body[parts, *arguments])
+      )
+        { r = tqr::zsql::MakeAggregateCall(t->getText(), *arguments, parts); }
+    | #(u:IDENT_UDF_AGGR aggregate_call_body[parts, *arguments])
+        { r = tqr::zsql::MakeUserAggregateCall(u->getText(), *arguments, parts, get_Database()); }
+    | "xmlagg" { NotWalkedYet("XMLAGG"); }
+    ;
+
+// Flat: DISTINCT or ALL, the arguments, then GROUP_CONCAT's ORDER BY,
+// SEPARATOR text and MAX_LENGTH, and the call's place in the text.
+aggregate_call_body[tqr::zsql::AggregateCallParts& parts, tqr::ArrayOfENodes& arguments] { bool all = true; ENodePtr a; OrderByPtr o; }
+    : ( all=set_quantifier { parts.mDistinct = !all; } )?
+      ( a=result_or_null { arguments.AddItem(a); } )*
+      ( o=order_by_clause { parts.mOrderBy = o; } )?
+      ( s:NODE_CONST_STR { parts.mSeparator = s->getText(); } )?
+      ( u:UINT { parts.mMaxLength = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); } )?
+      ( e:NODE_EXPR_RANGE { parts.mSourceSpan = e->getText(); } )?
     ;
 
 window_function returns [tqr::zsql::ENodePtr r]

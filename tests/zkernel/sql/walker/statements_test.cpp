@@ -171,14 +171,14 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       // Everything before a refused statement is refused with it.
       {"commit; drop table t", "refused DROP TABLE"},
       // The query terms and clauses without nodes yet.
-      {"select 1 from t group by a", "refused GROUP BY"},
+      {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
       {"select 1 union select 2", "refused UNION"},
       {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
-      {"select count(*)", "refused Aggregate functions"},
+      {"select rank() over (order by a) from t", "refused Window functions"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

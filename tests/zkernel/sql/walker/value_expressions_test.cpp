@@ -147,7 +147,7 @@ TEST_F(ValueExpressions, AParenthesisedQueryIsAScalarSubquery) {
 
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "count(*)", "sum(a)", "rank() over w", "xmlforest(a)", "a[1:2]", "(r).y",
+      "xmlagg(a)", "rank() over w", "xmlforest(a)", "a[1:2]", "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);

@@ -1,0 +1,116 @@
+// Extension aggregates reached through a database's aggregate catalogue.
+
+#include "zkernel/sql/aggregates/extension_aggregate.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::test {
+namespace {
+
+struct SumState {
+  int64_t mSum = 0;
+  int mNulls = 0;
+  int mSteps = 0;
+};
+
+class ExtensionAggregates : public SqlSessionTest {
+ protected:
+  ExtensionAggregates() {
+    mSql->SqlExecute(String(u"CREATE TABLE t (g LONG, n LONG)"));
+    mSql->SqlExecute(String(u"INSERT INTO t VALUES (1, 1), (1, 2), (2, 3), (2, NULL), (2, 3), (3, 4)"));
+  }
+
+  // A sum kept in the extension's state; `failAt` makes that step report an error.
+  void Register(char16_t const* name, int failAt = 0, bool resetInInit = true,
+                I_ENode::ResultType resultType = I_ENode::kResult_INT) {
+    auto definition = std::make_shared<zsql::ExtensionAggregateDef>();
+    definition->mDescription.mName = "ExtSum";
+    definition->mDescription.mMinArgs = 1;
+    definition->mDescription.mMaxArgs = 2;
+    definition->mResultType = resultType;
+    definition->mNewState = [] { return std::make_shared<SumState>(); };
+    definition->mInit = [resetInInit](zsql::ExtensionCallContext& context) {
+      if (resetInInit) *static_cast<SumState*>(context.mState.get()) = SumState();
+    };
+    definition->mStep = [failAt](zsql::ExtensionCallContext& context) {
+      auto& state = *static_cast<SumState*>(context.mState.get());
+      if (++state.mSteps == failAt) context.mError = "step failed";
+      if (context.mArgs[0]->get_IsNull())
+        ++state.mNulls;
+      else
+        state.mSum +=
+            context.mArgs[0]->get_LLong() * (context.mArgs.size() > 1 ? context.mArgs[1]->get_LLong() : 1);
+    };
+    definition->mFinish = [](zsql::ExtensionCallContext& context) {
+      auto& state = *static_cast<SumState*>(context.mState.get());
+      smart_ptr<I_Value> value(internal::CreateValue(kTypeLLong, internal::kValueNullable));
+      value->put_LLong(state.mSum * 100 + state.mNulls);
+      value->put_IsNull(false);
+      return value;
+    };
+    ASSERT_TRUE(
+        zsql::RegisterExtensionAggregate(String(name), definition, Kernel().get_AggregateFunctions()));
+  }
+
+  std::vector<std::string> Rows(char16_t const* query) const {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(query));
+    std::vector<std::string> rows;
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
+        smart_ptr<I_Value> value = cursor->get_Field(i)->get_Value();
+        row += (i > 1 ? "|" : "") +
+               std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+TEST_F(ExtensionAggregates, EachGroupStartsAfreshAndSeesItsNulls) {
+  Register(u"ext_sum");
+  EXPECT_EQ(Rows(u"SELECT g, ext_sum(n) FROM t GROUP BY g"),
+            (std::vector<std::string>{"1|300", "2|601", "3|400"}));
+  // DISTINCT hands each distinct non-NULL value once.
+  EXPECT_EQ(Rows(u"SELECT g, EXT_SUM(DISTINCT n) FROM t GROUP BY g"),
+            (std::vector<std::string>{"1|300", "2|300", "3|400"}));
+  // The second argument is evaluated once per group and reaches every step.
+  EXPECT_EQ(Rows(u"SELECT ext_sum(n, 10) FROM t WHERE g = 1"), (std::vector<std::string>{"3000"}));
+  // Two calls of one aggregate keep apart.
+  EXPECT_EQ(Rows(u"SELECT ext_sum(n), ext_sum(g) FROM t"), (std::vector<std::string>{"1301|1100"}));
+}
+
+TEST_F(ExtensionAggregates, AResultOfAnotherTypeIsReturned) {
+  Register(u"ext_any", 0, true, I_ENode::kResult_VARIANT);
+  EXPECT_EQ(Rows(u"SELECT g, ext_any(n) FROM t GROUP BY g"),
+            (std::vector<std::string>{"1|300", "2|601", "3|400"}));
+}
+
+TEST_F(ExtensionAggregates, AnEmptyGroupIsNull) {
+  Register(u"ext_sum");
+  EXPECT_EQ(Rows(u"SELECT ext_sum(n) FROM t WHERE g > 10"), (std::vector<std::string>{"NULL"}));
+}
+
+TEST_F(ExtensionAggregates, AnErrorOfAStepFailsTheStatement) {
+  Register(u"ext_fail", 3);
+  EXPECT_EQ(ErrorOf([&] { Rows(u"SELECT ext_fail(n) FROM t"); }), uint32_t{ERR_AGGR_EXT_FUNCTION_ERROR});
+}
+
+TEST_F(ExtensionAggregates, ATakenNameIsNotRegisteredAgain) {
+  Register(u"ext_sum");
+  auto definition = std::make_shared<zsql::ExtensionAggregateDef>();
+  EXPECT_FALSE(
+      zsql::RegisterExtensionAggregate(String(u"EXT_SUM"), definition, Kernel().get_AggregateFunctions()));
+}
+
+}  // namespace
+}  // namespace tqr::test

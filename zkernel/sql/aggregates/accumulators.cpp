@@ -1,0 +1,233 @@
+#include "zkernel/sql/aggregates/accumulators.h"
+
+#include <cmath>
+
+namespace tqr::zsql {
+namespace {
+
+constexpr double kNoise = 1e-12;
+
+// The spread of values about their mean from one-pass sums: Σv² − (Σv)²/n,
+// 0 when that is rounding noise of Σv².
+double CenteredSquares(KahanSum const& squares, KahanSum const& sum, double n) {
+  const double d = squares.mSum - (sum.mSum * sum.mSum) / n;
+  if (!IsSignificant(d, squares.mSum)) return 0;
+  return d < 0 ? 0 : d;
+}
+
+// Σyx − Σy·Σx/n, 0 when that is rounding noise of its operands.
+double CenteredProducts(PairAccumulator const& a, double n) {
+  const double product = (a.mSumY.mSum * a.mSumX.mSum) / n;
+  const double d = a.mSumXY.mSum - product;
+  if (!IsSignificant(d, std::fmax(std::fabs(a.mSumXY.mSum), std::fabs(product)))) return 0;
+  return d;
+}
+
+double CountOf(uint64_t count) {
+  return static_cast<double>(count);
+}
+
+}  // namespace
+
+void KahanSum::Add(double value) {
+  const double y = value - mCompensation;
+  const double t = mSum + y;
+  mCompensation = (t - mSum) - y;
+  mSum = t;
+}
+
+bool IsSignificant(double difference, double scale) {
+  if (!std::isfinite(difference)) return true;
+  if (scale == 0) return false;
+  return std::fabs(difference) > kNoise * std::fabs(scale);
+}
+
+void SignedSumAccumulator::Add(int64_t value) {
+  mHasValue = true;
+  if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
+}
+
+void UnsignedSumAccumulator::Add(uint64_t value) {
+  mHasValue = true;
+  if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
+}
+
+void FloatSumAccumulator::Add(double value) {
+  mHasValue = true;
+  mSum.Add(value);
+}
+
+void IntAvgAccumulator::Add(int64_t value) {
+  ++mCount;
+  mSum += value;
+}
+
+void IntAvgAccumulator::AddUnsigned(uint64_t value) {
+  ++mCount;
+  mSum += static_cast<__int128>(value);
+}
+
+bool IntAvgAccumulator::Finish(double& average) const {
+  if (mCount == 0) return false;
+  // The quotient and remainder keep the result exact to the last bit where
+  // the sum alone would not fit a double.
+  const auto count = static_cast<__int128>(mCount);
+  const __int128 quotient = mSum / count;
+  const __int128 remainder = mSum % count;
+  average = static_cast<double>(quotient) + static_cast<double>(remainder) / CountOf(mCount);
+  return true;
+}
+
+void AvgAccumulator::Add(double value) {
+  ++mCount;
+  mSum.Add(value);
+}
+
+bool AvgAccumulator::Finish(double& average) const {
+  if (mCount == 0) return false;
+  average = mSum.mSum / CountOf(mCount);
+  return true;
+}
+
+bool PopSampAccumulator::AddValue(double value) {
+  if (!std::isfinite(value)) {
+    mNonFinite = true;
+    return false;
+  }
+  mSum.Add(value);
+  mSumOfSquares.Add(value * value);
+  ++mCount;
+  return true;
+}
+
+namespace {
+
+bool FinishVariance(PopSampAccumulator const& a, bool sample, bool root, double& value) {
+  if (a.mNonFinite) return false;
+  if (a.mCount == 0 || (sample && a.mCount < 2)) return false;
+  const double n = CountOf(a.mCount);
+  const double d = CenteredSquares(a.mSumOfSquares, a.mSum, n);
+  const double v = d / (sample ? n - 1.0 : n);
+  value = root ? std::sqrt(v) : v;
+  return true;
+}
+
+}  // namespace
+
+bool FinishVarPop(PopSampAccumulator const& accumulator, double& value) {
+  return FinishVariance(accumulator, false, false, value);
+}
+
+bool FinishVarSamp(PopSampAccumulator const& accumulator, double& value) {
+  return FinishVariance(accumulator, true, false, value);
+}
+
+bool FinishStdDevPop(PopSampAccumulator const& accumulator, double& value) {
+  return FinishVariance(accumulator, false, true, value);
+}
+
+bool FinishStdDevSamp(PopSampAccumulator const& accumulator, double& value) {
+  return FinishVariance(accumulator, true, true, value);
+}
+
+void PairAccumulator::Add(double y, double x) {
+  ++mCount;
+  mSumY.Add(y);
+  mSumX.Add(x);
+  mSumXY.Add(y * x);
+  mSumXX.Add(x * x);
+  mSumYY.Add(y * y);
+}
+
+bool FinishCovarPop(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  const double n = CountOf(a.mCount);
+  value = CenteredProducts(a, n) / n;
+  return true;
+}
+
+bool FinishCovarSamp(PairAccumulator const& a, double& value) {
+  if (a.mCount < 2) return false;
+  const double n = CountOf(a.mCount);
+  value = CenteredProducts(a, n) / (n - 1.0);
+  return true;
+}
+
+bool FinishCorr(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  const double n = CountOf(a.mCount);
+  const double sxx = CenteredSquares(a.mSumXX, a.mSumX, n);
+  const double syy = CenteredSquares(a.mSumYY, a.mSumY, n);
+  // A constant argument has no correlation: the quotient is undefined.
+  if (sxx == 0 || syy == 0) return false;
+  const double r = CenteredProducts(a, n) / std::sqrt(sxx * syy);
+  value = std::fabs(r) > 1 ? std::copysign(1.0, r) : r;
+  return true;
+}
+
+bool FinishRegrAvgX(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  value = a.mSumX.mSum / CountOf(a.mCount);
+  return true;
+}
+
+bool FinishRegrAvgY(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  value = a.mSumY.mSum / CountOf(a.mCount);
+  return true;
+}
+
+bool FinishRegrSlope(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  const double n = CountOf(a.mCount);
+  const double sxx = CenteredSquares(a.mSumXX, a.mSumX, n);
+  // A constant x leaves the slope undefined.
+  if (sxx == 0) return false;
+  value = CenteredProducts(a, n) / sxx;
+  return true;
+}
+
+bool FinishRegrIntercept(PairAccumulator const& a, double& value) {
+  double slope = 0;
+  if (!FinishRegrSlope(a, slope)) return false;
+  const double n = CountOf(a.mCount);
+  value = a.mSumY.mSum / n - slope * (a.mSumX.mSum / n);
+  return true;
+}
+
+bool FinishRegrR2(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  const double n = CountOf(a.mCount);
+  const double sxx = CenteredSquares(a.mSumXX, a.mSumX, n);
+  if (sxx == 0) return false;
+  const double syy = CenteredSquares(a.mSumYY, a.mSumY, n);
+  // A constant y is fitted exactly by the horizontal line.
+  if (syy == 0) {
+    value = 1.0;
+    return true;
+  }
+  const double sxy = CenteredProducts(a, n);
+  const double r2 = (sxy * sxy) / (sxx * syy);
+  value = r2 > 1 ? 1.0 : r2;
+  return true;
+}
+
+bool FinishRegrSxx(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  value = CenteredSquares(a.mSumXX, a.mSumX, CountOf(a.mCount));
+  return true;
+}
+
+bool FinishRegrSyy(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  value = CenteredSquares(a.mSumYY, a.mSumY, CountOf(a.mCount));
+  return true;
+}
+
+bool FinishRegrSxy(PairAccumulator const& a, double& value) {
+  if (a.mCount == 0) return false;
+  value = CenteredProducts(a, CountOf(a.mCount));
+  return true;
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,195 @@
+// The standard aggregates. Each class gives its result type and how it
+// computes one group; the texts the catalogue lists come from the table of
+// standard aggregates, so a node and its catalogue entry describe it alike.
+// A family that differs only in its finishing rule is one class with the
+// kind code choosing the rule.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/sql/aggregates/aggregate_node.h"
+
+namespace tqr::zsql {
+
+// COUNT(x) [DISTINCT]: the non-NULL values.
+class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_Count(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Count(*this); }
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Count(ENode_AgrFunc_Count const&) = default;
+};
+
+// COUNT(*): the group's rows.
+class ENode_AgrFunc_CountStar final : public ENode_AgrFunc_Base {
+ public:
+  explicit ENode_AgrFunc_CountStar(String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_CountStar(*this); }
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_CountStar(ENode_AgrFunc_CountStar const&) = default;
+};
+
+// SUM: integers exactly (a sum past 64 bits fails with
+// ERR_NUMERIC_VALUE_OUT_OF_RANGE), reals and money compensated.
+class ENode_Func_Sum final : public ENode_AgrFunc_Base {
+ public:
+  ENode_Func_Sum(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_Func_Sum(*this); }
+  // A date, time or date-time argument fails with
+  // ERR_DATETIME_NOT_ALLOWED_IN_SUM_FUNC, an array or variant one with
+  // xFeatureError.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_Func_Sum(ENode_Func_Sum const&) = default;
+};
+
+// AVG: a Double, or Money over money.
+class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_Avg(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Avg(*this); }
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Avg(ENode_AgrFunc_Avg const&) = default;
+};
+
+// MIN and MAX (kind kAggr_Min, kAggr_Max): by the values' own comparison;
+// the result has the argument's type.
+class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_MinMax_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_MinMax_Base(*this); }
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_MinMax_Base(ENode_AgrFunc_MinMax_Base const&) = default;
+};
+
+// BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG over 64-bit patterns; without values
+// -1, 0 and 0.
+class ENode_AgrFunc_Bit_Base final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_Bit_Base(smart_ptr<I_ENode> argument, String sourceSpan, int32_t kind);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Bit_Base(*this); }
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Bit_Base(ENode_AgrFunc_Bit_Base const&) = default;
+};
+
+// FIRST and LAST: the value of the first or last row of the group, in the
+// ORDER BY inside the call or else in the source's order; NULL stays NULL.
+class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_FirstLast_Base(smart_ptr<I_ENode> argument, smart_ptr<OrderByList> orderBy, String sourceSpan,
+                               int32_t kind);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_FirstLast_Base(*this); }
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_FirstLast_Base(ENode_AgrFunc_FirstLast_Base const&) = default;
+};
+
+// GROUP_CONCAT: the non-NULL texts joined by the separator, at most
+// `maxLength` characters when that is not 0.
+class ENode_AgrFunc_Group_Concat final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_Group_Concat(smart_ptr<I_ENode> argument, bool distinct, String separator,
+                             smart_ptr<OrderByList> orderBy, uint32_t maxLength, String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Group_Concat(*this); }
+
+  String const& get_Separator() const { return mSeparator; }
+  uint32_t get_MaxLength() const { return mMaxLength; }
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Group_Concat(ENode_AgrFunc_Group_Concat const&) = default;
+
+  String mSeparator;
+  uint32_t mMaxLength;
+};
+
+// VAR_POP, VAR_SAMP, STDDEV_POP, STDDEV_SAMP.
+class ENode_AgrFunc_PopSamp_Base final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_PopSamp_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_PopSamp_Base(*this); }
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_PopSamp_Base(ENode_AgrFunc_PopSamp_Base const&) = default;
+};
+
+// COVAR_POP, COVAR_SAMP, CORR and the REGR_ aggregates over (y, x) pairs in
+// which neither value is NULL.
+class ENode_AgrFunc_Paired_Base final : public ENode_AgrFunc_Base {
+ public:
+  ENode_AgrFunc_Paired_Base(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second, String sourceSpan,
+                            int32_t kind);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Paired_Base(*this); }
+  ResultType CalcResultType() override;
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Paired_Base(ENode_AgrFunc_Paired_Base const&) = default;
+};
+
+// GROUPING(c1, ...): in a ROLLUP row, the mask of the named GROUP BY
+// columns rolled up there (the first argument the highest bit); 0 in every
+// other row and without ROLLUP. The columns are kept as written and matched
+// against the GROUP BY columns by name and qualifier at the first ROLLUP
+// group: another name fails with ERR_AGGR_FUNC_GROUPING_IMPROPER_USAGE.
+class ENode_AgrFunc_Grouping final : public ENode_AgrFunc_Base {
+ public:
+  static constexpr uint32_t kMaxColumns = 32;
+  // More than kMaxColumns columns fail with xFeatureError.
+  ENode_AgrFunc_Grouping(smart_ptr<ArrayOfENodes> columns, String sourceSpan);
+  smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Grouping(*this); }
+
+ protected:
+  void Calculate(AggregateGroup const& group) override;
+
+ private:
+  ENode_AgrFunc_Grouping(ENode_AgrFunc_Grouping const& other);
+  void BindColumns(std::vector<GroupingColumn> const& columns);
+
+  smart_ptr<ArrayOfENodes> mColumns;
+  std::vector<uint32_t> mColumnIndexes;
+  bool mBound = false;
+};
+
+}  // namespace tqr::zsql

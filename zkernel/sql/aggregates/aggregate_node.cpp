@@ -1,0 +1,270 @@
+#include "zkernel/sql/aggregates/aggregate_node.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/functions/standard_aggregates.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/registry/value_registry.h"
+
+namespace tqr::zsql {
+namespace {
+
+smart_ptr<I_Value> NewNullableValue(uint32_t code, void* arg = nullptr) {
+  smart_ptr<I_Value> value(internal::CreateValue(code, internal::kValueNullable, arg));
+  if (value) value->put_IsNull(true);
+  return value;
+}
+
+// NULL first, as the sort of a result puts it.
+int CompareNullable(I_Value const* a, I_Value const* b) {
+  if (!a || a->get_IsNull()) return (!b || b->get_IsNull()) ? 0 : -1;
+  if (!b || b->get_IsNull()) return 1;
+  return a->Compare(*b);
+}
+
+}  // namespace
+
+I_Value* ArgumentReader::Read(uint32_t record) {
+  if (!mValue) {
+    mValue = MakeValueFromNode(mNode, record);
+    if (!mValue) return nullptr;
+  } else {
+    EvaluateNodeIntoValue(mNode, *mValue, record);
+  }
+  return mValue->get_IsNull() ? nullptr : mValue.get();
+}
+
+ENode_AgrFunc_Base::ENode_AgrFunc_Base(String sourceSpan, int32_t kind)
+    : mKind(kind), mSourceSpan(std::move(sourceSpan)) {}
+
+ENode_AgrFunc_Base::ENode_AgrFunc_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan,
+                                       int32_t kind, smart_ptr<OrderByList> orderBy)
+    : ENode_Func(std::move(argument)),
+      mDistinct(distinct),
+      mKind(kind),
+      mSourceSpan(std::move(sourceSpan)),
+      mOrderBy(std::move(orderBy)) {}
+
+ENode_AgrFunc_Base::ENode_AgrFunc_Base(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second, String sourceSpan,
+                                       int32_t kind)
+    : ENode_Func(std::move(first), std::move(second)), mKind(kind), mSourceSpan(std::move(sourceSpan)) {}
+
+ENode_AgrFunc_Base::ENode_AgrFunc_Base(ENode_AgrFunc_Base const& other)
+    : I_Unknown(other),
+      ENode_Func(other),
+      mDistinct(other.mDistinct),
+      mKind(other.mKind),
+      mSourceSpan(other.mSourceSpan),
+      mOrderBy(CloneOrderByList(other.mOrderBy.get())) {}
+
+void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
+  if (!group) return;
+  Calculate(*static_cast<AggregateGroup const*>(group));
+  mIsNull = !mResult || mResult->get_IsNull();
+}
+
+I_Value& ENode_AgrFunc_Base::CheckedResult() {
+  if (!mResult) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
+  mIsNull = mResult->get_IsNull();
+  return *mResult;
+}
+
+int32_t ENode_AgrFunc_Base::get_Long(uint32_t) {
+  I_Value& result = CheckedResult();
+  return mIsNull ? 0 : result.get_Long();
+}
+
+int64_t ENode_AgrFunc_Base::get_LLong(uint32_t) {
+  I_Value& result = CheckedResult();
+  if (mIsNull) return 0;
+  // A double result read as an integer is cut, as every conversion of a real does.
+  return result.get_LLong();
+}
+
+double ENode_AgrFunc_Base::get_Double(uint32_t) {
+  I_Value& result = CheckedResult();
+  return mIsNull ? 0.0 : result.get_Double();
+}
+
+String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
+  I_Value& result = CheckedResult();
+  if (mIsNull) return String();
+  return result.get_String(maxLength);
+}
+
+char16_t* ENode_AgrFunc_Base::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, capacity);
+  if (!buffer || capacity <= 0) return buffer;
+  const int32_t count = std::min(text.length(), capacity - 1);
+  std::copy_n(text.c_str(), count, buffer);
+  buffer[count] = 0;
+  return buffer;
+}
+
+int32_t ENode_AgrFunc_Base::get_MaxStringLength(uint32_t record) {
+  if (get_ResultType() != kResult_STRING) return ENode_Func::get_MaxStringLength(record);
+  return mResult ? static_cast<int32_t>(mResult->get_Length()) : 0;
+}
+
+int32_t ENode_AgrFunc_Base::CalcStringLength(uint32_t record) {
+  return get_String(record, -1).length();
+}
+
+uint32_t ENode_AgrFunc_Base::get_ValueType() const {
+  return mResult ? mResult->get_Type() : mValueType;
+}
+
+smart_ptr<I_Value> ENode_AgrFunc_Base::get_Value() {
+  return CheckedResult().Clone(true);
+}
+
+smart_ptr<I_ENode> ENode_AgrFunc_Base::Preprocess_alg(Environment* environment) {
+  ENode_Func::Preprocess_alg(environment);
+  for (uint16_t i = 1; i <= mArgCount; ++i)
+    if (I_ENode* argument = get_Arg(i); argument && argument->get_HasAggregate())
+      throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_WITH_AGGR_PARAM);
+  if (mOrderBy)
+    for (uint32_t i = 1; i <= mOrderBy->get_Count(); ++i) {
+      Node_Select_OrderBy_Elem* element = mOrderBy->get_ItemAt(i).get();
+      if (!element || !element->mKey) continue;
+      if (smart_ptr<I_ENode> replacement = element->mKey->Preprocess(environment))
+        element->mKey = std::move(replacement);
+      if (element->mKey->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_WITH_AGGR_PARAM);
+    }
+  return nullptr;
+}
+
+void ENode_AgrFunc_Base::PrintJoinIndex(I_OStream& stream) {
+  ENode_Func::PrintJoinIndex(stream);
+  stream.IndentRight();
+  stream.WriteIndent();
+  stream.put(mDistinct ? "Distinct" : "All");
+  stream.put("\n");
+  stream.IndentLeft();
+}
+
+std::vector<smart_ptr<I_Value>> ENode_AgrFunc_Base::CollectValues(I_ENode& argument,
+                                                                  std::span<uint32_t const> records) {
+  std::vector<smart_ptr<I_Value>> values;
+  values.reserve(records.size());
+  ArgumentReader reader(argument);
+  for (uint32_t record : records)
+    if (I_Value* value = reader.Read(record)) values.push_back(value->Clone(true));
+  if (!mDistinct || values.size() < 2) return values;
+  // Equal values meet in the sorted positions; the first of each run (by
+  // place in the group) stays.
+  std::vector<uint32_t> order(values.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return values[a]->Compare(*values[b]) < 0; });
+  std::vector<bool> keep(values.size(), false);
+  keep[order[0]] = true;
+  for (size_t i = 1; i < order.size(); ++i)
+    if (values[order[i - 1]]->Compare(*values[order[i]]) != 0) keep[order[i]] = true;
+  std::vector<smart_ptr<I_Value>> distinct;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (keep[i]) distinct.push_back(std::move(values[i]));
+  return distinct;
+}
+
+std::vector<uint32_t> ENode_AgrFunc_Base::OrderRecords(std::span<uint32_t const> records) {
+  std::vector<uint32_t> ordered(records.begin(), records.end());
+  if (!get_HasOrderBy() || ordered.size() < 2) return ordered;
+  const uint32_t keyCount = mOrderBy->get_Count();
+  // One row of key values per record, read once.
+  std::vector<std::vector<smart_ptr<I_Value>>> keys(ordered.size());
+  for (uint32_t k = 1; k <= keyCount; ++k) {
+    Node_Select_OrderBy_Elem* element = mOrderBy->get_ItemAt(k).get();
+    I_ENode* key = element ? element->mKey.get() : nullptr;
+    if (!key) continue;
+    ArgumentReader reader(*key);
+    for (size_t i = 0; i < ordered.size(); ++i) {
+      I_Value* value = reader.Read(ordered[i]);
+      keys[i].push_back(value ? value->Clone(true) : nullptr);
+    }
+  }
+  std::vector<uint32_t> order(ordered.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    for (size_t k = 0; k < keys[a].size(); ++k) {
+      Node_Select_OrderBy_Elem* element = mOrderBy->get_ItemAt(static_cast<uint32_t>(k + 1)).get();
+      I_Value const* x = keys[a][k].get();
+      I_Value const* y = keys[b][k].get();
+      const bool xNull = !x || x->get_IsNull();
+      const bool yNull = !y || y->get_IsNull();
+      if (xNull != yNull) return element->mNullsLast ? yNull : xNull;
+      int c = CompareNullable(x, y);
+      if (c == 0) continue;
+      return element->mAscending ? c < 0 : c > 0;
+    }
+    return false;
+  });
+  std::vector<uint32_t> result;
+  result.reserve(order.size());
+  for (uint32_t i : order) result.push_back(ordered[i]);
+  return result;
+}
+
+void ENode_AgrFunc_Base::DescribeAs(char const* registeredName) {
+  for (StandardAggregate const& entry : GetStandardAggregates())
+    if (std::string_view(entry.mName) == registeredName) {
+      Describe(entry.mDisplayName, 1, entry.mMinArgs, entry.mMaxArgs, entry.mParams, entry.mHelp);
+      return;
+    }
+}
+
+I_Value& ENode_AgrFunc_Base::EnsureResult(uint32_t valueType) {
+  if (!mResult) {
+    int32_t length = 1;
+    const bool text = valueType == kTypeString || valueType == kTypeText || valueType == kTypeVarChar;
+    mResult = NewNullableValue(text ? kTypeString : valueType, text ? &length : nullptr);
+    if (!mResult) mResult = NewNullableValue(kTypeLLong);
+  }
+  return *mResult;
+}
+
+void ENode_AgrFunc_Base::SetResultNull() {
+  if (mResult) mResult->put_IsNull(true);
+  mIsNull = true;
+}
+
+void ENode_AgrFunc_Base::SetResultDouble(double value) {
+  mResult->put_Double(value);
+  mResult->put_IsNull(false);
+  mIsNull = false;
+}
+
+void ENode_AgrFunc_Base::SetResultLLong(int64_t value) {
+  mResult->put_LLong(value);
+  mResult->put_IsNull(false);
+  mIsNull = false;
+}
+
+void ENode_AgrFunc_Base::SetResultValue(I_Value const* value) {
+  if (!value || value->get_IsNull()) {
+    SetResultNull();
+    return;
+  }
+  if (!mResult || mResult->get_Type() != value->get_Type()) {
+    mResult = value->Clone(true);
+    mResult->put_IsNull(false);
+    mIsNull = false;
+    return;
+  }
+  const VALUE_CATEGORY category = mResult->get_Category();
+  if (category == VALUE_CATEGORY::String || category == VALUE_CATEGORY::Binary) {
+    const uint32_t needed = value->get_Length() * 2 + 2;
+    if (mResult->get_Allocated() < needed) mResult->put_Allocated(needed);
+  }
+  mResult->Assign(*value);
+  mResult->put_IsNull(false);
+  mIsNull = false;
+}
+
+}  // namespace tqr::zsql

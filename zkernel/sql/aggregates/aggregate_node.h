@@ -1,0 +1,172 @@
+// The base of every aggregate function node. An aggregate is never fed row
+// by row: the grouping executor sorts the source rows by the GROUP BY keys
+// and hands each aggregate one whole group at a time through
+// ComputeAggregate (an AggregateGroup: the group's records), the aggregate
+// reads its argument for those records itself and keeps the group's result
+// in mResult until the next group. Function nodes pass ComputeAggregate on
+// to their arguments, so aggregates inside expressions (SUM(x) + 1, HAVING
+// COUNT(*) > 1) are reached too.
+//
+// DISTINCT is per aggregate: each one removes the duplicates among its own
+// values of the group, wherever they stand in the group.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zkernel/sql/functions/base/enode_func.h"
+#include "zkernel/sql/queries/order_by.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+
+// One GROUP BY column as the executor keeps it for GROUPING: the name and
+// qualifier written, and whether the row being made rolls it up.
+struct GroupingColumn {
+  String mQualifier;
+  String mName;
+  bool mRolledUp = false;
+};
+
+// What ComputeAggregate's first argument points to.
+struct AggregateGroup {
+  // The group's records in the order of the source; empty for an empty
+  // group (an aggregate without GROUP BY over no rows).
+  std::span<uint32_t const> mRecords;
+  // The group's row count: the records' count, or the count of a whole
+  // table whose records were not listed (COUNT(*) alone over a table).
+  uint64_t mRowCount = 0;
+  // The table whose records mRecords lists; null when they are not one
+  // table's (no FROM). Column scans read only that table's columns.
+  I_Table const* mTable = nullptr;
+  // The GROUP BY columns with ROLLUP; null without ROLLUP.
+  std::vector<GroupingColumn> const* mColumns = nullptr;
+};
+
+// The aggregate kind codes.
+enum AggregateKind : int32_t {
+  kAggr_UserDefined = 0,
+  kAggr_Count = 1,
+  kAggr_CountStar = 2,
+  kAggr_Avg = 3,
+  kAggr_Max = 4,
+  kAggr_Min = 5,
+  kAggr_Sum = 6,
+  kAggr_GroupConcat = 7,
+  kAggr_StdDevPop = 8,
+  kAggr_StdDevSamp = 9,
+  kAggr_VarPop = 10,
+  kAggr_VarSamp = 11,
+  kAggr_Corr = 12,
+  kAggr_CovarPop = 13,
+  kAggr_CovarSamp = 14,
+  kAggr_RegrAvgX = 15,
+  kAggr_RegrAvgY = 16,
+  kAggr_RegrCount = 17,
+  kAggr_RegrIntercept = 18,
+  kAggr_RegrR2 = 19,
+  kAggr_RegrSlope = 20,
+  kAggr_RegrSxx = 21,
+  kAggr_RegrSxy = 22,
+  kAggr_RegrSyy = 23,
+  kAggr_BitAnd = 24,
+  kAggr_BitOr = 25,
+  kAggr_BitXor = 26,
+  kAggr_First = 27,
+  kAggr_Last = 28,
+  kAggr_Grouping = 29,
+};
+
+// A group's values of one argument, read record by record into one value
+// that is made at the first record and reused.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(I_ENode& node) : mNode(node) {}
+  // The value for the record; null when it is NULL.
+  I_Value* Read(uint32_t record);
+
+ private:
+  I_ENode& mNode;
+  smart_ptr<I_Value> mValue;
+};
+
+class ENode_AgrFunc_Base : public ENode_Func {
+ public:
+  // The tree parser's constructors: no argument (COUNT(*), GROUPING), one or two.
+  ENode_AgrFunc_Base(String sourceSpan, int32_t kind);
+  ENode_AgrFunc_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind,
+                     smart_ptr<OrderByList> orderBy);
+  ENode_AgrFunc_Base(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second, String sourceSpan, int32_t kind);
+
+  bool get_HasAggregate() const override { return true; }
+  // Varies with every group.
+  int32_t get_Stability() const override { return kStability_PerEvaluation; }
+  // Computes the group; it is not passed on: an argument holds no aggregate.
+  void ComputeAggregate(void* group, void* unused) override;
+
+  // Before the first group a getter fails with ERR_AGGR_FUNC_IMPROPER_USAGE.
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  int32_t get_MaxStringLength(uint32_t record) override;
+  int32_t CalcStringLength(uint32_t record) override;
+  uint32_t get_ValueType() const override;
+  // A copy of the group's result.
+  smart_ptr<I_Value> get_Value() override;
+
+  // The base's preparation, then: an argument that holds an aggregate fails
+  // with ERR_AGGR_FUNC_WITH_AGGR_PARAM; the ORDER BY keys are prepared.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
+  // The function's line, then "Distinct" or "All".
+  void PrintJoinIndex(I_OStream& stream) override;
+
+  bool get_Distinct() const { return mDistinct; }
+  int32_t get_Kind() const { return mKind; }
+  String const& get_SourceSpan() const { return mSourceSpan; }
+  // The group's result; null before the first group.
+  I_Value* get_Result() const { return mResult.get(); }
+
+ protected:
+  // Copies the description, arguments, DISTINCT, kind, span and ORDER BY;
+  // the result starts empty.
+  ENode_AgrFunc_Base(ENode_AgrFunc_Base const& other);
+
+  // The group's result into mResult, with the null flag following it.
+  virtual void Calculate(AggregateGroup const& group) = 0;
+
+  // The argument's non-NULL values over the records in their order; with
+  // DISTINCT each distinct value once, at its first place.
+  std::vector<smart_ptr<I_Value>> CollectValues(I_ENode& argument, std::span<uint32_t const> records);
+  // The records in the order of the ORDER BY inside the call (stable); the
+  // records as given when there is none.
+  std::vector<uint32_t> OrderRecords(std::span<uint32_t const> records);
+  bool get_HasOrderBy() const { return mOrderBy && mOrderBy->get_Count() > 0; }
+
+  // The description of the standard aggregate registered under the name.
+  void DescribeAs(char const* registeredName);
+  // The first argument; null when there is none.
+  I_ENode* get_FirstArg() const { return get_Arg(1); }
+
+  // mResult of the value type, made once.
+  I_Value& EnsureResult(uint32_t valueType);
+  void SetResultNull();
+  void SetResultDouble(double value);
+  void SetResultLLong(int64_t value);
+  // A copy of `value` (NULL for null), the result growing for text first.
+  void SetResultValue(I_Value const* value);
+
+  bool mDistinct = false;
+  int32_t mKind = 0;
+  String mSourceSpan;
+  smart_ptr<OrderByList> mOrderBy;
+  smart_ptr<I_Value> mResult;
+
+ private:
+  I_Value& CheckedResult();
+};
+
+}  // namespace tqr::zsql

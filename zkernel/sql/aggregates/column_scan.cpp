@@ -1,0 +1,142 @@
+#include "zkernel/sql/aggregates/column_scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/files/file_of_bits.h"
+#include "zkernel/storage/files/logical_file.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/schema/i_field.h"
+
+namespace tqr::zsql {
+namespace {
+
+uint32_t WidthOfColumnType(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+      return 1;
+    case kTypeShort:
+    case kTypeUShort:
+      return 2;
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeFloat:
+      return 4;
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDouble:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+template <class T>
+T ColumnItem(char const* bytes, bool swap) {
+  char image[sizeof(T)];
+  std::memcpy(image, bytes, sizeof(T));
+  if (swap) std::reverse(image, image + sizeof(T));
+  T value;
+  std::memcpy(&value, image, sizeof(T));
+  return value;
+}
+
+ColumnNumber DecodeColumnItem(uint32_t type, char const* bytes, bool swap) {
+  ColumnNumber number;
+  switch (type) {
+    case kTypeByte:
+      number.mInteger = static_cast<uint8_t>(bytes[0]);
+      break;
+    case kTypeShort:
+      number.mInteger = ColumnItem<int16_t>(bytes, swap);
+      break;
+    case kTypeUShort:
+      number.mInteger = ColumnItem<uint16_t>(bytes, swap);
+      number.mUnsigned = true;
+      break;
+    case kTypeLong:
+      number.mInteger = ColumnItem<int32_t>(bytes, swap);
+      break;
+    case kTypeULong:
+      number.mInteger = ColumnItem<uint32_t>(bytes, swap);
+      number.mUnsigned = true;
+      break;
+    case kTypeLLong:
+      number.mInteger = ColumnItem<int64_t>(bytes, swap);
+      break;
+    case kTypeULLong:
+      number.mInteger = static_cast<int64_t>(ColumnItem<uint64_t>(bytes, swap));
+      number.mUnsigned = true;
+      break;
+    case kTypeFloat:
+      number.mReal = true;
+      number.mDouble = static_cast<double>(ColumnItem<float>(bytes, swap));
+      break;
+    default:
+      number.mReal = true;
+      number.mDouble = ColumnItem<double>(bytes, swap);
+      break;
+  }
+  if (!number.mReal)
+    number.mDouble = number.mUnsigned ? static_cast<double>(static_cast<uint64_t>(number.mInteger))
+                                      : static_cast<double>(number.mInteger);
+  return number;
+}
+
+// Records read per call of the data file: bounds the buffer whatever the group.
+constexpr uint32_t kRunLimit = 4096;
+
+}  // namespace
+
+bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column) {
+  if (distinct || !argument || !table || argument->get_NodeType() != kENode_FieldRef) return false;
+  if (argument->get_Table().get() != table) return false;
+  I_Field* field = argument->get_Field();
+  if (!field || field->get_IsMethod()) return false;
+  auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  smart_ptr<I_FldStorage> storage = kernel ? kernel->get_Storage() : nullptr;
+  if (!storage || (storage->get_Flags() & kFldMethod) != 0) return false;
+  const uint32_t type = field->get_Type();
+  const uint32_t width = WidthOfColumnType(type);
+  I_LogicalFile* data = storage->get_DataFile();
+  if (width == 0 || !data) return false;
+  smart_ptr<I_Value> value = field->get_Value();
+  if (!value || value->get_StorageSize() != width) return false;
+  column.mData = data;
+  column.mNulls = field->get_Nullable() ? storage->get_NullMap() : nullptr;
+  column.mSwap = data->get_NeedByteSwap();
+  column.mType = type;
+  column.mWidth = width;
+  return true;
+}
+
+void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
+                void (*take)(void* context, ColumnNumber const& number), void* context) {
+  std::vector<char> buffer;
+  size_t i = 0;
+  while (i < records.size()) {
+    // A run of consecutive records is one read.
+    size_t run = 1;
+    while (i + run < records.size() && run < kRunLimit && records[i + run] == records[i] + run) ++run;
+    const uint32_t first = records[i];
+    const size_t bytes = run * column.mWidth;
+    buffer.resize(bytes);
+    const uint64_t offset = static_cast<uint64_t>(first - 1) * column.mWidth;
+    const uint32_t read = column.mData->Read(buffer.data(), offset, static_cast<uint32_t>(bytes));
+    if (read != bytes)
+      throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A column is shorter than its table");
+    for (size_t k = 0; k < run; ++k) {
+      const auto record = static_cast<uint32_t>(first + k);
+      if (column.mNulls && column.mNulls->get_Bit(record)) continue;
+      ColumnNumber number = DecodeColumnItem(column.mType, buffer.data() + k * column.mWidth, column.mSwap);
+      number.mRecord = record;
+      take(context, number);
+    }
+    i += run;
+  }
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,58 @@
+// The direct read of a group's values from a numeric column: the items of
+// the records straight from the column's data file, a run of consecutive
+// records at a time, instead of a value per row through the field. It serves
+// a plain field argument without DISTINCT whose column stores fixed-width
+// numbers (Byte, Short, UShort, Long, ULong, LLong, ULLong, Float, Double)
+// of the very table whose records the group lists. The values come in the
+// records' order and convert as the field's own value does, so a scan and a
+// walk over the same rows give the same result to the last bit.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "zkernel/faces/nodes/i_enode.h"
+
+namespace tqr {
+class FileOfBits;
+class I_LogicalFile;
+}  // namespace tqr
+
+namespace tqr::zsql {
+
+struct DirectColumn {
+  I_LogicalFile* mData = nullptr;
+  // Null when the column cannot hold NULL.
+  FileOfBits* mNulls = nullptr;
+  bool mSwap = false;
+  uint32_t mType = 0;
+  uint32_t mWidth = 0;
+};
+
+// The column of the argument when a scan can read it for records of `table`.
+bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column);
+
+// One number of a column: an integer (signed or unsigned by the column's
+// type) or a real.
+struct ColumnNumber {
+  bool mReal = false;
+  bool mUnsigned = false;
+  int64_t mInteger = 0;
+  double mDouble = 0;
+  // The record it was read from.
+  uint32_t mRecord = 0;
+};
+
+// Hands every non-NULL item of the records to `take`, in the records' order.
+void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
+                void (*take)(void* context, ColumnNumber const& number), void* context);
+
+// The same with a callable.
+template <class Take>
+void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> records, Take&& take) {
+  ScanColumn(
+      column, records,
+      [](void* context, ColumnNumber const& number) { (*static_cast<Take*>(context))(number); }, &take);
+}
+
+}  // namespace tqr::zsql

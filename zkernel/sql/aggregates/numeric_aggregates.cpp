@@ -1,0 +1,294 @@
+// COUNT, COUNT(*), SUM, AVG and the bitwise aggregates.
+#include "zkernel/sql/aggregates/accumulators.h"
+#include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+
+namespace tqr::zsql {
+namespace {
+
+// How a sum reads its argument.
+enum class SumKind : uint8_t { kSigned, kUnsigned, kFloat };
+
+SumKind SumKindOf(I_ENode& argument) {
+  switch (argument.get_ValueType()) {
+    case kTypeUShort:
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeULLong:
+      return SumKind::kUnsigned;
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDecimal:
+    case kTypeMoney:
+      return SumKind::kFloat;
+    default:
+      break;
+  }
+  const I_ENode::ResultType type = argument.get_ResultType();
+  return type == I_ENode::kResult_DOUBLE || type == I_ENode::kResult_MONEY ? SumKind::kFloat
+                                                                           : SumKind::kSigned;
+}
+
+void CheckSummable(I_ENode* argument, char const* arrayText, char const* variantText) {
+  if (!argument) return;
+  switch (argument->get_ResultType()) {
+    case I_ENode::kResult_DATETIME:
+    case I_ENode::kResult_DATE:
+    case I_ENode::kResult_TIME:
+      throw xSyntaxOrAccessSQLError(ERR_DATETIME_NOT_ALLOWED_IN_SUM_FUNC);
+    case I_ENode::kResult_ARRAY:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, arrayText);
+    case I_ENode::kResult_VARIANT:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, variantText);
+    default:
+      break;
+  }
+}
+
+// Feeds `add` the group's non-NULL values: the node's getters row by row,
+// or the distinct values when the aggregate asks for DISTINCT.
+template <class Read, class FromValue, class Add>
+void ForEachNumber(std::vector<smart_ptr<I_Value>> const* distinct, I_ENode& argument,
+                   std::span<uint32_t const> records, Read read, FromValue fromValue, Add add) {
+  if (distinct) {
+    for (smart_ptr<I_Value> const& value : *distinct) add(fromValue(*value));
+    return;
+  }
+  for (uint32_t record : records) {
+    auto number = read(argument, record);
+    if (!argument.get_IsNull()) add(number);
+  }
+}
+
+}  // namespace
+
+// ---- COUNT
+
+ENode_AgrFunc_Count::ENode_AgrFunc_Count(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kAggr_Count, nullptr) {
+  DescribeAs("count");
+  mResultType = kResult_INT;
+}
+
+void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
+  EnsureResult(kTypeLLong);
+  I_ENode* argument = get_FirstArg();
+  int64_t count = 0;
+  if (argument && mDistinct) {
+    count = static_cast<int64_t>(CollectValues(*argument, group.mRecords).size());
+  } else if (argument) {
+    ArgumentReader reader(*argument);
+    for (uint32_t record : group.mRecords)
+      if (reader.Read(record)) ++count;
+  }
+  SetResultLLong(count);
+}
+
+ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(sourceSpan), kAggr_CountStar) {
+  DescribeAs("count(*)");
+  mResultType = kResult_INT;
+}
+
+void ENode_AgrFunc_CountStar::Calculate(AggregateGroup const& group) {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(static_cast<int64_t>(group.mRowCount));
+}
+
+// ---- SUM
+
+ENode_Func_Sum::ENode_Func_Sum(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kAggr_Sum, nullptr) {
+  DescribeAs("sum");
+}
+
+smart_ptr<I_ENode> ENode_Func_Sum::Preprocess_alg(Environment* environment) {
+  ENode_AgrFunc_Base::Preprocess_alg(environment);
+  CheckSummable(get_FirstArg(), "Array type for sum function", "Variant type for sum function");
+  return nullptr;
+}
+
+I_ENode::ResultType ENode_Func_Sum::CalcResultType() {
+  I_ENode* argument = get_FirstArg();
+  const ResultType type = argument ? argument->get_ResultType() : kResult_NULL;
+  mResultType = type == kResult_DOUBLE || type == kResult_MONEY ? type : kResult_INT;
+  return mResultType;
+}
+
+void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) {
+    EnsureResult(kTypeLLong);
+    SetResultNull();
+    return;
+  }
+  const SumKind kind = SumKindOf(*argument);
+  const bool money = argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
+  DirectColumn column;
+  const bool scan = GetDirectColumn(argument, group.mTable, mDistinct, column);
+  std::vector<smart_ptr<I_Value>> values;
+  if (mDistinct) values = CollectValues(*argument, group.mRecords);
+  auto const* distinct = mDistinct ? &values : nullptr;
+  switch (kind) {
+    case SumKind::kSigned: {
+      EnsureResult(kTypeLLong);
+      SignedSumAccumulator sum;
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mInteger); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
+            [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { sum.Add(value); });
+      if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (sum.mHasValue)
+        SetResultLLong(sum.mSum);
+      else
+        SetResultNull();
+      return;
+    }
+    case SumKind::kUnsigned: {
+      EnsureResult(kTypeULLong);
+      UnsignedSumAccumulator sum;
+      if (scan)
+        ScanColumnWith(column, group.mRecords,
+                       [&](ColumnNumber const& number) { sum.Add(static_cast<uint64_t>(number.mInteger)); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
+            [](I_Value const& value) { return value.get_ULLong(); }, [&](uint64_t value) { sum.Add(value); });
+      if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (!sum.mHasValue) {
+        SetResultNull();
+        return;
+      }
+      mResult->put_ULLong(sum.mSum);
+      mResult->put_IsNull(false);
+      mIsNull = false;
+      return;
+    }
+    case SumKind::kFloat: {
+      EnsureResult(money ? kTypeMoney : kTypeDouble);
+      FloatSumAccumulator sum;
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mDouble); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
+            [](I_Value const& value) { return value.get_Double(); }, [&](double value) { sum.Add(value); });
+      if (sum.mHasValue)
+        SetResultDouble(sum.mSum.mSum);
+      else
+        SetResultNull();
+      return;
+    }
+  }
+}
+
+// ---- AVG
+
+ENode_AgrFunc_Avg::ENode_AgrFunc_Avg(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kAggr_Avg, nullptr) {
+  DescribeAs("avg");
+}
+
+smart_ptr<I_ENode> ENode_AgrFunc_Avg::Preprocess_alg(Environment* environment) {
+  ENode_AgrFunc_Base::Preprocess_alg(environment);
+  CheckSummable(get_FirstArg(), "Array type for avg function", "Variant type for avg function");
+  return nullptr;
+}
+
+I_ENode::ResultType ENode_AgrFunc_Avg::CalcResultType() {
+  I_ENode* argument = get_FirstArg();
+  mResultType = argument && argument->get_ResultType() == kResult_MONEY ? kResult_MONEY : kResult_DOUBLE;
+  return mResultType;
+}
+
+void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
+  I_ENode* argument = get_FirstArg();
+  EnsureResult(get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble);
+  if (!argument) {
+    SetResultNull();
+    return;
+  }
+  DirectColumn column;
+  const bool scan = GetDirectColumn(argument, group.mTable, mDistinct, column);
+  std::vector<smart_ptr<I_Value>> values;
+  if (mDistinct) values = CollectValues(*argument, group.mRecords);
+  auto const* distinct = mDistinct ? &values : nullptr;
+  double average = 0;
+  bool found = false;
+  switch (SumKindOf(*argument)) {
+    case SumKind::kSigned: {
+      IntAvgAccumulator avg;
+      ForEachNumber(
+          distinct, *argument, group.mRecords,
+          [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
+          [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { avg.Add(value); });
+      found = avg.Finish(average);
+      break;
+    }
+    case SumKind::kUnsigned: {
+      IntAvgAccumulator avg;
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
+          avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
+        });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
+            [](I_Value const& value) { return value.get_ULLong(); },
+            [&](uint64_t value) { avg.AddUnsigned(value); });
+      found = avg.Finish(average);
+      break;
+    }
+    case SumKind::kFloat: {
+      AvgAccumulator avg;
+      if (scan)
+        ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { avg.Add(number.mDouble); });
+      else
+        ForEachNumber(
+            distinct, *argument, group.mRecords,
+            [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
+            [](I_Value const& value) { return value.get_Double(); }, [&](double value) { avg.Add(value); });
+      found = avg.Finish(average);
+      break;
+    }
+  }
+  if (found)
+    SetResultDouble(average);
+  else
+    SetResultNull();
+}
+
+// ---- BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG
+
+ENode_AgrFunc_Bit_Base::ENode_AgrFunc_Bit_Base(smart_ptr<I_ENode> argument, String sourceSpan, int32_t kind)
+    : ENode_AgrFunc_Base(std::move(argument), false, std::move(sourceSpan), kind, nullptr) {
+  DescribeAs(kind == kAggr_BitAnd ? "bit_and_agg" : kind == kAggr_BitOr ? "bit_or_agg" : "bit_xor_agg");
+  mResultType = kResult_INT;
+}
+
+void ENode_AgrFunc_Bit_Base::Calculate(AggregateGroup const& group) {
+  EnsureResult(kTypeLLong);
+  uint64_t bits = mKind == kAggr_BitAnd ? ~uint64_t{0} : 0;
+  if (I_ENode* argument = get_FirstArg())
+    for (uint32_t record : group.mRecords) {
+      const auto value = static_cast<uint64_t>(argument->get_LLong(record));
+      if (argument->get_IsNull()) continue;
+      if (mKind == kAggr_BitAnd)
+        bits &= value;
+      else if (mKind == kAggr_BitOr)
+        bits |= value;
+      else
+        bits ^= value;
+    }
+  SetResultLLong(static_cast<int64_t>(bits));
+}
+
+}  // namespace tqr::zsql

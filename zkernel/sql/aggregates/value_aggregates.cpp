@@ -1,0 +1,234 @@
+// MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
+// values rather than sums.
+#include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+
+namespace tqr::zsql {
+namespace {
+
+// The value type a typed NULL result takes when no value came.
+uint32_t ValueTypeOfResult(I_ENode& node) {
+  if (const uint32_t code = node.get_ValueType()) return code;
+  switch (node.get_ResultType()) {
+    case I_ENode::kResult_DOUBLE:
+      return kTypeDouble;
+    case I_ENode::kResult_STRING:
+      return kTypeString;
+    case I_ENode::kResult_MONEY:
+      return kTypeMoney;
+    case I_ENode::kResult_DATE:
+      return kTypeDate;
+    case I_ENode::kResult_TIME:
+      return kTypeTime;
+    case I_ENode::kResult_DATETIME:
+      return kTypeDateTime;
+    default:
+      return kTypeLLong;
+  }
+}
+
+}  // namespace
+
+// ---- MIN and MAX
+
+ENode_AgrFunc_MinMax_Base::ENode_AgrFunc_MinMax_Base(smart_ptr<I_ENode> argument, bool distinct,
+                                                     String sourceSpan, int32_t kind)
+    : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kind, nullptr) {
+  DescribeAs(kind == kAggr_Min ? "min" : "max");
+}
+
+I_ENode::ResultType ENode_AgrFunc_MinMax_Base::CalcResultType() {
+  I_ENode* argument = get_FirstArg();
+  mResultType = argument ? argument->get_ResultType() : kResult_NULL;
+  return mResultType;
+}
+
+void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) {
+    EnsureResult(kTypeLLong);
+    SetResultNull();
+    return;
+  }
+  ArgumentReader reader(*argument);
+  smart_ptr<I_Value> best;
+  if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
+    // The extreme's record is found in the column; its value is read once.
+    bool found = false;
+    ColumnNumber extreme;
+    ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
+      int order = 0;
+      if (found) {
+        if (number.mReal)
+          order = number.mDouble < extreme.mDouble ? -1 : (number.mDouble > extreme.mDouble ? 1 : 0);
+        else if (number.mUnsigned)
+          order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(extreme.mInteger)   ? -1
+                  : static_cast<uint64_t>(number.mInteger) > static_cast<uint64_t>(extreme.mInteger) ? 1
+                                                                                                     : 0;
+        else
+          order = number.mInteger < extreme.mInteger ? -1 : (number.mInteger > extreme.mInteger ? 1 : 0);
+      }
+      if (!found || (mKind == kAggr_Min ? order < 0 : order > 0)) {
+        extreme = number;
+        found = true;
+      }
+    });
+    if (found)
+      if (I_Value* value = reader.Read(extreme.mRecord)) best = value->Clone(true);
+  } else {
+    for (uint32_t record : group.mRecords) {
+      I_Value* value = reader.Read(record);
+      if (!value) continue;
+      if (!best) {
+        best = value->Clone(true);
+        continue;
+      }
+      const int order = value->Compare(*best);
+      if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
+    }
+  }
+  if (!best) {
+    EnsureResult(ValueTypeOfResult(*argument));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(best.get());
+}
+
+// ---- FIRST and LAST
+
+ENode_AgrFunc_FirstLast_Base::ENode_AgrFunc_FirstLast_Base(smart_ptr<I_ENode> argument,
+                                                           smart_ptr<OrderByList> orderBy, String sourceSpan,
+                                                           int32_t kind)
+    : ENode_AgrFunc_Base(std::move(argument), false, std::move(sourceSpan), kind, std::move(orderBy)) {
+  DescribeAs(kind == kAggr_First ? "first" : "last");
+}
+
+I_ENode::ResultType ENode_AgrFunc_FirstLast_Base::CalcResultType() {
+  I_ENode* argument = get_FirstArg();
+  mResultType = argument ? argument->get_ResultType() : kResult_NULL;
+  return mResultType;
+}
+
+void ENode_AgrFunc_FirstLast_Base::Calculate(AggregateGroup const& group) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument || group.mRecords.empty()) {
+    EnsureResult(argument ? ValueTypeOfResult(*argument) : kTypeLLong);
+    SetResultNull();
+    return;
+  }
+  uint32_t record = 0;
+  if (get_HasOrderBy()) {
+    std::vector<uint32_t> ordered = OrderRecords(group.mRecords);
+    record = mKind == kAggr_First ? ordered.front() : ordered.back();
+  } else {
+    record = mKind == kAggr_First ? group.mRecords.front() : group.mRecords.back();
+  }
+  ArgumentReader reader(*argument);
+  I_Value* value = reader.Read(record);
+  if (!value) {
+    EnsureResult(ValueTypeOfResult(*argument));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(value);
+}
+
+// ---- GROUP_CONCAT
+
+ENode_AgrFunc_Group_Concat::ENode_AgrFunc_Group_Concat(smart_ptr<I_ENode> argument, bool distinct,
+                                                       String separator, smart_ptr<OrderByList> orderBy,
+                                                       uint32_t maxLength, String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(argument), distinct, std::move(sourceSpan), kAggr_GroupConcat,
+                         std::move(orderBy)),
+      mSeparator(std::move(separator)),
+      mMaxLength(maxLength) {
+  DescribeAs("group_concat");
+  mResultType = kResult_STRING;
+}
+
+void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
+  EnsureResult(kTypeString);
+  I_ENode* argument = get_FirstArg();
+  if (!argument) {
+    SetResultNull();
+    return;
+  }
+  std::vector<uint32_t> ordered = OrderRecords(group.mRecords);
+  std::vector<smart_ptr<I_Value>> values = CollectValues(*argument, ordered);
+  if (values.empty()) {
+    SetResultNull();
+    return;
+  }
+  String joined;
+  bool first = true;
+  for (smart_ptr<I_Value> const& value : values) {
+    String const text = value->get_String(-1);
+    if (text.isEmpty()) continue;
+    if (!first) joined += mSeparator;
+    first = false;
+    joined += text;
+    if (mMaxLength != 0 && static_cast<uint32_t>(joined.length()) >= mMaxLength) break;
+  }
+  if (mMaxLength != 0 && static_cast<uint32_t>(joined.length()) > mMaxLength)
+    joined = joined.left(static_cast<int>(mMaxLength));
+  const auto needed = static_cast<uint32_t>(joined.length()) * 2 + 2;
+  if (mResult->get_Allocated() < needed) mResult->put_Allocated(needed);
+  mResult->put_String(joined);
+  mResult->put_IsNull(false);
+  mIsNull = false;
+}
+
+// ---- GROUPING
+
+ENode_AgrFunc_Grouping::ENode_AgrFunc_Grouping(smart_ptr<ArrayOfENodes> columns, String sourceSpan)
+    : ENode_AgrFunc_Base(std::move(sourceSpan), kAggr_Grouping), mColumns(std::move(columns)) {
+  mName = "GROUPING";
+  mResultType = kResult_INT;
+  if (mColumns && mColumns->get_Count() > kMaxColumns)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUPING of more than 32 columns");
+}
+
+ENode_AgrFunc_Grouping::ENode_AgrFunc_Grouping(ENode_AgrFunc_Grouping const& other)
+    : I_Unknown(other), ENode_AgrFunc_Base(other), mColumns(other.mColumns) {}
+
+void ENode_AgrFunc_Grouping::BindColumns(std::vector<GroupingColumn> const& columns) {
+  mColumnIndexes.clear();
+  for (uint32_t i = 1; mColumns && i <= mColumns->get_Count(); ++i) {
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mColumns->get_ItemAt(i).get());
+    if (!descriptor || descriptor->get_Name().isEmpty())
+      throw xInternalError(ERR_INTERNAL_ERROR, "Parser", "Not a column name in GROUPING argument");
+    String const& name = descriptor->get_Name();
+    String const& qualifier = descriptor->get_DescQualifier();
+    uint32_t found = 0;
+    for (size_t c = 0; c < columns.size() && !found; ++c)
+      if (columns[c].mName.caseCompare(name) == 0 &&
+          (qualifier.isEmpty() || columns[c].mQualifier.caseCompare(qualifier) == 0))
+        found = static_cast<uint32_t>(c + 1);
+    if (!found) {
+      String written = qualifier;
+      if (!written.isEmpty()) written += String(u".");
+      written += name;
+      throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_GROUPING_IMPROPER_USAGE, written.c_str());
+    }
+    mColumnIndexes.push_back(found - 1);
+  }
+  mBound = true;
+}
+
+void ENode_AgrFunc_Grouping::Calculate(AggregateGroup const& group) {
+  EnsureResult(kTypeLLong);
+  uint32_t mask = 0;
+  if (group.mColumns) {
+    if (!mBound) BindColumns(*group.mColumns);
+    const size_t count = mColumnIndexes.size();
+    for (size_t i = 0; i < count; ++i)
+      if ((*group.mColumns)[mColumnIndexes[i]].mRolledUp) mask |= uint32_t{1} << (count - 1 - i);
+  }
+  SetResultLLong(mask);
+}
+
+}  // namespace tqr::zsql

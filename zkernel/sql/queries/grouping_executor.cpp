@@ -1,0 +1,409 @@
+#include "zkernel/sql/queries/grouping_executor.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/queries/select_list.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/node_table_expr.h"
+#include "zkernel/sql/tables/node_table_ref.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_table.h"
+
+namespace tqr::zsql {
+namespace {
+
+[[noreturn]] void ThrowNotGrouped() {
+  throw xSyntaxOrAccessSQLError(ERR_MIX_AGREGATIVE_AND_NORMAL);
+}
+
+// Keys compare NULL first, then by the values' own order.
+int CompareGroupKeys(I_Value const* a, I_Value const* b) {
+  const bool aNull = !a || a->get_IsNull();
+  const bool bNull = !b || b->get_IsNull();
+  if (aNull || bNull) return aNull == bNull ? 0 : (aNull ? -1 : 1);
+  return a->Compare(*b);
+}
+
+bool FromTablesHaveField(ArrayOfTableOrAlias const& tables, String const& name) {
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
+    TableOrAlias* entry = tables.get_ItemAt(i).get();
+    I_Table* table = entry ? entry->get_Table().get() : nullptr;
+    if (!table) continue;
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
+      if (smart_ptr<I_Field> field = table->get_Field(f); field && field->get_Name().caseCompare(name) == 0)
+        return true;
+  }
+  return false;
+}
+
+// The table a key's column is named by when its qualifier is not written.
+String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
+    TableOrAlias* entry = tables.get_ItemAt(i).get();
+    I_Table* table = entry ? entry->get_Table().get() : nullptr;
+    if (!table || !field) continue;
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
+      if (table->get_Field(f).get() == field) return entry->get_Name();
+  }
+  return String();
+}
+
+// An unsigned 64-bit result: its column keeps the unsigned range, where an
+// integer literal's column is signed.
+class GroupedUnsignedConstant final : public ENode_UInt {
+ public:
+  explicit GroupedUnsignedConstant(uint64_t value) : ENode_UInt(value) { put_ValueType(kTypeULLong); }
+  smart_ptr<I_Node> Clone() const override { return new GroupedUnsignedConstant(*this); }
+  uint32_t get_StorageValueType(uint32_t*, smart_ptr<PropertyContainer>*) override { return kTypeULLong; }
+
+ private:
+  GroupedUnsignedConstant(GroupedUnsignedConstant const&) = default;
+};
+
+// A constant of the value's own type; a NULL keeps the type too.
+smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
+  if (!value) return smart_ptr<I_ENode>(new ENode_Null());
+  if (value->get_Type() == kTypeULLong) {
+    smart_ptr<I_ENode> node(new GroupedUnsignedConstant(value->get_IsNull() ? 0 : value->get_ULLong()));
+    if (value->get_IsNull()) node->SetNull();
+    return node;
+  }
+  // A Byte constant would read 128 to 255 as negative: the value goes into a
+  // wider constant.
+  if (value->get_Type() == kTypeByte && !value->get_IsNull())
+    return MakeENodeFromValue(std::move(value), nullptr, nullptr, kTypeShort);
+  if (!value->get_IsNull()) return MakeConstNodeFromValue(std::move(value));
+  const uint32_t type = value->get_Type();
+  const bool typed = type != kTypeFixedBinary && type != kTypeVarBinary && type != kTypePicture &&
+                     type != kTypeVariant && type != kTypeArray && type != kTypeLDouble;
+  smart_ptr<I_ENode> node = typed ? ValueToENode(value) : nullptr;
+  if (!node) return smart_ptr<I_ENode>(new ENode_Null());
+  node->SetNull();
+  return node;
+}
+
+}  // namespace
+
+bool GroupingExecutor::IsGrouped(Node_TableExpr const& tableExpr, Node_SelectList const* selectList) {
+  if (tableExpr.mGroupBy && tableExpr.mGroupBy->get_Count() > 0) return true;
+  if (selectList && selectList->mHasAggregate) return true;
+  return tableExpr.mHaving && tableExpr.mHaving->get_HasAggregate();
+}
+
+void GroupingExecutor::MoveHavingIntoWhere(Node_TableExpr& tableExpr) {
+  if (!tableExpr.mHaving) return;
+  if (!tableExpr.mWhere) {
+    tableExpr.mWhere = std::move(tableExpr.mHaving);
+    return;
+  }
+  ENodeMakeRequest request;
+  request.mOperands = {tableExpr.mWhere, tableExpr.mHaving};
+  tableExpr.mWhere = MakeENodeOfClass("ENode_Pred_And", std::move(request));
+  tableExpr.mHaving = nullptr;
+}
+
+void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr,
+                               Node_SelectList& selectList) {
+  mRollup = tableExpr && tableExpr->mRollup;
+  mItems.clear();
+  mNames.clear();
+  for (uint32_t i = 1; i <= selectList.get_Count(); ++i) {
+    auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(i));
+    // A star names columns that no group can show.
+    if (!element || !element->mExpression) ThrowNotGrouped();
+    if (element->mExpression->get_HasWindowFunction())
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window functions in a grouped query");
+    mItems.push_back(element->mExpression);
+    // ORDER BY finds an unnamed column by the name it shows.
+    if (element->mAlias.isEmpty()) element->mAlias = SelectList_Elem_Expr::DefaultName(i);
+    mNames.push_back(element->mAlias);
+  }
+  if (tableExpr) PrepareKeys(environment, *tableExpr, selectList);
+  CheckSelectList(selectList);
+  mItemKeys.clear();
+  for (uint32_t i = 1; i <= mItems.size(); ++i) mItemKeys.push_back(KeyOfElement(i));
+  mHaving = tableExpr ? tableExpr->mHaving : nullptr;
+  if (mHaving) {
+    if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
+    if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
+    tableExpr->mHaving = mHaving;
+  }
+  mShapeRow = new ArrayOfENodes(static_cast<uint32_t>(mItems.size()));
+  for (smart_ptr<I_ENode> const& item : mItems) {
+    // A result of no rows still shows each column's type.
+    uint32_t length = 0;
+    DeclaredType declared;
+    declared.typeCode = StorageValueTypeOf(*item, &length);
+    declared.length = length;
+    if (declared.typeCode == 0 || declared.typeCode == kTypeArray || declared.typeCode == kTypeVariant)
+      declared.typeCode = kTypeLLong;
+    smart_ptr<I_ENode> shape = TypeDefToENode(declared);
+    if (shape) shape->SetNull();
+    mShapeRow->AddItem(shape ? shape : GroupedConstantOf(nullptr));
+  }
+}
+
+void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& tableExpr,
+                                   Node_SelectList& selectList) {
+  mKeys.clear();
+  mColumns.clear();
+  if (!tableExpr.mGroupBy) return;
+  ArrayOfTableOrAlias const& tables = environment.get_Tables();
+  for (uint32_t i = 1; i <= tableExpr.mGroupBy->get_Count(); ++i) {
+    smart_ptr<I_ENode> node = tableExpr.mGroupBy->get_ItemAt(i);
+    if (!node) continue;
+    if (node->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_GROUPBY);
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node.get());
+    Key key;
+    GroupingColumn column;
+    String written = descriptor ? descriptor->get_Name() : String();
+    if (descriptor) column.mQualifier = descriptor->get_DescQualifier();
+    if (descriptor && descriptor->get_ColumnNumber() > 0) {
+      key.mElement = descriptor->get_ColumnNumber();
+      if (key.mElement > mItems.size())
+        throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(key.mElement).c_str());
+      key.mNode = mItems[key.mElement - 1];
+      written = mNames[key.mElement - 1];
+    } else if (descriptor && descriptor->get_DescQualifier().isEmpty() &&
+               !FromTablesHaveField(tables, written)) {
+      // A name that no FROM table has may be a result column's alias.
+      for (uint32_t e = 1; e <= selectList.get_Count() && !key.mElement; ++e) {
+        auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
+        if (element && element->mHasAlias && element->mAlias.caseCompare(written) == 0) key.mElement = e;
+      }
+      if (key.mElement) key.mNode = mItems[key.mElement - 1];
+    }
+    if (!key.mNode) {
+      key.mNode = node;
+      if (smart_ptr<I_ENode> replacement = key.mNode->Preprocess(&environment))
+        key.mNode = std::move(replacement);
+    }
+    if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
+    if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
+    for (Key const& other : mKeys)
+      if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
+        throw xInterruptError(ERR_DUPLICATE_COLUMN, written.c_str());
+    column.mName = key.mField ? key.mField->get_Name() : written;
+    if (column.mQualifier.isEmpty()) column.mQualifier = GroupKeyQualifier(tables, key.mField);
+    mKeys.push_back(std::move(key));
+    mColumns.push_back(std::move(column));
+  }
+}
+
+void GroupingExecutor::PrepareOrderBy(OrderByList* orderBy, Node_SelectList& selectList, bool distinct) {
+  mHiddenKeys.clear();
+  for (uint32_t i = 1; orderBy && i <= orderBy->get_Count(); ++i) {
+    Node_Select_OrderBy_Elem* element = orderBy->get_ItemAt(i).get();
+    auto* key = element ? dynamic_cast<ENode_Field_Desc*>(element->mKey.get()) : nullptr;
+    if (!key) continue;
+    if (const uint32_t number = key->get_ColumnNumber(); number != 0 && key->get_Name().isEmpty()) {
+      if (number > mItems.size()) throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(number).c_str());
+      continue;
+    }
+    if (selectList.FindColumn(key->get_DescQualifier(), key->get_Name(), nullptr) != 0) continue;
+    // A GROUP BY column that the select list does not show sorts as a
+    // column of its own, dropped once the rows are shaped; DISTINCT would
+    // compare it too, so it takes none.
+    size_t found = mKeys.size();
+    for (size_t k = 0; k < mKeys.size() && found == mKeys.size() && !distinct; ++k)
+      if (mColumns[k].mName.caseCompare(key->get_Name()) == 0 &&
+          (key->get_DescQualifier().isEmpty() ||
+           mColumns[k].mQualifier.caseCompare(key->get_DescQualifier()) == 0))
+        found = k;
+    if (found == mKeys.size()) {
+      String written = key->get_DescQualifier();
+      if (!written.isEmpty()) written += String(u".");
+      written += key->get_Name();
+      throw xFieldError(ERR_FIELD_NOT_FOUND, written.c_str());
+    }
+    mHiddenKeys.push_back(found);
+    smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
+    position->put_ColumnNumber(static_cast<uint32_t>(mItems.size() + mHiddenKeys.size()));
+    element->mKey = smart_ptr<I_ENode>(position.get());
+  }
+}
+
+smart_ptr<ArrayOfENodeRows> GroupingExecutor::DropHiddenColumns(smart_ptr<ArrayOfENodeRows> rows) const {
+  if (mHiddenKeys.empty() || !rows) return rows;
+  smart_ptr<ArrayOfENodeRows> shown(new ArrayOfENodeRows(rows->get_Count()));
+  for (uint32_t r = 1; r <= rows->get_Count(); ++r) {
+    ArrayOfENodes const& row = *rows->get_ItemAt(r);
+    smart_ptr<ArrayOfENodes> cut(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
+    for (uint32_t i = 1; i <= mItems.size() && i <= row.get_Count(); ++i) cut->AddItem(row.get_ItemAt(i));
+    shown->AddItem(std::move(cut));
+  }
+  return shown;
+}
+
+int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
+  I_ENode* item = mItems[element - 1].get();
+  for (size_t k = 0; k < mKeys.size(); ++k) {
+    Key const& key = mKeys[k];
+    if (key.mElement == element || key.mNode.get() == item) return static_cast<int32_t>(k);
+    if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField)
+      return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
+  smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields());
+  for (Key const& key : mKeys)
+    if (key.mField) fields->AddItem(smart_ptr<I_Field>(key.mField));
+  for (uint32_t i = 1; i <= mItems.size(); ++i) {
+    I_ENode* item = mItems[i - 1].get();
+    if (item->get_HasAggregate() || item->get_Stability() == kStability_Constant) continue;
+    if (KeyOfElement(i) >= 0) continue;
+    if (fields->get_Count() == 0 || !item->IsCoveredByFields(fields)) ThrowNotGrouped();
+  }
+}
+
+bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
+  if (mItemKeys[item] >= 0) return static_cast<size_t>(mItemKeys[item]) >= rolledFrom;
+  // An expression over a rolled-up column is NULL with it.
+  I_ENode& node = *mItems[item];
+  if (node.get_HasAggregate()) return false;
+  for (size_t k = rolledFrom; k < mKeys.size(); ++k)
+    if (mKeys[k].mField && node.UsesField(mKeys[k].mField)) return true;
+  return false;
+}
+
+bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
+  if (!mKeys.empty() || mHaving || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
+    return false;
+  auto* item = dynamic_cast<Node_Table_NonJoin*>(tableExpr.mFrom->get_ItemAt(1).get());
+  if (!item || !item->mTable) return false;
+  for (smart_ptr<I_ENode> const& node : mItems)
+    if (!dynamic_cast<ENode_AgrFunc_CountStar*>(node.get()) && node->get_Stability() != kStability_Constant)
+      return false;
+  count = item->mTable->get_RecordCount();
+  return true;
+}
+
+void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
+                               uint64_t rowCount) {
+  for (size_t k = 0; k < mColumns.size(); ++k) mColumns[k].mRolledUp = k >= rolledFrom;
+  AggregateGroup group;
+  group.mRecords = records;
+  group.mRowCount = rowCount;
+  group.mTable = mSourceTable;
+  group.mColumns = mRollup ? &mColumns : nullptr;
+  const uint32_t record = records.empty() ? 0 : records.front();
+  if (mHaving) {
+    mHaving->ComputeAggregate(&group, nullptr);
+    const int32_t truth = mHaving->get_Long(record);
+    if (truth == 0 || mHaving->get_IsNull()) return;
+  }
+  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
+  for (size_t i = 0; i < mItems.size(); ++i) {
+    I_ENode& item = *mItems[i];
+    item.ComputeAggregate(&group, nullptr);
+    smart_ptr<I_Value> value;
+    if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(&item))
+      value = aggregate->get_Value();
+    else
+      value = MakeValueFromNode(item, record);
+    if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
+    row->AddItem(GroupedConstantOf(std::move(value)));
+  }
+  for (size_t k : mHiddenKeys) {
+    smart_ptr<I_Value> value = MakeValueFromNode(*mKeys[k].mNode, record);
+    if (value && k >= rolledFrom) value->put_IsNull(true);
+    row->AddItem(GroupedConstantOf(std::move(value)));
+  }
+  rows.AddItem(std::move(row));
+}
+
+smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  mSourceTable = nullptr;
+  smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
+  if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
+    EmitRow({}, 0, *rows, count);
+    if (entry) {
+      entry->mRows = rows->get_Count();
+      entry->mHasRows = true;
+      entry->Finish(String(u"COUNT(*) of the table"));
+    }
+    return rows;
+  }
+  // Without FROM the one row has no record.
+  std::vector<uint32_t> records{0};
+  if (tableExpr) {
+    smart_ptr<Table_Indirect> source = tableExpr->BuildSourceRows(explain);
+    records = source ? source->get_Rows() : std::vector<uint32_t>();
+    mSourceTable = source && !source->get_IsJoin() ? source->get_BaseTable().get() : nullptr;
+    // A record 0 stands for the missing side of an outer join: no row.
+    std::erase(records, 0u);
+  }
+  const size_t keyCount = mKeys.size();
+  if (keyCount == 0) {
+    EmitRow(records, 0, *rows, records.size());
+  } else {
+    // Each record's keys, read once; the records ordered by them.
+    std::vector<std::vector<smart_ptr<I_Value>>> keys(records.size());
+    for (Key const& key : mKeys) {
+      ArgumentReader reader(*key.mNode);
+      for (size_t i = 0; i < records.size(); ++i) {
+        I_Value* value = reader.Read(records[i]);
+        keys[i].push_back(value ? value->Clone(true) : nullptr);
+      }
+    }
+    std::vector<uint32_t> order(records.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      for (size_t k = 0; k < keyCount; ++k)
+        if (int c = CompareGroupKeys(keys[a][k].get(), keys[b][k].get()); c != 0) return c < 0;
+      return false;
+    });
+    std::vector<uint32_t> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t i : order) sorted.push_back(records[i]);
+    std::span<uint32_t const> all(sorted);
+    // levelStart[l]: where the run of the first l keys began.
+    std::vector<size_t> levelStart(keyCount, 0);
+    size_t groupStart = 0;
+    for (size_t i = 1; i <= sorted.size(); ++i) {
+      size_t differs = 0;
+      if (i < sorted.size()) {
+        while (differs < keyCount &&
+               CompareGroupKeys(keys[order[i - 1]][differs].get(), keys[order[i]][differs].get()) == 0)
+          ++differs;
+        if (differs == keyCount) continue;
+      }
+      EmitRow(all.subspan(groupStart, i - groupStart), keyCount, *rows, i - groupStart);
+      groupStart = i;
+      if ((rows->get_Count() & 0x3FF) == 0) CheckCancellation();
+      if (!mRollup) continue;
+      for (size_t level = keyCount; level-- > 0;) {
+        if (i < sorted.size() && differs >= level) break;
+        EmitRow(all.subspan(levelStart[level], i - levelStart[level]), level, *rows, i - levelStart[level]);
+        levelStart[level] = i;
+      }
+    }
+    // ROLLUP over no rows still has its grand total.
+    if (mRollup && sorted.empty()) EmitRow(all, 0, *rows, 0);
+  }
+  if (entry) {
+    entry->mRows = rows->get_Count();
+    entry->mHasRows = true;
+    entry->Finish(String(mRollup ? u"GROUP BY WITH ROLLUP" : u"GROUP BY"));
+  }
+  return rows;
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,99 @@
+// The grouping of a SELECT: GROUP BY (columns, result positions or result
+// aliases), WITH ROLLUP, HAVING and aggregates without GROUP BY (one group
+// of every row). The rows that FROM and WHERE select are ordered by the
+// GROUP BY keys alone, so that each group is a run of rows; every aggregate
+// of the select list and of HAVING computes each group from that run (and
+// each ROLLUP level from the run of its groups: a level's result comes from
+// its rows, never from the results of the groups below it). The result is
+// one row of values per group that HAVING keeps, in key order, NULL keys
+// first, each ROLLUP level's row right after its last group and the grand
+// total last; DISTINCT, ORDER BY and LIMIT then shape those rows as any
+// rows in memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/queries/order_by.h"
+#include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+class Node_Explain;
+}
+
+namespace tqr::zsql {
+
+class Node_SelectList;
+class Node_TableExpr;
+class SqlEnvironment;
+
+class GroupingExecutor {
+ public:
+  // Whether the SELECT groups: GROUP BY, an aggregate in the select list,
+  // or HAVING over an aggregate.
+  static bool IsGrouped(Node_TableExpr const& tableExpr, Node_SelectList const* selectList);
+  // A HAVING without grouping is one more condition on the rows: it joins
+  // the WHERE (before the WHERE is prepared).
+  static void MoveHavingIntoWhere(Node_TableExpr& tableExpr);
+
+  // After the select list is prepared: binds the keys and HAVING and checks
+  // that every column of the select list is grouped or aggregated
+  // (ERR_MIX_AGREGATIVE_AND_NORMAL) and that no key is named twice
+  // (ERR_DUPLICATE_COLUMN).
+  // Without a table expression (SELECT COUNT(*)) the one group is the one
+  // row of a SELECT without FROM.
+  void Prepare(SqlEnvironment& environment, Node_TableExpr* tableExpr, Node_SelectList& selectList);
+  // ORDER BY of grouped rows names their columns, by name or position, or a
+  // GROUP BY column (not with DISTINCT), which the rows then carry as hidden
+  // columns; any other name fails with ERR_FIELD_NOT_FOUND.
+  void PrepareOrderBy(OrderByList* orderBy, Node_SelectList& selectList, bool distinct);
+  // The shaped rows without the hidden columns.
+  smart_ptr<ArrayOfENodeRows> DropHiddenColumns(smart_ptr<ArrayOfENodeRows> rows) const;
+  // The result rows.
+  smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr* tableExpr, Node_Explain* explain);
+
+  std::vector<String> const& get_ColumnNames() const { return mNames; }
+  // A row of the result's column types, for a result of no rows.
+  smart_ptr<ArrayOfENodes> get_ShapeRow() const { return mShapeRow; }
+
+ private:
+  struct Key {
+    smart_ptr<I_ENode> mNode;
+    // The key's field when it is a plain column; null for an expression.
+    I_Field* mField = nullptr;
+    // The 1-based select-list element the key came from (position or alias); 0 for a column.
+    uint32_t mElement = 0;
+  };
+
+  void PrepareKeys(SqlEnvironment& environment, Node_TableExpr& tableExpr, Node_SelectList& selectList);
+  void CheckSelectList(Node_SelectList& selectList) const;
+  // The key shown by select element `element` (1-based), or -1.
+  int32_t KeyOfElement(uint32_t element) const;
+  // One result row over the records; `rolledFrom` keys and the later are
+  // rolled up (the key count for an ordinary group). False when HAVING drops it.
+  void EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
+               uint64_t rowCount);
+  // Whether the row that rolls up the keys from `rolledFrom` on shows the
+  // select item (0-based) as NULL.
+  bool RollsUp(size_t item, size_t rolledFrom) const;
+  // COUNT(*) alone over one table without a condition counts that table's
+  // records without listing them; false (and no count) for anything else.
+  bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
+
+  std::vector<Key> mKeys;
+  std::vector<GroupingColumn> mColumns;
+  bool mRollup = false;
+  smart_ptr<I_ENode> mHaving;
+  std::vector<smart_ptr<I_ENode>> mItems;
+  std::vector<int32_t> mItemKeys;
+  std::vector<String> mNames;
+  smart_ptr<ArrayOfENodes> mShapeRow;
+  // The keys the rows carry after the select list's columns, for ORDER BY.
+  std::vector<size_t> mHiddenKeys;
+  // The table whose records a group lists, during Execute.
+  I_Table const* mSourceTable = nullptr;
+};
+
+}  // namespace tqr::zsql
