@@ -14,6 +14,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/walker/tree_parser_base.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zkernel/sql/tables/table_ref_builders.h"
+#include "zkernel/sql/queries/query_term_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
@@ -297,13 +298,19 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// Only SELECT, VALUES and TABLE have nodes yet; the other query terms are
-// refused by name.
-query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
+// SELECT, VALUES, TABLE and the set operations have nodes; the other query
+// terms are refused by name.
+query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query
       | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
+      | #("union" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryUnion(a, b, all); }
+      | #("except" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryExcept(a, b, all); }
+      | #("intersect" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | t:. { RefuseQueryTerm(t); }
       )
     ;

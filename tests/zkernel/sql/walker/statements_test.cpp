@@ -88,6 +88,16 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
       {"select 1 limit 3, 4",
        "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
        "\t\t\t\t\tENode_UInt( 1 )\n\t\tLimitRows = 4\n\t\tLimitOffset = 3\n"},
+      {"values (1) union all values (2) limit 5",
+       "Select\n\tQuery\n\t\tQueryUnion\n\t\t\tmAll = 1\n\t\t\tQuery\n\t\t\t\tQueryValues\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 2 )\n"
+       "\t\tLimitRows = 5\n"},
+      // INTERSECT binds tighter than EXCEPT.
+      {"values (1) except values (2) intersect values (3)",
+       "Select\n\tQuery\n\t\tQueryExcept\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tQuery\n\t\t\t\tQueryIntersect\n\t\t\t\t\tQuery\n\t\t\t\t\t\tQueryValues\n"
+       "\t\t\t\t\t\t\tENode_UInt( 2 )\n\t\t\t\t\tQuery\n\t\t\t\t\t\tQueryValues\n"
+       "\t\t\t\t\t\t\tENode_UInt( 3 )\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -176,7 +186,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"select 1 from t group by a", "refused GROUP BY"},
       {"select 1 from a join b on a.x = b.y", "refused Joins"},
       {"select 1 from f(1)", "refused Table functions"},
-      {"select 1 union select 2", "refused UNION"},
       {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
