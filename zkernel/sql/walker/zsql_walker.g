@@ -15,6 +15,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/queries/query_term_builders.h"
+#include "zkernel/sql/views/view_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 }
@@ -84,6 +85,10 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
       | r=insert_statement
+      | r=with_statement
+      | r=create_view_statement
+      | r=alter_view_statement
+      | r=drop_view_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | t:. { RefuseStatement(t); }
@@ -101,6 +106,32 @@ transaction_mode[tqr::zsql::Node_Transaction& t]
     | "committed" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kReadCommitted; }
     | "repeatable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kRepeatableRead; }
     | "serializable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kSerializable; }
+    ;
+
+// WITH name (columns) AS (query), then the query it serves.
+with_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameListPtr c; QueryPtr q, b; }
+    : #("with" n=identifier c=column_name_list q=query_expression b=query_expression)
+        { r = MakeSelect(tqr::zsql::CreateNode_QueryWith(n, c, q, b)); }
+    ;
+
+// ---------------------------------------------------------------- views
+
+create_view_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; bool replace = false; bool temporary = false; bool ifNotExists = false; ColumnNameListPtr c; QueryPtr q; }
+    : #(IMG_CREATE_VIEW ( "replace" { replace = true; } )? ( "temporary" { temporary = true; } )?
+        n=identifier ( "exists" { ifNotExists = true; } )? ( c=column_name_list )? q=query_expression )
+        { r = tqr::zsql::CreateNode_ViewDef(n, c, q, temporary, ifNotExists, replace); }
+    ;
+
+alter_view_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameListPtr c; QueryPtr q; }
+    : #(IMG_ALTER_VIEW n=identifier ( c=column_name_list )? q=query_expression )
+        { r = tqr::zsql::CreateNode_ViewDef_Alter(n, c, q); }
+    ;
+
+drop_view_statement returns [tqr::zsql::SqlNodePtr r] { bool ifExists = false; int32_t behaviour = 0; ViewNameListPtr v; }
+    : #(IMG_DROP_VIEW ( "exists" { ifExists = true; } )? v=view_name_list
+        ( "cascade" | "restrict" { behaviour = 1; } )? )
+        { r = tqr::zsql::CreateNode_ViewDrop(v, behaviour, ifExists); }
     ;
 
 // A query, then its FOR clause when it has one (siblings).
@@ -305,11 +336,11 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
       : r=select_term
       | r=values_query
       | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
-      | #("union" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+      | #("union" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryUnion(a, b, all); }
-      | #("except" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+      | #("except" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryExcept(a, b, all); }
-      | #("intersect" a=query_expression_body ( "all" { all = true; } )? b=query_expression_body)
+      | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | t:. { RefuseQueryTerm(t); }
       )
