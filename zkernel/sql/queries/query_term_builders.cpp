@@ -1,5 +1,6 @@
 #include "zkernel/sql/queries/query_term_builders.h"
 
+#include "zkernel/sql/queries/node_query_recursive.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/node_query_with.h"
 
@@ -20,12 +21,31 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryIntersect(smart_ptr<Node_QueryExpr> le
   return smart_ptr<Node_QueryExpr>(new Node_QueryIntersect(std::move(left), std::move(right), all));
 }
 
+namespace {
+
+String Utf8Text(std::string const& text) {
+  return String(text.data(), static_cast<int>(text.size()), "UTF-8");
+}
+
+}  // namespace
+
+smart_ptr<Node_QueryExpr> CreateNode_QueryRecursive(int32_t direction, smart_ptr<I_ENode> start,
+                                                    smart_ptr<I_ENode> level, bool onLevel,
+                                                    std::string const& linkName,
+                                                    smart_ptr<I_ENode> linkCondition, bool roots,
+                                                    RecursiveColumnSpecs const& columns) {
+  std::vector<Node_QueryRecursive::ExtraColumn> extra;
+  for (RecursiveColumnSpec const& column : columns) extra.push_back({column.kind, Utf8Text(column.alias)});
+  return smart_ptr<Node_QueryExpr>(
+      new Node_QueryRecursive(direction, std::move(start), std::move(level), onLevel, Utf8Text(linkName),
+                              std::move(linkCondition), roots, std::move(extra)));
+}
+
 smart_ptr<Node_QueryExpr> CreateNode_QueryWith(std::string const& name, smart_ptr<ColumnName_List> columns,
                                                smart_ptr<Node_QueryExpr> query,
                                                smart_ptr<Node_QueryExpr> body) {
   return smart_ptr<Node_QueryExpr>(
-      new Node_QueryWith(String(name.data(), static_cast<int>(name.size()), "UTF-8"), std::move(columns),
-                         std::move(query), std::move(body)));
+      new Node_QueryWith(Utf8Text(name), std::move(columns), std::move(query), std::move(body)));
 }
 
 }  // namespace tqr::zsql

@@ -342,8 +342,34 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
           { r = tqr::zsql::CreateNode_QueryExcept(a, b, all); }
       | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
+      | r=recursive_link_query
       | t:. { RefuseQueryTerm(t); }
       )
+    ;
+
+// A run of siblings from the walking word to the last part written.
+recursive_link_query returns [tqr::zsql::QueryPtr r]
+    {
+        int32_t d = 0; ENodePtr start, level, condition; bool on = false; bool roots = false;
+        std::string link, alias; int32_t kind = 0; tqr::zsql::RecursiveColumnSpecs columns;
+    }
+    : ( "descendants" { d = 0; } | "ascendants" { d = 1; } | "ancestors" { d = 1; } | "brothers" { d = 2; } )
+      start=recursive_source
+      ( ( "on" { on = true; } | "to" )
+        ( "last" { level = tqr::zsql::MakeUInt32Constant("4294967295"); }
+        | level=uint_or_name
+        )
+      )?
+      ( link=identifier | condition=search_condition )
+      ( options { greedy = true; } : ( "root" | "roots" ) { roots = true; } )?
+      ( options { greedy = true; } : ( "column" | "columns" )
+        ( options { greedy = true; } :
+          ( "level" { kind = 540; } | "is_leaf" { kind = 545; } ) { alias.clear(); }
+          ( options { greedy = true; } : alias=identifier )?
+          { columns.push_back({kind, alias}); }
+        )+
+      )?
+        { r = tqr::zsql::CreateNode_QueryRecursive(d, start, level, on, link, condition, roots, columns); }
     ;
 
 select_term returns [tqr::zsql::QueryPtr r] { bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }

@@ -92,6 +92,19 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
        "Select\n\tQuery\n\t\tQueryUnion\n\t\t\tmAll = 1\n\t\t\tQuery\n\t\t\t\tQueryValues\n"
        "\t\t\t\t\tENode_UInt( 1 )\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 2 )\n"
        "\t\tLimitRows = 5\n"},
+      // LAST is all 32 bits; the extra columns by their words' token numbers.
+      {"descendants of 1 to last level using l with roots with columns level lvl, is_leaf",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 0\n\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tENode_UInt( 4294967295 )\n\t\t\tl\n\t\t\tmRoots = 1\n\t\t\tColumn = 540\n\t\t\tlvl\n"
+       "\t\t\tColumn = 545\n"},
+      {"ancestors of (a = 1) on level 2 using l",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 1\n"
+       "\t\t\tCmpOp_Desc {join_index = (Kind::NoTable) 0}\n\t\t\t\ta\n\t\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tENode_UInt( 2 )\n\t\t\tmOnLevel = 1\n\t\t\tl\n"},
+      // Without a bound there is no level expression.
+      {"brothers of 3 using l",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 2\n\t\t\tENode_UInt( 3 )\n"
+       "\t\t\tNUL\n\t\t\tl\n"},
       // INTERSECT binds tighter than EXCEPT.
       {"values (1) except values (2) intersect values (3)",
        "Select\n\tQuery\n\t\tQueryExcept\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 1 )\n"
