@@ -108,6 +108,8 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     mQuery->PreprocessSql(*mEnvironment);
     result = RunQuery(nullptr);
   }
+  // The WITH's scope ends with its preparation.
+  mWith = nullptr;
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
   smart_ptr<I_Table> made = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
@@ -125,7 +127,7 @@ void DerivedTable::Refresh(Node_Explain* explain) {
   }
   if (!mTable || !mEnvironment) return;
   smart_ptr<I_Cursor> result = RunQuery(explain);
-  mTable->Truncate();
+  mTable->DeleteAllRecords();
   WriteSetRows(*mTable, ReadSetRows(*result));
 }
 

@@ -71,6 +71,7 @@ class DerivedTable {
   smart_ptr<Node_QueryExpr> mQuery;
   std::vector<String> mColumnNames;
   String mOwnerName;
+  // Only while the table is opened.
   WithScope* mWith = nullptr;
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
