@@ -1,5 +1,6 @@
 #include "zkernel/sql/queries/query_term_builders.h"
 
+#include "zkernel/sql/queries/node_query_link.h"
 #include "zkernel/sql/queries/node_query_recursive.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/queries/node_query_with.h"
@@ -39,6 +40,10 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryRecursive(int32_t direction, smart_ptr
   return smart_ptr<Node_QueryExpr>(
       new Node_QueryRecursive(direction, std::move(start), std::move(level), onLevel, Utf8Text(linkName),
                               std::move(linkCondition), roots, std::move(extra)));
+}
+
+smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name) {
+  return smart_ptr<Node_QueryExpr>(new Node_QueryLink(Utf8Text(name)));
 }
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryWith(std::string const& name, smart_ptr<ColumnName_List> columns,

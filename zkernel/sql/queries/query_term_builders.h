@@ -19,6 +19,9 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryExcept(smart_ptr<Node_QueryExpr> left,
 smart_ptr<Node_QueryExpr> CreateNode_QueryIntersect(smart_ptr<Node_QueryExpr> left,
                                                     smart_ptr<Node_QueryExpr> right, bool all);
 
+// LINK name.
+smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name);
+
 // WITH name (columns) AS (query) body.
 smart_ptr<Node_QueryExpr> CreateNode_QueryWith(std::string const& name, smart_ptr<ColumnName_List> columns,
                                                smart_ptr<Node_QueryExpr> query,

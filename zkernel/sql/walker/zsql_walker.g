@@ -329,13 +329,14 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// SELECT, VALUES, TABLE and the set operations have nodes; the other query
-// terms are refused by name.
+// SELECT, VALUES, TABLE, LINK, the set operations and recursive link queries
+// have nodes; the other query terms are refused by name.
 query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query
       | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
+      | #("link" n=identifier) { r = tqr::zsql::CreateNode_QueryLink(n); }
       | #("union" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryUnion(a, b, all); }
       | #("except" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)

@@ -1,7 +1,7 @@
-// Recursive link queries over a binary link, which SQL cannot declare yet:
-// the records reached from one record or from a condition, the bounds, the
-// result's columns, and the errors of a link that is missing or joins two
-// tables.
+// Queries over binary links, which SQL cannot declare yet: the records a
+// recursive query reaches from one record or from a condition, the bounds,
+// the result's columns, the errors of a link that is missing or joins two
+// tables, and the pairs of LINK name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,6 +120,36 @@ TEST_F(RecursiveQueries, RefuseALinkThatIsMissingOrJoinsTwoTables) {
             std::to_string(0x81502) + " Link with name \"nosuch\" not found.");
   EXPECT_EQ(ErrorOf(u"DESCENDANTS OF 1 USING tree WITH COLUMNS LEVEL"),
             std::to_string(0xA000) + " \"LEVEL and IS_LEAF columns\" is not supported.");
+}
+
+// LINK name: one row per linked pair, a RecID column per table.
+TEST_F(RecursiveQueries, LinkQueriesShowEveryLinkedPair) {
+  LinkExOf(mDatabase->get_BaseDatabase()->get_Link(String(u"l")).get())->LinkRecords({2, 1});
+  struct Case {
+    std::u16string sql;
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;
+  };
+  Case const cases[] = {
+      {u"LINK tree ORDER BY 1, 2", {"fld_T_RecID", "fld_T_RecID_2"}, {"1,2", "2,3", "2,4", "3,1"}},
+      {u"LINK l", {"fld_T_RecID", "fld_U_RecID"}, {"2,1"}},
+      {u"LINK l UNION ALL LINK l", {"fld_T_RecID", "fld_U_RecID"}, {"2,1", "2,1"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8());
+    smart_ptr<I_Cursor> cursor = mDatabase->SqlSelect(String(c.sql.data(), static_cast<int>(c.sql.size())),
+                                                      kCursor_Server, kLock_ReadWrite, kDirection_Random);
+    ASSERT_TRUE(cursor);
+    std::vector<std::string> columns, rows;
+    for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i)
+      columns.push_back(cursor->get_Field(i)->get_Name().getBufferUtf8());
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
+      rows.push_back(std::to_string(cursor->get_Field(1)->get_Value()->get_ULong()) + "," +
+                     std::to_string(cursor->get_Field(2)->get_Value()->get_ULong()));
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(rows, c.rows);
+  }
+  EXPECT_EQ(ErrorOf(u"LINK nosuch"), std::to_string(0x81502) + " Link with name \"nosuch\" not found.");
 }
 
 }  // namespace

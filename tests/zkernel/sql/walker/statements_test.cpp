@@ -101,6 +101,9 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
        "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 1\n"
        "\t\t\tCmpOp_Desc {join_index = (Kind::NoTable) 0}\n\t\t\t\ta\n\t\t\t\tENode_UInt( 1 )\n"
        "\t\t\tENode_UInt( 2 )\n\t\t\tmOnLevel = 1\n\t\t\tl\n"},
+      {"link l order by 2",
+       "Select\n\tQuery\n\t\tQueryLink\n\t\t\tl\n\t\tOrderBy_Elem\n\t\t\t2\n"
+       "\t\t\tAsc or Desc = 1\n\t\t\tNulls First or Last = 1\n"},
       // Without a bound there is no level expression.
       {"brothers of 3 using l",
        "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 2\n\t\t\tENode_UInt( 3 )\n"
@@ -199,7 +202,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"select 1 from t group by a", "refused GROUP BY"},
       {"select 1 from a join b on a.x = b.y", "refused Joins"},
       {"select 1 from f(1)", "refused Table functions"},
-      {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
       {"select (select 1)", "refused Scalar subqueries"},
