@@ -99,7 +99,15 @@ DerivedTable::~DerivedTable() {
 }
 
 smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
-  mEnvironment = std::make_unique<SqlEnvironment>(environment);
+  // An environment of its own: the query sees none of the statement's
+  // tables, and what it reads is its own list.
+  mEnvironment =
+      std::make_unique<SqlEnvironment>(environment.mSqlDatabase, environment.mQueryText,
+                                       smart_ptr<Environment::BindValues>(environment.get_BindValues()),
+                                       smart_ptr<I_Location>(environment.get_Location()));
+  mEnvironment->mInheritedMode = environment.mInheritedMode;
+  mEnvironment->mCursorLocation = environment.mCursorLocation;
+  mEnvironment->mCursorDirection = environment.mCursorDirection;
   // The rows are copied out at once: the query's records need no lock.
   mEnvironment->mLockType = kLock_NoLocks;
   smart_ptr<I_Cursor> result;
