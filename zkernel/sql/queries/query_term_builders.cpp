@@ -3,7 +3,9 @@
 #include "zkernel/sql/queries/node_query_link.h"
 #include "zkernel/sql/queries/node_query_recursive.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
+#include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/queries/node_query_with.h"
+#include "zkernel/sql/tables/node_table_ref.h"
 
 namespace tqr::zsql {
 
@@ -40,6 +42,10 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryRecursive(int32_t direction, smart_ptr
   return smart_ptr<Node_QueryExpr>(
       new Node_QueryRecursive(direction, std::move(start), std::move(level), onLevel, Utf8Text(linkName),
                               std::move(linkCondition), roots, std::move(extra)));
+}
+
+smart_ptr<Node_QueryExpr> CreateNode_QueryTRef(smart_ptr<Node_TableRef> tableRef) {
+  return smart_ptr<Node_QueryExpr>(new Node_QueryTRef(std::move(tableRef)));
 }
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name) {

@@ -19,6 +19,11 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryExcept(smart_ptr<Node_QueryExpr> left,
 smart_ptr<Node_QueryExpr> CreateNode_QueryIntersect(smart_ptr<Node_QueryExpr> left,
                                                     smart_ptr<Node_QueryExpr> right, bool all);
 
+class Node_TableRef;
+
+// A table reference standing as a query term.
+smart_ptr<Node_QueryExpr> CreateNode_QueryTRef(smart_ptr<Node_TableRef> tableRef);
+
 // LINK name.
 smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name);
 

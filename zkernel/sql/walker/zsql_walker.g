@@ -329,9 +329,9 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// SELECT, VALUES, TABLE, LINK, the set operations and recursive link queries
-// have nodes; the other query terms are refused by name.
-query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; }
+// SELECT, VALUES, TABLE, LINK, the set operations, recursive link queries
+// and table references have nodes; the other query terms are refused by name.
+query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query
@@ -344,6 +344,7 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
       | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | r=recursive_link_query
+      | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }
       | t:. { RefuseQueryTerm(t); }
       )
     ;
