@@ -103,6 +103,9 @@ void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& environment) {
   };
   prepare(mLeft.get(), *mLeftEnvironment);
   prepare(mRight.get(), *mRightEnvironment);
+  // What the operands read, the statement reads (a view records it).
+  for (SqlEnvironment* own : {mLeftEnvironment.get(), mRightEnvironment.get()})
+    for (I_Goods* goods : own->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
 }
 
 void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {

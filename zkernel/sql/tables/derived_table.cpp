@@ -118,6 +118,8 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   }
   // The WITH's scope ends with its preparation.
   mWith = nullptr;
+  // What the query reads, the statement reads (a view records it).
+  for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
   smart_ptr<I_Table> made = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);

@@ -46,6 +46,28 @@ TEST_F(Views, KeepTheirDefinitionAndWhatTheyRead) {
   EXPECT_EQ(Values("SELECT m FROM v ORDER BY m"), (std::vector<int32_t>{2, 3}));
 }
 
+TEST_F(Views, RecordTheTablesOfTheirOperandsAndSubqueries) {
+  Run("CREATE TABLE a (n LONG); CREATE TABLE b (n LONG); CREATE TABLE c (n LONG)");
+  struct Case {
+    char const* sql;
+    char16_t const* view;
+    size_t used;
+  };
+  Case const cases[] = {
+      {"CREATE VIEW u AS SELECT n FROM a UNION SELECT n FROM b", u"u", 2},
+      {"CREATE VIEW d AS SELECT n FROM (SELECT n FROM c) x", u"d", 1},
+      // Over a view: the view, and what that view reads.
+      {"CREATE VIEW e AS SELECT n FROM u EXCEPT SELECT n FROM (SELECT n FROM c) x", u"e", 4},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    View* view = ViewNamed(c.view);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->get_UsedCount(), c.used);
+  }
+}
+
 TEST_F(Views, LoadedFromTheFilesAreParsedAtTheirFirstUseOnce) {
   Run("CREATE TABLE t (n LONG)");
   Run("INSERT INTO t VALUES (1), (2), (3)");
@@ -64,7 +86,8 @@ TEST_F(Views, LoadedFromTheFilesAreParsedAtTheirFirstUseOnce) {
   ASSERT_TRUE(kept);
   ASSERT_TRUE(w->get_SqlNode());
   EXPECT_EQ(v->get_UsedCount(), 1u);
-  EXPECT_EQ(w->get_UsedCount(), 1u);
+  // v and the table v reads.
+  EXPECT_EQ(w->get_UsedCount(), 2u);
   EXPECT_EQ(Values("SELECT m FROM v ORDER BY m DESC"), (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(v->get_SqlNode().get(), kept.get());
 }
