@@ -1,8 +1,10 @@
 #include "zkernel/sql/queries/node_query_recursive.h"
 
 #include <memory>
+#include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/links/link2ex_imp.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -110,8 +112,12 @@ void Node_QueryRecursive::DoPreprocessSql(SqlEnvironment& environment) {
   mLink = nullptr;
   mTable = nullptr;
   FindLink(environment);
-  // LEVEL and IS_LEAF need the link's walks that report levels.
-  if (!mColumns.empty()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LEVEL and IS_LEAF columns");
+  for (ExtraColumn const& column : mColumns)
+    if (column.kind != kLevelColumn && column.kind != kIsLeafColumn)
+      TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, u"tqr::zsql::Node_QueryRecursive::DoPreprocessSql");
+  // LEVEL and IS_LEAF need the walks that report levels.
+  if (!mColumns.empty() && !dynamic_cast<Link2Ex_Imp*>(mLink.get()))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LEVEL and IS_LEAF columns over this kind of link");
   environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
   if (smart_ptr<I_ENode> replacement = mStart->Preprocess(&environment)) mStart = std::move(replacement);
   mStartIsCondition = dynamic_cast<ENode_Pred*>(mStart.get()) != nullptr;
@@ -148,6 +154,102 @@ smart_ptr<I_RowSet> Node_QueryRecursive::Walk(uint32_t level, Node_Explain* expl
   }
 }
 
+std::vector<uint32_t> Node_QueryRecursive::StartRecords(Node_Explain* explain) {
+  std::vector<uint32_t> starts;
+  if (!mStartIsCondition) {
+    const auto record = static_cast<uint32_t>(mStart->get_LLong(0));
+    if (!mStart->get_IsNull()) starts.push_back(record);
+    return starts;
+  }
+  WhereCondition condition(mTable, mStart);
+  smart_ptr<I_RowSet> found;
+  ResolveWhere(condition, found, explain);
+  smart_ptr<I_Set> set = found ? found->get_Set() : nullptr;
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) starts.push_back(**walk);
+  return starts;
+}
+
+smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environment, uint32_t level,
+                                                         Node_Explain* explain) {
+  auto& link = dynamic_cast<Link2Ex_Imp&>(*mLink);
+  // (level, record) for each record found; the start, when kept, at level 0.
+  std::vector<std::pair<uint32_t, uint32_t>> found;
+  for (uint32_t start : StartRecords(explain)) {
+    smart_ptr<I_RowSet> pairs;
+    switch (mDirection) {
+      case kAncestors:
+        link.FindAncestorsWithLevels(start, level, mOnLevel, mRoots, pairs, nullptr);
+        break;
+      case kBrothers:
+        link.FindBrothersWithLevels(start, level, mOnLevel, mRoots, pairs, nullptr);
+        break;
+      default:
+        link.FindDescendantsWithLevels(start, level, mOnLevel, mRoots, pairs, nullptr);
+        break;
+    }
+    smart_ptr<I_Set> set = pairs ? pairs->get_Set() : nullptr;
+    smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+    std::vector<uint32_t> items;
+    if (walk)
+      for (bool more = walk->First(); more; more = walk->Next()) items.push_back(**walk);
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+      // The start is reported as (start, start).
+      const bool isStart = mRoots && i == 0;
+      found.emplace_back(isStart ? 0 : items[i], items[i + 1]);
+    }
+  }
+
+  smart_ptr<Table> base(dynamic_cast<Table*>(mTable.get()));
+  if (!base) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Recursive queries over this kind of table");
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A recursive query without a database");
+  smart_ptr<I_Table> result = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
+  try {
+    smart_ptr<I_Field> recId = result->CreateField(String(u"RecID"), kTypeULong, kFieldFlagNullable, nullptr);
+    std::vector<std::pair<smart_ptr<I_Field>, smart_ptr<I_Field>>> copied;
+    for (uint16_t i = 1; i <= base->get_FieldCount(); ++i) {
+      smart_ptr<I_Field> field = base->get_Field(i);
+      copied.emplace_back(field, result->CreateField(field->get_Name(), field->get_Type(), kFieldFlagNullable,
+                                                     field->get_Properties()));
+    }
+    std::vector<std::pair<int32_t, smart_ptr<I_Field>>> extra;
+    for (ExtraColumn const& column : mColumns) {
+      String name = column.alias;
+      if (name.isEmpty()) name = String(column.kind == kLevelColumn ? u"LEVEL" : u"IS_LEAF");
+      extra.emplace_back(column.kind, result->CreateField(name, kTypeLong, kFieldFlagNullable, nullptr));
+    }
+    I_LinkEx& walker = *LinkExOf(mLink.get());
+    const ERecursionDirection step = mDirection == kAncestors ? kFromChildToParent : kFromParentToChild;
+    for (auto const& [depth, record] : found) {
+      base->put_RecID(record);
+      result->SetBlank(kValueAccess_ForAdd);
+      recId->get_Value()->put_ULong(record);
+      for (auto const& [from, to] : copied) to->put_Value(from->get_IsNull() ? nullptr : from->get_Value());
+      for (auto const& [kind, field] : extra)
+        field->get_Value()->put_Long(kind == kLevelColumn ? static_cast<int32_t>(depth)
+                                     : walker.CountLinked(record, base.get(), base.get(), step) == 0 ? 1
+                                                                                                     : 0);
+      result->AddRecord();
+    }
+  } catch (...) {
+    // A result that could not be filled leaves no table behind.
+    database->DropTable(result);
+    throw;
+  }
+  smart_ptr<Table_Indirect> rows(new Table_Indirect(smart_ptr<Table>(dynamic_cast<Table*>(result.get())),
+                                                    String(), database->GetNextTableID(true),
+                                                    kTableStorage_ArraySet));
+  rows->AddAllBaseFields();
+  rows->put_Filter(nullptr, nullptr);
+  smart_ptr<Cursor> cursor(new Cursor(
+      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
+      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
+  cursor->put_OwnsTable(result);
+  return smart_ptr<I_Cursor>(cursor.get());
+}
+
 void Node_QueryRecursive::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   // No bound, 0 and LAST (all 32 bits) walk as deep as records are found.
@@ -156,6 +258,15 @@ void Node_QueryRecursive::DoExecuteSql(SqlEnvironment& environment, Node_Explain
     const int64_t written = mLevel->get_LLong(0);
     if (!mLevel->get_IsNull() && written > 0 && written < static_cast<int64_t>(kAllLevels))
       level = static_cast<uint32_t>(written);
+  }
+  if (!mColumns.empty()) {
+    environment.mResultCursor = MakeLevelResult(environment, level, explain);
+    if (entry) {
+      entry->mRows = environment.mResultCursor->get_RecordCount();
+      entry->mHasRows = true;
+      entry->Finish(String(u"Select RECURSIVE"));
+    }
+    return;
   }
   smart_ptr<I_RowSet> found = Walk(level, explain);
   smart_ptr<I_Set> records = found ? found->get_Set() : nullptr;

@@ -5,6 +5,11 @@
 // records found. A bound of 0 or LAST walks as deep as records are found;
 // ON keeps only the records of that level, ROOTS keeps the start. The link
 // ends a walk where it comes back to a record it has taken.
+//
+// With COLUMNS LEVEL and IS_LEAF the result is a table of its own, one row
+// per record found at each level (the start at level 0): RecID, the table's
+// fields, then the level and whether the record has no further step, named
+// by their aliases or "LEVEL" and "IS_LEAF".
 #pragma once
 
 #include <vector>
@@ -12,6 +17,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/sql/i_cursor.h"
 
 namespace tqr {
 class I_Link;
@@ -59,6 +65,10 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   Node_QueryRecursive(Node_QueryRecursive const& other);
   void FindLink(SqlEnvironment& environment);
   smart_ptr<I_RowSet> Walk(uint32_t level, Node_Explain* explain);
+  // The start records, in order.
+  std::vector<uint32_t> StartRecords(Node_Explain* explain);
+  // The result with the extra columns.
+  smart_ptr<I_Cursor> MakeLevelResult(SqlEnvironment& environment, uint32_t level, Node_Explain* explain);
 
   smart_ptr<I_Link> mLink;
   smart_ptr<I_Table> mTable;

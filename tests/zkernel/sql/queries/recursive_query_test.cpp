@@ -118,8 +118,43 @@ TEST_F(RecursiveQueries, RefuseALinkThatIsMissingOrJoinsTwoTables) {
             std::to_string(0x81539) + " The link \"l\" must be  recursive.");
   EXPECT_EQ(ErrorOf(u"DESCENDANTS OF 1 USING nosuch"),
             std::to_string(0x81502) + " Link with name \"nosuch\" not found.");
-  EXPECT_EQ(ErrorOf(u"DESCENDANTS OF 1 USING tree WITH COLUMNS LEVEL"),
-            std::to_string(0xA000) + " \"LEVEL and IS_LEAF columns\" is not supported.");
+}
+
+// COLUMNS LEVEL and IS_LEAF: each record with its level and whether the
+// walk goes on from it.
+TEST_F(RecursiveQueries, ExtraColumnsGiveLevelsAndLeaves) {
+  struct Case {
+    std::u16string sql;
+    std::vector<std::string> columns;
+    std::vector<std::string> rows;  // n, then the extra columns
+  };
+  Case const cases[] = {
+      {u"DESCENDANTS OF 2 TO LEVEL 2 USING tree WITH COLUMNS LEVEL lvl, IS_LEAF",
+       {"RecID", "n", "lvl", "IS_LEAF"},
+       {"30,1,0", "40,1,1", "10,2,0"}},
+      {u"DESCENDANTS OF 1 TO LEVEL 1 USING tree WITH ROOTS WITH COLUMNS LEVEL",
+       {"RecID", "n", "LEVEL"},
+       {"10,0", "20,1"}},
+      {u"ANCESTORS OF 4 TO LEVEL 1 USING tree WITH COLUMNS IS_LEAF", {"RecID", "n", "IS_LEAF"}, {"20,0"}},
+      {u"DESCENDANTS OF 5 USING tree WITH COLUMNS LEVEL", {"RecID", "n", "LEVEL"}, {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8());
+    smart_ptr<I_Cursor> cursor = mDatabase->SqlSelect(String(c.sql.data(), static_cast<int>(c.sql.size())),
+                                                      kCursor_Server, kLock_NoLocks, kDirection_Random);
+    ASSERT_TRUE(cursor);
+    std::vector<std::string> columns, rows;
+    for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i)
+      columns.push_back(cursor->get_Field(i)->get_Name().getBufferUtf8());
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t i = 2; i <= cursor->get_FieldCount(); ++i)
+        row += (i > 2 ? "," : "") + std::to_string(cursor->get_Field(i)->get_Value()->get_Long());
+      rows.push_back(row);
+    }
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(rows, c.rows);
+  }
 }
 
 // LINK name: one row per linked pair, a RecID column per table.
