@@ -11,6 +11,8 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/sessions/cursor.h"
@@ -95,7 +97,20 @@ void Node_QueryRecursive::FindLink(SqlEnvironment& environment) {
     auto* predicate = dynamic_cast<ENode_Pred*>(mLinkCondition.get());
     if (!predicate || predicate->GetPredicateKind() != kPred_Equal)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not \"equal\" predicate");
-    // A link made of two fields' values comes with the joins.
+    if (predicate->get_ArgCount() != 2) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    auto* left = dynamic_cast<ENode_Field_Desc*>(predicate->get_Arg(1));
+    auto* right = dynamic_cast<ENode_Field_Desc*>(predicate->get_Arg(2));
+    if (!left || !right) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    String const& tableName = left->get_DescQualifier();
+    if (tableName.isEmpty() || tableName.compare(right->get_DescQualifier()) != 0)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Not recursive condition");
+    auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+    auto* table = dynamic_cast<I_TableEx*>(database ? database->FindTable(tableName) : nullptr);
+    if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, tableName.c_str());
+    for (ENode_Field_Desc* side : {left, right})
+      if (!table->FindField(side->get_Name()))
+        throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, side->get_Name().c_str());
+    // A link on the two fields' values comes with the joins' links on values.
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Recursive queries over a link condition");
   }
   I_Database* database = environment.get_Database();
