@@ -5,6 +5,7 @@
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/links/link2ex_imp.h"
+#include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -20,6 +21,8 @@
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/rowsets/row_set.h"
 
@@ -65,6 +68,19 @@ Node_QueryRecursive::Node_QueryRecursive(Node_QueryRecursive const& other)
   registries.CloneNode(mLinkCondition, other.mLinkCondition.get());
 }
 
+Node_QueryRecursive::~Node_QueryRecursive() {
+  DropOwnLink();
+}
+
+void Node_QueryRecursive::DropOwnLink() {
+  if (!mOwnLink) return;
+  smart_ptr<I_Link> link = std::move(mOwnLink);
+  I_LinkEx* face = LinkExOf(link.get());
+  smart_ptr<I_Database> database = face ? face->get_Database() : nullptr;
+  if (auto* kernel = dynamic_cast<I_DatabaseEx*>(database.get()); kernel && kernel->get_IsOpen())
+    kernel->DropLink(link);
+}
+
 smart_ptr<I_Node> Node_QueryRecursive::Clone() const {
   return new Node_QueryRecursive(*this);
 }
@@ -107,11 +123,21 @@ void Node_QueryRecursive::FindLink(SqlEnvironment& environment) {
     auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
     auto* table = dynamic_cast<I_TableEx*>(database ? database->FindTable(tableName) : nullptr);
     if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, tableName.c_str());
-    for (ENode_Field_Desc* side : {left, right})
-      if (!table->FindField(side->get_Name()))
-        throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, side->get_Name().c_str());
-    // A link on the two fields' values comes with the joins' links on values.
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Recursive queries over a link condition");
+    I_Field* pointer = table->FindField(left->get_Name());
+    if (!pointer) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, left->get_Name().c_str());
+    I_Field* key = table->FindField(right->get_Name());
+    if (!key) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, right->get_Name().c_str());
+    // The parent's side is the key: the unique field, else the right one.
+    if (pointer->get_Unique() && !key->get_Unique()) std::swap(pointer, key);
+    smart_ptr<I_PropertyContainer> onValues = Create_Link_On_Value_Properties(
+        smart_ptr<I_Unknown>(key), smart_ptr<I_Unknown>(pointer), kOnDelete_Restrict, kOnUpdate_Restrict);
+    // A link of this statement's own, dropped with the node.
+    mOwnLink = database->CreateLink(
+        MakeUniqueLinkTableName(*database, 1), kLink_RdbLink,
+        smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(onValues.get())), true, 1);
+    mLink = mOwnLink;
+    mTable = smart_ptr<I_Table>(static_cast<I_Table*>(table));
+    return;
   }
   I_Database* database = environment.get_Database();
   mLink = database ? database->get_Link(mLinkName) : nullptr;
@@ -124,6 +150,7 @@ void Node_QueryRecursive::FindLink(SqlEnvironment& environment) {
 }
 
 void Node_QueryRecursive::DoPreprocessSql(SqlEnvironment& environment) {
+  DropOwnLink();
   mLink = nullptr;
   mTable = nullptr;
   FindLink(environment);

@@ -1,10 +1,9 @@
 // DESCENDANTS | ANCESTORS | BROTHERS OF start [ON | TO level] USING link
-// [ROOTS]: the records a recursive link (one that joins a table to itself)
-// reaches from one record or from the records a condition selects. The
-// result shows the link's table: RecID and OID, then every field, over the
-// records found. A bound of 0 or LAST walks as deep as records are found;
-// ON keeps only the records of that level, ROOTS keeps the start. The link
-// ends a walk where it comes back to a record it has taken.
+// [ROOTS]: the records a recursive link (one that joins a table to itself,
+// named or given as an equality of two of the table's fields) reaches from one record or from the records a
+// condition selects. The result shows the link's table: RecID and OID, then every field, over the records
+// found. A bound of 0 or LAST walks as deep as records are found; ON keeps only the records of that level,
+// ROOTS keeps the start. The link ends a walk where it comes back to a record it has taken.
 //
 // With COLUMNS LEVEL and IS_LEAF the result is a table of its own, one row
 // per record found at each level (the start at level 0): RecID, the table's
@@ -41,6 +40,7 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   Node_QueryRecursive(int32_t direction, smart_ptr<I_ENode> start, smart_ptr<I_ENode> level, bool onLevel,
                       String linkName, smart_ptr<I_ENode> linkCondition, bool roots,
                       std::vector<ExtraColumn> columns);
+  ~Node_QueryRecursive() override;
 
   smart_ptr<I_Node> Clone() const override;
 
@@ -63,7 +63,11 @@ class Node_QueryRecursive final : public Node_QueryExpr {
 
  private:
   Node_QueryRecursive(Node_QueryRecursive const& other);
+  // A link given by a condition is a temporary link on the two fields'
+  // values (the unique one, else the right one, is the key), made for this
+  // statement and dropped with it.
   void FindLink(SqlEnvironment& environment);
+  void DropOwnLink();
   smart_ptr<I_RowSet> Walk(uint32_t level, Node_Explain* explain);
   // The start records, in order.
   std::vector<uint32_t> StartRecords(Node_Explain* explain);
@@ -71,6 +75,7 @@ class Node_QueryRecursive final : public Node_QueryExpr {
   smart_ptr<I_Cursor> MakeLevelResult(SqlEnvironment& environment, uint32_t level, Node_Explain* explain);
 
   smart_ptr<I_Link> mLink;
+  smart_ptr<I_Link> mOwnLink;
   smart_ptr<I_Table> mTable;
   bool mStartIsCondition = false;
 };

@@ -120,6 +120,37 @@ TEST_F(RecursiveQueries, RefuseALinkThatIsMissingOrJoinsTwoTables) {
             std::to_string(0x81502) + " Link with name \"nosuch\" not found.");
 }
 
+// A link given by a condition joins the parent's key to the children's
+// pointer for the statement alone.
+TEST_F(RecursiveQueries, ConditionsLinkTheTableToItself) {
+  Exec(u"CREATE TABLE p (id LONG UNIQUE, parent LONG); CREATE INDEX ip ON p (parent)");
+  Exec(u"INSERT INTO p VALUES (1, NULL), (2, 1), (3, 1), (4, 2), (5, NULL)");
+  uint32_t const links = mDatabase.get_Object()->get_LinkCount();
+  struct Case {
+    std::u16string sql;
+    std::vector<int32_t> ids;
+  };
+  Case const cases[] = {
+      {u"DESCENDANTS OF 1 USING p.parent = p.id", {2, 3, 4}},
+      {u"DESCENDANTS OF 1 TO LEVEL 1 USING p.parent = p.id", {2, 3}},
+      {u"ANCESTORS OF 4 USING p.parent = p.id", {2, 1}},
+      {u"DESCENDANTS OF 5 USING p.parent = p.id", {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8());
+    smart_ptr<I_Cursor> cursor = mDatabase->SqlSelect(String(c.sql.data(), static_cast<int>(c.sql.size())),
+                                                      kCursor_Server, kLock_NoLocks, kDirection_Random);
+    ASSERT_TRUE(cursor);
+    std::vector<int32_t> ids;
+    smart_ptr<I_Field> id = cursor->get_FieldByName(String(u"id"));
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
+      ids.push_back(id->get_Value()->get_Long());
+    EXPECT_EQ(ids, c.ids);
+  }
+  // The statements' links went with them.
+  EXPECT_EQ(mDatabase.get_Object()->get_LinkCount(), links);
+}
+
 // COLUMNS LEVEL and IS_LEAF: each record with its level and whether the
 // walk goes on from it.
 TEST_F(RecursiveQueries, ExtraColumnsGiveLevelsAndLeaves) {
