@@ -1,9 +1,12 @@
 #include "zkernel/sql/views/node_view_def.h"
 
+#include <algorithm>
+
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/views/view_queries.h"
@@ -93,6 +96,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
 void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = DatabaseOf(environment);
   mSqlText = environment.mQueryText;
+  std::vector<smart_ptr<I_Trigger>> kept;
   if (mReplace || mIfNotExists || mMustExist) {
     smart_ptr<I_View> existing;
     {
@@ -101,9 +105,18 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     }
     if (!existing && mMustExist) throw xViewError(ERR_VIEW_NOT_FOUND, mName.c_str());
     if (existing && mIfNotExists && !mReplace) return;
+    // ALTER VIEW keeps the view's instead-of triggers; OR REPLACE drops them.
+    if (existing && mMustExist)
+      for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Delete, kTriggerEvent_Update})
+        if (smart_ptr<I_Trigger> trigger = existing->get_Trigger(event);
+            trigger && std::find(kept.begin(), kept.end(), trigger) == kept.end())
+          kept.push_back(trigger);
+    // Taken off the old view, so that dropping it leaves them.
+    for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
     if (existing) database.DropView(existing.get());
   }
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
+  for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(view);
   // The view keeps a copy that never runs; each use copies its query again.
   view->put_SqlNode(KeepViewDefinition(*this));
   if (mCompiled) RecordViewDependencies(*view, mUsed);

@@ -7,7 +7,8 @@
 // xDBError ERR_DATABASE_AMBIGUOUS_IDENTIFIER. Execution creates the view
 // with the statement's text, hands it a never-run copy of this definition,
 // from which each use takes a fresh copy of the query, and records the tables
-// and views the query read as what the view depends on.
+// and views the query read as what the view depends on. ALTER VIEW keeps the
+// view's instead-of triggers; OR REPLACE makes a view without them.
 #pragma once
 
 #include <vector>

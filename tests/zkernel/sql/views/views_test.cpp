@@ -8,6 +8,7 @@
 
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/catalog/objects/view.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -15,6 +16,36 @@
 
 namespace tqr::test {
 namespace {
+
+// An instead-of trigger of a view, known by its name alone.
+class ViewTrigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp> {
+ public:
+  ViewTrigger(char16_t const* name, uint16_t events) : mName(name), mEvents(events) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {
+        {1, FaceOffset<I_Trigger>(this)}, {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)}, {0, 0}};
+    return table;
+  }
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_InsteadOf; }
+  uint16_t get_TriggeredEvents() const override { return mEvents; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_View; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+  // Moves from its view to another, as the SQL layer's triggers do.
+  void put_View(smart_ptr<I_View> view) override {
+    if (mView) mView->RemoveTrigger(*this);
+    mView = view;
+    if (mView) mView->AddTrigger(*this);
+  }
+
+ private:
+  String mName;
+  uint16_t mEvents;
+  smart_ptr<I_View> mView;
+};
 
 class Views : public DefinitionsTest {
  protected:
@@ -90,6 +121,29 @@ TEST_F(Views, LoadedFromTheFilesAreParsedAtTheirFirstUseOnce) {
   EXPECT_EQ(w->get_UsedCount(), 2u);
   EXPECT_EQ(Values("SELECT m FROM v ORDER BY m DESC"), (std::vector<int32_t>{3, 2}));
   EXPECT_EQ(v->get_SqlNode().get(), kept.get());
+}
+
+TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
+  Run("CREATE TABLE t (n LONG)");
+  for (char const* replacing : {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0",
+                                "CREATE OR REPLACE VIEW v AS SELECT n FROM t WHERE n > 1"}) {
+    SCOPED_TRACE(replacing);
+    Run("CREATE VIEW v AS SELECT n FROM t");
+    smart_ptr<ViewTrigger> both(new ViewTrigger(u"both", kTriggerEvent_Insert | kTriggerEvent_Update));
+    smart_ptr<ViewTrigger> gone(new ViewTrigger(u"gone", kTriggerEvent_Delete));
+    both->put_View(Kernel().get_View(String(u"v")));
+    gone->put_View(Kernel().get_View(String(u"v")));
+    Run(replacing);
+    View* view = ViewNamed(u"v");
+    ASSERT_NE(view, nullptr);
+    bool const alter = std::string(replacing).rfind("ALTER", 0) == 0;
+    EXPECT_EQ(view->get_TriggerCount(), alter ? 3u : 0u);
+    EXPECT_EQ(view->get_Trigger(kTriggerEvent_Update).get(),
+              alter ? static_cast<I_Trigger*>(both.get()) : nullptr);
+    EXPECT_EQ(view->get_Trigger(kTriggerEvent_Delete).get(),
+              alter ? static_cast<I_Trigger*>(gone.get()) : nullptr);
+    Run("DROP VIEW v");
+  }
 }
 
 std::string Printed(char const* sql) {
