@@ -24,7 +24,7 @@ namespace {
 // Pairs up to this many live in memory.
 constexpr size_t kLinkResultInMemoryRows = 1000;
 
-String ColumnName(I_Table* table, std::vector<String> const& taken, uint16_t position) {
+String LinkColumnName(I_Table* table, std::vector<String> const& taken, uint16_t position) {
   String name(u"fld_");
   name += table ? table->get_Name() : String(u"NULL");
   name += String(u"_RecID");
@@ -39,7 +39,7 @@ String ColumnName(I_Table* table, std::vector<String> const& taken, uint16_t pos
 
 // Every record of the set, whatever kind of set holds them.
 template <class Visit>
-void ForEachRecord(smart_ptr<I_RowSet> const& records, Visit visit) {
+void ForEachLinkedRecord(smart_ptr<I_RowSet> const& records, Visit visit) {
   smart_ptr<I_Set> set = records ? records->get_Set() : nullptr;
   smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
   if (walk)
@@ -80,9 +80,9 @@ void Node_QueryLink::DoExecuteSql(SqlEnvironment& environment, Node_Explain* exp
   std::vector<std::pair<uint32_t, uint32_t>> pairs;
   auto* leftTable = dynamic_cast<I_TableEx*>(left.get());
   if (leftTable && right)
-    ForEachRecord(leftTable->SelectAllRecords(), [&](uint32_t record) {
-      ForEachRecord(link->FindLinked(record, left.get(), right.get(), kFromParentToChild),
-                    [&](uint32_t other) { pairs.emplace_back(record, other); });
+    ForEachLinkedRecord(leftTable->SelectAllRecords(), [&](uint32_t record) {
+      ForEachLinkedRecord(link->FindLinked(record, left.get(), right.get(), kFromParentToChild),
+                          [&](uint32_t other) { pairs.emplace_back(record, other); });
     });
 
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
@@ -91,8 +91,8 @@ void Node_QueryLink::DoExecuteSql(SqlEnvironment& environment, Node_Explain* exp
       String(), kTblResultTable, pairs.size() <= kLinkResultInMemoryRows ? kStorage_RAM : kStorage_Disk, 0);
   try {
     std::vector<String> names;
-    names.push_back(ColumnName(left.get(), names, 1));
-    names.push_back(ColumnName(right.get(), names, 2));
+    names.push_back(LinkColumnName(left.get(), names, 1));
+    names.push_back(LinkColumnName(right.get(), names, 2));
     smart_ptr<I_Field> first = result->CreateField(names[0], kTypeULong, kFieldFlagNullable, nullptr);
     smart_ptr<I_Field> second = result->CreateField(names[1], kTypeULong, kFieldFlagNullable, nullptr);
     for (auto const& [one, other] : pairs) {

@@ -26,7 +26,7 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryIntersect(smart_ptr<Node_QueryExpr> le
 
 namespace {
 
-String Utf8Text(std::string const& text) {
+String TermText(std::string const& text) {
   return String(text.data(), static_cast<int>(text.size()), "UTF-8");
 }
 
@@ -38,9 +38,9 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryRecursive(int32_t direction, smart_ptr
                                                     smart_ptr<I_ENode> linkCondition, bool roots,
                                                     RecursiveColumnSpecs const& columns) {
   std::vector<Node_QueryRecursive::ExtraColumn> extra;
-  for (RecursiveColumnSpec const& column : columns) extra.push_back({column.kind, Utf8Text(column.alias)});
+  for (RecursiveColumnSpec const& column : columns) extra.push_back({column.kind, TermText(column.alias)});
   return smart_ptr<Node_QueryExpr>(
-      new Node_QueryRecursive(direction, std::move(start), std::move(level), onLevel, Utf8Text(linkName),
+      new Node_QueryRecursive(direction, std::move(start), std::move(level), onLevel, TermText(linkName),
                               std::move(linkCondition), roots, std::move(extra)));
 }
 
@@ -49,14 +49,14 @@ smart_ptr<Node_QueryExpr> CreateNode_QueryTRef(smart_ptr<Node_TableRef> tableRef
 }
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryLink(std::string const& name) {
-  return smart_ptr<Node_QueryExpr>(new Node_QueryLink(Utf8Text(name)));
+  return smart_ptr<Node_QueryExpr>(new Node_QueryLink(TermText(name)));
 }
 
 smart_ptr<Node_QueryExpr> CreateNode_QueryWith(std::string const& name, smart_ptr<ColumnName_List> columns,
                                                smart_ptr<Node_QueryExpr> query,
                                                smart_ptr<Node_QueryExpr> body) {
   return smart_ptr<Node_QueryExpr>(
-      new Node_QueryWith(Utf8Text(name), std::move(columns), std::move(query), std::move(body)));
+      new Node_QueryWith(TermText(name), std::move(columns), std::move(query), std::move(body)));
 }
 
 }  // namespace tqr::zsql

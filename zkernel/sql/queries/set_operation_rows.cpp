@@ -14,21 +14,21 @@
 namespace tqr::zsql {
 namespace {
 
-bool IsEnumeration(uint32_t type) {
+bool IsEnumerationType(uint32_t type) {
   return type == kTypeEnum8 || type == kTypeEnum16;
 }
 
-uint32_t CommonType(uint32_t left, uint32_t right, bool leftBlobLike) {
+uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
     return kTypeDateTime;
   if (left == kTypeText || right == kTypeText) return kTypeText;
   if (leftBlobLike && left != right) return kTypeBLOB;
   // Two enumerations need not share their values: their text does.
-  if (IsEnumeration(left) || IsEnumeration(right)) return kTypeString;
+  if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
   return std::max(left, right);
 }
 
-smart_ptr<I_PropertyContainer> LengthProperties(uint32_t type, I_Field const& left, I_Field const& right) {
+smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
   const uint32_t length = std::max(left.get_MaxLength(), right.get_MaxLength());
   const bool text = type == kTypeString || type == kTypeVarChar;
   const bool binary = type == kTypeFixedBinary || type == kTypeVarBinary;
@@ -39,12 +39,12 @@ smart_ptr<I_PropertyContainer> LengthProperties(uint32_t type, I_Field const& le
 }
 
 // Sorts copies, never the rows a caller may share.
-void SortRows(SetRows& rows) {
+void SortSetRows(SetRows& rows) {
   std::stable_sort(rows.begin(), rows.end(),
                    [](SetRow const& a, SetRow const& b) { return CompareSetRows(a, b) < 0; });
 }
 
-bool SameAsLast(SetRows const& kept, SetRow const& row) {
+bool SameAsLastKept(SetRows const& kept, SetRow const& row) {
   return !kept.empty() && CompareSetRows(kept.back(), row) == 0;
 }
 
@@ -59,7 +59,7 @@ SetRows UnionOfSorted(SetRows const& left, SetRows const& right) {
       row = &left[i++];
     else
       row = &right[j++];
-    if (!SameAsLast(kept, *row)) kept.push_back(*row);
+    if (!SameAsLastKept(kept, *row)) kept.push_back(*row);
   }
   return kept;
 }
@@ -75,7 +75,7 @@ SetRows ExceptOfSorted(SetRows const& left, SetRows const& right, bool all) {
       kept.push_back(row);
       return;
     }
-    bool const repeated = (passed && CompareSetRows(*passed, row) == 0) || SameAsLast(kept, row);
+    bool const repeated = (passed && CompareSetRows(*passed, row) == 0) || SameAsLastKept(kept, row);
     if (!repeated) kept.push_back(row);
   };
   while (i < left.size()) {
@@ -106,7 +106,7 @@ SetRows IntersectOfSorted(SetRows const& left, SetRows const& right, bool all) {
     } else if (order > 0) {
       ++j;
     } else {
-      if (all || !SameAsLast(kept, left[i])) kept.push_back(left[i]);
+      if (all || !SameAsLastKept(kept, left[i])) kept.push_back(left[i]);
       ++i;
       ++j;
     }
@@ -150,10 +150,11 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
     const uint32_t t2 = second->get_Type();
     const bool blob1 = IsBlobLikeType(t1);
     if (blob1 != IsBlobLikeType(t2)) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(c));
-    uint32_t type = CommonType(t1, t2, blob1);
+    uint32_t type = SetColumnType(t1, t2, blob1);
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
-    result.CreateField(first->get_Name(), type, kFieldFlagNullable, LengthProperties(type, *first, *second));
+    result.CreateField(first->get_Name(), type, kFieldFlagNullable,
+                       SetColumnProperties(type, *first, *second));
   }
 }
 
@@ -162,8 +163,8 @@ SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows ri
     left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
     return left;
   }
-  SortRows(left);
-  SortRows(right);
+  SortSetRows(left);
+  SortSetRows(right);
   switch (kind) {
     case SetOperationKind::kUnion:
       return UnionOfSorted(left, right);

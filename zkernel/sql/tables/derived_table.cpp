@@ -20,21 +20,21 @@
 namespace tqr::zsql {
 namespace {
 
-bool HasField(I_Table& table, String const& name) {
+bool DerivedHasField(I_Table& table, String const& name) {
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
   return false;
 }
 
-String UniqueFieldName(I_Table& table, String name) {
+String DerivedFieldName(I_Table& table, String name) {
   String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
   do {
     name += suffix;
-  } while (HasField(table, name));
+  } while (DerivedHasField(table, name));
   return name;
 }
 
-smart_ptr<I_PropertyContainer> CopiedProperties(uint32_t type, I_Field const& field) {
+smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field const& field) {
   if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
     return nullptr;
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
@@ -166,12 +166,12 @@ void DerivedTable::CopyColumns(I_Table& source) {
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
-    if (HasField(*mTable, name)) {
+    if (DerivedHasField(*mTable, name)) {
       if (mRefuseRepeatedNames && mColumnNames.empty())
         throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
-      name = UniqueFieldName(*mTable, name);
+      name = DerivedFieldName(*mTable, name);
     }
-    mTable->CreateField(name, type, kFieldFlagNullable, CopiedProperties(type, *field));
+    mTable->CreateField(name, type, kFieldFlagNullable, DerivedFieldProperties(type, *field));
   }
 }
 

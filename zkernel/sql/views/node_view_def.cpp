@@ -16,7 +16,7 @@
 namespace tqr::zsql {
 namespace {
 
-I_DatabaseEx& DatabaseOf(SqlEnvironment& environment) {
+I_DatabaseEx& ViewStatementDatabase(SqlEnvironment& environment) {
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A view statement without a database");
   return *database;
@@ -79,7 +79,7 @@ void Node_ViewDef::PreprocessSql(SqlEnvironment& environment) {
 void Node_ViewDef::Compile(SqlEnvironment& environment) {
   {
     StWarningsModeSaver quiet(0);
-    if (DatabaseOf(environment).FindTable(mName))
+    if (ViewStatementDatabase(environment).FindTable(mName))
       throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, mName.c_str());
   }
   mUsed.clear();
@@ -94,7 +94,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
 }
 
 void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
-  I_DatabaseEx& database = DatabaseOf(environment);
+  I_DatabaseEx& database = ViewStatementDatabase(environment);
   mSqlText = environment.mQueryText;
   std::vector<smart_ptr<I_Trigger>> kept;
   if (mReplace || mIfNotExists || mMustExist) {
