@@ -108,9 +108,11 @@ transaction_mode[tqr::zsql::Node_Transaction& t]
     | "serializable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kSerializable; }
     ;
 
-// WITH name (columns) AS (query), then the query it serves.
+// WITH name (columns) AS (query), then the query it serves; a FOR clause
+// after it is refused, never dropped.
 with_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameListPtr c; QueryPtr q, b; }
-    : #("with" n=identifier c=column_name_list q=query_expression b=query_expression)
+    : #("with" n=identifier c=column_name_list q=query_expression b=query_expression
+        ( . { NotWalkedYet("FOR after WITH"); } )? )
         { r = MakeSelect(tqr::zsql::CreateNode_QueryWith(n, c, q, b)); }
     ;
 
