@@ -28,7 +28,27 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   return std::max(left, right);
 }
 
+// The enumerated type a field's values take; null for another field.
+smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
+  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+  smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
+  return type ? type->get_I_Unknown() : nullptr;
+}
+
+uint32_t SegmentSizeOf(I_Field const& field) {
+  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+  smart_ptr<I_Property> size = properties ? properties->get_Property(u"segmentSize") : nullptr;
+  return size ? static_cast<uint32_t>(size->get_Long()) : 0;
+}
+
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
+  if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
+    const uint32_t segment = std::max(SegmentSizeOf(left), SegmentSizeOf(right));
+    if (segment == 0) return nullptr;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
+    return properties;
+  }
   const uint32_t length = std::max(left.get_MaxLength(), right.get_MaxLength());
   const bool text = type == kTypeString || type == kTypeVarChar;
   const bool binary = type == kTypeFixedBinary || type == kTypeVarBinary;
@@ -151,10 +171,20 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
     const bool blob1 = IsBlobLikeType(t1);
     if (blob1 != IsBlobLikeType(t2)) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(c));
     uint32_t type = SetColumnType(t1, t2, blob1);
+    smart_ptr<I_PropertyContainer> properties;
+    // Two columns of one enumerated type stay of that type.
+    if (IsEnumerationType(t1) && t1 == t2) {
+      smart_ptr<I_Unknown> enumType = EnumTypeOfField(*first);
+      if (enumType && enumType.get() == EnumTypeOfField(*second).get()) {
+        type = t1;
+        properties = new PropertyContainer();
+        properties->Add(smart_ptr<I_Property>(new Prop_EnumType(enumType)));
+      }
+    }
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
-    result.CreateField(first->get_Name(), type, kFieldFlagNullable,
-                       SetColumnProperties(type, *first, *second));
+    if (!properties) properties = SetColumnProperties(type, *first, *second);
+    result.CreateField(first->get_Name(), type, kFieldFlagNullable, properties);
   }
 }
 

@@ -31,9 +31,10 @@ SetRows ReadSetRows(I_Table& table);
 
 // One column in `result` per column pair, named as the left one, of the
 // type both sides fit: Date with Time gives DateTime, Text on either side
-// Text, a BLOB-like column against another type BLOB, enumerations String,
-// otherwise the larger type code; RecID becomes ULong, OID LLong; lengths
-// and segment sizes take the larger. A column that is BLOB-like on one side
+// Text, a BLOB-like column against another type BLOB, two columns of one
+// enumerated type that type, other enumerations String, otherwise the larger
+// type code; RecID becomes ULong, OID LLong; lengths and segment sizes take
+// the larger. A column that is BLOB-like on one side
 // only is refused: xFieldError ERR_FIELD_CANT_BE_CREATED with its position.
 void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result);
 

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_schema.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/queries/node_query_set_operation.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_test_database.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr::zsql::test {
@@ -58,6 +61,43 @@ TEST(SetOperationColumns, TakeTheTypeBothSidesFit) {
       EXPECT_EQ(column->get_MaxLength(), c.maxLength);
     }
   }
+}
+
+// Two columns of one enumerated type keep it; of two types they meet as text.
+TEST(SetOperationColumns, KeepAnEnumeratedTypeBothSidesShare) {
+  SqlTestDatabase database;
+  Exec(*database, u"CREATE TABLE a (n LONG); CREATE TABLE b (n LONG); CREATE TABLE c (n LONG)");
+  smart_ptr<tqr::test::FakeEnumType> colour(new tqr::test::FakeEnumType(String(u"Colour")));
+  smart_ptr<tqr::test::FakeEnumType> size(new tqr::test::FakeEnumType(String(u"Size")));
+  for (tqr::test::FakeEnumType* type : {colour.get(), size.get()}) type->put_MaxIdentCount(255);
+  auto addEnum = [&](char16_t const* table, tqr::test::FakeEnumType* type) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(
+        smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(static_cast<I_Type*>(type)))));
+    database.get_Object()
+        ->FindTable(String(table))
+        ->CreateField(String(u"e"), kTypeEnum8, kFieldFlagNullable, properties);
+  };
+  addEnum(u"a", colour.get());
+  addEnum(u"b", colour.get());
+  addEnum(u"c", size.get());
+  struct Case {
+    std::u16string sql;
+    uint32_t type;
+  };
+  Case const cases[] = {
+      {u"SELECT e FROM a UNION SELECT e FROM b", kTypeEnum8},
+      {u"SELECT e FROM a UNION SELECT e FROM c", kTypeString},
+      {u"SELECT e FROM a UNION SELECT n FROM b", kTypeString},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8());
+    smart_ptr<I_Cursor> cursor = Select(*database, c.sql);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->get_Field(1)->get_Type(), c.type);
+  }
+  for (char16_t const* table : {u"a", u"b", u"c"})
+    database.get_Object()->DropTable(smart_ptr<I_Table>(database.get_Object()->FindTable(String(table))));
 }
 
 TEST(SetOperationResult, TakesNoLocksWhateverTheStatementAsks) {
