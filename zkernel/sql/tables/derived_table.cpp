@@ -94,6 +94,9 @@ DerivedTable::~DerivedTable() {
   }
   mShownBy = nullptr;
   mEnvironment = nullptr;
+  // A table something still shows is left to its database: a drop here
+  // would fail, and a destructor must not throw.
+  if (mTable->get_DependentCount() != 0 || !mTable->get_HasNoConsumers()) return;
   if (I_Database* database = mTable->get_DatabasePtr(); database && database->get_IsOpen())
     database->DropTable(smart_ptr<I_Table>(mTable.get()));
 }
