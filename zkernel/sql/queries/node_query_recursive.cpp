@@ -69,7 +69,12 @@ Node_QueryRecursive::Node_QueryRecursive(Node_QueryRecursive const& other)
 }
 
 Node_QueryRecursive::~Node_QueryRecursive() {
-  DropOwnLink();
+  // A destructor must not throw: a temporary link that cannot go now goes
+  // with its database.
+  try {
+    DropOwnLink();
+  } catch (xException const&) {
+  }
 }
 
 void Node_QueryRecursive::DropOwnLink() {
