@@ -45,6 +45,7 @@ void Node_Insert::PreprocessSql(SqlEnvironment& environment) {
   RefuseTargetView(environment);
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, mTargetName, mTable, view);
+  if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "INSERT into a view");
   if (!mTable) throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName.c_str());
   mAction->mTable = mTable;
   mAction->PreprocessSql(environment);

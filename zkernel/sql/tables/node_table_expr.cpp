@@ -178,12 +178,16 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
       new Cursor(environment.mSqlDatabase, smart_ptr<I_Table>(table.get()), environment.mCursorLocation,
                  environment.mLockType, environment.mCursorDirection, environment.mQueryText,
                  smart_ptr<Node_Explain>(explain)));
+  if (Node_Table_NonJoin* item = get_SingleItem()) item->put_DerivedShownBy(environment.mResultCursor);
   mReuseLookup = !mJoin && IsUniqueLookup(environment);
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&, Node_Explain* explain) {
+smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment& environment,
+                                                                 Node_Explain* explain) {
   Node_Table_NonJoin* item = get_SingleItem();
   if (!item || !item->mTable) return nullptr;
+  // A query in FROM gives this run's rows.
+  item->Execute(environment, explain);
   smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
   smart_ptr<Table_Indirect> result = MakeResultTable(source, explain);

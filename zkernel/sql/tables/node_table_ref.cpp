@@ -5,7 +5,9 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/tables/table_resolution.h"
+#include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -49,14 +51,44 @@ void Node_Table_NonJoin::Print(I_OStream& stream) {
 }
 
 void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& environment) {
-  if (mSubquery) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Subqueries in FROM");
+  if (mSubquery) {
+    OpenDerived(environment, std::make_shared<DerivedTable>(mSubquery, std::vector<String>(), mAlias));
+    return;
+  }
+  if (mQualifier.isEmpty())
+    if (std::unique_ptr<DerivedTable> with = DerivedTable::OfWith(mName)) {
+      OpenDerived(environment, std::move(with));
+      return;
+    }
   ResolveTable(environment);
+}
+
+void Node_Table_NonJoin::OpenDerived(SqlEnvironment& environment, std::shared_ptr<DerivedTable> derived) {
+  mDerived = std::move(derived);
+  smart_ptr<Table> table = mDerived->Open(environment);
+  mTable = smart_ptr<I_TableEx>(static_cast<I_TableEx*>(table.get()));
+  String const alias = mAlias.isEmpty() ? mName : mAlias;
+  environment.get_Tables().AddItem(
+      smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(table.get()), alias)));
+  mPosition = environment.get_Tables().get_Count();
+}
+
+void Node_Table_NonJoin::Execute(SqlEnvironment&, Node_Explain* explain) {
+  if (mDerived) mDerived->Refresh(explain);
+}
+
+void Node_Table_NonJoin::put_DerivedShownBy(smart_ptr<I_Cursor> cursor) {
+  if (mDerived) mDerived->put_ShownBy(std::move(cursor));
 }
 
 void Node_Table_NonJoin::ResolveTable(SqlEnvironment& environment) {
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
   ResolveTableOrView(mQualifier, environment, mName, table, view);
+  if (view) {
+    OpenDerived(environment, MakeViewTable(environment, *view));
+    return;
+  }
   if (!table) {
     String text = mQualifier;
     if (!text.isEmpty()) text += String(u".");

@@ -1,20 +1,23 @@
 // The items of a FROM clause. Node_TableRef is their base: the table an item
 // stands for once it is resolved. Node_Table_NonJoin is one item that is not
 // a join chain: a named table (with an optional database qualifier and
-// alias), or a subquery. Preparing a named item binds its name and appends
+// alias), a WITH name, a view, or a subquery. Preparing a named item binds its name and appends
 // its alias to the statement's table list; its position there is what the
 // field references of the statement point at.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_cursor.h"
 
 namespace tqr::zsql {
 
+class DerivedTable;
 class Node_QueryExpr;
 
 class Node_TableRef : public SqlNode {
@@ -39,9 +42,14 @@ class Node_Table_NonJoin final : public Node_TableRef {
   // "Table_NonJoin - Table" with qualifier, name and alias, or
   // "Table_NonJoin - Query" with the subquery and the alias.
   void Print(I_OStream& stream) override;
-  // A named item is resolved (ResolveTable); a derived table is refused
-  // until statements run subqueries in FROM.
+  // A named item is resolved (ResolveTable); a subquery, a WITH name and a
+  // view are opened: their query runs and its result becomes the item's
+  // table (DerivedTable), registered under the alias, else the name.
   void PreprocessSql(SqlEnvironment& environment) override;
+  // An opened query runs again for this run of the statement.
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // The cursor of this run over an opened query's table.
+  void put_DerivedShownBy(smart_ptr<I_Cursor> cursor);
 
   // Binds the name: the table, then its alias appended to the environment's
   // table list. No such table: xTableError ERR_TABLE_NOT_FOUND with the name.
@@ -56,9 +64,12 @@ class Node_Table_NonJoin final : public Node_TableRef {
   smart_ptr<Node_QueryExpr> mSubquery;
   // The 1-based position of the item's alias in the table list; 0 before.
   uint32_t mPosition = 0;
+  // The opened query of a subquery, WITH name or view; not copied.
+  std::shared_ptr<DerivedTable> mDerived;
 
  private:
   Node_Table_NonJoin(Node_Table_NonJoin const& other);
+  void OpenDerived(SqlEnvironment& environment, std::shared_ptr<DerivedTable> derived);
 };
 
 }  // namespace tqr::zsql

@@ -32,13 +32,13 @@ void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, St
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) return;
   FindTableAndView(*database, name, table, view);
-  // Statements run views once they can compile their queries.
-  if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Views in statements");
-  if (!table) {
+  I_Unknown* found = table ? static_cast<I_Unknown*>(table.get()) : static_cast<I_Unknown*>(view.get());
+  if (!found) {
     if (gWarningsMode.Get() != 0) LogWarning("Table ( or view) is not found: ", name.c_str());
     return;
   }
-  if (auto* goods = static_cast<I_Goods*>(table->QueryInterface(I_Goods::kInterfaceId)))
+  // A view's query is compiled by the item that opens it.
+  if (auto* goods = static_cast<I_Goods*>(found->QueryInterface(I_Goods::kInterfaceId)))
     environment.AddGoodsUsed(goods, true);
 }
 

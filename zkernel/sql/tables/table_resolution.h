@@ -22,8 +22,8 @@ void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Ta
                       smart_ptr<I_View>& view);
 
 // At most one of `table` and `view` is set. A database qualifier is refused
-// (xFeatureError): statements name the tables of their own database. A view
-// is refused too until statements compile views.
+// (xFeatureError): statements name the tables of their own database. The
+// caller opens a view (its query is compiled on first use).
 void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, String const& name,
                         smart_ptr<I_Table>& table, smart_ptr<I_View>& view);
 

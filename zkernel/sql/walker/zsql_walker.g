@@ -15,6 +15,8 @@ header "pre_include_hpp" {
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zkernel/sql/tables/table_ref_builders.h"
 #include "zkernel/sql/tables/join_builders.h"
+#include "zkernel/sql/queries/query_term_builders.h"
+#include "zkernel/sql/views/view_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/changes/change_builders.h"
 #include "zkernel/sql/sequences/sequence_statements.h"
@@ -102,6 +104,10 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=drop_keyvalue_statement
       | r=keyvalue_statement
       | r=prepared_statement
+      | r=with_statement
+      | r=create_view_statement
+      | r=alter_view_statement
+      | r=drop_view_statement
       | "commit" { r = MakeCommit(); }
       | "rollback" { r = MakeRollback(); }
       | r=create_aggregate_statement
@@ -141,6 +147,34 @@ transaction_mode[tqr::zsql::Node_Transaction& t]
     | "committed" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kReadCommitted; }
     | "repeatable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kRepeatableRead; }
     | "serializable" { t.mIsolationLevel = tqr::zsql::Node_Transaction::kSerializable; }
+    ;
+
+// WITH name (columns) AS (query), then the query it serves; a FOR clause
+// after it is refused, never dropped.
+with_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameListPtr c; QueryPtr q, b; }
+    : #("with" n=identifier c=column_name_list q=query_expression b=query_expression
+        ( . { NotWalkedYet("FOR after WITH"); } )? )
+        { r = MakeSelect(tqr::zsql::CreateNode_QueryWith(n, c, q, b)); }
+    ;
+
+// ---------------------------------------------------------------- views
+
+create_view_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n; bool replace = false; bool temporary = false; bool ifNotExists = false; ColumnNameListPtr c; QueryPtr q; }
+    : #(IMG_CREATE_VIEW ( "replace" { replace = true; } )? ( "temporary" { temporary = true; } )?
+        n=identifier ( "exists" { ifNotExists = true; } )? ( c=column_name_list )? q=query_expression )
+        { r = tqr::zsql::CreateNode_ViewDef(n, c, q, temporary, ifNotExists, replace); }
+    ;
+
+alter_view_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameListPtr c; QueryPtr q; }
+    : #(IMG_ALTER_VIEW n=identifier ( c=column_name_list )? q=query_expression )
+        { r = tqr::zsql::CreateNode_ViewDef_Alter(n, c, q); }
+    ;
+
+drop_view_statement returns [tqr::zsql::SqlNodePtr r] { bool ifExists = false; int32_t behaviour = 0; ViewNameListPtr v; }
+    : #(IMG_DROP_VIEW ( "exists" { ifExists = true; } )? v=view_name_list
+        ( "cascade" | "restrict" { behaviour = 1; } )? )
+        { r = tqr::zsql::CreateNode_ViewDrop(v, behaviour, ifExists); }
     ;
 
 // A query, then its FOR clause when it has one (siblings).
@@ -338,15 +372,49 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // ---------------------------------------------------------------- queries
 
-// Only SELECT, VALUES and TABLE have nodes yet; the other query terms are
-// refused by name.
-query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; }
+// SELECT, VALUES, TABLE, LINK, the set operations, recursive link queries
+// and table references have nodes; the other query terms are refused by name.
+query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query
       | #("table" n=identifier) { r = tqr::zsql::CreateNode_QueryTable(n); }
+      | #("link" n=identifier) { r = tqr::zsql::CreateNode_QueryLink(n); }
+      | #("union" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryUnion(a, b, all); }
+      | #("except" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryExcept(a, b, all); }
+      | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
+          { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
+      | r=recursive_link_query
+      | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }
       | t:. { RefuseQueryTerm(t); }
       )
+    ;
+
+// A run of siblings from the walking word to the last part written.
+recursive_link_query returns [tqr::zsql::QueryPtr r]
+    {
+        int32_t d = 0; ENodePtr start, level, condition; bool on = false; bool roots = false;
+        std::string link, alias; int32_t kind = 0; tqr::zsql::RecursiveColumnSpecs columns;
+    }
+    : ( "descendants" { d = 0; } | "ascendants" { d = 1; } | "ancestors" { d = 1; } | "brothers" { d = 2; } )
+      start=recursive_source
+      ( ( "on" { on = true; } | "to" )
+        ( "last" { level = tqr::zsql::MakeUInt32Constant("4294967295"); }
+        | level=uint_or_name
+        )
+      )?
+      ( link=identifier | condition=search_condition )
+      ( options { greedy = true; } : ( "root" | "roots" ) { roots = true; } )?
+      ( options { greedy = true; } : ( "column" | "columns" )
+        ( options { greedy = true; } :
+          ( "level" { kind = 540; } | "is_leaf" { kind = 545; } ) { alias.clear(); }
+          ( options { greedy = true; } : alias=identifier )?
+          { columns.push_back({kind, alias}); }
+        )+
+      )?
+        { r = tqr::zsql::CreateNode_QueryRecursive(d, start, level, on, link, condition, roots, columns); }
     ;
 
 select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }

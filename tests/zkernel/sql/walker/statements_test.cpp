@@ -88,6 +88,32 @@ TEST_F(Statements, QueriesDumpTheirTermsOrderAndLimit) {
       {"select 1 limit 3, 4",
        "Select\n\tQuery\n\t\tQuerySelect\n\t\t\tmAll = 1\n\t\t\tSelectList\n\t\t\t\tSelectList_Elem_Expr\n"
        "\t\t\t\t\tENode_UInt( 1 )\n\t\tLimitRows = 4\n\t\tLimitOffset = 3\n"},
+      {"values (1) union all values (2) limit 5",
+       "Select\n\tQuery\n\t\tQueryUnion\n\t\t\tmAll = 1\n\t\t\tQuery\n\t\t\t\tQueryValues\n"
+       "\t\t\t\t\tENode_UInt( 1 )\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 2 )\n"
+       "\t\tLimitRows = 5\n"},
+      // LAST is all 32 bits; the extra columns by their words' token numbers.
+      {"descendants of 1 to last level using l with roots with columns level lvl, is_leaf",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 0\n\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tENode_UInt( 4294967295 )\n\t\t\tl\n\t\t\tmRoots = 1\n\t\t\tColumn = 540\n\t\t\tlvl\n"
+       "\t\t\tColumn = 545\n"},
+      {"ancestors of (a = 1) on level 2 using l",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 1\n"
+       "\t\t\tCmpOp_Desc {join_index = (Kind::NoTable) 0}\n\t\t\t\ta\n\t\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tENode_UInt( 2 )\n\t\t\tmOnLevel = 1\n\t\t\tl\n"},
+      {"link l order by 2",
+       "Select\n\tQuery\n\t\tQueryLink\n\t\t\tl\n\t\tOrderBy_Elem\n\t\t\t2\n"
+       "\t\t\tAsc or Desc = 1\n\t\t\tNulls First or Last = 1\n"},
+      // Without a bound there is no level expression.
+      {"brothers of 3 using l",
+       "Select\n\tQuery\n\t\tRecursive query\n\t\t\tmDirection = 2\n\t\t\tENode_UInt( 3 )\n"
+       "\t\t\tNUL\n\t\t\tl\n"},
+      // INTERSECT binds tighter than EXCEPT.
+      {"values (1) except values (2) intersect values (3)",
+       "Select\n\tQuery\n\t\tQueryExcept\n\t\t\tQuery\n\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 1 )\n"
+       "\t\t\tQuery\n\t\t\t\tQueryIntersect\n\t\t\t\t\tQuery\n\t\t\t\t\t\tQueryValues\n"
+       "\t\t\t\t\t\t\tENode_UInt( 2 )\n\t\t\t\t\tQuery\n\t\t\t\t\t\tQueryValues\n"
+       "\t\t\t\t\t\t\tENode_UInt( 3 )\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -173,8 +199,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
-      {"select 1 union select 2", "refused UNION"},
-      {"link l", "refused LINK"},
       {"show tables", "refused SHOW TABLES"},
       {"call p(1)", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},

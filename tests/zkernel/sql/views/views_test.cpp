@@ -1,0 +1,183 @@
+// What SQL cannot show of views: a view keeps its compiled definition and
+// the tables it reads; one loaded from the files is parsed from its text at
+// its first use and not again; the statements print as they were written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/catalog/objects/view.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::test {
+namespace {
+
+// An instead-of trigger of a view, known by its name alone.
+class ViewTrigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp> {
+ public:
+  ViewTrigger(char16_t const* name, uint16_t events) : mName(name), mEvents(events) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const table[] = {
+        {1, FaceOffset<I_Trigger>(this)}, {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)}, {0, 0}};
+    return table;
+  }
+  String const& get_Name() const override { return mName; }
+  TriggeredTime get_TriggeredTime() const override { return kTriggeredTime_InsteadOf; }
+  uint16_t get_TriggeredEvents() const override { return mEvents; }
+  TriggeringObjectType get_TriggeringObjectType() const override { return kTriggeringObject_View; }
+  smart_ptr<I_Table> get_Table() const override { return {}; }
+  smart_ptr<I_Database> get_Database() const override { return {}; }
+  String get_ViewName() const override { return {}; }
+  String get_LinkName() const override { return {}; }
+  // Moves from its view to another, as the SQL layer's triggers do.
+  void put_View(smart_ptr<I_View> view) override {
+    if (mView) mView->RemoveTrigger(*this);
+    mView = view;
+    if (mView) mView->AddTrigger(*this);
+  }
+
+ private:
+  String mName;
+  uint16_t mEvents;
+  smart_ptr<I_View> mView;
+};
+
+class Views : public DefinitionsTest {
+ protected:
+  View* ViewNamed(char16_t const* name) const {
+    return dynamic_cast<View*>(Kernel().get_View(String(name)).get());
+  }
+  std::vector<int32_t> Values(std::string const& sql) const {
+    smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(String(sql.c_str()));
+    std::vector<int32_t> out;
+    if (!cursor) return out;
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
+      out.push_back(cursor->get_Field(1)->get_Value()->get_Long());
+    return out;
+  }
+};
+
+TEST_F(Views, KeepTheirDefinitionAndWhatTheyRead) {
+  Run("CREATE TABLE t (n LONG)");
+  Run("INSERT INTO t VALUES (1), (2), (3)");
+  Run("CREATE VIEW v (m) AS SELECT n FROM t WHERE n > 1");
+  View* view = ViewNamed(u"v");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->get_SqlNode());
+  EXPECT_EQ(view->get_UsedCount(), 1u);
+  EXPECT_EQ(std::string(view->get_Text().getBufferUtf8()),
+            "CREATE VIEW v (m) AS SELECT n FROM t WHERE n > 1");
+  // The table a view reads stays while the view does.
+  EXPECT_THROW(Run("DROP TABLE t"), xException);
+  EXPECT_EQ(Values("SELECT m FROM v ORDER BY m"), (std::vector<int32_t>{2, 3}));
+}
+
+TEST_F(Views, RecordTheTablesOfTheirOperandsAndSubqueries) {
+  Run("CREATE TABLE a (n LONG); CREATE TABLE b (n LONG); CREATE TABLE c (n LONG)");
+  struct Case {
+    char const* sql;
+    char16_t const* view;
+    size_t used;
+  };
+  Case const cases[] = {
+      {"CREATE VIEW u AS SELECT n FROM a UNION SELECT n FROM b", u"u", 2},
+      {"CREATE VIEW d AS SELECT n FROM (SELECT n FROM c) x", u"d", 1},
+      // Over a view: the view, and what that view reads.
+      {"CREATE VIEW e AS SELECT n FROM u EXCEPT SELECT n FROM (SELECT n FROM c) x", u"e", 4},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Run(c.sql);
+    View* view = ViewNamed(c.view);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->get_UsedCount(), c.used);
+  }
+}
+
+TEST_F(Views, LoadedFromTheFilesAreParsedAtTheirFirstUseOnce) {
+  Run("CREATE TABLE t (n LONG)");
+  Run("INSERT INTO t VALUES (1), (2), (3)");
+  Run("CREATE VIEW v (m) AS SELECT n FROM t WHERE n > 1");
+  Run("CREATE VIEW w AS SELECT m FROM v WHERE m < 3");
+  Reopen();
+  View* v = ViewNamed(u"v");
+  View* w = ViewNamed(u"w");
+  ASSERT_NE(v, nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(v->get_SqlNode());
+  EXPECT_FALSE(w->get_SqlNode());
+
+  EXPECT_EQ(Values("SELECT m FROM w"), (std::vector<int32_t>{2}));
+  smart_ptr<I_SqlNode> kept = v->get_SqlNode();
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(w->get_SqlNode());
+  EXPECT_EQ(v->get_UsedCount(), 1u);
+  // v and the table v reads.
+  EXPECT_EQ(w->get_UsedCount(), 2u);
+  EXPECT_EQ(Values("SELECT m FROM v ORDER BY m DESC"), (std::vector<int32_t>{3, 2}));
+  EXPECT_EQ(v->get_SqlNode().get(), kept.get());
+}
+
+TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
+  Run("CREATE TABLE t (n LONG)");
+  for (char const* replacing : {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0",
+                                "CREATE OR REPLACE VIEW v AS SELECT n FROM t WHERE n > 1"}) {
+    SCOPED_TRACE(replacing);
+    Run("CREATE VIEW v AS SELECT n FROM t");
+    smart_ptr<ViewTrigger> both(new ViewTrigger(u"both", kTriggerEvent_Insert | kTriggerEvent_Update));
+    smart_ptr<ViewTrigger> gone(new ViewTrigger(u"gone", kTriggerEvent_Delete));
+    both->put_View(Kernel().get_View(String(u"v")));
+    gone->put_View(Kernel().get_View(String(u"v")));
+    Run(replacing);
+    View* view = ViewNamed(u"v");
+    ASSERT_NE(view, nullptr);
+    bool const alter = std::string(replacing).rfind("ALTER", 0) == 0;
+    EXPECT_EQ(view->get_TriggerCount(), alter ? 3u : 0u);
+    EXPECT_EQ(view->get_Trigger(kTriggerEvent_Update).get(),
+              alter ? static_cast<I_Trigger*>(both.get()) : nullptr);
+    EXPECT_EQ(view->get_Trigger(kTriggerEvent_Delete).get(),
+              alter ? static_cast<I_Trigger*>(gone.get()) : nullptr);
+    Run("DROP VIEW v");
+  }
+}
+
+std::string Printed(char const* sql) {
+  zsql::SqlParser parser;
+  smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(nullptr, String(sql));
+  String text;
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  zsql::PrintParsedNode(*stream, node.get());
+  return text.getBufferUtf8();
+}
+
+TEST_F(Views, StatementsPrintAsWritten) {
+  struct Case {
+    char const* sql;
+    std::vector<char const*> lines;  // in this order
+  };
+  Case const cases[] = {
+      {"CREATE OR REPLACE TEMPORARY VIEW v IF NOT EXISTS (a) AS SELECT 1",
+       {"View", "IfNotExists = 1", "on replace = 1", "temporary = 1", "\tv\n", "a", "Query"}},
+      {"ALTER VIEW v AS VALUES (1)", {"View", "on replace = 1", "\tv\n", "QueryValues"}},
+      {"DROP VIEW IF EXISTS a, b RESTRICT", {"DropView", "if exists = 1", "DropBehaviour = 1", "a", "b"}},
+      {"DROP VIEW a", {"DropView", "DropBehaviour = 0", "a"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string const text = Printed(c.sql);
+    size_t at = 0;
+    for (char const* line : c.lines) {
+      size_t const found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
+      at = found;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tqr::test

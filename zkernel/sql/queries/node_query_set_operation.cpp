@@ -1,0 +1,153 @@
+#include "zkernel/sql/queries/node_query_set_operation.h"
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/sessions/cursor.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/storage/table_storage/table_storage_factory.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+// Operand results of more rows than this together are combined on disk.
+constexpr uint64_t kSetResultInMemoryRows = 1000;
+
+// Gives a flag back its value on every way out.
+template <class T>
+class StRestoreValue {
+ public:
+  StRestoreValue(T& target, T value) : mTarget(target), mSaved(target) { mTarget = value; }
+  ~StRestoreValue() { mTarget = mSaved; }
+  StRestoreValue(StRestoreValue const&) = delete;
+  StRestoreValue& operator=(StRestoreValue const&) = delete;
+
+ private:
+  T& mTarget;
+  T mSaved;
+};
+
+smart_ptr<I_Cursor> RunOperand(Node_QueryExpr& operand, SqlEnvironment& environment, uint32_t inheritedMode,
+                               Node_Explain* explain) {
+  StRestoreValue<uint32_t> mode(environment.mInheritedMode, inheritedMode);
+  operand.Execute(environment, explain);
+  return operand.get_Result();
+}
+
+}  // namespace
+
+Node_RelationalAlgebra::Node_RelationalAlgebra(smart_ptr<Node_QueryExpr> left,
+                                               smart_ptr<Node_QueryExpr> right, bool all,
+                                               SetOperationKind kind)
+    : mLeft(std::move(left)), mRight(std::move(right)), mAll(all), mKind(kind) {}
+
+Node_RelationalAlgebra::Node_RelationalAlgebra(Node_RelationalAlgebra const& other)
+    : I_Unknown(other), Node_QueryExpr(other), mAll(other.mAll), mKind(other.mKind) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  registries.CloneParsedNode(mLeft, other.mLeft.get());
+  registries.CloneParsedNode(mRight, other.mRight.get());
+}
+
+Node_RelationalAlgebra::~Node_RelationalAlgebra() = default;
+
+uint16_t Node_RelationalAlgebra::get_ColumnCount() const {
+  return mLeft ? mLeft->get_ColumnCount() : 0;
+}
+
+smart_ptr<Node_SelectList> Node_RelationalAlgebra::get_SelectList() const {
+  return mLeft ? mLeft->get_SelectList() : nullptr;
+}
+
+void Node_RelationalAlgebra::ResetCachedResults() {
+  if (mLeft) mLeft->ResetCachedResults();
+  if (mRight) mRight->ResetCachedResults();
+}
+
+void Node_RelationalAlgebra::PrintBody(I_OStream& stream) {
+  switch (mKind) {
+    case SetOperationKind::kUnion:
+      PrintNodeText(stream, "QueryUnion");
+      break;
+    case SetOperationKind::kExcept:
+      PrintNodeText(stream, "QueryExcept");
+      break;
+    case SetOperationKind::kIntersect:
+      PrintNodeText(stream, "QueryIntersect");
+      break;
+  }
+  stream.IndentRight();
+  if (mAll) PrintNodeValue(stream, 1, "mAll");
+  if (mLeft) mLeft->Print(stream);
+  if (mRight) mRight->Print(stream);
+  stream.IndentLeft();
+}
+
+void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& environment) {
+  environment.mHasSetOperation = true;
+  mLeftEnvironment = std::make_unique<SqlEnvironment>(environment);
+  mRightEnvironment = std::make_unique<SqlEnvironment>(environment);
+  // The operands' rows are copied out at once: no record of theirs needs a lock.
+  for (SqlEnvironment* own : {mLeftEnvironment.get(), mRightEnvironment.get()}) {
+    own->mIsSetOperand = true;
+    own->mLockType = kLock_NoLocks;
+  }
+  auto prepare = [&](Node_QueryExpr* operand, SqlEnvironment& own) {
+    if (!operand) return;
+    StRestoreValue<uint32_t> mode(own.mInheritedMode, environment.mInheritedMode);
+    StRestoreValue<bool> preparing(own.mPreparingSetOperand, true);
+    operand->PreprocessSql(own);
+  };
+  prepare(mLeft.get(), *mLeftEnvironment);
+  prepare(mRight.get(), *mRightEnvironment);
+  // What the operands read, the statement reads (a view records it).
+  for (SqlEnvironment* own : {mLeftEnvironment.get(), mRightEnvironment.get()})
+    for (I_Goods* goods : own->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+}
+
+void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  if (!mLeftEnvironment || !mRightEnvironment)
+    throw xInternalError(ERR_INTERNAL_ERROR, "A set operation ran unprepared");
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<I_Cursor> left, right;
+  if (mLeft) left = RunOperand(*mLeft, *mLeftEnvironment, environment.mInheritedMode, explain);
+  if (mRight) right = RunOperand(*mRight, *mRightEnvironment, environment.mInheritedMode, explain);
+  if (!left || !right || left->get_FieldCount() != right->get_FieldCount())
+    throw xTableError(ERR_TABLE_INCONSISTENT_FIELDS_COUNT);
+
+  const uint64_t operandRows = uint64_t{left->get_RecordCount()} + right->get_RecordCount();
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A set operation without a database");
+  smart_ptr<I_Table> result = database->CreateTable(
+      String(), kTblResultTable, operandRows <= kSetResultInMemoryRows ? kStorage_RAM : kStorage_Disk, 0);
+  smart_ptr<Table> stored(dynamic_cast<Table*>(result.get()));
+  try {
+    BuildSetResultColumns(*left, *right, *result);
+    WriteSetRows(*result, CombineSetRows(mKind, mAll, ReadSetRows(*left), ReadSetRows(*right)));
+  } catch (...) {
+    // A failed combination leaves no result table behind.
+    database->DropTable(result);
+    throw;
+  }
+  smart_ptr<Table_Indirect> rows(
+      new Table_Indirect(stored, String(), database->GetNextTableID(true), kTableStorage_ArraySet));
+  rows->AddAllBaseFields();
+  rows->put_Filter(nullptr, nullptr);
+  smart_ptr<Cursor> cursor(new Cursor(
+      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
+      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
+  cursor->put_OwnsTable(result);
+  cursor->put_OwnsCursor(left);
+  cursor->put_OwnsCursor(right);
+  environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
+  if (entry) {
+    entry->mRows = rows->get_RecordCount();
+    entry->mHasRows = true;
+    entry->Finish(String(u"Union/Intersect/Except"));
+  }
+}
+
+}  // namespace tqr::zsql

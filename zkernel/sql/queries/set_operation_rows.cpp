@@ -1,0 +1,221 @@
+#include "zkernel/sql/queries/set_operation_rows.h"
+
+#include <algorithm>
+#include <string>
+
+#include "zkernel/catalog/fields/field_copy.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/conversion/smart_compare.h"
+
+namespace tqr::zsql {
+namespace {
+
+bool IsEnumerationType(uint32_t type) {
+  return type == kTypeEnum8 || type == kTypeEnum16;
+}
+
+uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
+  if ((left == kTypeDate && right == kTypeTime) || (left == kTypeTime && right == kTypeDate))
+    return kTypeDateTime;
+  if (left == kTypeText || right == kTypeText) return kTypeText;
+  if (leftBlobLike && left != right) return kTypeBLOB;
+  // Two enumerations need not share their values: their text does.
+  if (IsEnumerationType(left) || IsEnumerationType(right)) return kTypeString;
+  return std::max(left, right);
+}
+
+// The enumerated type a field's values take; null for another field.
+smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
+  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+  smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
+  return type ? type->get_I_Unknown() : nullptr;
+}
+
+uint32_t SegmentSizeOf(I_Field const& field) {
+  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+  smart_ptr<I_Property> size = properties ? properties->get_Property(u"segmentSize") : nullptr;
+  return size ? static_cast<uint32_t>(size->get_Long()) : 0;
+}
+
+smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
+  if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
+    const uint32_t segment = std::max(SegmentSizeOf(left), SegmentSizeOf(right));
+    if (segment == 0) return nullptr;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
+    return properties;
+  }
+  const uint32_t length = std::max(left.get_MaxLength(), right.get_MaxLength());
+  const bool text = type == kTypeString || type == kTypeVarChar;
+  const bool binary = type == kTypeFixedBinary || type == kTypeVarBinary;
+  if (!(binary || (text && length != 0))) return nullptr;
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  return properties;
+}
+
+// Sorts copies, never the rows a caller may share.
+void SortSetRows(SetRows& rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](SetRow const& a, SetRow const& b) { return CompareSetRows(a, b) < 0; });
+}
+
+bool SameAsLastKept(SetRows const& kept, SetRow const& row) {
+  return !kept.empty() && CompareSetRows(kept.back(), row) == 0;
+}
+
+SetRows UnionOfSorted(SetRows const& left, SetRows const& right) {
+  SetRows kept;
+  size_t i = 0, j = 0;
+  while (i < left.size() || j < right.size()) {
+    SetRow const* row;
+    if (i == left.size())
+      row = &right[j++];
+    else if (j == right.size() || CompareSetRows(left[i], right[j]) < 0)
+      row = &left[i++];
+    else
+      row = &right[j++];
+    if (!SameAsLastKept(kept, *row)) kept.push_back(*row);
+  }
+  return kept;
+}
+
+// A left row equal to a right one is passed over and remembered, so that
+// its later duplicates stay out even where the right side holds fewer.
+SetRows ExceptOfSorted(SetRows const& left, SetRows const& right, bool all) {
+  SetRows kept;
+  SetRow const* passed = nullptr;
+  size_t i = 0, j = 0;
+  auto keep = [&](SetRow const& row) {
+    if (all) {
+      kept.push_back(row);
+      return;
+    }
+    bool const repeated = (passed && CompareSetRows(*passed, row) == 0) || SameAsLastKept(kept, row);
+    if (!repeated) kept.push_back(row);
+  };
+  while (i < left.size()) {
+    if (j == right.size()) {
+      keep(left[i++]);
+      continue;
+    }
+    const int order = CompareSetRows(left[i], right[j]);
+    if (order < 0) {
+      keep(left[i++]);
+    } else if (order == 0) {
+      passed = &left[i++];
+      ++j;
+    } else {
+      ++j;
+    }
+  }
+  return kept;
+}
+
+SetRows IntersectOfSorted(SetRows const& left, SetRows const& right, bool all) {
+  SetRows kept;
+  size_t i = 0, j = 0;
+  while (i < left.size() && j < right.size()) {
+    const int order = CompareSetRows(left[i], right[j]);
+    if (order < 0) {
+      ++i;
+    } else if (order > 0) {
+      ++j;
+    } else {
+      if (all || !SameAsLastKept(kept, left[i])) kept.push_back(left[i]);
+      ++i;
+      ++j;
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+int CompareSetRows(SetRow const& left, SetRow const& right) {
+  const size_t count = std::min(left.size(), right.size());
+  for (size_t c = 0; c < count; ++c)
+    if (const int order = SmartCompare(left[c], right[c])) return order;
+  return 0;
+}
+
+SetRows ReadSetRows(I_Table& table) {
+  SetRows rows;
+  const uint16_t columns = table.get_FieldCount();
+  std::vector<smart_ptr<I_Field>> fields;
+  fields.reserve(columns);
+  for (uint16_t c = 1; c <= columns; ++c) fields.push_back(table.get_Field(c));
+  for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
+    SetRow row;
+    row.reserve(columns);
+    for (smart_ptr<I_Field> const& field : fields) {
+      smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
+      row.push_back(value ? value->Clone() : nullptr);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
+  const uint16_t columns = left.get_FieldCount();
+  for (uint16_t c = 1; c <= columns; ++c) {
+    smart_ptr<I_Field> first = left.get_Field(c);
+    smart_ptr<I_Field> second = right.get_Field(c);
+    const uint32_t t1 = first->get_Type();
+    const uint32_t t2 = second->get_Type();
+    const bool blob1 = IsBlobLikeType(t1);
+    if (blob1 != IsBlobLikeType(t2)) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, std::to_string(c));
+    uint32_t type = SetColumnType(t1, t2, blob1);
+    smart_ptr<I_PropertyContainer> properties;
+    // Two columns of one enumerated type stay of that type.
+    if (IsEnumerationType(t1) && t1 == t2) {
+      smart_ptr<I_Unknown> enumType = EnumTypeOfField(*first);
+      if (enumType && enumType.get() == EnumTypeOfField(*second).get()) {
+        type = t1;
+        properties = new PropertyContainer();
+        properties->Add(smart_ptr<I_Property>(new Prop_EnumType(enumType)));
+      }
+    }
+    if (type == kTypeRecID) type = kTypeULong;
+    if (type == kTypeOID) type = kTypeLLong;
+    if (!properties) properties = SetColumnProperties(type, *first, *second);
+    result.CreateField(first->get_Name(), type, kFieldFlagNullable, properties);
+  }
+}
+
+SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows right) {
+  if (kind == SetOperationKind::kUnion && all) {
+    left.insert(left.end(), std::make_move_iterator(right.begin()), std::make_move_iterator(right.end()));
+    return left;
+  }
+  SortSetRows(left);
+  SortSetRows(right);
+  switch (kind) {
+    case SetOperationKind::kUnion:
+      return UnionOfSorted(left, right);
+    case SetOperationKind::kExcept:
+      return ExceptOfSorted(left, right, all);
+    case SetOperationKind::kIntersect:
+      break;
+  }
+  return IntersectOfSorted(left, right, all);
+}
+
+void WriteSetRows(I_Table& table, SetRows const& rows) {
+  const uint16_t columns = table.get_FieldCount();
+  std::vector<smart_ptr<I_Field>> fields;
+  fields.reserve(columns);
+  for (uint16_t c = 1; c <= columns; ++c) fields.push_back(table.get_Field(c));
+  for (SetRow const& row : rows) {
+    table.SetBlank(kValueAccess_ForAdd);
+    for (size_t c = 0; c < fields.size() && c < row.size(); ++c) fields[c]->put_Value(row[c]);
+    table.AddRecord();
+  }
+}
+
+}  // namespace tqr::zsql

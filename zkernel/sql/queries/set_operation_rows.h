@@ -1,0 +1,51 @@
+// The rows of UNION, EXCEPT and INTERSECT [ALL]: the result's columns made
+// from the two operands' columns, and the rows each operation keeps.
+//
+// The operands are read into copies of their values and sorted there: an
+// operand's own table (which may be a cursor its caller still reads, or an
+// indirect table over a stored table) is never reordered. Rows compare column
+// by column with SmartCompare, a NULL equal to a NULL and below every value;
+// the first unequal column decides.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+
+// One row's values in column order; null stands for NULL.
+using SetRow = std::vector<smart_ptr<I_Value>>;
+using SetRows = std::vector<SetRow>;
+
+enum class SetOperationKind : uint8_t { kUnion, kExcept, kIntersect };
+
+// Negative, zero or positive as `left` sorts before, with or after `right`.
+int CompareSetRows(SetRow const& left, SetRow const& right);
+
+// Every row of the table from its first record, as copies of the values.
+SetRows ReadSetRows(I_Table& table);
+
+// One column in `result` per column pair, named as the left one, of the
+// type both sides fit: Date with Time gives DateTime, Text on either side
+// Text, a BLOB-like column against another type BLOB, two columns of one
+// enumerated type that type, other enumerations String, otherwise the larger
+// type code; RecID becomes ULong, OID LLong; lengths and segment sizes take
+// the larger. A column that is BLOB-like on one side
+// only is refused: xFieldError ERR_FIELD_CANT_BE_CREATED with its position.
+void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result);
+
+// The rows the operation keeps, in the order they are written: UNION ALL
+// the left rows then the right ones; every other form sorts copies of both
+// and merges them. Without ALL each row at most once; EXCEPT ALL keeps a left
+// row as often as it outnumbers its equals on the right, INTERSECT ALL as
+// often as the smaller count.
+SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows right);
+
+// Appends the rows to the table, column i from value i.
+void WriteSetRows(I_Table& table, SetRows const& rows);
+
+}  // namespace tqr::zsql

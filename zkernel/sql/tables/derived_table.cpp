@@ -1,0 +1,181 @@
+#include "zkernel/sql/tables/derived_table.h"
+
+#include <string>
+
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/node_query_with.h"
+#include "zkernel/sql/queries/set_operation_rows.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/schema/i_field.h"
+
+namespace tqr::zsql {
+namespace {
+
+bool DerivedHasField(I_Table& table, String const& name) {
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
+  return false;
+}
+
+String DerivedFieldName(I_Table& table, String name) {
+  String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
+  do {
+    name += suffix;
+  } while (DerivedHasField(table, name));
+  return name;
+}
+
+smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field const& field) {
+  if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
+    return nullptr;
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(field.get_MaxLength())));
+  return properties;
+}
+
+// A WITH query being opened: a reference to its own name inside it is a
+// WITH that names itself.
+class StOpeningWith {
+ public:
+  explicit StOpeningWith(WithScope* scope) : mScope(scope) {
+    if (mScope) mScope->opening = true;
+  }
+  ~StOpeningWith() {
+    if (mScope) mScope->opening = false;
+  }
+  StOpeningWith(StOpeningWith const&) = delete;
+  StOpeningWith& operator=(StOpeningWith const&) = delete;
+
+ private:
+  WithScope* mScope;
+};
+
+}  // namespace
+
+smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query) {
+  smart_ptr<I_SqlNode> copy =
+      SqlTreeCloneProducer::MakeProducer(false, smart_ptr<I_SqlNode>(const_cast<Node_QueryExpr*>(&query)))
+          ->CloneTree();
+  return smart_ptr<Node_QueryExpr>(dynamic_cast<Node_QueryExpr*>(copy.get()));
+}
+
+DerivedTable::DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName)
+    : mQuery(std::move(query)), mColumnNames(std::move(columnNames)), mOwnerName(std::move(ownerName)) {}
+
+std::unique_ptr<DerivedTable> DerivedTable::OfWith(String const& name) {
+  WithScope* scope = FindWithScope(name);
+  if (!scope) return nullptr;
+  if (scope->opening) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Recursive With");
+  Node_QueryWith const& with = *scope->with;
+  // Each reference opens a copy of its own; the WITH's query never runs.
+  smart_ptr<Node_QueryExpr> query = CloneQueryTree(*with.mCteQuery);
+  std::vector<String> columns;
+  if (with.mColumnList) columns = with.mColumnList->get_Names();
+  auto made = std::make_unique<DerivedTable>(std::move(query), std::move(columns), with.mName);
+  made->mWith = scope;
+  return made;
+}
+
+DerivedTable::~DerivedTable() {
+  if (!mTable) return;
+  if (mShownBy && mShownBy->get_RefsCount() > 1) {
+    // Someone still reads the last run's rows: the cursor drops the table.
+    mShownBy->put_OwnsTable(smart_ptr<I_Table>(mTable.get()));
+    return;
+  }
+  mShownBy = nullptr;
+  mEnvironment = nullptr;
+  // A table something still shows is left to its database: a drop here
+  // would fail, and a destructor must not throw.
+  if (mTable->get_DependentCount() != 0 || !mTable->get_HasNoConsumers()) return;
+  if (I_Database* database = mTable->get_DatabasePtr(); database && database->get_IsOpen())
+    database->DropTable(smart_ptr<I_Table>(mTable.get()));
+}
+
+smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
+  // An environment of its own: the query sees none of the statement's
+  // tables, and what it reads is its own list.
+  mEnvironment =
+      std::make_unique<SqlEnvironment>(environment.mSqlDatabase, environment.mQueryText,
+                                       smart_ptr<Environment::BindValues>(environment.get_BindValues()),
+                                       smart_ptr<I_Location>(environment.get_Location()));
+  mEnvironment->mInheritedMode = environment.mInheritedMode;
+  mEnvironment->mCursorLocation = environment.mCursorLocation;
+  mEnvironment->mCursorDirection = environment.mCursorDirection;
+  // The rows are copied out at once: the query's records need no lock.
+  mEnvironment->mLockType = kLock_NoLocks;
+  smart_ptr<I_Cursor> result;
+  {
+    StOpeningWith opening(mWith);
+    mQuery->PreprocessSql(*mEnvironment);
+    result = RunQuery(nullptr);
+  }
+  // The WITH's scope ends with its preparation.
+  mWith = nullptr;
+  // What the query reads, the statement reads (a view records it).
+  for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
+  smart_ptr<I_Table> made = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
+  mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
+  CopyColumns(*result);
+  WriteSetRows(*mTable, ReadSetRows(*result));
+  mFresh = true;
+  return mTable;
+}
+
+void DerivedTable::Refresh(Node_Explain* explain) {
+  if (mFresh) {
+    mFresh = false;
+    return;
+  }
+  if (!mTable || !mEnvironment) return;
+  smart_ptr<I_Cursor> result = RunQuery(explain);
+  mTable->DeleteAllRecords();
+  WriteSetRows(*mTable, ReadSetRows(*result));
+}
+
+std::vector<smart_ptr<I_Unknown>> DerivedTable::get_Used() const {
+  std::vector<smart_ptr<I_Unknown>> used;
+  if (mEnvironment)
+    for (I_Goods* goods : mEnvironment->get_GoodsUsed()) used.emplace_back(goods);
+  return used;
+}
+
+smart_ptr<I_Cursor> DerivedTable::RunQuery(Node_Explain* explain) {
+  CheckCancellation();
+  mQuery->Execute(*mEnvironment, explain);
+  smart_ptr<I_Cursor> result = mQuery->get_Result();
+  if (!result) throw xCardinalitySQLError(ERR_SUBQUERY_RETURN_NO_CURSOR);
+  return result;
+}
+
+void DerivedTable::CopyColumns(I_Table& source) {
+  const uint16_t count = source.get_FieldCount();
+  if (!mColumnNames.empty() && count > mColumnNames.size())
+    throw xViewError(ERR_VIEW_COLUMNS_TOO_MUCH, mOwnerName.c_str());
+  for (uint16_t i = 1; i <= count; ++i) {
+    smart_ptr<I_Field> field = source.get_Field(i);
+    uint32_t type = field->get_Type();
+    if (type == kTypeRecID) type = kTypeULong;
+    if (type == kTypeOID) type = kTypeLLong;
+    String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
+    if (DerivedHasField(*mTable, name)) {
+      if (mRefuseRepeatedNames && mColumnNames.empty())
+        throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
+      name = DerivedFieldName(*mTable, name);
+    }
+    mTable->CreateField(name, type, kFieldFlagNullable, DerivedFieldProperties(type, *field));
+  }
+}
+
+}  // namespace tqr::zsql

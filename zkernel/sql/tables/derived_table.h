@@ -1,0 +1,84 @@
+// The table of a FROM item over a query: a subquery (derived table), a WITH
+// name or a view. The query is prepared in an environment of its own and run
+// when the statement is prepared, and its result is copied into a temporary
+// result table, whose fields the statement's field references bind to. Every
+// run of the statement after the first runs the query again and refills the
+// same table, so no run sees another run's rows.
+//
+// The table's columns are the result's, renamed in order by a column list
+// when one is given (a list shorter than the result fails with xViewError
+// ERR_VIEW_COLUMNS_TOO_MUCH naming the owner); a name met twice becomes
+// unique ("a" in a table of two fields becomes "a_3"). A record id column
+// becomes ULong, an object id LLong.
+//
+// The table goes with this object, unless the cursor of the last run that
+// showed it is still held: that cursor takes it over and drops it when it
+// closes. Earlier cursors never own it, so a new run cannot lose its table to
+// an old cursor closing.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "zkernel/catalog/tables/table.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr {
+class Node_Explain;
+}
+
+namespace tqr::zsql {
+
+class Node_QueryExpr;
+class SqlEnvironment;
+struct WithScope;
+
+// A fresh copy of a query tree, to be prepared and run on its own.
+smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);
+
+class DerivedTable {
+ public:
+  DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName);
+  ~DerivedTable();
+  // A copy of the query of the innermost WITH of the name in scope; null
+  // when none is. A WITH whose own query is being opened is refused:
+  // xFeatureError "Recursive With".
+  static std::unique_ptr<DerivedTable> OfWith(String const& name);
+  DerivedTable(DerivedTable const&) = delete;
+  DerivedTable& operator=(DerivedTable const&) = delete;
+
+  // Prepares and runs the query, and copies its result. A query that leaves
+  // no cursor fails with xCardinalitySQLError ERR_SUBQUERY_RETURN_NO_CURSOR.
+  smart_ptr<Table> Open(SqlEnvironment& environment);
+  // Before a run of the statement: the rows of this run.
+  void Refresh(Node_Explain* explain);
+  // The cursor of this run over the table's rows.
+  void put_ShownBy(smart_ptr<I_Cursor> cursor) { mShownBy = std::move(cursor); }
+
+  smart_ptr<Table> const& get_Table() const { return mTable; }
+  // Two result columns of one name fail with xViewError
+  // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
+  void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
+  // The tables and views the query read, once opened.
+  std::vector<smart_ptr<I_Unknown>> get_Used() const;
+
+ private:
+  smart_ptr<I_Cursor> RunQuery(Node_Explain* explain);
+  void CopyColumns(I_Table& source);
+
+  smart_ptr<Node_QueryExpr> mQuery;
+  std::vector<String> mColumnNames;
+  String mOwnerName;
+  // Only while the table is opened.
+  WithScope* mWith = nullptr;
+  std::unique_ptr<SqlEnvironment> mEnvironment;
+  smart_ptr<Table> mTable;
+  // The rows copied at preparation serve the first run.
+  bool mFresh = false;
+  smart_ptr<I_Cursor> mShownBy;
+  bool mRefuseRepeatedNames = false;
+};
+
+}  // namespace tqr::zsql

@@ -1,0 +1,126 @@
+#include "zkernel/sql/views/node_view_def.h"
+
+#include <algorithm>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
+#include "zkernel/sql/views/view_queries.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+I_DatabaseEx& ViewStatementDatabase(SqlEnvironment& environment) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A view statement without a database");
+  return *database;
+}
+
+}  // namespace
+
+Node_ViewDef::Node_ViewDef(String name, smart_ptr<ColumnName_List> columns, smart_ptr<Node_QueryExpr> query,
+                           bool mustExist, bool replace, bool ifNotExists, bool temporary)
+    : mName(std::move(name)),
+      mColumnNames(std::move(columns)),
+      mQuery(std::move(query)),
+      mMustExist(mustExist),
+      mReplace(replace),
+      mIfNotExists(ifNotExists),
+      mTemporary(temporary) {}
+
+Node_ViewDef::Node_ViewDef(Node_ViewDef const& other)
+    : I_Unknown(other),
+      SqlNode(other),
+      mName(other.mName),
+      mMustExist(other.mMustExist),
+      mReplace(other.mReplace),
+      mIfNotExists(other.mIfNotExists),
+      mTemporary(other.mTemporary),
+      mSqlText(other.mSqlText),
+      mCompiled(other.mCompiled) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  registries.CloneParsedNode(mColumnNames, other.mColumnNames.get());
+  registries.CloneParsedNode(mQuery, other.mQuery.get());
+}
+
+smart_ptr<I_Node> Node_ViewDef::Clone() const {
+  return new Node_ViewDef(*this);
+}
+
+void Node_ViewDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "View");
+  stream.IndentRight();
+  if (!mSqlText.isEmpty()) PrintNodeText(stream, mSqlText);
+  PrintNodeValueIfSet(stream, mIfNotExists ? 1 : 0, "IfNotExists");
+  PrintNodeValueIfSet(stream, mReplace ? 1 : 0, "on replace");
+  PrintNodeValueIfSet(stream, mTemporary ? 1 : 0, "temporary");
+  PrintNodeText(stream, mName);
+  if (mColumnNames) mColumnNames->Print(stream);
+  stream.IndentRight();
+  if (mQuery) mQuery->Print(stream);
+  stream.IndentLeft();
+  stream.IndentLeft();
+}
+
+std::vector<String> Node_ViewDef::get_ColumnNames() const {
+  return mColumnNames ? mColumnNames->get_Names() : std::vector<String>();
+}
+
+void Node_ViewDef::PreprocessSql(SqlEnvironment& environment) {
+  Compile(environment);
+}
+
+void Node_ViewDef::Compile(SqlEnvironment& environment) {
+  {
+    StWarningsModeSaver quiet(0);
+    if (ViewStatementDatabase(environment).FindTable(mName))
+      throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, mName.c_str());
+  }
+  mUsed.clear();
+  mCompiled = false;
+  if (!mQuery) return;
+  // A copy runs: the definition the view keeps has never run.
+  DerivedTable probe(CloneQueryTree(*mQuery), get_ColumnNames(), mName);
+  probe.put_RefuseRepeatedNames(true);
+  probe.Open(environment);
+  mUsed = probe.get_Used();
+  mCompiled = true;
+}
+
+void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  I_DatabaseEx& database = ViewStatementDatabase(environment);
+  mSqlText = environment.mQueryText;
+  std::vector<smart_ptr<I_Trigger>> kept;
+  if (mReplace || mIfNotExists || mMustExist) {
+    smart_ptr<I_View> existing;
+    {
+      StWarningsModeSaver quiet(0);
+      existing = database.get_View(mName);
+    }
+    if (!existing && mMustExist) throw xViewError(ERR_VIEW_NOT_FOUND, mName.c_str());
+    if (existing && mIfNotExists && !mReplace) return;
+    // ALTER VIEW keeps the view's instead-of triggers; OR REPLACE drops them.
+    if (existing && mMustExist)
+      for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Delete, kTriggerEvent_Update})
+        if (smart_ptr<I_Trigger> trigger = existing->get_Trigger(event);
+            trigger && std::find(kept.begin(), kept.end(), trigger) == kept.end())
+          kept.push_back(trigger);
+    // Taken off the old view, so that dropping it leaves them.
+    for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
+    if (existing) database.DropView(existing.get());
+  }
+  smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
+  for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(view);
+  // The view keeps a copy that never runs; each use copies its query again.
+  view->put_SqlNode(KeepViewDefinition(*this));
+  if (mCompiled) RecordViewDependencies(*view, mUsed);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+}  // namespace tqr::zsql

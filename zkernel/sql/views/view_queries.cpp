@@ -1,0 +1,73 @@
+#include "zkernel/sql/views/view_queries.h"
+
+#include "zkernel/catalog/objects/view.h"
+#include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zkernel/sql/tables/derived_table.h"
+#include "zkernel/sql/views/node_view_def.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr::zsql {
+namespace {
+
+// The kind under which a view records the objects its query reads.
+constexpr int32_t kViewQueryUse = 1;
+
+// A view's definition as the view keeps it; only copies of it ever run.
+class KeptViewDefinition final : public UnknownImpl<tqr::I_SqlNode> {
+ public:
+  explicit KeptViewDefinition(smart_ptr<SqlTreeCloneProducer> producer) : mProducer(std::move(producer)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+    return kTable;
+  }
+  void Run(void*) override { throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running a view's definition"); }
+  smart_ptr<Node_ViewDef> Copy() const {
+    smart_ptr<zsql::I_SqlNode> copy = mProducer ? mProducer->CloneTree() : nullptr;
+    return smart_ptr<Node_ViewDef>(dynamic_cast<Node_ViewDef*>(copy.get()));
+  }
+
+ private:
+  smart_ptr<SqlTreeCloneProducer> mProducer;
+};
+
+}  // namespace
+
+void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used) {
+  auto* consumer = dynamic_cast<Consumer_Imp*>(&view);
+  if (!consumer) return;
+  for (smart_ptr<I_Unknown> const& object : used)
+    if (object.get() != static_cast<I_Unknown*>(&view)) consumer->RegisterUsed(object, kViewQueryUse);
+}
+
+smart_ptr<tqr::I_SqlNode> KeepViewDefinition(Node_ViewDef& definition) {
+  return smart_ptr<tqr::I_SqlNode>(new KeptViewDefinition(
+      SqlTreeCloneProducer::MakeProducer(true, smart_ptr<zsql::I_SqlNode>(&definition))));
+}
+
+smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& view) {
+  if (auto* kept = dynamic_cast<KeptViewDefinition*>(view.get_SqlNode().get())) return kept->Copy();
+  // Loaded from the schema with its text only: parsed now, once.
+  SqlParser parser;
+  smart_ptr<zsql::I_SqlNode> parsed = parser.ParseSingleCommand(environment.mSqlDatabase, view.get_Text());
+  smart_ptr<Node_ViewDef> definition(dynamic_cast<Node_ViewDef*>(parsed.get()));
+  if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
+  smart_ptr<tqr::I_SqlNode> keep = KeepViewDefinition(*definition);
+  // The view reads what a copy of its query reads now.
+  {
+    DerivedTable probe(CloneQueryTree(*definition->mQuery), definition->get_ColumnNames(), view.get_Name());
+    probe.Open(environment);
+    RecordViewDependencies(view, probe.get_Used());
+  }
+  view.put_SqlNode(keep);
+  return definition;
+}
+
+std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view) {
+  smart_ptr<Node_ViewDef> definition = CopyViewDefinition(environment, view);
+  if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
+  return std::make_shared<DerivedTable>(definition->mQuery, definition->get_ColumnNames(), view.get_Name());
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,32 @@
+// How a statement reads a view: the view's definition is compiled once and
+// kept by the view as a never-run copy (parsed from the view's stored text
+// on first use, for a view loaded from the schema), and every use opens a
+// fresh copy of its query as a FROM item's table.
+#pragma once
+
+#include <memory>
+
+#include "zkernel/catalog/database/schema_objects.h"
+
+namespace tqr::zsql {
+
+class DerivedTable;
+class Node_ViewDef;
+class SqlEnvironment;
+
+// What the view keeps of a definition: a clone producer of a never-run copy.
+smart_ptr<tqr::I_SqlNode> KeepViewDefinition(Node_ViewDef& definition);
+
+// A fresh copy of the view's kept definition, compiled now when it has none:
+// the tables it reads become what the view depends on. A text that does not
+// define a view fails with xViewError ERR_VIEW_ERROR naming the view.
+smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& view);
+
+// A fresh copy of the view's query, its columns named by the view's column
+// list, ready to open.
+std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view);
+
+// The view records the objects as what it reads.
+void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used);
+
+}  // namespace tqr::zsql
