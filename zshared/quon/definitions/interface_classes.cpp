@@ -318,6 +318,9 @@ Any cloneable_validator(std::span<Any const> args) {
   Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
   if (cast.empty()) return None::value();
   Class_Generic cls(cast);
+  cls.object()->set_cast_mask_flag(internal::cast_bits::CLONEABLE);
+  // An abstract class leaves its copies to the classes below it.
+  if (cls.object()->is_abstract()) return None::value();
   struct check {
     WarningID id;
     char const* method;
@@ -336,7 +339,7 @@ Any cloneable_validator(std::span<Any const> args) {
     I_Callable_Generic const* fn = cls.object()->find_method(key);
     if (!fn || fn->empty() || fn->same_object(c.own) || is_field_default(*fn)) continue;
     object_value_class* defining = cls.object()->defining_class_of_method(key);
-    if (!defining || defining == cls.object()) continue;
+    if (!defining || defining == cls.object() || defining == cls.object()->parent_generic()) continue;
     if (fn->object()->has_annotation(String("ignoreWarnings"))) continue;
     String text = String(c.text).arg(cls.name(), defining->name());
     if (is_warning_enabled(WarningID::WARNING_IS_ERROR)) return Error(text);
