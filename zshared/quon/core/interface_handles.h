@@ -119,6 +119,18 @@ class I_Cloneable : public virtual Any {
   Any clone() const;
   // A copy with its values deep-copied, or an Error.
   Any deepClone() const;
+
+  // New instances of an instance's own class made from its fields, no
+  // initializer run: sharing each field's value, cloning it or deep-cloning
+  // it, each also over the persistent fields alone (the others stay empty).
+  // "The object is invalid." for anything but an instance; a field that
+  // cannot be copied gives an Error and no instance.
+  static Any copyFields(Any const& obj);
+  static Any copyPersistentFields(Any const& obj);
+  static Any cloneFields(Any const& obj);
+  static Any clonePersistentFields(Any const& obj);
+  static Any deepCloneFields(Any const& obj);
+  static Any deepClonePersistentFields(Any const& obj);
 };
 
 }  // namespace quon

@@ -1,5 +1,8 @@
 #include "zshared/quon/definitions/enum_classes.h"
 
+#include <span>
+
+#include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -100,6 +103,25 @@ String I_Enum::label() const {
   return e ? e->label() : String();
 }
 
+namespace {
+
+// The validators that give each enum class the bit of the interface it
+// implements.
+template <uint64_t Bit>
+Any mark_enum_class(std::span<Any const> args) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (!cast.empty()) Class_Generic(cast).object()->set_cast_mask_flag(Bit);
+  return None::value();
+}
+
+template <uint64_t Bit>
+Any enum_marker(char const* name) {
+  return entry(
+      {kind(DefClassEntries::validator), internal::make_native_function(name, mark_enum_class<Bit>, "cls")});
+}
+
+}  // namespace
+
 Class_Generic const& I_Enum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_Enum"),
@@ -145,6 +167,7 @@ Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls
 Class_Generic const& I_OpenEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+       enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
        entry({kind(DefClassEntries::doc), Any("Open enumeration: any integer is a value.")})});
   return cls;
 }
@@ -163,6 +186,7 @@ I_OpenEnum I_OpenEnum::fromValue(int64_t value, Class_Generic const& cls) {
 Class_Generic const& I_Flags::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_Flags"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+       enum_marker<internal::cast_bits::FLAGS>("I_Flags validator"),
        entry({kind(DefClassEntries::doc), Any("Set of bit flags: any combination is a value.")})});
   return cls;
 }
@@ -195,6 +219,7 @@ Class_Generic const& I_StringEnum::getClass() {
   // label.
   static Class_Generic const cls = define_interface(
       {Any("I_StringEnum"), entry({kind(DefClassEntries::fields), Any("_value"), Any("_label")}),
+       enum_marker<internal::cast_bits::STRING_ENUM>("I_StringEnum validator"),
        entry({kind(DefClassEntries::doc), Any("Closed string enumeration: its values are its constants.")})});
   return cls;
 }
@@ -226,6 +251,7 @@ Union<I_StringEnum, None> I_StringEnum::tryFromString(String const& text, Class_
 Class_Generic const& I_OpenStringEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
+       enum_marker<internal::cast_bits::OPEN_STRING_ENUM>("I_OpenStringEnum validator"),
        entry({kind(DefClassEntries::doc), Any("Open string enumeration: any text is a value.")})});
   return cls;
 }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/callables/object_value_callable.h"
@@ -167,6 +169,131 @@ Any deep_clone_fields(std::span<Any const> args) {
   return field_copy(args[0], true);
 }
 
+Error invalid_object() {
+  return Error(String("The object is invalid."));
+}
+
+// The instance behind the value (computed values evaluated, weak references
+// resolved), or null.
+object_value_instance* instance_behind(Any const& value, Any& held) {
+  held = internal::unwrap(value);
+  return held.is_kind(ObjectType::INSTANCE) ? static_cast<object_value_instance*>(held.get()) : nullptr;
+}
+
+// The slots copied as they are.
+Any share_fields(Any const& obj, bool persistent_only) {
+  Any held;
+  object_value_instance* source = instance_behind(obj, held);
+  if (!source) return invalid_object();
+  object_value_class* cls = source->class_value();
+  object_value_instance* copy = object_value_instance::create(cls);
+  if (!copy) throw std::bad_alloc();
+  Any made(internal::instance_ptr{copy});
+  std::vector<internal::field_info> const& fields = cls->fields();
+  for (unsigned slot = 0; slot < cls->fields_count(); ++slot) {
+    if (persistent_only && (slot >= fields.size() || !cls->fields_persistent().count(fields[slot].key)))
+      continue;
+    copy->set_raw_field_unsafe(slot, source->raw_field_unsafe(slot));  // the read takes the source's lock
+  }
+  return made;
+}
+
+// Each field read, skipped when it holds nothing, else cloned or deep-cloned;
+// the new instance is made once every field is copied.
+Any walk_fields(Any const& obj, bool persistent_only, bool deep, char const* refusal) {
+  Any held;
+  object_value_instance* source = instance_behind(obj, held);
+  if (!source) return invalid_object();
+  object_value_class* cls = source->class_value();
+  internal::deep_copy_guard guard(source);
+  if (Error refused = guard.refusal(); refused.hasError()) return refused;
+  std::vector<std::pair<unsigned, Any>> kept;
+  auto copy_field = [&](meta_field_untyped key) -> Any {
+    int slot = cls->find_field(key);
+    if (slot < 0) return Error(String("Field '{}' of '{}' is not reachable!").arg(key.name(), held));
+    Any value(held.fieldValue(key));
+    if (internal::is_error_result(value)) return value;
+    Any plain = internal::unwrap(value);
+    if (plain.empty() || plain.is_kind(ObjectType::NONE)) return Any();
+    Union<I_Cloneable, None> cloneable = I_Cloneable::cast(plain);
+    if (cloneable.empty()) return Error(String(refusal).arg(key.name(), held, plain));
+    I_Cloneable item(static_cast<Any const&>(cloneable));
+    Any copy = deep ? item.deepClone() : item.clone();
+    if (internal::is_error_result(copy)) return copy;
+    kept.emplace_back(static_cast<unsigned>(slot), std::move(copy));
+    return Any();
+  };
+  if (persistent_only) {
+    for (meta_field_untyped const& key : cls->fields_persistent())
+      if (Any failed = copy_field(key); !failed.empty()) return failed;
+  } else {
+    for (internal::field_info const& field : cls->fields())
+      if (Any failed = copy_field(field.key); !failed.empty()) return failed;
+  }
+  object_value_instance* copy = object_value_instance::create(cls);
+  if (!copy) throw std::bad_alloc();
+  Any made(internal::instance_ptr{copy});
+  for (auto& [slot, value] : kept) copy->set_raw_field_unsafe(slot, std::move(value));
+  return made;
+}
+
+char const* const k_not_cloneable = "Field '{}' of '{}' is not cloneable: {}.";
+char const* const k_not_copyable = "Field '{}' of '{}' is not copyable: {}.";
+
+// The six field copies as the interface's static methods.
+struct field_default {
+  char const* name;
+  Any (*copy)(Any const&);
+  char const* doc;
+};
+field_default const k_field_defaults[] = {
+    {"deepClonePersistentFields", &I_Cloneable::deepClonePersistentFields,
+     "Default implementation to create new instances with deep copied persistent fields."},
+    {"deepCloneFields", &I_Cloneable::deepCloneFields,
+     "Default implementation to create new instances with deep copied fields."},
+    {"copyPersistentFields", &I_Cloneable::copyPersistentFields,
+     "Default implementation to create new instances with copied persistent fields, but without calling "
+     "'clone' on child objects."},
+    {"copyFields", &I_Cloneable::copyFields,
+     "Default implementation to create new instances with copied fields, but without calling 'clone' on "
+     "child objects."},
+    {"clonePersistentFields", &I_Cloneable::clonePersistentFields,
+     "Default implementation to create new instances with copied persistent fields."},
+    {"cloneFields", &I_Cloneable::cloneFields,
+     "Default implementation to create new instances with copied fields."},
+};
+
+template <std::size_t N>
+Any call_field_default(std::span<Any const> args) {
+  return k_field_defaults[N].copy(args.empty() ? Any() : args[0]);
+}
+
+template <std::size_t... N>
+std::vector<I_Callable_Generic> make_field_defaults(std::index_sequence<N...>) {
+  std::vector<I_Callable_Generic> made;
+  (made.push_back(internal::make_native_function(k_field_defaults[N].name, call_field_default<N>, "obj")),
+   ...);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    made[i].object()->set_doc(String(k_field_defaults[i].doc));
+    made[i].object()->set_independent(true);
+    made[i].object()->set_importance(10);  // INTERNAL
+  }
+  return made;
+}
+
+// Made once: a class that binds one of them is never warned about.
+std::vector<I_Callable_Generic> const& field_defaults() {
+  static std::vector<I_Callable_Generic> const made =
+      make_field_defaults(std::make_index_sequence<std::size(k_field_defaults)>());
+  return made;
+}
+
+bool is_field_default(I_Callable_Generic const& fn) {
+  for (I_Callable_Generic const& d : field_defaults())
+    if (fn.same_object(d)) return true;
+  return false;
+}
+
 I_Callable_Generic const& clone_method() {
   static I_Callable_Generic const fn = [] {
     I_Callable_Generic made = internal::make_native_function("clone", clone_fields, "self");
@@ -191,6 +318,9 @@ Any cloneable_validator(std::span<Any const> args) {
   Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
   if (cast.empty()) return None::value();
   Class_Generic cls(cast);
+  cls.object()->set_cast_mask_flag(internal::cast_bits::CLONEABLE);
+  // An abstract class leaves its copies to the classes below it.
+  if (cls.object()->is_abstract()) return None::value();
   struct check {
     WarningID id;
     char const* method;
@@ -207,9 +337,9 @@ Any cloneable_validator(std::span<Any const> args) {
     if (!is_warning_enabled(c.id)) continue;
     meta_method_untyped key(c.method);
     I_Callable_Generic const* fn = cls.object()->find_method(key);
-    if (!fn || fn->empty() || fn->same_object(c.own)) continue;
+    if (!fn || fn->empty() || fn->same_object(c.own) || is_field_default(*fn)) continue;
     object_value_class* defining = cls.object()->defining_class_of_method(key);
-    if (!defining || defining == cls.object()) continue;
+    if (!defining || defining == cls.object() || defining == cls.object()->parent_generic()) continue;
     if (fn->object()->has_annotation(String("ignoreWarnings"))) continue;
     String text = String(c.text).arg(cls.name(), defining->name());
     if (is_warning_enabled(WarningID::WARNING_IS_ERROR)) return Error(text);
@@ -404,8 +534,12 @@ Class_Generic const& I_Cloneable::getClass() {
     internal::class_init_guard guard(building);
     return define_interface(
         {Any("I_Cloneable"),
-         entry({kind(DefClassEntries::doc), Any("Interface of objects that can be copied.")}),
+         entry({kind(DefClassEntries::doc), Any("Interface for objects that can be cloned.\n\n**C++**\nIt's "
+                                                "good idea to add 'copy' and 'deepClone' "
+                                                "methods with specialized result type in nested classes.")}),
          entry({kind(DefClassEntries::methods), clone_method(), deep_clone_method()}),
+         entry({kind(DefClassEntries::methods), field_defaults()[0], field_defaults()[1], field_defaults()[2],
+                field_defaults()[3], field_defaults()[4], field_defaults()[5]}),
          entry({kind(DefClassEntries::validator),
                 internal::make_native_function("I_Cloneable validator", cloneable_validator, "cls")})});
   }();
@@ -628,6 +762,25 @@ Any I_Cloneable::clone() const {
   I_Callable_Generic fn(method);
   Any made = fn.isIndependent() ? fn() : fn(v);
   return internal::unwrap(made);
+}
+
+Any I_Cloneable::copyFields(Any const& obj) {
+  return share_fields(obj, false);
+}
+Any I_Cloneable::copyPersistentFields(Any const& obj) {
+  return share_fields(obj, true);
+}
+Any I_Cloneable::cloneFields(Any const& obj) {
+  return walk_fields(obj, false, false, k_not_cloneable);
+}
+Any I_Cloneable::clonePersistentFields(Any const& obj) {
+  return walk_fields(obj, true, false, k_not_copyable);
+}
+Any I_Cloneable::deepCloneFields(Any const& obj) {
+  return walk_fields(obj, false, true, k_not_copyable);
+}
+Any I_Cloneable::deepClonePersistentFields(Any const& obj) {
+  return walk_fields(obj, true, true, k_not_copyable);
 }
 
 Any I_Cloneable::deepClone() const {

@@ -469,3 +469,27 @@ TEST(EnumClass, NamesMatchInAnyCaseOfAnyScript) {
   EXPECT_EQ(I_Enum(Any(summer)).value(), 1);
   EXPECT_EQ(I_Enum(Any(summer)).label().u8(), "Summer");
 }
+
+TEST(EnumBuilders, EachKindOfEnumCarriesTheBitOfItsInterface) {
+  struct row {
+    char const* name;
+    Class_Generic cls;
+    uint64_t bit;
+  };
+  row const rows[] = {
+      {"flags", flags_builder(unique_name("BitFlags"), "A, B").unwrap(), cast_bits::FLAGS},
+      {"open", open_enum_builder(unique_name("BitOpen"), "A, B").unwrap(), cast_bits::OPEN_ENUM},
+      {"string", string_enum_builder(unique_name("BitString"), {String("a")}).unwrap(),
+       cast_bits::STRING_ENUM},
+      {"open string", open_string_enum_builder(unique_name("BitOpenString"), {String("a")}).unwrap(),
+       cast_bits::OPEN_STRING_ENUM | cast_bits::STRING_ENUM},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.cls.object()->cast_mask() & r.bit, r.bit);
+  }
+  EXPECT_EQ(enum_builder(unique_name("BitClosed"), "A").unwrap().object()->cast_mask() &
+                (cast_bits::FLAGS | cast_bits::OPEN_ENUM),
+            0u)
+      << "a closed enum is neither flags nor open";
+}

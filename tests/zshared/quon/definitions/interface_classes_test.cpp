@@ -306,6 +306,14 @@ class clone_warning_scope {
   log_sink m_previous;
 };
 
+// An abstract method with its parameter text, so that defining it logs
+// nothing.
+I_Callable_Generic signed_area() {
+  I_Callable_Generic fn = named("area");
+  fn.object()->set_signature(String("self"));
+  return fn;
+}
+
 struct validator_row {
   char const* name;
   bool warning_on;
@@ -314,6 +322,7 @@ struct validator_row {
   bool annotated;
   char const* logged;   // empty: nothing logged
   char const* failure;  // empty: the class is built
+  bool abstract_child = false;
 };
 
 class CloneValidator : public ::testing::TestWithParam<validator_row> {};
@@ -332,7 +341,13 @@ TEST_P(CloneValidator, WarnsAboutAnInheritedCloneMethod) {
   ASSERT_FALSE(base.empty());
   clone_warning_scope scope(row.warning_on, row.as_error);
   Union<Class_Generic, Error> child =
-      defclass(List_Generic(list_of({Any(child_name.c_str()), list_of({Any(9), base})})));
+      row.abstract_child
+          ? defclass(List_Generic(list_of({Any(child_name.c_str()), list_of({Any(9), base}),
+                                           list_of({Any(1)}), list_of({Any(19), signed_area()})})))
+          : defclass(List_Generic(list_of({Any(child_name.c_str()), list_of({Any(9), base})})));
+  if (Union<Class_Generic, None> made = Class_Generic::cast(Any(child)); !made.empty()) {
+    EXPECT_NE(Class_Generic(Any(made)).object()->cast_mask() & cast_bits::CLONEABLE, 0u);
+  }
   std::string expected_failure =
       *row.failure
           ? std::string(String(row.failure).arg(String(child_name.c_str()), String(base_name.c_str())).u8())
@@ -353,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "[{}] Need to override the 'clone' method defined into '{}'."},
                       validator_row{"SwitchedOff", false, false, true, false, "", ""},
                       validator_row{"FieldCopyOfTheInterface", true, false, false, false, "", ""},
-                      validator_row{"IgnoreWarningsAnnotation", true, false, true, true, "", ""}),
+                      validator_row{"IgnoreWarningsAnnotation", true, false, true, true, "", ""},
+                      validator_row{"AbstractChild", true, true, true, false, "", "", true}),
     [](::testing::TestParamInfo<validator_row> const& row) { return std::string(row.param.name); });
 
 // ---- persistent fields of runtime-only types

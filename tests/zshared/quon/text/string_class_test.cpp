@@ -190,7 +190,9 @@ TEST(StringClass, ReflectionShowsItsMembersAndAnnotation) {
     ++own;
   }
   EXPECT_EQ(own, 47);
-  EXPECT_EQ(methods.length(), 47u);
+  // Besides its own, a cloneable class reaches the six field copies that
+  // the cloning interface offers as static methods.
+  EXPECT_EQ(methods.length(), 47u + 6u);
   EXPECT_EQ(cls.definedProperties().length(), 2u) << "__len__ and isView";
   for (char const* gone : {"substr", "toInteger", "toFloat", "toIntegerAndTail", "toFloatAndTail"}) {
     SCOPED_TRACE(gone);
