@@ -8,8 +8,8 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
     face <the C++ type of the kernel object>   (when not the interface itself)
-    name blank|own|get:<op>|hand-written   (what the trace line names;
-                                           own: get_Name, get:<op>: <op>)
+    name blank|own|get:<op>|field|hand-written   (what the trace line names;
+                      own: get_Name, get:<op>: <op>, field: the field's name)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
@@ -18,7 +18,9 @@ calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
-string) key strings (the string array) set object:<I_Face> i16as:<enumeration>;
+string) key strings (the string array) set (a row set; bareset: the set
+it holds, for operations that take or give a bare set) value object:<I_Face>
+i16as:<enumeration>;
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
@@ -52,6 +54,8 @@ READERS = {
     "key": "ReadKeyArgument(request)",
     "strings": "ReadStringsArgument(request)",
     "set": "ReadSetArgument(request)",
+    "bareset": "ReadBareSetArgument(request)",
+    "value": "ReadValueArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -160,6 +164,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  reply.put_CharStrParam(result, -1);")
+    elif result == "bareset":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteBareSet(reply, result);")
     elif result == "set":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
@@ -236,12 +244,18 @@ class {cls} final : public Stub<{face}> {{
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":
         trace = f"String {cls}::TraceName() const {{\n  return mKernel->get_Name();\n}}\n"
+    elif name == "field":
+        trace = (f"String {cls}::TraceName() const {{\n"
+                 f"  const auto* field = static_cast<const I_Field*>(mKernel->QueryInterface(kIID_Field));\n"
+                 f"  return field ? field->get_Name() : String(u\" \");\n}}\n")
     elif name.startswith("get:"):
         trace = f"String {cls}::TraceName() const {{\n  return mKernel->{name[4:]}();\n}}\n"
     else:
         trace = ""
     handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")
     source = banner(table) + f"""#include "zserver/stubs/{table.stem}_stub.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {{
 

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "support/linked_tables.h"
+#include "zserver/serialisers/object_serialisers.h"
+#include "zserver/serialisers/value_serialisers.h"
 #include "zserver/stubs/fldapproximate_stub.h"
 #include "zserver/stubs/fldarray_stub.h"
+#include "zserver/stubs/fldstring_stub.h"
 #include "zserver/stubs/fldvariant_stub.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
+#include "zshared/foundation/packets/memory_packet_rcv.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
 namespace {
@@ -59,6 +65,40 @@ TEST_F(FieldKindStubs, ArrayAndVariantFieldSettings) {
   CallStub(*variantStub, 0x15F0B95C, [](PacketSnd& p) { p.put_BoolParam(true); });
   EXPECT_EQ(CallStub(*variantStub, 0xD0185443, nullptr).Body(), Bytes{1});
   EXPECT_FALSE(CallStub(*variantStub, 0xD9C6F0E7, nullptr).handled) << "an array id is not the variant's";
+}
+
+TEST_F(FieldKindStubs, StringFieldSearchesWithAValuePatternAndASet) {
+  smart_ptr<I_FldString> face = FaceOf<I_FldString>(name, kIID_FldString);
+  ASSERT_TRUE(face);
+  smart_ptr<ZSRV_Gen_FldString> stub(new ZSRV_Gen_FldString(&mConnection, nullptr, face));
+  smart_ptr<I_Value> pattern(internal::CreateValue(kTypeString, 0));
+  pattern->put_String(u"a");
+  const test::StubCall found = CallStub(*stub, 0xA910E2C0, [&](PacketSnd& p) {
+    PutValueToPacket(pattern.get(), &p);
+    PutSerializableToPacket(nullptr, &p);  // no selection: every record
+    p.put_ShortParam(0);
+  });
+  EXPECT_EQ(found.leftInRequest, 0u);
+  MemoryPacketRcv reader(found.Body());
+  smart_ptr<I_RowSet> rows;
+  GetRowSetFromPacket(&reader, rows);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->get_Count(), 1u);
+  EXPECT_TRUE(rows->Include(1)) << "ann starts with a";
+
+  const uint32_t error = test::ErrorOf([&] {
+    CallStub(*stub, 0xA910E2C0, [](PacketSnd& p) {
+      PutValueToPacket(nullptr, &p);
+      PutSerializableToPacket(nullptr, &p);
+      p.put_ShortParam(0);
+    });
+  });
+  EXPECT_EQ(error, ERR_CONNECTION_BROKEN_RECEIVED_PACKET) << "an absent pattern";
+
+  mConnection.put_IsTracing(true);
+  CallStub(*stub, 0x86AE0993, nullptr);
+  ASSERT_EQ(mConnection.get_Traced().size(), 1u);
+  EXPECT_TRUE(mConnection.get_Traced()[0].objectName == String(u"name")) << "the field's name";
 }
 
 }  // namespace
