@@ -120,6 +120,8 @@ class StubBase : public UnknownImpl<I_Unknown> {
   }
   // The id, then the link's kind as i16 (1 when there is no link).
   void WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp);
+  // The id, then the store's kind as i16 (0 when there is no store).
+  void WriteKeyValueReference(PacketSnd& reply, I_Unknown* store, bool lookUp);
   // The id, then the type's category as u32 (0 when there is no type).
   void WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp);
 
