@@ -6,6 +6,8 @@
 
 #include "support/error_of.h"
 #include "support/linked_tables.h"
+#include "zkernel/catalog/binary_links/link_key_values.h"
+#include "zserver/stubs/keyvalue_forlink_stub.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
@@ -91,6 +93,27 @@ TEST_F(LinkStubTest, KeyValueReferencesCarryTheirKind) {
       CallStub(*mStub, kGetKeyValueByName, [](PacketSnd& p) { p.put_StringParam(String(u"none")); }).Body(),
       (Bytes{0, 0, 0, 0, 0, 0}))
       << "no store: id 0 and kind 0";
+}
+
+}  // namespace
+}  // namespace tqr
+
+namespace tqr {
+namespace {
+
+TEST_F(LinkStubTest, StoreOfALinkNamesItsLinkWithTheLinksKind) {
+  smart_ptr<I_KeyValue> store = LinkExOf(bl.get())->CreateKeyValue(String(u"kv"), 0);
+  ASSERT_TRUE(store);
+  auto* forLink = static_cast<I_KeyValue_ForLink*>(store->QueryInterface(kIID_KeyValue_ForLink));
+  ASSERT_NE(forLink, nullptr);
+  smart_ptr<ZSRV_Gen_KeyValue_ForLink> stub(
+      new ZSRV_Gen_KeyValue_ForLink(&mConnection, nullptr, smart_ptr<I_KeyValue_ForLink>(forLink)));
+  const Bytes first = CallStub(*stub, 0x85BB89BB, nullptr).Body();
+  const auto kind = static_cast<uint16_t>(LinkExOf(bl.get())->get_Kind());
+  Bytes expected = U32(1000);
+  expected.insert(expected.end(), {uint8_t(kind >> 8), uint8_t(kind)});
+  EXPECT_EQ(first, expected) << "a new link proxy, then the link's kind";
+  EXPECT_EQ(CallStub(*stub, 0x85BB89BB, nullptr).Body(), first) << "the same proxy the second time";
 }
 
 }  // namespace
