@@ -8,8 +8,9 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
     face <the C++ type of the kernel object>   (when not the interface itself)
-    name blank|own|get:<op>|hand-written   (what the trace line names;
-                                           own: get_Name, get:<op>: <op>)
+    callee <expression>   (what the operations are called on; default mKernel)
+    name blank|own|get:<op>|field|hand-written   (what the trace line names;
+                      own: get_Name, get:<op>: <op>, field: the field's name)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
@@ -18,14 +19,17 @@ calls Handle_<operation>, defined by hand beside the stub).
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
-string) key strings (the string array) set object:<I_Face> i16as:<enumeration>;
+string) key strings (the string array) set (a row set; bareset: the set
+it holds, for operations that take or give a bare set) value object:<I_Face>
+i16as:<enumeration> pair (two u32 record ids as one LinkPair);
 a result is one word or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
 found writes the registered proxy's id or 0 and makes none;
 the kinds are database, table, indexstyle (the id alone), link (the id, then
-the link's kind as i16, 1 for no link) and type (the id, then the type's
-category as u32, 0 for no type).
+the link's kind as i16, 1 for no link), keyvalue (the id, then the store's
+kind as i16, 0 for no store) and type (the id, then the type's category as
+u32, 0 for no type).
 
 For each table with generate yes this writes <stem>_stub.h and <stem>_stub.cpp
 (the class, Dispatch and the handlers); for every table it writes an entry of
@@ -52,6 +56,8 @@ READERS = {
     "key": "ReadKeyArgument(request)",
     "strings": "ReadStringsArgument(request)",
     "set": "ReadSetArgument(request)",
+    "bareset": "ReadBareSetArgument(request)",
+    "value": "ReadValueArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -72,6 +78,7 @@ REFERENCES = {
     "indexstyle": "WriteReference(reply, ProxyKind::kIndexStyle, PointerOf(result), {look})",
     "link": "WriteLinkReference(reply, PointerOf(result), {look})",
     "type": "WriteTypeReference(reply, PointerOf(result), {look})",
+    "keyvalue": "WriteKeyValueReference(reply, PointerOf(result), {look})",
 }
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
@@ -132,6 +139,10 @@ def handler(table, row):
             lines.append(f"  request.get_StringParam({name});")
         elif word == "cstring":
             lines.append(f"  const CharArg {name}{{std::unique_ptr<char[]>(request.get_NewCharStrParam())}};")
+        elif word == "pair":
+            lines.append(f"  const uint32_t {name}a = request.get_ULongParam();")
+            lines.append(f"  const uint32_t {name}b = request.get_ULongParam();")
+            lines.append(f"  const LinkPair {name}{{{name}a, {name}b}};")
         elif word.startswith("i16as:"):
             lines.append(f"  const auto {name} = static_cast<{word[6:]}>(request.get_ShortParam());")
         elif word.startswith("object:"):
@@ -143,7 +154,8 @@ def handler(table, row):
             sys.exit(f"{table.path}: {op}: unknown argument word {word}")
     lines.append("  if (mConnection->get_IsTracing())")
     lines.append(f'    mConnection->TraceCall("{face}", TraceName(), "{op}");')
-    call = f"mKernel->{op}({', '.join(names)})"
+    callee = table.settings.get("callee", "mKernel")
+    call = f"{callee}->{op}({', '.join(names)})"
     result = result.strip()
     if result.startswith("ref:") or result.startswith("newref:"):
         word, _, kind = result.partition(":")
@@ -160,6 +172,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  reply.put_CharStrParam(result, -1);")
+    elif result == "bareset":
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append("  WriteBareSet(reply, result);")
     elif result == "set":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
@@ -236,12 +252,19 @@ class {cls} final : public Stub<{face}> {{
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":
         trace = f"String {cls}::TraceName() const {{\n  return mKernel->get_Name();\n}}\n"
+    elif name == "field":
+        trace = (f"String {cls}::TraceName() const {{\n"
+                 f"  const auto* field = static_cast<const I_Field*>(mKernel->QueryInterface(kIID_Field));\n"
+                 f"  return field ? field->get_Name() : String(u\" \");\n}}\n")
     elif name.startswith("get:"):
-        trace = f"String {cls}::TraceName() const {{\n  return mKernel->{name[4:]}();\n}}\n"
+        callee = table.settings.get("callee", "mKernel")
+        trace = f"String {cls}::TraceName() const {{\n  return {callee}->{name[4:]}();\n}}\n"
     else:
         trace = ""
     handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")
     source = banner(table) + f"""#include "zserver/stubs/{table.stem}_stub.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {{
 

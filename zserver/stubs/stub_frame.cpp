@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "zserver/serialisers/object_serialisers.h"
+#include "zserver/serialisers/value_serialisers.h"
 #include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/rowsets/row_set.h"
 
@@ -54,6 +55,23 @@ smart_ptr<I_RowSet> ReadSetArgument(PacketRcv& request) {
 
 void WriteSet(PacketSnd& reply, const smart_ptr<I_RowSet>& set) {
   PutSerializableToPacket(set.get(), &reply);
+}
+
+smart_ptr<const I_Set> ReadBareSetArgument(PacketRcv& request) {
+  const smart_ptr<I_RowSet> rows = ReadSetArgument(request);
+  return rows ? smart_ptr<const I_Set>(rows->get_Set().get()) : nullptr;
+}
+
+void WriteBareSet(PacketSnd& reply, const smart_ptr<I_Set>& set) {
+  WriteSet(reply, MakeNewRowSet(set));
+}
+
+ValueArg ReadValueArgument(PacketRcv& request) {
+  ValueArg argument;
+  GetValueFromPacket(&request, argument.value);
+  if (!argument.value)
+    throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
+  return argument;
 }
 
 const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {

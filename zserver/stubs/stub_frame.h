@@ -48,6 +48,19 @@ smart_ptr<I_RowSet> ReadSetArgument(PacketRcv& request);
 // The `set` result: bool present, then the set.
 void WriteSet(PacketSnd& reply, const smart_ptr<I_RowSet>& set);
 
+class I_Set;
+// A `set` argument or result whose kernel operation takes the bare set.
+smart_ptr<const I_Set> ReadBareSetArgument(PacketRcv& request);
+void WriteBareSet(PacketSnd& reply, const smart_ptr<I_Set>& set);
+
+// A `value` argument, read without a type hint; the kernel operation takes
+// the value itself, so an absent one is refused as a broken request.
+struct ValueArg {
+  smart_ptr<I_Value> value;
+  operator const I_Value&() const { return *value; }
+};
+ValueArg ReadValueArgument(PacketRcv& request);
+
 // A `char string` argument, held for the call; the kernel gets "" for an
 // absent text, never a null pointer.
 struct CharArg {
@@ -107,6 +120,8 @@ class StubBase : public UnknownImpl<I_Unknown> {
   }
   // The id, then the link's kind as i16 (1 when there is no link).
   void WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp);
+  // The id, then the store's kind as i16 (0 when there is no store).
+  void WriteKeyValueReference(PacketSnd& reply, I_Unknown* store, bool lookUp);
   // The id, then the type's category as u32 (0 when there is no type).
   void WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp);
 

@@ -1,3 +1,4 @@
+#include "zkernel/catalog/key_values/i_key_value_ex.h"
 #include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zserver/stubs/stub_frame.h"
@@ -16,6 +17,12 @@ void StubBase::WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp
   auto* face = link ? static_cast<I_Link*>(link->QueryInterface(kIID_Link)) : nullptr;
   const I_LinkEx* ex = face ? LinkExOf(face) : nullptr;
   reply.put_ShortParam(static_cast<int16_t>(ex ? ex->get_Kind() : 1));
+}
+
+void StubBase::WriteKeyValueReference(PacketSnd& reply, I_Unknown* store, bool lookUp) {
+  reply.put_ObjectParam(ReferenceId(ProxyKind::kKeyValue, store, lookUp));
+  auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(kIID_KeyValueEx)) : nullptr;
+  reply.put_ShortParam(static_cast<int16_t>(ex ? ex->get_Kind() : 0));
 }
 
 void StubBase::WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp) {
