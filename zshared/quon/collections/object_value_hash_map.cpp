@@ -323,17 +323,23 @@ bool object_value_hash_map::extend(immutable_map&& entries) {
 }
 
 Any object_value_hash_map::remove(Any const& key) {
-  if (is_frozen()) return Any();
   small_vector<Any, 6> keep;
   watcher_snapshot watchers;
   map_entry removed{0, Any(), Any(), false};
+  bool refused = false;
   {
     int64_t index = locate_locked(hash_of_any(key), key, keep);
     held_lock lock(data_spinlock());
     if (index < 0) return Any();
-    watchers.take(*this);
-    removed = m_entries.extract_at(index);
+    // Removing a key that is there changes the map: refused when frozen,
+    // with the error made once the lock is released.
+    refused = is_frozen();
+    if (!refused) {
+      watchers.take(*this);
+      removed = m_entries.extract_at(index);
+    }
   }
+  if (refused) return Error::frozen();
   if (watchers.has_watchers()) watchers.notify(MessageId::MAP_REMOVED, key);
   return removed.second;
 }

@@ -53,7 +53,8 @@ class object_value_hash_map : public object_value {
   // Refused (false) when frozen, unless the key holds an equal value.
   bool set(Any const& key, Any value);
   bool extend(immutable_map&& entries);
-  // The removed value, or empty when absent or frozen.
+  // The removed value; empty when absent; the frozen Error when the key is
+  // there and the map is frozen.
   Any remove(Any const& key);
   bool clear();
   bool swap(object_value_hash_map& other);

@@ -239,7 +239,8 @@ void Module::setAnnotation(String name, Any value) const {
 void Module::removeAnnotation(String const& name) const {
   HashMap_Generic table = internal::module_annotation_map(*this);
   if (table.empty() || !table.object()->contains(name)) return;
-  if (!table.object()->remove(name).empty()) annotations_changed(*this);
+  if (Any removed = table.object()->remove(name); !removed.empty() && !internal::is_error_result(removed))
+    annotations_changed(*this);
 }
 
 bool Module::hasAnnotation(String const& name) const {

@@ -107,7 +107,8 @@ TEST(HashMaps, FrozenMapsRefuse) {
   EXPECT_FALSE(m->set(Any("k"), Any(2)));
   EXPECT_FALSE(m->set(Any("new"), Any(2)));
   EXPECT_FALSE(m->contains(Any("new")));
-  EXPECT_TRUE(m->remove(Any("k")).empty());
+  EXPECT_TRUE(Any(m->remove(Any("k"))).same_object(Error::frozen())) << "refused, not taken as absent";
+  EXPECT_TRUE(m->remove(Any("absent")).empty()) << "removing nothing changes nothing";
   EXPECT_TRUE(m->contains(Any("k")));
   EXPECT_FALSE(m->clear());
   immutable_map more;

@@ -143,3 +143,29 @@ TEST(FieldCopies, AreStaticMethodsOfTheInterface) {
     EXPECT_TRUE(made.is_kind(ObjectType::INSTANCE)) << copy_error_text(made);
   }
 }
+
+TEST(FieldCopies, AnInstanceHoldingItselfIsNotCopiedForEver) {
+  auto bound = [](char const* name, field_copy copy) {
+    I_Callable_Generic fn =
+        quon::testing::make_callable(1, [copy](std::span<Any const> args) { return copy(args[0]); });
+    fn.object()->rename(String(name));
+    fn.object()->set_signature(String("self"));
+    return fn;
+  };
+  Class_Generic cls =
+      define({Any("SelfHolding"), list_of({Any(9), I_Cloneable::getClass()}), list_of({Any(10), Any("next")}),
+              list_of({Any(23), I_Cloneable::getClass(), bound("clone", &I_Cloneable::cloneFields),
+                       bound("deepClone", &I_Cloneable::deepCloneFields)})});
+  ASSERT_FALSE(cls.empty());
+  Any looped(instance_ptr{object_value_instance::create(cls.object())});
+  auto* instance = static_cast<object_value_instance*>(looped.get());
+  instance->set_raw_field_unsafe(static_cast<unsigned>(cls.object()->find_field(meta_field_untyped("next"))),
+                                 looped);
+  // Its copy asks for a copy of itself again, whichever copy it binds.
+  for (field_copy copy : {&I_Cloneable::deepCloneFields, &I_Cloneable::cloneFields}) {
+    EXPECT_EQ(copy_error_text(copy(looped)), "Unable to copy a value that contains itself.");
+  }
+  // The loop is broken by hand so that the instance can go.
+  instance->set_raw_field_unsafe(static_cast<unsigned>(cls.object()->find_field(meta_field_untyped("next"))),
+                                 Any());
+}
