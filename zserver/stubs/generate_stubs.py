@@ -83,6 +83,7 @@ REFERENCES = {
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
     "I_Link2": 1002, "I_Localizable": 1004, "I_KeyValue": 1101, "I_Table": 2001, "I_Type": 2004,
+    "zsql::I_Cursor": 303,
 }
 ID = re.compile(r"^0x[0-9A-F]{8}$")
 KINDS = ("generated", "accepted", "hand-written")

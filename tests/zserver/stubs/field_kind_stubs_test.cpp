@@ -10,8 +10,10 @@
 #include "zserver/serialisers/value_serialisers.h"
 #include "zserver/stubs/fldapproximate_stub.h"
 #include "zserver/stubs/fldarray_stub.h"
+#include "zserver/stubs/fldpicture_stub.h"
 #include "zserver/stubs/fldstring_stub.h"
 #include "zserver/stubs/fldvariant_stub.h"
+#include "zserver/stubs/linkonvalues_stub.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
@@ -65,6 +67,29 @@ TEST_F(FieldKindStubs, ArrayAndVariantFieldSettings) {
   CallStub(*variantStub, 0x15F0B95C, [](PacketSnd& p) { p.put_BoolParam(true); });
   EXPECT_EQ(CallStub(*variantStub, 0xD0185443, nullptr).Body(), Bytes{1});
   EXPECT_FALSE(CallStub(*variantStub, 0xD9C6F0E7, nullptr).handled) << "an array id is not the variant's";
+}
+
+TEST_F(FieldKindStubs, PictureFieldQuality) {
+  I_FieldEx* picture = AddField(*parents, u"pic", kTypePicture);
+  smart_ptr<I_FldPicture> face = FaceOf<I_FldPicture>(picture, kIID_FldPicture);
+  ASSERT_TRUE(face);
+  smart_ptr<ZSRV_Gen_FldPicture> stub(new ZSRV_Gen_FldPicture(&mConnection, nullptr, face));
+  CallStub(*stub, 0x37F400AB, [](PacketSnd& p) { p.put_UShortParam(42); });
+  EXPECT_EQ(CallStub(*stub, 0x0A30264E, nullptr).Body(), (Bytes{0, 42}));
+  const auto kind = static_cast<uint16_t>(face->get_PictureType());
+  EXPECT_EQ(CallStub(*stub, 0x4C950834, nullptr).Body(), (Bytes{uint8_t(kind >> 8), uint8_t(kind)}));
+  const test::StubCall ignored = CallStub(*stub, 0x1D14A279, nullptr);
+  EXPECT_TRUE(ignored.handled);
+  EXPECT_FALSE(ignored.replied) << "an id the server does nothing for";
+}
+
+TEST_F(FieldKindStubs, LinkOnValuesCountsItsFields) {
+  auto* face = static_cast<I_LinkOnValues*>(fk->QueryInterface(kIID_LinkOnValues));
+  ASSERT_NE(face, nullptr);
+  smart_ptr<ZSRV_Gen_LinkOnValues> stub(
+      new ZSRV_Gen_LinkOnValues(&mConnection, nullptr, smart_ptr<I_LinkOnValues>(face)));
+  const uint16_t count = static_cast<uint16_t>(face->get_FieldCount());
+  EXPECT_EQ(CallStub(*stub, 0xDA8719A6, nullptr).Body(), (Bytes{uint8_t(count >> 8), uint8_t(count)}));
 }
 
 TEST_F(FieldKindStubs, StringFieldSearchesWithAValuePatternAndASet) {

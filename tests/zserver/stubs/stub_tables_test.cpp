@@ -22,13 +22,11 @@ TEST(StubTables, IdsAreUniqueAcrossEveryInterface) {
     }
     total += table.count;
   }
-  EXPECT_EQ(total, 496u);
+  EXPECT_EQ(total, 731u);
 }
 
 TEST(StubTables, CountsPerInterface) {
-  // By group of interfaces: the database, encryptable, field, field kinds,
-  // index style and key-value, link, link2, table, storage, the link on
-  // values with localizable and notification centre, the types.
+  // By group of interfaces, as the reviewed tables group them.
   const std::map<std::string, std::set<std::string>> groups = {
       {"database", {"ZSRV_Gen_Database"}},
       {"encryptable", {"ZSRV_Gen_Encryptable"}},
@@ -46,6 +44,14 @@ TEST(StubTables, CountsPerInterface) {
       {"link on values, localizable, notification centre",
        {"ZSRV_Gen_LinkOnValues", "ZSRV_Gen_Localizable", "ZSRV_Gen_NotificationCenter"}},
       {"types", {"ZSRV_Gen_Type", "ZSRV_Gen_Type_Enumerated"}},
+      {"SQL cursor", {"ZSRV_Gen_Cursor"}},
+      {"SQL connection, database, statement",
+       {"ZSRV_Gen_SqlConnection", "ZSRV_Gen_SqlDatabase", "ZSRV_Gen_SqlStatement"}},
+      {"DuckDB database, cursor, result",
+       {"ZSRV_Gen_DuckDBDatabase", "ZSRV_Gen_DuckDBCursor", "ZSRV_Gen_DuckDBQueryResult"}},
+      {"DuckDB statement", {"ZSRV_Gen_DuckDBStatement"}},
+      {"SQLite database, BLOB", {"ZSRV_Gen_SqliteDatabase", "ZSRV_Gen_SqliteBLOB"}},
+      {"SQLite statement, cursor", {"ZSRV_Gen_SqliteStatement", "ZSRV_Gen_SqliteCursor"}},
   };
   const std::map<std::string, uint32_t> expected = {{"database", 98},
                                                     {"encryptable", 16},
@@ -57,7 +63,13 @@ TEST(StubTables, CountsPerInterface) {
                                                     {"table", 71},
                                                     {"storage", 10},
                                                     {"link on values, localizable, notification centre", 39},
-                                                    {"types", 37}};
+                                                    {"types", 37},
+                                                    {"SQL cursor", 23},
+                                                    {"SQL connection, database, statement", 39},
+                                                    {"DuckDB database, cursor, result", 47},
+                                                    {"DuckDB statement", 48},
+                                                    {"SQLite database, BLOB", 40},
+                                                    {"SQLite statement, cursor", 38}};
   std::map<std::string, uint32_t> counted;
   for (uint32_t t = 0; t < kStubTableCount; ++t) {
     bool placed = false;
