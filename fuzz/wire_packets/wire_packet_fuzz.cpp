@@ -2,7 +2,8 @@
 // readers of composite parameters.
 //
 // Input: byte 0 chooses the mode, bytes 1 to 16 are the parameter reads to
-// try after a packet is read (one operation per byte), the rest is the
+// try after a packet is read (one operation per byte; bit 7 set picks a
+// composite parameter's reader), the rest is the
 // wire. Mode bit 0 gives the reader a compressor; bit 1 first frames the rest
 // as the body of an honest packet (so that the parameter readers see the
 // bytes), bit 2 then sends that packet in an envelope. Every failure must be
@@ -195,7 +196,12 @@ int FuzzWirePacket(const uint8_t* data, size_t size) {
   packet.put_MaxPacketBytes(1u << 20);
   try {
     packet.Read();
-    for (size_t i = 0; i < kScript; ++i) ReadParameter(packet, script[i]);
+    for (size_t i = 0; i < kScript; ++i) {
+      if (script[i] & 0x80)
+        ReadComposite(packet, script[i]);
+      else
+        ReadParameter(packet, script[i]);
+    }
   } catch (const xException&) {
     // Refusals are the expected outcome of most inputs.
   }
