@@ -1,5 +1,8 @@
 #include "zserver/serialisers/object_serialisers.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/errors/exception.h"

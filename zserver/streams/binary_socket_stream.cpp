@@ -70,6 +70,25 @@ I_OStream& Binary_Socket_Stream::PutNumber(T value) {
   return put(static_cast<const void*>(bytes), sizeof(T));
 }
 
+// The header's inline readers and writers call these: every width is made
+// here, so that no caller depends on where the compiler happens to emit them.
+template I_IStream& Binary_Socket_Stream::GetNumber(uint64_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(int64_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(uint32_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(int32_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(uint16_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(int16_t&);
+template I_IStream& Binary_Socket_Stream::GetNumber(char&);
+template I_IStream& Binary_Socket_Stream::GetNumber(uint8_t&);
+template I_OStream& Binary_Socket_Stream::PutNumber(uint64_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(int64_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(uint32_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(int32_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(uint16_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(int16_t);
+template I_OStream& Binary_Socket_Stream::PutNumber(char);
+template I_OStream& Binary_Socket_Stream::PutNumber(uint8_t);
+
 I_IStream& Binary_Socket_Stream::get(double& value) {
   uint64_t bits = 0;
   GetNumber(bits);
