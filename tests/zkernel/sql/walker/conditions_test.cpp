@@ -10,6 +10,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql::test {
+namespace conditions_test {
 namespace {
 
 using tqr::test::ErrorOf;
@@ -184,4 +185,5 @@ TEST_F(Conditions, AnOperatorChainDeeperThanTheWalkerTakesIsRefused) {
 }
 
 }  // namespace
+}  // namespace conditions_test
 }  // namespace tqr::zsql::test

@@ -17,6 +17,7 @@
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
+namespace value_expressions_test {
 namespace {
 
 using tqr::test::Recorded;
@@ -165,4 +166,5 @@ TEST_F(ValueExpressions, AnOperatorWithoutItsNodeClassIsRefused) {
 }
 
 }  // namespace
+}  // namespace value_expressions_test
 }  // namespace tqr::zsql::test
