@@ -3,248 +3,8 @@
 # that a neighbour in its unit defines or declares too, or hides one with a
 # name of its own. Renaming the file-local name lets a source leave the list.
 set(ZARQUINE_UNITY_ALONE
-  tests/tools/catalogue/schema_snapshot_test.cpp
-  tests/zkernel/access/indexes/index_hash_test.cpp
-  tests/zkernel/access/indexes/index_iterators_plain_test.cpp
-  tests/zkernel/access/indexes/index_key_encoding_test.cpp
-  tests/zkernel/access/indexes/index_string_collation_test.cpp
-  tests/zkernel/access/indexes/index_string_test.cpp
-  tests/zkernel/access/indexes/string_key_cuts_test.cpp
-  tests/zkernel/access/sorting/field_sort_source_test.cpp
-  tests/zkernel/access/sorting/join_sort_source_test.cpp
-  tests/zkernel/access/sorting/map_set_test.cpp
-  tests/zkernel/access/sorting/sort_map_fuzz_seeds_test.cpp
-  tests/zkernel/access/sorting/sort_map_test.cpp
-  tests/zkernel/access/sorting/stored_sort_map_test.cpp
-  tests/zkernel/access/sorting/table_sorter_test.cpp
-  tests/zkernel/access/sorting/value_sorter_test.cpp
-  tests/zkernel/base/errors/formatter/message_parameters_test.cpp
-  tests/zkernel/base/reporting/kernel_logs_test.cpp
-  tests/zkernel/catalog/binary_links/binary_link_test.cpp
-  tests/zkernel/catalog/binary_links/binary_link_with_order_test.cpp
-  tests/zkernel/catalog/binary_links/link_key_values_test.cpp
-  tests/zkernel/catalog/constraints/constraint_keys_test.cpp
-  tests/zkernel/catalog/constraints/constraint_names_test.cpp
-  tests/zkernel/catalog/crash/field_schema_crash_test.cpp
-  tests/zkernel/catalog/database/database_data_key_test.cpp
-  tests/zkernel/catalog/database/database_keys_test.cpp
-  tests/zkernel/catalog/database/database_life_events_test.cpp
-  tests/zkernel/catalog/database/database_lifecycle_test.cpp
-  tests/zkernel/catalog/database/database_model_test.cpp
-  tests/zkernel/catalog/database/database_old_files_test.cpp
-  tests/zkernel/catalog/database/database_own_settings_test.cpp
-  tests/zkernel/catalog/database/database_stores_test.cpp
-  tests/zkernel/catalog/database/database_test.cpp
-  tests/zkernel/catalog/database/database_triggers_test.cpp
-  tests/zkernel/catalog/factories/field_factory_test.cpp
-  tests/zkernel/catalog/fields/chain_and_text_kinds_database_test.cpp
-  tests/zkernel/catalog/fields/field_constraint_names_test.cpp
-  tests/zkernel/catalog/fields/field_copy_test.cpp
-  tests/zkernel/catalog/fields/field_diagnose_explain_test.cpp
-  tests/zkernel/catalog/fields/field_kind_details_test.cpp
-  tests/zkernel/catalog/fields/field_pattern_search_test.cpp
-  tests/zkernel/catalog/fields/field_regex_search_test.cpp
-  tests/zkernel/catalog/fields/field_values_test.cpp
-  tests/zkernel/catalog/fields/fld_blob_files_test.cpp
-  tests/zkernel/catalog/fields/fld_blob_test.cpp
-  tests/zkernel/catalog/fields/fld_boolean_test.cpp
-  tests/zkernel/catalog/fields/fld_enum_test.cpp
-  tests/zkernel/catalog/fields/fld_fixed_binary_test.cpp
-  tests/zkernel/catalog/fields/fld_string_table_locale_test.cpp
-  tests/zkernel/catalog/fields/fld_text_test.cpp
-  tests/zkernel/catalog/fields/fld_variant_test.cpp
-  tests/zkernel/catalog/fields/scalar_and_binary_kinds_on_disk_test.cpp
-  tests/zkernel/catalog/fields/stored_text_test.cpp
-  tests/zkernel/catalog/fields/string_column_encodings_test.cpp
-  tests/zkernel/catalog/fields/string_encodings_test.cpp
-  tests/zkernel/catalog/fields/text_and_date_fields_test.cpp
-  tests/zkernel/catalog/fields/text_index_upkeep_test.cpp
-  tests/zkernel/catalog/fields/varchar_conversion_test.cpp
-  tests/zkernel/catalog/fulltext/fts_catalog_test.cpp
-  tests/zkernel/catalog/fulltext/fts_embedded_store_test.cpp
-  tests/zkernel/catalog/fulltext/fts_fuzz_seeds_test.cpp
-  tests/zkernel/catalog/fulltext/fts_manifest_test.cpp
-  tests/zkernel/catalog/fulltext/fts_store_diagnosis_test.cpp
-  tests/zkernel/catalog/key_values/key_value_iterator_test.cpp
-  tests/zkernel/catalog/key_values/key_value_reopen_test.cpp
-  tests/zkernel/catalog/key_values/key_value_store_test.cpp
-  tests/zkernel/catalog/key_values/key_value_with_key_test.cpp
-  tests/zkernel/catalog/links/link_conversion_test.cpp
-  tests/zkernel/catalog/links/link_imp_test.cpp
-  tests/zkernel/catalog/links/link_on_sql_predicate_test.cpp
-  tests/zkernel/catalog/links/link_walks_test.cpp
-  tests/zkernel/catalog/schema/localizable_test.cpp
-  tests/zkernel/catalog/schema/schema_on_sys_tables_test.cpp
-  tests/zkernel/catalog/schema/schema_storable_test.cpp
-  tests/zkernel/catalog/schema/stored_properties_test.cpp
-  tests/zkernel/catalog/schema/sys_tables_schema_test.cpp
-  tests/zkernel/catalog/schema/sys_value_layout_test.cpp
-  tests/zkernel/catalog/schema_helpers/table_fields_test.cpp
-  tests/zkernel/catalog/schema_helpers/table_lookup_test.cpp
-  tests/zkernel/catalog/tables/table_constraints_test.cpp
-  tests/zkernel/catalog/tables/table_diagnose_explain_test.cpp
-  tests/zkernel/catalog/tables/table_diagnose_test.cpp
-  tests/zkernel/catalog/tables/table_encryption_test.cpp
-  tests/zkernel/catalog/tables/table_exchange_test.cpp
-  tests/zkernel/catalog/tables/table_fields_test.cpp
-  tests/zkernel/catalog/tables/table_fts_diagnose_test.cpp
-  tests/zkernel/catalog/tables/table_indexes_test.cpp
-  tests/zkernel/catalog/tables/table_indirect_field_kinds_test.cpp
-  tests/zkernel/catalog/tables/table_indirect_test.cpp
-  tests/zkernel/catalog/tables/table_key_values_test.cpp
-  tests/zkernel/catalog/tables/table_maintenance_test.cpp
-  tests/zkernel/catalog/tables/table_path_locks_test.cpp
-  tests/zkernel/catalog/tables/table_rename_texts_test.cpp
-  tests/zkernel/catalog/tables/table_schema_settings_test.cpp
-  tests/zkernel/catalog/tables/table_sort_test.cpp
-  tests/zkernel/catalog/tables/table_trigger_old_new_test.cpp
-  tests/zkernel/catalog/tables/table_triggers_test.cpp
-  tests/zkernel/catalog/tables/table_update_test.cpp
-  tests/zkernel/catalog/value_links/link_on_values_2_test.cpp
-  tests/zkernel/catalog/value_links/link_on_values_iterator_test.cpp
-  tests/zkernel/catalog/value_links/link_on_values_test.cpp
-  tests/zkernel/sql/expressions/constants/enode_const_test.cpp
-  tests/zkernel/sql/expressions/constants/enode_datetime_test.cpp
-  tests/zkernel/sql/expressions/constants/enode_number_test.cpp
-  tests/zkernel/sql/expressions/constants/enode_text_test.cpp
-  tests/zkernel/sql/expressions/constants/value_to_enode_test.cpp
-  tests/zkernel/sql/expressions/enode_test.cpp
-  tests/zkernel/sql/expressions/environment/name_lists_test.cpp
-  tests/zkernel/sql/expressions/evaluate_node_test.cpp
-  tests/zkernel/sql/expressions/fields/enode_pointed_field_test.cpp
-  tests/zkernel/sql/expressions/fields/field_descriptor_test.cpp
-  tests/zkernel/sql/expressions/fields/field_node_test.cpp
-  tests/zkernel/sql/expressions/method_sql_test.cpp
-  tests/zkernel/sql/expressions/node_explain_test.cpp
-  tests/zkernel/sql/expressions/query_pool_log_test.cpp
-  tests/zkernel/sql/expressions/type_nodes/enode_storage_test.cpp
-  tests/zkernel/sql/expressions/type_nodes/enode_typedef_test.cpp
-  tests/zkernel/sql/expressions/variables/enode_parameter_def_test.cpp
-  tests/zkernel/sql/functions/base/enode_func_test.cpp
-  tests/zkernel/sql/functions/base/field_arguments_test.cpp
-  tests/zkernel/sql/functions/base/result_bases_test.cpp
-  tests/zkernel/sql/functions/builtin_functions_test.cpp
-  tests/zkernel/sql/functions/conditional/case_functions_test.cpp
-  tests/zkernel/sql/functions/conditional/conditional_functions_test.cpp
-  tests/zkernel/sql/functions/datetime/date_arithmetic_test.cpp
-  tests/zkernel/sql/functions/datetime/date_parts_test.cpp
-  tests/zkernel/sql/functions/enode_func_cast_test.cpp
-  tests/zkernel/sql/functions/function_registry_test.cpp
-  tests/zkernel/sql/functions/links/enode_link_aggregates_test.cpp
-  tests/zkernel/sql/functions/numeric/arithmetic_classes_test.cpp
-  tests/zkernel/sql/functions/numeric/arithmetic_test.cpp
-  tests/zkernel/sql/functions/numeric/bitwise_test.cpp
-  tests/zkernel/sql/functions/numeric/enode_func_round_test.cpp
-  tests/zkernel/sql/functions/numeric/operators_over_fields_test.cpp
-  tests/zkernel/sql/functions/standard_aggregates_test.cpp
-  tests/zkernel/sql/functions/strings/char_buffer_test.cpp
-  tests/zkernel/sql/functions/strings/regex_replace_limit_test.cpp
-  tests/zkernel/sql/functions/strings/string_function_classes_test.cpp
-  tests/zkernel/sql/functions/strings/string_functions_over_tables_test.cpp
-  tests/zkernel/sql/functions/strings/string_measures_test.cpp
-  tests/zkernel/sql/functions/strings/string_slicing_test.cpp
-  tests/zkernel/sql/functions/strings/string_transforms_test.cpp
-  tests/zkernel/sql/functions/system/enode_func_current_userid_test.cpp
-  tests/zkernel/sql/functions/system/enode_func_sleep_test.cpp
-  tests/zkernel/sql/functions/system/enode_func_udf_test.cpp
-  tests/zkernel/sql/parser/facade/sql_parser_test.cpp
-  tests/zkernel/sql/parser/grammar/golden_trees_test.cpp
-  tests/zkernel/sql/predicates/comparison/cmp_predicate_test.cpp
-  tests/zkernel/sql/predicates/comparison/comparison_over_fields_test.cpp
-  tests/zkernel/sql/predicates/comparison/typed_comparisons_test.cpp
-  tests/zkernel/sql/predicates/enode_pred_test.cpp
-  tests/zkernel/sql/predicates/logic/connectives_test.cpp
-  tests/zkernel/sql/predicates/logic/range_merge_test.cpp
-  tests/zkernel/sql/predicates/membership/between_test.cpp
-  tests/zkernel/sql/predicates/membership/in_list_test.cpp
-  tests/zkernel/sql/predicates/membership/is_null_test.cpp
-  tests/zkernel/sql/predicates/pattern/like_predicates_test.cpp
-  tests/zkernel/sql/predicates/pattern/pattern_formulas_test.cpp
-  tests/zkernel/sql/predicates/pattern/regex_predicate_test.cpp
-  tests/zkernel/sql/predicates/truth_tests_test.cpp
-  tests/zkernel/sql/sessions/sql_texts_test.cpp
-  tests/zkernel/sql/walker/conditions_test.cpp
-  tests/zkernel/sql/walker/data_types_test.cpp
-  tests/zkernel/sql/walker/literals_test.cpp
-  tests/zkernel/sql/walker/names_test.cpp
-  tests/zkernel/sql/walker/predicates_test.cpp
-  tests/zkernel/sql/walker/statements_test.cpp
-  tests/zkernel/sql/walker/table_and_insert_rules_test.cpp
-  tests/zkernel/sql/walker/value_expressions_test.cpp
-  tests/zkernel/startup/kernel_start_test.cpp
-  tests/zkernel/startup/object_system_test.cpp
-  tests/zkernel/storage/journal/map_cache_crash_test.cpp
-  tests/zkernel/storage/journal/shrink_then_grow_crash_test.cpp
-  tests/zkernel/storage/volumes/diagnose_test.cpp
-  tests/zkernel/storage/volumes/embedded_file_test.cpp
-  tests/zkernel/storage/volumes/encrypted_file_test.cpp
-  tests/zkernel/storage/volumes/reencipher_test.cpp
-  tests/zkernel/storage/volumes/segment_map_file_test.cpp
-  tests/zkernel/storage/volumes/segment_removal_failure_test.cpp
-  tests/zkernel/storage/volumes/volume_test.cpp
-  tests/zkernel/text/formats/value_formater_test.cpp
-  tests/zshared/foundation/strings/xml_and_file_name_test.cpp
-  tests/zshared/quon/callables/callable_calls_test.cpp
-  tests/zshared/quon/callables/callable_classes_test.cpp
-  tests/zshared/quon/callables/callable_defaults_test.cpp
-  tests/zshared/quon/callables/closure_test.cpp
-  tests/zshared/quon/callables/computed_class_test.cpp
-  tests/zshared/quon/callables/computed_test.cpp
-  tests/zshared/quon/callables/field_accessors_test.cpp
-  tests/zshared/quon/callables/overload_set_test.cpp
-  tests/zshared/quon/collections/hash_map_test.cpp
-  tests/zshared/quon/collections/list_test.cpp
-  tests/zshared/quon/collections/tuple_test.cpp
-  tests/zshared/quon/core/dynamic_members_test.cpp
-  tests/zshared/quon/core/ellipsis_pack_test.cpp
   tests/zshared/quon/core/large_block_test.cpp
-  tests/zshared/quon/definitions/enum_builder_test.cpp
-  tests/zshared/quon/definitions/property_builder_test.cpp
-  tests/zshared/quon/helpers/object_helpers_test.cpp
-  tests/zshared/quon/members/signature_test.cpp
-  tests/zshared/quon/runtime/init_handlers_test.cpp
-  tests/zshared/quon/runtime/member_access_test.cpp
-  tests/zshared/quon/runtime/method_of_test.cpp
-  tests/zshared/quon/scalars/scalars_test.cpp
-  tests/zshared/quon/text/string_operations_test.cpp
-  tests/zshared/quon/types/class_instantiation_test.cpp
   tests/zshared/quon/types/class_object_test.cpp
-  tests/zshared/quon/types/class_questions_test.cpp
-  tests/zshared/quon/types/class_script_test.cpp
-  tests/zshared/quon/types/generic_class_test.cpp
-  tests/zshared/quon/types/type_conformance_test.cpp
-  tests/zshared/quon/types/type_script_test.cpp
-  tests/zshared/quon/types/type_test.cpp
-  tests/zshared/quon/types/type_text_test.cpp
-  tests/zshared/quon/types/weak_ref_test.cpp
-  tests/zshared/values/array/array_forms_test.cpp
-  tests/zshared/values/array/value_array_test.cpp
-  tests/zshared/values/conversion/convert_value_test.cpp
-  tests/zshared/values/core/value_literal_composite_test.cpp
-  tests/zshared/values/core/value_literal_test.cpp
-  tests/zshared/values/date/calendar_test.cpp
-  tests/zshared/values/date/date_format_pattern_test.cpp
-  tests/zshared/values/date/date_time_text_check_test.cpp
-  tests/zshared/values/date/date_value_test.cpp
-  tests/zshared/values/datetime/datetime_value_test.cpp
-  tests/zshared/values/documents/json_array_values_test.cpp
-  tests/zshared/values/documents/json_document_test.cpp
-  tests/zshared/values/documents/json_parse_test.cpp
-  tests/zshared/values/documents/xml_document_test.cpp
-  tests/zshared/values/enums/enum_value_test.cpp
-  tests/zshared/values/factories/quick_values_test.cpp
-  tests/zshared/values/fields/field_creation_test.cpp
-  tests/zshared/values/json/value_json_test.cpp
-  tests/zshared/values/numeric/numeric_values_test.cpp
-  tests/zshared/values/ranges/range_test.cpp
-  tests/zshared/values/sets/set_algebra_test.cpp
-  tests/zshared/values/sql/cursor_json_test.cpp
-  tests/zshared/values/sql/cursor_xml_test.cpp
-  tests/zshared/values/sql/hostile_render_test.cpp
-  tests/zshared/values/sql/query_result_test.cpp
-  zkernel/access/indexes/index_compound.cpp
-  zkernel/access/indexes/index_not_unique.cpp
-  zkernel/access/indexes/index_string.cpp
   zkernel/base/reporting/kernel_logs.cpp
   zkernel/catalog/binary_links/binary_link_storage.cpp
   zkernel/catalog/database/database_imp_model.cpp
@@ -253,11 +13,9 @@ set(ZARQUINE_UNITY_ALONE
   zkernel/catalog/fields/field_imp_values.cpp
   zkernel/catalog/fulltext/fts_manager.cpp
   zkernel/catalog/fulltext/fts_manifest.cpp
-  zkernel/catalog/fulltext/fts_store_diagnosis.cpp
   zkernel/catalog/links/link_on_predicate.cpp
   zkernel/catalog/objects/stored_procedure.cpp
   zkernel/catalog/objects/view.cpp
-  zkernel/catalog/schema/consumer.cpp
   zkernel/catalog/schema/sys_item_description.cpp
   zkernel/catalog/tables/table_indexes.cpp
   zkernel/catalog/tables/table_indirect.cpp
@@ -265,9 +23,7 @@ set(ZARQUINE_UNITY_ALONE
   zkernel/maintenance/dump/dumpable_xml_key_value.cpp
   zkernel/maintenance/dump/dumpable_xml_table.cpp
   zkernel/maintenance/dump/dumper_xml.cpp
-  zkernel/maintenance/exchange/exporter_text.cpp
   zkernel/maintenance/exchange/importer_text.cpp
-  zkernel/maintenance/exchange/text_encoding.cpp
   zkernel/maintenance/exchange/text_format.cpp
   zkernel/sql/functions/datetime/date_arithmetic.cpp
   zkernel/sql/functions/datetime/date_parts.cpp
@@ -288,7 +44,6 @@ set(ZARQUINE_UNITY_ALONE
   zkernel/sql/sessions/sql_statement.cpp
   zkernel/storage/journal/rollback_journal.cpp
   zkernel/storage/volumes/encryptor.cpp
-  zkernel/text/patterns/pattern_generator.cpp
   zshared/quon/callables/multimethod.cpp
   zshared/quon/collections/object_value_list.cpp
   zshared/quon/collections/object_value_tuple.cpp

@@ -90,6 +90,39 @@ function(_zarquine_unity target)
   endforeach()
 endfunction()
 
+# Every test program of a layer parses the same headers with the same flags:
+# one precompiled header per layer serves them all (a program's own would cost
+# each program a second and about 130 MB). Its owner is a program that does
+# nothing, built only for the programs that reuse its header; it links the
+# layer's libraries so that it compiles with the flags they give the tests.
+function(_zarquine_test_headers layer)
+  set(owner _zarquine_test_headers_${layer})
+  if(TARGET ${owner})
+    return()
+  endif()
+  set(main ${CMAKE_BINARY_DIR}/test_headers/${layer}.cpp)
+  if(NOT EXISTS ${main})
+    file(WRITE ${main} "int main() { return 0; }\n")
+  endif()
+  add_executable(${owner} EXCLUDE_FROM_ALL ${main})
+  if(layer STREQUAL "zkernel")
+    target_link_libraries(${owner} PRIVATE zkernel zshared GTest::gtest)
+  else()
+    target_link_libraries(${owner} PRIVATE zshared GTest::gtest)
+  endif()
+  target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_precompile_headers(${owner} PRIVATE <gtest/gtest.h>)
+  _zarquine_precompile(${owner} ${layer})
+  _zarquine_test_options(${owner})
+endfunction()
+
+# What the sanitizer build gives a test program beyond the libraries' flags.
+function(_zarquine_test_options target)
+  if(ZARQUINE_SANITIZE)
+    target_compile_options(${target} PRIVATE ${ZARQUINE_SANITIZE_TEST_OPTIMIZE})
+  endif()
+endfunction()
+
 # zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
 # program made of every .cpp below the calling folder (but those below a
 # sub-folder with a CMakeLists.txt of its own: that is a program of its own, the
@@ -129,11 +162,21 @@ function(zarquine_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # The kernel's interfaces only for the kernel's own tests: a test of a lower
   # layer may declare names the kernel declares too.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/zkernel(/|$)")
-    _zarquine_precompile(${name} zkernel)
+    set(layer zkernel)
   else()
-    _zarquine_precompile(${name} zshared)
+    set(layer zshared)
+  endif()
+  _zarquine_test_options(${name})
+  # A dependency's flags (a definition such as _REENTRANT) make the shared
+  # header unusable: a program that links one gets a header of its own.
+  list(FILTER ARG_LIBS INCLUDE REGEX "^dep::")
+  if(ARG_LIBS)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    _zarquine_precompile(${name} ${layer})
+  else()
+    _zarquine_test_headers(${layer})
+    set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM _zarquine_test_headers_${layer})
   endif()
   _zarquine_unity(${name})
   set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})

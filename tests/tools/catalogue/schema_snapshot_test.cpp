@@ -5,6 +5,7 @@
 #include "support/kernel_environment.h"
 
 namespace ZCLI {
+namespace schema_snapshot_test {
 namespace {
 
 std::string Document(std::string_view engine, std::vector<ZCLI_SchemaObject> objects,
@@ -145,4 +146,5 @@ TEST(SchemaSnapshot, LinksAreWrittenWholeAndSuggestTopics) {
 }
 
 }  // namespace
+}  // namespace schema_snapshot_test
 }  // namespace ZCLI

@@ -32,6 +32,7 @@
 #include "zshared/values/sql/i_sql_database.h"
 
 namespace tqr {
+namespace kernel_start_test {
 namespace {
 
 constexpr uint32_t kCacheSize = 4 * 1024 * 1024;
@@ -263,4 +264,5 @@ INSTANTIATE_TEST_SUITE_P(PoolSizes, ParallelSortThresholdsTest,
                          });
 
 }  // namespace
+}  // namespace kernel_start_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/quon/tables/table_header.h"
 
 namespace tqr {
+namespace object_system_test {
 namespace {
 
 constexpr uint32_t kCacheSize = 4 * 1024 * 1024;
@@ -86,4 +87,5 @@ TEST_F(ObjectSystemSetup, TheTableHeaderClassJoinsTheModuleZarquineWhenItExists)
 }
 
 }  // namespace
+}  // namespace object_system_test
 }  // namespace tqr

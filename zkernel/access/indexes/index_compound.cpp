@@ -20,7 +20,7 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
+constexpr uint32_t kCompoundPageBytes = Index_Page_imp::kPageBytes;
 
 }  // namespace
 
@@ -139,7 +139,7 @@ uint32_t Index_Compound_Page::DropEntries(uint32_t from, uint32_t to) {
   std::memmove(start, after, static_cast<size_t>(mData + 4 + entriesEnd - after));
   std::memset(mData + 4 + entriesEnd - removed, 0, removed);
   if (slots != 0) {
-    char* const low = mData + kBytes - 4 * static_cast<size_t>(recIDs);
+    char* const low = mData + kCompoundPageBytes - 4 * static_cast<size_t>(recIDs);
     std::memmove(low + 4 * static_cast<size_t>(slots), low, 4 * static_cast<size_t>(recIDs - end));
     std::memset(low, 0, 4 * static_cast<size_t>(slots));
   }

@@ -23,21 +23,8 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
-constexpr uint32_t kWholePage = 0xFFFFu;
-
-uint16_t Load16(char const* at, bool swap) {
-  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(at), swap);
-}
-uint32_t Load32(char const* at, bool swap) {
-  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(at), swap);
-}
-void Store16(char* at, uint16_t value, bool swap) {
-  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
-}
-void Store32(char* at, uint32_t value, bool swap) {
-  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
-}
+constexpr uint32_t kListPageBytes = Index_Page_imp::kPageBytes;
+constexpr uint32_t kWholeListPage = 0xFFFFu;
 
 }  // namespace
 
@@ -365,7 +352,7 @@ void NarrowByListPage(Index_Imp& index, SearchContext& context) {
 Index_NotUnique_Page::Index_NotUnique_Page(Index_Imp* index, bool listsSorted)
     : Index_ListPage(index, 4),
       mEntrySize(index->get_KeySize() + 4),
-      mMaxRecIDs((kBytes - index->get_KeySize() - 4 - 4) / 4),
+      mMaxRecIDs((kListPageBytes - index->get_KeySize() - 4 - 4) / 4),
       mListsSorted(listsSorted) {}
 
 uint32_t Index_NotUnique_Page::get_V() const {
@@ -374,7 +361,7 @@ uint32_t Index_NotUnique_Page::get_V() const {
   uint32_t const recIDs = Load16(mData + 2, get_Swap());
   // Only what keeps reads inside the page is checked here; a bulk build holds
   // an entry without record ids for a moment, and the diagnosis checks more.
-  if (4 + values * mEntrySize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (4 + values * mEntrySize + 4 * recIDs > kListPageBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   return values;
 }
 
@@ -402,7 +389,7 @@ void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
 }
 
 uint32_t Index_NotUnique_Page::get_FreeSpace() const {
-  return kBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
+  return kListPageBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
 }
 
 int Index_NotUnique_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {
@@ -711,7 +698,7 @@ void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
   bool const swap = get_Swap();
   uint32_t const values = Load16(buffer, swap);
   uint32_t const recIDs = Load16(buffer + 2, swap);
-  if (values == 0 || values > recIDs || 4 + values * mEntrySize + 4 * recIDs > kBytes)
+  if (values == 0 || values > recIDs || 4 + values * mEntrySize + 4 * recIDs > kListPageBytes)
     mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   Index_Page_Inventory* inventory = mIndex->get_IndexInventory();
   uint32_t const newPage = mLogicalPage;
@@ -740,7 +727,7 @@ void Index_NotUnique_Page::MoveUpperPart(char* buffer) {
     sum += mEntrySize + 4ull * count;
     slots += count;
     ++keep;
-    if (sum >= kBytes / 2) break;
+    if (sum >= kListPageBytes / 2) break;
   }
   if (keep == values) {
     --keep;
@@ -769,7 +756,7 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
   if (!LoadPhysicalPage(physical)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   uint32_t const values = get_V();
   uint32_t const recIDs = get_R();
-  if (4 + (values + addedValues) * mEntrySize + 4 * (recIDs + addedSlots) > kBytes)
+  if (4 + (values + addedValues) * mEntrySize + 4 * (recIDs + addedSlots) > kListPageBytes)
     mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   if (big) {
     if (values != 1 || addedValues != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
@@ -778,7 +765,7 @@ void Index_NotUnique_Page::AppendFrom(char const* buffer, uint32_t physical) {
     std::memcpy(EntryAt(values), buffer + 4, static_cast<size_t>(addedValues) * mEntrySize);
   }
   char* to = SlotAddress(mData, recIDs + addedSlots - 1);
-  char const* from = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
+  char const* from = buffer + kListPageBytes - 4 * static_cast<size_t>(addedSlots);
   std::memcpy(to, from, 4 * static_cast<size_t>(addedSlots));
   put_VR(big ? 1 : values + addedValues, recIDs + addedSlots);
 }
@@ -842,13 +829,13 @@ PagePosition Index_NotUnique_Page::RightPosition(I_Value const& value, bool incl
     uint32_t const first = start ? start : mLogicalPage;
     uint32_t const last = inventory->LastPageOfRun(first);
     int const order = CompareKey(value, 0, mPositionComparedLength);
-    if (order > 0 || (order == 0 && inclusive)) return {PagePosition::kAt, last, kWholePage};
-    return {PagePosition::kAt, first - 1, kWholePage};
+    if (order > 0 || (order == 0 && inclusive)) return {PagePosition::kAt, last, kWholeListPage};
+    return {PagePosition::kAt, first - 1, kWholeListPage};
   }
   bool const found = FindPosition(context);
   int64_t item = context.mPosition;
   if (!(found && inclusive)) --item;
-  if (item < 0) return {PagePosition::kAt, mLogicalPage - 1, kWholePage};
+  if (item < 0) return {PagePosition::kAt, mLogicalPage - 1, kWholeListPage};
   return {PagePosition::kAt, mLogicalPage, static_cast<uint32_t>(item)};
 }
 
@@ -872,7 +859,7 @@ bool Index_NotUnique_Page::DiagnoseSelf(I_OStream* stream, int32_t level) {
   if (values > mMaxRecIDs) return fail("Corrupted Header (Values Count). ");
   if (recIDs > mMaxRecIDs) return fail("Corrupted Header (RecIDs Count). ");
   if (recIDs < values) return fail("Corrupted Header (Values count < RecID count). ");
-  if (4 + values * mEntrySize + 4 * recIDs > kBytes || values == 0)
+  if (4 + values * mEntrySize + 4 * recIDs > kListPageBytes || values == 0)
     return fail("Corrupted Header (RecIDs Count). ");
   if (get_IsBig() && values != 1) return fail("Big page has > 1 values. ");
   uint64_t total = 0;
@@ -931,7 +918,7 @@ void Index_NotUnique_Page::ReplaceListAt(uint32_t n, std::vector<uint32_t> const
   uint32_t const offset = ListOffset(n);
   uint32_t const count = CountAt(n);
   uint64_t const grown = uint64_t{recIDs} - count + ids.size();
-  if (4 + uint64_t{values} * mEntrySize + 4 * grown > kBytes)
+  if (4 + uint64_t{values} * mEntrySize + 4 * grown > kListPageBytes)
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   auto const after = static_cast<uint32_t>(grown);
   // The lists after the entry's move as one block to follow the new list;
@@ -953,7 +940,7 @@ void Index_NotUnique_Page::MoveEntriesFrom(uint32_t n) {
   if (n == 0 || n >= values || get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   uint32_t const offset = ListOffset(n);
   uint32_t const page = mLogicalPage;
-  std::vector<char> const buffer(mData, mData + kBytes);
+  std::vector<char> const buffer(mData, mData + kListPageBytes);
   InsertPageAfter();
   uint32_t const movedValues = values - n;
   uint32_t const movedSlots = recIDs - offset;
@@ -971,7 +958,7 @@ void Index_NotUnique_Page::PutSlice(std::vector<char> const& entry, std::vector<
                                     size_t from, size_t to) {
   if (entry.size() != mEntrySize || from > to || to > ids.size() || to - from > mMaxRecIDs)
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  std::memset(mData, 0, kBytes);
+  std::memset(mData, 0, kListPageBytes);
   std::memcpy(EntryAt(0), entry.data(), entry.size());
   bool const swap = get_Swap();
   for (size_t k = from; k < to; ++k)

@@ -29,23 +29,10 @@ namespace tqr {
 
 namespace {
 
-constexpr uint32_t kBytes = Index_Page_imp::kPageBytes;
-constexpr uint32_t kWholePage = 0xFFFFu;
+constexpr uint32_t kStringPageBytes = Index_Page_imp::kPageBytes;
+constexpr uint32_t kWholeStringPage = 0xFFFFu;
 // The least entry: a one-byte prefix and the count.
 constexpr uint32_t kLeastEntry = 5;
-
-uint16_t Load16(char const* at, bool swap) {
-  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(at), swap);
-}
-uint32_t Load32(char const* at, bool swap) {
-  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(at), swap);
-}
-void Store16(char* at, uint16_t value, bool swap) {
-  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
-}
-void Store32(char* at, uint32_t value, bool swap) {
-  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, swap);
-}
 
 // The collator's strength attribute and its primary level, by the numbers of
 // the Unicode library.
@@ -78,7 +65,7 @@ class StPrimaryStrength {
   int32_t mStrength = 0;
 };
 
-bool IsPresent(I_Value const* value) {
+bool HasValue(I_Value const* value) {
   return value && !value->get_IsNull();
 }
 
@@ -252,9 +239,9 @@ std::vector<smart_ptr<I_Value>> Index_String::KeysOf(I_Value const& value) const
 
 void Index_String::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
-  if (!mSplitter || !IsPresent(value)) {
+  if (!mSplitter || !HasValue(value)) {
     // A key too long for a page is refused before a page is touched.
-    if (IsPresent(value)) {
+    if (HasValue(value)) {
       EnsureRead();
       smart_ptr<I_Value> holder;
       auto* page = static_cast<Index_String_Page*>(get_KindPage());
@@ -283,7 +270,7 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
 
 void Index_String::Remove(I_Value const* value, uint32_t recID) {
   if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
-  if (!mSplitter || !IsPresent(value)) {
+  if (!mSplitter || !HasValue(value)) {
     Index_Imp::Remove(value, recID);
     return;
   }
@@ -399,7 +386,7 @@ void Index_String::SearchPages(SearchContext& context, bool addKeyPoints) {
 
 Index_String_Page::Index_String_Page(Index_Imp* index)
     : Index_ListPage(index, 4), mCategory(index->get_Value()->get_Category()) {
-  mOffsets.reserve(kBytes / 5);
+  mOffsets.reserve(kStringPageBytes / 5);
   mStrings = dynamic_cast<Index_String const*>(index);
   mText = dynamic_cast<Value_string const*>(index->get_Value());
 }
@@ -456,9 +443,9 @@ std::vector<uint32_t> Index_String_Page::OffsetsOf(char const* page) const {
   bool const swap = get_Swap();
   uint32_t const values = Load16(page, swap);
   uint32_t const recIDs = Load16(page + 2, swap);
-  if (4 + uint64_t{values} * kLeastEntry + 4ull * recIDs > kBytes)
+  if (4 + uint64_t{values} * kLeastEntry + 4ull * recIDs > kStringPageBytes)
     mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-  char const* const end = page + kBytes - 4 * static_cast<size_t>(recIDs);
+  char const* const end = page + kStringPageBytes - 4 * static_cast<size_t>(recIDs);
   std::vector<uint32_t> offsets;
   offsets.reserve(values);
   uint32_t offset = 0;
@@ -498,7 +485,7 @@ void Index_String_Page::AttachData(char* bytes, bool) {
 
 uint32_t Index_String_Page::get_EntrySize(uint32_t n) const {
   char const* entry = EntryAt(n);
-  return KeyImageSize(entry, mData + kBytes) + 4;
+  return KeyImageSize(entry, mData + kStringPageBytes) + 4;
 }
 
 char* Index_String_Page::EntryAt(uint32_t n) const {
@@ -509,7 +496,7 @@ char* Index_String_Page::EntryAt(uint32_t n) const {
 
 char* Index_String_Page::CountAddress(uint32_t n) const {
   char* entry = EntryAt(n);
-  return entry + KeyImageSize(entry, mData + kBytes);
+  return entry + KeyImageSize(entry, mData + kStringPageBytes);
 }
 
 uint32_t Index_String_Page::get_EntriesSize() const {
@@ -528,7 +515,7 @@ uint32_t Index_String_Page::get_V() const {
   EnsureOffsets();
   uint32_t const values = Load16(mData, get_Swap());
   uint32_t const recIDs = Load16(mData + 2, get_Swap());
-  if (4 + mEntriesSize + 4 * recIDs > kBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (4 + mEntriesSize + 4 * recIDs > kStringPageBytes) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
   return values;
 }
 
@@ -549,7 +536,7 @@ void Index_String_Page::put_CountAt(uint32_t n, uint32_t count) {
 
 uint32_t Index_String_Page::get_FreeSpace() const {
   uint32_t const recIDs = get_R();
-  return kBytes - (recIDs * 4 + 4 + mEntriesSize);
+  return kStringPageBytes - (recIDs * 4 + 4 + mEntriesSize);
 }
 
 int Index_String_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {
@@ -636,7 +623,7 @@ void Index_String_Page::OpenSlot(uint32_t slot, uint32_t recID) {
     std::memmove(low - 4, low, 4 * static_cast<size_t>(recIDs - slot));
   }
   // The header still names R slots; the new one is written past them.
-  if (4ull * (recIDs + 1ull) > kBytes - 4 - uint64_t{get_EntriesSize()})
+  if (4ull * (recIDs + 1ull) > kStringPageBytes - 4 - uint64_t{get_EntriesSize()})
     mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
   Store32(SlotAddress(mData, slot), recID, get_Swap());
   SetDirty();
@@ -778,7 +765,7 @@ void Index_String_Page::MoveUpperPart(char* buffer) {
   uint32_t const values = static_cast<uint32_t>(offsets.size());
   uint32_t const recIDs = Load16(buffer + 2, swap);
   if (values == 0 || values > recIDs) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-  char const* const end = buffer + kBytes - 4 * static_cast<size_t>(recIDs);
+  char const* const end = buffer + kStringPageBytes - 4 * static_cast<size_t>(recIDs);
   auto sizeOf = [&](uint32_t n) { return KeyImageSize(buffer + 4 + offsets[n], end) + 4; };
   auto countOf = [&](uint32_t n) { return Load32(buffer + 4 + offsets[n] + sizeOf(n) - 4, swap); };
   uint32_t const used = offsets.back() + sizeOf(values - 1);
@@ -811,7 +798,7 @@ void Index_String_Page::MoveUpperPart(char* buffer) {
     sum += sizeOf(keep) + 4ull * count;
     slots += count;
     ++keep;
-    if (sum >= kBytes / 2) break;
+    if (sum >= kStringPageBytes / 2) break;
   }
   if (keep == values) {
     --keep;
@@ -839,7 +826,7 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   std::vector<uint32_t> const added = OffsetsOf(buffer);
   uint32_t const addedValues = static_cast<uint32_t>(added.size());
   uint32_t const addedSlots = Load16(buffer + 2, swap);
-  char const* const addedEnd = buffer + kBytes - 4 * static_cast<size_t>(addedSlots);
+  char const* const addedEnd = buffer + kStringPageBytes - 4 * static_cast<size_t>(addedSlots);
   uint32_t const addedBytes =
       added.empty() ? 0 : added.back() + KeyImageSize(buffer + 4 + added.back(), addedEnd) + 4;
   if (!LoadPhysicalPage(physical)) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
@@ -848,11 +835,11 @@ void Index_String_Page::AppendFrom(char const* buffer, uint32_t physical) {
   uint32_t const recIDs = get_R();
   if (big) {
     if (values != 1 || addedValues != 1) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
-    if (4 + mEntriesSize + 4ull * (recIDs + addedSlots) > kBytes)
+    if (4 + mEntriesSize + 4ull * (recIDs + addedSlots) > kStringPageBytes)
       mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
     put_CountAt(0, CountAt(0) + addedSlots);
   } else {
-    if (4 + mEntriesSize + addedBytes + 4ull * (recIDs + addedSlots) > kBytes)
+    if (4 + mEntriesSize + addedBytes + 4ull * (recIDs + addedSlots) > kStringPageBytes)
       mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
     std::memcpy(mData + 4 + mEntriesSize, buffer + 4, addedBytes);
   }
@@ -955,7 +942,7 @@ PagePosition Index_String_Page::PrefixRightOrExact(I_Value const& value, uint32_
                                                    bool inclusive) {
   uint32_t const special = mIndex->get_SpecialPageCount();
   uint32_t const page = LastPageNotAbove(value, comparedLength, !inclusive);
-  if (page <= special) return {PagePosition::kAt, special, kWholePage};
+  if (page <= special) return {PagePosition::kAt, special, kWholeStringPage};
   mIndex->LoadPageOrThrow(page, false);
   uint32_t const values = get_V();
   // The first entry above the value; the one before it is the last taken.
@@ -968,7 +955,7 @@ PagePosition Index_String_Page::PrefixRightOrExact(I_Value const& value, uint32_
     else
       lo = mid + 1;
   }
-  if (lo == 0) return {PagePosition::kAt, page - 1, kWholePage};
+  if (lo == 0) return {PagePosition::kAt, page - 1, kWholeStringPage};
   return {PagePosition::kAt, page, lo - 1};
 }
 

@@ -33,14 +33,6 @@ void ReadExactly(I_LogicalFile& file, uint64_t offset, char* buffer, uint32_t co
     Damaged("short read at " + std::to_string(offset));
 }
 
-uint16_t Load16(char const* bytes, bool swap) {
-  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(bytes), swap);
-}
-
-uint32_t Load32(char const* bytes, bool swap) {
-  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(bytes), swap);
-}
-
 // A new VarChar file and its ref file, created, under the conversion's
 // identity; leftovers of an attempt that stopped are dropped first. The
 // VarChar file takes the field's key, as the column's data file does.

@@ -25,4 +25,18 @@ inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
   return static_cast<T>(value);
 }
 
+// The same over the characters of a page read into a char buffer.
+inline uint16_t Load16(char const* at, bool bigEndian) {
+  return LoadOrdered<uint16_t>(reinterpret_cast<uint8_t const*>(at), bigEndian);
+}
+inline uint32_t Load32(char const* at, bool bigEndian) {
+  return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(at), bigEndian);
+}
+inline void Store16(char* at, uint16_t value, bool bigEndian) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, bigEndian);
+}
+inline void Store32(char* at, uint32_t value, bool bigEndian) {
+  StoreOrdered(reinterpret_cast<uint8_t*>(at), value, bigEndian);
+}
+
 }  // namespace tqr

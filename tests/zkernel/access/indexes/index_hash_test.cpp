@@ -23,6 +23,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace index_hash_test {
 namespace {
 
 using test::ErrorOf;
@@ -365,4 +366,5 @@ TEST_P(HashModelTest, RandomChangesMatchTheModel) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, HashModelTest, ::testing::Bool(), test::OrderName);
 
 }  // namespace
+}  // namespace index_hash_test
 }  // namespace tqr

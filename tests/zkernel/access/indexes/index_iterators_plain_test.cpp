@@ -10,6 +10,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace index_iterators_plain_test {
 namespace {
 
 std::vector<uint32_t> Walk(IndexIterator_Imp& walk) {
@@ -108,4 +109,5 @@ TEST_P(RecIDFileIterator, AFileOfEmptyItemsHasNoRecords) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RecIDFileIterator, ::testing::Bool(), test::OrderName);
 
 }  // namespace
+}  // namespace index_iterators_plain_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
+namespace index_key_encoding_test {
 namespace {
 
 constexpr uint64_t kKeyRulesAt = 20;
@@ -222,4 +223,5 @@ TEST_P(IndexKeyEncodingTest, ByWordsTheEncodingFollowsTheWordRules) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, IndexKeyEncodingTest, ::testing::Bool(), OrderName);
 
 }  // namespace
+}  // namespace index_key_encoding_test
 }  // namespace tqr::test

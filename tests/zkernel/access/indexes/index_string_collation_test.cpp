@@ -21,6 +21,7 @@
 #include "zshared/values/string/value_string.h"
 
 namespace tqr::test {
+namespace index_string_collation_test {
 namespace {
 
 constexpr uint64_t kKeyRulesAt = 20;
@@ -159,4 +160,5 @@ INSTANTIATE_TEST_SUITE_P(Collations, IndexStringCollationTest,
                          ::testing::Combine(::testing::ValuesIn(kCollations), ::testing::Bool()), CaseName);
 
 }  // namespace
+}  // namespace index_string_collation_test
 }  // namespace tqr::test

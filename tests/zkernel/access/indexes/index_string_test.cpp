@@ -33,6 +33,7 @@
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
+namespace index_string_test {
 namespace {
 
 using test::ErrorOf;
@@ -885,4 +886,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StringModelTest,
                          ModelName);
 
 }  // namespace
+}  // namespace index_string_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
+namespace string_key_cuts_test {
 namespace {
 
 // A localizable of its own settings, for a storage encoding.
@@ -291,4 +292,5 @@ TEST(StringKeyCutBytes, AreTheTextsEncodedBytes) {
 }
 
 }  // namespace
+}  // namespace string_key_cuts_test
 }  // namespace tqr::test

@@ -23,6 +23,7 @@
 #include "zshared/foundation/sorting/sort_order.h"
 
 namespace tqr {
+namespace field_sort_source_test {
 namespace {
 
 using test::RealTable;
@@ -342,4 +343,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FieldSortSourceKeyFormTest, ::testing::ValuesIn(
                          [](::testing::TestParamInfo<KeyFormCase> const& row) { return row.param.mName; });
 
 }  // namespace
+}  // namespace field_sort_source_test
 }  // namespace tqr

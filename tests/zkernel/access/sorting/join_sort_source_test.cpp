@@ -22,6 +22,7 @@
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
+namespace join_sort_source_test {
 namespace {
 
 using Rows = std::vector<uint32_t>;
@@ -148,4 +149,5 @@ TEST(JoinIndexBuildTest, ACalculatedColumnNeedsItsCalculator) {
 }
 
 }  // namespace
+}  // namespace join_sort_source_test
 }  // namespace tqr

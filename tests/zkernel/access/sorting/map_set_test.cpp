@@ -19,6 +19,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace map_set_test {
 namespace {
 
 using test::SortSourceFake;
@@ -301,4 +302,5 @@ INSTANTIATE_TEST_SUITE_P(Orders, FieldMapCopyTest, ::testing::Values(false, true
                          });
 
 }  // namespace
+}  // namespace map_set_test
 }  // namespace tqr

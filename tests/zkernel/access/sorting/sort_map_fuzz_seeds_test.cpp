@@ -10,6 +10,7 @@
 #include "fuzz/sorting/sort_map_file_fuzz_entry.h"
 
 namespace tqr {
+namespace sort_map_fuzz_seeds_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -29,4 +30,5 @@ TEST(SortMapFileFuzzEntry, HostileSortMapFilesAreReadOrRefused) {
 }
 
 }  // namespace
+}  // namespace sort_map_fuzz_seeds_test
 }  // namespace tqr

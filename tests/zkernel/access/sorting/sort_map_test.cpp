@@ -17,6 +17,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace sort_map_test {
 namespace {
 
 using test::SortSourceFake;
@@ -277,4 +278,5 @@ INSTANTIATE_TEST_SUITE_P(Orders, SortMapFileTest, ::testing::Values(false, true)
                          });
 
 }  // namespace
+}  // namespace sort_map_test
 }  // namespace tqr

@@ -32,6 +32,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace stored_sort_map_test {
 namespace {
 
 using Cell = std::optional<int32_t>;
@@ -355,4 +356,5 @@ TEST_F(StoredCompoundSortMapTest, ANumberTakenElsewhereKeepsTheMapInMemory) {
 }
 
 }  // namespace
+}  // namespace stored_sort_map_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/foundation/sorting/sort_order.h"
 
 namespace tqr {
+namespace table_sorter_test {
 namespace {
 
 using test::SortSourceFake;
@@ -488,4 +489,5 @@ TEST(JoinSorter, OnlyTheJoinsOwnColumnsHaveTheirIndexSwitchedOff) {
 }
 
 }  // namespace
+}  // namespace table_sorter_test
 }  // namespace tqr

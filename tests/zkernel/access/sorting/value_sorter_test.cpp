@@ -24,6 +24,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace value_sorter_test {
 namespace {
 
 using test::RecordingIndex;
@@ -470,4 +471,5 @@ TEST(ValueSorterByWords, AnIndexErrorDropsTheWords) {
 }
 
 }  // namespace
+}  // namespace value_sorter_test
 }  // namespace tqr

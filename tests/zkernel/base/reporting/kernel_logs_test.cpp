@@ -19,6 +19,7 @@
 #include "zshared/foundation/logs/log_file.h"
 
 namespace tqr {
+namespace kernel_logs_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -282,4 +283,5 @@ TEST(WarningsModeSaver, SetsTheModeForAScope) {
 }
 
 }  // namespace
+}  // namespace kernel_logs_test
 }  // namespace tqr

@@ -29,6 +29,7 @@
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
+namespace binary_link_test {
 namespace {
 
 using test::ErrorOf;
@@ -868,4 +869,5 @@ TEST_F(BinaryLinkFactoryTest, TheFactoryMakesTheClassOfTheTypes) {
 }
 
 }  // namespace
+}  // namespace binary_link_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace binary_link_with_order_test {
 namespace {
 
 using test::ErrorOf;
@@ -166,4 +167,5 @@ TEST_F(OrderedLinkTest, TheDefinitionNamesTheOrderedKind) {
 }
 
 }  // namespace
+}  // namespace binary_link_with_order_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace link_key_values_test {
 namespace {
 
 using test::ErrorOf;
@@ -257,4 +258,5 @@ TEST_F(LinkKeyValues, StoresOfTwoLinksKeepTheirPairsApart) {
 }
 
 }  // namespace
+}  // namespace link_key_values_test
 }  // namespace tqr

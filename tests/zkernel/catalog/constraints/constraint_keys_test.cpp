@@ -25,6 +25,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace constraint_keys_test {
 namespace {
 
 using test::ConstraintTable;
@@ -374,4 +375,5 @@ TEST_F(ConstraintKeysTest, APrimaryKeyLoadedWithItsSchemaOnlyClearsTheNullableFl
 }
 
 }  // namespace
+}  // namespace constraint_keys_test
 }  // namespace tqr

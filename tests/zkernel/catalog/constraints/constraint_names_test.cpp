@@ -24,6 +24,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace constraint_names_test {
 namespace {
 
 using test::ConstraintTable;
@@ -234,4 +235,5 @@ TEST_F(ConstraintNamesTest, ATemporaryConstraintOnlyCountsItsSchemaChanges) {
 }
 
 }  // namespace
+}  // namespace constraint_names_test
 }  // namespace tqr

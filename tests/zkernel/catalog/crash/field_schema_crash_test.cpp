@@ -25,6 +25,7 @@
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
+namespace field_schema_crash_test {
 namespace {
 
 constexpr uint16_t kOldVersion = 1;
@@ -174,4 +175,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<Change> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
+}  // namespace field_schema_crash_test
 }  // namespace tqr

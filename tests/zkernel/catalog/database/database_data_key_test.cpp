@@ -32,6 +32,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace database_data_key_test {
 namespace {
 
 using test::ErrorOf;
@@ -402,4 +403,5 @@ TEST_F(DataKey, TrimmingTheLastRecordKeepsTheNullMarksOfTheRecordsLeft) {
 }
 
 }  // namespace
+}  // namespace database_data_key_test
 }  // namespace tqr

@@ -27,6 +27,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace database_keys_test {
 namespace {
 
 using test::ErrorOf;
@@ -341,4 +342,5 @@ TEST_F(DataKeyAfterOpen, ReachesTheFilesTheTablesOpenedWithoutIt) {
 }
 
 }  // namespace
+}  // namespace database_keys_test
 }  // namespace tqr

@@ -33,6 +33,7 @@
 #include "zshared/foundation/schema/i_fld_blob.h"
 
 namespace tqr {
+namespace database_life_events_test {
 namespace {
 
 using test::ErrorOf;
@@ -275,4 +276,5 @@ TEST(DatabaseLifeEvents, CompactGivesBackWhatTheTablesOwnFilesNoLongerHold) {
 }
 
 }  // namespace
+}  // namespace database_life_events_test
 }  // namespace tqr

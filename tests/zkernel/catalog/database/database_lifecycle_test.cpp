@@ -27,6 +27,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
+namespace database_lifecycle_test {
 namespace {
 
 using test::ErrorOf;
@@ -410,4 +411,5 @@ TEST(DatabaseLifecycle, DumpAndCloneWithoutAnEngineAreRefused) {
 }
 
 }  // namespace
+}  // namespace database_lifecycle_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zkernel/faces/schema/trigger_kinds.h"
 
 namespace tqr {
+namespace database_model_test {
 namespace {
 
 using test::AddLongs;
@@ -200,4 +201,5 @@ TEST_P(DatabaseModel, StoredTriggersComeBackThroughTheFactoryOnly) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseModel, ::testing::Bool(), test::ByteOrderName);
 
 }  // namespace
+}  // namespace database_model_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/foundation/databases/encryption_key.h"
 
 namespace tqr {
+namespace database_old_files_test {
 namespace {
 
 using test::ErrorOf;
@@ -548,4 +549,5 @@ TEST_P(OldFiles, ABinaryLinkOfVersion592MovesItsOlderIndexIntoItsColumn) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, OldFiles, ::testing::Bool(), test::ByteOrderName);
 
 }  // namespace
+}  // namespace database_old_files_test
 }  // namespace tqr

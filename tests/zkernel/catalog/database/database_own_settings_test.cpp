@@ -8,6 +8,7 @@
 #include "zshared/foundation/interfaces/interface_ids.h"
 
 namespace tqr {
+namespace database_own_settings_test {
 namespace {
 
 constexpr uint32_t kStorageEncodingRow = 44;
@@ -115,4 +116,5 @@ TEST_P(DatabaseOwnSettings, AChangeOnAnOpenDatabaseOrTableIsStoredAndComesBack) 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, DatabaseOwnSettings, ::testing::Bool(), test::ByteOrderName);
 
 }  // namespace
+}  // namespace database_own_settings_test
 }  // namespace tqr

@@ -26,6 +26,7 @@
 #include "zshared/foundation/schema/schema_change_message.h"
 
 namespace tqr {
+namespace database_stores_test {
 namespace {
 
 using test::ErrorOf;
@@ -287,4 +288,5 @@ TEST_F(DatabaseStores, IndexesByPositionLeaveTheSchemasOwnOutButByNameFindThem) 
 }
 
 }  // namespace
+}  // namespace database_stores_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/foundation/schema/schema_change_message.h"
 
 namespace tqr {
+namespace database_test {
 namespace {
 
 using test::NamedTable;
@@ -616,4 +617,5 @@ TEST(Database, DateFormatIsTheDatabasesOwnForALocalProgram) {
 }
 
 }  // namespace
+}  // namespace database_test
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace database_triggers_test {
 namespace {
 
 smart_ptr<I_Trigger> Make(char16_t const* name, TriggeredTime time, uint16_t events) {
@@ -96,4 +97,5 @@ TEST(DatabaseTriggers, EachEventHoldsOneTriggerUntilItIsUnregistered) {
 }
 
 }  // namespace
+}  // namespace database_triggers_test
 }  // namespace tqr

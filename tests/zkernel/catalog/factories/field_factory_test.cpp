@@ -40,6 +40,7 @@
 #include "zshared/values/core/type_names.h"
 
 namespace tqr {
+namespace field_factory_test {
 namespace {
 
 using test::RealTable;
@@ -421,4 +422,5 @@ TEST(FieldFactoryCopies, PseudoFieldsAndPointersBecomePlainIntegers) {
 }
 
 }  // namespace
+}  // namespace field_factory_test
 }  // namespace tqr

@@ -26,6 +26,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace chain_and_text_kinds_database_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -236,4 +237,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, ChainAndTextKindsOnDisk, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace chain_and_text_kinds_database_test
 }  // namespace tqr

@@ -28,6 +28,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace field_constraint_names_test {
 namespace {
 
 using test::ErrorOf;
@@ -215,4 +216,5 @@ TEST_F(FieldConstraints, RegisterConstraintNameReservesTheNameForTheFieldsTableA
 }
 
 }  // namespace
+}  // namespace field_constraint_names_test
 }  // namespace tqr

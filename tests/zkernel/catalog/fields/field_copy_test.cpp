@@ -30,6 +30,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace field_copy_test {
 namespace {
 
 // A record's cell: its text (data for the data fields), nullopt for NULL.
@@ -537,4 +538,5 @@ TEST_F(FieldCopyTest, AFailedChangeIntoAPointerLeavesNoLinkBehind) {
 }
 
 }  // namespace
+}  // namespace field_copy_test
 }  // namespace tqr

@@ -23,6 +23,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace field_diagnose_explain_test {
 namespace {
 
 I_FieldEx* Ex(I_Field& field) {
@@ -254,4 +255,5 @@ TEST(FieldDiagnoseExplainTest, AFailedFieldCheckStillClosesItsEntry) {
 }
 
 }  // namespace
+}  // namespace field_diagnose_explain_test
 }  // namespace tqr

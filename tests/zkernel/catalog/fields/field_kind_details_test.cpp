@@ -30,6 +30,7 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
+namespace field_kind_details_test {
 namespace {
 
 using test::ErrorOf;
@@ -250,4 +251,5 @@ TEST_F(FieldKindDetails, TheDatabaseAndTheTableAgreeOnTheLastAddedRecordOfEveryC
 }
 
 }  // namespace
+}  // namespace field_kind_details_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace field_pattern_search_test {
 namespace {
 
 using test::Members;
@@ -228,4 +229,5 @@ TEST(PatternSearchTest, AFailingIndexSearchIsTriedThreeTimes) {
 }
 
 }  // namespace
+}  // namespace field_pattern_search_test
 }  // namespace tqr

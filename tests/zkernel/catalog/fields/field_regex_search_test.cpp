@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace field_regex_search_test {
 namespace {
 
 using test::Members;
@@ -111,4 +112,5 @@ TEST(FieldRegExSearchTest, ARunawayPatternIsRefusedOnBothPaths) {
 }
 
 }  // namespace
+}  // namespace field_regex_search_test
 }  // namespace tqr

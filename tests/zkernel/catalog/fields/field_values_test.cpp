@@ -15,6 +15,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace field_values_test {
 namespace {
 
 using test::RealTable;
@@ -212,4 +213,5 @@ TEST_F(FieldValuesTest, DefaultsOfATemporaryFieldOnlyCountChanges) {
 }
 
 }  // namespace
+}  // namespace field_values_test
 }  // namespace tqr

@@ -23,6 +23,7 @@
 #include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
+namespace fld_blob_files_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -234,4 +235,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFileTest, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace fld_blob_files_test
 }  // namespace tqr

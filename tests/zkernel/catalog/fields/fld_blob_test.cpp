@@ -28,6 +28,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace fld_blob_test {
 namespace {
 
 using test::RealTable;
@@ -645,4 +646,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, LargeBlobTest, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace fld_blob_test
 }  // namespace tqr

@@ -16,6 +16,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace fld_boolean_test {
 namespace {
 
 using test::Members;
@@ -249,4 +250,5 @@ INSTANTIATE_TEST_SUITE_P(Nullability, BooleanFieldTest, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace fld_boolean_test
 }  // namespace tqr

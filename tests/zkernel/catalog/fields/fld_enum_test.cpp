@@ -22,6 +22,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace fld_enum_test {
 namespace {
 
 using test::RealTable;
@@ -271,4 +272,5 @@ TEST(EnumSchemaTest, TheTypeComesBackByItsId) {
 }
 
 }  // namespace
+}  // namespace fld_enum_test
 }  // namespace tqr

@@ -27,6 +27,7 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
+namespace fld_fixed_binary_test {
 namespace {
 
 using test::RealTable;
@@ -286,4 +287,5 @@ TEST(FixedBinaryDiagnosisTest, AnEncryptedColumnInWholeCipherBlocksIsSound) {
 }
 
 }  // namespace
+}  // namespace fld_fixed_binary_test
 }  // namespace tqr

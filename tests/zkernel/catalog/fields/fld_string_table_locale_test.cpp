@@ -28,6 +28,7 @@
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
+namespace fld_string_table_locale_test {
 namespace {
 
 using test::CountingParser;
@@ -353,4 +354,5 @@ TEST_P(FieldLocaleKindTest, ACalculatedFieldCompilesItsFormulaAgainWhenItsLocale
 }
 
 }  // namespace
+}  // namespace fld_string_table_locale_test
 }  // namespace tqr

@@ -27,6 +27,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace fld_text_test {
 namespace {
 
 using test::RealTable;
@@ -472,4 +473,5 @@ TEST(TextBlobFieldConvertTest, MaximalLengthOfTheSourceBecomesTheSegmentSize) {
 }
 
 }  // namespace
+}  // namespace fld_text_test
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace fld_variant_test {
 namespace {
 
 using test::RealTable;
@@ -146,4 +147,5 @@ TEST_P(VariantValuesTest, PicturesAreNeverCompressed) {
 }
 
 }  // namespace
+}  // namespace fld_variant_test
 }  // namespace tqr

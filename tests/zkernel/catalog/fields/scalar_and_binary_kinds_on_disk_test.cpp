@@ -40,6 +40,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace scalar_and_binary_kinds_on_disk_test {
 namespace {
 
 using test::ErrorOf;
@@ -473,4 +474,5 @@ TEST_F(KindsOnDiskTest, DeletedRecordsGiveTheirChainsBack) {
 }
 
 }  // namespace
+}  // namespace scalar_and_binary_kinds_on_disk_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace stored_text_test {
 namespace {
 
 // An 8-bit converter that writes '?' for every character above 0x7F, as a
@@ -135,4 +136,5 @@ TEST(StoredText, UnitsInANamedByteOrderAreStoredInIt) {
 }
 
 }  // namespace
+}  // namespace stored_text_test
 }  // namespace tqr

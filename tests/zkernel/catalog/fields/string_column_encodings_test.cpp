@@ -34,6 +34,7 @@
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
+namespace string_column_encodings_test {
 namespace {
 
 constexpr uint32_t kMaxLength = 4;
@@ -518,4 +519,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, StringColumnEncodings, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace string_column_encodings_test
 }  // namespace tqr

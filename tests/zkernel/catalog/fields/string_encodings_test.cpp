@@ -27,6 +27,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace string_encodings_test {
 namespace {
 
 constexpr uint32_t kMaxLength = 10;
@@ -228,4 +229,5 @@ TEST_F(StringEncodings, AStringColumnRefusesAnEncodingWhoseTextHoldsZeroBytes) {
 }
 
 }  // namespace
+}  // namespace string_encodings_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace text_and_date_fields_test {
 namespace {
 
 using test::RealTable;
@@ -184,4 +185,5 @@ TEST(DateFieldTest, TextIsParsedAsTheFieldsOwnValues) {
 }
 
 }  // namespace
+}  // namespace text_and_date_fields_test
 }  // namespace tqr

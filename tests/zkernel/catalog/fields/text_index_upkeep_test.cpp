@@ -38,6 +38,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace text_index_upkeep_test {
 namespace {
 
 struct TextKind {
@@ -480,4 +481,5 @@ INSTANTIATE_TEST_SUITE_P(Writes, TextIndexUpkeep, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace text_index_upkeep_test
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace varchar_conversion_test {
 namespace {
 
 using test::ErrorOf;
@@ -144,4 +145,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, OldColumnReaders, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace varchar_conversion_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zkernel/catalog/fulltext/fts_manifest.h"
 
 namespace tqr {
+namespace fts_catalog_test {
 namespace {
 
 using Definition = FtsCatalog::Definition;
@@ -221,4 +222,5 @@ TEST(FtsCatalogByteOrder, AVolumeOfTheOtherOrderHoldsTheSameBytes) {
 }
 
 }  // namespace
+}  // namespace fts_catalog_test
 }  // namespace tqr

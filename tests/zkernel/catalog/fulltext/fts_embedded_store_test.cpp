@@ -17,6 +17,7 @@
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
+namespace fts_embedded_store_test {
 namespace {
 
 std::vector<uint8_t> Bytes(std::string const& text) {
@@ -293,4 +294,5 @@ TEST_F(FtsManifestOfTable, ADamagedManifestIsLoggedAndStopsTheStore) {
 }
 
 }  // namespace
+}  // namespace fts_embedded_store_test
 }  // namespace tqr

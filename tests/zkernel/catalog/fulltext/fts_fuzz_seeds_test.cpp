@@ -10,6 +10,7 @@
 #include "fuzz/fulltext/fulltext_fuzz_entry.h"
 
 namespace tqr {
+namespace fts_fuzz_seeds_test {
 namespace {
 
 std::string U16(uint16_t value) {
@@ -85,4 +86,5 @@ TEST(FtsFuzzSeeds, ManifestsAreReadBackOrRefused) {
 }
 
 }  // namespace
+}  // namespace fts_fuzz_seeds_test
 }  // namespace tqr

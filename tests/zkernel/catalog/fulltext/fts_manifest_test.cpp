@@ -16,6 +16,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace fts_manifest_test {
 namespace {
 
 using Names = std::map<std::string, uint16_t>;
@@ -182,4 +183,5 @@ TEST(FtsManifestBytes, AtMostSixteenMebibytes) {
 }
 
 }  // namespace
+}  // namespace fts_manifest_test
 }  // namespace tqr

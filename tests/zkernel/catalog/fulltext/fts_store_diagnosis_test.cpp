@@ -13,6 +13,7 @@
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
+namespace fts_store_diagnosis_test {
 namespace {
 
 std::vector<uint8_t> Bytes(std::string const& text) {
@@ -155,4 +156,5 @@ TEST_F(FtsStoreDiagnosis, TheReportsCoverTheFilesOfTheCatalogsIndexes) {
 }
 
 }  // namespace
+}  // namespace fts_store_diagnosis_test
 }  // namespace tqr

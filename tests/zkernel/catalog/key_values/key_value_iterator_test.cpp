@@ -24,6 +24,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace key_value_iterator_test {
 namespace {
 
 using test::ErrorOf;
@@ -263,4 +264,5 @@ TEST_F(KeyValueWalk, DamagedFilesAreReportedNotCrashedOn) {
 }
 
 }  // namespace
+}  // namespace key_value_iterator_test
 }  // namespace tqr

@@ -34,6 +34,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace key_value_reopen_test {
 namespace {
 
 using test::ErrorOf;
@@ -348,4 +349,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, KeyValueMaintenance,
                          CaseName);
 
 }  // namespace
+}  // namespace key_value_reopen_test
 }  // namespace tqr

@@ -23,6 +23,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace key_value_store_test {
 namespace {
 
 using test::ErrorOf;
@@ -472,4 +473,5 @@ TEST(KeyValueOwnedFiles, StoresOfTwoOwnersKeepApartAndIDsPastTheLimitAreRefused)
 }
 
 }  // namespace
+}  // namespace key_value_store_test
 }  // namespace tqr

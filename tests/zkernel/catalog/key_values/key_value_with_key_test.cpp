@@ -18,6 +18,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace key_value_with_key_test {
 namespace {
 
 using test::ErrorOf;
@@ -190,9 +191,11 @@ TEST(KeyStructures, TextsAndTypesOfKeyParts) {
 }
 
 }  // namespace
+}  // namespace key_value_with_key_test
 }  // namespace tqr
 
 namespace tqr {
+namespace key_value_with_key_test {
 namespace {
 
 // The I/O encoding of the system's locale for one test, put back afterwards.
@@ -231,4 +234,5 @@ TEST(KeyValueBinaryParts, TextBecomesTheBytesOfTheSystemsEncoding) {
 }
 
 }  // namespace
+}  // namespace key_value_with_key_test
 }  // namespace tqr

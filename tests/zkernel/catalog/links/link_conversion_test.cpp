@@ -29,6 +29,7 @@
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
+namespace link_conversion_test {
 namespace {
 
 using Pairs = std::vector<LinkPair>;
@@ -466,4 +467,5 @@ TEST_F(LinkConversionTest, PointersFilledFromKeysFindTheirParents) {
 }
 
 }  // namespace
+}  // namespace link_conversion_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace link_imp_test {
 namespace {
 
 using test::ErrorOf;
@@ -545,4 +546,5 @@ TEST(TwoTableLink, CopyingIntoALinkPairGoesThroughNewMiddleRecords) {
 }
 
 }  // namespace
+}  // namespace link_imp_test
 }  // namespace tqr

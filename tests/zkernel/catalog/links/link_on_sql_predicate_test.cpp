@@ -24,6 +24,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace link_on_sql_predicate_test {
 namespace {
 
 using test::ErrorOf;
@@ -208,4 +209,5 @@ TEST_F(SqlLinkPredicates, ATextThatDoesNotCompileOrNamesNothingKnownIsRefused) {
 }
 
 }  // namespace
+}  // namespace link_on_sql_predicate_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace link_walks_test {
 namespace {
 
 using test::ErrorOf;
@@ -218,4 +219,5 @@ TEST(RecursiveLinkWalks, UnlimitedWalksOverACircleEnd) {
 }
 
 }  // namespace
+}  // namespace link_walks_test
 }  // namespace tqr

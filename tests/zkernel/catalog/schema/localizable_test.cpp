@@ -10,6 +10,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace localizable_test {
 namespace {
 
 class Object final : public UnknownJoined<UnknownImpl<I_Unknown>, Localizable_Imp> {
@@ -465,4 +466,5 @@ TEST(Localizable, TakingAParentJoinsItsTreeAndGoingLeavesIt) {
 }
 
 }  // namespace
+}  // namespace localizable_test
 }  // namespace tqr

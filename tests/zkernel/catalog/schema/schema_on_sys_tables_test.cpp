@@ -11,6 +11,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace schema_on_sys_tables_test {
 namespace {
 
 using testing::SysTables;
@@ -485,4 +486,5 @@ TEST_F(SchemaOnSysTablesTest, ParentPointersInACircleAreSkipped) {
 }
 
 }  // namespace
+}  // namespace schema_on_sys_tables_test
 }  // namespace tqr

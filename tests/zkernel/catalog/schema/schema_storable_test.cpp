@@ -9,6 +9,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace schema_storable_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -201,4 +202,5 @@ TEST(SchemaInMemory, ChangeCounterCountsUnstoredChanges) {
 }
 
 }  // namespace
+}  // namespace schema_storable_test
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "zshared/foundation/properties/property.h"
 
 namespace tqr {
+namespace stored_properties_test {
 namespace {
 
 using testing::SysTables;
@@ -286,4 +287,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, StoredProperties,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()), ByteOrderName);
 
 }  // namespace
+}  // namespace stored_properties_test
 }  // namespace tqr

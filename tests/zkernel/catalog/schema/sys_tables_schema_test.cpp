@@ -9,6 +9,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace sys_tables_schema_test {
 namespace {
 
 using testing::SysTables;
@@ -160,4 +161,5 @@ TEST_F(SysTablesSchemaTest, SystemTablesCountTheirIndexesAndLinks) {
 }
 
 }  // namespace
+}  // namespace sys_tables_schema_test
 }  // namespace tqr

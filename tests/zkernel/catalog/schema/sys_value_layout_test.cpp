@@ -9,6 +9,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace sys_value_layout_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -196,4 +197,5 @@ TEST(SysValueLayout, NewDatabaseTablesHoldTheirBytes) {
 }
 
 }  // namespace
+}  // namespace sys_value_layout_test
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace table_fields_test {
 namespace {
 
 smart_ptr<I_Value> Text(char16_t const* text) {
@@ -259,4 +260,5 @@ TEST(AddAllToContainerTest, NullItemsStayOutAndOrderIsKept) {
 }
 
 }  // namespace
+}  // namespace table_fields_test
 }  // namespace tqr

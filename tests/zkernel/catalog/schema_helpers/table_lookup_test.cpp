@@ -17,6 +17,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace table_lookup_test {
 namespace {
 
 class NumberedHandler : public I_ClientHandler {
@@ -196,4 +197,5 @@ TEST(TableOrAliasTest, NameIsTheAliasElseTheTableNameAndJoinOperandResetsThePosi
 }
 
 }  // namespace
+}  // namespace table_lookup_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_constraints_test {
 namespace {
 
 using test::ErrorOf;
@@ -449,4 +450,5 @@ TEST(TableConstraintsTest, TheSchemaKeepsConstraintsAndLoadsThemBack) {
 }
 
 }  // namespace
+}  // namespace table_constraints_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_diagnose_explain_test {
 namespace {
 
 // Table T with the indexed Long k, the plain Long p and the indexed nullable
@@ -159,4 +160,5 @@ TEST(TableDiagnoseExplainTest, AResultTableAddsNoEntry) {
 }
 
 }  // namespace
+}  // namespace table_diagnose_explain_test
 }  // namespace tqr

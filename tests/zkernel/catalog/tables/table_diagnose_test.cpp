@@ -28,6 +28,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_diagnose_test {
 namespace {
 
 // A table that can be made to list a link that does not join it, as a
@@ -311,4 +312,5 @@ TEST(TableDiagnoseTest, TheReportGoesToAFileAtTheLocation) {
 }
 
 }  // namespace
+}  // namespace table_diagnose_test
 }  // namespace tqr

@@ -24,6 +24,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_encryption_test {
 namespace {
 
 using test::ErrorOf;
@@ -208,4 +209,5 @@ TEST_F(TableEncryption, TruncateKeepsTheCreationOptionOfEveryFieldIndex) {
 }
 
 }  // namespace
+}  // namespace table_encryption_test
 }  // namespace tqr

@@ -37,6 +37,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace table_exchange_test {
 namespace {
 
 using test::ErrorOf;
@@ -604,4 +605,5 @@ TEST(TableOnValuesExchange, DumpExportAndImportDoNothing) {
 }
 
 }  // namespace
+}  // namespace table_exchange_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zshared/values/array/array_item_types.h"
 
 namespace tqr {
+namespace table_fields_test {
 namespace {
 
 // A table whose constraint and compound-index steps can refuse a drop.
@@ -234,4 +235,5 @@ TEST(TableConvertFieldTest, PlainFieldCannotBecomeAMethod) {
 }
 
 }  // namespace
+}  // namespace table_fields_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace table_fts_diagnose_test {
 namespace {
 
 using Definition = FtsCatalog::Definition;
@@ -156,4 +157,5 @@ TEST_F(TableFtsDiagnose, ADamagedManifestIsReportedAndEndsTheFullTextChecks) {
 }
 
 }  // namespace
+}  // namespace table_fts_diagnose_test
 }  // namespace tqr

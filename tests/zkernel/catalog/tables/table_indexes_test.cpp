@@ -33,6 +33,7 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
+namespace table_indexes_test {
 namespace {
 
 using test::ErrorOf;
@@ -510,4 +511,5 @@ TEST(TableCompoundIndexTest, ItemsTextRoundTrips) {
 }
 
 }  // namespace
+}  // namespace table_indexes_test
 }  // namespace tqr

@@ -34,6 +34,7 @@
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
+namespace table_indirect_field_kinds_test {
 namespace {
 
 // How a column is given its value and read back.
@@ -421,4 +422,5 @@ TEST_F(IndirectFieldKinds, RecordAndObjectIdsBecomeULongAndLLongColumns) {
 }
 
 }  // namespace
+}  // namespace table_indirect_field_kinds_test
 }  // namespace tqr

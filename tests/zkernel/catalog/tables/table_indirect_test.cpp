@@ -27,6 +27,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_indirect_test {
 namespace {
 
 using test::MadeField;
@@ -989,4 +990,5 @@ TEST(IndirectJoinLargeValueTest, AnOuterRowLeavesTheJoinedTablesValuesAlone) {
 }
 
 }  // namespace
+}  // namespace table_indirect_test
 }  // namespace tqr

@@ -27,6 +27,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace table_key_values_test {
 namespace {
 
 using test::ErrorOf;
@@ -353,4 +354,5 @@ TEST_F(TableKeyValues, ATableStoreTakesNoOtherKey) {
 }
 
 }  // namespace
+}  // namespace table_key_values_test
 }  // namespace tqr

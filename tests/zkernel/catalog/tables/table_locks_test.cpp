@@ -14,6 +14,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 
 namespace tqr {
+namespace table_locks_test {
 namespace {
 
 using test::ErrorOf;
@@ -189,4 +190,5 @@ TEST_F(TableLocksTest, TwoOwnersOnTwoThreadsNeverHoldTheSameRecords) {
 }
 
 }  // namespace
+}  // namespace table_locks_test
 }  // namespace tqr

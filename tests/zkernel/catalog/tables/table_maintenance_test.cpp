@@ -23,6 +23,7 @@
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
+namespace table_maintenance_test {
 namespace {
 
 using test::MadeField;
@@ -210,4 +211,5 @@ TEST(TableMaintenanceTest, FieldsAgainstTheSchema) {
 }
 
 }  // namespace
+}  // namespace table_maintenance_test
 }  // namespace tqr

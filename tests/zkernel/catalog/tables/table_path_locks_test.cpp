@@ -14,6 +14,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace table_path_locks_test {
 namespace {
 
 constexpr uint32_t kOwner = 1;
@@ -150,4 +151,5 @@ TEST_F(PathLockRefusals, ARefusalInTheOwnTableGivesBackWhatTheFormulasTook) {
 }
 
 }  // namespace
+}  // namespace table_path_locks_test
 }  // namespace tqr

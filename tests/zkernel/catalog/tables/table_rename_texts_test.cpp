@@ -30,6 +30,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_rename_texts_test {
 namespace {
 
 using test::ErrorOf;
@@ -409,4 +410,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, TableRenameTexts, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace table_rename_texts_test
 }  // namespace tqr

@@ -30,6 +30,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_schema_settings_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -371,4 +372,5 @@ std::string ByteOrderName(::testing::TestParamInfo<bool> const& info) {
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TableSchemaSettings, ::testing::Bool(), ByteOrderName);
 
 }  // namespace
+}  // namespace table_schema_settings_test
 }  // namespace tqr

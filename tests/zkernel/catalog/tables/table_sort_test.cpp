@@ -25,6 +25,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace table_sort_test {
 namespace {
 
 using Cell = std::optional<int32_t>;
@@ -303,4 +304,5 @@ TEST(RealTableCompoundRebuildTest, ARebuiltCompoundIndexSortsEveryRecord) {
 }
 
 }  // namespace
+}  // namespace table_sort_test
 }  // namespace tqr

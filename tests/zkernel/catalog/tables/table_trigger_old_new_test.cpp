@@ -14,6 +14,7 @@
 #include "table_ops_fixture.h"
 
 namespace tqr {
+namespace table_trigger_old_new_test {
 namespace {
 
 using test::NativeTrigger;
@@ -189,4 +190,5 @@ TEST(TableTriggerOldNewTest, AFieldABeforeUpdateTriggerAssignsIsWrittenAndChecke
 }
 
 }  // namespace
+}  // namespace table_trigger_old_new_test
 }  // namespace tqr

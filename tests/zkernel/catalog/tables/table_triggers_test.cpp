@@ -14,6 +14,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace table_triggers_test {
 namespace {
 
 using test::ErrorOf;
@@ -272,4 +273,5 @@ TEST(TableTriggersTest, ATriggerWithoutABodyRefusesToFire) {
 }
 
 }  // namespace
+}  // namespace table_triggers_test
 }  // namespace tqr

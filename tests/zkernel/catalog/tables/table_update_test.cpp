@@ -22,6 +22,7 @@
 #include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
+namespace table_update_test {
 namespace {
 
 using test::ErrorOf;
@@ -355,4 +356,5 @@ TEST(TableFlushTest, FlushIsCounted) {
 }
 
 }  // namespace
+}  // namespace table_update_test
 }  // namespace tqr

@@ -19,6 +19,7 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
+namespace link_on_values_2_test {
 namespace {
 
 using test::ErrorOf;
@@ -404,4 +405,5 @@ TEST(LinkOnValues2Life, ALinkOutlivingItsDatabaseIsLetGoSafely) {
 }
 
 }  // namespace
+}  // namespace link_on_values_2_test
 }  // namespace tqr

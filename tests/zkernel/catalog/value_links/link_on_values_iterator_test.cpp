@@ -15,6 +15,7 @@
 #include "zkernel/catalog/value_links/link_on_values.h"
 
 namespace tqr {
+namespace link_on_values_iterator_test {
 namespace {
 
 using test::Part;
@@ -250,4 +251,5 @@ TEST(LinkOnValuesIterator, ATableTheLinkDoesNotJoinHasNoWalk) {
 }
 
 }  // namespace
+}  // namespace link_on_values_iterator_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/foundation/properties/property_container.h"
 
 namespace tqr {
+namespace link_on_values_test {
 namespace {
 
 using test::ErrorOf;
@@ -432,9 +433,11 @@ TEST(ForeignKeyLink, AKeyThatIsNotUniqueIsRefused) {
 }
 
 }  // namespace
+}  // namespace link_on_values_test
 }  // namespace tqr
 
 namespace tqr {
+namespace link_on_values_test {
 namespace {
 
 TEST(LinkOnValuesRegistration, BothTablesListTheLinkUnderItsNames) {
@@ -524,9 +527,11 @@ TEST(LinkOnValuesSchema, TheDefinitionNamesTheTablesAndFields) {
 }
 
 }  // namespace
+}  // namespace link_on_values_test
 }  // namespace tqr
 
 namespace tqr {
+namespace link_on_values_test {
 namespace {
 
 // Records (key, parent key): 1 the root, 2 and 3 its children, 4 a child of
@@ -558,9 +563,11 @@ TEST(RecursiveLinkOnValues, WalksFollowTheValuesAndEndInACircle) {
 }
 
 }  // namespace
+}  // namespace link_on_values_test
 }  // namespace tqr
 
 namespace tqr {
+namespace link_on_values_test {
 namespace {
 
 TEST(RecursiveCompoundLink, WithoutATableItAnswersForItsOneTable) {
@@ -587,4 +594,5 @@ TEST(RecursiveCompoundLink, WithoutATableItAnswersForItsOneTable) {
 }
 
 }  // namespace
+}  // namespace link_on_values_test
 }  // namespace tqr

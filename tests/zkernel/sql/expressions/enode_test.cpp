@@ -22,6 +22,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace enode_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -540,4 +541,5 @@ TEST(ENodeBase, TheQuietDefaults) {
 }
 
 }  // namespace
+}  // namespace enode_test
 }  // namespace tqr

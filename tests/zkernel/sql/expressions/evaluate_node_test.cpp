@@ -18,6 +18,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace evaluate_node_test {
 namespace {
 
 using test::NullNode;
@@ -377,4 +378,5 @@ TEST(MakeValueFromNode, TheValueTypeCodeDecides) {
 }
 
 }  // namespace
+}  // namespace evaluate_node_test
 }  // namespace tqr

@@ -23,6 +23,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace method_sql_test {
 namespace {
 
 using test::RealTable;
@@ -566,4 +567,5 @@ TEST(MethodCycles, ThreadsEvaluatingOneFormulaAtOnceAreNoCycle) {
 }
 
 }  // namespace
+}  // namespace method_sql_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace node_explain_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -181,4 +182,5 @@ TEST(NodePrint, TheLineWriters) {
 }
 
 }  // namespace
+}  // namespace node_explain_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace query_pool_log_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -133,4 +134,5 @@ TEST_F(QueryPoolLog, PasswordsReachNeitherTheListNorTheLog) {
 }
 
 }  // namespace
+}  // namespace query_pool_log_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace builtin_functions_test {
 namespace {
 
 using test::Arguments;
@@ -293,4 +294,5 @@ TEST(BuiltinFunctions, UserFunctionsHaveACreatorForEveryReturnTypeButPointerAndE
 }
 
 }  // namespace
+}  // namespace builtin_functions_test
 }  // namespace tqr

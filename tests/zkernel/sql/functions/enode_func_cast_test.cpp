@@ -14,6 +14,7 @@
 #include "zshared/values/core/type_names.h"
 
 namespace tqr {
+namespace enode_func_cast_test {
 namespace {
 
 smart_ptr<ENode_TypeDef> Target(uint32_t dataType, uint32_t length = 0, uint32_t arrayItems = 0) {
@@ -193,4 +194,5 @@ TEST(Cast, ACopyKeepsTheTypeAndTakesItsTargetAgain) {
 }
 
 }  // namespace
+}  // namespace enode_func_cast_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace function_registry_test {
 namespace {
 
 using test::Arguments;
@@ -293,4 +294,5 @@ TEST(FunctionRegistry, ListingsComeInKeyOrderFromTheDescriptionOrANewNode) {
 }
 
 }  // namespace
+}  // namespace function_registry_test
 }  // namespace tqr

@@ -11,6 +11,7 @@
 #include "zkernel/startup/kernel_start.h"
 
 namespace tqr {
+namespace standard_aggregates_test {
 namespace {
 
 // The standard names in the order the start registers them.
@@ -116,4 +117,5 @@ TEST(StandardAggregates, AStopEmptiesTheNamesAndTheNextStartRegistersThemAgain) 
 }
 
 }  // namespace
+}  // namespace standard_aggregates_test
 }  // namespace tqr

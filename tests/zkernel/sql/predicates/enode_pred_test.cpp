@@ -15,6 +15,7 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 
 namespace tqr {
+namespace enode_pred_test {
 namespace {
 
 using test::FixedPred;
@@ -157,4 +158,5 @@ TEST(EnodePred, ACloneKeepsAPredicateReferencedTwiceOne) {
 }
 
 }  // namespace
+}  // namespace enode_pred_test
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace truth_tests_test {
 namespace {
 
 using test::FixedPred;
@@ -260,4 +261,5 @@ TEST(TruthTests, TheWalkerMakesTheTestsByClassName) {
 }
 
 }  // namespace
+}  // namespace truth_tests_test
 }  // namespace tqr

@@ -25,6 +25,7 @@
 #include "zshared/values/sql/render/cursor_json.h"
 
 namespace tqr::test {
+namespace sql_texts_test {
 namespace {
 
 std::string Text(String const& text) {
@@ -364,4 +365,5 @@ TEST_F(StatementTexts, PreparedStatementsServeWhileTheSchemaStaysTheSame) {
 }
 
 }  // namespace
+}  // namespace sql_texts_test
 }  // namespace tqr::test

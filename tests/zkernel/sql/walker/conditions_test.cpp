@@ -11,6 +11,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql::test {
+namespace conditions_test {
 namespace {
 
 using tqr::test::ErrorOf;
@@ -188,4 +189,5 @@ TEST_F(Conditions, AnOperatorChainDeeperThanTheWalkerTakesIsRefused) {
 }
 
 }  // namespace
+}  // namespace conditions_test
 }  // namespace tqr::zsql::test

@@ -7,6 +7,7 @@
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
+namespace data_types_test {
 namespace {
 
 class DataTypes : public WalkerFixture {
@@ -113,4 +114,5 @@ TEST_F(DataTypes, ModifiersStopAtTheFirstOtherChild) {
 }
 
 }  // namespace
+}  // namespace data_types_test
 }  // namespace tqr::zsql::test

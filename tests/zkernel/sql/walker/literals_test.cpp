@@ -12,6 +12,7 @@
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
+namespace literals_test {
 namespace {
 
 using Literals = WalkerFixture;
@@ -206,4 +207,5 @@ TEST(LiteralReaders, DecimalConversionsStopAtTheEndsOfTheirRange) {
 }
 
 }  // namespace
+}  // namespace literals_test
 }  // namespace tqr::zsql::test

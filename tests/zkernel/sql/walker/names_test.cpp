@@ -9,6 +9,7 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 
 namespace tqr::zsql::test {
+namespace names_test {
 namespace {
 
 class Names : public WalkerFixture {
@@ -127,4 +128,5 @@ TEST_F(Names, AListTokenWithoutANameIsRefused) {
 }
 
 }  // namespace
+}  // namespace names_test
 }  // namespace tqr::zsql::test

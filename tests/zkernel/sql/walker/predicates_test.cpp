@@ -17,6 +17,7 @@
 #include "zkernel/sql/walker/sql_node_builders.h"
 
 namespace tqr::zsql::test {
+namespace predicates_test {
 namespace {
 
 using T = ZSQL_TreeParserTokenTypes;
@@ -396,4 +397,5 @@ TEST_F(Predicates, FormulasCompileThroughTheSameRules) {
 }
 
 }  // namespace
+}  // namespace predicates_test
 }  // namespace tqr::zsql::test

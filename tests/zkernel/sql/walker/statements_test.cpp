@@ -14,6 +14,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr::zsql::test {
+namespace statements_test {
 namespace {
 
 class Statements : public WalkerFixture {
@@ -234,4 +235,5 @@ TEST_F(Statements, EveryGoldenStatementWalksOrIsRefusedByName) {
 }
 
 }  // namespace
+}  // namespace statements_test
 }  // namespace tqr::zsql::test

@@ -12,6 +12,7 @@
 #include "zkernel/sql/tables/node_table_expr.h"
 
 namespace tqr::zsql::test {
+namespace table_and_insert_rules_test {
 namespace {
 
 class TableAndInsertRules : public WalkerFixture {
@@ -136,4 +137,5 @@ TEST_F(TableAndInsertRules, ReturningKeepsItsListAndTargets) {
 }
 
 }  // namespace
+}  // namespace table_and_insert_rules_test
 }  // namespace tqr::zsql::test

@@ -19,6 +19,7 @@
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::zsql::test {
+namespace value_expressions_test {
 namespace {
 
 using tqr::test::Recorded;
@@ -183,4 +184,5 @@ TEST_F(ValueExpressions, AnOperatorWithoutItsNodeClassIsRefused) {
 }
 
 }  // namespace
+}  // namespace value_expressions_test
 }  // namespace tqr::zsql::test

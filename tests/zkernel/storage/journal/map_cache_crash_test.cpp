@@ -20,6 +20,7 @@
 #include "zkernel/storage/volumes/volume_on_file.h"
 
 namespace tqr {
+namespace map_cache_crash_test {
 namespace {
 
 constexpr uint64_t kDataName = 0x2468;
@@ -178,4 +179,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
+}  // namespace map_cache_crash_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zkernel/storage/volumes/db_storage.h"
 
 namespace tqr {
+namespace shrink_then_grow_crash_test {
 namespace {
 
 constexpr uint64_t kKeptName = 0x1234;
@@ -127,4 +128,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, ShrinkThenGrow, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace shrink_then_grow_crash_test
 }  // namespace tqr

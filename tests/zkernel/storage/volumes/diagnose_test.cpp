@@ -13,6 +13,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace diagnose_test {
 namespace {
 
 constexpr uint32_t kSegment = 4096;
@@ -151,4 +152,5 @@ TEST(DiagnoseTree, ASoundVolumeWritesNoFileLineAtAnyVerbosity) {
 }
 
 }  // namespace
+}  // namespace diagnose_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
+namespace embedded_file_test {
 namespace {
 
 constexpr uint32_t kSegment = 4096;
@@ -169,4 +170,5 @@ TEST_F(EmbeddedFileTest, FailedFreeingStopsThereAndTheFileShrinksAllTheSame) {
 }
 
 }  // namespace
+}  // namespace embedded_file_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace encrypted_file_test {
 namespace {
 
 constexpr uint64_t kDataName = 0x1357;
@@ -315,4 +316,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, EncryptedFileTest, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace encrypted_file_test
 }  // namespace tqr

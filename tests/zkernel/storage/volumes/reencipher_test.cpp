@@ -14,6 +14,7 @@
 #include "zshared/foundation/errors/error_codes.h"
 
 namespace tqr {
+namespace reencipher_test {
 namespace {
 
 constexpr uint64_t kDataName = 0x2468;
@@ -141,4 +142,5 @@ INSTANTIATE_TEST_SUITE_P(ByteOrders, Reencipher, ::testing::Bool(),
                          });
 
 }  // namespace
+}  // namespace reencipher_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr {
+namespace segment_map_file_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -381,4 +382,5 @@ TEST_F(NodeObjectTest, ReadersOnSeveralThreadsShareOneSetOfNodes) {
 }
 
 }  // namespace
+}  // namespace segment_map_file_test
 }  // namespace tqr

@@ -16,6 +16,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace segment_removal_failure_test {
 namespace {
 
 constexpr uint32_t kSegment = 4096;
@@ -171,4 +172,5 @@ TEST_F(SegmentRemovalFailureTest, AFailedWriteWhileShrinkingLeavesTheFileReadabl
 }
 
 }  // namespace
+}  // namespace segment_removal_failure_test
 }  // namespace tqr

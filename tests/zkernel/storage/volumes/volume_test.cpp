@@ -14,6 +14,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace volume_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -248,4 +249,5 @@ TEST(VolumeTest, SegmentSizeThatIsNoPageMultipleStillOpens) {
 }
 
 }  // namespace
+}  // namespace volume_test
 }  // namespace tqr

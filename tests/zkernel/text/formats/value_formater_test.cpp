@@ -13,6 +13,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
+namespace value_formater_test {
 namespace {
 
 std::string Text(String const& s) {
@@ -138,4 +139,5 @@ TEST(ValueFormater, AnswersItsFacesAndServesAsTheFoundationsFactory) {
 }
 
 }  // namespace
+}  // namespace value_formater_test
 }  // namespace tqr

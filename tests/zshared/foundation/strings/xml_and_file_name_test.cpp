@@ -8,6 +8,7 @@
 #include "zshared/foundation/strings/xml_text.h"
 
 namespace tqr {
+namespace xml_and_file_name_test {
 namespace {
 
 std::u16string Text(const String& s) {
@@ -76,4 +77,5 @@ TEST(XmlText, InvalidCharacters) {
 }
 
 }  // namespace
+}  // namespace xml_and_file_name_test
 }  // namespace tqr

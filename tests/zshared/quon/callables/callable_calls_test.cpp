@@ -21,6 +21,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace callable_calls_test {
 namespace {
 
 std::string message_of(Any const& value) {
@@ -59,8 +60,6 @@ I_Callable_Generic throwing(char const* name, int parameters) {
   fn.object()->rename(String(name));
   return fn;
 }
-
-}  // namespace
 
 TEST(CallableCalls, WhatCannotBeCalledSaysSo) {
   Any const twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -313,3 +312,6 @@ TEST(CallableMetadata, ImportanceAndAContextPassedThroughAConstant) {
   make_constant_callable(owned).setDeclaringContext(module);
   EXPECT_TRUE(owned.declaringContext().same_object(other)) << "a context of its own is kept";
 }
+
+}  // namespace
+}  // namespace callable_calls_test

@@ -22,6 +22,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace callable_classes_test {
 namespace {
 
 std::string message_of(Any const& value) {
@@ -54,8 +55,6 @@ bool accepts(Type const& type, Any const& value) {
 }
 
 Any twelve_args[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
-}  // namespace
 
 // ---- native callables ----------------------------------------------------------------
 
@@ -270,7 +269,6 @@ TEST(Multimethods, AnOverloadsSignatureMayAskTheSetItself) {
 
 // ---- signals -----------------------------------------------------------------------------
 
-namespace {
 struct counting_slot {
   std::shared_ptr<std::vector<int>> seen = std::make_shared<std::vector<int>>();
   I_Callable<None> make(int parameters) const {
@@ -281,7 +279,6 @@ struct counting_slot {
     }));
   }
 };
-}  // namespace
 
 TEST(Signals, SlotsRunInOrderWithAsManyArgumentsAsTheyTake) {
   Signal signal;
@@ -361,3 +358,6 @@ TEST(Signals, ChangesDuringAnEmissionCountFromTheNextOne) {
   signal.disconnectAll();
   *self_removing = I_Callable<None>();
 }
+
+}  // namespace
+}  // namespace callable_classes_test

@@ -19,6 +19,7 @@ using quon::testing::kept_class;
 using quon::testing::lambda_callable;
 using quon::testing::make_callable;
 
+namespace callable_defaults_test {
 namespace {
 
 // A callable that implements only its full arity and reports its arguments.
@@ -83,8 +84,6 @@ std::string message(Any const& result) {
   Error e = Error::cast(result);
   return e.empty() ? std::string("<no error>") : std::string(e.what());
 }
-
-}  // namespace
 
 TEST(CallableDefaults, MissingTrailingArgumentsComeFromTheDefaults) {
   I_Callable_Generic three = fixed(3, {Any("b"), Any("c")});
@@ -268,3 +267,6 @@ TEST(GeneratedSignatures, AStoredTextThatFailsItsCheckIsNeverKept) {
     EXPECT_TRUE(fn.object()->signature_stored().is_kind(ObjectType::STRING));
   }
 }
+
+}  // namespace
+}  // namespace callable_defaults_test

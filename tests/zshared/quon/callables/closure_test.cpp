@@ -9,6 +9,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace closure_test {
 namespace {
 
 String repeat(String text, int times) {
@@ -36,8 +37,6 @@ class Counter : public Integer {
   }
   static Type const& getType() { return Integer::getType(); }
 };
-
-}  // namespace
 
 TEST(NativeClosures, ConvertArgumentsAndBoxTheResult) {
   I_Callable_Generic fn = make_closure(&repeat, String("repeat"));
@@ -132,8 +131,6 @@ TEST(NativeClosures, AMethodClosureOverANonConstMember) {
   EXPECT_EQ(message(plus(Any("x"), Any(2))), "Expected argument of type 'Integer' but got 'x' instead.\n");
 }
 
-namespace {
-
 // The class's name and how many values followed it.
 String describe_call(Class_Generic cls, Ellipsis_Generic rest) {
   std::string out = std::string(cls.name().u8()) + ":" + std::to_string(rest.length());
@@ -148,8 +145,6 @@ int64_t count_rest(Ellipsis_Generic rest) {
 int64_t twice(int64_t v) {
   return 2 * v;
 }
-
-}  // namespace
 
 TEST(NativeClosures, AVariadicClosureGathersTheRestIntoAPack) {
   Class_Generic alpha = quon::testing::kept_class("VariadicAlpha");
@@ -212,3 +207,6 @@ TEST(NativeClosures, AMethodClosureBuiltInTheCallersMemory) {
   I_Callable_Generic again = make_method_closure_at(place, &Integer::value, String("again"));
   EXPECT_EQ(Integer(again(Any(3))).value(), 3);
 }
+
+}  // namespace
+}  // namespace closure_test

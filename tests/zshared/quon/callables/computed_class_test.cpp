@@ -19,6 +19,7 @@ using quon::testing::lambda_callable;
 using quon::testing::make_callable;
 using Policy = Computed_Generic::Policy;
 
+namespace computed_class_test {
 namespace {
 
 // A source of no parameters declared to return `type`, counting its calls.
@@ -51,8 +52,6 @@ Any call_method(Any const& self, char const* name, std::initializer_list<Any> ar
 Any property_of(Any const& self, char const* name) {
   return unwrap(Any(self.propertyValue(meta_property_untyped(name))));
 }
-
-}  // namespace
 
 TEST(ComputedTypes, TheGeneralTypeMatchesEveryComputedValueWithoutEvaluatingIt) {
   std::atomic<int> calls{0};
@@ -241,3 +240,6 @@ TEST(ComputedClass, IsComputedIsTrueOnlyForAPendingValue) {
   EXPECT_FALSE(is_computed(None::value()));
   EXPECT_FALSE(is_computed(source_of(Integer::getType())));
 }
+
+}  // namespace
+}  // namespace computed_class_test

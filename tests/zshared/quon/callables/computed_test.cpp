@@ -22,6 +22,7 @@ using quon::testing::make_callable;
 using quon::testing::recorder;
 using Policy = Computed_Generic::Policy;
 
+namespace computed_test {
 namespace {
 
 // A source that counts its calls and answers the count.
@@ -68,8 +69,6 @@ char const* policy_name(Policy p) {
 Any new_list() {
   return Any(instance_ptr{new object_value_list()});
 }
-
-}  // namespace
 
 TEST(ComputedValues, AValueIsComputedOnceOnFirstRequest) {
   counting_source source;
@@ -422,3 +421,6 @@ TEST(ComputedCached, ReadersAndInvalidationsRunConcurrently) {
   for (std::thread& r : readers) r.join();
   EXPECT_GE(source.count(), 1);
 }
+
+}  // namespace
+}  // namespace computed_test

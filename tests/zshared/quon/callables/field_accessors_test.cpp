@@ -14,6 +14,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace field_accessors_test {
 namespace {
 
 std::string message(Any const& result) {
@@ -62,8 +63,6 @@ class FieldAccessors : public ::testing::Test {
   Class_Generic cls;
   Any object;
 };
-
-}  // namespace
 
 TEST_F(FieldAccessors, GettersReadByKeyOrSlotAndIgnoreLaterArguments) {
   static_cast<object_value_instance*>(object.get())->set_raw_field_unsafe(slot("x"), Any(5));
@@ -160,3 +159,6 @@ TEST_F(FieldAccessors, SignaturesFollowTheDeclaringClassAndTheFieldType) {
   ASSERT_EQ(set.size(), 3u);
   EXPECT_TRUE(set[2] == Integer::getType());
 }
+
+}  // namespace
+}  // namespace field_accessors_test

@@ -13,6 +13,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace overload_set_test {
 namespace {
 
 I_Callable_Generic set_of(std::initializer_list<I_Callable_Generic> functions) {
@@ -20,8 +21,6 @@ I_Callable_Generic set_of(std::initializer_list<I_Callable_Generic> functions) {
   for (I_Callable_Generic const& f : functions) as_overload_set(set)->add_function(f);
   return set;
 }
-
-}  // namespace
 
 TEST(OverloadSets, DispatchByArgumentCount) {
   I_Callable_Generic set = set_of({named("f", 0, 10), named("f", 1, 11), named("f", 2, 12)});
@@ -116,8 +115,6 @@ TEST(OverloadSets, BindingAnInstanceGivesAnIndependentSetOfBoundOverloads) {
   EXPECT_EQ(Integer(set(Any(3))).value(), 31);  // the source set is unchanged
 }
 
-namespace {
-
 // A callable of the parameters named and typed by `signature` that answers
 // `answer`.
 I_Callable_Generic described(char const* signature, int parameters, int answer) {
@@ -156,8 +153,6 @@ std::vector<std::string> combined_names(I_Callable_Generic const& set) {
   for (String const& n : names) out.emplace_back(n.u8());
   return out;
 }
-
-}  // namespace
 
 class EmptyOverloadSetCalls : public ::testing::TestWithParam<unsigned> {};
 
@@ -464,3 +459,6 @@ TEST(OverloadSets, DocReachesADocumentedValueThroughItsProperty) {
   object_value_multimethod::update_child_doc(carrier, String("second"));
   EXPECT_EQ(String(raw->raw_field_unsafe(0)).u8(), "first");
 }
+
+}  // namespace
+}  // namespace overload_set_test

@@ -20,6 +20,7 @@ using quon::testing::kept_class;
 using quon::testing::make_callable;
 using quon::testing::recorder;
 
+namespace hash_map_test {
 namespace {
 
 struct map_handle {
@@ -77,8 +78,6 @@ struct compared_keys {
     return Any(instance_ptr{obj});
   }
 };
-
-}  // namespace
 
 TEST(HashMaps, SetSendsTheKeyUnlessTheValueIsTheSame) {
   map_handle m = make_map();
@@ -294,3 +293,6 @@ TEST(HashTables, PatternedKeysAndRemovals) {
   table.clear();
   EXPECT_TRUE(table.empty());
 }
+
+}  // namespace
+}  // namespace hash_map_test

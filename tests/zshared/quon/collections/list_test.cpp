@@ -21,6 +21,7 @@ using namespace quon::internal;
 using quon::testing::make_callable;
 using quon::testing::recorder;
 
+namespace list_test {
 namespace {
 
 struct list_handle {
@@ -49,8 +50,6 @@ std::string message(Any const& result) {
 int id(MessageId m) {
   return static_cast<int>(m);
 }
-
-}  // namespace
 
 TEST(Lists, InsertingSendsTheIndexAndTheValue) {
   list_handle l = make_list({Any(1), Any(2), Any(3)});
@@ -335,3 +334,6 @@ TEST(TypedListClass, InstantiatesTheGenericListOncePerElementType) {
   EXPECT_TRUE(named.same_object(integers));
   EXPECT_FALSE(List<String>::getClass().same_object(integers));
 }
+
+}  // namespace
+}  // namespace list_test

@@ -10,6 +10,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::recorder;
 
+namespace tuple_test {
 namespace {
 
 struct tuple_handle {
@@ -31,8 +32,6 @@ std::string message(Any const& result) {
   Error e = Error::cast(result);
   return e.empty() ? std::string("<no error>") : std::string(e.what());
 }
-
-}  // namespace
 
 TEST(Tuples, IndexesAndSlices) {
   tuple_handle t = make_tuple({Any(1), Any(2), Any(3)});
@@ -100,3 +99,6 @@ TEST(Tuples, TakeAndDeepCopy) {
   EXPECT_EQ(t->length(), 2u);
   EXPECT_EQ(text(t.handle), "(none,none)");
 }
+
+}  // namespace
+}  // namespace tuple_test

@@ -14,6 +14,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
 
+namespace dynamic_members_test {
 namespace {
 
 struct DynamicMembers : ::testing::Test {
@@ -25,8 +26,6 @@ struct DynamicMembers : ::testing::Test {
     return make_callable(0, [v](std::span<Any const>) { return Any(v); });
   }
 };
-
-}  // namespace
 
 TEST_F(DynamicMembers, RemovalMarkerHidesTheMethodUntilItIsInsertedAgain) {
   EXPECT_TRUE(obj()->remove_method(m));  // records a marker in a new table
@@ -207,3 +206,6 @@ TEST(SmallVector, GrowsFromSixInPlaceToTwelveThenDoubles) {
   moved.erase(moved.begin());
   EXPECT_EQ(Integer(moved[0]).value(), 1);
 }
+
+}  // namespace
+}  // namespace dynamic_members_test

@@ -11,6 +11,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace ellipsis_pack_test {
 namespace {
 
 Any pack_of(std::initializer_list<Any> items) {
@@ -25,8 +26,6 @@ Any tuple_of(std::initializer_list<Any> items) {
   for (Any const& item : items) v.push_back(item);
   return Any(instance_ptr{object_value_tuple::create(std::move(v))});
 }
-
-}  // namespace
 
 TEST(EllipsisPacks, CastFindsPacksAndFollowsOnlyAPlainTuplesPrototype) {
   Any pack = pack_of({Any(1), Any(false)});
@@ -63,3 +62,6 @@ TEST(EllipsisPacks, ItemTypedPacksCheckEveryItem) {
   EXPECT_FALSE(ints.matches(tuple_of({Any(1), Any(2)})));
   EXPECT_FALSE(ints.matches(Any(1)));
 }
+
+}  // namespace
+}  // namespace ellipsis_pack_test

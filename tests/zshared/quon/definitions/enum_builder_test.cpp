@@ -19,6 +19,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace enum_builder_test {
 namespace {
 
 using constants = std::vector<std::pair<std::string, int64_t>>;
@@ -311,10 +312,6 @@ TEST(StringEnumClass, AClosedClassMakesNoNewValues) {
             "The value of a constant is empty.");
 }
 
-}  // namespace
-
-namespace {
-
 Any class_property(Class_Generic const& cls, char const* name) {
   Union<Property, None> property = cls.object()->dynamic_property(meta_property_untyped(name));
   return property.empty() ? Any() : Property(Any(property)).getValue(cls);
@@ -325,8 +322,6 @@ List_Generic description(std::initializer_list<Any> items) {
   for (Any const& item : items) list.push_back(item);
   return List_Generic::create(std::move(list));
 }
-
-}  // namespace
 
 TEST(EnumEntries, NestedEnumClassesAndTheirExposedItemsBecomeClassProperties) {
   String color_name = unique_name("Color");
@@ -359,8 +354,6 @@ TEST(EnumEntries, AClassThatOnlyCarriesConstantsIsNoEnum) {
             "");
 }
 
-namespace {
-
 I_Callable_Generic member(Class_Generic const& cls, char const* name) {
   I_Callable_Generic const* found = cls.object()->find_method(meta_method_untyped(name));
   return found ? *found : I_Callable_Generic();
@@ -369,8 +362,6 @@ I_Callable_Generic member(Class_Generic const& cls, char const* name) {
 std::string name_of(Any const& value) {
   return std::string(I_Enum(value).name().u8());
 }
-
-}  // namespace
 
 TEST(EnumMembers, ConstructorLooksUpNamesValuesAndAliases) {
   Class_Generic cls =
@@ -493,3 +484,6 @@ TEST(EnumBuilders, EachKindOfEnumCarriesTheBitOfItsInterface) {
             0u)
       << "a closed enum is neither flags nor open";
 }
+
+}  // namespace
+}  // namespace enum_builder_test

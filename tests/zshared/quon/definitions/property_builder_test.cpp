@@ -15,6 +15,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace property_builder_test {
 namespace {
 
 // The builder as a class binding drives it.
@@ -44,8 +45,6 @@ class counted_property_builder : public property_builder_base {
 std::string text_of(Any const& value) {
   return std::string(display(value).u8());
 }
-
-}  // namespace
 
 TEST(PropertyBuilders, BuildCarriesGetterSetterDocImportanceAndAnnotations) {
   test_property_builder p("size");
@@ -115,8 +114,6 @@ TEST(PropertyBuilders, DestroyingThroughTheBaseReachesTheDerivedBuilder) {
   EXPECT_EQ(destroyed, 1);
 }
 
-namespace {
-
 std::vector<std::string>* g_property_logged = nullptr;
 
 void property_recording_sink(log_level, String const& text) {
@@ -162,8 +159,6 @@ std::string signature_text(I_Callable_Generic const& fn) {
   Any stored = fn.object()->signature_stored();
   return stored.is_kind(ObjectType::STRING) ? std::string(String(stored).u8()) : std::string();
 }
-
-}  // namespace
 
 TEST(PropertyBuilders, WithoutAGetterTheDescriptorHasAnAbstractOneOfTheValueType) {
   property_builder<Integer> p{String("count")};
@@ -294,3 +289,6 @@ TEST(PropertyBuilders, AFinishedBuilderMakesItsOwnEntry) {
   EXPECT_EQ(std::string(String(entry.at(0)).u8()), "entry");
   EXPECT_EQ(text_of(Property(entry.at(1)).getValue(Any())), "12");
 }
+
+}  // namespace
+}  // namespace property_builder_test

@@ -20,6 +20,7 @@ using namespace quon::internal;
 using quon::testing::kept_class;
 using quon::testing::make_callable;
 
+namespace object_helpers_test {
 namespace {
 
 Any instance_of(Class_Generic const& cls) {
@@ -30,8 +31,6 @@ Any computed(Any value) {
   I_Callable_Generic fn = make_callable(0, [value](std::span<Any const>) { return value; });
   return Any(instance_ptr{new object_value_computed(fn, {}, Type(), Computed_Generic::Policy::LAZY)});
 }
-
-}  // namespace
 
 TEST(ObjectHelpers, CastObjectLooksThroughWrappersAndPrototypes) {
   Class_Generic base = kept_class("CastBase");
@@ -152,3 +151,6 @@ TEST(ObjectHelpers, CoerceConvertsNumbersOnly) {
   EXPECT_EQ(std::string(Error::cast(coerce(Integer::getType(), Any("x"))).what()),
             "Unable to coerce value 'x' to type 'Integer'.");
 }
+
+}  // namespace
+}  // namespace object_helpers_test

@@ -18,6 +18,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::kept_class;
 
+namespace signature_test {
 namespace {
 
 Signature read(char const* text) {
@@ -54,8 +55,6 @@ class text_callable : public object_value_callable {
 I_Callable_Generic callable(char const* text) {
   return I_Callable_Generic(Any(instance_ptr{new text_callable(text)}));
 }
-
-}  // namespace
 
 TEST(SignatureText, RoundTrips) {
   char const* const texts[] = {
@@ -234,8 +233,6 @@ TEST(SignatureCopies, CloneSharesAndDeepCloneCopies) {
   EXPECT_EQ(copy.toString(Signature::WITH_DEFAULTS).u8(), s.toString(Signature::WITH_DEFAULTS).u8());
 }
 
-namespace {
-
 // A signature read from a text has a variadic parameter exactly when one of
 // its parameters is a pack.
 TEST(SignatureDecisions, TextSignaturesTellTheirVariadicParameter) {
@@ -257,3 +254,4 @@ TEST(SignatureDecisions, TextSignaturesTellTheirVariadicParameter) {
 }
 
 }  // namespace
+}  // namespace signature_test

@@ -12,6 +12,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace init_handlers_test {
 namespace {
 
 std::vector<std::string>& trace() {
@@ -59,8 +60,6 @@ class InitHandlers : public ::testing::Test {
 };
 
 using Trace = std::vector<std::string>;
-
-}  // namespace
 
 TEST_F(InitHandlers, AllLevelsRunLowestFirstAndLeaveTheListEmpty) {
   add_init_handler(InitLevel::Functions, &functions);
@@ -149,3 +148,6 @@ TEST_F(InitHandlers, AnEmptyRunKeepsTheInstalledHandler) {
   Union<I_Callable<None>, None> current = Error::installErrorHandler(before);
   EXPECT_TRUE(current.same_object(mine));
 }
+
+}  // namespace
+}  // namespace init_handlers_test

@@ -16,6 +16,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
 
+namespace member_access_test {
 namespace {
 
 Class_Generic new_class(char const* name) {
@@ -48,8 +49,6 @@ struct point_class {
     return p;
   }
 };
-
-}  // namespace
 
 TEST(MemberAccess, FieldsAreReadThroughWrappersAndPrototypes) {
   point_class points;
@@ -144,3 +143,6 @@ TEST(MemberAccess, MissingPropertiesAndCyclesEndInTheNotFoundError) {
   b.get()->set_prototype(Any());
   EXPECT_TRUE(is_error_result(Untyped(Any(1)).propertyValue(name)));
 }
+
+}  // namespace
+}  // namespace member_access_test

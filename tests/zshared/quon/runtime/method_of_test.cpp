@@ -15,6 +15,7 @@ using namespace quon::internal;
 using quon::testing::lambda_callable;
 using quon::testing::make_callable;
 
+namespace method_of_test {
 namespace {
 
 Class_Generic new_class(char const* name) {
@@ -36,8 +37,6 @@ int tag_of(Any const& method) {
 std::string message_of(Any const& result) {
   return Error::cast(result).what();
 }
-
-}  // namespace
 
 TEST(MethodOf, DynamicMethodComesBeforeTheClassAndThePrototype) {
   Class_Generic cls = new_class("Point");
@@ -159,3 +158,6 @@ TEST(MethodOf, CallingANoneKeyRefusesWhatIsNoProcedure) {
 
   EXPECT_EQ(message_of(meta_method<None>("clear")(Any(5))), "Integer: Method not found: clear");
 }
+
+}  // namespace
+}  // namespace method_of_test

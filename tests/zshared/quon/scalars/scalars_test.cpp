@@ -26,6 +26,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace scalars_test {
 namespace {
 
 std::string message_of(Any const& value) {
@@ -72,8 +73,6 @@ class ScalarOperators : public ::testing::TestWithParam<operator_row> {};
 Any computed_of(Any value) {
   return Computed_Generic::make(Computed_Generic::Policy::LAZY, make_constant_callable(std::move(value)));
 }
-
-}  // namespace
 
 TEST_P(ScalarOperators, GiveWhatTheOperandsViewDecides) {
   operator_row const& row = GetParam();
@@ -354,3 +353,6 @@ TEST(ScalarClasses, ShowTheirDocumentation) {
     EXPECT_EQ(std::string(r.cls.doc().u8()).rfind(r.starts, 0), 0u) << r.cls.doc().u8();
   }
 }
+
+}  // namespace
+}  // namespace scalars_test

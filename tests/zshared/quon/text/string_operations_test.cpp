@@ -17,6 +17,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace string_operations_test {
 namespace {
 
 std::string shape(Any const& value) {
@@ -40,8 +41,6 @@ Any call_method(Any const& self, char const* name, std::vector<Any> args = {}) {
   return I_Callable_Generic(static_cast<Any const&>(bound))
       .call_n(args.data(), static_cast<unsigned>(args.size()));
 }
-
-}  // namespace
 
 TEST(StringPlaceholders, AutomaticExplicitEscapedAndMalformed) {
   struct row {
@@ -171,3 +170,6 @@ TEST(StringClass, MembersAndConversions) {
   EXPECT_TRUE(Any(String::cast(Any(String("x")))).is_kind(ObjectType::STRING));
   EXPECT_TRUE(String::cast(Any(1)).isNone());
 }
+
+}  // namespace
+}  // namespace string_operations_test

@@ -13,6 +13,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
 
+namespace class_instantiation_test {
 namespace {
 
 Class_Generic new_class(char const* name) {
@@ -44,8 +45,6 @@ Class_Generic instantiation_of(Class_Generic const& g, small_vector<Type, 2> arg
 std::string error_text(Any const& result) {
   return Error::cast(result).what();
 }
-
-}  // namespace
 
 TEST(ClassInstantiation, SharedTablesComeFromTheDefinitionAndOwnOnesStayOwn) {
   Class_Generic g = new_class("Box");
@@ -187,3 +186,6 @@ TEST(ClassInstantiation, GenericParentsLeadingBackToTheirDefinitionAreRefused) {
   EXPECT_TRUE(a.object()->instantiations().empty());
   EXPECT_TRUE(b.object()->instantiations().empty());
 }
+
+}  // namespace
+}  // namespace class_instantiation_test

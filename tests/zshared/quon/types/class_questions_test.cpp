@@ -18,6 +18,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace class_questions_test {
 namespace {
 
 std::string error_text(Any const& result) {
@@ -64,8 +65,6 @@ std::vector<std::string> names_of(List_Generic const& list) {
     out.emplace_back(Class_Generic(list.at(static_cast<int>(i))).name().u8());
   return out;
 }
-
-}  // namespace
 
 TEST(ClassQuestions, DefinedMembersExcludeAbstractOnes) {
   family const& f = classes();
@@ -185,3 +184,6 @@ TEST(ClassQuestions, AnnotationsAreSetReplacedAndRemoved) {
   cls.removeAnnotation(String("absent"));
   EXPECT_FALSE(cls.hasAnnotation(String("a")));
 }
+
+}  // namespace
+}  // namespace class_questions_test

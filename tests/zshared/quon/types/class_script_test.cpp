@@ -21,6 +21,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace class_script_test {
 namespace {
 
 std::string error_text(Any const& result) {
@@ -240,10 +241,6 @@ TEST(ClassScript, PropertiesAnswerAsTheHandleDoes) {
   EXPECT_NE(error_text(set_property_value_impl(placed, meta_property_untyped("name"), String("other"))), "");
 }
 
-}  // namespace
-
-namespace {
-
 // A generic definition is a value of "Generic<R>", whose members answer for
 // it; an instantiation and a plain class are values of the class of classes
 // instantiated for their instances.
@@ -284,3 +281,4 @@ TEST(ClassScript, GenericDefinitionsAnswerThroughTheirOwnClass) {
 }
 
 }  // namespace
+}  // namespace class_script_test

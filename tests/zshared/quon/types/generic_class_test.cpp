@@ -17,6 +17,7 @@ using namespace quon;
 using namespace quon::internal;
 using namespace quon::testing;
 
+namespace generic_class_test {
 namespace {
 
 // The typed handle through which native code instantiates a definition.
@@ -237,10 +238,6 @@ TEST(GenericClass, ScriptClassMembers) {
   EXPECT_EQ(List_Generic(value("parameterDefaults", g)).length(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
 Any pack_of_types(std::initializer_list<Type> items) {
   Any pack = create_ellipsis(Type::getType(), static_cast<unsigned>(items.size()));
   int i = 0;
@@ -338,3 +335,4 @@ TEST(GenericClass, CallingSignatureHasNoParameterTypes) {
 }
 
 }  // namespace
+}  // namespace generic_class_test

@@ -12,6 +12,7 @@ using namespace quon::internal;
 using quon::testing::kept_class;
 using quon::testing::make_callable;
 
+namespace type_conformance_test {
 namespace {
 
 Type of(builtin which) {
@@ -27,8 +28,6 @@ Class_Generic instantiate(builtin generic, std::initializer_list<Type> arguments
   for (Type const& t : arguments) args.push_back(t);
   return Class_Generic(builtin_class(generic)->instantiate(std::move(args)).unwrap());
 }
-
-}  // namespace
 
 TEST(TypeConformance, SpecialTypes) {
   Class_Generic k = kept_class("ConformK");
@@ -131,3 +130,6 @@ TEST(TypePredicates, ValuePredicateAndErrors) {
   Type nothing = type_intersection_unsafe({always(true), always(true)});
   EXPECT_TRUE(nothing.matches(Any(1)));
 }
+
+}  // namespace
+}  // namespace type_conformance_test

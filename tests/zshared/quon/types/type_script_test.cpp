@@ -13,6 +13,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
 
+namespace type_script_test {
 namespace {
 
 // Calls a member of the class Type on `self` as a script would.
@@ -40,8 +41,6 @@ Any set_property(Any const& self, char const* name, Any value) {
   if (!setter) return Error(String("The property '{}' is read-only.").arg(key.name()));
   return setter->callable(self, value);
 }
-
-}  // namespace
 
 TEST(TypeScript, InitMakesATypeOfEveryPartKind) {
   Type integer = of(builtin::INTEGER);
@@ -102,3 +101,6 @@ TEST(TypeScript, MemberBindingsAreTheSameOnlyForPlainFunctions) {
   I_Callable_Generic matches = *type->find_method(meta_method_untyped("matches"));
   EXPECT_FALSE(compare.object()->is_same(*matches.object()));
 }
+
+}  // namespace
+}  // namespace type_script_test

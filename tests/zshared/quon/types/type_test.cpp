@@ -13,6 +13,7 @@ using namespace quon::internal;
 using quon::testing::kept_class;
 using quon::testing::make_callable;
 
+namespace type_test {
 namespace {
 
 Any instance_of(Class_Generic const& cls) {
@@ -23,8 +24,6 @@ I_Callable<Boolean> predicate(std::function<bool(Any const&)> test) {
   return I_Callable<Boolean>(
       make_callable(1, [test](std::span<Any const> args) { return Any(test(args[0])); }));
 }
-
-}  // namespace
 
 TEST(TypeForms, ClassTypeIsTheClassTypemaskAndMatchesInstancesAndPrototypes) {
   Class_Generic point = kept_class("TypePoint");
@@ -186,3 +185,6 @@ TEST(TypeParts, TypeValueAndTypeVariableClasses) {
   }
   EXPECT_TRUE(TypeValue::cast(dead).isNone());
 }
+
+}  // namespace
+}  // namespace type_test

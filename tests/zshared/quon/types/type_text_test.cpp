@@ -11,6 +11,7 @@
 using namespace quon;
 using namespace quon::internal;
 
+namespace type_text_test {
 namespace {
 
 Type parsed(char const* text) {
@@ -33,8 +34,6 @@ Class_Generic pair_class() {
   }();
   return pair;
 }
-
-}  // namespace
 
 TEST(TypeText, ReadsNamesOperatorsAndLiterals) {
   struct Case {
@@ -114,3 +113,6 @@ TEST(TypeText, DeepNestingIsRefused) {
   for (int i = 0; i < 10; ++i) fine += ">";
   EXPECT_FALSE(is_error_result(Type::parse(String(std::string_view(fine)))));
 }
+
+}  // namespace
+}  // namespace type_text_test

@@ -14,6 +14,7 @@ using namespace quon;
 using namespace quon::internal;
 using quon::testing::make_callable;
 
+namespace weak_ref_test {
 namespace {
 
 Any computed(Any value) {
@@ -25,8 +26,6 @@ Class_Generic weak_of(Type const& target) {
   object_value_class::type_arguments args{target};
   return Class_Generic(WeakRef_Generic::getClass().object()->instantiate(std::move(args)).unwrap());
 }
-
-}  // namespace
 
 TEST(Undefined, IsOneObjectOfItsOwnKind) {
   EXPECT_TRUE(Undefined().same_object(Undefined()));
@@ -85,3 +84,6 @@ TEST(WeakReferences, TypedReferencesAndTheirFactory) {
   EXPECT_TRUE(WeakRef_Generic::castInstance(gone, Integer::getType()).same_object(gone));
   EXPECT_FALSE(typed.matches(gone));
 }
+
+}  // namespace
+}  // namespace weak_ref_test

@@ -10,6 +10,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace real_values_test {
 namespace {
 
 using test::Text;
@@ -140,4 +141,5 @@ TEST(RealValue, StoredFormsRoundTrip) {
 }
 
 }  // namespace
+}  // namespace real_values_test
 }  // namespace tqr

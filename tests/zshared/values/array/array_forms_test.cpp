@@ -16,6 +16,7 @@
 #include "zshared/values/variant/value_variant.h"
 
 namespace tqr {
+namespace array_forms_test {
 namespace {
 
 using namespace test;
@@ -323,4 +324,5 @@ TEST(ArrayForms, CorruptPacketsAreRefused) {
 }
 
 }  // namespace
+}  // namespace array_forms_test
 }  // namespace tqr

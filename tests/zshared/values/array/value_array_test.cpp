@@ -13,6 +13,7 @@
 #include "zshared/values/variant/value_variant.h"
 
 namespace tqr {
+namespace value_array_test {
 namespace {
 
 using namespace test;
@@ -368,4 +369,5 @@ TEST(ArrayValue, CalendarItemsFollowTheDatabaseFormat) {
 }
 
 }  // namespace
+}  // namespace value_array_test
 }  // namespace tqr

@@ -8,6 +8,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace compound_value_test {
 namespace {
 
 class CompoundValue : public ::testing::Test {
@@ -146,4 +147,5 @@ TEST_F(CompoundValue, AssignAndCompareRefuseAnotherShape) {
 }
 
 }  // namespace
+}  // namespace compound_value_test
 }  // namespace tqr

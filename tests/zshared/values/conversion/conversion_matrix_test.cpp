@@ -11,6 +11,7 @@
 #include "zshared/values/conversion/type_converter.h"
 
 namespace tqr {
+namespace conversion_matrix_test {
 namespace {
 
 // Which pairs convert: rows are groups of source codes, columns groups of
@@ -165,4 +166,5 @@ TEST(TypeConverter, HoldsTheCellOfItsPair) {
 }
 
 }  // namespace
+}  // namespace conversion_matrix_test
 }  // namespace tqr

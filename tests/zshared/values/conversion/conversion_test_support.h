@@ -36,7 +36,7 @@ inline smart_ptr<I_Value> Binary(uint32_t code, int32_t size, const std::string&
   return v;
 }
 
-inline std::string Bytes(const I_Value& v) {
+inline std::string ValueBytes(const I_Value& v) {
   return v.begin() ? std::string(v.begin(), v.end()) : std::string();
 }
 

@@ -11,6 +11,7 @@
 #include "zshared/values/enums/value_enum.h"
 
 namespace tqr {
+namespace convert_value_test {
 namespace {
 
 using test::Binary;
@@ -223,7 +224,7 @@ TEST_F(ConvertValueTest, BytesIntoBytesKeepZeroBytes) {
                         Case{kTypeVarBinary, 2, bytes.substr(0, 2)}, Case{kTypeFixedBinary, 0, ""}}) {
     smart_ptr<I_Value> target = Binary(c.to, c.size, "zzzzzzz");
     ASSERT_TRUE(ConvertValue(source.get(), target.get()));
-    EXPECT_EQ(test::Bytes(*target), c.expected) << c.to << "/" << c.size;
+    EXPECT_EQ(test::ValueBytes(*target), c.expected) << c.to << "/" << c.size;
     if (target->get_Allocated() > c.expected.size()) {
       EXPECT_EQ(target->begin()[c.expected.size()], 0);
     }
@@ -277,7 +278,7 @@ TEST_F(ConvertValueTest, ImpossiblePairsAnswerFalseAndLeaveTheTarget) {
   EXPECT_FALSE(ConvertValue(99, kTypeLong, date.get(), date.get()));
   EXPECT_FALSE(ConvertValue(kTypeLong, 42, date.get(), date.get()));
   EXPECT_EQ(date->get_Long(), 1234);
-  EXPECT_EQ(test::Bytes(*binary), "ab");
+  EXPECT_EQ(test::ValueBytes(*binary), "ab");
 }
 
 TEST_F(ConvertValueTest, VariantsConvertTheirContent) {
@@ -402,4 +403,5 @@ TEST_F(ConvertValueTest, AssignUsesTheMatrix) {
 }
 
 }  // namespace
+}  // namespace convert_value_test
 }  // namespace tqr

@@ -6,6 +6,7 @@
 #include "zshared/values/conversion/conversion_test_support.h"
 
 namespace tqr {
+namespace smart_compare_test {
 namespace {
 
 using test::From;
@@ -65,4 +66,5 @@ TEST_F(SmartCompareTest, NullsAndMissingValues) {
 }
 
 }  // namespace
+}  // namespace smart_compare_test
 }  // namespace tqr

@@ -7,6 +7,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace type_names_test {
 namespace {
 
 using test::Utf8;
@@ -66,4 +67,5 @@ TEST(TypeNames, SqliteAffinity) {
 }
 
 }  // namespace
+}  // namespace type_names_test
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zshared/values/variant/value_variant.h"
 
 namespace tqr {
+namespace value_literal_composite_test {
 namespace {
 
 using test::MakeValue;
@@ -146,4 +147,5 @@ TEST(CompositeLiteral, NestingStopsBeforeTheStackRunsOut) {
 }
 
 }  // namespace
+}  // namespace value_literal_composite_test
 }  // namespace tqr

@@ -11,6 +11,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace value_literal_test {
 namespace {
 
 using test::MakeValue;
@@ -98,4 +99,5 @@ TEST(ValueLiteral, DatesAreQuotedForTheirDialect) {
 }
 
 }  // namespace
+}  // namespace value_literal_test
 }  // namespace tqr

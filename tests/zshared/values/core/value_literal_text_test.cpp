@@ -9,6 +9,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace value_literal_text_test {
 namespace {
 
 using test::Utf8;
@@ -46,4 +47,5 @@ TEST(TextLiteral, TextsConvertIntoNumbersAndDates) {
 }
 
 }  // namespace
+}  // namespace value_literal_text_test
 }  // namespace tqr

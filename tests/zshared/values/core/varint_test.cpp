@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace varint_test {
 namespace {
 
 TEST(VarInt, Encodings) {
@@ -55,4 +56,5 @@ TEST(VarInt, CheckedReadersRefuseTruncatedIntegers) {
 }
 
 }  // namespace
+}  // namespace varint_test
 }  // namespace tqr

@@ -5,6 +5,7 @@
 #include "zshared/values/date/date_format.h"
 
 namespace tqr {
+namespace calendar_test {
 namespace {
 
 long long DT(int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s, unsigned ms = 0) {
@@ -127,4 +128,5 @@ TEST(DateFormat, LocaleRecordKeepsCenturyDefaults) {
 }
 
 }  // namespace
+}  // namespace calendar_test
 }  // namespace tqr

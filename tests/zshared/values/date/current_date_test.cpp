@@ -6,6 +6,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
+namespace current_date_test {
 namespace {
 
 TEST(Clocks, StampsAgreeWithTheWallClock) {
@@ -35,4 +36,5 @@ TEST(Clocks, PackedCurrentDateMatchesItsParts) {
 }
 
 }  // namespace
+}  // namespace current_date_test
 }  // namespace tqr

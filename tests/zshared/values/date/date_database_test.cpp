@@ -9,6 +9,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace date_database_test {
 namespace {
 
 using test::Text;
@@ -49,4 +50,5 @@ TEST(DatabaseFormat, ValuesKeepTheirDatabaseAndFollowItsFormat) {
 }
 
 }  // namespace
+}  // namespace date_database_test
 }  // namespace tqr

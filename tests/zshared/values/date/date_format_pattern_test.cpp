@@ -7,6 +7,7 @@
 #include "zshared/values/date/date_format.h"
 
 namespace tqr {
+namespace date_format_pattern_test {
 namespace {
 
 TEST(DateFormatPattern, Patterns) {
@@ -39,4 +40,5 @@ TEST(DateFormatPattern, Patterns) {
 }
 
 }  // namespace
+}  // namespace date_format_pattern_test
 }  // namespace tqr

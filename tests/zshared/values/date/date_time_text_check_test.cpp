@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tqr {
+namespace date_time_text_check_test {
 namespace {
 
 DTFormat Format(EDateFormat order, char16_t dateSep, char16_t timeSep = u':') {
@@ -56,4 +57,5 @@ TEST(DateTimeTextCheck, Shapes) {
 }
 
 }  // namespace
+}  // namespace date_time_text_check_test
 }  // namespace tqr

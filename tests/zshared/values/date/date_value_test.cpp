@@ -8,6 +8,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace date_value_test {
 namespace {
 
 using test::Text;
@@ -240,4 +241,5 @@ TEST(DateValue, ConvertsWithTextsAndNumbers) {
 }
 
 }  // namespace
+}  // namespace date_value_test
 }  // namespace tqr

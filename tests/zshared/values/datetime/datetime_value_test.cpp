@@ -10,6 +10,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace datetime_value_test {
 namespace {
 
 using test::Text;
@@ -147,4 +148,5 @@ TEST(DateTimeValue, StoredFormsRoundTrip) {
 }
 
 }  // namespace
+}  // namespace datetime_value_test
 }  // namespace tqr

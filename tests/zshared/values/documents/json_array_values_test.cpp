@@ -12,6 +12,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace json_array_values_test {
 namespace {
 
 std::string Utf8(const String& s) {
@@ -92,4 +93,5 @@ TEST_F(JsonArrayValues, ObjectsAreJsonValues) {
 }
 
 }  // namespace
+}  // namespace json_array_values_test
 }  // namespace tqr

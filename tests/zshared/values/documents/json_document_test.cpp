@@ -11,6 +11,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace json_document_test {
 namespace {
 
 std::string Utf8(const String& s) {
@@ -244,4 +245,5 @@ TEST(JsonDocument, MatricesOfText) {
 }
 
 }  // namespace
+}  // namespace json_document_test
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+namespace json_parse_test {
 namespace {
 
 struct Parsed {
@@ -139,4 +140,5 @@ TEST(JsonParse, SimpleValueLooksUpEveryMatchingKey) {
 }
 
 }  // namespace
+}  // namespace json_parse_test
 }  // namespace tqr

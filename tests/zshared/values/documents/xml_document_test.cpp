@@ -10,6 +10,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace xml_document_test {
 namespace {
 
 std::string Utf8(String const& s) {
@@ -86,4 +87,5 @@ TEST(XmlDocument, MatrixCellsAreTypedByTheirTypeAttribute) {
 }
 
 }  // namespace
+}  // namespace xml_document_test
 }  // namespace tqr

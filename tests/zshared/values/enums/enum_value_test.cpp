@@ -10,6 +10,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace enum_value_test {
 namespace {
 
 // The members red (1) and green (2); German names for the locale "de".
@@ -110,9 +111,11 @@ TEST(EnumFunctions, TranslateBetweenNamesNumbersAndLocales) {
 }
 
 }  // namespace
+}  // namespace enum_value_test
 }  // namespace tqr
 
 namespace tqr {
+namespace enum_value_test {
 namespace {
 
 // The registry's entry for enumerated types must reach these classes once
@@ -129,4 +132,5 @@ TEST(EnumValue, MadeThroughTheRegistry) {
 }
 
 }  // namespace
+}  // namespace enum_value_test
 }  // namespace tqr

@@ -6,6 +6,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace quick_values_test {
 namespace {
 
 TEST(QuickValues, EachWrapsItsNumberInItsType) {
@@ -52,4 +53,5 @@ TEST(QuickValues, EachWrapsItsNumberInItsType) {
 }
 
 }  // namespace
+}  // namespace quick_values_test
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "zshared/values/numeric/value_nullable.h"
 
 namespace tqr {
+namespace field_creation_test {
 namespace {
 
 class FakeField : public UnknownImpl<test::FieldStub> {
@@ -156,4 +157,5 @@ TEST(FieldCreation, ValuesWithoutBlobsAndTheirPacketFaces) {
 }
 
 }  // namespace
+}  // namespace field_creation_test
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace value_json_test {
 namespace {
 
 using test::Utf8;
@@ -199,4 +200,5 @@ TEST_F(JsonValue, CopiesAndForms) {
 }
 
 }  // namespace
+}  // namespace value_json_test
 }  // namespace tqr

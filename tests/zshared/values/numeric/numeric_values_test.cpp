@@ -13,6 +13,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace numeric_values_test {
 namespace {
 
 using test::MakeValue;
@@ -440,4 +441,5 @@ TEST(NumericValue, AssignConvertsOrRaises) {
 }
 
 }  // namespace
+}  // namespace numeric_values_test
 }  // namespace tqr

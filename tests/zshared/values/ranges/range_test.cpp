@@ -12,6 +12,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace range_test {
 namespace {
 
 smart_ptr<const I_Value> Long(int32_t v) {
@@ -218,4 +219,5 @@ TEST_F(RangeTest, ConvertToTypeConvertsEndsAndKeepsFlags) {
 }
 
 }  // namespace
+}  // namespace range_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace raw_from_file_test {
 namespace {
 
 class RawFromFile : public ::testing::Test {
@@ -58,4 +59,5 @@ TEST_F(RawFromFile, MissingFileRaises) {
 }
 
 }  // namespace
+}  // namespace raw_from_file_test
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace raw_value_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -213,4 +214,5 @@ TEST(RawValue, AssignCopiesSameTypeAndConvertsOthers) {
 }
 
 }  // namespace
+}  // namespace raw_value_test
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace stored_form_test {
 namespace {
 
 std::vector<uint8_t> Counted(uint32_t count, uint32_t bytesAfter) {
@@ -48,4 +49,5 @@ TEST(StoredForm, FixedFormsTakeTheirSize) {
 }
 
 }  // namespace
+}  // namespace stored_form_test
 }  // namespace tqr

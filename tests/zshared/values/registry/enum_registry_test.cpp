@@ -6,6 +6,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace enum_registry_test {
 namespace {
 
 TEST(EnumRegistry, RefusesTypesThatAreNeitherEightNorSixteenBit) {
@@ -22,4 +23,5 @@ TEST(EnumRegistry, RefusesTypesThatAreNeitherEightNorSixteenBit) {
 }
 
 }  // namespace
+}  // namespace enum_registry_test
 }  // namespace tqr

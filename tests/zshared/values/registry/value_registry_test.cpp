@@ -7,6 +7,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace value_registry_test {
 namespace {
 
 using test::MakeValue;
@@ -101,4 +102,5 @@ TEST(ValueRegistry, RemoteValues) {
 }
 
 }  // namespace
+}  // namespace value_registry_test
 }  // namespace tqr

@@ -29,6 +29,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace corrupt_sets_documents_test {
 namespace {
 
 using namespace test::corrupt;
@@ -302,4 +303,5 @@ INSTANTIATE_TEST_SUITE_P(AllForms, CorruptForm, ::testing::ValuesIn(AllMutations
                          });
 
 }  // namespace
+}  // namespace corrupt_sets_documents_test
 }  // namespace tqr

@@ -28,6 +28,7 @@
 #include "zshared/values/value_test_support.h"
 
 namespace tqr {
+namespace corrupt_values_test {
 namespace {
 
 using namespace test::corrupt;
@@ -332,4 +333,5 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, CorruptValue,
                          });
 
 }  // namespace
+}  // namespace corrupt_values_test
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "zshared/values/sets/bit_set_01.h"
 
 namespace tqr {
+namespace row_set_test {
 namespace {
 
 smart_ptr<I_RowSet> ArrayRows(std::vector<ID_TYPE> ids) {
@@ -121,4 +122,5 @@ TEST(RowSet, PacketFormRoundTripsEveryHolding) {
 }
 
 }  // namespace
+}  // namespace row_set_test
 }  // namespace tqr

@@ -11,6 +11,7 @@
 #include "zshared/foundation/threads/thread_pool.h"
 
 namespace tqr {
+namespace bits_test {
 namespace {
 
 std::vector<uint32_t> Walk(const Bits& bits) {
@@ -206,4 +207,5 @@ TEST(Bits, LargeCountsSplitOverThePool) {
 }
 
 }  // namespace
+}  // namespace bits_test
 }  // namespace tqr

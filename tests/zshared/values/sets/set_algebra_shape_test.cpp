@@ -18,6 +18,7 @@
 #include "zshared/values/sets/set_algebra.h"
 
 namespace tqr {
+namespace set_algebra_shape_test {
 namespace {
 
 using Ids = std::vector<ID_TYPE>;
@@ -224,4 +225,5 @@ TEST(SetAlgebraShape, OperandBitSetsStayUnchanged) {
 }
 
 }  // namespace
+}  // namespace set_algebra_shape_test
 }  // namespace tqr

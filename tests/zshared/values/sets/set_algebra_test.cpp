@@ -18,6 +18,7 @@
 #include "zshared/values/sets/bit_set_01.h"
 
 namespace tqr {
+namespace set_algebra_test {
 namespace {
 
 using Model = std::set<ID_TYPE>;
@@ -236,4 +237,5 @@ TEST(SetAlgebra, NamedFormsWithARangeSetTakeItAsItsFullBitSet) {
 }
 
 }  // namespace
+}  // namespace set_algebra_test
 }  // namespace tqr

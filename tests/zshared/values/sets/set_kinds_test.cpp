@@ -12,6 +12,7 @@
 #include "zshared/values/sets/bit_set_01.h"
 
 namespace tqr {
+namespace set_kinds_test {
 namespace {
 
 std::vector<ID_TYPE> Items(const ArraySet& set) {
@@ -264,4 +265,5 @@ TEST(BitSet01, ChangesRaiseTheInternalError) {
 }
 
 }  // namespace
+}  // namespace set_kinds_test
 }  // namespace tqr

@@ -10,6 +10,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace set_wire_form_test {
 namespace {
 
 std::vector<uint8_t> Be(std::initializer_list<uint32_t> numbers) {
@@ -116,4 +117,5 @@ TEST(SetWireForm, CorruptLengthsAreRefused) {
 }
 
 }  // namespace
+}  // namespace set_wire_form_test
 }  // namespace tqr

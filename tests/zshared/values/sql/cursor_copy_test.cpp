@@ -9,6 +9,7 @@
 #include "zshared/values/support/fake_cursors.h"
 
 namespace tqr::zsql {
+namespace cursor_copy_test {
 namespace {
 
 using namespace test;
@@ -192,4 +193,5 @@ TEST(CloneCurrentValue, BlobKindsCopyTheirDataOtherTypesTheirValue) {
 }
 
 }  // namespace
+}  // namespace cursor_copy_test
 }  // namespace tqr::zsql

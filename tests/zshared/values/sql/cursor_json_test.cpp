@@ -13,6 +13,7 @@
 #include "zshared/values/support/fake_cursors.h"
 
 namespace tqr::zsql {
+namespace cursor_json_test {
 namespace {
 
 using namespace test;
@@ -232,4 +233,5 @@ TEST(JsonCell, NumberGrammar) {
 }
 
 }  // namespace
+}  // namespace cursor_json_test
 }  // namespace tqr::zsql

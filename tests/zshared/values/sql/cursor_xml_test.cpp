@@ -12,6 +12,7 @@
 #include "zshared/values/support/fake_cursors.h"
 
 namespace tqr::zsql {
+namespace cursor_xml_test {
 namespace {
 
 using namespace test;
@@ -114,4 +115,5 @@ TEST(XmlElementName, NamesThatCannotStandAreSpelledByCodePoint) {
 }
 
 }  // namespace
+}  // namespace cursor_xml_test
 }  // namespace tqr::zsql

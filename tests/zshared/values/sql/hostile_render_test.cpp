@@ -17,6 +17,7 @@
 #include "zshared/values/support/fake_cursors.h"
 
 namespace tqr::zsql {
+namespace hostile_render_test {
 namespace {
 
 using namespace test;
@@ -285,4 +286,5 @@ TYPED_TEST(HostileEngine, EveryXMLRenderingParsesBack) {
 }
 
 }  // namespace
+}  // namespace hostile_render_test
 }  // namespace tqr::zsql

@@ -6,6 +6,7 @@
 #include "zshared/values/support/fake_cursors.h"
 
 namespace tqr::zsql {
+namespace query_result_test {
 namespace {
 
 using test::FakeCursor;
@@ -198,4 +199,5 @@ TEST(ExecutionResult, CopiesCopyAndMovesTakeTheText) {
 }
 
 }  // namespace
+}  // namespace query_result_test
 }  // namespace tqr::zsql

@@ -7,6 +7,7 @@
 #include "support/kernel_environment.h"
 
 namespace tqr {
+namespace message_parameters_test {
 namespace {
 
 std::u16string Text(const String& s) {
@@ -50,4 +51,5 @@ TEST(MessageParameters, AppendsAfterExistingText) {
 }
 
 }  // namespace
+}  // namespace message_parameters_test
 }  // namespace tqr

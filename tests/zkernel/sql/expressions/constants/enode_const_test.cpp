@@ -18,6 +18,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace enode_const_test {
 namespace {
 
 using test::Printed;
@@ -312,4 +313,5 @@ TEST(VariantConstants, AnyConstantGivesItsValueInsideAVariant) {
 }
 
 }  // namespace
+}  // namespace enode_const_test
 }  // namespace tqr

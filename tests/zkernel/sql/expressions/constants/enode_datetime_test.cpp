@@ -22,6 +22,7 @@
 #include "zshared/values/time/i_value_time.h"
 
 namespace tqr {
+namespace enode_datetime_test {
 namespace {
 
 using test::Printed;
@@ -355,4 +356,5 @@ TEST(CurrentTimeStamp, ItMakesItsNowNodeWhenTheKernelHasTheClass) {
 }
 
 }  // namespace
+}  // namespace enode_datetime_test
 }  // namespace tqr

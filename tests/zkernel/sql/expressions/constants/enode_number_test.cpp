@@ -12,6 +12,7 @@
 #include "constant_support.h"
 
 namespace tqr {
+namespace enode_number_test {
 namespace {
 
 using test::Printed;
@@ -207,9 +208,11 @@ TEST(NumberConstants, MoneyIsADoubleWithItsOwnResultAndValue) {
 }
 
 }  // namespace
+}  // namespace enode_number_test
 }  // namespace tqr
 
 namespace tqr {
+namespace enode_number_test {
 namespace {
 
 TEST(NumberConstants, PreprocessingKeepsTheTextLengthFixedAndPrintsBelowAStability) {
@@ -224,4 +227,5 @@ TEST(NumberConstants, PreprocessingKeepsTheTextLengthFixedAndPrintsBelowAStabili
 }
 
 }  // namespace
+}  // namespace enode_number_test
 }  // namespace tqr

@@ -12,6 +12,7 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
+namespace enode_text_test {
 namespace {
 
 using test::Printed;
@@ -241,4 +242,5 @@ TEST(BinaryConstants, EachKindGivesItsBinaryValue) {
 }
 
 }  // namespace
+}  // namespace enode_text_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace value_to_enode_test {
 namespace {
 
 using test::Utf8;
@@ -382,4 +383,5 @@ TEST(ArrayConstants, ConstantsOfArrayItemsByKind) {
 }
 
 }  // namespace
+}  // namespace value_to_enode_test
 }  // namespace tqr

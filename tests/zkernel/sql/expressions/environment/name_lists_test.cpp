@@ -8,6 +8,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace name_lists_test {
 namespace {
 
 std::string Printed(I_Node& node) {
@@ -86,4 +87,5 @@ TEST(NameLists, PrintingKeepsTheStreamsIndentation) {
 }
 
 }  // namespace
+}  // namespace name_lists_test
 }  // namespace tqr

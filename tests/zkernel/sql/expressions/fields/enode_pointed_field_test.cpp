@@ -30,6 +30,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace enode_pointed_field_test {
 namespace {
 
 using test::ErrorOf;
@@ -697,4 +698,5 @@ TEST_F(PointedFields, AHookStillReplacesTheNodeMaker) {
 }
 
 }  // namespace
+}  // namespace enode_pointed_field_test
 }  // namespace tqr

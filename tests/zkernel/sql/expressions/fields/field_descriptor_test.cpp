@@ -21,6 +21,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace field_descriptor_test {
 namespace {
 
 using test::ErrorOf;
@@ -729,4 +730,5 @@ TEST(UpsertDataProvider, ReadsFailUntilBoundThenForwardTheValueNode) {
 }
 
 }  // namespace
+}  // namespace field_descriptor_test
 }  // namespace tqr

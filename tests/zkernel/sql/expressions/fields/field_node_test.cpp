@@ -19,6 +19,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace field_node_test {
 namespace {
 
 using test::ErrorOf;
@@ -419,4 +420,5 @@ TEST_F(FieldNodeRecords, ALoadThatComesBackToItsNodeFailsAndTheNodeStaysUsable) 
 }
 
 }  // namespace
+}  // namespace field_node_test
 }  // namespace tqr

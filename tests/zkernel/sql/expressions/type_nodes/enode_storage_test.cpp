@@ -11,6 +11,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace enode_storage_test {
 namespace {
 
 smart_ptr<ArraySet> SetOf(std::initializer_list<uint32_t> ids) {
@@ -115,4 +116,5 @@ TEST(ENodeStorage, PrintsItsClassName) {
 }
 
 }  // namespace
+}  // namespace enode_storage_test
 }  // namespace tqr

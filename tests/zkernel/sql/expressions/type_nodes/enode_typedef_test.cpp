@@ -17,6 +17,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace enode_typedef_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -323,4 +324,5 @@ TEST(ENodeTypeDef, PreparingAUserTypeWithoutAnEnvironmentIsRefused) {
 }
 
 }  // namespace
+}  // namespace enode_typedef_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace enode_parameter_def_test {
 namespace {
 
 using test::BecomeConnection;
@@ -273,4 +274,5 @@ TEST_F(Variables, AnEndedConnectionsValueIsDropped) {
 }
 
 }  // namespace
+}  // namespace enode_parameter_def_test
 }  // namespace tqr

@@ -24,6 +24,7 @@
 #include "zshared/values/date/i_value_date.h"
 
 namespace tqr {
+namespace enode_func_test {
 namespace {
 
 using test::Leaf;
@@ -551,4 +552,5 @@ TEST(ENodeFunc, AClassMakerServesTheBuildersAndTheCatalogue) {
 }
 
 }  // namespace
+}  // namespace enode_func_test
 }  // namespace tqr

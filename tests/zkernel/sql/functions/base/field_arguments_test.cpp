@@ -11,6 +11,7 @@
 #include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
+namespace field_arguments_test {
 namespace {
 
 class FunctionOverFields : public test::FieldTablesTest {
@@ -94,4 +95,5 @@ TEST_F(FunctionOverFields, WithoutALocaleOfItsArgumentsAFunctionTakesTheDatabase
 }
 
 }  // namespace
+}  // namespace field_arguments_test
 }  // namespace tqr

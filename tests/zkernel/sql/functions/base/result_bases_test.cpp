@@ -16,6 +16,7 @@
 #include "zshared/foundation/strings/number_text.h"
 
 namespace tqr {
+namespace result_bases_test {
 namespace {
 
 using test::Leaf;
@@ -236,4 +237,5 @@ TEST(ResultBases, AnOperatorOverAVaryingArgumentOnlyGathersItsConstants) {
 }
 
 }  // namespace
+}  // namespace result_bases_test
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace case_functions_test {
 namespace {
 
 using test::Int;
@@ -482,4 +483,5 @@ TEST(CaseFunctions, TheNodeMakersTakeAFlatOperandList) {
 }
 
 }  // namespace
+}  // namespace case_functions_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace conditional_functions_test {
 namespace {
 
 using test::Int;
@@ -292,4 +293,5 @@ TEST(ConditionalFunctions, DescriptionsAndTheCatalogueNames) {
 }
 
 }  // namespace
+}  // namespace conditional_functions_test
 }  // namespace tqr

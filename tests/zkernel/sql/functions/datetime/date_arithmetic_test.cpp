@@ -14,6 +14,7 @@
 #include "zkernel/sql/functions/builtin_functions.h"
 
 namespace tqr {
+namespace date_arithmetic_test {
 namespace {
 
 using test::DateNode;
@@ -344,4 +345,5 @@ TEST(DateTrunc2, ClearsTheFieldsBelowTheUnit) {
 }
 
 }  // namespace
+}  // namespace date_arithmetic_test
 }  // namespace tqr

@@ -16,6 +16,7 @@
 #include "zshared/values/date/calendar.h"
 
 namespace tqr {
+namespace date_parts_test {
 namespace {
 
 using test::DateNode;
@@ -309,4 +310,5 @@ TEST(DateParts, DayNumbersInvertForEveryDayFromYear200To9999) {
 }
 
 }  // namespace
+}  // namespace date_parts_test
 }  // namespace tqr

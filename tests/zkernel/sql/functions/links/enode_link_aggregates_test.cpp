@@ -16,6 +16,7 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 
 namespace tqr {
+namespace enode_link_aggregates_test {
 namespace {
 
 class LinkAggregates : public test::LinkTablesTest {
@@ -164,4 +165,5 @@ TEST_F(LinkAggregates, TheCatalogueMakesEachAndAFieldOfAnotherTypeLeavesTheTypeT
 }
 
 }  // namespace
+}  // namespace enode_link_aggregates_test
 }  // namespace tqr

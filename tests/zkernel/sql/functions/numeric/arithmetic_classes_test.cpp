@@ -22,6 +22,7 @@
 #include "zkernel/sql/functions/numeric/bitwise.h"
 
 namespace tqr {
+namespace arithmetic_classes_test {
 namespace {
 
 using test::Int;
@@ -133,4 +134,5 @@ TEST(ArithmeticClasses, RegisteringAgainChangesNothing) {
 }
 
 }  // namespace
+}  // namespace arithmetic_classes_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
+namespace arithmetic_test {
 namespace {
 
 using test::Int;
@@ -331,4 +332,5 @@ TEST(ArithmeticOperators, TheCatalogueNameModMakesTheRemainderOperator) {
 }
 
 }  // namespace
+}  // namespace arithmetic_test
 }  // namespace tqr

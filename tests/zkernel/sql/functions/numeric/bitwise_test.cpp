@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace bitwise_test {
 namespace {
 
 using test::Int;
@@ -162,4 +163,5 @@ TEST(BitwiseFunctions, AClonedShiftShiftsTheSame) {
 }
 
 }  // namespace
+}  // namespace bitwise_test
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include "zkernel/startup/kernel_start.h"
 
 namespace tqr {
+namespace enode_func_round_test {
 namespace {
 
 smart_ptr<I_ENode> Real(double value) {
@@ -205,4 +206,5 @@ TEST_F(RoundOverFields, EachRecordIsRoundedByItsOwnValues) {
 }
 
 }  // namespace
+}  // namespace enode_func_round_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 
 namespace tqr {
+namespace operators_over_fields_test {
 namespace {
 
 using test::Int;
@@ -187,4 +188,5 @@ TEST_F(OperatorsOverFields, ACaseKnowsTheFieldsOfAllItsOperands) {
 }
 
 }  // namespace
+}  // namespace operators_over_fields_test
 }  // namespace tqr

@@ -8,6 +8,7 @@
 #include "support/error_of.h"
 
 namespace tqr {
+namespace char_buffer_test {
 namespace {
 
 using test::NullLiteral;
@@ -76,4 +77,5 @@ TEST(CharBuffer, ResultsAreCutToTheCallersBound) {
 }
 
 }  // namespace
+}  // namespace char_buffer_test
 }  // namespace tqr

@@ -13,6 +13,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace regex_replace_limit_test {
 namespace {
 
 using test::Call;
@@ -56,4 +57,5 @@ TEST(RegExReplaceLimit, ARunawayPatternIsRefusedInBothFormsAndTheNodeAnswersAgai
 }
 
 }  // namespace
+}  // namespace regex_replace_limit_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zkernel/sql/functions/strings/string_transforms.h"
 
 namespace tqr {
+namespace string_function_classes_test {
 namespace {
 
 using test::Evaluated;
@@ -182,4 +183,5 @@ TEST(StringFunctionClasses, KeywordFunctionsKeepTheDescriptionTheBuilderGives) {
 }
 
 }  // namespace
+}  // namespace string_function_classes_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace string_functions_over_tables_test {
 namespace {
 
 using test::Evaluated;
@@ -231,4 +232,5 @@ TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
 }
 
 }  // namespace
+}  // namespace string_functions_over_tables_test
 }  // namespace tqr

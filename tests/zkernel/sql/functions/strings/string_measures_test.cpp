@@ -10,6 +10,7 @@
 #include "zshared/foundation/hashes/murmur_hash.h"
 
 namespace tqr {
+namespace string_measures_test {
 namespace {
 
 using test::Call;
@@ -249,4 +250,5 @@ TEST(StringMeasures, DescriptionsAreTheCatalogues) {
 }
 
 }  // namespace
+}  // namespace string_measures_test
 }  // namespace tqr

@@ -8,6 +8,7 @@
 #include "string_nodes.h"
 
 namespace tqr {
+namespace string_slicing_test {
 namespace {
 
 using test::Call;
@@ -588,4 +589,5 @@ TEST(StringSlicing, TrimDescribesItselfAsTheCatalogueDoes) {
 }
 
 }  // namespace
+}  // namespace string_slicing_test
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "support/error_of.h"
 
 namespace tqr {
+namespace string_transforms_test {
 namespace {
 
 using test::Call;
@@ -255,4 +256,5 @@ TEST(StringTransforms, ArgumentCountsAreCheckedAtPreprocessing) {
 }
 
 }  // namespace
+}  // namespace string_transforms_test
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zkernel/catalog/database/function_registry.h"
 
 namespace tqr {
+namespace enode_func_current_userid_test {
 namespace {
 
 class CurrentUserId : public ::testing::Test {
@@ -49,4 +50,5 @@ TEST_F(CurrentUserId, TheConnectionsSerialNumberOrNullWithoutAConnection) {
 }
 
 }  // namespace
+}  // namespace enode_func_current_userid_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/values/extensions/engine_extensions.h"
 
 namespace tqr {
+namespace enode_func_sleep_test {
 namespace {
 
 std::vector<int64_t> gSteps;
@@ -166,4 +167,5 @@ TEST_F(Sleep, TheCatalogueMakesIt) {
 }
 
 }  // namespace
+}  // namespace enode_func_sleep_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zkernel/sql/functions/numeric/enode_func_round.h"
 
 namespace tqr {
+namespace enode_func_udf_test {
 namespace {
 
 // What the executor saw, and what it answers.
@@ -205,4 +206,5 @@ TEST_F(UserFunctionCalls, StabilityAndLengthComeFromTheStoredFunction) {
 }
 
 }  // namespace
+}  // namespace enode_func_udf_test
 }  // namespace tqr

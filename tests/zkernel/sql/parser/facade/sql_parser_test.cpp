@@ -12,6 +12,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
+namespace sql_parser_test {
 namespace {
 
 String S(std::u16string_view text) {
@@ -91,4 +92,5 @@ TEST(SqlParserFacade, ParseSingleCommandGivesTheFirstNode) {
 }
 
 }  // namespace
+}  // namespace sql_parser_test
 }  // namespace tqr::zsql

@@ -8,6 +8,7 @@
 #include "zkernel/sql/parser/grammar/grammar_rules.h"
 
 namespace tqr::zsql {
+namespace golden_trees_test {
 namespace {
 
 using golden::GoldenTable;
@@ -75,4 +76,5 @@ TEST_P(RefusedTexts, TextIsASyntaxError) {
 INSTANTIATE_TEST_SUITE_P(Grammar, RefusedTexts, ::testing::ValuesIn(Rows(true)), RowName<true>);
 
 }  // namespace
+}  // namespace golden_trees_test
 }  // namespace tqr::zsql

@@ -22,6 +22,7 @@
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
+namespace cmp_predicate_test {
 namespace {
 
 using test::NullOperand;
@@ -384,4 +385,5 @@ TEST(CmpPredicate, TheMakerTakesExactlyTwoOperandsAndTheOnlyTypedFlag) {
 }
 
 }  // namespace
+}  // namespace cmp_predicate_test
 }  // namespace tqr

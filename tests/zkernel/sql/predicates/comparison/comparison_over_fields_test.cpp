@@ -18,6 +18,7 @@
 #include "zshared/values/ranges/range.h"
 
 namespace tqr {
+namespace comparison_over_fields_test {
 namespace {
 
 std::string Utf8(String const& text) {
@@ -182,4 +183,5 @@ TEST_F(ComparisonOverFields, TextsAgainstDatesAreReadInTheCurrentDatabasesFormat
 }
 
 }  // namespace
+}  // namespace comparison_over_fields_test
 }  // namespace tqr

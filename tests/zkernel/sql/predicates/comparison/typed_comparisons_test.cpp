@@ -28,6 +28,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace typed_comparisons_test {
 namespace {
 
 using test::NullOperand;
@@ -367,4 +368,5 @@ TEST(TypedComparisons, ArrayItemsCompareByTheirType) {
 }
 
 }  // namespace
+}  // namespace typed_comparisons_test
 }  // namespace tqr

@@ -20,6 +20,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
+namespace connectives_test {
 namespace {
 
 using test::CountedInt;
@@ -318,4 +319,5 @@ TEST(Connectives, NestedConnectivesOfOneKindBecomeOneList) {
 }
 
 }  // namespace
+}  // namespace connectives_test
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
+namespace range_merge_test {
 namespace {
 
 using test::Int;
@@ -207,4 +208,5 @@ TEST(RangeRebuild, EachRangeGivesTheComparisonsThatAcceptExactlyIt) {
 }
 
 }  // namespace
+}  // namespace range_merge_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zkernel/sql/predicates/membership/is_null.h"
 
 namespace tqr {
+namespace between_test {
 namespace {
 
 using test::CountedInt;
@@ -208,4 +209,5 @@ TEST_F(BetweenOverFields, OriginTextAndStability) {
 }
 
 }  // namespace
+}  // namespace between_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr {
+namespace in_list_test {
 namespace {
 
 using test::CountedInt;
@@ -278,4 +279,5 @@ TEST_F(InListOverFields, RebindingPointsTheTestedFieldAtTheOtherTable) {
 }
 
 }  // namespace
+}  // namespace in_list_test
 }  // namespace tqr

@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/constants/enode_array.h"
 
 namespace tqr {
+namespace is_null_test {
 namespace {
 
 using test::Int;
@@ -110,4 +111,5 @@ TEST_F(IsNullOverFields, ReadsEveryRecordAndFoldsOnlyWhereTheFieldAdmitsNoNull) 
 }
 
 }  // namespace
+}  // namespace is_null_test
 }  // namespace tqr

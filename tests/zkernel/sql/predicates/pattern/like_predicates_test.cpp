@@ -19,6 +19,7 @@
 #include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
+namespace like_predicates_test {
 namespace {
 
 using test::Negated;
@@ -344,4 +345,5 @@ TEST_F(LikeOverField, PreprocessingRefusesAValuePlaceholderAsTheSubject) {
 }
 
 }  // namespace
+}  // namespace like_predicates_test
 }  // namespace tqr

@@ -23,6 +23,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace pattern_formulas_test {
 namespace {
 
 constexpr uint32_t kRecords = 5;
@@ -182,4 +183,5 @@ TEST_F(PatternFormulas, APatternThatDoesNotCompileIsATypedError) {
 }
 
 }  // namespace
+}  // namespace pattern_formulas_test
 }  // namespace tqr

@@ -15,6 +15,7 @@
 #include "zkernel/sql/predicates/truth_tests.h"
 
 namespace tqr {
+namespace regex_predicate_test {
 namespace {
 
 using test::ErrorOf;
@@ -153,4 +154,5 @@ TEST(RegExPredicate, TheMakerBuildsItWithItsNotForm) {
 }
 
 }  // namespace
+}  // namespace regex_predicate_test
 }  // namespace tqr
