@@ -136,6 +136,12 @@ smart_ptr<I_Node> NodeCloneRegistries::CloneParsed(I_Node const* source) {
   return clone;
 }
 
+smart_ptr<ArrayOfENodes> CloneENodes(ArrayOfENodes const* list) {
+  smart_ptr<ArrayOfENodes> copy;
+  GetNodeCloneRegistries().CloneENodeArray(list, copy);
+  return copy;
+}
+
 void NodeCloneRegistries::CloneENodeArray(ArrayOfENodes const* source,
                                           smart_ptr<ArrayOfENodes>& destination) {
   if (source == nullptr) return;

@@ -163,6 +163,9 @@ class NodeCloneRegistries : public UnknownImpl<I_Unknown>, public noncopyable {
 // The process's registries; made on first use and kept while the library is loaded.
 NodeCloneRegistries& GetNodeCloneRegistries();
 
+// A clone of the node list through the process's registries; null for null.
+smart_ptr<ArrayOfENodes> CloneENodes(ArrayOfENodes const* list);
+
 class NodeCloneRegistries_Singleton : public SingletonEternal<NodeCloneRegistries_Singleton> {
  public:
   NodeCloneRegistries_Singleton() : mRegistries(new NodeCloneRegistries()) {}

@@ -198,6 +198,15 @@ void Dumper_SQL::Flush() {
   if (mDataFileOpen) mDataFile->Flush();
 }
 
+void Dumper_SQL::Heading(char const* title) {
+  Text(title);
+  Eol();
+  Text(kSeparator);
+  Eol(2);
+  Text(";");
+  Eol();
+}
+
 void Dumper_SQL::Header(String const& name, char const* kind) {
   Eol();
   Text("-- Dump for '");
@@ -291,12 +300,7 @@ void Dumper_SQL::WriteStructureB() {
     for (smart_ptr<I_Field> const& field : FieldList(table)) {
       if (field->get_Unique() || !InForeignKey(table, *field)) continue;
       if (!wrote) {
-        Text("-- FK Field indexes --");
-        Eol();
-        Text(kSeparator);
-        Eol(2);
-        Text(";");
-        Eol();
+        Heading("-- FK Field indexes --");
         wrote = true;
       }
       WriteIndexStatement(table, *field);
@@ -312,12 +316,7 @@ void Dumper_SQL::WriteStructureB() {
   bool headed = false;
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
     if (!headed) {
-      Text("-- Constraints and Indexes --");
-      Eol();
-      Text(kSeparator);
-      Eol(2);
-      Text(";");
-      Eol();
+      Heading("-- Constraints and Indexes --");
       headed = true;
     }
     WriteConstraints(*tables->get_ItemAt(i));
@@ -743,12 +742,7 @@ void Dumper_SQL::WriteTableBlock(I_Table& table) {
   }
   WriteTableProperties(table);
   if (mTable) {
-    Text("-- Constraints and Indexes --");
-    Eol();
-    Text(kSeparator);
-    Eol(2);
-    Text(";");
-    Eol();
+    Heading("-- Constraints and Indexes --");
     WriteConstraints(table);
   }
   WriteStoreStatements(&table, " FOR TABLE ", table.get_Name());
@@ -887,21 +881,8 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
           ColAttribValue2String(static_cast<UColAttributeValue>(locale->get_CollationAttribute(i)));
       items.emplace_back(itemName, String(text ? text : ""));
     }
-  if (fieldForm) {
-    Text("-- Field properties");
-    Eol();
-    Text(kSeparator);
-    Eol(2);
-    Text(";");
-    Eol(2);
-  } else {
-    Text("-- Table properties --");
-    Eol();
-    Text(kSeparator);
-    Eol(2);
-    Text(";");
-    Eol();
-  }
+  Heading(fieldForm ? "-- Field properties" : "-- Table properties --");
+  if (fieldForm) Eol();
   Text("SET PROPERTY ");
   Eol();
   for (size_t i = 0; i < items.size(); ++i) {

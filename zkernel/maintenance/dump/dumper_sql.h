@@ -103,6 +103,8 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void Text(String const& text);
   void Eol(int count = 1);
   void Flush();
+  // A section's title line, the dashes, an empty line and ";".
+  void Heading(char const* title);
   void Header(String const& name, char const* kind);
 
   void WriteStructureA();

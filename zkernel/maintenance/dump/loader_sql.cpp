@@ -10,38 +10,9 @@
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
+#include "zshared/foundation/hashes/utf8_bytes.h"
 
 namespace tqr::zsql {
-namespace {
-
-std::string Utf8Of(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 Loader_SQL::Loader_SQL(smart_ptr<I_Location> dump, smart_ptr<I_Location> dataFile,
                        smart_ptr<I_SqlDatabaseEx> database, String encoding)
@@ -107,7 +78,7 @@ void Loader_SQL::ReadChunk(bool keep) {
     throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
   if (last) mPending.clear();
   mWindow = keep ? std::move(tail) : std::string();
-  mWindow += Utf8Of(units);
+  mWindow += Utf16ToUtf8Bytes(units.data(), units.size());
   mPosition = 0;
 }
 

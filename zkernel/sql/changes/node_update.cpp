@@ -18,18 +18,6 @@
 namespace tqr::zsql {
 namespace {
 
-smart_ptr<ArrayOfENodes> CloneNodeList(ArrayOfENodes const* list) {
-  if (!list) return nullptr;
-  NodeCloneRegistries& registries = GetNodeCloneRegistries();
-  smart_ptr<ArrayOfENodes> copy(new ArrayOfENodes(list->get_Count()));
-  for (uint32_t i = 1; i <= list->get_Count(); ++i) {
-    smart_ptr<I_ENode> item;
-    registries.CloneNode(item, list->get_ItemAt(i).get());
-    copy->AddItem(std::move(item));
-  }
-  return copy;
-}
-
 void AddOnce(ArrayOfFields& list, I_Field* field) {
   if (!field) return;
   for (uint32_t i = 1; i <= list.get_Count(); ++i)
@@ -50,8 +38,8 @@ Node_Update::Node_Update(Node_Update const& other)
     : I_Unknown(other),
       SqlNode(other),
       mTargetName(other.mTargetName),
-      mTargets(CloneNodeList(other.mTargets.get())),
-      mValues(CloneNodeList(other.mValues.get())) {
+      mTargets(CloneENodes(other.mTargets.get())),
+      mValues(CloneENodes(other.mValues.get())) {
   GetNodeCloneRegistries().CloneNode(mWhere, other.mWhere.get());
 }
 

@@ -14,21 +14,6 @@
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
-namespace {
-
-smart_ptr<ArrayOfENodes> CloneUpsertList(ArrayOfENodes const* list) {
-  if (!list) return nullptr;
-  NodeCloneRegistries& registries = GetNodeCloneRegistries();
-  smart_ptr<ArrayOfENodes> copy(new ArrayOfENodes(list->get_Count()));
-  for (uint32_t i = 1; i <= list->get_Count(); ++i) {
-    smart_ptr<I_ENode> item;
-    registries.CloneNode(item, list->get_ItemAt(i).get());
-    copy->AddItem(std::move(item));
-  }
-  return copy;
-}
-
-}  // namespace
 
 Node_Upsert::Node_Upsert(String targetName, smart_ptr<Node_Insert_Action> action,
                          smart_ptr<ArrayOfENodes> targets, smart_ptr<ArrayOfENodes> values)
@@ -39,8 +24,8 @@ Node_Upsert::Node_Upsert(String targetName, smart_ptr<Node_Insert_Action> action
 Node_Upsert::Node_Upsert(Node_Upsert const& other)
     : I_Unknown(other),
       Node_Insert(other),
-      mUpdateTargets(CloneUpsertList(other.mUpdateTargets.get())),
-      mUpdateValues(CloneUpsertList(other.mUpdateValues.get())) {}
+      mUpdateTargets(CloneENodes(other.mUpdateTargets.get())),
+      mUpdateValues(CloneENodes(other.mUpdateValues.get())) {}
 
 smart_ptr<I_Node> Node_Upsert::Clone() const {
   return new Node_Upsert(*this);

@@ -43,18 +43,6 @@ uint64_t CountOf(std::string const& text, uint64_t most) {
   return value;
 }
 
-smart_ptr<ArrayOfENodes> CloneKeyList(ArrayOfENodes const* list) {
-  if (!list) return nullptr;
-  NodeCloneRegistries& registries = GetNodeCloneRegistries();
-  smart_ptr<ArrayOfENodes> copy(new ArrayOfENodes(list->get_Count()));
-  for (uint32_t i = 1; i <= list->get_Count(); ++i) {
-    smart_ptr<I_ENode> item;
-    registries.CloneNode(item, list->get_ItemAt(i).get());
-    copy->AddItem(std::move(item));
-  }
-  return copy;
-}
-
 void PrepareList(ArrayOfENodes* list, SqlEnvironment& environment) {
   for (uint32_t i = 1; list && i <= list->get_Count(); ++i) {
     smart_ptr<I_ENode>& node = list->get_ItemAt(i);
@@ -180,7 +168,7 @@ Node_KeyValue_Pairs::Node_KeyValue_Pairs(Node_KeyValue_Pairs const& other)
       mTitle(other.mTitle),
       mName(other.mName),
       mOwner(other.mOwner),
-      mKeys(CloneKeyList(other.mKeys.get())) {}
+      mKeys(CloneENodes(other.mKeys.get())) {}
 
 void Node_KeyValue_Pairs::Print(I_OStream& stream) {
   PrintNodeText(stream, mTitle);
@@ -225,7 +213,7 @@ Node_KeyValue_Set::Node_KeyValue_Set(Node_KeyValue_Set const& other)
     : I_Unknown(other),
       Node_KeyValue_Pairs(other),
       mOperation(other.mOperation),
-      mValues(CloneKeyList(other.mValues.get())),
+      mValues(CloneENodes(other.mValues.get())),
       mRecID(other.mRecID) {
   if (other.mRecords) GetNodeCloneRegistries().CloneParsedNode(mRecords, other.mRecords.get());
 }
