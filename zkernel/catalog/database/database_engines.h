@@ -5,9 +5,9 @@
 // without an engine refuses the operation that needs it.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
-#include <utility>
 
 #include "zkernel/catalog/database/database_dump.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -23,6 +23,14 @@ class I_Table;
 class I_IndexStyle;
 class I_Location;
 class I_Trigger;
+
+// What a load of an SQL dump tells: the statements that ran, the failures
+// that ended it and the first of them.
+struct SqlDumpLoadCounts {
+  uint32_t mExecuted = 0;
+  uint32_t mFailed = 0;
+  std::exception_ptr mFailure;
+};
 
 struct DatabaseEngines {
   // A type of the category with the identifier and the name (empty for a
@@ -52,15 +60,14 @@ struct DatabaseEngines {
   // The SQL dumps, which the dump wing installs: the whole database (with
   // the data file for large values when its location is given; an inline
   // maximum of -1 for none) or one table into a new file at the location,
-  // and the load of a dump into the database, which answers the counts of
-  // the statements that ran and of the failures that ended it.
+  // and the load of a dump into the database.
   std::function<void(I_DatabaseEx& database, I_Location& dump, I_Location* data, int32_t inlineMaximum,
                      bool externalizeStrings, EDumpData content, String const& encoding)>
       mDumpSqlDatabase;
   std::function<void(I_Table& table, I_Location& dump, EDumpData content, String const& encoding)>
       mDumpSqlTable;
-  std::function<std::pair<uint32_t, uint32_t>(I_DatabaseEx& database, I_Location& dump, I_Location* data,
-                                              String const& encoding)>
+  std::function<SqlDumpLoadCounts(I_DatabaseEx& database, I_Location& dump, I_Location* data,
+                                  String const& encoding)>
       mLoadSqlDump;
   // Makes a trigger of the database read back from its schema, from the ID
   // and the name of its item; the trigger then reads the rest of its item

@@ -119,6 +119,7 @@ uint32_t Loader_SQL::Run() {
     Loop();
   } catch (std::exception const& error) {
     ++mFailed;
+    if (!mFailure) mFailure = std::current_exception();
     if (gWarningsMode.Get() != 0) {
       auto const* own = dynamic_cast<xException const*>(&error);
       String text(u" :: ");

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ class Loader_SQL final : public UnknownImpl<I_Unknown> {
   uint32_t Run();
   uint32_t get_ExecutedCount() const { return mExecuted; }
   uint32_t get_FailedCount() const { return mFailed; }
+  // The first failure that ended the load; null when none did.
+  std::exception_ptr get_Failure() const { return mFailure; }
 
  private:
   void Open();
@@ -74,6 +77,7 @@ class Loader_SQL final : public UnknownImpl<I_Unknown> {
   size_t mPosition = 0;
   uint32_t mExecuted = 0;
   uint32_t mFailed = 0;
+  std::exception_ptr mFailure;
   bool mTerminated = false;
   bool mSavedZeroPointers;
 };

@@ -38,7 +38,7 @@ void InstallSqlDumpEngines() {
     smart_ptr<Loader_SQL> loader(new Loader_SQL(smart_ptr<I_Location>(&dump), smart_ptr<I_Location>(data),
                                                 SqlDatabaseOf(database), encoding));
     smart_ptr<Task_SqlLoader>(new Task_SqlLoader(loader))->Run();
-    return std::pair<uint32_t, uint32_t>(loader->get_ExecutedCount(), loader->get_FailedCount());
+    return SqlDumpLoadCounts{loader->get_ExecutedCount(), loader->get_FailedCount(), loader->get_Failure()};
   };
 }
 

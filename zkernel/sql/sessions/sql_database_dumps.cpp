@@ -1,6 +1,7 @@
 // The SQL database's dumps: kind 1 (SQL) goes to the installed SQL dump
 // engines, every other kind to the native database; the loads of SQL dumps
 // share LoadSqlDump.
+#include <exception>
 #include <string>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -83,7 +84,7 @@ smart_ptr<DumpResult> SqlDatabase::LoadSqlDump(smart_ptr<DumpResult> result,
   if (database) CheckCallerPath(database.get());
   // The loaded records are the dump's as it was written: no trigger runs on them.
   EnableTriggers(false);
-  std::pair<uint32_t, uint32_t> counts;
+  SqlDumpLoadCounts counts;
   try {
     std::unique_ptr<StQueryLists> lists;
     if (result) lists = std::make_unique<StQueryLists>(result->get_Warnings(), gTunes, result->get_Outputs());
@@ -106,10 +107,14 @@ smart_ptr<DumpResult> SqlDatabase::LoadSqlDump(smart_ptr<DumpResult> result,
     throw;
   }
   EnableTriggers(true);
-  if (result) {
-    result->put_SuccessfulCount(counts.first);
-    result->put_FailedCount(counts.second);
+  // A load with a result reports its failures there; one without has only
+  // its exception to tell that the dump did not load.
+  if (!result) {
+    if (counts.mFailure) std::rethrow_exception(counts.mFailure);
+    return result;
   }
+  result->put_SuccessfulCount(counts.mExecuted);
+  result->put_FailedCount(counts.mFailed);
   return result;
 }
 

@@ -240,6 +240,19 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
   }
 }
 
+TEST_F(SqlDumpTest, AFileThatCannotBeReadFailsALoadWithoutAResultAndIsCountedInOne) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("target.zdb");
+  // Bytes that are no UTF-8: the file cannot be read, nothing of it runs.
+  WriteText(Path("bad.sql"), "CREATE TABLE t (v LONG);\n\xC3\x28;");
+  EXPECT_EQ(ErrorOf([&] { Kernel(sql).LoadDump(Location("bad.sql"), Location("target.zdb"), 1, "UTF-8"); }),
+            static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
+  smart_ptr<DumpResult> const result = Kernel(sql).LoadDump(1, Location("bad.sql"), nullptr, true, "UTF-8");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_FailedCount(), 1u);
+  EXPECT_EQ(result->get_SuccessfulCount(), 0u);
+  EXPECT_EQ(Kernel(sql).get_Table(String(u"t")), nullptr);
+}
+
 TEST_F(SqlDumpTest, ALoadOfAnXmlDumpWithAResultIsRefused) {
   smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
   WriteText(Path("x.xml"), "<x/>");
