@@ -86,10 +86,6 @@ String Unsigned(uint64_t value) {
   return String(std::to_string(value).c_str());
 }
 
-ETableKind KindOf(I_Table& table) {
-  return StorageKindOf(table);
-}
-
 // The first field of the table's primary key, when its first constraint is one.
 I_Field const* PrimaryKeyField(I_Table& table) {
   auto const* face = dynamic_cast<I_TableEx const*>(&table);
@@ -293,7 +289,7 @@ void Dumper_SQL::WriteStructureB() {
   if (mTable) return;
   SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i)
-    if (KindOf(*tables->get_ItemAt(i)) == kTblSystem) WriteTableData(*tables->get_ItemAt(i));
+    if (StorageKindOf(*tables->get_ItemAt(i)) == kTblSystem) WriteTableData(*tables->get_ItemAt(i));
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i) {
     I_Table& table = *tables->get_ItemAt(i);
     bool wrote = false;
@@ -378,7 +374,7 @@ void Dumper_SQL::WriteData() {
     if (smart_ptr<I_KeyValue> const store = mDatabase->get_KeyValue(i)) WriteStoreData(*store, String());
   SchemaListPtr<I_Table> const tables = DumpedTables(*mDatabase);
   for (uint32_t i = 1; tables && i <= tables->get_Count(); ++i)
-    if (KindOf(*tables->get_ItemAt(i)) == kTblPermanent) WriteTableData(*tables->get_ItemAt(i));
+    if (StorageKindOf(*tables->get_ItemAt(i)) == kTblPermanent) WriteTableData(*tables->get_ItemAt(i));
 }
 
 void Dumper_SQL::WriteLinkData(bool systemLinks) {
@@ -697,13 +693,11 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
 
 std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {
   std::vector<smart_ptr<I_Field>> fields;
-  auto const* face = dynamic_cast<I_TableEx const*>(&table);
   for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
     smart_ptr<I_Field> field = table.get_Field(i);
     auto const* ex = FaceOf<I_FieldEx>(field.get());
     if (field && !(ex && ex->get_IsTemporary())) fields.push_back(std::move(field));
   }
-  (void)face;
   if (GetCurrentDumpSortOrder() == kSorted)
     std::sort(fields.begin(), fields.end(), [](smart_ptr<I_Field> const& a, smart_ptr<I_Field> const& b) {
       return a->get_Name() < b->get_Name();
@@ -714,7 +708,7 @@ std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {
 void Dumper_SQL::WriteTableBlock(I_Table& table) {
   Header(table.get_Name(), "table");
   Eol();
-  Text(KindOf(table) == kTblSystem ? "CREATE SYSTEM TABLE \"" : "CREATE TABLE \"");
+  Text(StorageKindOf(table) == kTblSystem ? "CREATE SYSTEM TABLE \"" : "CREATE TABLE \"");
   Text(table.get_Name());
   Text("\" (");
   Eol();

@@ -267,4 +267,25 @@ void ENode_AgrFunc_Base::SetResultValue(I_Value const* value) {
   mIsNull = false;
 }
 
+uint32_t ValueTypeOfResultType(I_ENode::ResultType type, uint32_t otherwise) {
+  switch (type) {
+    case I_ENode::kResult_INT:
+      return kTypeLLong;
+    case I_ENode::kResult_DOUBLE:
+      return kTypeDouble;
+    case I_ENode::kResult_STRING:
+      return kTypeString;
+    case I_ENode::kResult_MONEY:
+      return kTypeMoney;
+    case I_ENode::kResult_DATE:
+      return kTypeDate;
+    case I_ENode::kResult_TIME:
+      return kTypeTime;
+    case I_ENode::kResult_DATETIME:
+      return kTypeDateTime;
+    default:
+      return otherwise;
+  }
+}
+
 }  // namespace tqr::zsql

@@ -169,4 +169,7 @@ class ENode_AgrFunc_Base : public ENode_Func {
   I_Value& CheckedResult();
 };
 
+// The value type of a node's result kind; `otherwise` for a kind with none.
+uint32_t ValueTypeOfResultType(I_ENode::ResultType type, uint32_t otherwise);
+
 }  // namespace tqr::zsql

@@ -16,27 +16,6 @@ String Utf8Name(std::string const& text) {
   return String(text.data(), static_cast<int>(text.size()), "UTF-8");
 }
 
-uint32_t ValueTypeOfResultType(I_ENode::ResultType type) {
-  switch (type) {
-    case I_ENode::kResult_INT:
-      return kTypeLLong;
-    case I_ENode::kResult_DOUBLE:
-      return kTypeDouble;
-    case I_ENode::kResult_STRING:
-      return kTypeString;
-    case I_ENode::kResult_MONEY:
-      return kTypeMoney;
-    case I_ENode::kResult_DATE:
-      return kTypeDate;
-    case I_ENode::kResult_TIME:
-      return kTypeTime;
-    case I_ENode::kResult_DATETIME:
-      return kTypeDateTime;
-    default:
-      return kTypeVariant;
-  }
-}
-
 }  // namespace
 
 ENode_ExtUDF_Aggr::ENode_ExtUDF_Aggr(std::shared_ptr<ExtensionAggregateDef const> definition)
@@ -83,7 +62,7 @@ void ENode_ExtUDF_Aggr::Step(I_Value* value) {
 }
 
 void ENode_ExtUDF_Aggr::Calculate(AggregateGroup const& group) {
-  EnsureResult(ValueTypeOfResultType(mResultType));
+  EnsureResult(ValueTypeOfResultType(mResultType, kTypeVariant));
   mContext.mError.reset();
   mContext.mArgs.clear();
   const uint32_t record = group.mRecords.empty() ? 0 : group.mRecords.front();

@@ -12,22 +12,7 @@ namespace {
 // The value type a typed NULL result takes when no value came.
 uint32_t ValueTypeOfResult(I_ENode& node) {
   if (const uint32_t code = node.get_ValueType()) return code;
-  switch (node.get_ResultType()) {
-    case I_ENode::kResult_DOUBLE:
-      return kTypeDouble;
-    case I_ENode::kResult_STRING:
-      return kTypeString;
-    case I_ENode::kResult_MONEY:
-      return kTypeMoney;
-    case I_ENode::kResult_DATE:
-      return kTypeDate;
-    case I_ENode::kResult_TIME:
-      return kTypeTime;
-    case I_ENode::kResult_DATETIME:
-      return kTypeDateTime;
-    default:
-      return kTypeLLong;
-  }
+  return ValueTypeOfResultType(node.get_ResultType(), kTypeLLong);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
@@ -106,18 +107,10 @@ void Node_QueryLink::DoExecuteSql(SqlEnvironment& environment, Node_Explain* exp
     database->DropTable(result);
     throw;
   }
-  smart_ptr<Table_Indirect> rows(new Table_Indirect(smart_ptr<Table>(dynamic_cast<Table*>(result.get())),
-                                                    String(), database->GetNextTableID(true),
-                                                    kTableStorage_ArraySet));
-  rows->AddAllBaseFields();
-  rows->put_Filter(nullptr, nullptr);
-  smart_ptr<Cursor> cursor(new Cursor(
-      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
-      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
-  cursor->put_OwnsTable(result);
+  smart_ptr<Cursor> cursor = MakeCursorOwningTable(environment, result, explain);
   environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
   if (entry) {
-    entry->mRows = rows->get_RecordCount();
+    entry->mRows = RecordCountOf(cursor.get());
     entry->mHasRows = true;
     entry->Finish(String(u"Select on link"));
   }

@@ -16,6 +16,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
@@ -285,16 +286,7 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
     database->DropTable(result);
     throw;
   }
-  smart_ptr<Table_Indirect> rows(new Table_Indirect(smart_ptr<Table>(dynamic_cast<Table*>(result.get())),
-                                                    String(), database->GetNextTableID(true),
-                                                    kTableStorage_ArraySet));
-  rows->AddAllBaseFields();
-  rows->put_Filter(nullptr, nullptr);
-  smart_ptr<Cursor> cursor(new Cursor(
-      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
-      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
-  cursor->put_OwnsTable(result);
-  return smart_ptr<I_Cursor>(cursor.get());
+  return smart_ptr<I_Cursor>(MakeCursorOwningTable(environment, result, explain).get());
 }
 
 void Node_QueryRecursive::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {

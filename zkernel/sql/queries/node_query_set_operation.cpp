@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
@@ -123,7 +124,6 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Expl
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A set operation without a database");
   smart_ptr<I_Table> result = database->CreateTable(
       String(), kTblResultTable, operandRows <= kSetResultInMemoryRows ? kStorage_RAM : kStorage_Disk, 0);
-  smart_ptr<Table> stored(dynamic_cast<Table*>(result.get()));
   try {
     BuildSetResultColumns(*left, *right, *result);
     WriteSetRows(*result, CombineSetRows(mKind, mAll, ReadSetRows(*left), ReadSetRows(*right)));
@@ -132,19 +132,12 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Expl
     database->DropTable(result);
     throw;
   }
-  smart_ptr<Table_Indirect> rows(
-      new Table_Indirect(stored, String(), database->GetNextTableID(true), kTableStorage_ArraySet));
-  rows->AddAllBaseFields();
-  rows->put_Filter(nullptr, nullptr);
-  smart_ptr<Cursor> cursor(new Cursor(
-      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
-      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
-  cursor->put_OwnsTable(result);
+  smart_ptr<Cursor> cursor = MakeCursorOwningTable(environment, result, explain);
   cursor->put_OwnsCursor(left);
   cursor->put_OwnsCursor(right);
   environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
   if (entry) {
-    entry->mRows = rows->get_RecordCount();
+    entry->mRows = RecordCountOf(cursor.get());
     entry->mHasRows = true;
     entry->Finish(String(u"Union/Intersect/Except"));
   }

@@ -1,6 +1,7 @@
 #include "zkernel/sql/queries/result_cursors.h"
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_on_values.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/cursor_on_values.h"
@@ -46,6 +47,21 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
     return MakeEmptyCursorLike(environment, std::move(firstRow), std::move(columnNames));
   return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
                                                 environment.mQueryText, std::move(columnNames)));
+}
+
+smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
+                                        Node_Explain* explain) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  smart_ptr<Table_Indirect> rows(new Table_Indirect(smart_ptr<Table>(dynamic_cast<Table*>(result.get())),
+                                                    String(), database->GetNextTableID(true),
+                                                    kTableStorage_ArraySet));
+  rows->AddAllBaseFields();
+  rows->put_Filter(nullptr, nullptr);
+  smart_ptr<Cursor> cursor(new Cursor(
+      environment.mSqlDatabase, smart_ptr<I_Table>(rows.get()), environment.mCursorLocation, kLock_NoLocks,
+      environment.mCursorDirection, environment.mQueryText, smart_ptr<Node_Explain>(explain)));
+  cursor->put_OwnsTable(result);
+  return cursor;
 }
 
 uint32_t RecordCountOf(I_Cursor const* cursor) {

@@ -9,8 +9,14 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/sql/i_cursor.h"
 
+namespace tqr {
+class I_Table;
+class Node_Explain;
+}  // namespace tqr
+
 namespace tqr::zsql {
 
+class Cursor;
 class SqlEnvironment;
 
 // A read-only cursor of the environment's database over the rows; a column
@@ -19,6 +25,11 @@ class SqlEnvironment;
 smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                      std::vector<String> columnNames,
                                      smart_ptr<ArrayOfENodes> firstRow = nullptr);
+
+// A cursor without locks over every record of a result table, which the
+// cursor owns: the table goes when the cursor does.
+smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,
+                                        Node_Explain* explain);
 
 // The records of the cursor's table; 0 without a cursor.
 uint32_t RecordCountOf(I_Cursor const* cursor);
