@@ -28,6 +28,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 #include "zkernel/sql/queries/pivot.h"
+#include "zkernel/sql/types/type_statements.h"
 }
 
 options {
@@ -112,6 +113,9 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | "rollback" { r = MakeRollback(); }
       | r=create_aggregate_statement
       | r=drop_aggregate_statement
+      | r=create_type_statement
+      | r=alter_type_statement
+      | r=drop_type_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -175,6 +179,103 @@ drop_view_statement returns [tqr::zsql::SqlNodePtr r] { bool ifExists = false; i
     : #(IMG_DROP_VIEW ( "exists" { ifExists = true; } )? v=view_name_list
         ( "cascade" | "restrict" { behaviour = 1; } )? )
         { r = tqr::zsql::CreateNode_ViewDrop(v, behaviour, ifExists); }
+    ;
+
+// ---------------------------------------------------------------- user-defined types
+// Only enumerations are made; a distinct or structured type is walked and
+// refused when the statement is prepared.
+
+create_type_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, s, u, u2; bool replace = false; bool ifNotExists = false;
+        uint8_t instantiable = 1; uint8_t final = 0; TypeDefPtr d = NewTypeDef();
+    }
+    : #(IMG_CREATE_TYPE ( "replace" { replace = true; } )? ( "exists" { ifNotExists = true; } )?
+        n=identifier ( s=identifier { n = s; } )? { d->mUserTypeName = ToName(n); }
+        ( "under" #(NODE_UDF_TYPE_NAME u=identifier ( u2=identifier { u = u2; } )? ) )?
+        ( predefined_type[d.get()]
+        | ( attribute_definition[*d] )+
+        | enum_type_definition[*d]
+        )?
+        ( type_option[instantiable, final] )*
+        ( ( "instance" | "static" | "constructor" | "method" | "overriding" ) { NotWalkedYet("Methods of a type"); } )?
+      )
+        { r = tqr::zsql::CreateNode_Type_Create(n, replace, ifNotExists, d, u, instantiable, final); }
+    ;
+
+attribute_definition[tqr::ENode_TypeDef& d] { std::string n; TypeDefPtr t; }
+    : #(NODE_ATTRIBUTE_DEF n=identifier t=data_type ( . )* )
+        { t->mUserTypeName = ToName(n); d.AddAttribute(t); }
+    ;
+
+enum_type_definition[tqr::ENode_TypeDef& d] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : ( "enum" { d.mEnumSize = tqr::ENode_TypeDef::kEnum8Size; }
+      | "enum8" { d.mEnumSize = tqr::ENode_TypeDef::kEnum8Size; }
+      | "enum16" { d.mEnumSize = tqr::ENode_TypeDef::kEnum16Size; }
+      )
+      ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )*
+        { d.AddEnumValues(tqr::String(), values); }
+      ( enum_locale_definition[d] )*
+    ;
+
+enum_locale_definition[tqr::ENode_TypeDef& d] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : #(NODE_ENUM_LOCALE_DEF l:NODE_CONST_STR ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )* )
+        { d.AddEnumValues(ToName(l->getText()), values); }
+    ;
+
+type_option[uint8_t& instantiable, uint8_t& final] { uint8_t value = 1; }
+    : #(NODE_TYPE_OPTION ( "not" { value = 0; } )?
+        ( "instantiable" { instantiable = value; }
+        | "final" { final = value; }
+        )
+      )
+    ;
+
+alter_type_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, s; tqr::smart_ptr<tqr::zsql::Node_Alter_Type_Action> a; }
+    : #(IMG_ALTER_TYPE n=identifier ( s=identifier { n = s; } )? a=alter_type_action )
+        { r = tqr::zsql::CreateNode_Alter_Type(n, a); }
+    ;
+
+alter_type_action returns [tqr::smart_ptr<tqr::zsql::Node_Alter_Type_Action> r]
+    {
+        std::string n, s; tqr::smart_ptr<tqr::zsql::Node_Alter_Type_AddValues> add;
+        tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); tqr::smart_ptr<tqr::ArrayOfStrings> one;
+    }
+    : #("rename" n=identifier ( s=identifier { n = s; } )? ) { r = tqr::zsql::CreateNode_Alter_Type_Rename(n); }
+    | #("drop" d:NODE_CONST_STR) { r = tqr::zsql::CreateNode_Alter_Type_Drop_Locale(d->getText()); }
+    | #("change"
+        ( #(COLON l:NODE_CONST_STR o:NODE_CONST_STR w:NODE_CONST_STR)
+            { r = tqr::zsql::CreateNode_Alter_Type_Change(l->getText(), o->getText(), w->getText()); }
+        | o2:NODE_CONST_STR w2:NODE_CONST_STR
+            { r = tqr::zsql::CreateNode_Alter_Type_Change(std::string(), o2->getText(), w2->getText()); }
+        )
+      )
+    | #("add"
+        ( "value" v:NODE_CONST_STR
+            { tqr::zsql::AddTypeValue(*values, v->getText()); add = tqr::zsql::CreateNode_Alter_Type_AddValues(values); }
+          ( lo:NODE_CONST_STR tr:NODE_CONST_STR
+              {
+                  one = tqr::zsql::NewTypeValueList(); tqr::zsql::AddTypeValue(*one, tr->getText());
+                  add->AddLocale(ToName(lo->getText()), one);
+              }
+          )*
+        | "values" ( x:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, x->getText()); } )*
+            { add = tqr::zsql::CreateNode_Alter_Type_AddValues(values); }
+          ( add_values_locale_definition[*add] )*
+        )
+      )
+        { r = add; }
+    ;
+
+add_values_locale_definition[tqr::zsql::Node_Alter_Type_AddValues& add] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : #(NODE_ENUM_LOCALE_DEF l:NODE_CONST_STR ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )* )
+        { add.AddLocale(ToName(l->getText()), values); }
+    ;
+
+drop_type_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, s; bool ifExists = false; int32_t behaviour = 0; }
+    : #(IMG_DROP_TYPE ( "exists" { ifExists = true; } )? n=identifier ( s=identifier { n = s; } )?
+        ( "cascade" { behaviour = 1; } | "restrict" { behaviour = 2; } )? )
+        { r = tqr::zsql::CreateNode_Type_Drop(n, ifExists, behaviour); }
     ;
 
 // A query, then its FOR clause when it has one (siblings).
