@@ -29,6 +29,8 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 #include "zkernel/sql/queries/pivot.h"
 #include "zkernel/sql/types/type_statements.h"
+#include "zkernel/sql/links/link_definitions.h"
+#include "zkernel/sql/links/link_records.h"
 }
 
 options {
@@ -69,6 +71,13 @@ options {
     typedef tqr::zsql::TableExprPtr TableExprPtr;
     typedef tqr::zsql::InsertPtr InsertPtr;
     typedef tqr::zsql::InsertActionPtr InsertActionPtr;
+
+    // The first item of a LINK RECORDS list, when LAST: the last record of the table.
+    void PutLastRecordOf(tqr::ArrayOfENodes& ids, std::string const& table) {
+        ENodeArrayPtr arguments = NewArray();
+        arguments->AddItem(MakeStringConstant(table));
+        ids.get_ItemAt(1) = MakeFunctionCall("last_recid_of_table", arguments);
+    }
 }
 
 // ---------------------------------------------------------------- statements
@@ -116,6 +125,11 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_type_statement
       | r=alter_type_statement
       | r=drop_type_statement
+      | r=create_binary_link_statement
+      | r=alter_link_statement
+      | r=drop_link_statement
+      | r=link_records_statement
+      | r=unlink_records_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -276,6 +290,116 @@ drop_type_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, s; bool i
     : #(IMG_DROP_TYPE ( "exists" { ifExists = true; } )? n=identifier ( s=identifier { n = s; } )?
         ( "cascade" { behaviour = 1; } | "restrict" { behaviour = 2; } )? )
         { r = tqr::zsql::CreateNode_Type_Drop(n, ifExists, behaviour); }
+    ;
+
+// ---------------------------------------------------------------- links
+
+create_binary_link_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, a, b, o; tqr::zsql::Node_CreateBinaryLink::Definition d; int32_t rule = 0; uint16_t p1 = 0; uint16_t p2 = 0; }
+    : #(IMG_CREATE_BINARY_LINK
+        ( "replace" { d.mOrReplace = true; } )?
+        ( ( "global" { d.mTemporary = 2; } | "local" { d.mTemporary = 1; } ) ( "temporary" )?
+        | "temporary" { d.mTemporary = 1; }
+        )?
+        ( "ram" { d.mRam = true; }
+        | "system" { d.mSystem = true; }
+        )?
+        ( "order" { d.mOrdered = true; } )?
+        ( "exists" { d.mIfNotExists = true; } )?
+        n=identifier a=identifier b=identifier { tqr::zsql::SetLinkNames(d, n, a, b); }
+        p1=link_cardinality p2=link_cardinality { d.mFirstPower = p1; d.mSecondPower = p2; }
+        ( rule=link_referential_action { d.mOnDelete = static_cast<tqr::EOnDeletion>(rule); } )?
+        ( o=identifier { tqr::zsql::SetLinkOwner(d, o); } )?
+      )
+        { r = tqr::zsql::CreateNode_CreateBinaryLink(d); }
+    ;
+
+link_cardinality returns [uint16_t p] { p = 0; }
+    : u:UINT { p = tqr::zsql::LinkPower(u->getText()); }
+    | "one" { p = 1; }
+    | "many" { p = 0; }
+    ;
+
+// The rule codes: 1 SET NULL (and NO CASCADE), 2 CASCADE, 3 RESTRICT and NO
+// ACTION, 4 SET DEFAULT.
+link_referential_action returns [int32_t rule] { rule = 3; }
+    : "cascade" { rule = 2; }
+    | "restrict" { rule = 3; }
+    | "action" { rule = 3; }
+    | "null" { rule = 1; }
+    | "no" { rule = 1; }
+    | "default" { rule = 4; }
+    ;
+
+alter_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> a; }
+    : #(IMG_ALTER_LINK n=identifier a=alter_link_action)
+        { r = tqr::zsql::CreateNode_AlterLink(n, a); }
+    ;
+
+alter_link_action returns [tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> r] { std::string n; int32_t onUpdate = 0; int32_t onDelete = 0; }
+    : #("rename" n=identifier) { r = tqr::zsql::CreateNode_RenameLink(n); }
+    | #("alter"
+        ( "delete" onDelete=link_referential_action
+        | "update" onUpdate=link_referential_action
+        )+
+      )
+        { r = tqr::zsql::CreateNode_Link_Ref_Action(onUpdate, onDelete); }
+    ;
+
+drop_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_LINK ( "exists" { ifExists = true; } )? n=identifier)
+        { r = tqr::zsql::CreateNode_DropLink(n, ifExists); }
+    ;
+
+// LINK and UNLINK RECORDS. A list is a query or record items; LAST is
+// taken only as the first item of a LINK list, where it stands for the
+// last record of that list's table (known once the table's name is read).
+link_records_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string t1, t2, l; ENodeArrayPtr ids1 = NewArray(); ENodeArrayPtr ids2 = NewArray(); QueryPtr q1, q2;
+        bool each = false; bool exists = false; int32_t last1 = 0; int32_t last2 = 0;
+    }
+    : #(IMG_LINK_RECORDS ( q1=query_expression | link_record_items[*ids1, last1] ) t1=identifier
+        ( "each" { each = true; } )?
+        ( q2=query_expression | link_record_items[*ids2, last2] ) t2=identifier
+        ( "using" l=identifier )?
+        ( "exists" { exists = true; } )?
+      )
+        {
+            if (last1 == 1) PutLastRecordOf(*ids1, t1);
+            if (last2 == 1) PutLastRecordOf(*ids2, t2);
+            r = tqr::zsql::CreateNode_LinkRecords(true, l, t1, t2, tqr::zsql::CreateNode_Link_ListOfRecords(ids1, q1),
+                                                  tqr::zsql::CreateNode_Link_ListOfRecords(ids2, q2), each, exists,
+                                                  last1 == 2 || last2 == 2);
+        }
+    ;
+
+unlink_records_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string t1, t2, l; ENodeArrayPtr ids1 = NewArray(); ENodeArrayPtr ids2 = NewArray(); QueryPtr q1, q2;
+        bool each = false; bool exists = false; int32_t last1 = 0; int32_t last2 = 0;
+    }
+    : #(IMG_UNLINK_RECORDS ( q1=query_expression | link_record_items[*ids1, last1] ) t1=identifier
+        ( "each" { each = true; } )?
+        ( q2=query_expression | link_record_items[*ids2, last2] )?
+        ( t2=identifier )?
+        ( "using" l=identifier )?
+        ( "exists" { exists = true; } )?
+      )
+        {
+            r = tqr::zsql::CreateNode_LinkRecords(false, l, t1, t2, tqr::zsql::CreateNode_Link_ListOfRecords(ids1, q1),
+                                                  tqr::zsql::CreateNode_Link_ListOfRecords(ids2, q2), each, exists,
+                                                  last1 != 0 || last2 != 0);
+        }
+    ;
+
+// `last` becomes 1 when LAST is the first item, 2 when it stands later.
+link_record_items[tqr::ArrayOfENodes& ids, int32_t& last] { ENodePtr e; }
+    : ( u:UINT { ids.AddItem(MakeUnsignedInteger(u->getText())); }
+      | b:NODE_BINDING { ids.AddItem(MakeBind(b->getText())); }
+      | e=column_reference { ids.AddItem(e); }
+      | "last" { last = ids.get_Count() == 0 ? 1 : 2; ids.AddItem(MakeNull()); }
+      )+
     ;
 
 // A query, then its FOR clause when it has one (siblings).
