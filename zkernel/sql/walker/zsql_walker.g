@@ -31,6 +31,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/types/type_statements.h"
 #include "zkernel/sql/links/link_definitions.h"
 #include "zkernel/sql/links/link_records.h"
+#include "zkernel/sql/links/link_conversions.h"
 }
 
 options {
@@ -130,6 +131,8 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=drop_link_statement
       | r=link_records_statement
       | r=unlink_records_statement
+      | r=copy_links_statement
+      | r=convert_rdblink_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -400,6 +403,22 @@ link_record_items[tqr::ArrayOfENodes& ids, int32_t& last] { ENodePtr e; }
       | e=column_reference { ids.AddItem(e); }
       | "last" { last = ids.get_Count() == 0 ? 1 : 2; ids.AddItem(MakeNull()); }
       )+
+    ;
+
+copy_links_statement returns [tqr::zsql::SqlNodePtr r] { std::string s1, s2, t1, t2; }
+    : #("links" s1=identifier ( s2=identifier )? "to" t1=identifier ( t2=identifier )? )
+        { r = tqr::zsql::CreateNode_CopyLinks(s1, s2, t1, t2); }
+    ;
+
+// CONVERT RDBLINK foreign key = key INTO pointer; a pointer without its
+// table's name is a field of the foreign key's table.
+convert_rdblink_statement returns [tqr::zsql::SqlNodePtr r] { std::string a, b, c, d, e, f; }
+    : #("rdblink" #(NODE_TABLE_DOT_COLUMN a=identifier b=identifier) #(NODE_TABLE_DOT_COLUMN c=identifier d=identifier)
+        #(NODE_COLUMN_REFERENCE e=identifier ( f=identifier )? ) )
+        {
+            if (f.empty()) { f = e; e = a; }
+            r = tqr::zsql::CreateNode_Convert_RDBLink(a, b, c, d, e, f);
+        }
     ;
 
 // A query, then its FOR clause when it has one (siblings).
