@@ -26,7 +26,9 @@ class Node_CopyLinks final : public SqlNode {
   // source, target1, target2.
   Node_CopyLinks(EShape shape, String first, String second, String third = String())
       : mShape(shape), mNames{std::move(first), std::move(second), std::move(third)} {}
-  smart_ptr<I_Node> Clone() const override { return new Node_CopyLinks(mShape, mNames[0], mNames[1], mNames[2]); }
+  smart_ptr<I_Node> Clone() const override {
+    return new Node_CopyLinks(mShape, mNames[0], mNames[1], mNames[2]);
+  }
   // "Node_Convert_Link", "Node_Concat_Links" or "Node_Split_Link", then
   // the names.
   void Print(I_OStream& stream) override;
