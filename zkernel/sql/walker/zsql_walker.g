@@ -32,6 +32,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/links/link_definitions.h"
 #include "zkernel/sql/links/link_records.h"
 #include "zkernel/sql/links/link_conversions.h"
+#include "zkernel/sql/statements/database_statements.h"
 }
 
 options {
@@ -133,6 +134,12 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=unlink_records_statement
       | r=copy_links_statement
       | r=convert_rdblink_statement
+      | r=create_database_statement
+      | r=drop_database_statement
+      | r=create_domain_statement
+      | r=alter_domain_statement
+      | r=create_schema_statement
+      | r=alter_schema_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -419,6 +426,57 @@ convert_rdblink_statement returns [tqr::zsql::SqlNodePtr r] { std::string a, b, 
             if (f.empty()) { f = e; e = a; }
             r = tqr::zsql::CreateNode_Convert_RDBLink(a, b, c, d, e, f);
         }
+    ;
+
+// ---------------------------------------------------------------- databases, domains and schemas
+// CREATE and DROP DATABASE build nodes that refuse when prepared. Domains and
+// schemas are walked whole and refused by name: a domain's CHECK would be
+// lost, and the engine has one schema per database.
+
+create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifNotExists = false; }
+    : #(IMG_CREATE_DATABASE ( "exists" { ifNotExists = true; } )? n=identifier ( IMG_SET_PROPERTY )? )
+        { r = tqr::zsql::CreateNode_DatabaseCreateDef(n, ifNotExists); }
+    ;
+
+drop_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_DATABASE ( "exists" { ifExists = true; } )? n=identifier )
+        { r = tqr::zsql::CreateNode_DatabaseDropDef(n, ifExists); }
+    ;
+
+create_domain_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; TypeDefPtr t = NewTypeDef(); ENodePtr d; }
+    : #(IMG_CREATE_DOMAIN n=identifier predefined_type[t.get()] ( #("default" d=default_option) )?
+        ( domain_constraint )* )
+        { NotWalkedYet("CREATE DOMAIN"); }
+    ;
+
+alter_domain_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, c; ENodePtr d; }
+    : #(IMG_ALTER_DOMAIN n=identifier
+        ( "set" ( #("default" d=default_option) )?
+        | "add" domain_constraint
+        | NODE_DROP_DOMAIN_DEFAULT
+        | #(NODE_DROP_DOMAIN_CONSTRAINT c=identifier)
+        )
+      )
+        { NotWalkedYet("ALTER DOMAIN"); }
+    ;
+
+domain_constraint { std::string n; ENodePtr c; }
+    : ( n=constraint_name_definition )? #("check" c=search_condition NODE_CHECK_TEXT)
+      ( "not" | "deferrable" | "initially" | "deferred" | "immediate" )*
+    ;
+
+create_schema_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, o; }
+    : #(IMG_CREATE_SCHEMA ( "exists" )?
+        ( n=identifier ( "authorization" o=identifier )?
+        | "authorization" o=identifier
+        )
+      )
+        { NotWalkedYet("CREATE SCHEMA"); }
+    ;
+
+alter_schema_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, m; }
+    : #(IMG_ALTER_SCHEMA n=identifier ( "rename" m=identifier | "owner" m=identifier ) )
+        { NotWalkedYet("ALTER SCHEMA"); }
     ;
 
 // A query, then its FOR clause when it has one (siblings).
