@@ -9,6 +9,7 @@
 
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/base/reporting/statistics.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
@@ -17,6 +18,7 @@
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/query_result.h"
 
 namespace tqr::zsql {
@@ -112,6 +114,28 @@ TEST_F(LinkStatements, AClonedStatementRunsAsTheStatementDoes) {
     EXPECT_EQ(RunCloned(c.sql), c.count);
     EXPECT_EQ(Rows("LINK l"), c.pairsOfL);
   }
+}
+
+// A text run with binds is kept in the database's plan pool, and its next
+// run works on a clone of the kept tree.
+TEST_F(LinkStatements, APooledLinkStatementRunsAgainFromItsClone) {
+  auto binds = [](int32_t left, int32_t right) {
+    smart_ptr<BindValues> values(new BindValues());
+    for (int32_t id : {left, right}) {
+      smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+      value->put_Long(id);
+      values->AddItem(value);
+    }
+    return values;
+  };
+  String const text(u"LINK RECORDS (?) OF a WITH EACH RECORDS (LAST, ?) OF b IF NOT EXISTS");
+  Statistics* statistics = dynamic_cast<I_DatabaseEx&>(*mSql->get_BaseDatabase()).get_Statistics();
+  int64_t const pooled = statistics->Get(Db_Statistics::kPoolUsage);
+  EXPECT_EQ(mConnection->SqlExecute(text, binds(1, 2)), 2u);
+  EXPECT_EQ(mConnection->SqlExecute(text, binds(1, 3)), 1u);
+  EXPECT_EQ(mConnection->SqlExecute(text, binds(2, 3)), 2u);
+  EXPECT_EQ(Rows("LINK l"), 5u);
+  EXPECT_EQ(statistics->Get(Db_Statistics::kPoolUsage), pooled + 2);
 }
 
 struct SchemaCase {
