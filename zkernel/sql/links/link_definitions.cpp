@@ -108,6 +108,8 @@ smart_ptr<I_Link> Node_CreateBinaryLink::MakeLink(SqlEnvironment& environment, S
 void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) {
   Definition const& d = mDefinition;
   I_DatabaseEx& database = LinkDatabase(environment);
+  // Each run finds the link afresh: an earlier run may have made it.
+  if (d.mOrReplace || d.mIfNotExists) mExisting = FindLinkQuietly(database, d.mName);
   if (mExisting && d.mIfNotExists) return;
   if (!mExisting) {
     MakeLink(environment, d.mName);
@@ -124,7 +126,7 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) 
     throw;
   }
   mExisting = nullptr;
-  LinkExOf(made.get())->put_LinkName(d.mName);
+  if (I_LinkEx* link = LinkExOf(made.get())) link->put_LinkName(d.mName);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -144,7 +146,12 @@ void Node_DropLink::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_DropLink::Execute(SqlEnvironment& environment, Node_Explain*) {
-  if (!mLink) return;
+  // Each run finds the link afresh: an earlier run may have dropped it.
+  mLink = FindLinkQuietly(LinkDatabase(environment), mName);
+  if (!mLink) {
+    if (mIfExists) return;
+    throw xLinkError(ERR_LINK_NOT_FOUND, mName.c_str());
+  }
   LinkDatabase(environment).DropLink(mLink);
   mLink = nullptr;
   environment.mQueryFlags |= kSchemaWasModified;

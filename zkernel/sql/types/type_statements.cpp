@@ -79,6 +79,13 @@ void CheckNewValues(ArrayOfStrings const& values, String const& typeName, Held h
   }
 }
 
+// The catalogue's type object behind the face; every type of a database is one.
+Type_Imp& KernelTypeOf(I_Type& type) {
+  auto* kernelType = dynamic_cast<Type_Imp*>(&type);
+  if (!kernelType) throw xTypeError(ERR_TYPE_WRONG_CATEGORY, type.get_TypeName().c_str());
+  return *kernelType;
+}
+
 bool IsBaseLocale(String const& locale) {
   return locale.isEmpty() || locale == String(u"en");
 }
@@ -151,6 +158,8 @@ smart_ptr<I_Type> Node_Type_Create::BuildType(SqlEnvironment& environment, Strin
 
 void Node_Type_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TypeDatabase(environment);
+  // Each run finds the type afresh: an earlier run may have made it.
+  if (mOrReplace || mIfNotExists) mExisting = FindTypeQuietly(database, mName);
   if (mExisting && mIfNotExists) return;
   if (!mExisting) {
     mCreated = BuildType(environment, mName);
@@ -169,7 +178,7 @@ void Node_Type_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
     throw;
   }
   mExisting = nullptr;
-  dynamic_cast<Type_Imp&>(*created).put_TypeName(mName);
+  KernelTypeOf(*created).put_TypeName(mName);
   mCreated = created;
   environment.mQueryFlags |= kSchemaWasModified;
 }
@@ -198,7 +207,7 @@ void Node_Alter_Type_Rename::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_Type_Rename::Execute(SqlEnvironment&, Node_Explain*) {
-  dynamic_cast<Type_Imp&>(*mType).put_TypeName(mNewName);
+  KernelTypeOf(*mType).put_TypeName(mNewName);
 }
 
 Node_Alter_Type_AddValues::Node_Alter_Type_AddValues(smart_ptr<ArrayOfStrings> values)

@@ -16,6 +16,7 @@
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/registry/value_registry.h"
@@ -73,6 +74,26 @@ class LinkStatements : public ::testing::Test {
       count += environment->mAffectedCount;
     }
     return count;
+  }
+
+  // Prepares the one statement of the text once and runs it `runs` times;
+  // answers how many runs failed.
+  int FailedRuns(std::string const& sql, int runs) const {
+    auto* database = static_cast<I_SqlDatabaseEx*>(mSql->QueryInterface(I_SqlDatabaseEx::kInterfaceId));
+    SqlEnvironmentList environments;
+    SqlParser parser;
+    parser.ParseCommand(database, String(sql.c_str()), nullptr, nullptr, environments, false);
+    StGlobalEngineLock lock;
+    environments.at(0)->Prepare();
+    int failed = 0;
+    for (int i = 0; i < runs; ++i) {
+      try {
+        environments.at(0)->Execute();
+      } catch (xException const&) {
+        ++failed;
+      }
+    }
+    return failed;
   }
 
   test::TempFolder mFolder;
@@ -136,6 +157,28 @@ TEST_F(LinkStatements, APooledLinkStatementRunsAgainFromItsClone) {
   EXPECT_EQ(mConnection->SqlExecute(text, binds(2, 3)), 2u);
   EXPECT_EQ(Rows("LINK l"), 5u);
   EXPECT_EQ(statistics->Get(Db_Statistics::kPoolUsage), pooled + 2);
+}
+
+// A statement prepared once may run again: each run starts from what the
+// database holds then.
+TEST_F(LinkStatements, APreparedDefinitionRunsAgainOnTheDatabaseAsItIsThen) {
+  struct Rerun {
+    char const* sql;
+    int failed;
+  } const reruns[] = {
+      {"CREATE OR REPLACE TYPE e AS ENUM ('x')", 0},
+      {"CREATE TYPE IF NOT EXISTS e AS ENUM ('x')", 0},
+      {"CREATE TYPE g AS ENUM ('x')", 1},
+      {"CREATE OR REPLACE BINARY LINK m ON TABLES (a, b) AS ONE TO MANY", 0},
+      {"CREATE BINARY LINK IF NOT EXISTS m ON TABLES (a, b) AS ONE TO MANY", 0},
+      {"DROP LINK m", 1},
+      {"DROP LINK IF EXISTS l", 0},
+      {"DROP TYPE e", 1},
+  };
+  for (Rerun const& r : reruns) {
+    SCOPED_TRACE(r.sql);
+    EXPECT_EQ(FailedRuns(r.sql, 2), r.failed);
+  }
 }
 
 struct SchemaCase {
