@@ -144,18 +144,23 @@ uint32_t Node_LinkRecords::LinkOrUnlink(I_LinkEx& link, Ids first, Ids second) c
     }
     ++count;
   };
+  if (!r.mEach && first.size() != second.size()) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+  if (r.mLink) {
+    // Every record named exists before any pair is made, the left list's
+    // first: a missing one refuses the statement with nothing linked.
+    for (uint32_t side : {1u, 2u}) {
+      smart_ptr<I_Table> table = link.get_Table(side);
+      if (I_TableEx* records = RecordsTableOf(table.get()))
+        for (uint32_t recID : side == 1 ? first : second) records->CheckRecordExists(recID);
+    }
+  }
   if (!r.mEach) {
-    if (first.size() != second.size()) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
     for (size_t i = 0; i < first.size(); ++i) apply(first[i], second[i]);
     return count;
   }
   if (r.mLink) {
     first = AsRecordSet(std::move(first));
     second = AsRecordSet(std::move(second));
-    // Every record of the first list exists before any pair is made.
-    smart_ptr<I_Table> left = link.get_Table(1);
-    if (I_TableEx* table = RecordsTableOf(left.get()))
-      for (uint32_t recID : first) table->CheckRecordExists(recID);
   }
   for (uint32_t left : first)
     for (uint32_t right : second) apply(left, right);

@@ -7,8 +7,9 @@
 // statement names first. The affected count is the number of pairs made or
 // undone; the schema does not change.
 //
-// LINK EACH first checks that every record of the first list exists, so that
-// a missing one refuses the statement before anything is linked. LAST, as
+// LINK first checks that every record of both lists exists (the left list's
+// first), so that a missing one refuses the statement before anything is
+// linked. LAST, as
 // the first item of a LINK list, is the last record added to that list's
 // table; anywhere else it is refused.
 #pragma once
