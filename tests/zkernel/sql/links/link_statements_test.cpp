@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/base/reporting/statistics.h"
@@ -16,9 +17,12 @@
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/query_result.h"
 
@@ -179,6 +183,23 @@ TEST_F(LinkStatements, APreparedDefinitionRunsAgainOnTheDatabaseAsItIsThen) {
     SCOPED_TRACE(r.sql);
     EXPECT_EQ(FailedRuns(r.sql, 2), r.failed);
   }
+}
+
+// A field of the type uses it: the type can be neither replaced nor dropped,
+// and a refused replacement leaves the type as it was and nothing else.
+TEST_F(LinkStatements, ATypeInUseIsNeitherReplacedNorDropped) {
+  Run("CREATE TYPE colour AS ENUM ('red', 'green')");
+  smart_ptr<I_Database> base = mSql->get_BaseDatabase();
+  auto& kernel = dynamic_cast<I_DatabaseEx&>(*base);
+  smart_ptr<I_PropertyContainer> options(new PropertyContainer());
+  options->Add(
+      smart_ptr<I_Property>(new Prop_EnumType(smart_ptr<I_Unknown>(kernel.get_Type(String(u"colour"))))));
+  base->get_Table(String(u"a"))->CreateField(String(u"c"), kTypeEnum8, 0, options);
+  EXPECT_EQ(test::ErrorOf([&] { Run("CREATE OR REPLACE TYPE colour AS ENUM ('x')"); }),
+            uint32_t{ERR_TYPE_IN_USE});
+  EXPECT_EQ(test::ErrorOf([&] { Run("DROP TYPE colour"); }), uint32_t{ERR_TYPE_IN_USE});
+  EXPECT_EQ(Run("ALTER TYPE colour CHANGE VALUE 'red' TO 'crimson'"), 0u);
+  EXPECT_EQ(kernel.get_TypeCount(), kernel.get_BuiltInTypeCount() + 1);
 }
 
 struct SchemaCase {
