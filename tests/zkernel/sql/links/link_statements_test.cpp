@@ -202,6 +202,37 @@ TEST_F(LinkStatements, ATypeInUseIsNeitherReplacedNorDropped) {
   EXPECT_EQ(kernel.get_TypeCount(), kernel.get_BuiltInTypeCount() + 1);
 }
 
+// An ObjectPtr field of c, pointing at records of a, made through the
+// kernel: the statements cannot declare its target yet.
+void AddPointerToA(I_Database& base) {
+  smart_ptr<I_PropertyContainer> target(new PropertyContainer());
+  target->Add(
+      smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(base.get_Table(String(u"a")).get()))));
+  target->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"toA"))));
+  base.get_Table(String(u"c"))->CreateField(String(u"ptr"), kTypeObjectPtr, kFieldFlagNullable, target);
+}
+
+TEST_F(LinkStatements, ConvertRdbLinkFillsAPointerFromKeys) {
+  Run("INSERT INTO c VALUES (3), (0), (2), (9)");
+  AddPointerToA(*mSql->get_BaseDatabase());
+  Run("CONVERT RDBLINK c.z = a.x INTO ptr");
+  // Child 1 (z = 1) to parent 1, child 2 (3) to 3, child 4 (2) to 2; 0 and 9
+  // name no parent.
+  EXPECT_EQ(Rows("LINK toA"), 3u);
+  EXPECT_EQ(Rows("SELECT RecID FROM c WHERE ptr IS NULL"), 2u);
+}
+
+TEST_F(LinkStatements, CopyLinksFillsAPointerFromABinaryLink) {
+  Run("INSERT INTO c VALUES (2), (3)");
+  Run("LINK RECORDS (1, 3) OF a WITH RECORDS (2, 3) OF c USING ac");
+  AddPointerToA(*mSql->get_BaseDatabase());
+  Run("COPY LINKS FROM ac TO toA");
+  EXPECT_EQ(Rows("LINK toA"), 2u);
+  EXPECT_EQ(Rows("SELECT RecID FROM c WHERE ptr = 3"), 1u);
+  EXPECT_EQ(test::ErrorOf([&] { Run("COPY LINKS FROM ac TO toA"); }),
+            uint32_t{ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY});
+}
+
 struct SchemaCase {
   char const* sql;
   bool changes;
