@@ -12,7 +12,7 @@
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
-#include "zkernel/sql/sessions/trigger.h"
+#include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/extensions/engine_extensions.h"
 #include "zshared/values/registry/value_registry.h"
