@@ -27,7 +27,10 @@ constexpr int32_t kTextAttribute = -1509;
 }  // namespace
 
 Trigger::Trigger(I_DatabaseEx& database, int32_t id, String name)
-    : mDatabase(&database), mId(id), mName(std::move(name)), mSqlDatabase(dynamic_cast<I_SqlDatabaseEx*>(&database)) {
+    : mDatabase(&database),
+      mId(id),
+      mName(std::move(name)),
+      mSqlDatabase(dynamic_cast<I_SqlDatabaseEx*>(&database)) {
   put_SchemaKind(ESchemaKind::kTrigger);
 }
 

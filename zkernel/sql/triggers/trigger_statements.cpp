@@ -54,8 +54,10 @@ struct TriggerDefinition {
 };
 
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
-  if (d.table) return database.CreateTrigger(d.name, d.table, d.forEachRow, d.text, d.enabled, d.time, d.events);
-  if (d.view) return database.CreateTrigger(d.name, d.view, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  if (d.table)
+    return database.CreateTrigger(d.name, d.table, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  if (d.view)
+    return database.CreateTrigger(d.name, d.view, d.forEachRow, d.text, d.enabled, d.time, d.events);
   if (d.link) return database.CreateTrigger(d.name, d.link, d.text, d.enabled, d.time, d.events);
   return database.CreateTrigger(d.name, d.forEachRow, d.text, d.enabled, d.time, d.events);
 }
