@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zkernel/catalog/database/database_engines.h"
+#include "zkernel/catalog/database/database_open.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
@@ -221,6 +222,14 @@ void InstallTriggerFactory() {
   GetDatabaseEngines().mCreateTrigger = [](I_DatabaseEx& database, int32_t id, String const& name) {
     return smart_ptr<I_Trigger>(new Trigger(database, id, name));
   };
+  // Links and the database fire their triggers through these: the owner
+  // has made the record pair, or the opening or closing, current before.
+  SetLinkTriggerFirer([](I_Trigger& trigger, I_Link&) {
+    if (trigger.get_IsActive()) trigger.Fire(0, true);
+  });
+  SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database&) {
+    if (trigger.get_IsActive()) trigger.Fire(0, true);
+  });
 }
 
 }  // namespace tqr::zsql

@@ -11,11 +11,15 @@
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/triggers/trigger_run.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
 
 namespace tqr::test {
@@ -75,6 +79,47 @@ TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
   EXPECT_EQ(
       RunSql(db.Sql(), u"CREATE TRIGGER keep AFTER DELETE ON t FOR EACH ROW INSERT INTO hist VALUES (1)"),
       static_cast<uint32_t>(ERR_TRIGGER_NAME_NOT_UNIQUE));
+}
+
+TEST(DatabaseTriggers, FireWhenTheDatabaseOpensAndCloses) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/open.zdb";
+  {
+    DiskSql db(path, true);
+    for (char16_t const* text :
+         {u"CREATE TABLE hist (v LONG)",
+          u"CREATE TRIGGER up AFTER STARTUP ON DATABASE INSERT INTO hist VALUES (1)",
+          u"CREATE TRIGGER seen AFTER LOGON ON DATABASE INSERT INTO hist VALUES (2)"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+    ASSERT_EQ(
+        RunSql(db.Sql(), u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO hist VALUES (3)"), 0u);
+  }
+  // The shutdown of the first close, then the start-up and log-on.
+  DiskSql db(path, false);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 3u);
+}
+
+class LinkTriggers : public SqlSessionTest {};
+
+TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {
+  smart_ptr<I_Table> left = MakeTable(u"l", {1, 2});
+  smart_ptr<I_Table> right = MakeTable(u"r", {1, 2});
+  MakeTable(u"hist", {});
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_Many, kLinkSide_Many,
+      kOnDelete_SetNull, kStorage_Default, kLinkStorage_Permanent);
+  smart_ptr<I_Link> link = Kernel().CreateLink(
+      String(u"lr"), kLink_BinaryLink,
+      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE TRIGGER bl BEFORE LINK ON lr INSERT INTO hist VALUES (1)"), 0u);
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE TRIGGER au AFTER UNLINK ON lr INSERT INTO hist VALUES (2)"), 0u);
+  ASSERT_EQ(ErrorOf([&] { LinkExOf(link.get())->LinkRecords(LinkPair{1, 2}); }), 0u);
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
+  ASSERT_EQ(ErrorOf([&] { LinkExOf(link.get())->UnlinkRecords(LinkPair{1, 2}); }), 0u);
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 2u);
 }
 
 class RenamedOwner : public SqlSessionTest {};
