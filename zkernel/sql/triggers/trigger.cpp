@@ -224,10 +224,13 @@ void InstallTriggerFactory() {
   };
   // Links and the database fire their triggers through these: the owner
   // has made the record pair, or the opening or closing, current before.
+  // The body may drop the trigger its owner holds.
   SetLinkTriggerFirer([](I_Trigger& trigger, I_Link&) {
+    smart_ptr<I_Trigger> const keep(&trigger);
     if (trigger.get_IsActive()) trigger.Fire(0, true);
   });
   SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database&) {
+    smart_ptr<I_Trigger> const keep(&trigger);
     if (trigger.get_IsActive()) trigger.Fire(0, true);
   });
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
@@ -90,6 +91,8 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   // The text with the object after its first ON replaced by `name` in
   // double quotes; stored when the trigger is. xInternalError without ON.
   void FixTriggerText(String const& name);
+  // Counts the firings that ran the body.
+  Trigger_Statistics const& get_Statistics() const { return mStatistics; }
   // The owner table got a new name.
   void OnConsumerChanged(I_Consumer* consumer) override;
 
@@ -131,6 +134,7 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   TriggerFieldReferences mFields;
   // Firings of this trigger under way on the stack.
   uint32_t mBusy = 0;
+  Trigger_Statistics mStatistics;
 };
 
 // Installs the trigger factory of the native engine: the databases' triggers

@@ -125,6 +125,7 @@ void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
     if (run.condition->get_IsNull() || answer == 0) return;
   }
   RunTriggerBody(*run.body, *run.environment);
+  mStatistics.Increment(0);
 }
 
 void Trigger::AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) {

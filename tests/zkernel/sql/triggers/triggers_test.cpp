@@ -122,6 +122,29 @@ TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {
   EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 2u);
 }
 
+class StoredText : public SqlSessionTest {};
+
+TEST_F(StoredText, EachStatementOfABatchKeepsItsOwnTextAndFiringsAreCounted) {
+  MakeTable(u"b", {});
+  MakeTable(u"hist", {});
+  ASSERT_EQ(
+      RunSql(
+          *Sql(),
+          u"INSERT INTO b VALUES (0);\n  CREATE TRIGGER bt AFTER INSERT ON b FOR EACH ROW WHEN (NEW.n > 1) "
+          u"INSERT INTO hist VALUES (NEW.n)  ;\nINSERT INTO b VALUES (1); INSERT INTO b VALUES (2)"),
+      0u);
+  smart_ptr<I_Trigger> trigger = Kernel().get_Trigger(String(u"bt"));
+  ASSERT_TRUE(trigger);
+  auto& stored = dynamic_cast<zsql::Trigger&>(*trigger);
+  EXPECT_EQ(
+      std::string(stored.get_Text().getBufferUtf8()),
+      "CREATE TRIGGER bt AFTER INSERT ON b FOR EACH ROW WHEN (NEW.n > 1) INSERT INTO hist VALUES (NEW.n)  ;");
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
+  // The statement as written, its end included; the firing that WHEN
+  // skipped ran no body.
+  EXPECT_EQ(stored.get_Statistics().Get(0), 1);
+}
+
 class RenamedOwner : public SqlSessionTest {};
 
 TEST_F(RenamedOwner, TheTextFollowsTheNewNameAndTheTriggerStillFires) {
