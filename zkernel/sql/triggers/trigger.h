@@ -10,7 +10,7 @@
 // own table may fire the trigger again while it runs (up to
 // kMaxTriggerNesting firings deep on a thread; deeper is ERR_COMMAND_NOT_ALLOWED).
 // While the body is prepared its NEW and OLD references register their
-// fields. A rename of the owner table rewrites the stored text.
+// fields. A rename of the owner rewrites the stored text.
 //
 // Stored form: an item of kind Trigger below the database's item with the
 // attributes ID, IsEnable, IsForEachRow, Name, TriggeredTime,
@@ -93,7 +93,7 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void FixTriggerText(String const& name);
   // Counts the firings that ran the body.
   Trigger_Statistics const& get_Statistics() const { return mStatistics; }
-  // The owner table got a new name.
+  // An owner (table, view, link) got a new name.
   void OnConsumerChanged(I_Consumer* consumer) override;
 
  protected:

@@ -3,7 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/parser/lexer.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
@@ -137,9 +140,14 @@ ArraySet const* Trigger::get_FieldReferences(ETriggerReferencing kind) const {
 }
 
 void Trigger::OnConsumerChanged(I_Consumer* consumer) {
-  if (!mTable || !consumer) return;
-  if (mTable->QueryInterface(I_Consumer::kInterfaceId) != consumer) return;
-  FixTriggerText(mTable->get_Name());
+  if (!consumer) return;
+  // The owner that tells of a new name is the one the text names after ON.
+  auto isOwner = [consumer](I_Unknown* owner) {
+    return owner && owner->QueryInterface(I_Consumer::kInterfaceId) == consumer;
+  };
+  if (mTable && isOwner(mTable)) FixTriggerText(mTable->get_Name());
+  if (mView && isOwner(mView)) FixTriggerText(mView->get_Name());
+  if (mLink && isOwner(static_cast<I_Link*>(mLink))) FixTriggerText(mLink->get_LinkName());
 }
 
 void Trigger::FixTriggerText(String const& name) {

@@ -182,6 +182,20 @@ TEST_F(RenamedOwner, TheTextFollowsTheNewNameAndTheTriggerStillFires) {
   }
 }
 
+TEST_F(RenamedOwner, AViewTriggerFollowsTheView) {
+  MakeTable(u"t", {});
+  MakeTable(u"hist", {});
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE VIEW v AS SELECT n FROM t"), 0u);
+  ASSERT_EQ(
+      RunSql(*Sql(), u"CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW INSERT INTO hist VALUES (1)"),
+      0u);
+  Kernel().get_View(String(u"v"))->put_Name(String(u"w"));
+  auto& stored = dynamic_cast<zsql::Trigger&>(*Kernel().get_Trigger(String(u"vi")));
+  EXPECT_EQ(std::string(stored.get_Text().getBufferUtf8()),
+            "CREATE TRIGGER vi INSTEAD OF INSERT ON \"w\" FOR EACH ROW INSERT INTO hist VALUES (1)");
+  EXPECT_EQ(ErrorOf([&] { stored.Compile(); }), 0u);
+}
+
 TEST_F(RenamedOwner, ATextWithoutOnIsAnInternalError) {
   smart_ptr<I_Table> table = MakeTable(u"t", {});
   smart_ptr<I_Trigger> trigger =
