@@ -6,6 +6,7 @@
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/parser/lexer.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -123,6 +124,12 @@ void Trigger::Fire(uint32_t recID, bool prepare) {
 }
 
 void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
+  // NEW.RecID and NEW.OID read the record the firing is about.
+  if (recID != 0 && mTable)
+    for (char16_t const* name : {u"RecID", u"OID"})
+      if (smart_ptr<I_Field> field = mTable->get_FieldByName(String(name)))
+        if (auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)))
+          kernel->ReadValue(recID);
   if (run.condition) {
     int64_t const answer = run.condition->get_LLong(recID);
     if (run.condition->get_IsNull() || answer == 0) return;
