@@ -36,6 +36,14 @@ uint32_t RecordsOf(I_Database& database, char16_t const* table) {
   return kernel ? kernel->get_RecordCount() : 0xFFFFFFFF;
 }
 
+// A CREATE TRIGGER text of exactly `length` characters, padded by a comment.
+std::u16string LongTriggerText(char16_t const* name, char16_t const* position, size_t length) {
+  std::u16string text = std::u16string(u"CREATE TRIGGER ") + name + u" " + position +
+                        u" ON t FOR EACH ROW INSERT INTO hist VALUES (0) --";
+  text.append(length - text.size(), u'x');
+  return text;
+}
+
 // A database on disk, opened (made the first time) for one scope.
 class DiskSql {
  public:
@@ -70,8 +78,26 @@ TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
       SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
       ASSERT_EQ(RunSql(db.Sql(), text), 0u);
     }
+    // Texts around the length where the store keeps them another way.
+    for (std::u16string const& text :
+         {LongTriggerText(u"l503", u"AFTER DELETE", 503), LongTriggerText(u"l504", u"BEFORE DELETE", 504),
+          LongTriggerText(u"l5000", u"BEFORE UPDATE", 5000)})
+      ASSERT_EQ(RunSql(db.Sql(), text.c_str()), 0u);
   }
   DiskSql db(path, false);
+  struct Long {
+    char16_t const* name;
+    char16_t const* position;
+    size_t length;
+  } const longs[] = {
+      {u"l503", u"AFTER DELETE", 503}, {u"l504", u"BEFORE DELETE", 504}, {u"l5000", u"BEFORE UPDATE", 5000}};
+  for (Long const& l : longs) {
+    SCOPED_TRACE(l.length);
+    smart_ptr<I_Trigger> loaded = db.Kernel().get_Trigger(String(l.name));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(dynamic_cast<zsql::Trigger&>(*loaded).get_Text() ==
+                String(LongTriggerText(l.name, l.position, l.length).c_str()));
+  }
   ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO t VALUES (5)"), 0u);
   ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO quiet VALUES (5)"), 0u);
   EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 1u);
