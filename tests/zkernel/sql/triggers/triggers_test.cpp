@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/parser/sql_parser.h"
@@ -105,6 +106,38 @@ TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
   EXPECT_EQ(
       RunSql(db.Sql(), u"CREATE TRIGGER keep AFTER DELETE ON t FOR EACH ROW INSERT INTO hist VALUES (1)"),
       static_cast<uint32_t>(ERR_TRIGGER_NAME_NOT_UNIQUE));
+}
+
+TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {
+  TempFolder folder;
+  std::string const dump = folder.path() + "/all.sql";
+  {
+    DiskSql db(folder.path() + "/source.zdb", true);
+    for (char16_t const* text :
+         {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)",
+          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+          u"INSERT INTO t VALUES (5)"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+    db.Kernel().Dump(smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())), 1, kDumpStructureAndRecords,
+                     false, false, "UTF-8");
+  }
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  I_DatabaseEx& copy = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+  std::string const target = folder.path() + "/copy.zdb";
+  copy.put_Location(smart_ptr<I_Location>(CreateDiskLocation(target.c_str())));
+  smart_ptr<DumpResult> const result =
+      copy.LoadDump(1, smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())),
+                    smart_ptr<I_Location>(CreateDiskLocation(target.c_str())), true, "UTF-8");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_FailedCount(), 0u);
+  // The records came in before the trigger: it did not fire for them.
+  EXPECT_EQ(RecordsOf(copy, u"hist"), 1u);
+  ASSERT_EQ(RunSql(*static_cast<zsql::I_SqlDatabaseEx*>(sql.get()), u"INSERT INTO t VALUES (6)"), 0u);
+  EXPECT_EQ(RecordsOf(copy, u"hist"), 2u);
+  StGlobalEngineLock lock;
+  if (copy.get_IsOpen()) copy.Close();
 }
 
 TEST(DatabaseTriggers, FireWhenTheDatabaseOpensAndCloses) {
