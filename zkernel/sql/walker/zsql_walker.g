@@ -33,6 +33,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/links/link_records.h"
 #include "zkernel/sql/links/link_conversions.h"
 #include "zkernel/sql/statements/database_statements.h"
+#include "zkernel/sql/triggers/trigger_statements.h"
 }
 
 options {
@@ -91,7 +92,8 @@ statements returns [tqr::zsql::StatementArrayPtr r] { SqlNodePtr s; r = NewState
     ;
 
 one_statement returns [tqr::zsql::SqlNodePtr r]
-    : #(NODE_SQL_STATEMENT { put_InTrigger(false); } r=statement)
+    // A CREATE TRIGGER that failed leaves no aliases to the next statement.
+    : #(NODE_SQL_STATEMENT { put_InTrigger(false); put_NewAlias(""); put_OldAlias(""); } r=statement)
     | NODE_SQL_STATEMENT_EMPTY { r = MakeEmptyStatement(); }
     ;
 
@@ -140,6 +142,9 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=alter_domain_statement
       | r=create_schema_statement
       | r=alter_schema_statement
+      | r=create_trigger_statement
+      | r=alter_trigger_statement
+      | r=drop_trigger_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -162,6 +167,73 @@ create_aggregate_statement returns [tqr::zsql::SqlNodePtr r]
 drop_aggregate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
     : #(IMG_DROP_FUNCTION_AGGR ( "exists" { ifExists = true; } )? n=identifier)
         { r = tqr::zsql::CreateNode_UDF_Aggr_Drop(n, ifExists); }
+    ;
+
+// ---------------------------------------------------------------- triggers
+
+// The body is one statement; the condition and the body are walked with the
+// trigger flag and the REFERENCING aliases in force, which go when the node
+// is built (and, should the walk fail, before the next statement).
+create_trigger_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, target; bool replace = false; bool ifNotExists = false; bool row = false;
+        int32_t time = 0; ENodePtr condition; SqlNodePtr body;
+        std::vector<tqr::smart_ptr<tqr::zsql::Node_Trigger_Event>> events;
+    }
+    : #(IMG_CREATE_TRIGGER ( "replace" { replace = true; } )? ( "exists" { ifNotExists = true; } )?
+        { put_InTrigger(true); } n=identifier
+        ( "before" { time = 1; } | "after" { time = 2; } | "instead" { time = 3; } )
+        ( #(NODE_TRIGGER_DML trigger_event_list[events] target=identifier
+            ( "referencing" ( trigger_referencing_alias )+ )?
+            "for" ( "row" { row = true; } ( condition=search_condition )? )? )
+        | #(NODE_TRIGGER_DML_LINK trigger_event_list[events] target=identifier ) { row = true; }
+        | #(NODE_TRIGGER_DB trigger_event_list[events] )
+        | #(NODE_TRIGGER_DDL trigger_event_list[events] )
+        )
+        body=statement
+      )
+        {
+            r = tqr::zsql::CreateNode_Trigger_Def(n, replace, ifNotExists, time, std::move(events), target, row,
+                                                  condition, body);
+            put_InTrigger(false);
+            put_NewAlias("");
+            put_OldAlias("");
+        }
+    ;
+
+trigger_event_list[std::vector<tqr::smart_ptr<tqr::zsql::Node_Trigger_Event>>& events]
+    { ColumnNameListPtr c; }
+    : ( "insert" { tqr::zsql::AddTriggerEvent(events, 0x1, nullptr); }
+      | "delete" { tqr::zsql::AddTriggerEvent(events, 0x2, nullptr); }
+      | "update" ( c=column_name_list )? { tqr::zsql::AddTriggerEvent(events, 0x4, c); c = nullptr; }
+      | "startup" { tqr::zsql::AddTriggerEvent(events, 0x8, nullptr); }
+      | "shutdown" { tqr::zsql::AddTriggerEvent(events, 0x10, nullptr); }
+      | "logon" { tqr::zsql::AddTriggerEvent(events, 0x20, nullptr); }
+      | "logoff" { tqr::zsql::AddTriggerEvent(events, 0x40, nullptr); }
+      | "alter" { tqr::zsql::AddTriggerEvent(events, 0x80, nullptr); }
+      | "create" { tqr::zsql::AddTriggerEvent(events, 0x100, nullptr); }
+      | "drop" { tqr::zsql::AddTriggerEvent(events, 0x200, nullptr); }
+      | "grant" { tqr::zsql::AddTriggerEvent(events, 0x400, nullptr); }
+      | "ddl" { tqr::zsql::AddTriggerEvent(events, 0x780, nullptr); }
+      | "link" { tqr::zsql::AddTriggerEvent(events, 0x800, nullptr); }
+      | "unlink" { tqr::zsql::AddTriggerEvent(events, 0x1000, nullptr); }
+      )+
+    ;
+
+// Flat: "new" or "old", then the alias.
+trigger_referencing_alias { std::string a; }
+    : "new" a=identifier { put_NewAlias(a); }
+    | "old" a=identifier { put_OldAlias(a); }
+    ;
+
+alter_trigger_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool enable = false; }
+    : #(IMG_ALTER_TRIGGER n=identifier ( "enable" { enable = true; } | "disable" ) )
+        { r = tqr::zsql::CreateNode_TriggerAlterDef(n, enable); }
+    ;
+
+drop_trigger_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_TRIGGER ( "exists" { ifExists = true; } )? n=identifier )
+        { r = tqr::zsql::CreateNode_TriggerDropDef(n, ifExists); }
     ;
 
 set_transaction_statement returns [tqr::zsql::SqlNodePtr r] { TransactionPtr t = NewTransaction(); }
