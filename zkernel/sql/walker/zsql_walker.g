@@ -28,6 +28,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 #include "zkernel/sql/queries/pivot.h"
+#include "zkernel/sql/procedures/node_block.h"
 }
 
 options {
@@ -68,6 +69,18 @@ options {
     typedef tqr::zsql::TableExprPtr TableExprPtr;
     typedef tqr::zsql::InsertPtr InsertPtr;
     typedef tqr::zsql::InsertActionPtr InsertActionPtr;
+
+  public:
+    // The procedure language, walked by hand (procedures/procedure_walker.cpp):
+    // a statement list ends at the next branch keyword, which the lookahead of
+    // a rule that also takes any statement cannot see.
+    tqr::zsql::SqlNodePtr WalkBlock(ANTLR_USE_NAMESPACE(antlr)RefAST root, tqr::zsql::Node_Block::EUpper upper);
+    tqr::zsql::SqlNodePtr WalkSet(ANTLR_USE_NAMESPACE(antlr)RefAST root);
+    ANTLR_USE_NAMESPACE(antlr)RefAST WalkList(ANTLR_USE_NAMESPACE(antlr)RefAST first, tqr::zsql::Node_Block& block);
+    ANTLR_USE_NAMESPACE(antlr)RefAST WalkProcedural(ANTLR_USE_NAMESPACE(antlr)RefAST node,
+                                                    tqr::zsql::Node_Block& block, tqr::zsql::SqlNodePtr& statement);
+    tqr::smart_ptr<tqr::zsql::Node_Block> WalkBranch(ANTLR_USE_NAMESPACE(antlr)RefAST& position,
+                                                     tqr::zsql::Node_Block const& upper);
 }
 
 // ---------------------------------------------------------------- statements
@@ -112,8 +125,17 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | "rollback" { r = MakeRollback(); }
       | r=create_aggregate_statement
       | r=drop_aggregate_statement
+      | b:"begin" { r = WalkBlock(b, tqr::zsql::Node_Block::EUpper::kNone); }
+      | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
       | t:. { RefuseStatement(t); }
       )
+    ;
+
+// Never walked: it tells the generator that a statement may be followed by
+// siblings, as in a procedure's statement list (WalkList), so that a
+// statement's optional trailing parts end at any node instead of refusing it.
+listed_statement { tqr::zsql::SqlNodePtr r; }
+    : r=statement ( options { greedy = true; generateAmbigWarnings = false; } : . )*
     ;
 
 // CREATE [OR REPLACE] AGGREGATE name (element = value, ...).
@@ -180,7 +202,7 @@ drop_view_statement returns [tqr::zsql::SqlNodePtr r] { bool ifExists = false; i
 // A query, then its FOR clause when it has one (siblings).
 query_statement returns [tqr::zsql::SqlNodePtr r] { QueryPtr q; SelectPtr s; }
     : q=query_expression { s = MakeSelect(q); r = s; }
-      ( "json" { s->mForJson = true; }
+      ( options { generateAmbigWarnings = false; } : "json" { s->mForJson = true; }
       | for_xml_clause[*s]
       | for_report_clause[*s]
       )?
@@ -191,22 +213,22 @@ for_xml_clause[tqr::zsql::Node_Select& s]
       ( "raw" { s.mXmlMode = tqr::zsql::Node_Select::kXmlRaw; }
       | "auto" { s.mXmlMode = tqr::zsql::Node_Select::kXmlAuto; }
       )
-      ( ( "element" | "elements" ) { s.mXmlElements = true; } )?
-      ( "cdata" { s.mXmlCData = true; } )?
+      ( options { generateAmbigWarnings = false; } : ( "element" | "elements" ) { s.mXmlElements = true; } )?
+      ( options { generateAmbigWarnings = false; } : "cdata" { s.mXmlCData = true; } )?
     ;
 
 for_report_clause[tqr::zsql::Node_Select& s]
     { std::string project, report; int32_t format = tqr::zsql::Node_Select::kPdf; ENodePtr from, to; bool base64 = false; }
     : "report" project=identifier report=identifier
-      ( "pdf" { format = tqr::zsql::Node_Select::kPdf; }
+      ( options { generateAmbigWarnings = false; } : "pdf" { format = tqr::zsql::Node_Select::kPdf; }
       | "html" { format = tqr::zsql::Node_Select::kHtml; }
       | "odt" { format = tqr::zsql::Node_Select::kOdt; }
       | "svg" { format = tqr::zsql::Node_Select::kSvg; }
       | "jpg" { format = tqr::zsql::Node_Select::kJpg; }
       | "png" { format = tqr::zsql::Node_Select::kPng; }
       )?
-      ( "pages" from=uint_or_name to=uint_or_name )?
-      ( "encode" "base64" { base64 = true; } )?
+      ( options { generateAmbigWarnings = false; } : "pages" from=uint_or_name to=uint_or_name )?
+      ( options { generateAmbigWarnings = false; } : "encode" "base64" { base64 = true; } )?
         { s.put_Report(ToName(project), ToName(report), format, from, to, base64); }
     ;
 
@@ -419,7 +441,7 @@ recursive_link_query returns [tqr::zsql::QueryPtr r]
 
 select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
-        ( #("into" into=variable_name_list) )?
+        ( "into" into=variable_name_list )?
         ( e=table_expression )?
         ( NODE_PIVOT_FLAG { pivot = true; } )?
       )

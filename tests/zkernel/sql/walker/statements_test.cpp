@@ -193,8 +193,8 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"create user bob identified by 'x'", "refused CREATE USER"},
       {"use db", "refused USE"},
       {"compact", "refused COMPACT"},
-      {"set @a = 1", "refused SET"},
-      {"begin select 1; end", "refused BEGIN"},
+      {"set a = select 1", "refused SET"},
+      {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
       {"commit; drop table t", "refused DROP TABLE"},
       // The query terms and clauses without nodes yet.
