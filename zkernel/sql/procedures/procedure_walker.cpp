@@ -4,6 +4,7 @@
 // one by one and hands everything that is no procedure statement to the
 // walker's statement rule. A tree of another shape raises the walker's
 // recognition error, as the generated rules do.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@
 #include "zkernel/sql/procedures/cursor_statements.h"
 #include "zkernel/sql/procedures/exception_when.h"
 #include "zkernel/sql/procedures/raise_return.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/pivot.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
+#include "zshared/foundation/enums/enum_names.h"
 
 namespace {
 
@@ -358,4 +361,111 @@ RefAST ZSQL_TreeParser::WalkProcedural(RefAST node, Node_Block& block, SqlNodePt
       statement = this->statement(node);
       return _retTree;
   }
+}
+
+// ---- routines
+
+namespace {
+
+bool WalkerIsParameterMode(int type) {
+  return type == Tok::LITERAL_in || type == Tok::LITERAL_out || type == Tok::LITERAL_inout;
+}
+
+tqr::SP_Language WalkerLanguageOf(RefAST const& node) {
+  std::string text = node->getText();
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tqr::String2SP_Language(text.c_str());
+}
+
+}  // namespace
+
+SqlNodePtr ZSQL_TreeParser::WalkCreateProcedure(RefAST root) {
+  std::vector<RefAST> children;
+  for (RefAST child = root->getFirstChild(); WalkerHas(child); child = child->getNextSibling())
+    children.push_back(child);
+  if (children.empty()) WalkerShapeError(root);
+  size_t position = 0;
+  bool orReplace = false;
+  if (children[position]->getType() == Tok::LITERAL_replace) {
+    orReplace = true;
+    ++position;
+  }
+  if (position >= children.size()) WalkerShapeError(root);
+  tqr::String const name = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(children[position++]));
+  // The body is the last child; LANGUAGE, when written, stands just before.
+  size_t const bodyAt = children.size() - 1;
+  size_t parametersEnd = bodyAt;
+  tqr::SP_Language language = tqr::kSP_SQL;
+  if (bodyAt >= 2 && children[bodyAt - 2]->getType() == Tok::LITERAL_language) {
+    language = WalkerLanguageOf(children[bodyAt - 1]);
+    parametersEnd = bodyAt - 2;
+  }
+  smart_ptr<tqr::Environment::ParameterDefs> parameters(new tqr::Environment::ParameterDefs());
+  while (position < parametersEnd) {
+    int32_t kind = tqr::ENode_ParameterDef::kKind_In;
+    if (WalkerIsParameterMode(children[position]->getType())) {
+      int const mode = children[position]->getType();
+      kind = mode == Tok::LITERAL_out     ? tqr::ENode_ParameterDef::kKind_Out
+             : mode == Tok::LITERAL_inout ? tqr::ENode_ParameterDef::kKind_InOut
+                                          : tqr::ENode_ParameterDef::kKind_In;
+      ++position;
+    }
+    if (position + 1 >= parametersEnd + 1) WalkerShapeError(root);
+    tqr::String const parameter = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(children[position++]));
+    TypeDefPtr type = data_type(children[position++]);
+    ENodePtr value;
+    if (position < parametersEnd) {
+      int const next = children[position]->getType();
+      if (next != Tok::IDENT && next != Tok::DELIMITED && !WalkerIsParameterMode(next))
+        value = default_option(children[position++]);
+    }
+    parameters->AddItem(smart_ptr<tqr::ENode_ParameterDef>(
+        new tqr::ENode_ParameterDef(parameter, smart_ptr<tqr::I_ENode>(type.get()), kind, value)));
+  }
+  RefAST const body = children[bodyAt];
+  smart_ptr<Node_Block> block;
+  if (body->getType() == Tok::LITERAL_begin) {
+    SqlNodePtr walked = WalkBlock(body, Node_Block::EUpper::kNone);
+    block = smart_ptr<Node_Block>(dynamic_cast<Node_Block*>(walked.get()));
+  } else if (body->getType() == Tok::NODE_CONST_STR) {
+    NotWalkedYet("Routine bodies given as text");
+  } else {
+    // One statement without BEGIN ... END: a wrapped list.
+    block = new Node_Block(false, Node_Block::EUpper::kNone);
+    SqlNodePtr statement;
+    RefAST const after = WalkProcedural(body, *block, statement);
+    if (statement) block->AddStatement(statement);
+    if (WalkerHas(after)) WalkerShapeError(after);
+  }
+  return SqlNodePtr(new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
+}
+
+SqlNodePtr ZSQL_TreeParser::WalkDropProcedure(RefAST root) {
+  RefAST child = root->getFirstChild();
+  bool ifExists = false;
+  if (WalkerHas(child) && child->getType() == Tok::LITERAL_exists) {
+    ifExists = true;
+    child = child->getNextSibling();
+  }
+  return SqlNodePtr(new tqr::zsql::Node_ProcedureDropDef(
+      tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(child)), ifExists));
+}
+
+bool ZSQL_TreeParser::IsCallStatement(RefAST const& root) {
+  if (!WalkerHas(root) || root->getType() != Tok::NODE_QUERY_EXPRESSION) return false;
+  RefAST const first = root->getFirstChild();
+  return WalkerHas(first) && first->getType() == Tok::LITERAL_call && !WalkerHas(first->getNextSibling());
+}
+
+SqlNodePtr ZSQL_TreeParser::WalkCall(RefAST root) {
+  RefAST const call = root->getFirstChild();
+  RefAST child = call->getFirstChild();
+  tqr::String const name = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(child));
+  child = _retTree;
+  tqr::zsql::ENodeArrayPtr arguments = NewArray();
+  while (WalkerHas(child)) {
+    arguments->AddItem(parenthesized_value_expression(child));
+    child = _retTree;
+  }
+  return SqlNodePtr(new tqr::zsql::Node_CallProcedureDef(name, arguments));
 }

@@ -81,6 +81,11 @@ options {
                                                     tqr::zsql::Node_Block& block, tqr::zsql::SqlNodePtr& statement);
     tqr::smart_ptr<tqr::zsql::Node_Block> WalkBranch(ANTLR_USE_NAMESPACE(antlr)RefAST& position,
                                                      tqr::zsql::Node_Block const& upper);
+    tqr::zsql::SqlNodePtr WalkCreateProcedure(ANTLR_USE_NAMESPACE(antlr)RefAST root);
+    tqr::zsql::SqlNodePtr WalkDropProcedure(ANTLR_USE_NAMESPACE(antlr)RefAST root);
+    // A query of one term, CALL name(arguments), is the CALL statement.
+    static bool IsCallStatement(ANTLR_USE_NAMESPACE(antlr)RefAST const& root);
+    tqr::zsql::SqlNodePtr WalkCall(ANTLR_USE_NAMESPACE(antlr)RefAST root);
 }
 
 // ---------------------------------------------------------------- statements
@@ -100,7 +105,8 @@ one_statement returns [tqr::zsql::SqlNodePtr r]
 statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     // The alternatives are tried in order: any other root is refused.
     : ( options { generateAmbigWarnings = false; }
-      : r=query_statement
+      : { IsCallStatement(_t) }? c:NODE_QUERY_EXPRESSION { r = WalkCall(c); }
+      | r=query_statement
       | r=create_table_statement
       | r=create_index_statement
       | r=drop_index_statement
@@ -126,6 +132,8 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_aggregate_statement
       | r=drop_aggregate_statement
       | b:"begin" { r = WalkBlock(b, tqr::zsql::Node_Block::EUpper::kNone); }
+      | p:IMG_CREATE_PROCEDURE { r = WalkCreateProcedure(p); }
+      | d:IMG_DROP_PROCEDURE { r = WalkDropProcedure(d); }
       | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
       | t:. { RefuseStatement(t); }
       )

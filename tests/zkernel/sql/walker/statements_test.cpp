@@ -201,7 +201,7 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
       {"show tables", "refused SHOW TABLES"},
-      {"call p(1)", "refused Queries over a procedure"},
+      {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select rank() over (order by a) from t", "refused Window functions"},
   };
