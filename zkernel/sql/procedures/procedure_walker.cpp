@@ -379,7 +379,7 @@ tqr::SP_Language WalkerLanguageOf(RefAST const& node) {
 
 }  // namespace
 
-SqlNodePtr ZSQL_TreeParser::WalkCreateProcedure(RefAST root) {
+SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
   std::vector<RefAST> children;
   for (RefAST child = root->getFirstChild(); WalkerHas(child); child = child->getNextSibling())
     children.push_back(child);
@@ -392,14 +392,48 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateProcedure(RefAST root) {
   }
   if (position >= children.size()) WalkerShapeError(root);
   tqr::String const name = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(children[position++]));
-  // The body is the last child; LANGUAGE, when written, stands just before.
+  // The body is the last child; before it the characteristics (LANGUAGE
+  // and, of a function, its volatility), and RETURNS after the parameters.
   size_t const bodyAt = children.size() - 1;
   size_t parametersEnd = bodyAt;
   tqr::SP_Language language = tqr::kSP_SQL;
-  if (bodyAt >= 2 && children[bodyAt - 2]->getType() == Tok::LITERAL_language) {
-    language = WalkerLanguageOf(children[bodyAt - 1]);
-    parametersEnd = bodyAt - 2;
+  int32_t volatility = 1;
+  TypeDefPtr returns;
+  for (size_t i = position; i < bodyAt; ++i) {
+    int const type = children[i]->getType();
+    if (type == Tok::LITERAL_returns && function && i + 1 < bodyAt) {
+      parametersEnd = i;
+      returns = data_type(children[i + 1]);
+      for (size_t j = i + 2; j < bodyAt; ++j) {
+        switch (children[j]->getType()) {
+          case Tok::LITERAL_language:
+            if (j + 1 < bodyAt) language = WalkerLanguageOf(children[++j]);
+            break;
+          case Tok::LITERAL_volatile:
+            volatility = 1;
+            break;
+          case Tok::LITERAL_stable:
+            volatility = 2;
+            break;
+          case Tok::LITERAL_immutable:
+            volatility = 3;
+            break;
+          case Tok::LITERAL_const:
+            volatility = 4;
+            break;
+          default:
+            WalkerShapeError(children[j]);
+        }
+      }
+      break;
+    }
+    if (type == Tok::LITERAL_language && !function && i + 2 == bodyAt) {
+      language = WalkerLanguageOf(children[i + 1]);
+      parametersEnd = i;
+      break;
+    }
   }
+  if (function && !returns) WalkerShapeError(root);
   smart_ptr<tqr::Environment::ParameterDefs> parameters(new tqr::Environment::ParameterDefs());
   while (position < parametersEnd) {
     int32_t kind = tqr::ENode_ParameterDef::kKind_In;
@@ -423,6 +457,7 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateProcedure(RefAST root) {
         new tqr::ENode_ParameterDef(parameter, smart_ptr<tqr::I_ENode>(type.get()), kind, value)));
   }
   RefAST const body = children[bodyAt];
+  tqr::zsql::StLentFunctionName lent(get_Database(), name, function ? returns.get() : nullptr);
   smart_ptr<Node_Block> block;
   if (body->getType() == Tok::LITERAL_begin) {
     SqlNodePtr walked = WalkBlock(body, Node_Block::EUpper::kNone);
@@ -437,18 +472,22 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateProcedure(RefAST root) {
     if (statement) block->AddStatement(statement);
     if (WalkerHas(after)) WalkerShapeError(after);
   }
-  return SqlNodePtr(new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
+  smart_ptr<tqr::zsql::Node_Procedure_Def> definition(
+      new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
+  if (function) definition->put_Returns(returns, volatility);
+  return SqlNodePtr(definition.get());
 }
 
-SqlNodePtr ZSQL_TreeParser::WalkDropProcedure(RefAST root) {
+SqlNodePtr ZSQL_TreeParser::WalkDropRoutine(RefAST root, bool function) {
   RefAST child = root->getFirstChild();
   bool ifExists = false;
   if (WalkerHas(child) && child->getType() == Tok::LITERAL_exists) {
     ifExists = true;
     child = child->getNextSibling();
   }
-  return SqlNodePtr(new tqr::zsql::Node_ProcedureDropDef(
-      tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(child)), ifExists));
+  tqr::String const name = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(child));
+  if (function) return SqlNodePtr(new tqr::zsql::Node_FunctionDropDef(name, ifExists));
+  return SqlNodePtr(new tqr::zsql::Node_ProcedureDropDef(name, ifExists));
 }
 
 bool ZSQL_TreeParser::IsCallStatement(RefAST const& root) {

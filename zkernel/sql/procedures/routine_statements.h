@@ -9,21 +9,34 @@
 #include <cstdint>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/enums/enum_types.h"
 
 namespace tqr {
+class I_DatabaseEx;
 class I_StoredProcedure;
-}
+}  // namespace tqr
 
 namespace tqr::zsql {
 
+// CREATE PROCEDURE, and CREATE FUNCTION when it has a return type: a
+// function is also an entry of the database's function catalog, whose call
+// nodes run it through the executor hook.
 class Node_Procedure_Def final : public SqlNode {
  public:
   // The parameters become the body's first variables.
   Node_Procedure_Def(String name, bool orReplace, smart_ptr<Environment::ParameterDefs> parameters,
                      smart_ptr<Node_Block> body, SP_Language language);
+  // Makes it a function: RETURNS type, volatility 1 VOLATILE, 2 STABLE,
+  // 3 IMMUTABLE, 4 CONST.
+  void put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility);
+  bool get_IsFunction() const { return mReturnType != nullptr; }
+  // The function's catalog entry for the database: a return type without a
+  // call node: xUDFError ERR_UDF_NOT_SUPPORTED_RETURN_TYPE; a name the
+  // catalog has: ERR_UDF_NAME_NOT_UNIQUE.
+  void RegisterDefinition(I_DatabaseEx& database) const;
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
   // Keeps an unprepared copy of the body for the calls, then prepares the
@@ -37,12 +50,60 @@ class Node_Procedure_Def final : public SqlNode {
   Node_Block* get_Body() const { return mBody.get(); }
 
  private:
+  void CreateProcedure(SqlEnvironment& environment, I_DatabaseEx& database, String const& text);
+  void CreateFunction(SqlEnvironment& environment, I_DatabaseEx& database, String const& text);
+  smart_ptr<I_StoredProcedure> CreateStored(SqlEnvironment& environment, I_DatabaseEx& database,
+                                            String const& text);
+
   String mName;
   bool mOrReplace;
   smart_ptr<Node_Block> mBody;
   SP_Language mLanguage;
   smart_ptr<tqr::I_SqlNode> mCompiled;
+  smart_ptr<ENode_TypeDef> mReturnType;
+  int32_t mVolatility = 1;
 };
+
+// DROP FUNCTION: a procedure of the name: xUDFError
+// ERR_UDF_CANT_BE_DROPPED_ERROR; a built-in function's name:
+// ERR_UDF_MASK_STANDARD_FUNCTION (also with IF EXISTS).
+class Node_FunctionDropDef final : public SqlNode {
+ public:
+  Node_FunctionDropDef(String name, bool ifExists) : mName(std::move(name)), mIfExists(ifExists) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_FunctionDropDef(mName, mIfExists); }
+  void Print(I_OStream& stream) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  String mName;
+  bool mIfExists;
+};
+
+// While it lives, a function being defined is in the database's catalog
+// under its name (when the name is free), so that its body may call it.
+class StLentFunctionName {
+ public:
+  StLentFunctionName(I_Database* database, String const& name, ENode_TypeDef const* returns);
+  ~StLentFunctionName();
+  StLentFunctionName(StLentFunctionName const&) = delete;
+  StLentFunctionName& operator=(StLentFunctionName const&) = delete;
+
+ private:
+  I_DatabaseEx* mDatabase = nullptr;
+  String mKey;
+};
+
+// Removes the function's entry from the database's catalog; a built-in
+// function's name: xUDFError ERR_UDF_MASK_STANDARD_FUNCTION. No entry is no
+// error.
+void UnregisterFunction(I_DatabaseEx& database, String const& name);
+
+// The executor of stored functions: runs a fresh copy of the body with the
+// arguments' current values and answers the RETURN value as a constant
+// (null when the body returned none). A bare RETURN: xZSQL_Semantic
+// ERR_COMMAND_NOT_ALLOWED "RETURN no-value".
+smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, String const& name,
+                                         smart_ptr<ArrayOfENodes> arguments);
 
 class Node_ProcedureDropDef final : public SqlNode {
  public:

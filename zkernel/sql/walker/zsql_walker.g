@@ -81,8 +81,9 @@ options {
                                                     tqr::zsql::Node_Block& block, tqr::zsql::SqlNodePtr& statement);
     tqr::smart_ptr<tqr::zsql::Node_Block> WalkBranch(ANTLR_USE_NAMESPACE(antlr)RefAST& position,
                                                      tqr::zsql::Node_Block const& upper);
-    tqr::zsql::SqlNodePtr WalkCreateProcedure(ANTLR_USE_NAMESPACE(antlr)RefAST root);
-    tqr::zsql::SqlNodePtr WalkDropProcedure(ANTLR_USE_NAMESPACE(antlr)RefAST root);
+    // CREATE and DROP of procedures and functions.
+    tqr::zsql::SqlNodePtr WalkCreateRoutine(ANTLR_USE_NAMESPACE(antlr)RefAST root, bool function);
+    tqr::zsql::SqlNodePtr WalkDropRoutine(ANTLR_USE_NAMESPACE(antlr)RefAST root, bool function);
     // A query of one term, CALL name(arguments), is the CALL statement.
     static bool IsCallStatement(ANTLR_USE_NAMESPACE(antlr)RefAST const& root);
     tqr::zsql::SqlNodePtr WalkCall(ANTLR_USE_NAMESPACE(antlr)RefAST root);
@@ -132,8 +133,10 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_aggregate_statement
       | r=drop_aggregate_statement
       | b:"begin" { r = WalkBlock(b, tqr::zsql::Node_Block::EUpper::kNone); }
-      | p:IMG_CREATE_PROCEDURE { r = WalkCreateProcedure(p); }
-      | d:IMG_DROP_PROCEDURE { r = WalkDropProcedure(d); }
+      | p:IMG_CREATE_PROCEDURE { r = WalkCreateRoutine(p, false); }
+      | d:IMG_DROP_PROCEDURE { r = WalkDropRoutine(d, false); }
+      | f:IMG_CREATE_FUNCTION { r = WalkCreateRoutine(f, true); }
+      | g:IMG_DROP_FUNCTION { r = WalkDropRoutine(g, true); }
       | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
       | t:. { RefuseStatement(t); }
       )
