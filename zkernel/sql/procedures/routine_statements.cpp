@@ -93,6 +93,24 @@ I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& na
                                                                         : "Extension SP/UDF");
 }
 
+// The catalog entry of a compiled function takes its return type; when that
+// fails the entry stays as it was.
+void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& definition) {
+  String key = definition.get_Name();
+  key.toLower();
+  FuncMap& functions = database.get_Functions();
+  auto const found = functions.find(key);
+  if (found == functions.end()) return;
+  MakeFuncDesc const kept = found->second;
+  functions.erase(found);
+  try {
+    definition.RegisterDefinition(database);
+  } catch (xException const&) {
+    functions[key] = kept;
+    throw;
+  }
+}
+
 // Parses the procedure's text into its definition; the body's producer goes
 // into the procedure.
 smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredProcedure& procedure) {
@@ -104,6 +122,8 @@ smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredPro
   auto* definition = dynamic_cast<Node_Procedure_Def*>(parsed.get());
   if (!definition || !definition->get_Body())
     throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  if (I_DatabaseEx* kernel = database ? database->get_DatabaseObject() : nullptr)
+    if (definition->get_IsFunction()) RefreshFunctionEntry(*kernel, *definition);
   smart_ptr<KeptRoutineBody> kept(new KeptRoutineBody(
       SqlTreeCloneProducer::MakeProducer(true, smart_ptr<I_SqlNode>(definition->get_Body()))));
   procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(kept.get()));
@@ -153,8 +173,21 @@ smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredPro
   return body;
 }
 
+void PrepareStoredFunction(I_DatabaseEx& database, I_StoredProcedure& function) {
+  auto* sql = dynamic_cast<I_SqlDatabaseEx*>(&database);
+  if (!sql || function.get_Language() != kSP_SQL || function.get_SqlNode()) return;
+  try {
+    CompileRoutine(sql, function);
+  } catch (xException const&) {
+    // Not compilable while the database loads (it may call a function that
+    // loads after it): it stays as loaded, and its first call compiles it
+    // and reports what fails.
+  }
+}
+
 void InstallProcedureHooks() {
   if (!pUDF_Execute) pUDF_Execute = &ExecuteStoredFunction;
+  if (!pUDF_Prepare) pUDF_Prepare = &PrepareStoredFunction;
   ProcedurePrepareHook& hook = GetProcedurePrepareHook();
   if (hook) return;
   hook = [](I_DatabaseEx& database, I_StoredProcedure& procedure) -> smart_ptr<tqr::I_SqlNode> {

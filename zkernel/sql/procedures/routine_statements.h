@@ -33,6 +33,7 @@ class Node_Procedure_Def final : public SqlNode {
   // 3 IMMUTABLE, 4 CONST.
   void put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility);
   bool get_IsFunction() const { return mReturnType != nullptr; }
+  String const& get_Name() const { return mName; }
   // The function's catalog entry for the database: a return type without a
   // call node: xUDFError ERR_UDF_NOT_SUPPORTED_RETURN_TYPE; a name the
   // catalog has: ERR_UDF_NAME_NOT_UNIQUE.
@@ -158,7 +159,12 @@ class StRoutineCallDepth {
   StRoutineCallDepth& operator=(StRoutineCallDepth const&) = delete;
 };
 
-// Makes the prepare hook of stored procedures compile through the walker.
+// Compiles a stored function the database has loaded, so that its catalog
+// entry has its return type; one that does not compile stays as loaded.
+void PrepareStoredFunction(I_DatabaseEx& database, I_StoredProcedure& function);
+
+// Makes the prepare hooks of stored procedures and functions, and the
+// executor of stored functions, the SQL layer's.
 void InstallProcedureHooks();
 
 }  // namespace tqr::zsql
