@@ -56,6 +56,7 @@ Node_Block::Node_Block(Node_Block const& other)
       mStatements(kBlockInitialRoom),
       mRealBlock(other.mRealBlock),
       mUpper(other.mUpper),
+      mRoutineBody(other.mRoutineBody),
       mParameterCount(other.mParameterCount),
       mRequiredParameters(other.mRequiredParameters),
       mTotalParameters(other.mTotalParameters),
@@ -106,6 +107,7 @@ void Node_Block::put_ExceptionSection(smart_ptr<Node_ExceptionWhen> section) {
 void Node_Block::put_Parameters(smart_ptr<Environment::ParameterDefs> parameters) {
   mVariables = std::move(parameters);
   mParameterCount = mVariables ? mVariables->get_Count() : 0;
+  mRoutineBody = true;
 }
 
 // ---- preparation
@@ -181,8 +183,9 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
     child->put_Variables(mVariables);
     child->mCursorDeclarations = smart_ptr<I_Unknown>(mCursors.get());
     // Names not declared here resolve in the environment the block itself
-    // is prepared in: the enclosing block's statement environment.
-    child->put_Parent(&environment);
+    // is prepared in: the enclosing block's statement environment. A
+    // routine body has none: its caller's variables and cursors are not its.
+    child->put_Parent(mRoutineBody ? nullptr : &environment);
     SqlEnvironment& prepared = *child;
     mEnvironments.push_back(std::move(child));
     statement.PreprocessSql(prepared);

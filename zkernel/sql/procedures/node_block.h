@@ -51,7 +51,8 @@ class Node_Block final : public SqlNode {
 
   void AddStatement(smart_ptr<I_SqlNode> statement);
   void put_ExceptionSection(smart_ptr<Node_ExceptionWhen> section);
-  // Moves a routine's parameters in front of the variables.
+  // Moves a routine's parameters in front of the variables and makes the
+  // block a routine body, which sees no names of its caller.
   void put_Parameters(smart_ptr<Environment::ParameterDefs> parameters);
 
   // Arguments bind by position; missing ones take their parameter's
@@ -84,6 +85,7 @@ class Node_Block final : public SqlNode {
   ArrayOfSmartPtrs<smart_ptr<I_SqlNode>> mStatements;
   bool mRealBlock;
   EUpper mUpper;
+  bool mRoutineBody = false;
   smart_ptr<Node_ExceptionWhen> mExceptionSection;
   smart_ptr<Environment::ParameterDefs> mVariables;
   smart_ptr<CursorDefs> mCursors;

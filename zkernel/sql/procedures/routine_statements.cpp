@@ -203,7 +203,8 @@ Node_Procedure_Def::Node_Procedure_Def(String name, bool orReplace,
                                        smart_ptr<Environment::ParameterDefs> parameters,
                                        smart_ptr<Node_Block> body, SP_Language language)
     : mName(std::move(name)), mOrReplace(orReplace), mBody(std::move(body)), mLanguage(language) {
-  if (mBody) mBody->put_Parameters(std::move(parameters));
+  // A copy's body brings its parameters along.
+  if (mBody && parameters) mBody->put_Parameters(std::move(parameters));
 }
 
 smart_ptr<I_Node> Node_Procedure_Def::Clone() const {

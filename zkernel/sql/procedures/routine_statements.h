@@ -26,7 +26,8 @@ namespace tqr::zsql {
 // nodes run it through the executor hook.
 class Node_Procedure_Def final : public SqlNode {
  public:
-  // The parameters become the body's first variables.
+  // The parameters become the body's first variables; null for a copy,
+  // whose body has them already.
   Node_Procedure_Def(String name, bool orReplace, smart_ptr<Environment::ParameterDefs> parameters,
                      smart_ptr<Node_Block> body, SP_Language language);
   // Makes it a function: RETURNS type, volatility 1 VOLATILE, 2 STABLE,
