@@ -16,6 +16,7 @@
 
 namespace tqr {
 class I_DatabaseEx;
+class I_SqlNode;
 class I_StoredProcedure;
 }  // namespace tqr
 
