@@ -103,6 +103,8 @@ QueryAnswer KernelEngine::Query(const std::string& sql) {
   QueryAnswer answer;
   answer.error = Failure([&] {
     smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(FromUtf8(sql));
+    // A statement that gives no cursor fails the record instead of the run.
+    if (!cursor) throw std::runtime_error("the statement gives no rows");
     answer.columnCount = cursor->get_FieldCount();
     if (!cursor->FirstRecord()) return;
     do {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -34,7 +35,8 @@ uint32_t StTriggerNesting::get_Depth() {
 
 void RunTriggerBody(I_SqlNode& body, SqlEnvironment& environment) {
   try {
-    body.Execute(environment, nullptr);
+    // A bare RETURN ends the body; LEAVE and ITERATE stop at it.
+    RefuseEscapedJump([&] { body.Execute(environment, nullptr); }, true);
   } catch (xException const&) {
     throw;
   } catch (std::exception const&) {
@@ -42,8 +44,8 @@ void RunTriggerBody(I_SqlNode& body, SqlEnvironment& environment) {
   } catch (abi::__forced_unwind const&) {
     throw;
   } catch (...) {
-    // Only the jumps of the procedure statements travel outside the
-    // families above.
+    // Nothing else travels outside the families above but a jump of a kind
+    // the procedure statements do not know.
     throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "LEAVE or ITERATE");
   }
 }

@@ -270,13 +270,12 @@ TEST_F(WalkerAliases, AFailedWalkLeavesNoAliasToTheNextStatement) {
   MakeTable(u"p", {});
   zsql::SqlParser parser;
   // The walk fails in the body, after the REFERENCING clause set p as NEW.
-  EXPECT_NE(
-      ErrorOf([&] {
-        parser.ParseSingleCommand(
-            Sql(),
-            String(u"CREATE TRIGGER bad AFTER INSERT ON p REFERENCING NEW AS p FOR EACH ROW SET @x = 1"));
-      }),
-      0u);
+  EXPECT_NE(ErrorOf([&] {
+              parser.ParseSingleCommand(
+                  Sql(),
+                  String(u"CREATE TRIGGER bad AFTER INSERT ON p REFERENCING NEW AS p FOR EACH ROW USE x"));
+            }),
+            0u);
   smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(
       Sql(), String(u"CREATE TRIGGER good AFTER INSERT ON p FOR EACH ROW INSERT INTO p SELECT p.n FROM p"));
   ASSERT_TRUE(node);
