@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "zkernel/access/sorting/value_sorter.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/system/system_probes.h"
@@ -15,6 +16,9 @@ namespace tqr {
 namespace {
 
 constexpr uint32_t kAttempts = 3;
+// A selection below this share of the table's records is sorted by reading
+// its values: a walk of the index costs the whole table.
+constexpr uint64_t kFewShare = 32;
 
 uint32_t Direction(SortItem const& item) {
   return item.mAscending ? 1 : 0;
@@ -97,6 +101,10 @@ void Sorter_OnTable::Sort() {
     smart_ptr<I_SortSource> source = ItemSource(1, true);
     bool const ascending = mOrder->GetSortItem(1).mAscending;
     if (source && source->get_Indexed()) {
+      if (IsFewOfTable() && SortFewByValues(source, ascending)) {
+        mPath = Path::Values;
+        return;
+      }
       if (SortByIndex(source, ascending)) {
         mPath = Path::Index;
         return;
@@ -335,6 +343,48 @@ void Sorter_OnTable::ReverseGroups(uint32_t nullCount) {
   }
   mResult = result;
   mGroupStarts = groups;
+}
+
+bool Sorter_OnTable::IsFewOfTable() const {
+  uint32_t const physical = mTable ? mTable->get_PhysicalRecordCount() : 0;
+  return uint64_t{mSelection->get_Count()} * kFewShare < physical;
+}
+
+bool Sorter_OnTable::SortFewByValues(smart_ptr<I_SortSource> const& source, bool ascending) {
+  smart_ptr<I_Value> model = source->get_ValueModel();
+  // Numbers compare as their index orders them; texts follow the index's collation.
+  if (!model) return false;
+  VALUE_CATEGORY const category = model->get_Category();
+  if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger &&
+      category != VALUE_CATEGORY::Real)
+    return false;
+  smart_ptr<I_SetIterator> walk = mSelection->MakeNewIterator();
+  if (!walk) return false;
+  uint32_t const count = mSelection->get_Count();
+  std::vector<std::pair<smart_ptr<I_Value>, uint32_t>> items;
+  items.reserve(count);
+  uint32_t nulls = 0;
+  for (bool more = walk->First(); more; more = walk->Next()) {
+    smart_ptr<I_Value> value = model->Clone(false);
+    source->ReadRecordValue(**walk, *value);
+    if (value->get_IsNull()) ++nulls;
+    items.emplace_back(std::move(value), **walk);
+  }
+  std::sort(items.begin(), items.end(), [](auto const& a, auto const& b) {
+    int const c = CompareWithNull(*a.first, *b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  smart_ptr<ArraySet> result(new ArraySet(count));
+  smart_ptr<BitSet> groups(new BitSet(count));
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i == 0 || CompareWithNull(*items[i].first, *items[i - 1].first) != 0)
+      groups->Append(static_cast<uint32_t>(i + 1));
+    result->Append(items[i].second);
+  }
+  mResult = result;
+  mGroupStarts = groups;
+  if (!ascending) ReverseGroups(nulls);
+  return true;
 }
 
 bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool ascending) {

@@ -107,6 +107,12 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
   bool BulkFromIndex(I_KeyWalk& walk, uint32_t wanted, BitSet const& selected, uint32_t physical, uint32_t p,
                      ArraySet& result, BitSet& groups);
   bool SortByValues(smart_ptr<I_SortSource> const& source, bool ascending);
+  // Whether the selection is a small share of the table.
+  bool IsFewOfTable() const;
+  // An indexed number item's few records by their values, in the order of
+  // the index walk: ties by record id in both directions, NULLs first
+  // ascending.
+  bool SortFewByValues(smart_ptr<I_SortSource> const& source, bool ascending);
   void ReverseGroups(uint32_t nullCount);
   void MergeCompoundItems();
 

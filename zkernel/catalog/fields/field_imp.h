@@ -403,6 +403,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
 
   // Unlocked bodies the public operations share.
   smart_ptr<I_Set> FindValue_(const I_Value& value, smart_ptr<const I_Set> selection, int32_t preference);
+  // A key of few records of a big table, found through a paged index as a
+  // list of its ids (`few`, null for none); false where the search must mark
+  // bits instead.
+  static bool FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few);
   smart_ptr<I_Set> FindLike_(String const& pattern, char16_t escape, smart_ptr<const I_Set> selection,
                              int32_t preference, bool caseInsensitive);
   void SetDefaultValue(smart_ptr<I_Value> value);

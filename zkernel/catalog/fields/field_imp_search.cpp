@@ -166,13 +166,36 @@ smart_ptr<I_Set> Field_Imp::FindValue_(const I_Value& value, smart_ptr<const I_S
     return get_Nullable() ? FindNullsEx(std::move(selection), preference, nullptr) : nullptr;
   if (IndexServes(SearchIndex(), searched.get(), "FindValue", preference, false, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
-    smart_ptr<I_Set> found = WithIndexRetry(
-        [&](I_Index* index) { return smart_ptr<I_Set>(index->FindValue(*searched, physical)); });
+    smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
+      if (smart_ptr<I_Set> few; FewOfKey(index, *searched, physical, few)) return few;
+      return smart_ptr<I_Set>(index->FindValue(*searched, physical));
+    });
     return Restrict(found, selection);
   }
   return SearchByFormula(
       selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) == 0; },
       nullptr);
+}
+
+bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few) {
+  // Below a thirty-second of the table a key's ids are listed: bits for
+  // every record of a big table cost more than the few ids of a key.
+  constexpr uint32_t kShare = 32;
+  constexpr uint32_t kSmallestTable = 1024;
+  Index_Imp* paged = AscendingLists(index);
+  if (!paged || physical < kSmallestTable) return false;
+  uint32_t const limit = physical / kShare;
+  smart_ptr<ArraySet> listed = paged->FindAsArraySet(key, limit);
+  // The limit is above the search's own few: no set means no such key.
+  if (!listed) return true;
+  if (listed->get_Count() >= limit) return false;
+  // Ids past the table's records, if any, are the list's last ones.
+  uint32_t kept = listed->get_Count();
+  while (kept != 0 && (*listed)(kept) > physical) --kept;
+  if (kept == 0) return true;
+  if (kept != listed->get_Count()) listed->Resize(kept);
+  few = smart_ptr<I_Set>(listed.get());
+  return true;
 }
 
 smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I_Set> selection,

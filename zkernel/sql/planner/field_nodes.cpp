@@ -16,21 +16,28 @@ namespace tqr {
 
 namespace {
 
+// A value a search can take: a NULL (a bind of a rerun) equals no record.
+bool Searchable(I_Value const& value) {
+  return !value.get_IsNull();
+}
+
 // Values and ranges the field converts in place to its own type: the plan
 // keeps its constants as they were written.
 SearchValueList CopiesOf(PlanValues const& values) {
   SearchValueList copies;
   copies.reserve(values.size());
-  for (smart_ptr<I_Value> const& value : values) copies.push_back(value->Clone(true));
+  for (smart_ptr<I_Value> const& value : values)
+    if (Searchable(*value)) copies.push_back(value->Clone(true));
   return copies;
 }
 
+// The ranges that can hold a record, as they are now.
 RangeList CopiesOf(PlanRanges const& ranges) {
   RangeList copies;
   copies.reserve(ranges.size());
-  for (smart_ptr<Range> const& range : ranges)
-    copies.push_back(smart_ptr<Range>(new Range(range->get_IsLeftIncluded(), range->get_LeftValue(),
-                                                range->get_RightValue(), range->get_IsRightIncluded())));
+  for (PlanRange const& planned : ranges)
+    if (smart_ptr<Range> range = planned.Current(); range && !RangeHoldsNothing(*range))
+      copies.push_back(std::move(range));
   return copies;
 }
 
@@ -45,9 +52,9 @@ smart_ptr<I_Set> UnionOfSearches(I_FieldEx& field, PlanValues const& values, Pla
     else
       found->UnionInPlace(smart_ptr<const I_Set>(part.get()));
   };
-  for (smart_ptr<I_Value> const& value : values) add(field.FindValue(*value, selection, 0));
-  for (smart_ptr<Range> const& range : ranges)
-    if (!RangeHoldsNothing(*range)) add(field.FindRange(*range, selection, 0));
+  for (smart_ptr<I_Value> const& value : values)
+    if (Searchable(*value)) add(field.FindValue(*value, selection, 0));
+  for (smart_ptr<Range> const& range : CopiesOf(ranges)) add(field.FindRange(*range, selection, 0));
   return found;
 }
 
@@ -56,15 +63,19 @@ smart_ptr<I_Set> FindValuesAndRanges(I_FieldEx& field, PlanValues const& values,
   auto* kernel = dynamic_cast<Field_Imp*>(&field);
   if (!kernel) return UnionOfSearches(field, values, ranges, selection);
   SearchValueList valueCopies = CopiesOf(values);
-  RangeList rangeCopies;
-  for (smart_ptr<Range> const& range : CopiesOf(ranges))
-    if (!RangeHoldsNothing(*range)) rangeCopies.push_back(range);
+  RangeList rangeCopies = CopiesOf(ranges);
   if (rangeCopies.empty()) return kernel->FindValues(valueCopies, selection, 0);
   if (valueCopies.empty()) return kernel->FindRanges(rangeCopies, selection, 0);
   return kernel->FindValuesAndRanges(valueCopies, rangeCopies, selection, 0);
 }
 
 }  // namespace
+
+smart_ptr<Range> PlanRange::Current() const {
+  if ((left && left->get_IsNull()) || (right && right->get_IsNull())) return nullptr;
+  return smart_ptr<Range>(new Range(leftIncluded, smart_ptr<const I_Value>(left.get()),
+                                    smart_ptr<const I_Value>(right.get()), rightIncluded));
+}
 
 bool RangeHoldsNothing(Range const& range) {
   if (range.get_IsEmpty()) return true;
@@ -120,8 +131,9 @@ smart_ptr<I_FieldEx> PNode_Field_Value::get_Field() const {
 
 smart_ptr<I_RowSet> PNode_Field_Value::Find(I_RowSet const* selection, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = OpenEntry(explain);
-  smart_ptr<I_RowSet> result =
-      AsRowSet(get_SearchedField().FindValue(*mValue, SearchSelection(selection), 0));
+  smart_ptr<I_RowSet> result;
+  if (Searchable(*mValue))
+    result = AsRowSet(get_SearchedField().FindValue(*mValue, SearchSelection(selection), 0));
   if (entry) {
     String action(u"FindValue(");
     action += mValue->get_String(-1);
@@ -147,7 +159,7 @@ smart_ptr<I_RowSet> PNode_Field_NotValue::Find(I_RowSet const* selection, Node_E
   return result;
 }
 
-PNode_Field_Range::PNode_Field_Range(PlanContext* context, smart_ptr<I_FieldEx> field, smart_ptr<Range> range)
+PNode_Field_Range::PNode_Field_Range(PlanContext* context, smart_ptr<I_FieldEx> field, PlanRange range)
     : PNode_Field(context, std::move(field)), mRange(std::move(range)) {}
 
 void PNode_Field_Range::PrintSelf(I_OStream& stream) {
@@ -157,11 +169,12 @@ void PNode_Field_Range::PrintSelf(I_OStream& stream) {
 smart_ptr<I_RowSet> PNode_Field_Range::Find(I_RowSet const* selection, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = OpenEntry(explain);
   smart_ptr<I_RowSet> result;
-  if (mRange && !RangeHoldsNothing(*mRange))
-    result = AsRowSet(get_SearchedField().FindRange(*mRange, SearchSelection(selection), 0));
+  smart_ptr<Range> const range = mRange.Current();
+  if (range && !RangeHoldsNothing(*range))
+    result = AsRowSet(get_SearchedField().FindRange(*range, SearchSelection(selection), 0));
   if (entry) {
     String action(u"FindRange ");
-    if (mRange) action += mRange->get_String();
+    if (range) action += range->get_String();
     CloseEntry(entry.get(), action, result.get(), true);
   }
   return result;

@@ -20,7 +20,21 @@ namespace tqr {
 class I_FldString;
 
 using PlanValues = std::vector<smart_ptr<I_Value>>;
-using PlanRanges = std::vector<smart_ptr<Range>>;
+
+// A range as planned. Its ends are the plan's constants themselves (a bind's
+// is the statement's bound value), read at each search: a prepared plan that
+// reruns with new binds searches their range. A null end is open.
+struct PlanRange {
+  bool leftIncluded = false;
+  smart_ptr<I_Value> left;
+  smart_ptr<I_Value> right;
+  bool rightIncluded = false;
+
+  // The range the ends give now, as copies the field may convert in place;
+  // null when an end is NULL, which no record lies beyond.
+  smart_ptr<Range> Current() const;
+};
+using PlanRanges = std::vector<PlanRange>;
 
 // The base of the family: the field searched.
 class PNode_Field : public PNode {
@@ -72,12 +86,12 @@ class PNode_Field_NotValue final : public PNode_Field {
 // lie in, finds nothing without asking the field.
 class PNode_Field_Range final : public PNode_Field {
  public:
-  PNode_Field_Range(PlanContext* context, smart_ptr<I_FieldEx> field, smart_ptr<Range> range);
+  PNode_Field_Range(PlanContext* context, smart_ptr<I_FieldEx> field, PlanRange range);
   void PrintSelf(I_OStream& stream) override;
   smart_ptr<I_RowSet> Find(I_RowSet const* selection, Node_Explain* explain) override;
 
  private:
-  smart_ptr<Range> mRange;
+  PlanRange mRange;
 };
 
 // The value is one of the values, lies in one of the ranges, or either.

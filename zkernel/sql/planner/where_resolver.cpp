@@ -1,6 +1,7 @@
 #include "zkernel/sql/planner/where_resolver.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,9 @@ smart_ptr<I_Value> TextConstant(I_FieldEx& field, I_ENode* node, String& text) {
   return value->get_String(-1) == text ? value : nullptr;
 }
 
-smart_ptr<Range> MakeRange(bool leftIncluded, smart_ptr<I_Value> const& left, smart_ptr<I_Value> const& right,
-                           bool rightIncluded) {
-  return smart_ptr<Range>(new Range(leftIncluded, smart_ptr<const I_Value>(left.get()),
-                                    smart_ptr<const I_Value>(right.get()), rightIncluded));
+PlanRange MakeRange(bool leftIncluded, smart_ptr<I_Value> const& left, smart_ptr<I_Value> const& right,
+                    bool rightIncluded) {
+  return PlanRange{leftIncluded, left, right, rightIncluded};
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ smart_ptr<PNode> WhereResolver::ResolveAnd(ENode_Pred& predicate) {
 }
 
 bool WhereResolver::GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
-                                    smart_ptr<Range>& range) {
+                                    std::optional<PlanRange>& range) {
   auto* predicate = dynamic_cast<ENode_Pred*>(operand);
   if (!predicate || predicate->get_ArgCount() != 2 || IsConstant(predicate)) return false;
   const PredicateKind kind = predicate->GetPredicateKind();
@@ -276,7 +276,7 @@ smart_ptr<PNode> WhereResolver::ResolveOr(ENode_Pred& predicate) {
     I_ENode* operand = predicate.get_Arg(i);
     I_FieldEx* field = nullptr;
     smart_ptr<I_Value> value;
-    smart_ptr<Range> range;
+    std::optional<PlanRange> range;
     if (!GatherOrOperand(operand, field, value, range)) {
       planned.push_back(Resolve(operand));
       continue;
@@ -288,7 +288,7 @@ smart_ptr<PNode> WhereResolver::ResolveOr(ENode_Pred& predicate) {
       group = groups.end() - 1;
     }
     if (value) group->values.push_back(std::move(value));
-    if (range) group->ranges.push_back(std::move(range));
+    if (range) group->ranges.push_back(std::move(*range));
   }
   for (Group& group : groups)
     planned[group.slot] = MakeFieldOrNode(*group.field, std::move(group.values), std::move(group.ranges));
@@ -359,7 +359,7 @@ smart_ptr<PNode> WhereResolver::ResolveComparison(ENode_Pred& predicate, int32_t
   if (operand.field) {
     smart_ptr<I_Value> value = SearchConstant(*operand.field, right);
     if (!value) return Scan(predicate);
-    smart_ptr<Range> range;
+    PlanRange range;
     switch (kind) {
       case kPred_Less:
         range = MakeRange(false, nullptr, value, false);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/planner/field_nodes.h"
@@ -65,7 +66,7 @@ class WhereResolver {
   // The value or the range an OR operand adds to its field's search; false
   // when it cannot be gathered.
   bool GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
-                       smart_ptr<Range>& range);
+                       std::optional<PlanRange>& range);
   smart_ptr<PNode> ResolveNot(ENode_Pred& predicate);
   // The search of one field for its values and ranges (either may be empty).
   smart_ptr<PNode> MakeFieldOrNode(I_FieldEx& field, PlanValues values, PlanRanges ranges);

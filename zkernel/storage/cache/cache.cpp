@@ -47,7 +47,9 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       mByteSize(size - size % pageSize + pageSize),
       mPageSize(pageSize),
       mPageCount(mByteSize / pageSize),
-      mBlock(std::make_unique<char[]>(mByteSize)),
+      // Left as the allocator gives it: every page is read or formatted
+      // before use, and pages never used stay out of the process's memory.
+      mBlock(std::make_unique_for_overwrite<char[]>(mByteSize)),
       mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
       mFreeMap(mPageCount) {
   mFreeMap.get().SetAll();

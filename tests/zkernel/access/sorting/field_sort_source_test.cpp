@@ -98,6 +98,8 @@ struct SortCase {
   int32_t mSpread;
   std::vector<std::pair<uint16_t, bool>> mItems;
   Sorter_OnTable::Path mPath;
+  // 0: every record but each seventh; n: each n-th record only.
+  uint32_t mKeepEvery = 0;
 };
 
 class RealIndexSorterTest : public RealIndexSortTest, public ::testing::WithParamInterface<SortCase> {};
@@ -109,7 +111,7 @@ TEST_P(RealIndexSorterTest, MatchesTheModelSort) {
   smart_ptr<BitSet> bits(new BitSet(row.mRecords));
   std::vector<uint32_t> selected;
   for (uint32_t r = 1; r <= row.mRecords; ++r)
-    if (r % 7 != 0) {
+    if (row.mKeepEvery == 0 ? r % 7 != 0 : r % row.mKeepEvery == 0) {
       bits->Append(r);
       selected.push_back(r);
     }
@@ -132,6 +134,10 @@ TEST_P(RealIndexSorterTest, MatchesTheModelSort) {
     ASSERT_EQ(Compare(got[i], model[i], row.mItems), 0) << "position " << i + 1;
     bool const starts = i == 0 || Compare(got[i - 1], got[i], row.mItems) != 0;
     ASSERT_EQ(groups->Include(static_cast<uint32_t>(i + 1)), starts) << "group start at " << i + 1;
+    // One item gives ties in record order in either direction, whichever way it sorted.
+    if (row.mItems.size() == 1 && !starts) {
+      ASSERT_LT(got[i - 1], got[i]) << "tie at " << i + 1;
+    }
   }
 }
 
@@ -144,6 +150,10 @@ SortCase const kSortCases[] = {
     // One key over a run of big pages, read at once through the selection.
     {"OneKeyOverARunOfPages", 3000, 0, {{2, true}}, Sorter_OnTable::Path::Index},
     {"OneKeyOverARunOfPagesDescending", 3000, 0, {{2, false}}, Sorter_OnTable::Path::Index},
+    // A few records of many read their values instead of walking the index.
+    {"FewNullableAscendingByValues", 4000, 5, {{1, true}}, Sorter_OnTable::Path::Values, 40},
+    {"FewNullableDescendingByValues", 4000, 5, {{1, false}}, Sorter_OnTable::Path::Values, 40},
+    {"FewOfOneKeyDescendingByValues", 4000, 0, {{2, false}}, Sorter_OnTable::Path::Values, 50},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, RealIndexSorterTest, ::testing::ValuesIn(kSortCases),

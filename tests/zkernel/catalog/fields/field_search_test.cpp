@@ -357,5 +357,55 @@ TEST(FieldValueAsArraySetPagedTest, TheLowestRecordsOfTheKeyUpToTheCount) {
   }
 }
 
+// FindValue through the paged indexes of a table big enough that a key of
+// few records comes as a list of its ids and a key of many as bits: both the
+// records holding the key, after updates and deletions too.
+TEST(FieldValuePagedTest, KeysOfFewAndOfManyRecordsOfABigTable) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<Table> table = PagedTable();
+    smart_ptr<I_Field> field = AddKeyField(*table, unique);
+    constexpr int32_t kRecords = 3000;
+    // Not unique: records 1..2000 hold n % 1000 (two each), the rest 5000;
+    // unique: record n holds n. Every hundredth record is NULL.
+    std::vector<std::optional<int32_t>> keys;
+    for (int32_t n = 1; n <= kRecords; ++n) {
+      std::optional<int32_t> key;
+      if (n % 100 != 0) key = unique ? n : n <= 2000 ? n % 1000 : 5000;
+      if (key)
+        field->get_Value()->put_Long(*key);
+      else
+        field->put_IsNull(true, kValueAccess_ForAdd);
+      table->AddRecord();
+      keys.push_back(key);
+    }
+    // Record 5 takes the key of record 7 (a new key when unique); record 7 goes.
+    keys[4] = unique ? 100005 : *keys[6];
+    table->put_RecID(5);
+    field->put_Value(Long(*keys[4]));
+    table->UpdateRecord(5);
+    table->DeleteRecord(7);
+    keys[6] = std::nullopt;
+    for (int32_t key : {7, 5, 100005, 5000, 999, 123456}) {
+      SCOPED_TRACE("key " + std::to_string(key));
+      Ids expected;
+      for (uint32_t r = 1; r <= keys.size(); ++r)
+        if (keys[r - 1] == key) expected.push_back(r);
+      smart_ptr<I_Set> found = field->FindValue(*Long(key), nullptr, 0);
+      EXPECT_EQ(Members(found), expected);
+      if (!expected.empty() && expected.size() < kRecords / 32) {
+        EXPECT_NE(dynamic_cast<ArraySet*>(found.get()), nullptr) << "a few records come as a list";
+      }
+      Ids some;
+      for (uint32_t r : expected)
+        if (r % 2 == 1) some.push_back(r);
+      smart_ptr<BitSet> odd(new BitSet(kRecords));
+      for (uint32_t r = 1; r <= kRecords; r += 2) odd->Append(r);
+      EXPECT_EQ(Members(field->FindValue(*Long(key), smart_ptr<const I_Set>(odd.get()), 0)), some)
+          << "a selection still limits";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tqr

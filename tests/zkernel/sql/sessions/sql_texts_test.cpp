@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +363,58 @@ TEST_F(StatementTexts, PreparedStatementsServeWhileTheSchemaStaysTheSame) {
   EXPECT_EQ(preparations(), 0u);
   statement->Init();
   EXPECT_FALSE(dynamic_cast<zsql::SqlStatement&>(*statement).get_IsPrepared());
+}
+
+// A prepared search keeps its plan: a rerun searches the ends its new binds
+// give, with and without an index, and a NULL end finds nothing.
+TEST_F(StatementTexts, ARerunSearchesWhatItsNewBindsSay) {
+  using Binds = std::vector<std::optional<int32_t>>;
+  struct Case {
+    char const* condition;
+    Binds first;
+    std::vector<std::string> firstRows;
+    Binds second;
+    std::vector<std::string> secondRows;
+  };
+  Case const cases[] = {
+      {"n BETWEEN ? AND ?", {2, 4}, {"2", "3", "4"}, {7, 8}, {"7", "8"}},
+      {"n NOT BETWEEN ? AND ?", {2, 9}, {"1", "10"}, {1, 8}, {"9", "10"}},
+      {"n > ?", {9}, {"10"}, {7}, {"8", "9", "10"}},
+      {"n <= ?", {2}, {"1", "2"}, {1}, {"1"}},
+      {"n < ? OR n > ?", {2, 9}, {"1", "10"}, {3, 8}, {"1", "2", "9", "10"}},
+      {"n = ? OR n >= ?", {1, 10}, {"1", "10"}, {2, 9}, {"2", "9", "10"}},
+      {"n = ?", {4}, {"4"}, {6}, {"6"}},
+      {"n BETWEEN ? AND ?", {2, 3}, {"2", "3"}, {std::nullopt, 5}, {}},
+      {"n >= ?", {9}, {"9", "10"}, {std::nullopt}, {}},
+      {"n = ?", {4}, {"4"}, {std::nullopt}, {}},
+  };
+  for (char const* table : {"plain", "keyed"}) {
+    std::string const flag = std::string(table) == "keyed" ? " INDEXED" : "";
+    mSql->SqlExecute(String(("CREATE TABLE " + std::string(table) + " (n LONG" + flag + ")").c_str()));
+    mSql->SqlExecute(String(("INSERT INTO " + std::string(table) + " (n) VALUES (NULL)").c_str()));
+    for (int n = 1; n <= 10; ++n)
+      mSql->SqlExecute(
+          String(("INSERT INTO " + std::string(table) + " (n) VALUES (" + std::to_string(n) + ")").c_str()));
+    for (Case const& row : cases) {
+      std::string const text =
+          std::string("SELECT n FROM ") + table + " WHERE " + row.condition + " ORDER BY n";
+      SCOPED_TRACE(text);
+      smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(text.c_str()));
+      auto const bind = [&](Binds const& binds) {
+        for (size_t i = 0; i < binds.size(); ++i) {
+          auto const position = static_cast<uint32_t>(i + 1);
+          if (binds[i])
+            statement->BindLong(position, *binds[i]);
+          else
+            statement->BindNull(position);
+        }
+      };
+      bind(row.first);
+      EXPECT_EQ(Rows(*Run(*statement)), row.firstRows) << "the first run";
+      bind(row.second);
+      EXPECT_EQ(Rows(*Run(*statement)), row.secondRows) << "the rerun";
+    }
+  }
 }
 
 }  // namespace
