@@ -126,6 +126,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
 
   bool get_Distinct() const { return mDistinct; }
   int32_t get_Kind() const { return mKind; }
+  // Whether the call ordered its rows (ORDER BY inside the parentheses).
+  bool get_HasOrderBy() const { return mOrderBy && mOrderBy->get_Count() > 0; }
   String const& get_SourceSpan() const { return mSourceSpan; }
   // The group's result; null before the first group.
   I_Value* get_Result() const { return mResult.get(); }
@@ -144,7 +146,6 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // The records in the order of the ORDER BY inside the call (stable); the
   // records as given when there is none.
   std::vector<uint32_t> OrderRecords(std::span<uint32_t const> records);
-  bool get_HasOrderBy() const { return mOrderBy && mOrderBy->get_Count() > 0; }
 
   // The description of the standard aggregate registered under the name.
   void DescribeAs(char const* registeredName);
