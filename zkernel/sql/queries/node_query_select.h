@@ -56,7 +56,7 @@ class Node_QuerySelect final : public Node_QueryExpr {
   // The one row of a SELECT without FROM and its columns' names.
   void BuildRowWithoutFrom();
   void AssignInto(SqlEnvironment& environment);
-  // The WINDOW clause and the window functions' specifications.
+  // The WINDOW clause and the window functions' window definitions.
   void PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr);
 
   smart_ptr<ArrayOfENodeRows> mRowWithoutFrom;
@@ -64,7 +64,7 @@ class Node_QuerySelect final : public Node_QueryExpr {
   // Set while the SELECT groups; its rows are the result in memory.
   std::unique_ptr<GroupingExecutor> mGrouping;
   smart_ptr<ArrayOfENodeRows> mGroupedRows;
-  // The specifications of the select list's window functions.
+  // The window definitions of the select list's window functions.
   WindowSpecs mWindowSpecs;
 };
 

@@ -1092,10 +1092,10 @@ aggregate_call_body[tqr::zsql::AggregateCallParts& parts, tqr::ArrayOfENodes& ar
       ( e:NODE_EXPR_RANGE { parts.mSourceSpan = e->getText(); } )?
     ;
 
-// #("over" function specification): the specification is a window name or
+// #("over" function window): the window is named or given by
 // the flat parts of OVER (...), none for OVER ().
 window_function returns [tqr::zsql::ENodePtr r] { tqr::zsql::WindowSpecPtr w; }
-    : #("over" r=window_function_type w=window_specification_details)
+    : #("over" r=window_function_type w=window_details)
         { tqr::zsql::BindWindowToFunction(r, w); }
     ;
 
@@ -1108,12 +1108,12 @@ window_function_type returns [tqr::zsql::ENodePtr r] { ENodePtr a; }
     | a=set_function_call { r = tqr::zsql::MakeWindowAggregate(a); }
     ;
 
-// A leading name is the window the specification starts from.
-window_specification_details returns [tqr::zsql::WindowSpecPtr r] { std::string n; }
-    : ( n=identifier )? r=window_specification_parts[n]
+// A leading name is the window this one starts from.
+window_details returns [tqr::zsql::WindowSpecPtr r] { std::string n; }
+    : ( n=identifier )? r=window_parts[n]
     ;
 
-window_specification_parts[std::string const& base] returns [tqr::zsql::WindowSpecPtr r]
+window_parts[std::string const& base] returns [tqr::zsql::WindowSpecPtr r]
     { ENodeArrayPtr p; OrderByPtr o; tqr::zsql::WindowFramePtr f; }
     : ( p=window_partition_clause )?
       ( o=order_by_clause )?
@@ -1124,7 +1124,7 @@ window_specification_parts[std::string const& base] returns [tqr::zsql::WindowSp
 // #("window" (name parts)+): a name always starts the next definition.
 window_clause returns [tqr::zsql::WindowClausePtr r] { std::string n; tqr::zsql::WindowSpecPtr s; }
     : #("window" { r = tqr::zsql::MakeWindowClause(); }
-        ( n=identifier s=window_specification_parts[std::string()]
+        ( n=identifier s=window_parts[std::string()]
             { tqr::zsql::AddWindowDefinition(r, ToName(n), s); } )+
       )
     ;

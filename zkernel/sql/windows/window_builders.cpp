@@ -14,7 +14,7 @@ WindowSpecPtr MakeWindowSpec(String const& baseName, smart_ptr<ArrayOfENodes> pa
   if (!baseName.isEmpty()) {
     // Extending a named window would silently drop either its clauses or these.
     if (partition || orderBy || frame)
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window specification over a named window");
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window definition over a named window");
     return MakeNamedWindowSpec(baseName);
   }
   return WindowSpecPtr(new Node_WindowSpec(std::move(partition), std::move(orderBy), std::move(frame)));

@@ -16,7 +16,7 @@ using WindowClausePtr = smart_ptr<Node_Window>;
 
 // OVER name.
 WindowSpecPtr MakeNamedWindowSpec(String const& name);
-// OVER (...): a specification that starts from a window name and adds
+// OVER (...): a window definition that starts from a window name and adds
 // clauses to it is not supported; the name alone is OVER name.
 WindowSpecPtr MakeWindowSpec(String const& baseName, smart_ptr<ArrayOfENodes> partition,
                              smart_ptr<OrderByList> orderBy, WindowFramePtr frame);

@@ -3,7 +3,7 @@
 //
 // A window function is an expression node of the select list that does not
 // compute row by row: the first request for any of its values computes the
-// value of every row of the result over its window (the specification's
+// value of every row of the result over its window (the window definition's
 // arrangement: partitions, order, frame) into a store of its own, and every
 // request reads its row from there. A new execution (a new arrangement)
 // computes again. A compute that fails leaves no store: later requests give
@@ -46,11 +46,11 @@ class ENode_WindowFunc_Base : public ENode_Func {
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   smart_ptr<I_Value> get_Value() override;
 
-  // The specification of the OVER clause; an OVER name holds the name only
+  // The window definition of the OVER clause; an OVER name holds the name only
   // until the SELECT binds the definition.
   void put_WindowSpec(smart_ptr<Node_WindowSpec> spec);
   Node_WindowSpec* get_WindowSpec() const { return mWindow.get(); }
-  // The name of OVER name; empty for an inline specification.
+  // The name of OVER name; empty for an inline window definition.
   String const& get_WindowName() const { return mWindowName; }
   // OVER name: the WINDOW clause's definition of that name, shared.
   void BindDefinition(smart_ptr<Node_WindowSpec> spec);
@@ -58,7 +58,7 @@ class ENode_WindowFunc_Base : public ENode_Func {
 
  protected:
   ENode_WindowFunc_Base() = default;
-  // The copy has the specification cloned (a name stays a name) and no store.
+  // The copy has the window definition cloned (a name stays a name) and no store.
   ENode_WindowFunc_Base(ENode_WindowFunc_Base const& other);
 
   // Writes every row of the arrangement into the store (position = row number).
@@ -122,7 +122,7 @@ smart_ptr<I_ENode> MakeRankingNode(int32_t code);
 // The window form of an aggregate call node: GROUPING has none, and an ORDER
 // BY inside FIRST, LAST or GROUP_CONCAT is not supported.
 smart_ptr<I_ENode> MakeWindowAggregate(smart_ptr<I_ENode> aggregate);
-// Gives the window function its specification.
+// Gives the window function its window definition.
 void BindWindowToFunction(smart_ptr<I_ENode> const& function, smart_ptr<Node_WindowSpec> spec);
 
 }  // namespace tqr::zsql

@@ -137,7 +137,7 @@ uint32_t WindowRows::EndOf(uint32_t position, uint8_t kind) const {
   return next;
 }
 
-// ---- the specification
+// ---- the window definition
 
 Node_WindowSpec::Node_WindowSpec(smart_ptr<ArrayOfENodes> partition, smart_ptr<OrderByList> orderBy,
                                  smart_ptr<Node_WindowFrame> frame)

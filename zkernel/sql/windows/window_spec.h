@@ -1,14 +1,14 @@
-// Window specifications: the frame of ROWS bounds, the specification of an
+// Window window definitions: the frame of ROWS bounds, the window definition of an
 // OVER clause (PARTITION BY, ORDER BY, frame) and the WINDOW clause of named
-// specifications.
+// window definitions.
 //
-// A specification is prepared with its SELECT (its keys are bound to the
+// A window definition is prepared with its SELECT (its keys are bound to the
 // FROM tables, its frame checked) and arranged at every execution once the
 // result table exists: the result rows are read once, ordered by the
 // partition keys and then the ORDER BY keys (a stable sort, so ties keep the
 // result's order), and marked where a partition and where a peer group
 // (rows equal on every key) begins. Every function bound to the
-// specification reads that one arrangement; it stays until the next
+// window definition reads that one arrangement; it stays until the next
 // execution arranges again.
 //
 // Rows are numbered densely: the row at window position p (1 to n) has the
@@ -81,7 +81,7 @@ class Node_WindowFrame final : public SqlNode {
   void CheckPair(bool offsetsKnown) const;
 };
 
-// One arrangement of a specification's rows.
+// One arrangement of a window definition's rows.
 struct WindowRows {
   // Row keys in window order (index p - 1 for position p).
   std::vector<uint32_t> mKeys;
@@ -114,7 +114,7 @@ class Node_WindowSpec final : public SqlNode {
   void Print(I_OStream& stream) override;
   // Binds the keys; ORDER BY without a frame gets ROWS BETWEEN UNBOUNDED
   // PRECEDING AND CURRENT ROW; the frame is checked. A DISTINCT function
-  // bound to a specification with ORDER BY is not supported.
+  // bound to a window definition with ORDER BY is not supported.
   void PreprocessSql(SqlEnvironment& environment) override;
 
   // Orders the result's rows (see the header); the result's current record
@@ -128,7 +128,7 @@ class Node_WindowSpec final : public SqlNode {
   smart_ptr<ArrayOfENodes> mPartition;
   smart_ptr<OrderByList> mOrderBy;
   smart_ptr<Node_WindowFrame> mFrame;
-  // A function with DISTINCT bound to this specification (not owned).
+  // A function with DISTINCT bound to this window definition (not owned).
   bool mHasDistinctFunction = false;
 
  private:
@@ -139,7 +139,7 @@ class Node_WindowSpec final : public SqlNode {
   Table_Indirect* mResult = nullptr;
 };
 
-// The WINDOW clause: named specifications, in the order written.
+// The WINDOW clause: named window definitions, in the order written.
 class Node_Window final : public SqlNode {
  public:
   Node_Window() = default;

@@ -49,8 +49,16 @@ WindowResultStore::WindowResultStore(uint32_t rowCount, I_Table* table, uint32_t
 }
 
 WindowResultStore::~WindowResultStore() {
-  for (I_LogicalFile* file : {mSlots.get(), mTexts.get()})
-    if (file) file->ThrowOut();
+  for (I_LogicalFile* file : {mSlots.get(), mTexts.get()}) {
+    if (!file) continue;
+    // A destructor cannot pass an error on: a file that cannot go now goes
+    // with the temporary volume, which every close of the database deletes.
+    try {
+      if (file->get_IsOpen()) file->Close();
+      file->ThrowOut();
+    } catch (xException const&) {
+    }
+  }
 }
 
 void WindowResultStore::Take(Kind kind) {
