@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "zkernel/sql/aggregates/join_rows.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/queries/order_by.h"
 #include "zshared/foundation/strings/string.h"
@@ -43,6 +44,9 @@ struct AggregateGroup {
   I_Table const* mTable = nullptr;
   // The GROUP BY columns with ROLLUP; null without ROLLUP.
   std::vector<GroupingColumn> const* mColumns = nullptr;
+  // Over a join the records are the join's rows, read through these; null
+  // when they are records of a table.
+  JoinRows const* mJoinRows = nullptr;
 };
 
 // The aggregate kind codes.
@@ -80,15 +84,16 @@ enum AggregateKind : int32_t {
 };
 
 // A group's values of one argument, read record by record into one value
-// that is made at the first record and reused.
+// that is made at the first record and reused; over a join, row by row.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(I_ENode& node) : mNode(node) {}
+  explicit ArgumentReader(I_ENode& node, JoinRows const* rows = nullptr) : mNode(node), mRows(rows) {}
   // The value for the record; null when it is NULL.
   I_Value* Read(uint32_t record);
 
  private:
   I_ENode& mNode;
+  JoinRows const* mRows;
   smart_ptr<I_Value> mValue;
 };
 
@@ -151,6 +156,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
   void DescribeAs(char const* registeredName);
   // The first argument; null when there is none.
   I_ENode* get_FirstArg() const { return get_Arg(1); }
+  // The record at which a node reads a record of the group being computed.
+  uint32_t At(I_ENode& node, uint32_t record) const { return BindRow(mJoinRows, node, record); }
 
   // mResult of the value type, made once.
   I_Value& EnsureResult(uint32_t valueType);
@@ -165,6 +172,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
   String mSourceSpan;
   smart_ptr<OrderByList> mOrderBy;
   smart_ptr<I_Value> mResult;
+  // The join rows of the group being computed; null over a table.
+  JoinRows const* mJoinRows = nullptr;
 
  private:
   I_Value& CheckedResult();

@@ -77,7 +77,7 @@ void ENode_AgrFunc_PopSamp_Base::Calculate(AggregateGroup const& group) {
       if (!accumulator.AddValue(value->get_Double())) break;
   } else if (argument) {
     for (uint32_t record : group.mRecords) {
-      const double value = argument->get_Double(record);
+      const double value = argument->get_Double(At(*argument, record));
       if (argument->get_IsNull()) continue;
       if (!accumulator.AddValue(value)) break;
     }
@@ -131,9 +131,9 @@ void ENode_AgrFunc_Paired_Base::Calculate(AggregateGroup const& group) {
   PairAccumulator accumulator;
   if (x && y)
     for (uint32_t record : group.mRecords) {
-      const double second = x->get_Double(record);
+      const double second = x->get_Double(At(*x, record));
       if (x->get_IsNull()) continue;
-      const double first = y->get_Double(record);
+      const double first = y->get_Double(At(*y, record));
       if (y->get_IsNull()) continue;
       accumulator.Add(first, second);
     }

@@ -38,7 +38,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
-  ArgumentReader reader(*argument);
+  ArgumentReader reader(*argument, mJoinRows);
   smart_ptr<I_Value> best;
   if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
     // The extreme's record is found in the column; its value is read once.
@@ -112,7 +112,7 @@ void ENode_AgrFunc_FirstLast_Base::Calculate(AggregateGroup const& group) {
   } else {
     record = mKind == kAggr_First ? group.mRecords.front() : group.mRecords.back();
   }
-  ArgumentReader reader(*argument);
+  ArgumentReader reader(*argument, mJoinRows);
   I_Value* value = reader.Read(record);
   if (!value) {
     EnsureResult(ValueTypeOfResult(*argument));

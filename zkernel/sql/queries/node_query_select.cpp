@@ -116,7 +116,7 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
   if (mGrouping) {
-    mGroupedRows = mGrouping->Execute(dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    mGroupedRows = mGrouping->Execute(environment, dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
     return;
   }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
