@@ -9,10 +9,14 @@ JoinRows::JoinRows(smart_ptr<TableStorage_Join_Array> rows)
 
 JoinRows::~JoinRows() = default;
 
-uint32_t JoinRows::Bind(I_ENode& node, uint32_t row) const {
+std::span<uint32_t const> JoinRows::Records(uint32_t row) const {
   const bool present = mRows && row >= 1 && row <= mRows->get_RecordCount();
   for (uint32_t i = 0; i < mRecords.size(); ++i) mRecords[i] = present ? mRows->get_RowItem(row - 1, i) : 0;
-  node.BindJoinRow(mRecords);
+  return mRecords;
+}
+
+uint32_t JoinRows::Bind(I_ENode& node, uint32_t row) const {
+  node.BindJoinRow(Records(row));
   return 0;
 }
 

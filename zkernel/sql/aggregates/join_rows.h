@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -24,6 +25,8 @@ class JoinRows {
 
   // Binds the node to the row (from 1); the record to read the node at.
   uint32_t Bind(I_ENode& node, uint32_t row) const;
+  // The row's record of each joined table, valid until the next call.
+  std::span<uint32_t const> Records(uint32_t row) const;
 
  private:
   smart_ptr<TableStorage_Join_Array> mRows;

@@ -70,11 +70,20 @@ uint32_t ENode_WindowFunc_Base::Prepare(uint32_t record, uint64_t& bits) {
     }
   }
   if (mFailure) std::rethrow_exception(mFailure);
-  const uint32_t key = record != 0 ? record : mWindow->get_ResultTable()->get_RecID();
-  const uint32_t row = rows.PositionOf(key);
+  uint32_t row = 0;
+  if (record == 0 && mBound && rows.mJoinRows)
+    row = rows.PositionOfJoined(mBoundRecords);
+  else
+    row = rows.PositionOf(record != 0 ? record : mWindow->get_ResultTable()->get_RecID());
   if (row == 0 || !mStore->Read(row, bits)) return 0;
   mIsNull = false;
   return row;
+}
+
+void ENode_WindowFunc_Base::BindJoinRow(std::span<uint32_t const> row) {
+  mBoundRecords.assign(row.begin(), row.end());
+  mBound = true;
+  ENode_Func::BindJoinRow(row);
 }
 
 int64_t ENode_WindowFunc_Base::get_LLong(uint32_t record) {
@@ -281,6 +290,7 @@ void ENode_WindowFunc_Aggregate::ComputeRange(WindowRows const& rows, uint32_t f
   if (stop > first) group.mRecords = std::span<uint32_t const>(rows.mKeys.data() + (first - 1), stop - first);
   group.mRowCount = group.mRecords.size();
   group.mTable = rows.mBaseTable;
+  group.mJoinRows = rows.mJoinRows.get();
   mAggregate->ComputeAggregate(&group, nullptr);
 }
 

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "zkernel/sql/aggregates/aggregate_node.h"
 #include "zkernel/sql/functions/base/enode_func.h"
@@ -45,6 +47,9 @@ class ENode_WindowFunc_Base : public ENode_Func {
   int32_t get_MaxStringLength(uint32_t record) override;
   uint32_t get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>* properties) override;
   smart_ptr<I_Value> get_Value() override;
+  // Over a join a result row is read through its records (the row's column
+  // binds them): the node keeps them to find its row.
+  void BindJoinRow(std::span<uint32_t const> row) override;
 
   // The window definition of the OVER clause; an OVER name holds the name only
   // until the SELECT binds the definition.
@@ -75,6 +80,8 @@ class ENode_WindowFunc_Base : public ENode_Func {
   std::unique_ptr<WindowResultStore> mStore;
   uint64_t mGeneration = 0;
   std::exception_ptr mFailure;
+  std::vector<uint32_t> mBoundRecords;
+  bool mBound = false;
 };
 
 // ROW_NUMBER, RANK, DENSE_RANK (integers), PERCENT_RANK and CUME_DIST (doubles).

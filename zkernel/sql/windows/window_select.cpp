@@ -47,9 +47,6 @@ void ArrangeWindowSpecs(WindowSpecs const& specs, I_Cursor* cursor) {
   smart_ptr<I_Table> table = cursor->get_Table();
   auto* result = dynamic_cast<Table_Indirect*>(table.get());
   if (!result) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window functions over this result");
-  // The keys and arguments read a join row only through its joined tables,
-  // which this step does not position yet: refused rather than misread.
-  if (result->get_IsJoin()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window functions over a join");
   const uint32_t current = result->get_CurrentRow();
   for (smart_ptr<Node_WindowSpec> const& spec : specs) spec->Arrange(*result);
   if (current != 0) result->put_RecID(current);

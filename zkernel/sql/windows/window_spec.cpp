@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "zkernel/base/context/cancellation.h"
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -131,6 +132,15 @@ uint32_t WindowRows::PositionOf(uint32_t key) const {
   return found == mPositions.end() ? 0 : found->second;
 }
 
+std::string WindowRows::JoinedKey(std::span<uint32_t const> records) {
+  return std::string(reinterpret_cast<char const*>(records.data()), records.size_bytes());
+}
+
+uint32_t WindowRows::PositionOfJoined(std::span<uint32_t const> records) const {
+  auto found = mJoinRowOf.find(JoinedKey(records));
+  return found == mJoinRowOf.end() ? 0 : PositionOf(found->second);
+}
+
 uint32_t WindowRows::EndOf(uint32_t position, uint8_t kind) const {
   uint32_t next = position + 1;
   while (next <= get_Count() && !(mStarts[next - 1] & kind)) ++next;
@@ -191,9 +201,15 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
   static uint64_t gGenerations = 0;
   if (mFrame) mFrame->ReadOffsets();
   std::vector<uint32_t> keys = result.get_Rows();
-  // A record 0 stands for no row (the missing side of an outer join).
+  // A record 0 stands for no row.
   std::erase(keys, 0u);
   const size_t count = keys.size();
+  // A join's rows are read through the records they join.
+  std::shared_ptr<JoinRows const> joinRows;
+  if (result.get_IsJoin()) {
+    auto* join = dynamic_cast<Table_Join*>(result.get_BaseTable().get());
+    joinRows = std::make_shared<JoinRows const>(join ? join->get_JoinStorage() : nullptr);
+  }
   // The sort keys: the partition's, then ORDER BY's, each read once per row.
   std::vector<I_ENode*> nodes;
   std::vector<Node_Select_OrderBy_Elem*> elements;
@@ -210,7 +226,7 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
     }
   std::vector<std::vector<smart_ptr<I_Value>>> values(nodes.size());
   for (size_t k = 0; k < nodes.size(); ++k) {
-    ArgumentReader reader(*nodes[k]);
+    ArgumentReader reader(*nodes[k], joinRows.get());
     values[k].reserve(count);
     for (size_t i = 0; i < count; ++i) {
       if ((i & 0x3FF) == 0x3FF) CheckCancellation();
@@ -238,6 +254,11 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
   mRows = WindowRows();
   mRows.mGeneration = ++gGenerations;
   mRows.mBaseTable = result.get_IsJoin() ? nullptr : result.get_BaseTable().get();
+  mRows.mJoinRows = joinRows;
+  if (joinRows) {
+    mRows.mJoinRowOf.reserve(count);
+    for (uint32_t key : keys) mRows.mJoinRowOf.emplace(WindowRows::JoinedKey(joinRows->Records(key)), key);
+  }
   mRows.mKeys.reserve(count);
   mRows.mStarts.assign(count, 0);
   mRows.mPositions.reserve(count);

@@ -18,10 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/join_rows.h"
 #include "zkernel/sql/queries/order_by.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/strings/string.h"
@@ -91,6 +95,11 @@ struct WindowRows {
   std::unordered_map<uint32_t, uint32_t> mPositions;
   // Whether the rows are the records of the base table (not join rows).
   I_Table const* mBaseTable = nullptr;
+  // Over a join: the join's rows, through which keys and arguments are read,
+  // and each row's records of the joined tables -> the row, for a function
+  // read through a bound join row.
+  std::shared_ptr<JoinRows const> mJoinRows;
+  std::unordered_map<std::string, uint32_t> mJoinRowOf;
   // Counts the arrangements, so that a function sees a new execution.
   uint64_t mGeneration = 0;
 
@@ -99,6 +108,10 @@ struct WindowRows {
   uint32_t get_Count() const { return static_cast<uint32_t>(mKeys.size()); }
   // The position of a row key; 0 for a row that is not arranged.
   uint32_t PositionOf(uint32_t key) const;
+  // Over a join, the position of the row that joins these records; 0 when none.
+  uint32_t PositionOfJoined(std::span<uint32_t const> records) const;
+  // The lookup key of a join row's records.
+  static std::string JoinedKey(std::span<uint32_t const> records);
   // The end (exclusive, 1-based) of the run that starts at `position`.
   uint32_t EndOf(uint32_t position, uint8_t kind) const;
 };
