@@ -72,6 +72,28 @@ void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   mIsNull = !mResult || mResult->get_IsNull();
 }
 
+bool ENode_AgrFunc_Base::StartRunning(JoinRows const* rows) {
+  mJoinRows = rows;
+  mRunningValue = nullptr;
+  return !mDistinct && !get_HasOrderBy() && DoStartRunning();
+}
+
+void ENode_AgrFunc_Base::FinishRunning() {
+  DoFinishRunning();
+  mIsNull = !mResult || mResult->get_IsNull();
+}
+
+I_Value* ENode_AgrFunc_Base::ReadRunning(I_ENode& argument, uint32_t record) {
+  record = At(argument, record);
+  if (!mRunningValue) {
+    mRunningValue = MakeValueFromNode(argument, record);
+    if (!mRunningValue) return nullptr;
+  } else {
+    EvaluateNodeIntoValue(argument, *mRunningValue, record);
+  }
+  return mRunningValue->get_IsNull() ? nullptr : mRunningValue.get();
+}
+
 I_Value& ENode_AgrFunc_Base::CheckedResult() {
   if (!mResult) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
   mIsNull = mResult->get_IsNull();

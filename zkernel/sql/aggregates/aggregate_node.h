@@ -137,6 +137,15 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // The group's result; null before the first group.
   I_Value* get_Result() const { return mResult.get(); }
 
+  // The running form, for a window frame that only grows at its end: after
+  // StartRunning (false when the aggregate has none: DISTINCT, an ORDER BY
+  // inside the call, or a kind without one) each AddRunning feeds the next
+  // record and FinishRunning sets the result that Calculate gives over the
+  // records fed so far, from the same accumulator fed in the same order.
+  bool StartRunning(JoinRows const* rows);
+  virtual void AddRunning(uint32_t) {}
+  void FinishRunning();
+
  protected:
   // Copies the description, arguments, DISTINCT, kind, span and ORDER BY;
   // the result starts empty.
@@ -144,6 +153,13 @@ class ENode_AgrFunc_Base : public ENode_Func {
 
   // The group's result into mResult, with the null flag following it.
   virtual void Calculate(AggregateGroup const& group) = 0;
+  // The running form's steps: clear the running record (false: none), and
+  // set mResult from it.
+  virtual bool DoStartRunning() { return false; }
+  virtual void DoFinishRunning() {}
+  // The argument's value at a record for the running form, in one value
+  // reused from record to record; null when it is NULL.
+  I_Value* ReadRunning(I_ENode& argument, uint32_t record);
 
   // The argument's non-NULL values over the records in their order; with
   // DISTINCT each distinct value once, at its first place.
@@ -174,6 +190,7 @@ class ENode_AgrFunc_Base : public ENode_Func {
   smart_ptr<I_Value> mResult;
   // The join rows of the group being computed; null over a table.
   JoinRows const* mJoinRows = nullptr;
+  smart_ptr<I_Value> mRunningValue;
 
  private:
   I_Value& CheckedResult();

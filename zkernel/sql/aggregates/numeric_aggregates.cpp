@@ -292,3 +292,157 @@ void ENode_AgrFunc_Bit_Base::Calculate(AggregateGroup const& group) {
 }
 
 }  // namespace tqr::zsql
+
+// ---- the running forms
+
+namespace tqr::zsql {
+
+bool ENode_AgrFunc_Count::DoStartRunning() {
+  mRunningCount = 0;
+  return true;
+}
+
+void ENode_AgrFunc_Count::AddRunning(uint32_t record) {
+  if (I_ENode* argument = get_FirstArg(); argument && ReadRunning(*argument, record)) ++mRunningCount;
+}
+
+void ENode_AgrFunc_Count::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(mRunningCount);
+}
+
+bool ENode_AgrFunc_CountStar::DoStartRunning() {
+  mRunningCount = 0;
+  return true;
+}
+
+void ENode_AgrFunc_CountStar::AddRunning(uint32_t) {
+  ++mRunningCount;
+}
+
+void ENode_AgrFunc_CountStar::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(mRunningCount);
+}
+
+bool ENode_Func_Sum::DoStartRunning() {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return false;
+  mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningSigned = {};
+  mRunningUnsigned = {};
+  mRunningFloat = {};
+  return true;
+}
+
+void ENode_Func_Sum::AddRunning(uint32_t record) {
+  I_ENode& argument = *get_FirstArg();
+  const uint32_t at = At(argument, record);
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      if (const int64_t value = argument.get_LLong(at); !argument.get_IsNull()) mRunningSigned.Add(value);
+      return;
+    case SumKind::kUnsigned:
+      if (const auto value = static_cast<uint64_t>(argument.get_LLong(at)); !argument.get_IsNull())
+        mRunningUnsigned.Add(value);
+      return;
+    case SumKind::kFloat:
+      if (const double value = argument.get_Double(at); !argument.get_IsNull()) mRunningFloat.Add(value);
+      return;
+  }
+}
+
+void ENode_Func_Sum::DoFinishRunning() {
+  I_ENode& argument = *get_FirstArg();
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      EnsureResult(kTypeLLong);
+      if (mRunningSigned.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (mRunningSigned.mHasValue)
+        SetResultLLong(mRunningSigned.mSum);
+      else
+        SetResultNull();
+      return;
+    case SumKind::kUnsigned:
+      EnsureResult(kTypeULLong);
+      if (mRunningUnsigned.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (!mRunningUnsigned.mHasValue) {
+        SetResultNull();
+        return;
+      }
+      mResult->put_ULLong(mRunningUnsigned.mSum);
+      mResult->put_IsNull(false);
+      return;
+    case SumKind::kFloat: {
+      const bool money = argument.get_ResultType() == kResult_MONEY || argument.get_ValueType() == kTypeMoney;
+      EnsureResult(money ? kTypeMoney : kTypeDouble);
+      if (mRunningFloat.mHasValue)
+        SetResultDouble(mRunningFloat.mSum.mSum);
+      else
+        SetResultNull();
+      return;
+    }
+  }
+}
+
+bool ENode_AgrFunc_Avg::DoStartRunning() {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return false;
+  mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningInt = {};
+  mRunningFloat = {};
+  return true;
+}
+
+void ENode_AgrFunc_Avg::AddRunning(uint32_t record) {
+  I_ENode& argument = *get_FirstArg();
+  const uint32_t at = At(argument, record);
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      if (const int64_t value = argument.get_LLong(at); !argument.get_IsNull()) mRunningInt.Add(value);
+      return;
+    case SumKind::kUnsigned:
+      if (const auto value = static_cast<uint64_t>(argument.get_LLong(at)); !argument.get_IsNull())
+        mRunningInt.AddUnsigned(value);
+      return;
+    case SumKind::kFloat:
+      if (const double value = argument.get_Double(at); !argument.get_IsNull()) mRunningFloat.Add(value);
+      return;
+  }
+}
+
+void ENode_AgrFunc_Avg::DoFinishRunning() {
+  EnsureResult(get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble);
+  double average = 0;
+  const bool found = static_cast<SumKind>(mRunningKind) == SumKind::kFloat ? mRunningFloat.Finish(average)
+                                                                           : mRunningInt.Finish(average);
+  if (found)
+    SetResultDouble(average);
+  else
+    SetResultNull();
+}
+
+bool ENode_AgrFunc_Bit_Base::DoStartRunning() {
+  mRunningBits = mKind == kAggr_BitAnd ? ~uint64_t{0} : 0;
+  return true;
+}
+
+void ENode_AgrFunc_Bit_Base::AddRunning(uint32_t record) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return;
+  const auto value = static_cast<uint64_t>(argument->get_LLong(At(*argument, record)));
+  if (argument->get_IsNull()) return;
+  if (mKind == kAggr_BitAnd)
+    mRunningBits &= value;
+  else if (mKind == kAggr_BitOr)
+    mRunningBits |= value;
+  else
+    mRunningBits ^= value;
+}
+
+void ENode_AgrFunc_Bit_Base::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(static_cast<int64_t>(mRunningBits));
+}
+
+}  // namespace tqr::zsql

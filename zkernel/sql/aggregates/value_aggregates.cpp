@@ -217,3 +217,57 @@ void ENode_AgrFunc_Grouping::Calculate(AggregateGroup const& group) {
 }
 
 }  // namespace tqr::zsql
+
+// ---- the running forms
+
+namespace tqr::zsql {
+
+bool ENode_AgrFunc_MinMax_Base::DoStartRunning() {
+  mRunningBest = nullptr;
+  return get_FirstArg() != nullptr;
+}
+
+void ENode_AgrFunc_MinMax_Base::AddRunning(uint32_t record) {
+  I_Value* value = ReadRunning(*get_FirstArg(), record);
+  if (!value) return;
+  if (!mRunningBest) {
+    mRunningBest = value->Clone(true);
+    return;
+  }
+  const int order = value->Compare(*mRunningBest);
+  if (mKind == kAggr_Min ? order < 0 : order > 0) mRunningBest = value->Clone(true);
+}
+
+void ENode_AgrFunc_MinMax_Base::DoFinishRunning() {
+  if (!mRunningBest) {
+    EnsureResult(ValueTypeOfResult(*get_FirstArg()));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(mRunningBest.get());
+}
+
+bool ENode_AgrFunc_FirstLast_Base::DoStartRunning() {
+  mRunningCount = 0;
+  return get_FirstArg() != nullptr;
+}
+
+void ENode_AgrFunc_FirstLast_Base::AddRunning(uint32_t record) {
+  if (mRunningCount++ == 0) mRunningFirst = record;
+  mRunningLast = record;
+}
+
+void ENode_AgrFunc_FirstLast_Base::DoFinishRunning() {
+  I_ENode& argument = *get_FirstArg();
+  I_Value* value = mRunningCount == 0
+                       ? nullptr
+                       : ReadRunning(argument, mKind == kAggr_First ? mRunningFirst : mRunningLast);
+  if (!value) {
+    EnsureResult(ValueTypeOfResult(argument));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(value);
+}
+
+}  // namespace tqr::zsql

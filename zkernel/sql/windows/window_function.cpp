@@ -338,6 +338,23 @@ void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowRes
           store.PutText(p, reference);
         else
           Write(store, p);
+    } else if (frame->mStartKind == kFrameBound_UnboundedPreceding &&
+               mAggregate->StartRunning(rows.mJoinRows.get())) {
+      // A frame that starts with the partition only grows: each row adds the
+      // rows its frame gained and finishes again.
+      uint32_t fed = first;
+      for (uint32_t p = first; p < end; ++p) {
+        CheckWindowStep(steps);
+        int64_t start = 0;
+        int64_t stop = 0;
+        frame->FrameOf(p, first, end, start, stop);
+        for (; fed < stop; ++fed) {
+          CheckWindowStep(steps);
+          mAggregate->AddRunning(rows.mKeys[fed - 1]);
+        }
+        mAggregate->FinishRunning();
+        Write(store, p);
+      }
     } else {
       for (uint32_t p = first; p < end; ++p) {
         CheckWindowStep(steps);
