@@ -88,8 +88,16 @@ void ENode_ExtUDF_Aggr::Calculate(AggregateGroup const& group) {
     if (mDistinct) {
       for (smart_ptr<I_Value> const& value : CollectValues(*argument, group.mRecords)) Step(value.get());
     } else {
+      // Every argument is the row's: the first through the reader, the
+      // others into their places of the argument list.
       ArgumentReader reader(*argument, mJoinRows);
-      for (uint32_t row : group.mRecords) Step(reader.Read(row));
+      for (uint32_t row : group.mRecords) {
+        for (uint32_t i = 2; i <= mArgCount; ++i) {
+          I_ENode& other = *get_Arg(i);
+          EvaluateNodeIntoValue(other, *mContext.mArgs[i - 1], At(other, row));
+        }
+        Step(reader.Read(row));
+      }
     }
   }
   smart_ptr<I_Value> result = mDefinition->mFinish ? mDefinition->mFinish(mContext) : nullptr;

@@ -6,6 +6,7 @@
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -265,6 +266,19 @@ smart_ptr<I_ENode> ENode_WindowFunc_Aggregate::Preprocess_alg(Environment* envir
   if (smart_ptr<I_ENode> replacement = mAggregate->Preprocess(environment))
     if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(replacement.get())) mAggregate = aggregate;
   mResultType = kResult_NULL;
+  // The store keeps integers, doubles and texts: an extension's result of
+  // another kind would read back as NULL on every row.
+  if (dynamic_cast<ENode_ExtUDF_Aggr*>(mAggregate.get())) switch (mAggregate->get_ResultType()) {
+      case kResult_DATETIME:
+      case kResult_DATE:
+      case kResult_TIME:
+      case kResult_POINTER:
+      case kResult_ARRAY:
+      case kResult_VARIANT:
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "This result type of a window extension aggregate");
+      default:
+        break;
+    }
   return nullptr;
 }
 
