@@ -25,6 +25,7 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
   void Calculate(AggregateGroup const& group) override;
   bool DoStartRunning() override;
   void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_Count(ENode_AgrFunc_Count const&) = default;
@@ -43,6 +44,7 @@ class ENode_AgrFunc_CountStar final : public ENode_AgrFunc_Base {
   void Calculate(AggregateGroup const& group) override;
   bool DoStartRunning() override;
   void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_CountStar(ENode_AgrFunc_CountStar const&) = default;
@@ -112,6 +114,7 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   void Calculate(AggregateGroup const& group) override;
   bool DoStartRunning() override;
   void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_MinMax_Base(ENode_AgrFunc_MinMax_Base const&) = default;
@@ -131,6 +134,7 @@ class ENode_AgrFunc_Bit_Base final : public ENode_AgrFunc_Base {
   void Calculate(AggregateGroup const& group) override;
   bool DoStartRunning() override;
   void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_Bit_Base(ENode_AgrFunc_Bit_Base const&) = default;
@@ -152,6 +156,7 @@ class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
   void Calculate(AggregateGroup const& group) override;
   bool DoStartRunning() override;
   void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_FirstLast_Base(ENode_AgrFunc_FirstLast_Base const&) = default;

@@ -72,9 +72,11 @@ void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   mIsNull = !mResult || mResult->get_IsNull();
 }
 
-bool ENode_AgrFunc_Base::StartRunning(JoinRows const* rows) {
+bool ENode_AgrFunc_Base::StartRunning(JoinRows const* rows, bool backwards) {
   mJoinRows = rows;
   mRunningValue = nullptr;
+  mRunningBackwards = backwards;
+  if (backwards && !get_RunsBackwards()) return false;
   return !mDistinct && !get_HasOrderBy() && DoStartRunning();
 }
 

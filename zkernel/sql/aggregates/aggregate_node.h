@@ -142,7 +142,10 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // inside the call, or a kind without one) each AddRunning feeds the next
   // record and FinishRunning sets the result that Calculate gives over the
   // records fed so far, from the same accumulator fed in the same order.
-  bool StartRunning(JoinRows const* rows);
+  // Backwards the records come last first, for a frame that grows at its
+  // start; only the aggregates whose result does not hang on the order of
+  // their values (counts, bits, MIN, MAX, FIRST, LAST) take that form.
+  bool StartRunning(JoinRows const* rows, bool backwards = false);
   virtual void AddRunning(uint32_t) {}
   void FinishRunning();
 
@@ -156,6 +159,8 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // The running form's steps: clear the running record (false: none), and
   // set mResult from it.
   virtual bool DoStartRunning() { return false; }
+  // Whether the running form takes its records backwards.
+  virtual bool get_RunsBackwards() const { return false; }
   virtual void DoFinishRunning() {}
   // The argument's value at a record for the running form, in one value
   // reused from record to record; null when it is NULL.
@@ -191,6 +196,7 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // The join rows of the group being computed; null over a table.
   JoinRows const* mJoinRows = nullptr;
   smart_ptr<I_Value> mRunningValue;
+  bool mRunningBackwards = false;
 
  private:
   I_Value& CheckedResult();

@@ -234,8 +234,11 @@ void ENode_AgrFunc_MinMax_Base::AddRunning(uint32_t record) {
     mRunningBest = value->Clone(true);
     return;
   }
+  // Of equal values the first row's stays: backwards the later one fed wins.
   const int order = value->Compare(*mRunningBest);
-  if (mKind == kAggr_Min ? order < 0 : order > 0) mRunningBest = value->Clone(true);
+  if (mKind == kAggr_Min ? order < 0 || (mRunningBackwards && order == 0)
+                         : order > 0 || (mRunningBackwards && order == 0))
+    mRunningBest = value->Clone(true);
 }
 
 void ENode_AgrFunc_MinMax_Base::DoFinishRunning() {
@@ -253,8 +256,10 @@ bool ENode_AgrFunc_FirstLast_Base::DoStartRunning() {
 }
 
 void ENode_AgrFunc_FirstLast_Base::AddRunning(uint32_t record) {
-  if (mRunningCount++ == 0) mRunningFirst = record;
-  mRunningLast = record;
+  uint32_t& earliest = mRunningBackwards ? mRunningLast : mRunningFirst;
+  uint32_t& latest = mRunningBackwards ? mRunningFirst : mRunningLast;
+  if (mRunningCount++ == 0) earliest = record;
+  latest = record;
 }
 
 void ENode_AgrFunc_FirstLast_Base::DoFinishRunning() {

@@ -369,6 +369,23 @@ void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowRes
         mAggregate->FinishRunning();
         Write(store, p);
       }
+    } else if (frame->mEndKind == kFrameBound_UnboundedFollowing &&
+               mAggregate->StartRunning(rows.mJoinRows.get(), true)) {
+      // A frame that ends with the partition grows towards its start from the
+      // last row on, for the aggregates that the order of rows does not change.
+      uint32_t fed = end;
+      for (uint32_t p = end; p-- > first;) {
+        CheckWindowStep(steps);
+        int64_t start = 0;
+        int64_t stop = 0;
+        frame->FrameOf(p, first, end, start, stop);
+        for (; fed > start; --fed) {
+          CheckWindowStep(steps);
+          mAggregate->AddRunning(rows.mKeys[fed - 2]);
+        }
+        mAggregate->FinishRunning();
+        Write(store, p);
+      }
     } else {
       for (uint32_t p = first; p < end; ++p) {
         CheckWindowStep(steps);
