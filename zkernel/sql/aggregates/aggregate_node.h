@@ -1,11 +1,12 @@
-// The base of every aggregate function node. An aggregate is never fed row
-// by row: the grouping executor sorts the source rows by the GROUP BY keys
-// and hands each aggregate one whole group at a time through
+// The base of every aggregate function node. A grouped aggregate is never
+// fed row by row: the grouping executor sorts the source rows by the GROUP
+// BY keys and hands each aggregate one whole group at a time through
 // ComputeAggregate (an AggregateGroup: the group's records), the aggregate
 // reads its argument for those records itself and keeps the group's result
 // in mResult until the next group. Function nodes pass ComputeAggregate on
 // to their arguments, so aggregates inside expressions (SUM(x) + 1, HAVING
-// COUNT(*) > 1) are reached too.
+// COUNT(*) > 1) are reached too. Window frames that grow a row at a time
+// use the running form (StartRunning) instead.
 //
 // DISTINCT is per aggregate: each one removes the duplicates among its own
 // values of the group, wherever they stand in the group.

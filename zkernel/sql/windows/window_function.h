@@ -15,7 +15,14 @@
 // its partition (an empty frame gives the aggregate of no rows: COUNT 0,
 // NULL for the others). So the aggregate and its window form share their
 // accumulators, DISTINCT, type checks and finishes, and give the same value
-// over the same rows.
+// over the same rows. A frame that starts with its partition only grows:
+// the aggregate's running form adds the rows each frame gained and finishes
+// again; one that ends with its partition grows the same way backwards for
+// the aggregates that the order of rows does not change. Other frames are
+// computed from their own rows.
+//
+// Over a join a result row is read through the records its column binds
+// (BindJoinRow), by which the node finds the row's position.
 #pragma once
 
 #include <cstdint>

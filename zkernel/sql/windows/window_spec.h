@@ -14,7 +14,9 @@
 // Rows are numbered densely: the row at window position p (1 to n) has the
 // number p, and a result row's key (the base record id, or the join row over
 // a join) maps to it, so that the functions' stores are addressed by number
-// whatever the result's record ids are.
+// whatever the result's record ids are. Over a join the keys and arguments
+// are read through each row's records of the joined tables, and those
+// records map to the row too.
 #pragma once
 
 #include <cstdint>
