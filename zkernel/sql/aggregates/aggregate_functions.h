@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
 
 namespace tqr::zsql {
@@ -18,11 +19,17 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_Count(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Count(*this); }
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_Count(ENode_AgrFunc_Count const&) = default;
+  int64_t mRunningCount = 0;
 };
 
 // COUNT(*): the group's rows.
@@ -31,11 +38,17 @@ class ENode_AgrFunc_CountStar final : public ENode_AgrFunc_Base {
   explicit ENode_AgrFunc_CountStar(String sourceSpan);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_CountStar(*this); }
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_CountStar(ENode_AgrFunc_CountStar const&) = default;
+  int64_t mRunningCount = 0;
 };
 
 // SUM: integers exactly (a sum past 64 bits fails with
@@ -50,11 +63,19 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
 
  private:
   ENode_Func_Sum(ENode_Func_Sum const&) = default;
+  uint8_t mRunningKind = 0;
+  SignedSumAccumulator mRunningSigned;
+  UnsignedSumAccumulator mRunningUnsigned;
+  FloatSumAccumulator mRunningFloat;
 };
 
 // AVG: a Double, or Money over money.
@@ -65,11 +86,18 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
 
  private:
   ENode_AgrFunc_Avg(ENode_AgrFunc_Avg const&) = default;
+  uint8_t mRunningKind = 0;
+  IntAvgAccumulator mRunningInt;
+  AvgAccumulator mRunningFloat;
 };
 
 // MIN and MAX (kind kAggr_Min, kAggr_Max): by the values' own comparison;
@@ -80,11 +108,17 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_MinMax_Base(*this); }
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_MinMax_Base(ENode_AgrFunc_MinMax_Base const&) = default;
+  smart_ptr<I_Value> mRunningBest;
 };
 
 // BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG over 64-bit patterns; without values
@@ -94,11 +128,17 @@ class ENode_AgrFunc_Bit_Base final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_Bit_Base(smart_ptr<I_ENode> argument, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Bit_Base(*this); }
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_Bit_Base(ENode_AgrFunc_Bit_Base const&) = default;
+  uint64_t mRunningBits = 0;
 };
 
 // FIRST and LAST: the value of the first or last row of the group, in the
@@ -110,11 +150,19 @@ class ENode_AgrFunc_FirstLast_Base final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_FirstLast_Base(*this); }
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
+  bool get_RunsBackwards() const override { return true; }
 
  private:
   ENode_AgrFunc_FirstLast_Base(ENode_AgrFunc_FirstLast_Base const&) = default;
+  uint32_t mRunningCount = 0;
+  uint32_t mRunningFirst = 0;
+  uint32_t mRunningLast = 0;
 };
 
 // GROUP_CONCAT: the non-NULL texts joined by the separator, at most
@@ -145,11 +193,16 @@ class ENode_AgrFunc_PopSamp_Base final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_PopSamp_Base(*this); }
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
 
  private:
   ENode_AgrFunc_PopSamp_Base(ENode_AgrFunc_PopSamp_Base const&) = default;
+  PopSampAccumulator mRunningRecord;
 };
 
 // COVAR_POP, COVAR_SAMP, CORR and the REGR_ aggregates over (y, x) pairs in
@@ -161,11 +214,16 @@ class ENode_AgrFunc_Paired_Base final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Paired_Base(*this); }
   ResultType CalcResultType() override;
 
+  void AddRunning(uint32_t record) override;
+
  protected:
   void Calculate(AggregateGroup const& group) override;
+  bool DoStartRunning() override;
+  void DoFinishRunning() override;
 
  private:
   ENode_AgrFunc_Paired_Base(ENode_AgrFunc_Paired_Base const&) = default;
+  PairAccumulator mRunningRecord;
 };
 
 // GROUPING(c1, ...): in a ROLLUP row, the mask of the named GROUP BY

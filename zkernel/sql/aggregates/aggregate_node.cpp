@@ -31,6 +31,7 @@ int CompareNullable(I_Value const* a, I_Value const* b) {
 }  // namespace
 
 I_Value* ArgumentReader::Read(uint32_t record) {
+  record = BindRow(mRows, mNode, record);
   if (!mValue) {
     mValue = MakeValueFromNode(mNode, record);
     if (!mValue) return nullptr;
@@ -65,8 +66,34 @@ ENode_AgrFunc_Base::ENode_AgrFunc_Base(ENode_AgrFunc_Base const& other)
 
 void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   if (!group) return;
-  Calculate(*static_cast<AggregateGroup const*>(group));
+  auto const& rows = *static_cast<AggregateGroup const*>(group);
+  mJoinRows = rows.mJoinRows;
+  Calculate(rows);
   mIsNull = !mResult || mResult->get_IsNull();
+}
+
+bool ENode_AgrFunc_Base::StartRunning(JoinRows const* rows, bool backwards) {
+  mJoinRows = rows;
+  mRunningValue = nullptr;
+  mRunningBackwards = backwards;
+  if (backwards && !get_RunsBackwards()) return false;
+  return !mDistinct && !get_HasOrderBy() && DoStartRunning();
+}
+
+void ENode_AgrFunc_Base::FinishRunning() {
+  DoFinishRunning();
+  mIsNull = !mResult || mResult->get_IsNull();
+}
+
+I_Value* ENode_AgrFunc_Base::ReadRunning(I_ENode& argument, uint32_t record) {
+  record = At(argument, record);
+  if (!mRunningValue) {
+    mRunningValue = MakeValueFromNode(argument, record);
+    if (!mRunningValue) return nullptr;
+  } else {
+    EvaluateNodeIntoValue(argument, *mRunningValue, record);
+  }
+  return mRunningValue->get_IsNull() ? nullptr : mRunningValue.get();
 }
 
 I_Value& ENode_AgrFunc_Base::CheckedResult() {
@@ -153,7 +180,7 @@ std::vector<smart_ptr<I_Value>> ENode_AgrFunc_Base::CollectValues(I_ENode& argum
                                                                   std::span<uint32_t const> records) {
   std::vector<smart_ptr<I_Value>> values;
   values.reserve(records.size());
-  ArgumentReader reader(argument);
+  ArgumentReader reader(argument, mJoinRows);
   for (uint32_t record : records)
     if (I_Value* value = reader.Read(record)) values.push_back(value->Clone(true));
   if (!mDistinct || values.size() < 2) return values;
@@ -183,7 +210,7 @@ std::vector<uint32_t> ENode_AgrFunc_Base::OrderRecords(std::span<uint32_t const>
     Node_Select_OrderBy_Elem* element = mOrderBy->get_ItemAt(k).get();
     I_ENode* key = element ? element->mKey.get() : nullptr;
     if (!key) continue;
-    ArgumentReader reader(*key);
+    ArgumentReader reader(*key, mJoinRows);
     for (size_t i = 0; i < ordered.size(); ++i) {
       I_Value* value = reader.Read(ordered[i]);
       keys[i].push_back(value ? value->Clone(true) : nullptr);

@@ -1,11 +1,12 @@
-// The base of every aggregate function node. An aggregate is never fed row
-// by row: the grouping executor sorts the source rows by the GROUP BY keys
-// and hands each aggregate one whole group at a time through
+// The base of every aggregate function node. A grouped aggregate is never
+// fed row by row: the grouping executor sorts the source rows by the GROUP
+// BY keys and hands each aggregate one whole group at a time through
 // ComputeAggregate (an AggregateGroup: the group's records), the aggregate
 // reads its argument for those records itself and keeps the group's result
 // in mResult until the next group. Function nodes pass ComputeAggregate on
 // to their arguments, so aggregates inside expressions (SUM(x) + 1, HAVING
-// COUNT(*) > 1) are reached too.
+// COUNT(*) > 1) are reached too. Window frames that grow a row at a time
+// use the running form (StartRunning) instead.
 //
 // DISTINCT is per aggregate: each one removes the duplicates among its own
 // values of the group, wherever they stand in the group.
@@ -15,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "zkernel/sql/aggregates/join_rows.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/queries/order_by.h"
 #include "zshared/foundation/strings/string.h"
@@ -43,6 +45,9 @@ struct AggregateGroup {
   I_Table const* mTable = nullptr;
   // The GROUP BY columns with ROLLUP; null without ROLLUP.
   std::vector<GroupingColumn> const* mColumns = nullptr;
+  // Over a join the records are the join's rows, read through these; null
+  // when they are records of a table.
+  JoinRows const* mJoinRows = nullptr;
 };
 
 // The aggregate kind codes.
@@ -80,15 +85,16 @@ enum AggregateKind : int32_t {
 };
 
 // A group's values of one argument, read record by record into one value
-// that is made at the first record and reused.
+// that is made at the first record and reused; over a join, row by row.
 class ArgumentReader {
  public:
-  explicit ArgumentReader(I_ENode& node) : mNode(node) {}
+  explicit ArgumentReader(I_ENode& node, JoinRows const* rows = nullptr) : mNode(node), mRows(rows) {}
   // The value for the record; null when it is NULL.
   I_Value* Read(uint32_t record);
 
  private:
   I_ENode& mNode;
+  JoinRows const* mRows;
   smart_ptr<I_Value> mValue;
 };
 
@@ -126,9 +132,23 @@ class ENode_AgrFunc_Base : public ENode_Func {
 
   bool get_Distinct() const { return mDistinct; }
   int32_t get_Kind() const { return mKind; }
+  // Whether the call ordered its rows (ORDER BY inside the parentheses).
+  bool get_HasOrderBy() const { return mOrderBy && mOrderBy->get_Count() > 0; }
   String const& get_SourceSpan() const { return mSourceSpan; }
   // The group's result; null before the first group.
   I_Value* get_Result() const { return mResult.get(); }
+
+  // The running form, for a window frame that only grows at its end: after
+  // StartRunning (false when the aggregate has none: DISTINCT, an ORDER BY
+  // inside the call, or a kind without one) each AddRunning feeds the next
+  // record and FinishRunning sets the result that Calculate gives over the
+  // records fed so far, from the same accumulator fed in the same order.
+  // Backwards the records come last first, for a frame that grows at its
+  // start; only the aggregates whose result does not hang on the order of
+  // their values (counts, bits, MIN, MAX, FIRST, LAST) take that form.
+  bool StartRunning(JoinRows const* rows, bool backwards = false);
+  virtual void AddRunning(uint32_t) {}
+  void FinishRunning();
 
  protected:
   // Copies the description, arguments, DISTINCT, kind, span and ORDER BY;
@@ -137,6 +157,15 @@ class ENode_AgrFunc_Base : public ENode_Func {
 
   // The group's result into mResult, with the null flag following it.
   virtual void Calculate(AggregateGroup const& group) = 0;
+  // The running form's steps: clear the running record (false: none), and
+  // set mResult from it.
+  virtual bool DoStartRunning() { return false; }
+  // Whether the running form takes its records backwards.
+  virtual bool get_RunsBackwards() const { return false; }
+  virtual void DoFinishRunning() {}
+  // The argument's value at a record for the running form, in one value
+  // reused from record to record; null when it is NULL.
+  I_Value* ReadRunning(I_ENode& argument, uint32_t record);
 
   // The argument's non-NULL values over the records in their order; with
   // DISTINCT each distinct value once, at its first place.
@@ -144,12 +173,13 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // The records in the order of the ORDER BY inside the call (stable); the
   // records as given when there is none.
   std::vector<uint32_t> OrderRecords(std::span<uint32_t const> records);
-  bool get_HasOrderBy() const { return mOrderBy && mOrderBy->get_Count() > 0; }
 
   // The description of the standard aggregate registered under the name.
   void DescribeAs(char const* registeredName);
   // The first argument; null when there is none.
   I_ENode* get_FirstArg() const { return get_Arg(1); }
+  // The record at which a node reads a record of the group being computed.
+  uint32_t At(I_ENode& node, uint32_t record) const { return BindRow(mJoinRows, node, record); }
 
   // mResult of the value type, made once.
   I_Value& EnsureResult(uint32_t valueType);
@@ -164,6 +194,10 @@ class ENode_AgrFunc_Base : public ENode_Func {
   String mSourceSpan;
   smart_ptr<OrderByList> mOrderBy;
   smart_ptr<I_Value> mResult;
+  // The join rows of the group being computed; null over a table.
+  JoinRows const* mJoinRows = nullptr;
+  smart_ptr<I_Value> mRunningValue;
+  bool mRunningBackwards = false;
 
  private:
   I_Value& CheckedResult();

@@ -69,8 +69,9 @@ void ENode_ExtUDF_Aggr::Calculate(AggregateGroup const& group) {
   const uint32_t record = group.mRecords.empty() ? 0 : group.mRecords.front();
   for (uint32_t i = 1; i <= mArgCount; ++i) {
     I_ENode* argument = get_Arg(i);
-    smart_ptr<I_Value> value = MakeValueFromNode(*argument, record);
-    if (!value) value = MakeValueByNodeKind(*argument, record);
+    const uint32_t at = At(*argument, record);
+    smart_ptr<I_Value> value = MakeValueFromNode(*argument, at);
+    if (!value) value = MakeValueByNodeKind(*argument, at);
     if (!value)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An argument of this type to an extension aggregate");
     mContext.mArgs.push_back(std::move(value));
@@ -88,8 +89,16 @@ void ENode_ExtUDF_Aggr::Calculate(AggregateGroup const& group) {
     if (mDistinct) {
       for (smart_ptr<I_Value> const& value : CollectValues(*argument, group.mRecords)) Step(value.get());
     } else {
-      ArgumentReader reader(*argument);
-      for (uint32_t row : group.mRecords) Step(reader.Read(row));
+      // Every argument is the row's: the first through the reader, the
+      // others into their places of the argument list.
+      ArgumentReader reader(*argument, mJoinRows);
+      for (uint32_t row : group.mRecords) {
+        for (uint32_t i = 2; i <= mArgCount; ++i) {
+          I_ENode& other = *get_Arg(i);
+          EvaluateNodeIntoValue(other, *mContext.mArgs[i - 1], At(other, row));
+        }
+        Step(reader.Read(row));
+      }
     }
   }
   smart_ptr<I_Value> result = mDefinition->mFinish ? mDefinition->mFinish(mContext) : nullptr;

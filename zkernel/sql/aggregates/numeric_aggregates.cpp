@@ -50,14 +50,14 @@ void CheckSummable(I_ENode* argument, char const* arrayText, char const* variant
 // Feeds `add` the group's non-NULL values: the node's getters row by row,
 // or the distinct values when the aggregate asks for DISTINCT.
 template <class Read, class FromValue, class Add>
-void ForEachNumber(std::vector<smart_ptr<I_Value>> const* distinct, I_ENode& argument,
+void ForEachNumber(JoinRows const* rows, std::vector<smart_ptr<I_Value>> const* distinct, I_ENode& argument,
                    std::span<uint32_t const> records, Read read, FromValue fromValue, Add add) {
   if (distinct) {
     for (smart_ptr<I_Value> const& value : *distinct) add(fromValue(*value));
     return;
   }
   for (uint32_t record : records) {
-    auto number = read(argument, record);
+    auto number = read(argument, BindRow(rows, argument, record));
     if (!argument.get_IsNull()) add(number);
   }
 }
@@ -79,7 +79,7 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
   if (argument && mDistinct) {
     count = static_cast<int64_t>(CollectValues(*argument, group.mRecords).size());
   } else if (argument) {
-    ArgumentReader reader(*argument);
+    ArgumentReader reader(*argument, mJoinRows);
     for (uint32_t record : group.mRecords)
       if (reader.Read(record)) ++count;
   }
@@ -139,7 +139,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
         ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mInteger); });
       else
         ForEachNumber(
-            distinct, *argument, group.mRecords,
+            mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
             [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { sum.Add(value); });
       if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
@@ -157,7 +157,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
                        [&](ColumnNumber const& number) { sum.Add(static_cast<uint64_t>(number.mInteger)); });
       else
         ForEachNumber(
-            distinct, *argument, group.mRecords,
+            mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
             [](I_Value const& value) { return value.get_ULLong(); }, [&](uint64_t value) { sum.Add(value); });
       if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
@@ -177,7 +177,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
         ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { sum.Add(number.mDouble); });
       else
         ForEachNumber(
-            distinct, *argument, group.mRecords,
+            mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
             [](I_Value const& value) { return value.get_Double(); }, [&](double value) { sum.Add(value); });
       if (sum.mHasValue)
@@ -226,7 +226,7 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     case SumKind::kSigned: {
       IntAvgAccumulator avg;
       ForEachNumber(
-          distinct, *argument, group.mRecords,
+          mJoinRows, distinct, *argument, group.mRecords,
           [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
           [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { avg.Add(value); });
       found = avg.Finish(average);
@@ -240,7 +240,7 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
         });
       else
         ForEachNumber(
-            distinct, *argument, group.mRecords,
+            mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
             [](I_Value const& value) { return value.get_ULLong(); },
             [&](uint64_t value) { avg.AddUnsigned(value); });
@@ -253,7 +253,7 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
         ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { avg.Add(number.mDouble); });
       else
         ForEachNumber(
-            distinct, *argument, group.mRecords,
+            mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
             [](I_Value const& value) { return value.get_Double(); }, [&](double value) { avg.Add(value); });
       found = avg.Finish(average);
@@ -279,7 +279,7 @@ void ENode_AgrFunc_Bit_Base::Calculate(AggregateGroup const& group) {
   uint64_t bits = mKind == kAggr_BitAnd ? ~uint64_t{0} : 0;
   if (I_ENode* argument = get_FirstArg())
     for (uint32_t record : group.mRecords) {
-      const auto value = static_cast<uint64_t>(argument->get_LLong(record));
+      const auto value = static_cast<uint64_t>(argument->get_LLong(At(*argument, record)));
       if (argument->get_IsNull()) continue;
       if (mKind == kAggr_BitAnd)
         bits &= value;
@@ -289,6 +289,160 @@ void ENode_AgrFunc_Bit_Base::Calculate(AggregateGroup const& group) {
         bits ^= value;
     }
   SetResultLLong(static_cast<int64_t>(bits));
+}
+
+}  // namespace tqr::zsql
+
+// ---- the running forms
+
+namespace tqr::zsql {
+
+bool ENode_AgrFunc_Count::DoStartRunning() {
+  mRunningCount = 0;
+  return true;
+}
+
+void ENode_AgrFunc_Count::AddRunning(uint32_t record) {
+  if (I_ENode* argument = get_FirstArg(); argument && ReadRunning(*argument, record)) ++mRunningCount;
+}
+
+void ENode_AgrFunc_Count::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(mRunningCount);
+}
+
+bool ENode_AgrFunc_CountStar::DoStartRunning() {
+  mRunningCount = 0;
+  return true;
+}
+
+void ENode_AgrFunc_CountStar::AddRunning(uint32_t) {
+  ++mRunningCount;
+}
+
+void ENode_AgrFunc_CountStar::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(mRunningCount);
+}
+
+bool ENode_Func_Sum::DoStartRunning() {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return false;
+  mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningSigned = {};
+  mRunningUnsigned = {};
+  mRunningFloat = {};
+  return true;
+}
+
+void ENode_Func_Sum::AddRunning(uint32_t record) {
+  I_ENode& argument = *get_FirstArg();
+  const uint32_t at = At(argument, record);
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      if (const int64_t value = argument.get_LLong(at); !argument.get_IsNull()) mRunningSigned.Add(value);
+      return;
+    case SumKind::kUnsigned:
+      if (const auto value = static_cast<uint64_t>(argument.get_LLong(at)); !argument.get_IsNull())
+        mRunningUnsigned.Add(value);
+      return;
+    case SumKind::kFloat:
+      if (const double value = argument.get_Double(at); !argument.get_IsNull()) mRunningFloat.Add(value);
+      return;
+  }
+}
+
+void ENode_Func_Sum::DoFinishRunning() {
+  I_ENode& argument = *get_FirstArg();
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      EnsureResult(kTypeLLong);
+      if (mRunningSigned.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (mRunningSigned.mHasValue)
+        SetResultLLong(mRunningSigned.mSum);
+      else
+        SetResultNull();
+      return;
+    case SumKind::kUnsigned:
+      EnsureResult(kTypeULLong);
+      if (mRunningUnsigned.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (!mRunningUnsigned.mHasValue) {
+        SetResultNull();
+        return;
+      }
+      mResult->put_ULLong(mRunningUnsigned.mSum);
+      mResult->put_IsNull(false);
+      return;
+    case SumKind::kFloat: {
+      const bool money = argument.get_ResultType() == kResult_MONEY || argument.get_ValueType() == kTypeMoney;
+      EnsureResult(money ? kTypeMoney : kTypeDouble);
+      if (mRunningFloat.mHasValue)
+        SetResultDouble(mRunningFloat.mSum.mSum);
+      else
+        SetResultNull();
+      return;
+    }
+  }
+}
+
+bool ENode_AgrFunc_Avg::DoStartRunning() {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return false;
+  mRunningKind = static_cast<uint8_t>(SumKindOf(*argument));
+  mRunningInt = {};
+  mRunningFloat = {};
+  return true;
+}
+
+void ENode_AgrFunc_Avg::AddRunning(uint32_t record) {
+  I_ENode& argument = *get_FirstArg();
+  const uint32_t at = At(argument, record);
+  switch (static_cast<SumKind>(mRunningKind)) {
+    case SumKind::kSigned:
+      if (const int64_t value = argument.get_LLong(at); !argument.get_IsNull()) mRunningInt.Add(value);
+      return;
+    case SumKind::kUnsigned:
+      if (const auto value = static_cast<uint64_t>(argument.get_LLong(at)); !argument.get_IsNull())
+        mRunningInt.AddUnsigned(value);
+      return;
+    case SumKind::kFloat:
+      if (const double value = argument.get_Double(at); !argument.get_IsNull()) mRunningFloat.Add(value);
+      return;
+  }
+}
+
+void ENode_AgrFunc_Avg::DoFinishRunning() {
+  EnsureResult(get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble);
+  double average = 0;
+  const bool found = static_cast<SumKind>(mRunningKind) == SumKind::kFloat ? mRunningFloat.Finish(average)
+                                                                           : mRunningInt.Finish(average);
+  if (found)
+    SetResultDouble(average);
+  else
+    SetResultNull();
+}
+
+bool ENode_AgrFunc_Bit_Base::DoStartRunning() {
+  mRunningBits = mKind == kAggr_BitAnd ? ~uint64_t{0} : 0;
+  return true;
+}
+
+void ENode_AgrFunc_Bit_Base::AddRunning(uint32_t record) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument) return;
+  const auto value = static_cast<uint64_t>(argument->get_LLong(At(*argument, record)));
+  if (argument->get_IsNull()) return;
+  if (mKind == kAggr_BitAnd)
+    mRunningBits &= value;
+  else if (mKind == kAggr_BitOr)
+    mRunningBits |= value;
+  else
+    mRunningBits ^= value;
+}
+
+void ENode_AgrFunc_Bit_Base::DoFinishRunning() {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(static_cast<int64_t>(mRunningBits));
 }
 
 }  // namespace tqr::zsql

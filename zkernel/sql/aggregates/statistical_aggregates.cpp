@@ -77,7 +77,7 @@ void ENode_AgrFunc_PopSamp_Base::Calculate(AggregateGroup const& group) {
       if (!accumulator.AddValue(value->get_Double())) break;
   } else if (argument) {
     for (uint32_t record : group.mRecords) {
-      const double value = argument->get_Double(record);
+      const double value = argument->get_Double(At(*argument, record));
       if (argument->get_IsNull()) continue;
       if (!accumulator.AddValue(value)) break;
     }
@@ -131,9 +131,9 @@ void ENode_AgrFunc_Paired_Base::Calculate(AggregateGroup const& group) {
   PairAccumulator accumulator;
   if (x && y)
     for (uint32_t record : group.mRecords) {
-      const double second = x->get_Double(record);
+      const double second = x->get_Double(At(*x, record));
       if (x->get_IsNull()) continue;
-      const double first = y->get_Double(record);
+      const double first = y->get_Double(At(*y, record));
       if (y->get_IsNull()) continue;
       accumulator.Add(first, second);
     }
@@ -143,6 +143,78 @@ void ENode_AgrFunc_Paired_Base::Calculate(AggregateGroup const& group) {
   }
   double result = 0;
   if (PairedKindOf(mKind).mFinish(accumulator, result))
+    SetResultDouble(result);
+  else
+    SetResultNull();
+}
+
+}  // namespace tqr::zsql
+
+// ---- the running forms
+
+namespace tqr::zsql {
+
+bool ENode_AgrFunc_PopSamp_Base::DoStartRunning() {
+  mRunningRecord = {};
+  return true;
+}
+
+void ENode_AgrFunc_PopSamp_Base::AddRunning(uint32_t record) {
+  I_ENode* argument = get_FirstArg();
+  if (!argument || mRunningRecord.mNonFinite) return;
+  const double value = argument->get_Double(At(*argument, record));
+  if (!argument->get_IsNull()) mRunningRecord.AddValue(value);
+}
+
+void ENode_AgrFunc_PopSamp_Base::DoFinishRunning() {
+  EnsureResult(kTypeDouble);
+  double result = 0;
+  bool found = false;
+  switch (mKind) {
+    case kAggr_StdDevPop:
+      found = FinishStdDevPop(mRunningRecord, result);
+      break;
+    case kAggr_StdDevSamp:
+      found = FinishStdDevSamp(mRunningRecord, result);
+      break;
+    case kAggr_VarPop:
+      found = FinishVarPop(mRunningRecord, result);
+      break;
+    default:
+      found = FinishVarSamp(mRunningRecord, result);
+      break;
+  }
+  if (found)
+    SetResultDouble(result);
+  else
+    SetResultNull();
+}
+
+bool ENode_AgrFunc_Paired_Base::DoStartRunning() {
+  mRunningRecord = {};
+  return true;
+}
+
+void ENode_AgrFunc_Paired_Base::AddRunning(uint32_t record) {
+  I_ENode* y = get_Arg(1);
+  I_ENode* x = get_Arg(2);
+  if (!x || !y) return;
+  const double second = x->get_Double(At(*x, record));
+  if (x->get_IsNull()) return;
+  const double first = y->get_Double(At(*y, record));
+  if (y->get_IsNull()) return;
+  mRunningRecord.Add(first, second);
+}
+
+void ENode_AgrFunc_Paired_Base::DoFinishRunning() {
+  const bool count = mKind == kAggr_RegrCount;
+  EnsureResult(count ? kTypeLLong : kTypeDouble);
+  if (count) {
+    SetResultLLong(static_cast<int64_t>(mRunningRecord.mCount));
+    return;
+  }
+  double result = 0;
+  if (PairedKindOf(mKind).mFinish(mRunningRecord, result))
     SetResultDouble(result);
   else
     SetResultNull();

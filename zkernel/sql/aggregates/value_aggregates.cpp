@@ -38,7 +38,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
-  ArgumentReader reader(*argument);
+  ArgumentReader reader(*argument, mJoinRows);
   smart_ptr<I_Value> best;
   if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
     // The extreme's record is found in the column; its value is read once.
@@ -112,7 +112,7 @@ void ENode_AgrFunc_FirstLast_Base::Calculate(AggregateGroup const& group) {
   } else {
     record = mKind == kAggr_First ? group.mRecords.front() : group.mRecords.back();
   }
-  ArgumentReader reader(*argument);
+  ArgumentReader reader(*argument, mJoinRows);
   I_Value* value = reader.Read(record);
   if (!value) {
     EnsureResult(ValueTypeOfResult(*argument));
@@ -214,6 +214,65 @@ void ENode_AgrFunc_Grouping::Calculate(AggregateGroup const& group) {
       if ((*group.mColumns)[mColumnIndexes[i]].mRolledUp) mask |= uint32_t{1} << (count - 1 - i);
   }
   SetResultLLong(mask);
+}
+
+}  // namespace tqr::zsql
+
+// ---- the running forms
+
+namespace tqr::zsql {
+
+bool ENode_AgrFunc_MinMax_Base::DoStartRunning() {
+  mRunningBest = nullptr;
+  return get_FirstArg() != nullptr;
+}
+
+void ENode_AgrFunc_MinMax_Base::AddRunning(uint32_t record) {
+  I_Value* value = ReadRunning(*get_FirstArg(), record);
+  if (!value) return;
+  if (!mRunningBest) {
+    mRunningBest = value->Clone(true);
+    return;
+  }
+  // Of equal values the first row's stays: backwards the later one fed wins.
+  const int order = value->Compare(*mRunningBest);
+  if (mKind == kAggr_Min ? order < 0 || (mRunningBackwards && order == 0)
+                         : order > 0 || (mRunningBackwards && order == 0))
+    mRunningBest = value->Clone(true);
+}
+
+void ENode_AgrFunc_MinMax_Base::DoFinishRunning() {
+  if (!mRunningBest) {
+    EnsureResult(ValueTypeOfResult(*get_FirstArg()));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(mRunningBest.get());
+}
+
+bool ENode_AgrFunc_FirstLast_Base::DoStartRunning() {
+  mRunningCount = 0;
+  return get_FirstArg() != nullptr;
+}
+
+void ENode_AgrFunc_FirstLast_Base::AddRunning(uint32_t record) {
+  uint32_t& earliest = mRunningBackwards ? mRunningLast : mRunningFirst;
+  uint32_t& latest = mRunningBackwards ? mRunningFirst : mRunningLast;
+  if (mRunningCount++ == 0) earliest = record;
+  latest = record;
+}
+
+void ENode_AgrFunc_FirstLast_Base::DoFinishRunning() {
+  I_ENode& argument = *get_FirstArg();
+  I_Value* value = mRunningCount == 0
+                       ? nullptr
+                       : ReadRunning(argument, mKind == kAggr_First ? mRunningFirst : mRunningLast);
+  if (!value) {
+    EnsureResult(ValueTypeOfResult(argument));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(value);
 }
 
 }  // namespace tqr::zsql

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "zkernel/base/context/cancellation.h"
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -302,10 +304,11 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mRowCount = rowCount;
   group.mTable = mSourceTable;
   group.mColumns = mRollup ? &mColumns : nullptr;
+  group.mJoinRows = mJoinRows;
   const uint32_t record = records.empty() ? 0 : records.front();
   if (mHaving) {
     mHaving->ComputeAggregate(&group, nullptr);
-    const int32_t truth = mHaving->get_Long(record);
+    const int32_t truth = mHaving->get_Long(BindRow(mJoinRows, *mHaving, record));
     if (truth == 0 || mHaving->get_IsNull()) return;
   }
   smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
@@ -316,21 +319,24 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(&item))
       value = aggregate->get_Value();
     else
-      value = MakeValueFromNode(item, record);
+      value = MakeValueFromNode(item, BindRow(mJoinRows, item, record));
     if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
     row->AddItem(GroupedConstantOf(std::move(value)));
   }
   for (size_t k : mHiddenKeys) {
-    smart_ptr<I_Value> value = MakeValueFromNode(*mKeys[k].mNode, record);
+    smart_ptr<I_Value> value =
+        MakeValueFromNode(*mKeys[k].mNode, BindRow(mJoinRows, *mKeys[k].mNode, record));
     if (value && k >= rolledFrom) value->put_IsNull(true);
     row->AddItem(GroupedConstantOf(std::move(value)));
   }
   rows.AddItem(std::move(row));
 }
 
-smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr, Node_Explain* explain) {
+smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environment, Node_TableExpr* tableExpr,
+                                                      Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   mSourceTable = nullptr;
+  mJoinRows = nullptr;
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
@@ -343,12 +349,22 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
   }
   // Without FROM the one row has no record.
   std::vector<uint32_t> records{0};
+  smart_ptr<Table_Indirect> source;
+  std::optional<JoinRows> joinRows;
   if (tableExpr) {
-    smart_ptr<Table_Indirect> source = tableExpr->BuildSourceRows(explain);
+    source = tableExpr->BuildSourceRows(environment, explain);
     records = source ? source->get_Rows() : std::vector<uint32_t>();
-    mSourceTable = source && !source->get_IsJoin() ? source->get_BaseTable().get() : nullptr;
-    // A record 0 stands for the missing side of an outer join: no row.
-    std::erase(records, 0u);
+    if (source && source->get_IsJoin()) {
+      // A join's rows bind a record of each joined table (0 for the missing
+      // side of an outer join), which the nodes read as NULL.
+      auto* join = dynamic_cast<Table_Join*>(source->get_BaseTable().get());
+      joinRows.emplace(join ? join->get_JoinStorage() : nullptr);
+      mJoinRows = &*joinRows;
+    } else {
+      mSourceTable = source ? source->get_BaseTable().get() : nullptr;
+      // A record 0 is no record.
+      std::erase(records, 0u);
+    }
   }
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
@@ -357,7 +373,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
     // Each record's keys, read once; the records ordered by them.
     std::vector<std::vector<smart_ptr<I_Value>>> keys(records.size());
     for (Key const& key : mKeys) {
-      ArgumentReader reader(*key.mNode);
+      ArgumentReader reader(*key.mNode, mJoinRows);
       for (size_t i = 0; i < records.size(); ++i) {
         I_Value* value = reader.Read(records[i]);
         keys[i].push_back(value ? value->Clone(true) : nullptr);
@@ -403,6 +419,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(Node_TableExpr* tableExpr,
     entry->mHasRows = true;
     entry->Finish(String(mRollup ? u"GROUP BY WITH ROLLUP" : u"GROUP BY"));
   }
+  mJoinRows = nullptr;
   return rows;
 }
 

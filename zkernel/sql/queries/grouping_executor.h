@@ -52,7 +52,8 @@ class GroupingExecutor {
   // The shaped rows without the hidden columns.
   smart_ptr<ArrayOfENodeRows> DropHiddenColumns(smart_ptr<ArrayOfENodeRows> rows) const;
   // The result rows.
-  smart_ptr<ArrayOfENodeRows> Execute(Node_TableExpr* tableExpr, Node_Explain* explain);
+  smart_ptr<ArrayOfENodeRows> Execute(SqlEnvironment& environment, Node_TableExpr* tableExpr,
+                                      Node_Explain* explain);
 
   std::vector<String> const& get_ColumnNames() const { return mNames; }
   // A row of the result's column types, for a result of no rows.
@@ -92,8 +93,10 @@ class GroupingExecutor {
   smart_ptr<ArrayOfENodes> mShapeRow;
   // The keys the rows carry after the select list's columns, for ORDER BY.
   std::vector<size_t> mHiddenKeys;
-  // The table whose records a group lists, during Execute.
+  // The table whose records a group lists, during Execute; null over a join,
+  // whose rows are read through mJoinRows.
   I_Table const* mSourceTable = nullptr;
+  JoinRows const* mJoinRows = nullptr;
 };
 
 }  // namespace tqr::zsql

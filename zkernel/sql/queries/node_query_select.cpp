@@ -32,6 +32,7 @@ Node_QuerySelect::Node_QuerySelect(Node_QuerySelect const& other)
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   registries.CloneParsedNode(mSelectList, other.mSelectList.get());
   if (other.mTableExpr) mTableExpr = other.mTableExpr->CloneSqlNode();
+  registries.CloneParsedNode(mWindowClause, other.mWindowClause.get());
 }
 
 smart_ptr<I_Node> Node_QuerySelect::Clone() const {
@@ -68,6 +69,7 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
     tableExpr->PrepareFromList(environment);
   }
   if (mSelectList) mSelectList->PreprocessSql(environment);
+  PrepareWindows(environment, tableExpr);
   mGrouping = nullptr;
   if (tableExpr && !GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get()))
     GroupingExecutor::MoveHavingIntoWhere(*tableExpr);
@@ -114,10 +116,23 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
   if (mGrouping) {
-    mGroupedRows = mGrouping->Execute(dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    mGroupedRows = mGrouping->Execute(environment, dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
     return;
   }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
+  ArrangeWindowSpecs(mWindowSpecs, environment.mResultCursor.get());
+}
+
+void Node_QuerySelect::PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr) {
+  mWindowSpecs.clear();
+  if (mWindowClause) mWindowClause->PreprocessSql(environment);
+  if (!mSelectList || !mSelectList->mHasWindow) return;
+  // Window functions compute over the rows of the result, which a grouped
+  // query has only after its groups.
+  if (mSelectList->mHasAggregate || (tableExpr && GroupingExecutor::IsGrouped(*tableExpr, mSelectList.get())))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "WINDOW functions over GROUP BY result");
+  if (!tableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "WINDOW functions without FROM");
+  mWindowSpecs = CollectWindowSpecs(*mSelectList, mWindowClause.get(), environment);
 }
 
 void Node_QuerySelect::MakeMemoryResult(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,

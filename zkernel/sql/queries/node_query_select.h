@@ -10,8 +10,11 @@
 #include "zkernel/sql/queries/grouping_executor.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/select_list.h"
+#include "zkernel/sql/windows/window_select.h"
 
 namespace tqr::zsql {
+
+class Node_TableExpr;
 
 class Node_QuerySelect final : public Node_QueryExpr {
  public:
@@ -35,6 +38,8 @@ class Node_QuerySelect final : public Node_QueryExpr {
   bool mPivotFlag = false;
   smart_ptr<VariableName_List> mIntoNames;
   smart_ptr<ArrayOfENodes> mIntoVariables;
+  // The WINDOW clause; null without one.
+  smart_ptr<Node_Window> mWindowClause;
 
  protected:
   void PrintBody(I_OStream& stream) override;
@@ -51,12 +56,16 @@ class Node_QuerySelect final : public Node_QueryExpr {
   // The one row of a SELECT without FROM and its columns' names.
   void BuildRowWithoutFrom();
   void AssignInto(SqlEnvironment& environment);
+  // The WINDOW clause and the window functions' window definitions.
+  void PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr);
 
   smart_ptr<ArrayOfENodeRows> mRowWithoutFrom;
   std::vector<String> mNamesWithoutFrom;
   // Set while the SELECT groups; its rows are the result in memory.
   std::unique_ptr<GroupingExecutor> mGrouping;
   smart_ptr<ArrayOfENodeRows> mGroupedRows;
+  // The window definitions of the select list's window functions.
+  WindowSpecs mWindowSpecs;
 };
 
 }  // namespace tqr::zsql

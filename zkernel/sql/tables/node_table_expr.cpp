@@ -195,7 +195,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   return result;
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(Node_Explain* explain) {
+smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& environment,
+                                                          Node_Explain* explain) {
+  if (mJoin) return BuildJoinTable(environment, explain, false);
   Node_Table_NonJoin* item = get_SingleItem();
   if (!item || !item->mTable) return nullptr;
   smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));

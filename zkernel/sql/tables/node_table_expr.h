@@ -69,8 +69,9 @@ class Node_TableExpr final : public SqlNode {
   void PrepareFromList(SqlEnvironment& environment);
   void PrepareWhere(SqlEnvironment& environment);
   // The records FROM and WHERE select, without the select list's columns,
-  // for the grouping executor; null without a FROM table.
-  smart_ptr<Table_Indirect> BuildSourceRows(Node_Explain* explain);
+  // for the grouping executor: over a join the join's rows; null without a
+  // FROM table.
+  smart_ptr<Table_Indirect> BuildSourceRows(SqlEnvironment& environment, Node_Explain* explain);
 
   bool mFromDistinct;
   smart_ptr<TableRefArray> mFrom;
@@ -95,7 +96,8 @@ class Node_TableExpr final : public SqlNode {
   void JoinFromList(SqlEnvironment& environment, std::vector<smart_ptr<Node_JoinSpec>> specs);
   // Moves the conjuncts of the WHERE that read one table below the join.
   void PushWhereBelowJoin(SqlEnvironment& environment);
-  smart_ptr<Table_Indirect> BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain);
+  smart_ptr<Table_Indirect> BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain,
+                                           bool withColumns = true);
   // The records of each operand that its own conditions leave.
   void ResolveTableConditions(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);

@@ -307,7 +307,8 @@ void Node_TableExpr::ResolveTableConditions(SqlEnvironment& environment, Node_Ex
   }
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain) {
+smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain,
+                                                         bool withColumns) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   ResolveTableConditions(environment, entry.get());
   mJoin->Execute(environment, entry.get());
@@ -338,7 +339,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environ
   int32_t const id = database ? database->GetNextTableID(true) : -1;
   smart_ptr<Table_Indirect> result(
       new Table_Indirect(smart_ptr<Table>(joined.get()), String(), id, kTableStorage_Join));
-  if (mSelectList) mSelectList->AddColumnsToTable(*result);
+  if (mSelectList && withColumns) mSelectList->AddColumnsToTable(*result);
   if (entry) {
     entry->mRows = result->get_RecordCount();
     entry->mHasRows = true;

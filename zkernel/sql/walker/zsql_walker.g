@@ -35,6 +35,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/statements/database_statements.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
 #include "zkernel/sql/procedures/node_block.h"
+#include "zkernel/sql/windows/window_builders.h"
 }
 
 options {
@@ -823,27 +824,28 @@ recursive_link_query returns [tqr::zsql::QueryPtr r]
         { r = tqr::zsql::CreateNode_QueryRecursive(d, start, level, on, link, condition, roots, columns); }
     ;
 
-select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
+select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; tqr::zsql::WindowClausePtr w; }
     : #("select" ( all=set_quantifier )? list=select_list
         ( "into" into=variable_name_list )?
-        ( e=table_expression )?
+        ( e=table_expression[w] )?
         ( NODE_PIVOT_FLAG { pivot = true; } )?
       )
-        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); if (pivot) tqr::zsql::MarkPivotQuery(r); }
+        { r = MakeQuerySelect(list, into, all, SqlNodePtr(e.get())); if (pivot) tqr::zsql::MarkPivotQuery(r);
+          if (w) tqr::zsql::AttachWindowClause(r, w); }
     ;
 
 // ---------------------------------------------------------------- table expressions
 
-// FROM, then WHERE, GROUP BY (WITH ROLLUP first in the tree) and HAVING;
-// windows come with their nodes.
-table_expression returns [tqr::zsql::TableExprPtr r]
+// FROM, then WHERE, GROUP BY (WITH ROLLUP first in the tree), HAVING and
+// WINDOW, which goes to the SELECT.
+table_expression[tqr::zsql::WindowClausePtr& window] returns [tqr::zsql::TableExprPtr r]
     { TableRefsPtr from; bool distinct = false; ENodePtr where, having, k; ENodeArrayPtr groupBy; bool rollup = false; }
     : from=from_clause[distinct]
       ( #("where" where=search_condition) )?
       ( #("group" { groupBy = NewArray(); } ( "rollup" { rollup = true; } )?
           ( k=column_or_position { groupBy->AddItem(k); } )* ) )?
       ( #("having" having=search_condition) )?
-      ( "window" { NotWalkedYet("WINDOW"); } )?
+      ( window=window_clause )?
         { r = (groupBy || having)
               ? tqr::zsql::CreateNode_TableExprGrouped(from, where, distinct, groupBy, rollup, having)
               : tqr::zsql::CreateNode_TableExpr(from, where, distinct); }
@@ -1496,8 +1498,82 @@ aggregate_call_body[tqr::zsql::AggregateCallParts& parts, tqr::ArrayOfENodes& ar
       ( e:NODE_EXPR_RANGE { parts.mSourceSpan = e->getText(); } )?
     ;
 
-window_function returns [tqr::zsql::ENodePtr r]
-    : "over" { NotWalkedYet("Window functions"); }
+// #("over" function window): the window is named or given by
+// the flat parts of OVER (...), none for OVER ().
+window_function returns [tqr::zsql::ENodePtr r] { tqr::zsql::WindowSpecPtr w; }
+    : #("over" r=window_function_type w=window_details)
+        { tqr::zsql::BindWindowToFunction(r, w); }
+    ;
+
+window_function_type returns [tqr::zsql::ENodePtr r] { ENodePtr a; }
+    : "row_number" { r = tqr::zsql::MakeRankingNode(0); }
+    | "rank" { r = tqr::zsql::MakeRankingNode(1); }
+    | "dense_rank" { r = tqr::zsql::MakeRankingNode(2); }
+    | "percent_rank" { r = tqr::zsql::MakeRankingNode(3); }
+    | "cume_dist" { r = tqr::zsql::MakeRankingNode(4); }
+    | a=set_function_call { r = tqr::zsql::MakeWindowAggregate(a); }
+    ;
+
+// A leading name is the window this one starts from.
+window_details returns [tqr::zsql::WindowSpecPtr r] { std::string n; }
+    : ( n=identifier )? r=window_parts[n]
+    ;
+
+window_parts[std::string const& base] returns [tqr::zsql::WindowSpecPtr r]
+    { ENodeArrayPtr p; OrderByPtr o; tqr::zsql::WindowFramePtr f; }
+    : ( p=window_partition_clause )?
+      ( o=order_by_clause )?
+      ( f=window_frame_clause )?
+        { r = tqr::zsql::MakeWindowSpec(ToName(base), p, o, f); }
+    ;
+
+// #("window" (name parts)+): a name always starts the next definition.
+window_clause returns [tqr::zsql::WindowClausePtr r] { std::string n; tqr::zsql::WindowSpecPtr s; }
+    : #("window" { r = tqr::zsql::MakeWindowClause(); }
+        ( n=identifier s=window_parts[std::string()]
+            { tqr::zsql::AddWindowDefinition(r, ToName(n), s); } )+
+      )
+    ;
+
+window_partition_clause returns [tqr::zsql::ENodeArrayPtr r] { ENodePtr c; r = NewArray(); }
+    : #("partition" ( c=column_reference { r->AddItem(c); } )+ )
+    ;
+
+// Flat: the units, the extent, then EXCLUDE.
+window_frame_clause returns [tqr::zsql::WindowFramePtr r]
+    : ( "rows" { r = tqr::zsql::MakeWindowFrame(1); } | "range" { r = tqr::zsql::MakeWindowFrame(2); } )
+      window_frame_extent[r]
+      ( window_frame_exclusion[r] )?
+    ;
+
+window_frame_extent[tqr::zsql::WindowFramePtr f] { ENodePtr a; }
+    : IMG_UNBOUNDED_PRECEDING { tqr::zsql::SetWindowFrameBound(f, true, 2, nullptr); }
+    | IMG_CURRENT_ROW { tqr::zsql::SetWindowFrameBound(f, true, 1, nullptr); }
+    | #("preceding" a=window_frame_offset) { tqr::zsql::SetWindowFrameBound(f, true, 4, a); }
+    | #("between" window_frame_bound[f, true] window_frame_bound[f, false])
+    ;
+
+window_frame_bound[tqr::zsql::WindowFramePtr f, bool start] { ENodePtr a; }
+    : IMG_UNBOUNDED_PRECEDING { tqr::zsql::SetWindowFrameBound(f, start, 2, nullptr); }
+    | IMG_UNBOUNDED_FOLLOWING { tqr::zsql::SetWindowFrameBound(f, start, 3, nullptr); }
+    | IMG_CURRENT_ROW { tqr::zsql::SetWindowFrameBound(f, start, 1, nullptr); }
+    | #("preceding" a=window_frame_offset) { tqr::zsql::SetWindowFrameBound(f, start, 4, a); }
+    | #("following" a=window_frame_offset) { tqr::zsql::SetWindowFrameBound(f, start, 5, a); }
+    ;
+
+window_frame_offset returns [tqr::zsql::ENodePtr r]
+    : b:NODE_BINDING { r = MakeBind(b->getText()); }
+    | u:UINT { r = MakeUnsignedInteger(u->getText()); }
+    ;
+
+window_frame_exclusion[tqr::zsql::WindowFramePtr f]
+    : #("exclude"
+        ( "current" { f->mExclusion = 1; }
+        | "group" { f->mExclusion = 2; }
+        | "ties" { f->mExclusion = 3; }
+        | "no" { f->mExclusion = 4; }
+        )
+      )
     ;
 
 xml_value_function returns [tqr::zsql::ENodePtr r]

@@ -83,8 +83,9 @@ TEST_F(ExtensionAggregates, EachGroupStartsAfreshAndSeesItsNulls) {
   // DISTINCT hands each distinct non-NULL value once.
   EXPECT_EQ(Rows(u"SELECT g, EXT_SUM(DISTINCT n) FROM t GROUP BY g"),
             (std::vector<std::string>{"1|300", "2|300", "3|400"}));
-  // The second argument is evaluated once per group and reaches every step.
+  // Every argument reaches each step with the step's row's value.
   EXPECT_EQ(Rows(u"SELECT ext_sum(n, 10) FROM t WHERE g = 1"), (std::vector<std::string>{"3000"}));
+  EXPECT_EQ(Rows(u"SELECT ext_sum(n, g) FROM t"), (std::vector<std::string>{"2701"}));
   // Two calls of one aggregate keep apart.
   EXPECT_EQ(Rows(u"SELECT ext_sum(n), ext_sum(g) FROM t"), (std::vector<std::string>{"1301|1100"}));
 }
@@ -103,6 +104,46 @@ TEST_F(ExtensionAggregates, AnEmptyGroupIsNull) {
 TEST_F(ExtensionAggregates, AnErrorOfAStepFailsTheStatement) {
   Register(u"ext_fail", 3);
   EXPECT_EQ(ErrorOf([&] { Rows(u"SELECT ext_fail(n) FROM t"); }), uint32_t{ERR_AGGR_EXT_FUNCTION_ERROR});
+}
+
+TEST_F(ExtensionAggregates, OverAWindowEachRowGetsItsWindowsValue) {
+  Register(u"ext_sum");
+  struct Case {
+    char16_t const* query;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {u"SELECT g, ext_sum(n) OVER (PARTITION BY g) FROM t ORDER BY g",
+       {"1|300", "1|300", "2|601", "2|601", "2|601", "3|400"}},
+      // The other arguments are each row's, not the first row's.
+      {u"SELECT g, ext_sum(n, g) OVER () FROM t WHERE g <> 2 ORDER BY g", {"1|1500", "1|1500", "3|1500"}},
+      {u"SELECT g, ext_sum(n, g) OVER (ORDER BY g, n ROWS BETWEEN CURRENT ROW AND 1 FOLLOWING) FROM t "
+       u"WHERE n <> 3 ORDER BY g, n",
+       {"1|300", "1|1400", "3|1200"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.query).getBufferUtf8());
+    EXPECT_EQ(Rows(c.query), c.rows);
+  }
+}
+
+TEST_F(ExtensionAggregates, OverAWindowAResultTheStoreCannotKeepIsRefused) {
+  const I_ENode::ResultType refused[] = {I_ENode::kResult_DATETIME, I_ENode::kResult_DATE,
+                                         I_ENode::kResult_TIME,     I_ENode::kResult_POINTER,
+                                         I_ENode::kResult_ARRAY,    I_ENode::kResult_VARIANT};
+  for (I_ENode::ResultType type : refused) {
+    SCOPED_TRACE(static_cast<int>(type));
+    std::u16string const name = u"ext_kind" + std::u16string(1, static_cast<char16_t>(u'a' + type));
+    Register(name.c_str(), 0, true, type);
+    std::u16string const query = u"SELECT " + name + u"(n) OVER () FROM t";
+    EXPECT_EQ(ErrorOf([&] { Rows(query.c_str()); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
+  }
+}
+
+TEST_F(ExtensionAggregates, OverAWindowAnErrorOfAStepFailsTheStatement) {
+  Register(u"ext_fail", 3);
+  EXPECT_EQ(ErrorOf([&] { Rows(u"SELECT ext_fail(n) OVER (ORDER BY g) FROM t"); }),
+            uint32_t{ERR_AGGR_EXT_FUNCTION_ERROR});
 }
 
 TEST_F(ExtensionAggregates, ATakenNameIsNotRegisteredAgain) {

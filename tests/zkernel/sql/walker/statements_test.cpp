@@ -203,7 +203,7 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"show tables", "refused SHOW TABLES"},
       {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
-      {"select rank() over (order by a) from t", "refused Window functions"},
+      {"select sum(a) over (w order by b) from t", "refused Window definition over a named window"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -148,7 +148,7 @@ TEST_F(ValueExpressions, AParenthesisedQueryIsAScalarSubquery) {
 
 TEST_F(ValueExpressions, ConstructsWithoutNodesAreRefusedByName) {
   char const* const texts[] = {
-      "xmlagg(a)", "rank() over w", "xmlforest(a)", "a[1:2]", "(r).y",
+      "xmlagg(a)", "sum(a) over (w order by b)", "xmlforest(a)", "a[1:2]", "(r).y",
   };
   for (char const* sql : texts) {
     SCOPED_TRACE(sql);

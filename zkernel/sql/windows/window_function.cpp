@@ -1,0 +1,441 @@
+#include "zkernel/sql/windows/window_function.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zkernel/base/context/cancellation.h"
+#include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/aggregates/extension_aggregate.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+double BitsToDouble(uint64_t bits) {
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// Counts the steps of a compute for the cancellation check every 1,024.
+void CheckWindowStep(uint64_t& steps) {
+  if ((++steps & 0x3FF) == 0) CheckCancellation();
+}
+
+}  // namespace
+
+// ---- the base
+
+ENode_WindowFunc_Base::ENode_WindowFunc_Base(ENode_WindowFunc_Base const& other)
+    : I_Unknown(other), ENode_Func(other), mDistinct(other.mDistinct), mWindowName(other.mWindowName) {
+  // A named window is bound again when the copy is prepared.
+  if (!mWindowName.isEmpty())
+    mWindow = new Node_WindowSpec(mWindowName);
+  else if (Node_WindowSpec const* spec = other.mWindow.get())
+    GetNodeCloneRegistries().CloneParsedNode(mWindow, spec);
+}
+
+void ENode_WindowFunc_Base::put_WindowSpec(smart_ptr<Node_WindowSpec> spec) {
+  mWindowName = spec ? spec->mName : String();
+  BindDefinition(std::move(spec));
+}
+
+void ENode_WindowFunc_Base::BindDefinition(smart_ptr<Node_WindowSpec> spec) {
+  mWindow = std::move(spec);
+  if (mWindow && mDistinct) mWindow->mHasDistinctFunction = true;
+  mStore.reset();
+  mGeneration = 0;
+}
+
+uint32_t ENode_WindowFunc_Base::Prepare(uint32_t record, uint64_t& bits) {
+  bits = 0;
+  mIsNull = true;
+  if (!mWindow || !mWindow->get_IsArranged())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window functions outside the select list");
+  WindowRows const& rows = mWindow->get_Rows();
+  if (mGeneration != rows.mGeneration) {
+    mStore.reset();
+    mFailure = nullptr;
+    mGeneration = rows.mGeneration;
+    // The store becomes the node's only once every row is written.
+    try {
+      auto store = std::make_unique<WindowResultStore>(rows.get_Count(), mWindow->get_ResultTable());
+      ComputeWindow(rows, *store);
+      mStore = std::move(store);
+    } catch (...) {
+      mFailure = std::current_exception();
+      throw;
+    }
+  }
+  if (mFailure) std::rethrow_exception(mFailure);
+  uint32_t row = 0;
+  if (record == 0 && mBound && rows.mJoinRows)
+    row = rows.PositionOfJoined(mBoundRecords);
+  else
+    row = rows.PositionOf(record != 0 ? record : mWindow->get_ResultTable()->get_RecID());
+  if (row == 0 || !mStore->Read(row, bits)) return 0;
+  mIsNull = false;
+  return row;
+}
+
+void ENode_WindowFunc_Base::BindJoinRow(std::span<uint32_t const> row) {
+  mBoundRecords.assign(row.begin(), row.end());
+  mBound = true;
+  ENode_Func::BindJoinRow(row);
+}
+
+int64_t ENode_WindowFunc_Base::get_LLong(uint32_t record) {
+  uint64_t bits = 0;
+  if (Prepare(record, bits) == 0) return 0;
+  switch (mStore->get_Kind()) {
+    case WindowResultStore::kULong:
+      return static_cast<uint32_t>(bits);
+    case WindowResultStore::kDouble:
+      return static_cast<int64_t>(BitsToDouble(bits));
+    case WindowResultStore::kString:
+      return mStore->ReadText(bits).parseLLong();
+    default:
+      return static_cast<int64_t>(bits);
+  }
+}
+
+int32_t ENode_WindowFunc_Base::get_Long(uint32_t record) {
+  return static_cast<int32_t>(get_LLong(record));
+}
+
+double ENode_WindowFunc_Base::get_Double(uint32_t record) {
+  uint64_t bits = 0;
+  if (Prepare(record, bits) == 0) return 0;
+  switch (mStore->get_Kind()) {
+    case WindowResultStore::kULong:
+      return static_cast<double>(static_cast<uint32_t>(bits));
+    case WindowResultStore::kULLong:
+      return static_cast<double>(bits);
+    case WindowResultStore::kDouble:
+      return BitsToDouble(bits);
+    case WindowResultStore::kString:
+      return mStore->ReadText(bits).parseDouble();
+    default:
+      return static_cast<double>(static_cast<int64_t>(bits));
+  }
+}
+
+String ENode_WindowFunc_Base::get_String(uint32_t record, int32_t maxLength) {
+  uint64_t bits = 0;
+  if (Prepare(record, bits) == 0) return String();
+  String text;
+  switch (mStore->get_Kind()) {
+    case WindowResultStore::kULong:
+      text.setLLong(static_cast<uint32_t>(bits));
+      break;
+    case WindowResultStore::kULLong:
+      text.setULLong(bits);
+      break;
+    case WindowResultStore::kDouble:
+      text.setDouble(BitsToDouble(bits));
+      break;
+    case WindowResultStore::kString:
+      text = mStore->ReadText(bits);
+      break;
+    default:
+      text.setLLong(static_cast<int64_t>(bits));
+      break;
+  }
+  if (maxLength >= 0 && text.length() > maxLength) text.truncate(maxLength);
+  return text;
+}
+
+char16_t* ENode_WindowFunc_Base::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  String const text = get_String(record, capacity);
+  if (!buffer || capacity <= 0) return buffer;
+  const int32_t count = std::min(text.length(), capacity - 1);
+  std::copy_n(text.c_str(), count, buffer);
+  buffer[count] = 0;
+  return buffer;
+}
+
+int32_t ENode_WindowFunc_Base::CalcStringLength(uint32_t record) {
+  return get_String(record, -1).length();
+}
+
+int32_t ENode_WindowFunc_Base::get_MaxStringLength(uint32_t record) {
+  if (get_ResultType() != kResult_STRING) return ENode_Func::get_MaxStringLength(record);
+  return CalcStringLength(record);
+}
+
+uint32_t ENode_WindowFunc_Base::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) {
+  // A text's length is known only once computed: the column takes any.
+  if (get_ResultType() == kResult_STRING) return kTypeText;
+  return StorageValueTypeOf(*this, length);
+}
+
+smart_ptr<I_Value> ENode_WindowFunc_Base::get_Value() {
+  return MakeValueByNodeKind(*this, 0);
+}
+
+// ---- ranking
+
+namespace {
+
+char const* RankingName(int32_t code) {
+  switch (code) {
+    case ENode_WindowFunc_Ranking::kRowNumber:
+      return "ROW_NUMBER()";
+    case ENode_WindowFunc_Ranking::kRank:
+      return "RANK()";
+    case ENode_WindowFunc_Ranking::kDenseRank:
+      return "DENSE_RANK()";
+    case ENode_WindowFunc_Ranking::kPercentRank:
+      return "PERCENT_RANK()";
+    default:
+      return "CUME_DIST()";
+  }
+}
+
+}  // namespace
+
+ENode_WindowFunc_Ranking::ENode_WindowFunc_Ranking(int32_t code) : mCode(code) {
+  Describe(RankingName(code), kFuncCat_Window, 0, 0, u"", u"");
+}
+
+I_ENode::ResultType ENode_WindowFunc_Ranking::CalcResultType() {
+  mResultType = mCode == kPercentRank || mCode == kCumeDist ? kResult_DOUBLE : kResult_INT;
+  return mResultType;
+}
+
+void ENode_WindowFunc_Ranking::ComputeWindow(WindowRows const& rows, WindowResultStore& store) {
+  const uint32_t count = rows.get_Count();
+  uint32_t partitionStart = 1;
+  uint32_t partitionEnd = 1;
+  uint32_t peerStart = 1;
+  uint32_t peerEnd = 1;
+  int64_t dense = 0;
+  uint64_t steps = 0;
+  for (uint32_t p = 1; p <= count; ++p) {
+    CheckWindowStep(steps);
+    const uint8_t starts = rows.mStarts[p - 1];
+    if (starts & WindowRows::kPartitionStart) {
+      partitionStart = p;
+      partitionEnd = rows.EndOf(p, WindowRows::kPartitionStart);
+      dense = 0;
+    }
+    if (starts & WindowRows::kPeerStart) {
+      peerStart = p;
+      peerEnd = rows.EndOf(p, WindowRows::kPeerStart);
+      ++dense;
+    }
+    const auto size = static_cast<double>(partitionEnd - partitionStart);
+    const int64_t rank = peerStart - partitionStart + 1;
+    switch (mCode) {
+      case kRowNumber:
+        store.PutLLong(p, p - partitionStart + 1);
+        break;
+      case kRank:
+        store.PutLLong(p, rank);
+        break;
+      case kDenseRank:
+        store.PutLLong(p, dense);
+        break;
+      case kPercentRank:
+        store.PutDouble(p, size <= 1 ? 0.0 : static_cast<double>(rank - 1) / (size - 1));
+        break;
+      default:
+        store.PutDouble(p, static_cast<double>(peerEnd - partitionStart) / size);
+        break;
+    }
+  }
+}
+
+// ---- aggregates over windows
+
+ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(smart_ptr<ENode_AgrFunc_Base> aggregate)
+    : mAggregate(std::move(aggregate)) {
+  mDistinct = mAggregate->get_Distinct();
+  Describe(mAggregate->get_DisplayName(), kFuncCat_Aggregation, 0, kUnlimitedArgs, u"", u"");
+}
+
+ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(ENode_WindowFunc_Aggregate const& other)
+    : I_Unknown(other), ENode_WindowFunc_Base(other) {
+  GetNodeCloneRegistries().CloneENode(mAggregate, other.mAggregate.get());
+}
+
+smart_ptr<I_ENode> ENode_WindowFunc_Aggregate::Preprocess_alg(Environment* environment) {
+  if (smart_ptr<I_ENode> replacement = mAggregate->Preprocess(environment))
+    if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(replacement.get())) mAggregate = aggregate;
+  mResultType = kResult_NULL;
+  // The store keeps integers, doubles and texts: an extension's result of
+  // another kind would read back as NULL on every row.
+  if (dynamic_cast<ENode_ExtUDF_Aggr*>(mAggregate.get())) switch (mAggregate->get_ResultType()) {
+      case kResult_DATETIME:
+      case kResult_DATE:
+      case kResult_TIME:
+      case kResult_POINTER:
+      case kResult_ARRAY:
+      case kResult_VARIANT:
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "This result type of a window extension aggregate");
+      default:
+        break;
+    }
+  return nullptr;
+}
+
+I_ENode::ResultType ENode_WindowFunc_Aggregate::CalcResultType() {
+  mResultType = mAggregate->get_ResultType();
+  return mResultType;
+}
+
+uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
+  return mAggregate->get_ValueType();
+}
+
+void ENode_WindowFunc_Aggregate::Print(I_OStream& stream) {
+  stream.WriteIndent();
+  stream.put("Window of\n");
+  stream.IndentRight();
+  mAggregate->Print(stream);
+  stream.IndentLeft();
+}
+
+void ENode_WindowFunc_Aggregate::ComputeRange(WindowRows const& rows, uint32_t first, uint32_t stop) {
+  AggregateGroup group;
+  if (stop > first) group.mRecords = std::span<uint32_t const>(rows.mKeys.data() + (first - 1), stop - first);
+  group.mRowCount = group.mRecords.size();
+  group.mTable = rows.mBaseTable;
+  group.mJoinRows = rows.mJoinRows.get();
+  mAggregate->ComputeAggregate(&group, nullptr);
+}
+
+void ENode_WindowFunc_Aggregate::Write(WindowResultStore& store, uint32_t row) {
+  I_Value const* value = mAggregate->get_Result();
+  if (!value || value->get_IsNull()) {
+    store.SetNull(row);
+    return;
+  }
+  switch (value->get_Category()) {
+    case VALUE_CATEGORY::Integer:
+    case VALUE_CATEGORY::Date:
+    case VALUE_CATEGORY::Time:
+    case VALUE_CATEGORY::DateTime:
+      store.PutLLong(row, value->get_LLong());
+      return;
+    case VALUE_CATEGORY::UInteger:
+      store.PutULLong(row, value->get_ULLong());
+      return;
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+      store.PutDouble(row, value->get_Double());
+      return;
+    default:
+      store.PutText(row, store.AddText(value->get_String(-1)));
+      return;
+  }
+}
+
+void ENode_WindowFunc_Aggregate::ComputeWindow(WindowRows const& rows, WindowResultStore& store) {
+  Node_WindowFrame const* frame = get_WindowSpec()->mFrame.get();
+  const uint32_t count = rows.get_Count();
+  uint64_t steps = 0;
+  for (uint32_t first = 1; first <= count;) {
+    const uint32_t end = rows.EndOf(first, WindowRows::kPartitionStart);
+    if (!frame) {
+      // One value for the partition: a text is kept once for all its rows.
+      CheckWindowStep(steps);
+      ComputeRange(rows, first, end);
+      I_Value const* value = mAggregate->get_Result();
+      const bool text = value && !value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::String;
+      const uint64_t reference = text ? store.AddText(value->get_String(-1)) : 0;
+      for (uint32_t p = first; p < end; ++p)
+        if (text)
+          store.PutText(p, reference);
+        else
+          Write(store, p);
+    } else if (frame->mStartKind == kFrameBound_UnboundedPreceding &&
+               mAggregate->StartRunning(rows.mJoinRows.get())) {
+      // A frame that starts with the partition only grows: each row adds the
+      // rows its frame gained and finishes again.
+      uint32_t fed = first;
+      for (uint32_t p = first; p < end; ++p) {
+        CheckWindowStep(steps);
+        int64_t start = 0;
+        int64_t stop = 0;
+        frame->FrameOf(p, first, end, start, stop);
+        for (; fed < stop; ++fed) {
+          CheckWindowStep(steps);
+          mAggregate->AddRunning(rows.mKeys[fed - 1]);
+        }
+        mAggregate->FinishRunning();
+        Write(store, p);
+      }
+    } else if (frame->mEndKind == kFrameBound_UnboundedFollowing &&
+               mAggregate->StartRunning(rows.mJoinRows.get(), true)) {
+      // A frame that ends with the partition grows towards its start from the
+      // last row on, for the aggregates that the order of rows does not change.
+      uint32_t fed = end;
+      for (uint32_t p = end; p-- > first;) {
+        CheckWindowStep(steps);
+        int64_t start = 0;
+        int64_t stop = 0;
+        frame->FrameOf(p, first, end, start, stop);
+        for (; fed > start; --fed) {
+          CheckWindowStep(steps);
+          mAggregate->AddRunning(rows.mKeys[fed - 2]);
+        }
+        mAggregate->FinishRunning();
+        Write(store, p);
+      }
+    } else {
+      for (uint32_t p = first; p < end; ++p) {
+        CheckWindowStep(steps);
+        int64_t start = 0;
+        int64_t stop = 0;
+        frame->FrameOf(p, first, end, start, stop);
+        if (stop < start) stop = start;
+        ComputeRange(rows, static_cast<uint32_t>(start), static_cast<uint32_t>(stop));
+        Write(store, p);
+      }
+    }
+    first = end;
+  }
+}
+
+// ---- creators
+
+smart_ptr<I_ENode> MakeRankingNode(int32_t code) {
+  if (code < ENode_WindowFunc_Ranking::kRowNumber || code > ENode_WindowFunc_Ranking::kCumeDist)
+    return nullptr;
+  return smart_ptr<I_ENode>(new ENode_WindowFunc_Ranking(code));
+}
+
+smart_ptr<I_ENode> MakeWindowAggregate(smart_ptr<I_ENode> node) {
+  auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(node.get());
+  if (!aggregate) return nullptr;
+  switch (aggregate->get_Kind()) {
+    case kAggr_Grouping:
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window function GROUPING");
+    case kAggr_First:
+      if (aggregate->get_HasOrderBy())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "OrderBy in window First");
+      break;
+    case kAggr_Last:
+      if (aggregate->get_HasOrderBy())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "OrderBy in window Last");
+      break;
+    case kAggr_GroupConcat:
+      if (aggregate->get_HasOrderBy())
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "OrderBy in window Group_Concat");
+      break;
+    default:
+      break;
+  }
+  return smart_ptr<I_ENode>(new ENode_WindowFunc_Aggregate(smart_ptr<ENode_AgrFunc_Base>(aggregate)));
+}
+
+void BindWindowToFunction(smart_ptr<I_ENode> const& function, smart_ptr<Node_WindowSpec> spec) {
+  if (auto* window = dynamic_cast<ENode_WindowFunc_Base*>(function.get()))
+    window->put_WindowSpec(std::move(spec));
+}
+
+}  // namespace tqr::zsql
