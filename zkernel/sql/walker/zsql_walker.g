@@ -28,6 +28,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 #include "zkernel/sql/queries/pivot.h"
+#include "zkernel/sql/show/show_builders.h"
 }
 
 options {
@@ -388,8 +389,23 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | r=recursive_link_query
       | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }
+      | r=show_statement
       | t:. { RefuseQueryTerm(t); }
       )
+    ;
+
+// SHOW statements with nodes; the names written after the statement's words
+// are its children, absent ones empty. The other SHOW forms are refused by
+// name as query terms.
+show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; }
+    : #(IMG_SHOW_COLUMNS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Columns(a, b); }
+    | #(IMG_SHOW_CHECKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Checks(a, b); }
+    | #(IMG_SHOW_CONSTRAINTS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Constraints(a, b); }
+    | #(IMG_SHOW_INDEXES a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Indexes(a, b); }
+    | #(IMG_SHOW_TABLES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Tables(a); }
+    | #(IMG_SHOW_TYPES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Types(a); }
+    | #(IMG_SHOW_TRIGGERS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Triggers(a, b); }
+    | IMG_SHOW_VARIABLES { r = tqr::zsql::CreateNode_Show_Variables(); }
     ;
 
 // A run of siblings from the walking word to the last part written.

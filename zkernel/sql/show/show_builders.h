@@ -1,0 +1,31 @@
+// The builders the tree walker calls for SHOW statements. Names come as the
+// statement writes them (UTF-8), empty when not written; each builder
+// returns its statement node as a query term.
+#pragma once
+
+#include <string>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+
+namespace tqr::zsql {
+
+class Node_QueryExpr;
+using ShowQueryPtr = smart_ptr<Node_QueryExpr>;
+
+// The three whose names come in tree order, the first and the second name
+// written after the statement's words: with one name written it is the
+// database; with two, the second is the database and the first the table
+// (LINKS, TRIGGERS: a table or view; KEYVALUES ignores it).
+ShowQueryPtr CreateNode_Show_KeyValues(std::string const& first, std::string const& second);
+ShowQueryPtr CreateNode_Show_Links(std::string const& first, std::string const& second);
+ShowQueryPtr CreateNode_Show_Triggers(std::string const& first, std::string const& second);
+
+ShowQueryPtr CreateNode_Show_Columns(std::string const& table, std::string const& database);
+ShowQueryPtr CreateNode_Show_Checks(std::string const& table, std::string const& database);
+ShowQueryPtr CreateNode_Show_Constraints(std::string const& table, std::string const& database);
+ShowQueryPtr CreateNode_Show_Indexes(std::string const& table, std::string const& database);
+ShowQueryPtr CreateNode_Show_Tables(std::string const& database);
+ShowQueryPtr CreateNode_Show_Types(std::string const& database);
+ShowQueryPtr CreateNode_Show_Variables();
+
+}  // namespace tqr::zsql
