@@ -2,6 +2,7 @@
 
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_catalogue.h"
+#include "zkernel/sql/show/show_objects.h"
 #include "zkernel/sql/show/show_table_parts.h"
 #include "zkernel/sql/show/show_variables.h"
 #include "zshared/foundation/strings/string.h"
@@ -32,6 +33,16 @@ ShowQueryPtr CreateNode_Show_Triggers(std::string const& first, std::string cons
   return new Node_Show_Triggers(std::move(where.mDatabase), std::move(where.mObject));
 }
 
+ShowQueryPtr CreateNode_Show_KeyValues(std::string const& first, std::string const& second) {
+  ShowLocation where = LocationOf(first, second);
+  return new Node_Show_KeyValues(std::move(where.mObject), std::move(where.mDatabase));
+}
+
+ShowQueryPtr CreateNode_Show_Links(std::string const& first, std::string const& second) {
+  ShowLocation where = LocationOf(first, second);
+  return new Node_Show_Links(std::move(where.mDatabase), std::move(where.mObject));
+}
+
 ShowQueryPtr CreateNode_Show_Columns(std::string const& table, std::string const& database) {
   return new Node_Show_Columns(NameOf(table), NameOf(database));
 }
@@ -58,6 +69,33 @@ ShowQueryPtr CreateNode_Show_Types(std::string const& database) {
 
 ShowQueryPtr CreateNode_Show_Variables() {
   return new Node_Show_Variables();
+}
+
+}  // namespace tqr::zsql
+
+namespace tqr::zsql {
+
+ShowQueryPtr CreateNode_Show_Sequences(std::string const& database) {
+  return new Node_Show_Sequences(NameOf(database));
+}
+
+ShowQueryPtr CreateNode_Show_Status(std::string const& object, std::string const& name,
+                                    std::string const& field) {
+  using N = Node_Show_Statistics;
+  N::EKind kind = N::kKernel;
+  if (object == "database")
+    kind = N::kDatabase;
+  else if (object == "table")
+    kind = N::kTable;
+  else if (object == "link")
+    kind = N::kLink;
+  else if (object == "index")
+    kind = N::kIndex;
+  else if (object == "field")
+    kind = N::kField;
+  else if (object == "server")
+    kind = N::kServer;
+  return new N(kind, NameOf(name), NameOf(field));
 }
 
 }  // namespace tqr::zsql

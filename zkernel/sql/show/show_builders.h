@@ -27,5 +27,11 @@ ShowQueryPtr CreateNode_Show_Indexes(std::string const& table, std::string const
 ShowQueryPtr CreateNode_Show_Tables(std::string const& database);
 ShowQueryPtr CreateNode_Show_Types(std::string const& database);
 ShowQueryPtr CreateNode_Show_Variables();
+ShowQueryPtr CreateNode_Show_Sequences(std::string const& database);
+// SHOW STATUS by its object word ("database", "table", "link", "index",
+// "field", "server"; empty for none) and the name (for "field" the table,
+// with the field's name after it).
+ShowQueryPtr CreateNode_Show_Status(std::string const& object, std::string const& name,
+                                    std::string const& field = std::string());
 
 }  // namespace tqr::zsql

@@ -25,6 +25,8 @@ uint32_t NumericTypeOf(ShowKind kind) {
       return kTypeLong;
     case ShowKind::kULong:
       return kTypeULong;
+    case ShowKind::kLLong:
+      return kTypeLLong;
     case ShowKind::kULLong:
       return kTypeULLong;
     case ShowKind::kDateTime:
@@ -92,6 +94,9 @@ void ShowRows::PutNumber(size_t column, int64_t value) {
       break;
     case ShowKind::kULong:
       target.put_ULong(static_cast<uint32_t>(value));
+      break;
+    case ShowKind::kLLong:
+      target.put_LLong(value);
       break;
     case ShowKind::kULLong:
       target.put_ULLong(static_cast<uint64_t>(value));

@@ -28,6 +28,7 @@ enum class ShowKind : uint8_t {
   kUShort,
   kLong,
   kULong,
+  kLLong,
   kULLong,
   kDateTime,
 };
@@ -52,7 +53,7 @@ class ShowRows {
 
   void PutText(size_t column, String const& text);
   void PutBool(size_t column, bool value);
-  // Written by the column's kind (Short, UShort, Long, ULong or ULLong).
+  // Written by the column's kind (Short, UShort, Long, ULong, LLong or ULLong).
   void PutNumber(size_t column, int64_t value);
   void PutNull(size_t column);
   I_Value& ValueOf(size_t column) { return *mValues[column]; }

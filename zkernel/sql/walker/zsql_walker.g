@@ -406,6 +406,19 @@ show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; }
     | #(IMG_SHOW_TYPES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Types(a); }
     | #(IMG_SHOW_TRIGGERS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Triggers(a, b); }
     | IMG_SHOW_VARIABLES { r = tqr::zsql::CreateNode_Show_Variables(); }
+    | #(IMG_SHOW_SEQUENCES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Sequences(a); }
+    | #(IMG_SHOW_KEYVALUES a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_KeyValues(a, b); }
+    | #(IMG_SHOW_LINKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Links(a, b); }
+    | #(IMG_SHOW_STATUS ( r=show_status_target )? ) { if (!r) r = tqr::zsql::CreateNode_Show_Status("", ""); }
+    ;
+
+show_status_target returns [tqr::zsql::QueryPtr r] { std::string a, b, o; }
+    : "database" ( a=identifier )? { r = tqr::zsql::CreateNode_Show_Status("database", a); }
+    | ( "table" { o = "table"; } | "link" { o = "link"; } | "index" { o = "index"; } ) a=identifier
+        { r = tqr::zsql::CreateNode_Show_Status(o, a); }
+    | ( "column" | "field" ) #(NODE_TABLE_DOT_COLUMN a=identifier b=identifier)
+        { r = tqr::zsql::CreateNode_Show_Status("field", a, b); }
+    | "server" { r = tqr::zsql::CreateNode_Show_Status("server", ""); }
     ;
 
 // A run of siblings from the walking word to the last part written.
