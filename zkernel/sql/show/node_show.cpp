@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/cursor.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
@@ -43,6 +44,24 @@ void Node_Show::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain)
 void Node_Show::MakeResultCursor(SqlEnvironment& environment) {
   smart_ptr<Cursor> cursor = MakeCursorOwningTable(environment, mResultTable, nullptr);
   environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
+}
+
+}  // namespace tqr::zsql
+
+namespace tqr::zsql {
+
+void Node_Show::MakeSortedResultCursor(SqlEnvironment& environment, char16_t const* column) {
+  if (!environment.mSqlDatabase)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "a SHOW statement without an SQL database");
+  String text(u"SELECT * FROM ");
+  text += mResultTable->get_Name();
+  text += String(u" ORDER BY ");
+  text += String(column);
+  smart_ptr<I_Cursor> cursor =
+      environment.mSqlDatabase->SqlSelect(text, kCursor_Client, kLock_NoLocks, kDirection_ForwardOnly);
+  if (!cursor) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, "the sorted SHOW result left no cursor");
+  cursor->put_OwnsTable(mResultTable);
+  environment.mResultCursor = cursor;
 }
 
 }  // namespace tqr::zsql

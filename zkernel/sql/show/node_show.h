@@ -43,6 +43,10 @@ class Node_Show : public Node_QueryExpr {
   virtual void MakeResultCursor(SqlEnvironment& environment);
 
   I_Table& ResultTable() { return *mResultTable; }
+  // The result cursor of a SELECT of the result table's rows ordered by the
+  // column, run as a query of its own (with a parser of its own) on the
+  // statement's SQL database; the cursor keeps the table alive.
+  void MakeSortedResultCursor(SqlEnvironment& environment, char16_t const* column);
   // The rows writer over the result table with the layout's columns.
   ShowRows MakeRows(ShowLayout layout) { return ShowRows(*mResultTable, layout); }
   // Prints the title, then the name one level deeper when it is not empty.

@@ -3,6 +3,7 @@
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_catalogue.h"
 #include "zkernel/sql/show/show_objects.h"
+#include "zkernel/sql/show/show_system.h"
 #include "zkernel/sql/show/show_table_parts.h"
 #include "zkernel/sql/show/show_variables.h"
 #include "zshared/foundation/strings/string.h"
@@ -77,6 +78,18 @@ namespace tqr::zsql {
 
 ShowQueryPtr CreateNode_Show_Sequences(std::string const& database) {
   return new Node_Show_Sequences(NameOf(database));
+}
+
+ShowQueryPtr CreateNode_Show_Idents(std::string const& database) {
+  return new Node_Show_Idents(NameOf(database));
+}
+
+ShowQueryPtr CreateNode_Show_Keywords(uint32_t count, char const* const* tokenNames) {
+  return new Node_Show_Keywords(count, tokenNames);
+}
+
+ShowQueryPtr CreateNode_Show_ZErrors() {
+  return new Node_Show_ZErrors();
 }
 
 ShowQueryPtr CreateNode_Show_Status(std::string const& object, std::string const& name,

@@ -3,6 +3,7 @@
 // returns its statement node as a query term.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -28,6 +29,10 @@ ShowQueryPtr CreateNode_Show_Tables(std::string const& database);
 ShowQueryPtr CreateNode_Show_Types(std::string const& database);
 ShowQueryPtr CreateNode_Show_Variables();
 ShowQueryPtr CreateNode_Show_Sequences(std::string const& database);
+ShowQueryPtr CreateNode_Show_Idents(std::string const& database);
+// The token-name table of the walker, `count` names long.
+ShowQueryPtr CreateNode_Show_Keywords(uint32_t count, char const* const* tokenNames);
+ShowQueryPtr CreateNode_Show_ZErrors();
 // SHOW STATUS by its object word ("database", "table", "link", "index",
 // "field", "server"; empty for none) and the name (for "field" the table,
 // with the field's name after it).

@@ -40,11 +40,14 @@ smart_ptr<I_Field> CreateShowColumn(I_Table& table, ShowColumn const& column) {
   TablePtr owner(&table);
   String const name(column.mName);
   uint16_t const flags = column.mNullable ? kFieldFlagNullable : 0;
+  String const method(column.mMethod ? column.mMethod : u"");
   switch (column.mKind) {
     case ShowKind::kVarChar:
-      return CreateVarCharField(owner, name, column.mLength ? column.mLength : kShowTextLength, flags);
+      return CreateVarCharField(owner, name, column.mLength ? column.mLength : kShowTextLength, flags,
+                                method);
     case ShowKind::kString:
-      return CreateStringField(owner, name, column.mLength ? column.mLength : kShowStringLength, flags);
+      return CreateStringField(owner, name, column.mLength ? column.mLength : kShowStringLength, flags,
+                               method);
     case ShowKind::kText:
       return CreateTextField(owner, name, column.mLength ? column.mLength : kShowTextLength, flags);
     default:

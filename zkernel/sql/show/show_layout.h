@@ -38,6 +38,8 @@ struct ShowColumn {
   ShowKind mKind;
   uint32_t mLength = 0;
   bool mNullable = false;
+  // A calculated column: the expression over the others that gives it.
+  char16_t const* mMethod = nullptr;
 };
 
 using ShowLayout = std::span<ShowColumn const>;

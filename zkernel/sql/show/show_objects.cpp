@@ -146,15 +146,6 @@ void PutKeyValueRow(ShowRows& rows, I_KeyValue* store, char16_t const* type, Str
   rows.AddRow();
 }
 
-// A link between the schema's own tables is the database's business alone.
-bool IsSchemaLink(I_LinkEx& link) {
-  for (uint32_t branch = 1; branch <= link.get_BranchCount(); ++branch) {
-    auto* table = dynamic_cast<I_TableEx*>(link.get_Table(branch).get());
-    if (!table || !table->get_IsSystem()) return false;
-  }
-  return link.get_BranchCount() > 0;
-}
-
 void PutLinkRow(ShowRows& rows, I_Link* link) {
   I_LinkEx* kernel = LinkExOf(link);
   if (!kernel || IsSchemaLink(*kernel)) return;

@@ -409,6 +409,10 @@ show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; }
     | #(IMG_SHOW_SEQUENCES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Sequences(a); }
     | #(IMG_SHOW_KEYVALUES a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_KeyValues(a, b); }
     | #(IMG_SHOW_LINKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Links(a, b); }
+    | #(IMG_SHOW_ZIDENTS ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Idents(a); }
+    | IMG_SHOW_ZKEYWORDS
+        { r = tqr::zsql::CreateNode_Show_Keywords(static_cast<uint32_t>(getNumTokens()), getTokenNames()); }
+    | IMG_SHOW_ZERRORS { r = tqr::zsql::CreateNode_Show_ZErrors(); }
     | #(IMG_SHOW_STATUS ( r=show_status_target )? ) { if (!r) r = tqr::zsql::CreateNode_Show_Status("", ""); }
     ;
 
