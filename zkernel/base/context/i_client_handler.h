@@ -63,6 +63,9 @@ class I_ClientHandler {
   virtual bool CheckDatabasePrivilege(I_Database const& /*database*/, EPrivilege /*privilege*/) {
     return true;
   }
+  // Whether the connection's user is an administrator of the server, to
+  // whom the server's own listings are shown; no unless the server says so.
+  virtual bool get_IsAdministrator() { return false; }
 
  protected:
   I_ClientHandler() = default;

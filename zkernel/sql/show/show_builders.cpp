@@ -1,11 +1,15 @@
 #include "zkernel/sql/show/show_builders.h"
 
+#include <cstdlib>
+
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_catalogue.h"
 #include "zkernel/sql/show/show_objects.h"
+#include "zkernel/sql/show/show_server.h"
 #include "zkernel/sql/show/show_system.h"
 #include "zkernel/sql/show/show_table_parts.h"
 #include "zkernel/sql/show/show_variables.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr::zsql {
@@ -109,6 +113,50 @@ ShowQueryPtr CreateNode_Show_Status(std::string const& object, std::string const
   else if (object == "server")
     kind = N::kServer;
   return new N(kind, NameOf(name), NameOf(field));
+}
+
+}  // namespace tqr::zsql
+
+namespace tqr::zsql {
+
+ShowQueryPtr CreateNode_Show_Databases() {
+  return new Node_Show_Databases();
+}
+
+ShowQueryPtr CreateNode_Show_Projects() {
+  return new Node_Show_Projects();
+}
+
+ShowQueryPtr CreateNode_Show_Channels() {
+  return new Node_Show_Channels();
+}
+
+ShowQueryPtr CreateNode_Show_Backups() {
+  return new Node_Show_Backups();
+}
+
+ShowQueryPtr CreateNode_Show_Connections() {
+  return new Node_Show_Connections();
+}
+
+ShowQueryPtr CreateNode_Show_Logs() {
+  return new Node_Show_Logs();
+}
+
+ShowQueryPtr CreateNode_Show_Users() {
+  return new Node_Show_Users();
+}
+
+ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,
+                                 std::string const& name) {
+  uint64_t const size = std::strtoull(chunk.c_str(), nullptr, 10);
+  uint64_t const from = offset.empty() ? 0 : std::strtoull(offset.c_str(), nullptr, 10);
+  return new Node_Show_Log(NameOf(name), static_cast<uint32_t>(size), from, fromEnd);
+}
+
+ShowQueryPtr CreateNode_Show_Procedures(bool all, std::string const& database) {
+  if (all) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SHOW PROCEDURES ALL");
+  return new Node_Show_Procedures(NameOf(database));
 }
 
 }  // namespace tqr::zsql

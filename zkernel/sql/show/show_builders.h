@@ -33,6 +33,19 @@ ShowQueryPtr CreateNode_Show_Idents(std::string const& database);
 // The token-name table of the walker, `count` names long.
 ShowQueryPtr CreateNode_Show_Keywords(uint32_t count, char const* const* tokenNames);
 ShowQueryPtr CreateNode_Show_ZErrors();
+ShowQueryPtr CreateNode_Show_Databases();
+ShowQueryPtr CreateNode_Show_Projects();
+ShowQueryPtr CreateNode_Show_Channels();
+ShowQueryPtr CreateNode_Show_Backups();
+ShowQueryPtr CreateNode_Show_Connections();
+ShowQueryPtr CreateNode_Show_Logs();
+ShowQueryPtr CreateNode_Show_Users();
+// SHOW LOG: the chunk and the offset as written (decimal texts), the offset
+// counted from the end unless FROM START, the log's name (empty: the server's own).
+ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,
+                                 std::string const& name);
+// Without ALL; ALL is refused (xFeatureError).
+ShowQueryPtr CreateNode_Show_Procedures(bool all, std::string const& database);
 // SHOW STATUS by its object word ("database", "table", "link", "index",
 // "field", "server"; empty for none) and the name (for "field" the table,
 // with the field's name after it).

@@ -397,7 +397,7 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
 // SHOW statements with nodes; the names written after the statement's words
 // are its children, absent ones empty. The other SHOW forms are refused by
 // name as query terms.
-show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; }
+show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; bool all = false, fromEnd = true; }
     : #(IMG_SHOW_COLUMNS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Columns(a, b); }
     | #(IMG_SHOW_CHECKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Checks(a, b); }
     | #(IMG_SHOW_CONSTRAINTS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Constraints(a, b); }
@@ -413,6 +413,18 @@ show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; }
     | IMG_SHOW_ZKEYWORDS
         { r = tqr::zsql::CreateNode_Show_Keywords(static_cast<uint32_t>(getNumTokens()), getTokenNames()); }
     | IMG_SHOW_ZERRORS { r = tqr::zsql::CreateNode_Show_ZErrors(); }
+    | IMG_SHOW_DATABASES { r = tqr::zsql::CreateNode_Show_Databases(); }
+    | IMG_SHOW_PROJECTS { r = tqr::zsql::CreateNode_Show_Projects(); }
+    | IMG_SHOW_CHANNELS { r = tqr::zsql::CreateNode_Show_Channels(); }
+    | IMG_SHOW_BACKUPS { r = tqr::zsql::CreateNode_Show_Backups(); }
+    | IMG_SHOW_CONNECTIONS { r = tqr::zsql::CreateNode_Show_Connections(); }
+    | IMG_SHOW_LOGS { r = tqr::zsql::CreateNode_Show_Logs(); }
+    | IMG_SHOW_USERS { r = tqr::zsql::CreateNode_Show_Users(); }
+    | #(IMG_SHOW_PROCEDURES ( "all" { all = true; } )? ( a=identifier )? )
+        { r = tqr::zsql::CreateNode_Show_Procedures(all, a); }
+    | #(IMG_SHOW_SERVER_LOG n:UINT ( m:UINT { b = m->getText(); } )? ( "start" { fromEnd = false; } )?
+        ( s:NODE_CONST_STR { a = s->getText(); } )? )
+        { r = tqr::zsql::CreateNode_Show_Log(n->getText(), b, fromEnd, a); }
     | #(IMG_SHOW_STATUS ( r=show_status_target )? ) { if (!r) r = tqr::zsql::CreateNode_Show_Status("", ""); }
     ;
 

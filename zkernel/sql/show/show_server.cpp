@@ -1,0 +1,278 @@
+#include "zkernel/sql/show/show_server.h"
+
+#include <array>
+
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/base/context/notification_center.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/show/show_resolvers.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+namespace {
+
+using K = ShowKind;
+
+enum ChannelsColumn : size_t { kChnName, kChnSubscribed };
+
+constexpr std::array<ShowColumn, 2> kChannelsLayout{{
+    {u"fld_channels", K::kVarChar},
+    {u"fld_subscribed", K::kBoolean},
+}};
+
+constexpr std::array<ShowColumn, 4> kBackupsLayout{{
+    {u"fld_name", K::kVarChar},
+    {u"fld_location", K::kVarChar},
+    {u"fld_kind", K::kString},
+    {u"fld_length", K::kULLong},
+}};
+
+constexpr std::array<ShowColumn, 19> kConnectionsLayout{{
+    {u"fld_uid", K::kULLong},
+    {u"fld_remoteid", K::kULLong},
+    {u"fld_address", K::kString, 20},
+    {u"fld_port", K::kULLong},
+    {u"fld_login", K::kString, 64},
+    {u"fld_appname", K::kString, 64},
+    {u"fld_database", K::kVarChar},
+    {u"fld_login_time", K::kDateTime},
+    {u"fld_last_activity", K::kDateTime},
+    {u"fld_cursor_count", K::kULong},
+    {u"fld_cursors_size", K::kULLong},
+    {u"fld_kind", K::kString},
+    {u"fld_ssl", K::kBoolean},
+    {u"fld_ssl_cipherBits", K::kLong, 0, true},
+    {u"fld_ssl_compression", K::kBoolean, 0, true},
+    {u"fld_ssl_version", K::kVarChar, 0, true},
+    {u"fld_ssl_cipher", K::kVarChar, 0, true},
+    {u"fld_ssl_cipher_version", K::kVarChar, 0, true},
+    {u"fld_ssl_client_X509_info", K::kText, 2044, true},
+}};
+
+enum DatabasesColumn : size_t {
+  kDbsName,
+  kDbsLocale,
+  kDbsEncoding,
+  kDbsTableCount,
+  kDbsLinkCount,
+  kDbsCaseSensitive,
+  kDbsRegistered,
+  kDbsExists,
+  kDbsAcl,
+};
+
+constexpr std::array<ShowColumn, 9> kDatabasesLayout{{
+    {u"fld_name", K::kVarChar},
+    {u"fld_locale", K::kString, 0, true},
+    {u"fld_encoding", K::kString, 0, true},
+    {u"fld_table_count", K::kULong, 0, true},
+    {u"fld_link_count", K::kULong, 0, true},
+    {u"fld_idents_case_sensitive", K::kBoolean, 0, true},
+    {u"fld_registered", K::kBoolean, 0, true},
+    {u"fld_exists", K::kBoolean, 0, true},
+    {u"fld_ACL", K::kVarChar},
+}};
+
+constexpr std::array<ShowColumn, 2> kLogsLayout{{
+    {u"fld_log_name", K::kText, 0, true},
+    {u"fld_log_size", K::kULLong, 0, true},
+}};
+
+constexpr std::array<ShowColumn, 4> kLogLayout{{
+    {u"fld_log", K::kText, 0, true},
+    {u"fld_log_offset", K::kULLong, 0, true},
+    {u"fld_chunk_size", K::kULLong, 0, true},
+    {u"fld_log_size", K::kULLong, 0, true},
+}};
+
+enum UsersColumn : size_t { kUsrName, kUsrIsAdmin };
+
+constexpr std::array<ShowColumn, 2> kUsersLayout{{
+    {u"fld_Name", K::kString, 64},
+    {u"fld_IsAdmin", K::kBoolean},
+}};
+
+enum ProceduresColumn : size_t { kPrcName, kPrcText };
+
+constexpr std::array<ShowColumn, 2> kProceduresLayout{{
+    {u"fld_Procedure", K::kVarChar},
+    {u"fld_Create_Procedure", K::kText, 128},
+}};
+
+I_ClientHandler* CallingHandler() {
+  return GetClientContext()->ClientHandler;
+}
+
+// The server's own listings are an administrator's.
+bool ServesAdministrator() {
+  I_ClientHandler* handler = CallingHandler();
+  return handler && handler->get_IsAdministrator();
+}
+
+uint32_t PermanentTableCount(I_Database& database) {
+  uint32_t count = 0;
+  for (uint32_t i = 1; i <= database.get_TableCount(); ++i) {
+    auto* table = dynamic_cast<Table*>(database.get_Table(i).get());
+    if (table && table->get_TableKind() == kTblPermanent) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void Node_Show_Channels::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show Channels");
+}
+
+void Node_Show_Channels::CreateResult(SqlEnvironment&, Node_Explain*) {
+  ShowRows rows = MakeRows(kChannelsLayout);
+  smart_ptr<NotificationCenter> center = GetNotificationCenterEx();
+  smart_ptr<ChannelList> channels = center ? center->GetChannels() : nullptr;
+  if (!channels) return;
+  smart_ptr<ChannelList> subscribed = center->GetSubscribedChannels();
+  for (uint32_t i = 1; i <= channels->get_Count(); ++i) {
+    String const& name = channels->get_ItemAt(i);
+    bool mine = false;
+    for (uint32_t j = 1; subscribed && !mine && j <= subscribed->get_Count(); ++j)
+      mine = subscribed->get_ItemAt(j).compare(name) == 0;
+    rows.NewRow();
+    rows.PutText(kChnName, name);
+    rows.PutBool(kChnSubscribed, mine);
+    rows.AddRow();
+  }
+}
+
+void Node_Show_Backups::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show Backups");
+}
+
+void Node_Show_Backups::CreateResult(SqlEnvironment&, Node_Explain*) {
+  if (!CallingHandler()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Local mode");
+  // The server lists its backup folder; a handler without one lists none.
+  MakeRows(kBackupsLayout);
+}
+
+void Node_Show_Connections::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show Connections");
+}
+
+void Node_Show_Connections::CreateResult(SqlEnvironment&, Node_Explain*) {
+  MakeRows(kConnectionsLayout);
+  I_ClientHandler* handler = CallingHandler();
+  if (!handler) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SHOW CONNECTIONS");
+  if (!handler->get_IsAdministrator())
+    throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, u"Admin (SHOW CONNECTIONS)", u"Server");
+}
+
+void Node_Show_Logs::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show logs");
+}
+
+void Node_Show_Logs::CreateResult(SqlEnvironment&, Node_Explain*) {
+  MakeRows(kLogsLayout);
+  if (!ServesAdministrator()) return;
+}
+
+void Node_Show_Log::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show log");
+}
+
+void Node_Show_Log::CreateResult(SqlEnvironment&, Node_Explain*) {
+  MakeRows(kLogLayout);
+  if (!ServesAdministrator()) return;
+  // A name that leaves the log folder is refused whoever asks.
+  for (int i = 0; i < mLogName.length(); ++i)
+    if (mLogName[i] == u'/' || mLogName[i] == u'\\')
+      throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, u"READING LOG", mLogName.c_str());
+}
+
+void Node_Show_Users::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show Users");
+}
+
+void Node_Show_Users::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  auto* users = database ? dynamic_cast<I_TableEx*>(database->FindTable(String(u"sysuser"))) : nullptr;
+  if (!users) throw xTableError(ERR_TABLE_NOT_FOUND, u"sysuser");
+  I_Field* name = users->FindField(String(u"fld_name"));
+  if (!name) throw xFieldError(ERR_FIELD_NOT_FOUND, u"fld_name");
+  I_Field* admin = users->FindField(String(u"fld_is_admin"));
+  if (!admin) throw xFieldError(ERR_FIELD_NOT_FOUND, u"fld_is_admin");
+  ShowRows rows = MakeRows(kUsersLayout);
+  for (bool more = users->FirstRecord(); more; more = users->NextRecord()) {
+    String const userName = name->get_Value()->get_String();
+    bool const isAdmin = admin->get_Value()->get_Boolean();
+    rows.NewRow();
+    rows.PutText(kUsrName, userName);
+    rows.PutBool(kUsrIsAdmin, isAdmin);
+    rows.AddRow();
+  }
+}
+
+void Node_Show_Databases::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show databases");
+}
+
+void Node_Show_Projects::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show projects");
+}
+
+void Node_Show_Databases::CreateResult(SqlEnvironment&, Node_Explain*) {
+  ShowRows rows = MakeRows(kDatabasesLayout);
+  bool const server = CallingHandler() != nullptr;
+  DatabaseManager* manager = DatabaseManager::get_DatabaseManager();
+  for (uint32_t i = 1; i <= manager->get_DatabaseCount(); ++i) {
+    I_Database* database = manager->get_Database(i);
+    if (!database || IsProjectDatabase(database) != mProjects) continue;
+    String name = database->get_Name();
+    if (server) name.toLower();
+    rows.NewRow();
+    rows.PutText(kDbsName, name);
+    if (auto* locale = static_cast<I_Localizable*>(database->QueryInterface(kIID_Localizable))) {
+      char const* localeName = locale->get_LocaleName();
+      rows.PutText(kDbsLocale, String(localeName ? localeName : ""));
+      rows.PutText(kDbsEncoding, locale->get_StorageEncoding());
+    }
+    rows.PutNumber(kDbsTableCount, PermanentTableCount(*database));
+    rows.PutNumber(kDbsLinkCount, database->get_LinkCount());
+    if (auto* kernel = dynamic_cast<I_DatabaseEx*>(database))
+      rows.PutBool(kDbsCaseSensitive, kernel->get_IdentsCaseSensitive());
+    rows.PutBool(kDbsRegistered, true);
+    // The server's registry of files and their access lists stays with the
+    // server; an open database's file exists.
+    rows.PutBool(kDbsExists, true);
+    rows.PutText(kDbsAcl, String());
+    rows.AddRow();
+  }
+}
+
+void Node_Show_Procedures::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show Procedures");
+}
+
+void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
+  ShowRows rows = MakeRows(kProceduresLayout);
+  for (uint32_t i = 1; i <= database.get_ProcedureCount(); ++i) {
+    smart_ptr<I_StoredProcedure> procedure = database.get_Procedure(i);
+    if (!procedure) continue;
+    rows.NewRow();
+    rows.PutText(kPrcName, procedure->get_Name());
+    rows.PutText(kPrcText, procedure->get_Text());
+    rows.AddRow();
+  }
+}
+
+}  // namespace tqr::zsql
