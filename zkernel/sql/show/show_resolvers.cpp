@@ -41,8 +41,10 @@ String ResolveShowName(SqlEnvironment& environment, String const& written) {
     return text ? *text : written;
   }
   smart_ptr<I_ENode> variable = FindVariable(environment, written);
-  if (!variable || variable->get_IsNull()) return written;
-  return variable->get_String(0, -1);
+  if (!variable) return written;
+  // The value is read first: reading it tells whether it is NULL.
+  String text = variable->get_String(0, -1);
+  return variable->get_IsNull() ? written : text;
 }
 
 I_DatabaseEx& ResolveShowDatabase(SqlEnvironment& environment, String const& name) {

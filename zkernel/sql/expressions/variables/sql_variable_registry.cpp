@@ -119,9 +119,11 @@ std::optional<String> FindUserVariableValue(String const& name) {
   for (smart_ptr<ENode_ParameterDef> const& variable :
        system ? registry.mSystemVariables : registry.mUserVariables) {
     if (variable->get_Name() != name) continue;
+    // The value is read first: reading it tells whether it is NULL.
     variable->SelectContextValue();
+    String text = variable->get_String(0, -1);
     if (variable->get_IsNull()) return std::nullopt;
-    return variable->get_String(0, -1);
+    return text;
   }
   return std::nullopt;
 }

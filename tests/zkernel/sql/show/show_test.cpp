@@ -1,0 +1,214 @@
+// What SQL cannot reach of the SHOW statements: the result table behind the
+// cursor and its life, names given through user variables, links made by
+// the kernel, and the listings of a server connection (a stand-in client
+// handler).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/client_handler_stub.h"
+#include "support/error_of.h"
+#include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/fields/field_creation.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr::test {
+namespace show_test {
+namespace {
+
+std::string Utf8(String const& text) {
+  return text.getBufferUtf8();
+}
+
+// A stand-in server connection whose user is an administrator or not.
+class ServerConnection final : public ClientHandlerStub {
+ public:
+  explicit ServerConnection(bool administrator) : mAdministrator(administrator) {}
+  bool get_IsAdministrator() override { return mAdministrator; }
+
+ private:
+  bool mAdministrator;
+};
+
+class ShowStatements : public DefinitionsTest {
+ protected:
+  ~ShowStatements() override {
+    for (char const* name : mVariables) FindOrCreateUserVariable(nullptr, String(name))->Assign(nullptr);
+  }
+
+  smart_ptr<zsql::I_Cursor> Select(std::string const& sql) const {
+    return mConnection->SqlSelect(String(sql.c_str()));
+  }
+
+  // Column `column` of every row, as text.
+  static std::vector<std::string> Column(zsql::I_Cursor& cursor, uint16_t column) {
+    std::vector<std::string> out;
+    for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord())
+      out.push_back(Utf8(cursor.get_Field(column)->get_Value()->get_String()));
+    return out;
+  }
+
+  // Each test names its own variables: they live as long as the kernel.
+  void SetVariable(char const* name, char const* text) {
+    mVariables.push_back(name);
+    smart_ptr<I_ENode> value = text ? smart_ptr<I_ENode>(new ENode_Str(String(text))) : nullptr;
+    FindOrCreateUserVariable(nullptr, String(name))->Assign(value);
+  }
+
+  uint32_t TableCount() const { return Kernel().get_TableCount(); }
+
+ private:
+  std::vector<char const*> mVariables;
+};
+
+TEST_F(ShowStatements, TheCursorKeepsItsResultTableAfterTheStatementGoes) {
+  Run("CREATE TABLE t (a INT, b INT)");
+  uint32_t const before = TableCount();
+  smart_ptr<zsql::I_Cursor> first = Select("SHOW COLUMNS FROM t");
+  smart_ptr<zsql::I_Cursor> second = Select("SHOW COLUMNS FROM t");
+  ASSERT_TRUE(first && second);
+  // The statements and their nodes are gone; both results still read.
+  EXPECT_EQ(Column(*first, 1), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Column(*second, 1), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(TableCount(), before + 2) << "each result stands in a table of the database";
+  first = nullptr;
+  second = nullptr;
+  EXPECT_EQ(TableCount(), before) << "a result table goes with its cursor";
+}
+
+TEST_F(ShowStatements, TwoResultsAliveAtOnceHaveTablesOfTheirOwn) {
+  Run("CREATE TABLE tmp_table_1 (n INT)");
+  Run("CREATE TABLE tmp_table_2 (n INT)");
+  smart_ptr<zsql::I_Cursor> first = Select("SHOW VARIABLES");
+  smart_ptr<zsql::I_Cursor> second = Select("SHOW VARIABLES");
+  ASSERT_TRUE(first && second);
+  std::vector<std::string> names;
+  for (uint32_t i = 1; i <= Kernel().get_TableCount(); ++i)
+    names.push_back(Utf8(Kernel().get_Table(i)->get_Name()));
+  std::vector<std::string> results;
+  for (std::string const& name : names)
+    if (name.rfind("tmp_table_", 0) == 0 && name != "tmp_table_1" && name != "tmp_table_2")
+      results.push_back(name);
+  ASSERT_EQ(results.size(), 2u) << "tables: " << ::testing::PrintToString(names);
+  EXPECT_NE(results[0], results[1]);
+}
+
+TEST_F(ShowStatements, ANameStandsForTheTextOfAUserVariable) {
+  Run("CREATE TABLE t (a INT)");
+  Run("CREATE TABLE u (x INT, y INT)");
+  struct Case {
+    char const* value;  // null: the variable holds NULL
+    char const* expected;
+  };
+  for (Case const& c : {Case{"u", "x y"}, Case{"t", "a"}}) {
+    SCOPED_TRACE(c.value);
+    SetVariable("@show_table_v", c.value);
+    smart_ptr<zsql::I_Cursor> cursor = Select("SHOW COLUMNS FROM @show_table_v");
+    ASSERT_TRUE(cursor);
+    std::string joined;
+    for (std::string const& name : Column(*cursor, 1)) joined += (joined.empty() ? "" : " ") + name;
+    EXPECT_EQ(joined, c.expected);
+  }
+}
+
+TEST_F(ShowStatements, AVariableHoldingNullOrNoneLeavesTheWrittenName) {
+  SetVariable("@show_null_v", nullptr);
+  try {
+    Select("SHOW COLUMNS FROM @show_null_v");
+    FAIL() << "no table of the variable's own name";
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_TABLE_NOT_FOUND);
+    EXPECT_EQ(Utf8(error.get_Param(1)), "@show_null_v");
+  }
+  SqlVariableRegistry* registry = GetSqlVariableRegistry();
+  ASSERT_NE(registry, nullptr);
+  size_t const known = registry->mUserVariables.size();
+  EXPECT_EQ(ErrorOf([&] { Select("SHOW COLUMNS FROM @show_never_made"); }), ERR_TABLE_NOT_FOUND);
+  EXPECT_EQ(registry->mUserVariables.size(), known) << "reading a name makes no variable";
+}
+
+TEST_F(ShowStatements, ShowVariablesListsTheCallingConnectionsValues) {
+  SetVariable("@show_list_a", "one");
+  SetVariable("@show_list_b", nullptr);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW VARIABLES");
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> names = Column(*cursor, 1);
+  std::vector<std::string> values = Column(*cursor, 2);
+  std::vector<std::string> mine;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].rfind("@show_list_", 0) == 0) mine.push_back(names[i] + "=" + values[i]);
+  EXPECT_EQ(mine, (std::vector<std::string>{"@show_list_a=one", "@show_list_b="}));
+}
+
+TEST_F(ShowStatements, ShowLinksListsAnObjectPtrAsRecIDAndItsField) {
+  Run("CREATE TABLE parent (n INT)");
+  Run("CREATE TABLE child (n INT)");
+  smart_ptr<I_Table> parent = Base()->get_Table(String(u"parent"));
+  smart_ptr<I_Table> child = Base()->get_Table(String(u"child"));
+  ASSERT_TRUE(CreateObjectPtr(child, String(u"owner"), parent, kOnDelete_Cascade));
+  for (char const* sql : {"SHOW LINKS FROM definitions", "SHOW LINKS FROM child FROM definitions"}) {
+    SCOPED_TRACE(sql);
+    smart_ptr<zsql::I_Cursor> cursor = Select(sql);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(Column(*cursor, 3), (std::vector<std::string>{"ObjectPtr"}));
+    EXPECT_EQ(Column(*cursor, 4), (std::vector<std::string>{"RecID"}));
+    EXPECT_EQ(Column(*cursor, 5), (std::vector<std::string>{"owner"}));
+    EXPECT_EQ(Column(*cursor, 10), (std::vector<std::string>{"Cascade"}));
+  }
+  smart_ptr<zsql::I_Cursor> none = Select("SHOW LINKS FROM parent FROM definitions");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->get_RecordCount(), 1u) << "a link belongs to both of its tables";
+}
+
+TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
+  struct Case {
+    char const* sql;
+    bool administrator;
+    uint32_t error;  // 0: a result without rows
+  };
+  for (Case const& c : {
+           Case{"SHOW BACKUPS", false, 0},
+           Case{"SHOW CONNECTIONS", false, ERR_CONNECTION_OPERATION_REFUSED},
+           Case{"SHOW CONNECTIONS", true, 0},
+           Case{"SHOW LOGS", false, 0},
+           Case{"SHOW LOGS", true, 0},
+           Case{"SHOW LOG 100", true, 0},
+           Case{"SHOW LOG 100 FOR 'a/b.log'", false, 0},
+           Case{"SHOW LOG 100 FOR 'a/b.log'", true, ERR_CONNECTION_OPERATION_REFUSED},
+       }) {
+    SCOPED_TRACE(std::string(c.sql) + (c.administrator ? " as administrator" : " as user"));
+    ServerConnection handler(c.administrator);
+    Serving serving(&handler);
+    smart_ptr<zsql::I_Cursor> cursor;
+    EXPECT_EQ(ErrorOf([&] { cursor = Select(c.sql); }), c.error);
+    if (!c.error) {
+      ASSERT_TRUE(cursor);
+      EXPECT_EQ(cursor->get_RecordCount(), 0u);
+    }
+  }
+}
+
+TEST_F(ShowStatements, TheServerListsItsOpenDatabasesInLowerCase) {
+  smart_ptr<zsql::I_Cursor> local = Select("SHOW DATABASES");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(Column(*local, 1), (std::vector<std::string>{"definitions.zdb"}));
+  Kernel().Close();
+  mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  Base()->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "Mixed.zdb").c_str())));
+  Kernel().Create();
+  mConnection->put_ActiveDatabase(mSql);
+  ServerConnection handler(false);
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> served = Select("SHOW DATABASES");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(Column(*served, 1), (std::vector<std::string>{"mixed.zdb"}));
+}
+
+}  // namespace
+}  // namespace show_test
+}  // namespace tqr::test
