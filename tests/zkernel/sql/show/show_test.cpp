@@ -9,6 +9,8 @@
 
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
+#include "zkernel/base/errors/error_table.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
@@ -163,6 +165,58 @@ TEST_F(ShowStatements, ShowLinksListsAnObjectPtrAsRecIDAndItsField) {
   smart_ptr<zsql::I_Cursor> none = Select("SHOW LINKS FROM parent FROM definitions");
   ASSERT_TRUE(none);
   EXPECT_EQ(none->get_RecordCount(), 1u) << "a link belongs to both of its tables";
+}
+
+TEST_F(ShowStatements, ShowTriggersNamesTimesAndEventsAsTheyAreWritten) {
+  Run("CREATE TABLE t (n INT)");
+  Run("CREATE TABLE u (n INT)");
+  Run("CREATE VIEW v AS SELECT n FROM t");
+  smart_ptr<I_Table> t = Base()->get_Table(String(u"t"));
+  smart_ptr<I_Table> u = Base()->get_Table(String(u"u"));
+  ASSERT_TRUE(Kernel().CreateTrigger(String(u"on_t"), t, true,
+                                     String(u"CREATE TRIGGER on_t BEFORE INSERT OR UPDATE ON t BEGIN END"),
+                                     true, kTriggeredTime_Before, kTriggerEvent_Insert | kTriggerEvent_Update));
+  ASSERT_TRUE(Kernel().CreateTrigger(String(u"on_u"), u, false,
+                                     String(u"CREATE TRIGGER on_u AFTER DELETE ON u BEGIN END"), false,
+                                     kTriggeredTime_After, kTriggerEvent_Delete));
+  ASSERT_TRUE(Kernel().CreateTrigger(String(u"on_v"), Kernel().get_View(String(u"v")), true,
+                                     String(u"CREATE TRIGGER on_v INSTEAD OF INSERT ON v BEGIN END"), true,
+                                     kTriggeredTime_InsteadOf, kTriggerEvent_Insert));
+  struct Case {
+    char const* sql;
+    std::vector<std::string> names, times, events, objects;
+  };
+  for (Case const& c : {
+           Case{"SHOW TRIGGERS", {"on_t", "on_u", "on_v"}, {"Before", "After", "InsteadOf"},
+                {"InsertUpdate", "Delete", "Insert"}, {"Table", "Table", "View"}},
+           Case{"SHOW TRIGGERS FROM u FROM definitions", {"on_u"}, {"After"}, {"Delete"}, {"Table"}},
+           Case{"SHOW TRIGGERS FROM v FROM definitions", {"on_v"}, {"InsteadOf"}, {"Insert"}, {"View"}},
+       }) {
+    SCOPED_TRACE(c.sql);
+    smart_ptr<zsql::I_Cursor> cursor = Select(c.sql);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(Column(*cursor, 1), c.names);
+    EXPECT_EQ(Column(*cursor, 5), c.times);
+    EXPECT_EQ(Column(*cursor, 6), c.events);
+    EXPECT_EQ(Column(*cursor, 7), c.objects);
+  }
+  smart_ptr<zsql::I_Cursor> all = Select("SHOW TRIGGERS");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(Column(*all, 3), (std::vector<std::string>{"1", "0", "1"})) << "enabled";
+  EXPECT_EQ(Column(*all, 4), (std::vector<std::string>{"1", "0", "1"})) << "for each row";
+  EXPECT_EQ(Column(*all, 8), (std::vector<std::string>{"t", "u", "v"}));
+  EXPECT_EQ(ErrorOf([&] { Select("SHOW TRIGGERS FROM nosuch FROM definitions"); }), ERR_DB_IDENTIFIER_NOT_FOUND);
+}
+
+TEST_F(ShowStatements, ShowZErrorsListsTheWholeCatalogue) {
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW ZERRORS");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(cursor->get_RecordCount(), kKernelErrorTableSize + kSqlErrorTableSize);
+  std::vector<std::string> names = Column(*cursor, 3);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), gKernelErrorTable[0].name);
+  EXPECT_EQ(names[kKernelErrorTableSize], gSqlErrorTable[0].name) << "the SQL table follows the kernel's";
+  EXPECT_EQ(names.back(), gSqlErrorTable[kSqlErrorTableSize - 1].name);
 }
 
 TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
