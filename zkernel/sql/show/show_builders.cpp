@@ -147,6 +147,11 @@ ShowQueryPtr CreateNode_Show_Users() {
   return new Node_Show_Users();
 }
 
+ShowQueryPtr CreateNode_Show_Grants(bool named, std::string const& user, bool currentUser) {
+  using N = Node_Show_User_Privileges;
+  return new N(currentUser ? N::kCurrentUser : named ? N::kNamedUser : N::kAllUsers, NameOf(user));
+}
+
 ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,
                                  std::string const& name) {
   uint64_t const size = std::strtoull(chunk.c_str(), nullptr, 10);

@@ -40,6 +40,9 @@ ShowQueryPtr CreateNode_Show_Backups();
 ShowQueryPtr CreateNode_Show_Connections();
 ShowQueryPtr CreateNode_Show_Logs();
 ShowQueryPtr CreateNode_Show_Users();
+// SHOW GRANTS: of every user (nothing written), of the named user, or with
+// `currentUser` of the connection's user.
+ShowQueryPtr CreateNode_Show_Grants(bool named, std::string const& user, bool currentUser);
 // SHOW LOG: the chunk and the offset as written (decimal texts), the offset
 // counted from the end unless FROM START, the log's name (empty: the server's own).
 ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,

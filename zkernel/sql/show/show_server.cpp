@@ -1,6 +1,7 @@
 #include "zkernel/sql/show/show_server.h"
 
 #include <array>
+#include <vector>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
@@ -9,6 +10,7 @@
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/show/show_resolvers.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -19,6 +21,7 @@
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/rowsets/row_set.h"
 
 namespace tqr::zsql {
 namespace {
@@ -103,6 +106,35 @@ constexpr std::array<ShowColumn, 2> kUsersLayout{{
     {u"fld_Name", K::kString, 64},
     {u"fld_IsAdmin", K::kBoolean},
 }};
+
+enum GrantsColumn : size_t { kGrtUser, kGrtPrivilege, kGrtOption, kGrtObjectType, kGrtObjectName };
+
+constexpr std::array<ShowColumn, 5> kGrantsLayout{{
+    {u"userName", K::kString, 64},
+    {u"privilegeName", K::kVarChar, 100},
+    {u"privilegeOption", K::kBoolean},
+    {u"privilegeObjectType", K::kString, 20},
+    {u"privilegeObjectName", K::kVarChar, 500},
+}};
+
+struct PrivilegeBit {
+  uint32_t mBit;
+  char16_t const* mText;
+};
+
+// In this order; each name keeps its trailing blank.
+constexpr std::array<PrivilegeBit, 5> kPrivilegeTexts{{
+    {0x1, u"Read "},
+    {0x2, u"Insert "},
+    {0x4, u"Update "},
+    {0x8, u"Delete "},
+    {0x10, u"Alter schema "},
+}};
+
+// By object type, from 0.
+constexpr std::array<char16_t const*, 8> kPrivilegeObjectTexts{
+    u"Unknown", u"Server", u"Database", u"Project", u"Table", u"Link", u"SP", u"Field",
+};
 
 enum ProceduresColumn : size_t { kPrcName, kPrcText };
 
@@ -217,6 +249,102 @@ void Node_Show_Users::CreateResult(SqlEnvironment& environment, Node_Explain*) {
     rows.NewRow();
     rows.PutText(kUsrName, userName);
     rows.PutBool(kUsrIsAdmin, isAdmin);
+    rows.AddRow();
+  }
+}
+
+namespace {
+
+I_TableEx& MasterTable(I_DatabaseEx* database, char16_t const* name) {
+  auto* table = database ? dynamic_cast<I_TableEx*>(database->FindTable(String(name))) : nullptr;
+  if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, name);
+  return *table;
+}
+
+I_Field& MasterField(I_TableEx& table, char16_t const* name) {
+  I_Field* field = table.FindField(String(name));
+  if (!field) throw xFieldError(ERR_FIELD_NOT_FOUND, name);
+  return *field;
+}
+
+I_LinkEx& MasterLink(I_DatabaseEx* database, char16_t const* name) {
+  smart_ptr<I_Link> link = database ? database->get_Link(String(name)) : nullptr;
+  I_LinkEx* kernel = link ? LinkExOf(link.get()) : nullptr;
+  if (!kernel) throw xLinkError(ERR_LINK_NOT_FOUND, name);
+  return *kernel;
+}
+
+// Every record of the set, in its order.
+std::vector<uint32_t> RecordsOf(smart_ptr<I_RowSet> const& records) {
+  std::vector<uint32_t> out;
+  smart_ptr<I_Set> set = records ? records->get_Set() : nullptr;
+  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) out.push_back(**walk);
+  return out;
+}
+
+}  // namespace
+
+void Node_Show_User_Privileges::PrintTitle(I_OStream& stream) {
+  PrintNodeText(stream, "Show user privileges");
+  stream.IndentRight();
+  PrintNodeText(stream, mUser == kAllUsers ? String(u"NULL") : mUserName);
+  stream.IndentLeft();
+}
+
+void Node_Show_User_Privileges::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  String user = mUserName;
+  if (mUser == kCurrentUser) {
+    I_ClientHandler* handler = CallingHandler();
+    user = handler ? handler->get_UserName() : String();
+  }
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  I_TableEx& users = MasterTable(database, u"sysuser");
+  I_Field& userName = MasterField(users, u"fld_name");
+  I_TableEx& privileges = MasterTable(database, u"sysprivilege");
+  I_Field& flags = MasterField(privileges, u"fld_privilege_flag");
+  I_Field& option = MasterField(privileges, u"fld_privilege_option");
+  I_Field& objectType = MasterField(privileges, u"fld_object_type");
+  I_Field& objectName = MasterField(privileges, u"fld_object_name");
+  I_LinkEx& ofUser = MasterLink(database, u"Lnk_sysprivilege_sysuser");
+  MasterLink(database, u"Lnk_sysprivilege_sysprivilege");
+  ShowRows rows = MakeRows(kGrantsLayout);
+
+  std::vector<uint32_t> granted;
+  if (user.isEmpty()) {
+    granted = RecordsOf(privileges.SelectAllRecords());
+  } else {
+    uint32_t owner = 0;
+    for (bool more = users.FirstRecord(); more && !owner; more = users.NextRecord())
+      if (userName.get_Value()->get_String().compare(user) == 0) owner = users.get_RecID();
+    // A name that matches no user grants nothing.
+    if (!owner) return;
+    granted = RecordsOf(ofUser.FindLinked(owner, &users, &privileges, kFromParentToChild));
+  }
+  for (uint32_t record : granted) {
+    if (!privileges.put_RecID(record)) continue;
+    String holder = user;
+    if (holder.isEmpty()) {
+      std::vector<uint32_t> owners =
+          RecordsOf(ofUser.FindLinked(record, &privileges, &users, kFromParentToChild));
+      if (!owners.empty() && users.put_RecID(owners.front())) holder = userName.get_Value()->get_String();
+    }
+    uint32_t const bits = flags.get_Value()->get_ULong();
+    String names;
+    for (PrivilegeBit const& bit : kPrivilegeTexts)
+      if (bits & bit.mBit) names += String(bit.mText);
+    bool const withOption = option.get_Value()->get_Boolean();
+    int32_t const type = objectType.get_Value()->get_Long();
+    smart_ptr<I_Value> object = objectName.get_Value();
+    String const objectText = object->get_IsNull() ? String(u"*") : object->get_String();
+    rows.NewRow();
+    rows.PutText(kGrtUser, holder);
+    rows.PutText(kGrtPrivilege, names);
+    rows.PutBool(kGrtOption, withOption);
+    if (type >= 0 && static_cast<size_t>(type) < kPrivilegeObjectTexts.size())
+      rows.PutText(kGrtObjectType, String(kPrivilegeObjectTexts[static_cast<size_t>(type)]));
+    rows.PutText(kGrtObjectName, objectText);
     rows.AddRow();
   }
 }

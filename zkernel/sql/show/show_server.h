@@ -92,6 +92,26 @@ class Node_Show_Log final : public Node_Show {
         mFromEnd(other.mFromEnd) {}
 };
 
+// SHOW GRANTS [FOR 'user' | CURRENT_USER]: the privileges the master
+// database's "sysprivilege" keeps, of one user or of all.
+class Node_Show_User_Privileges final : public Node_Show {
+ public:
+  enum EUser : int32_t { kAllUsers = 0, kNamedUser = 1, kCurrentUser = 2 };
+  Node_Show_User_Privileges(EUser user, String name) : mUser(user), mUserName(std::move(name)) {}
+  smart_ptr<I_Node> Clone() const override { return new Node_Show_User_Privileges(*this); }
+
+  EUser mUser;
+  String mUserName;
+
+ protected:
+  void PrintTitle(I_OStream& stream) override;
+  void CreateResult(SqlEnvironment& environment, Node_Explain* explain) override;
+
+ private:
+  Node_Show_User_Privileges(Node_Show_User_Privileges const& other)
+      : I_Unknown(other), Node_Show(other), mUser(other.mUser), mUserName(other.mUserName) {}
+};
+
 // The database's stored procedures and functions with their definitions.
 class Node_Show_Procedures final : public Node_Show {
  public:

@@ -397,7 +397,8 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
 // SHOW statements with nodes; the names written after the statement's words
 // are its children, absent ones empty. The other SHOW forms are refused by
 // name as query terms.
-show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; bool all = false, fromEnd = true; }
+show_statement returns [tqr::zsql::QueryPtr r]
+    { std::string a, b; bool all = false, fromEnd = true, named = false, current = false; }
     : #(IMG_SHOW_COLUMNS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Columns(a, b); }
     | #(IMG_SHOW_CHECKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Checks(a, b); }
     | #(IMG_SHOW_CONSTRAINTS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Constraints(a, b); }
@@ -420,6 +421,8 @@ show_statement returns [tqr::zsql::QueryPtr r] { std::string a, b; bool all = fa
     | IMG_SHOW_CONNECTIONS { r = tqr::zsql::CreateNode_Show_Connections(); }
     | IMG_SHOW_LOGS { r = tqr::zsql::CreateNode_Show_Logs(); }
     | IMG_SHOW_USERS { r = tqr::zsql::CreateNode_Show_Users(); }
+    | #(IMG_SHOW_GRANTS ( g:NODE_CONST_STR { a = g->getText(); named = true; } | "current_user" { current = true; } )? )
+        { r = tqr::zsql::CreateNode_Show_Grants(named, a, current); }
     | #(IMG_SHOW_PROCEDURES ( "all" { all = true; } )? ( a=identifier )? )
         { r = tqr::zsql::CreateNode_Show_Procedures(all, a); }
     | #(IMG_SHOW_SERVER_LOG n:UINT ( m:UINT { b = m->getText(); } )? ( "start" { fromEnd = false; } )?

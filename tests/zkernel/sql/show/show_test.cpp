@@ -9,9 +9,9 @@
 
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
+#include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
-#include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -173,9 +173,9 @@ TEST_F(ShowStatements, ShowTriggersNamesTimesAndEventsAsTheyAreWritten) {
   Run("CREATE VIEW v AS SELECT n FROM t");
   smart_ptr<I_Table> t = Base()->get_Table(String(u"t"));
   smart_ptr<I_Table> u = Base()->get_Table(String(u"u"));
-  ASSERT_TRUE(Kernel().CreateTrigger(String(u"on_t"), t, true,
-                                     String(u"CREATE TRIGGER on_t BEFORE INSERT OR UPDATE ON t BEGIN END"),
-                                     true, kTriggeredTime_Before, kTriggerEvent_Insert | kTriggerEvent_Update));
+  ASSERT_TRUE(Kernel().CreateTrigger(
+      String(u"on_t"), t, true, String(u"CREATE TRIGGER on_t BEFORE INSERT OR UPDATE ON t BEGIN END"), true,
+      kTriggeredTime_Before, kTriggerEvent_Insert | kTriggerEvent_Update));
   ASSERT_TRUE(Kernel().CreateTrigger(String(u"on_u"), u, false,
                                      String(u"CREATE TRIGGER on_u AFTER DELETE ON u BEGIN END"), false,
                                      kTriggeredTime_After, kTriggerEvent_Delete));
@@ -187,8 +187,11 @@ TEST_F(ShowStatements, ShowTriggersNamesTimesAndEventsAsTheyAreWritten) {
     std::vector<std::string> names, times, events, objects;
   };
   for (Case const& c : {
-           Case{"SHOW TRIGGERS", {"on_t", "on_u", "on_v"}, {"Before", "After", "InsteadOf"},
-                {"InsertUpdate", "Delete", "Insert"}, {"Table", "Table", "View"}},
+           Case{"SHOW TRIGGERS",
+                {"on_t", "on_u", "on_v"},
+                {"Before", "After", "InsteadOf"},
+                {"InsertUpdate", "Delete", "Insert"},
+                {"Table", "Table", "View"}},
            Case{"SHOW TRIGGERS FROM u FROM definitions", {"on_u"}, {"After"}, {"Delete"}, {"Table"}},
            Case{"SHOW TRIGGERS FROM v FROM definitions", {"on_v"}, {"InsteadOf"}, {"Insert"}, {"View"}},
        }) {
@@ -205,7 +208,8 @@ TEST_F(ShowStatements, ShowTriggersNamesTimesAndEventsAsTheyAreWritten) {
   EXPECT_EQ(Column(*all, 3), (std::vector<std::string>{"1", "0", "1"})) << "enabled";
   EXPECT_EQ(Column(*all, 4), (std::vector<std::string>{"1", "0", "1"})) << "for each row";
   EXPECT_EQ(Column(*all, 8), (std::vector<std::string>{"t", "u", "v"}));
-  EXPECT_EQ(ErrorOf([&] { Select("SHOW TRIGGERS FROM nosuch FROM definitions"); }), ERR_DB_IDENTIFIER_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { Select("SHOW TRIGGERS FROM nosuch FROM definitions"); }),
+            ERR_DB_IDENTIFIER_NOT_FOUND);
 }
 
 TEST_F(ShowStatements, ShowZErrorsListsTheWholeCatalogue) {
@@ -217,6 +221,61 @@ TEST_F(ShowStatements, ShowZErrorsListsTheWholeCatalogue) {
   EXPECT_EQ(names.front(), gKernelErrorTable[0].name);
   EXPECT_EQ(names[kKernelErrorTableSize], gSqlErrorTable[0].name) << "the SQL table follows the kernel's";
   EXPECT_EQ(names.back(), gSqlErrorTable[kSqlErrorTableSize - 1].name);
+}
+
+// The master database's user tables as the server keeps them: users, and
+// privileges that point at their user and may point at another privilege.
+class ShowGrants : public ShowStatements {
+ protected:
+  ShowGrants() {
+    Run("CREATE TABLE sysuser (fld_name VARCHAR(64), fld_is_admin BOOLEAN)");
+    Run("CREATE TABLE sysprivilege (fld_privilege_flag INT, fld_privilege_option BOOLEAN, fld_object_type "
+        "INT, "
+        "fld_object_name VARCHAR(500))");
+    smart_ptr<I_Table> users = Base()->get_Table(String(u"sysuser"));
+    smart_ptr<I_Table> privileges = Base()->get_Table(String(u"sysprivilege"));
+    CreateObjectPtr(privileges, String(u"fld_user"), users, kOnDelete_Cascade, kFieldFlagNullable,
+                    String(u"Lnk_sysprivilege_sysuser"));
+    CreateObjectPtr(privileges, String(u"fld_parent"), privileges, kOnDelete_SetNull, kFieldFlagNullable,
+                    String(u"Lnk_sysprivilege_sysprivilege"));
+    Run("INSERT INTO sysuser (fld_name, fld_is_admin) VALUES ('ann', TRUE), ('bob', FALSE)");
+    // Bob reads and updates table t with the grant option; Ann holds every
+    // right on the server, on no named object.
+    Run("INSERT INTO sysprivilege (fld_privilege_flag, fld_privilege_option, fld_object_type, "
+        "fld_object_name, "
+        "fld_user) VALUES (5, TRUE, 4, 't', 2), (31, FALSE, 1, NULL, 1)");
+  }
+
+  std::vector<std::string> Rows(char const* sql) const {
+    smart_ptr<zsql::I_Cursor> cursor = Select(sql);
+    std::vector<std::string> out;
+    if (!cursor) return out;
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t i = 1; i <= 5; ++i)
+        row += (i > 1 ? "|" : "") + Utf8(cursor->get_Field(i)->get_Value()->get_String());
+      out.push_back(row);
+    }
+    return out;
+  }
+};
+
+TEST_F(ShowGrants, ListsEachPrivilegeWithItsUserBitsAndObject) {
+  EXPECT_EQ(Rows("SHOW GRANTS"),
+            (std::vector<std::string>{"bob|Read Update |1|Table|t",
+                                      "ann|Read Insert Update Delete Alter schema |0|Server|*"}));
+  EXPECT_EQ(Rows("SHOW GRANTS FOR 'bob'"), (std::vector<std::string>{"bob|Read Update |1|Table|t"}));
+  EXPECT_TRUE(Rows("SHOW GRANTS OF 'nobody'").empty());
+}
+
+TEST_F(ShowGrants, CurrentUserIsTheConnectionsUser) {
+  class Ann final : public ClientHandlerStub {
+   public:
+    String get_UserName() override { return String(u"ann"); }
+  } handler;
+  Serving serving(&handler);
+  EXPECT_EQ(Rows("SHOW GRANTS FOR CURRENT_USER"),
+            (std::vector<std::string>{"ann|Read Insert Update Delete Alter schema |0|Server|*"}));
 }
 
 TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
