@@ -160,8 +160,7 @@ ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& of
 }
 
 ShowQueryPtr CreateNode_Show_Procedures(bool all, std::string const& database) {
-  if (all) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SHOW PROCEDURES ALL");
-  return new Node_Show_Procedures(NameOf(database));
+  return new Node_Show_Procedures(all, NameOf(database));
 }
 
 }  // namespace tqr::zsql

@@ -47,7 +47,6 @@ ShowQueryPtr CreateNode_Show_Grants(bool named, std::string const& user, bool cu
 // counted from the end unless FROM START, the log's name (empty: the server's own).
 ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,
                                  std::string const& name);
-// Without ALL; ALL is refused (xFeatureError).
 ShowQueryPtr CreateNode_Show_Procedures(bool all, std::string const& database);
 // SHOW STATUS by its object word ("database", "table", "link", "index",
 // "field", "server"; empty for none) and the name (for "field" the table,

@@ -6,6 +6,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/context/notification_center.h"
+#include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/tables/table.h"
@@ -16,6 +17,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/databases/db_file_names.h"
+#include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -136,12 +138,52 @@ constexpr std::array<char16_t const*, 8> kPrivilegeObjectTexts{
     u"Unknown", u"Server", u"Database", u"Project", u"Table", u"Link", u"SP", u"Field",
 };
 
-enum ProceduresColumn : size_t { kPrcName, kPrcText };
+enum ProceduresColumn : size_t {
+  kPrcName,
+  kPrcText,
+  kPrcCategory,
+  kPrcSystem,
+  kPrcReturnType,
+  kPrcMinArgs,
+  kPrcMaxArgs,
+  kPrcArguments,
+  kPrcDescription,
+  kPrcCustomProperties,
+  kPrcId,
+  kPrcLanguage,
+};
 
-constexpr std::array<ShowColumn, 2> kProceduresLayout{{
+// Without ALL only the first two columns.
+constexpr std::array<ShowColumn, 12> kProceduresLayout{{
     {u"fld_Procedure", K::kVarChar},
     {u"fld_Create_Procedure", K::kText, 128},
+    {u"fld_Category", K::kVarChar},
+    {u"fld_System", K::kBoolean},
+    {u"fld_ReturnType", K::kVarChar},
+    {u"fld_MinArgCount", K::kUShort},
+    {u"fld_MaxArgCount", K::kUShort},
+    {u"fld_Arguments", K::kVarChar},
+    {u"fld_Description", K::kVarChar},
+    {u"fld_custom_property_count", K::kULong, 0, true},
+    {u"fld_id", K::kLong},
+    {u"fld_Language", K::kVarChar},
 }};
+
+void PutFunctionRows(ShowRows& rows, FuncMap const& map) {
+  for (FunctionListing const& function : ListFunctions(map)) {
+    rows.NewRow();
+    rows.PutText(kPrcName, function.mName);
+    rows.PutText(kPrcCategory, function.mCategoryTitle);
+    rows.PutBool(kPrcSystem, true);
+    rows.PutText(kPrcReturnType, function.mResultTypeName);
+    rows.PutNumber(kPrcMinArgs, function.mMinArgs);
+    rows.PutNumber(kPrcMaxArgs, function.mMaxArgs);
+    rows.PutText(kPrcArguments, function.mParams);
+    rows.PutText(kPrcDescription, function.mHelp);
+    rows.PutNumber(kPrcId, 0);
+    rows.AddRow();
+  }
+}
 
 I_ClientHandler* CallingHandler() {
   return GetClientContext()->ClientHandler;
@@ -392,15 +434,46 @@ void Node_Show_Procedures::PrintTitle(I_OStream& stream) {
 
 void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
-  ShowRows rows = MakeRows(kProceduresLayout);
+  ShowRows rows = MakeRows(mAll ? ShowLayout(kProceduresLayout) : ShowLayout(kProceduresLayout).first(2));
+  if (mAll) {
+    PutFunctionRows(rows, gFuncMap);
+    PutFunctionRows(rows, gAggrFuncMap);
+  }
   for (uint32_t i = 1; i <= database.get_ProcedureCount(); ++i) {
     smart_ptr<I_StoredProcedure> procedure = database.get_Procedure(i);
     if (!procedure) continue;
     rows.NewRow();
     rows.PutText(kPrcName, procedure->get_Name());
     rows.PutText(kPrcText, procedure->get_Text());
+    if (mAll) {
+      rows.PutText(kPrcCategory,
+                   String(procedure->get_IsUDF() ? u"User Defined Functions" : u"User Stored Procedures"));
+      rows.PutBool(kPrcSystem, false);
+      rows.PutNumber(kPrcId, procedure->get_ID());
+      char const* language = SP_Language2String(procedure->get_Language());
+      rows.PutText(kPrcLanguage, String(language ? language : ""));
+    }
     rows.AddRow();
   }
+  if (!mAll) return;
+  for (uint32_t i = 1; i <= database.get_UDF_AggrCount(); ++i) {
+    smart_ptr<I_UDF_Aggr> aggregate = database.get_UDF_Aggr(i);
+    if (!aggregate) continue;
+    UDF_Aggr_Signature const signature = aggregate->get_Signature();
+    rows.NewRow();
+    rows.PutText(kPrcName, aggregate->get_Name());
+    rows.PutText(kPrcText, aggregate->get_Text());
+    rows.PutText(kPrcCategory, String(u"Aggregation functions"));
+    rows.PutBool(kPrcSystem, false);
+    rows.PutText(kPrcReturnType, signature.mResultType);
+    rows.PutNumber(kPrcMinArgs, signature.mMinArgCount);
+    rows.PutNumber(kPrcMaxArgs, signature.mMaxArgCount);
+    rows.PutText(kPrcArguments, signature.mArgumentsDescription);
+    rows.PutText(kPrcDescription, signature.mFunctionDescription);
+    rows.PutNumber(kPrcId, aggregate->get_ID());
+    rows.AddRow();
+  }
+  PutFunctionRows(rows, database.get_Functions());
 }
 
 }  // namespace tqr::zsql

@@ -112,12 +112,15 @@ class Node_Show_User_Privileges final : public Node_Show {
       : I_Unknown(other), Node_Show(other), mUser(other.mUser), mUserName(other.mUserName) {}
 };
 
-// The database's stored procedures and functions with their definitions.
+// The database's stored procedures and functions with their definitions;
+// with ALL, first every built-in function and aggregate, then the database's
+// own procedures, aggregates and registered functions, with signatures.
 class Node_Show_Procedures final : public Node_Show {
  public:
-  explicit Node_Show_Procedures(String database) : mDatabaseName(std::move(database)) {}
+  Node_Show_Procedures(bool all, String database) : mAll(all), mDatabaseName(std::move(database)) {}
   smart_ptr<I_Node> Clone() const override { return new Node_Show_Procedures(*this); }
 
+  bool mAll;
   String mDatabaseName;
 
  protected:
@@ -126,7 +129,7 @@ class Node_Show_Procedures final : public Node_Show {
 
  private:
   Node_Show_Procedures(Node_Show_Procedures const& other)
-      : I_Unknown(other), Node_Show(other), mDatabaseName(other.mDatabaseName) {}
+      : I_Unknown(other), Node_Show(other), mAll(other.mAll), mDatabaseName(other.mDatabaseName) {}
 };
 
 }  // namespace tqr::zsql
