@@ -408,8 +408,9 @@ show_statement returns [tqr::zsql::QueryPtr r]
     | #(IMG_SHOW_TRIGGERS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Triggers(a, b); }
     | IMG_SHOW_VARIABLES { r = tqr::zsql::CreateNode_Show_Variables(); }
     | #(IMG_SHOW_SEQUENCES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Sequences(a); }
-    | #(IMG_SHOW_KEYVALUES a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_KeyValues(a, b); }
-    | #(IMG_SHOW_LINKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Links(a, b); }
+    // Without a name, as the grammar takes them: the statement's database.
+    | #(IMG_SHOW_KEYVALUES ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_KeyValues(a, b); }
+    | #(IMG_SHOW_LINKS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Links(a, b); }
     | #(IMG_SHOW_ZIDENTS ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Idents(a); }
     | IMG_SHOW_ZKEYWORDS
         { r = tqr::zsql::CreateNode_Show_Keywords(static_cast<uint32_t>(getNumTokens()), getTokenNames()); }
