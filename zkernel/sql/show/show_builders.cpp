@@ -4,6 +4,7 @@
 
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_catalogue.h"
+#include "zkernel/sql/show/show_extensions.h"
 #include "zkernel/sql/show/show_objects.h"
 #include "zkernel/sql/show/show_server.h"
 #include "zkernel/sql/show/show_system.h"
@@ -118,6 +119,10 @@ ShowQueryPtr CreateNode_Show_Status(std::string const& object, std::string const
 }  // namespace tqr::zsql
 
 namespace tqr::zsql {
+
+ShowQueryPtr CreateNode_Show_ZExtensions(std::string const& database) {
+  return new Node_Show_ZExtensions(NameOf(database));
+}
 
 ShowQueryPtr CreateNode_Show_Databases() {
   return new Node_Show_Databases();

@@ -33,6 +33,7 @@ ShowQueryPtr CreateNode_Show_Idents(std::string const& database);
 // The token-name table of the walker, `count` names long.
 ShowQueryPtr CreateNode_Show_Keywords(uint32_t count, char const* const* tokenNames);
 ShowQueryPtr CreateNode_Show_ZErrors();
+ShowQueryPtr CreateNode_Show_ZExtensions(std::string const& database);
 ShowQueryPtr CreateNode_Show_Databases();
 ShowQueryPtr CreateNode_Show_Projects();
 ShowQueryPtr CreateNode_Show_Channels();

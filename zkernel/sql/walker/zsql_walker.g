@@ -415,6 +415,7 @@ show_statement returns [tqr::zsql::QueryPtr r]
     | IMG_SHOW_ZKEYWORDS
         { r = tqr::zsql::CreateNode_Show_Keywords(static_cast<uint32_t>(getNumTokens()), getTokenNames()); }
     | IMG_SHOW_ZERRORS { r = tqr::zsql::CreateNode_Show_ZErrors(); }
+    | #(IMG_SHOW_ZEXTENSIONS ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_ZExtensions(a); }
     | IMG_SHOW_DATABASES { r = tqr::zsql::CreateNode_Show_Databases(); }
     | IMG_SHOW_PROJECTS { r = tqr::zsql::CreateNode_Show_Projects(); }
     | IMG_SHOW_CHANNELS { r = tqr::zsql::CreateNode_Show_Channels(); }

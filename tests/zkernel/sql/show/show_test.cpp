@@ -14,6 +14,7 @@
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/show/show_extensions.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/fields/field_creation.h"
@@ -276,6 +277,28 @@ TEST_F(ShowGrants, CurrentUserIsTheConnectionsUser) {
   Serving serving(&handler);
   EXPECT_EQ(Rows("SHOW GRANTS FOR CURRENT_USER"),
             (std::vector<std::string>{"ann|Read Insert Update Delete Alter schema |0|Server|*"}));
+}
+
+std::vector<String> ThreeExtensions() {
+  return {String(u"/opt/x/tools.py"), String(u"/opt/x/libplain"), String(u"/opt/x/libz.so.1"),
+          String(u"/opt/x/page.js"), String(u"/opt/x/UP.PY")};
+}
+
+TEST_F(ShowStatements, ShowZExtensionsNamesEachLoadedFileByItsExtension) {
+  zsql::LoadedExtensionLister const kept = zsql::SetLoadedExtensionLister(&ThreeExtensions);
+  smart_ptr<zsql::I_Cursor> cursor;
+  uint32_t const error = ErrorOf([&] { cursor = Select("SHOW ZEXTENSIONS"); });
+  zsql::SetLoadedExtensionLister(kept);
+  ASSERT_EQ(error, 0u);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Column(*cursor, 1), (std::vector<std::string>{"tools", "libplain", "libz.so", "page", "UP"}));
+  EXPECT_EQ(Column(*cursor, 2), (std::vector<std::string>{"Python", "Shared Library", "Shared Library",
+                                                          "JavaScript", "Shared Library"}));
+  EXPECT_EQ(Column(*cursor, 3).front(), "/opt/x/tools.py");
+  smart_ptr<zsql::I_Cursor> own = Select("SHOW ZEXTENSIONS FROM definitions");
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->get_RecordCount(), 0u) << "the database loaded none";
+  EXPECT_EQ(ErrorOf([&] { Select("SHOW ZEXTENSIONS FROM nosuchdb"); }), ERR_DB_NOT_FOUND);
 }
 
 TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
