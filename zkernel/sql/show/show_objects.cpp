@@ -1,12 +1,15 @@
 #include "zkernel/sql/show/show_objects.h"
 
 #include <array>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/key_values/i_key_value_ex.h"
 #include "zkernel/catalog/key_values/key_value_with_key.h"
 #include "zkernel/catalog/links/i_link2.h"
@@ -15,6 +18,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_faces.h"
 #include "zkernel/sql/show/show_resolvers.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -250,8 +254,8 @@ Statistics* FindStatisticsSource(SqlEnvironment& environment, Node_Show_Statisti
     case N::kIndex: {
       smart_ptr<I_Index> index = StatementDatabase(environment).get_Index(name);
       auto* kernel = dynamic_cast<Index_Imp*>(index.get());
-      if (!kernel) throw xIndexError(ERR_INDEX_NOT_FOUND, name.c_str());
-      return &kernel->get_Statistics();
+      // A full-text index is the caller's to answer.
+      return kernel ? &kernel->get_Statistics() : nullptr;
     }
   }
   return nullptr;
@@ -343,14 +347,33 @@ void Node_Show_Statistics::PrintTitle(I_OStream& stream) {
   PrintNodeText(stream, "Show statistics");
 }
 
-void Node_Show_Statistics::PrepareQuery(SqlEnvironment& environment) {
+void Node_Show_Statistics::FindSource(SqlEnvironment& environment) {
+  mExtraRows.clear();
   mSource = FindStatisticsSource(environment, mKind, mName, mFieldName);
+  if (mSource || mKind != kIndex) return;
+  std::string name;
+  Utf16ToUtf8(std::u16string_view(mName.c_str(), static_cast<size_t>(mName.length())), name);
+  std::optional<FtsIndexCatalogRef> fullText = FindFtsIndexCatalogRef(environment.get_Database(), name);
+  if (!fullText) throw xIndexError(ERR_INDEX_NOT_FOUND, mName.c_str());
+  mExtraRows.push_back({u"FTS VALID", fullText->definition.needsRebuild ? 0 : 1});
+  mExtraRows.push_back({u"FTS FIELD COUNT", static_cast<int64_t>(fullText->definition.fieldIds.size())});
+}
+
+void Node_Show_Statistics::PrepareQuery(SqlEnvironment& environment) {
+  FindSource(environment);
 }
 
 void Node_Show_Statistics::CreateResult(SqlEnvironment& environment, Node_Explain*) {
   // A copy of a prepared statement runs without its own preparation.
-  if (!mSource) mSource = FindStatisticsSource(environment, mKind, mName, mFieldName);
+  if (!mSource && mExtraRows.empty()) FindSource(environment);
   ShowRows rows = MakeRows(kStatusLayout);
+  for (ExtraRow const& extra : mExtraRows) {
+    rows.NewRow();
+    rows.PutText(kStsName, String(extra.mName));
+    rows.PutNumber(kStsValue, extra.mValue);
+    rows.PutNumber(kStsLevel, 0);
+    rows.AddRow();
+  }
   if (!mSource) return;
   std::span<Statistics::Statistics_Dict const> descriptors = DescriptorsOf(*mSource);
   for (uint32_t i = 0; i < descriptors.size() && i < mSource->get_Count(); ++i) {

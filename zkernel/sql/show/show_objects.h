@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/show/node_show.h"
 
@@ -107,8 +108,14 @@ class Node_Show_Statistics final : public Node_Show {
         mFieldName(other.mFieldName) {}
 
   // The source lives as long as its object, which the statement's database
-  // keeps while it runs.
+  // keeps while it runs. A full-text index has two rows of its own instead.
   Statistics* mSource = nullptr;
+  struct ExtraRow {
+    char16_t const* mName;
+    int64_t mValue;
+  };
+  std::vector<ExtraRow> mExtraRows;
+  void FindSource(SqlEnvironment& environment);
 };
 
 }  // namespace tqr::zsql

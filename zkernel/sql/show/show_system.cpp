@@ -10,6 +10,7 @@
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/key_values/i_key_value_ex.h"
 #include "zkernel/catalog/objects/index_style.h"
 #include "zkernel/catalog/tables/table.h"
@@ -195,6 +196,14 @@ void Node_Show_Idents::CreateResult(SqlEnvironment& environment, Node_Explain*) 
       if (auto* index = dynamic_cast<Index_Imp*>(indexes->get_ItemAt(i).get());
           index && !IsSchemaIndex(*index))
         idents.Add(index->get_Name(), kIdentIndex);
+  for (uint32_t i = 1; i <= database.get_TableCount(); ++i) {
+    auto* table = dynamic_cast<I_TableEx*>(database.get_Table(i).get());
+    smart_ptr<I_Storage> storage = table ? table->get_TableStorage() : nullptr;
+    if (!storage) continue;
+    for (FtsCatalog::Definition const& definition :
+         FtsCatalog(storage, table->Fts_GetManifestState()).LoadEntries())
+      idents.Add(FromUtf8(definition.name.c_str()), kIdentIndex);
+  }
   for (uint32_t i = 1; i <= database.get_IndexStyleCount(); ++i)
     if (auto* style = dynamic_cast<IndexStyle*>(database.get_IndexStyle_ByIndex(i).get()))
       idents.Add(style->get_Name(), kIdentIndexStyle);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_compound.h"
@@ -14,11 +15,15 @@
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
+#include "zkernel/catalog/fulltext/fts_embedded_store.h"
+#include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/catalog/tables/index_field_list.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/show/show_faces.h"
 #include "zkernel/sql/show/show_resolvers.h"
 #include "zkernel/sql/tables/derived_table.h"
@@ -170,6 +175,11 @@ constexpr std::array<ShowColumn, 12> kIndexesLayout{{
     {u"fld_fts_language", K::kVarChar},
 }};
 
+String ShowText8(std::string const& utf8) {
+  std::u16string const text = Utf8ToUtf16(utf8);
+  return String(text.data(), static_cast<int>(text.size()));
+}
+
 String ValueText(I_Value const& value) {
   switch (value.get_Type()) {
     case kTypeVariant:
@@ -283,6 +293,41 @@ Index_Imp* FieldIndexOf(I_DatabaseEx& database, I_Field const* field) {
     if (index && !dynamic_cast<Index_Compound*>(index) && index->get_Field() == field) return index;
   }
   return nullptr;
+}
+
+// The table's full-text indexes in the order of its catalog; one whose
+// fields are all gone is passed over.
+void PutFullTextIndexRows(ShowRows& rows, I_Table& table) {
+  auto* kernel = dynamic_cast<I_TableEx*>(&table);
+  smart_ptr<I_Storage> storage = kernel ? kernel->get_TableStorage() : nullptr;
+  if (!storage) throw xInternalError(ERR_INTERNAL_ERROR, u"FTS catalog: no table storage");
+  FtsCatalog const catalog(storage, kernel->Fts_GetManifestState());
+  for (FtsCatalog::Definition const& definition : catalog.LoadEntries()) {
+    FtsIndexCatalogRef const ref{smart_ptr<I_TableEx>(kernel), definition};
+    String const fields = MakeFtsIndexFieldList(ref);
+    if (fields.isEmpty()) continue;
+    FtsEmbeddedStore store(storage, MakeFtsStorageNamespace(definition.storageId),
+                           kernel->Fts_GetManifestState());
+    uint64_t size = 0;
+    store.Visit([&](std::string const& name) {
+      size += store.Length(name);
+      return true;
+    });
+    rows.NewRow();
+    rows.PutText(kIdxName, ShowText8(definition.name));
+    rows.PutText(kIdxFieldName, fields);
+    rows.PutBool(kIdxUnique, false);
+    rows.PutText(kIdxType, String(u"FTS"));
+    rows.PutBool(kIdxValid, !definition.needsRebuild);
+    rows.PutNumber(kIdxDistinctValues, 0);
+    rows.PutBool(kIdxIndexByWords, false);
+    rows.PutBool(kIdxForceIndexed, false);
+    rows.PutText(kIdxConstraintName, String());
+    rows.PutNumber(kIdxSize, static_cast<int64_t>(size));
+    rows.PutText(kIdxFtsAnalyzer, ShowText8(definition.analyzer));
+    rows.PutText(kIdxFtsLanguage, ShowText8(definition.language));
+    rows.AddRow();
+  }
 }
 
 }  // namespace
@@ -406,6 +451,7 @@ void Node_Show_Indexes::CreateResult(SqlEnvironment& environment, Node_Explain*)
     rows.PutBool(kIdxForceIndexed, false);
     rows.AddRow();
   }
+  PutFullTextIndexRows(rows, *table);
 }
 
 }  // namespace tqr::zsql

@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/base/errors/error_table.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
@@ -277,6 +278,37 @@ TEST_F(ShowGrants, CurrentUserIsTheConnectionsUser) {
   Serving serving(&handler);
   EXPECT_EQ(Rows("SHOW GRANTS FOR CURRENT_USER"),
             (std::vector<std::string>{"ann|Read Insert Update Delete Alter schema |0|Server|*"}));
+}
+
+TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
+  Run("CREATE TABLE docs (title VARCHAR(100), body TEXT, n INT INDEXED)");
+  I_TableEx* docs = Table(u"docs");
+  ASSERT_NE(docs, nullptr);
+  FtsCatalog::Definition definition;
+  definition.name = "docs_fts";
+  definition.fieldIds = {Field(*docs, u"title")->get_ID(), Field(*docs, u"body")->get_ID()};
+  definition.analyzer = "icu";
+  definition.language = "de";
+  definition.needsRebuild = true;
+  FtsCatalog(docs->get_TableStorage(), docs->Fts_GetManifestState()).AddDefinition(definition);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW INDEXES FROM docs");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Column(*cursor, 1), (std::vector<std::string>{"I_docs_n", "docs_fts"}));
+  EXPECT_EQ(Column(*cursor, 2), (std::vector<std::string>{"n", "title, body"}));
+  EXPECT_EQ(Column(*cursor, 4), (std::vector<std::string>{"Normal", "FTS"}));
+  EXPECT_EQ(Column(*cursor, 5), (std::vector<std::string>{"1", "0"}))
+      << "an index that needs rebuilding is not valid";
+  EXPECT_EQ(Column(*cursor, 11), (std::vector<std::string>{"", "icu"}));
+  EXPECT_EQ(Column(*cursor, 12), (std::vector<std::string>{"", "de"}));
+
+  smart_ptr<zsql::I_Cursor> status = Select("SHOW STATUS FOR INDEX docs_fts");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(Column(*status, 1), (std::vector<std::string>{"FTS VALID", "FTS FIELD COUNT"}));
+  EXPECT_EQ(Column(*status, 2), (std::vector<std::string>{"0", "2"}));
+  smart_ptr<zsql::I_Cursor> idents =
+      Select("SELECT fld_KindString FROM (SHOW ZIDENTS) AS x WHERE fld_ident = 'docs_fts'");
+  ASSERT_TRUE(idents);
+  EXPECT_EQ(Column(*idents, 1), (std::vector<std::string>{"INDEX"}));
 }
 
 std::vector<String> ThreeExtensions() {
