@@ -449,6 +449,14 @@ void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explai
       rows.PutText(kPrcCategory,
                    String(procedure->get_IsUDF() ? u"User Defined Functions" : u"User Stored Procedures"));
       rows.PutBool(kPrcSystem, false);
+      rows.PutText(kPrcDescription, procedure->get_Description());
+      // A function's signature counts once the database registers it.
+      String lowered = procedure->get_Name();
+      lowered.toLower();
+      if (!procedure->get_IsUDF() || MakeFuncFromMap(lowered, database.get_Functions())) {
+        rows.PutNumber(kPrcMinArgs, procedure->get_MinArgumentCount());
+        rows.PutNumber(kPrcMaxArgs, procedure->get_MaxArgumentCount());
+      }
       rows.PutNumber(kPrcId, procedure->get_ID());
       char const* language = SP_Language2String(procedure->get_Language());
       rows.PutText(kPrcLanguage, String(language ? language : ""));

@@ -11,6 +11,7 @@
 #include "support/error_of.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/base/errors/error_table.h"
+#include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -309,6 +310,24 @@ TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
       Select("SELECT fld_KindString FROM (SHOW ZIDENTS) AS x WHERE fld_ident = 'docs_fts'");
   ASSERT_TRUE(idents);
   EXPECT_EQ(Column(*idents, 1), (std::vector<std::string>{"INDEX"}));
+}
+
+TEST_F(ShowStatements, ShowProceduresListsTheDatabasesOwnAfterTheSystems) {
+  auto& database = dynamic_cast<Database_imp&>(Kernel());
+  database.CreateStoredProcedure(String(u"p1"), String(u"CREATE PROCEDURE p1() BEGIN END"), nullptr, kSP_SQL);
+  smart_ptr<zsql::I_Cursor> plain = Select("SHOW PROCEDURES");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->get_FieldCount(), 2u);
+  EXPECT_EQ(Column(*plain, 1), (std::vector<std::string>{"p1"}));
+  EXPECT_EQ(Column(*plain, 2), (std::vector<std::string>{"CREATE PROCEDURE p1() BEGIN END"}));
+  smart_ptr<zsql::I_Cursor> all = Select(
+      "SELECT fld_Category, fld_System, fld_Language, fld_custom_property_count FROM (SHOW PROCEDURES ALL) "
+      "AS x "
+      "WHERE fld_Procedure = 'p1'");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(Column(*all, 1), (std::vector<std::string>{"User Stored Procedures"}));
+  EXPECT_EQ(Column(*all, 2), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(Column(*all, 3), (std::vector<std::string>{"SQL"}));
 }
 
 std::vector<String> ThreeExtensions() {
