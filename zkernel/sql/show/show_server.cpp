@@ -1,6 +1,7 @@
 #include "zkernel/sql/show/show_server.h"
 
 #include <array>
+#include <ctime>
 #include <vector>
 
 #include "zkernel/base/context/client_context.h"
@@ -23,6 +24,7 @@
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr::zsql {
@@ -37,12 +39,36 @@ constexpr std::array<ShowColumn, 2> kChannelsLayout{{
     {u"fld_subscribed", K::kBoolean},
 }};
 
+enum BackupsColumn : size_t { kBakName, kBakLocation, kBakKind, kBakLength };
+
 constexpr std::array<ShowColumn, 4> kBackupsLayout{{
     {u"fld_name", K::kVarChar},
     {u"fld_location", K::kVarChar},
     {u"fld_kind", K::kString},
     {u"fld_length", K::kULLong},
 }};
+
+enum ConnectionsColumn : size_t {
+  kCnxUid,
+  kCnxRemoteId,
+  kCnxAddress,
+  kCnxPort,
+  kCnxLogin,
+  kCnxAppName,
+  kCnxDatabase,
+  kCnxLoginTime,
+  kCnxLastActivity,
+  kCnxCursorCount,
+  kCnxCursorsSize,
+  kCnxKind,
+  kCnxSsl,
+  kCnxSslCipherBits,
+  kCnxSslCompression,
+  kCnxSslVersion,
+  kCnxSslCipher,
+  kCnxSslCipherVersion,
+  kCnxSslClientX509,
+};
 
 constexpr std::array<ShowColumn, 19> kConnectionsLayout{{
     {u"fld_uid", K::kULLong},
@@ -89,6 +115,9 @@ constexpr std::array<ShowColumn, 9> kDatabasesLayout{{
     {u"fld_exists", K::kBoolean, 0, true},
     {u"fld_ACL", K::kVarChar},
 }};
+
+enum LogsColumn : size_t { kLgsName, kLgsSize };
+enum LogColumn : size_t { kLogText, kLogOffset, kLogChunk, kLogSize };
 
 constexpr std::array<ShowColumn, 2> kLogsLayout{{
     {u"fld_log_name", K::kText, 0, true},
@@ -195,6 +224,18 @@ bool ServesAdministrator() {
   return handler && handler->get_IsAdministrator();
 }
 
+// The local date and time of the second (milliseconds dropped); left unset
+// when the time cannot be converted.
+void PutLocalTime(I_Value& value, uint64_t milliseconds) {
+  auto* dateTime = dynamic_cast<I_ValueDateTime*>(&value);
+  std::time_t const seconds = static_cast<std::time_t>(milliseconds / 1000);
+  std::tm local{};
+  if (!dateTime || !localtime_r(&seconds, &local)) return;
+  dateTime->put_DateTime(local.tm_year + 1900, static_cast<uint16_t>(local.tm_mon + 1),
+                         static_cast<uint16_t>(local.tm_mday), static_cast<uint16_t>(local.tm_hour),
+                         static_cast<uint16_t>(local.tm_min), static_cast<uint16_t>(local.tm_sec), 0);
+}
+
 uint32_t PermanentTableCount(I_Database& database) {
   uint32_t count = 0;
   for (uint32_t i = 1; i <= database.get_TableCount(); ++i) {
@@ -233,9 +274,18 @@ void Node_Show_Backups::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Backups::CreateResult(SqlEnvironment&, Node_Explain*) {
-  if (!CallingHandler()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Local mode");
-  // The server lists its backup folder; a handler without one lists none.
-  MakeRows(kBackupsLayout);
+  I_ClientHandler* handler = CallingHandler();
+  if (!handler) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Local mode");
+  ShowRows rows = MakeRows(kBackupsLayout);
+  for (ServerBackupInfo const& backup : handler->GetBackups()) {
+    char const* kind = GetZObjectKindAsString(backup.mKind);
+    rows.NewRow();
+    rows.PutText(kBakName, backup.mName);
+    rows.PutText(kBakLocation, backup.mLocation);
+    rows.PutText(kBakKind, String(kind ? kind : ""));
+    rows.PutNumber(kBakLength, static_cast<int64_t>(backup.mLength));
+    rows.AddRow();
+  }
 }
 
 void Node_Show_Connections::PrintTitle(I_OStream& stream) {
@@ -243,11 +293,37 @@ void Node_Show_Connections::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Connections::CreateResult(SqlEnvironment&, Node_Explain*) {
-  MakeRows(kConnectionsLayout);
+  ShowRows rows = MakeRows(kConnectionsLayout);
   I_ClientHandler* handler = CallingHandler();
   if (!handler) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SHOW CONNECTIONS");
   if (!handler->get_IsAdministrator())
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, u"Admin (SHOW CONNECTIONS)", u"Server");
+  for (ServerClientInfo const& client : handler->GetClientInfos()) {
+    char const* kind = GetClientInfoKindAsString(static_cast<EZClientHandlerKind>(client.mKind));
+    rows.NewRow();
+    rows.PutNumber(kCnxUid, static_cast<int64_t>(client.mUid));
+    rows.PutNumber(kCnxRemoteId, static_cast<int64_t>(client.mRemoteId));
+    rows.PutText(kCnxAddress, client.mAddress);
+    rows.PutNumber(kCnxPort, client.mPort);
+    rows.PutText(kCnxLogin, client.mLogin);
+    rows.PutText(kCnxAppName, client.mAppName);
+    rows.PutText(kCnxDatabase, client.mDatabase);
+    PutLocalTime(rows.ValueOf(kCnxLoginTime), client.mLoginTime);
+    PutLocalTime(rows.ValueOf(kCnxLastActivity), client.mLastActivity);
+    rows.PutNumber(kCnxCursorCount, client.mCursorCount);
+    rows.PutNumber(kCnxCursorsSize, static_cast<int64_t>(client.mCursorsSize));
+    rows.PutText(kCnxKind, String(kind ? kind : ""));
+    rows.PutBool(kCnxSsl, client.mSsl);
+    if (client.mSsl) {
+      rows.PutNumber(kCnxSslCipherBits, client.mSslCipherBits);
+      rows.PutBool(kCnxSslCompression, client.mSslCompression);
+      rows.PutText(kCnxSslVersion, client.mSslVersion);
+      rows.PutText(kCnxSslCipher, client.mSslCipher);
+      rows.PutText(kCnxSslCipherVersion, client.mSslCipherVersion);
+      rows.PutText(kCnxSslClientX509, client.mSslClientX509Info);
+    }
+    rows.AddRow();
+  }
 }
 
 void Node_Show_Logs::PrintTitle(I_OStream& stream) {
@@ -255,8 +331,14 @@ void Node_Show_Logs::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Logs::CreateResult(SqlEnvironment&, Node_Explain*) {
-  MakeRows(kLogsLayout);
+  ShowRows rows = MakeRows(kLogsLayout);
   if (!ServesAdministrator()) return;
+  for (ServerLogFile const& file : CallingHandler()->GetServerLogFiles()) {
+    rows.NewRow();
+    rows.PutText(kLgsName, file.mName);
+    rows.PutNumber(kLgsSize, static_cast<int64_t>(file.mSize));
+    rows.AddRow();
+  }
 }
 
 void Node_Show_Log::PrintTitle(I_OStream& stream) {
@@ -264,12 +346,19 @@ void Node_Show_Log::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Log::CreateResult(SqlEnvironment&, Node_Explain*) {
-  MakeRows(kLogLayout);
+  ShowRows rows = MakeRows(kLogLayout);
   if (!ServesAdministrator()) return;
-  // A name that leaves the log folder is refused whoever asks.
+  // A name that leaves the log folder is refused, whatever the server does.
   for (int i = 0; i < mLogName.length(); ++i)
     if (mLogName[i] == u'/' || mLogName[i] == u'\\')
       throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, u"READING LOG", mLogName.c_str());
+  ServerLogChunk const chunk = CallingHandler()->ReadServerLog(mLogName, mChunk, mOffset, mFromEnd);
+  rows.NewRow();
+  rows.PutText(kLogText, chunk.mText);
+  rows.PutNumber(kLogOffset, static_cast<int64_t>(chunk.mOffset));
+  rows.PutNumber(kLogChunk, static_cast<int64_t>(chunk.mChunkSize));
+  rows.PutNumber(kLogSize, static_cast<int64_t>(chunk.mTotalSize));
+  rows.AddRow();
 }
 
 void Node_Show_Users::PrintTitle(I_OStream& stream) {

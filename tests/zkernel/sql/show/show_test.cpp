@@ -4,6 +4,7 @@
 // handler).
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "zkernel/sql/show/show_extensions.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/fields/field_creation.h"
 #include "zshared/values/sql/i_cursor.h"
 
@@ -30,11 +32,39 @@ std::string Utf8(String const& text) {
   return text.getBufferUtf8();
 }
 
-// A stand-in server connection whose user is an administrator or not.
+// A stand-in server connection whose user is an administrator or not, with
+// one backup, two clients (one over TLS), one log file and a log chunk.
 class ServerConnection final : public ClientHandlerStub {
  public:
   explicit ServerConnection(bool administrator) : mAdministrator(administrator) {}
   bool get_IsAdministrator() override { return mAdministrator; }
+  std::vector<ServerBackupInfo> GetBackups() override {
+    return {
+        ServerBackupInfo{String(u"2026-01-02 10-00-00"), String(u"/backups/2026-01-02 10-00-00"), 2, 4096}};
+  }
+  std::vector<ServerClientInfo> GetClientInfos() override {
+    ServerClientInfo plain;
+    plain.mUid = 7;
+    plain.mLogin = String(u"ann");
+    plain.mPort = 15432;
+    plain.mLoginTime = 1700000000123;
+    ServerClientInfo secure = plain;
+    secure.mUid = 8;
+    secure.mSsl = true;
+    secure.mSslCipherBits = 256;
+    secure.mSslCipher = String(u"AES256");
+    return {plain, secure};
+  }
+  std::vector<ServerLogFile> GetServerLogFiles() override {
+    return {ServerLogFile{String(u"server.log"), 300}};
+  }
+  ServerLogChunk ReadServerLog(String const& name, uint64_t chunk, uint64_t offset, bool fromEnd) override {
+    mRead = Utf8(name) + " " + std::to_string(chunk) + " " + std::to_string(offset) +
+            (fromEnd ? " end" : " start");
+    return ServerLogChunk{String(u"tail"), 296, 4, 300};
+  }
+
+  std::string mRead;
 
  private:
   bool mAdministrator;
@@ -50,11 +80,13 @@ class ShowStatements : public DefinitionsTest {
     return mConnection->SqlSelect(String(sql.c_str()));
   }
 
-  // Column `column` of every row, as text.
+  // Column `column` of every row, as text; "NULL" for NULL.
   static std::vector<std::string> Column(zsql::I_Cursor& cursor, uint16_t column) {
     std::vector<std::string> out;
-    for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord())
-      out.push_back(Utf8(cursor.get_Field(column)->get_Value()->get_String()));
+    for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+      smart_ptr<I_Value> value = cursor.get_Field(column)->get_Value();
+      out.push_back(value->get_IsNull() ? std::string("NULL") : Utf8(value->get_String()));
+    }
     return out;
   }
 
@@ -356,17 +388,19 @@ TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
   struct Case {
     char const* sql;
     bool administrator;
-    uint32_t error;  // 0: a result without rows
+    uint32_t error;  // 0: the result's first column
+    std::vector<std::string> first;
   };
   for (Case const& c : {
-           Case{"SHOW BACKUPS", false, 0},
-           Case{"SHOW CONNECTIONS", false, ERR_CONNECTION_OPERATION_REFUSED},
-           Case{"SHOW CONNECTIONS", true, 0},
-           Case{"SHOW LOGS", false, 0},
-           Case{"SHOW LOGS", true, 0},
-           Case{"SHOW LOG 100", true, 0},
-           Case{"SHOW LOG 100 FOR 'a/b.log'", false, 0},
-           Case{"SHOW LOG 100 FOR 'a/b.log'", true, ERR_CONNECTION_OPERATION_REFUSED},
+           Case{"SHOW BACKUPS", false, 0, {"2026-01-02 10-00-00"}},
+           Case{"SHOW CONNECTIONS", false, ERR_CONNECTION_OPERATION_REFUSED, {}},
+           Case{"SHOW CONNECTIONS", true, 0, {"7", "8"}},
+           Case{"SHOW LOGS", false, 0, {}},
+           Case{"SHOW LOGS", true, 0, {"server.log"}},
+           Case{"SHOW LOG 100", false, 0, {}},
+           Case{"SHOW LOG 100", true, 0, {"tail"}},
+           Case{"SHOW LOG 100 FOR 'a/b.log'", false, 0, {}},
+           Case{"SHOW LOG 100 FOR 'a/b.log'", true, ERR_CONNECTION_OPERATION_REFUSED, {}},
        }) {
     SCOPED_TRACE(std::string(c.sql) + (c.administrator ? " as administrator" : " as user"));
     ServerConnection handler(c.administrator);
@@ -375,9 +409,44 @@ TEST_F(ShowStatements, ServerListingsAnswerByTheConnectionsRights) {
     EXPECT_EQ(ErrorOf([&] { cursor = Select(c.sql); }), c.error);
     if (!c.error) {
       ASSERT_TRUE(cursor);
-      EXPECT_EQ(cursor->get_RecordCount(), 0u);
+      EXPECT_EQ(Column(*cursor, 1), c.first);
     }
   }
+}
+
+TEST_F(ShowStatements, ServerListingsShowWhatTheServerGives) {
+  ServerConnection handler(true);
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> backups = Select("SHOW BACKUPS");
+  ASSERT_TRUE(backups);
+  EXPECT_EQ(Column(*backups, 3), (std::vector<std::string>{"SQLITE"}));
+  EXPECT_EQ(Column(*backups, 4), (std::vector<std::string>{"4096"}));
+
+  smart_ptr<zsql::I_Cursor> clients = Select("SHOW CONNECTIONS");
+  ASSERT_TRUE(clients);
+  EXPECT_EQ(Column(*clients, 5), (std::vector<std::string>{"ann", "ann"}));
+  EXPECT_EQ(Column(*clients, 13), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(Column(*clients, 14), (std::vector<std::string>{"NULL", "256"}))
+      << "TLS details of a TLS connection only";
+  EXPECT_EQ(Column(*clients, 17), (std::vector<std::string>{"NULL", "AES256"}));
+  ASSERT_TRUE(clients->FirstRecord());
+  auto* login = dynamic_cast<I_ValueDateTime*>(clients->get_Field(8)->get_Value().get());
+  ASSERT_NE(login, nullptr);
+  std::time_t const second = 1700000000;
+  std::tm local{};
+  ASSERT_TRUE(localtime_r(&second, &local));
+  EXPECT_EQ(login->get_Minutes(), local.tm_min);
+  EXPECT_EQ(login->get_Seconds(), local.tm_sec);
+  EXPECT_EQ(login->get_Milliseconds(), 0) << "the milliseconds are dropped";
+
+  smart_ptr<zsql::I_Cursor> chunk = Select("SHOW LOG 1000, 500 FROM START FOR 'other.log'");
+  ASSERT_TRUE(chunk);
+  EXPECT_EQ(handler.mRead, "other.log 1000 500 start");
+  EXPECT_EQ(Column(*chunk, 2), (std::vector<std::string>{"296"}));
+  EXPECT_EQ(Column(*chunk, 3), (std::vector<std::string>{"4"}));
+  EXPECT_EQ(Column(*chunk, 4), (std::vector<std::string>{"300"}));
+  Select("SHOW SERVER LOG 10");
+  EXPECT_EQ(handler.mRead, " 10 0 end");
 }
 
 TEST_F(ShowStatements, TheServerListsItsOpenDatabasesInLowerCase) {
