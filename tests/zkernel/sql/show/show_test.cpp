@@ -11,6 +11,7 @@
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/base/context/notification_center.h"
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
@@ -447,6 +448,24 @@ TEST_F(ShowStatements, ServerListingsShowWhatTheServerGives) {
   EXPECT_EQ(Column(*chunk, 4), (std::vector<std::string>{"300"}));
   Select("SHOW SERVER LOG 10");
   EXPECT_EQ(handler.mRead, " 10 0 end");
+}
+
+TEST_F(ShowStatements, ShowChannelsListsTheLocalProgramsSubscriptions) {
+  smart_ptr<NotificationCenter> center = GetNotificationCenterEx();
+  ASSERT_TRUE(center);
+  center->Subscribe(String(u"show_mine"));
+  smart_ptr<zsql::I_Cursor> cursor = Select("SELECT fld_channels, fld_subscribed FROM (SHOW CHANNELS) AS x");
+  center->UnSubscribe(String(u"show_mine"));
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> names = Column(*cursor, 1);
+  std::vector<std::string> subscribed = Column(*cursor, 2);
+  std::vector<std::string> mine;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].rfind("show_", 0) == 0) mine.push_back(names[i] + "=" + subscribed[i]);
+  EXPECT_EQ(mine, (std::vector<std::string>{"show_mine=1"}));
+  smart_ptr<zsql::I_Cursor> after = Select("SHOW CHANNELS");
+  ASSERT_TRUE(after);
+  for (std::string const& name : Column(*after, 1)) EXPECT_NE(name, "show_mine");
 }
 
 TEST_F(ShowStatements, TheServerListsItsOpenDatabasesInLowerCase) {
