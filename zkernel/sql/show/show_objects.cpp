@@ -364,8 +364,9 @@ void Node_Show_Statistics::PrepareQuery(SqlEnvironment& environment) {
 }
 
 void Node_Show_Statistics::CreateResult(SqlEnvironment& environment, Node_Explain*) {
-  // A copy of a prepared statement runs without its own preparation.
-  if (!mSource && mExtraRows.empty()) FindSource(environment);
+  // Found again at each run: a statement prepared once may run after its
+  // object went.
+  FindSource(environment);
   ShowRows rows = MakeRows(kStatusLayout);
   for (ExtraRow const& extra : mExtraRows) {
     rows.NewRow();

@@ -72,7 +72,7 @@ class Node_Show_Links final : public Node_Show {
         mTableName(other.mTableName) {}
 };
 
-// The counters of one source, found when the statement is prepared.
+// The counters of one source.
 class Node_Show_Statistics final : public Node_Show {
  public:
   enum EKind : int32_t {
@@ -107,8 +107,9 @@ class Node_Show_Statistics final : public Node_Show {
         mName(other.mName),
         mFieldName(other.mFieldName) {}
 
-  // The source lives as long as its object, which the statement's database
-  // keeps while it runs. A full-text index has two rows of its own instead.
+  // Found when the statement is prepared (to fail early) and again when it
+  // runs; it lives as long as its object. A full-text index has two rows of
+  // its own instead.
   Statistics* mSource = nullptr;
   struct ExtraRow {
     char16_t const* mName;
