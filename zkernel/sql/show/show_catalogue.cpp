@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
@@ -222,6 +223,8 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
     if (constraint->get_Kind() == kConstraint_Unique) ++unique;
     if (constraint->get_Kind() == kConstraint_Check) ++checks;
   }
+  if (std::optional<uint32_t> custom = CustomPropertyCount(&table))
+    rows.PutNumber(kTblCustomProperties, *custom);
   rows.PutNumber(kTblUniqueCount, unique);
   rows.PutNumber(kTblCheckCount, checks);
 }
@@ -236,6 +239,8 @@ void PutViewRow(ShowRows& rows, SqlEnvironment& environment, I_View& view) {
   rows.PutNumber(kTblFieldCount, opened ? opened->get_FieldCount() : 0);
   rows.PutText(kTblText, view.get_Text());
   rows.PutNumber(kTblTriggerCount, view.get_TriggerCount());
+  if (std::optional<uint32_t> custom = CustomPropertyCount(&view))
+    rows.PutNumber(kTblCustomProperties, *custom);
   rows.PutNumber(kTblMethodCount, 0);
 }
 
@@ -337,6 +342,8 @@ void Node_Show_Triggers::CreateResult(SqlEnvironment& environment, Node_Explain*
       rows.PutNumber(kTrgId, own->get_ObjectID());
     }
     rows.PutBool(kTrgForEachRow, trigger->get_IsForEachRow());
+    if (std::optional<uint32_t> custom = CustomPropertyCount(trigger.get()))
+      rows.PutNumber(kTrgCustomProperties, *custom);
     rows.PutText(kTrgTime, TextAt(kTriggerTimeTexts, trigger->get_TriggeredTime()));
     if (TextAt(kTriggerTimeTexts, trigger->get_TriggeredTime()).isEmpty())
       rows.PutText(kTrgTime, String(kTriggerTimeTexts[0]));

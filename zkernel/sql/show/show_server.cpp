@@ -2,6 +2,7 @@
 
 #include <array>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "zkernel/base/context/client_context.h"
@@ -14,6 +15,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/show/show_faces.h"
 #include "zkernel/sql/show/show_resolvers.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/databases/database_manager.h"
@@ -547,6 +549,8 @@ void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explai
         rows.PutNumber(kPrcMaxArgs, procedure->get_MaxArgumentCount());
       }
       rows.PutNumber(kPrcId, procedure->get_ID());
+      if (std::optional<uint32_t> custom = CustomPropertyCount(procedure.get()))
+        rows.PutNumber(kPrcCustomProperties, *custom);
       char const* language = SP_Language2String(procedure->get_Language());
       rows.PutText(kPrcLanguage, String(language ? language : ""));
     }

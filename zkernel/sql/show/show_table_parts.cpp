@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zkernel/access/indexes/i_index.h"
@@ -243,8 +244,8 @@ void PutColumnRow(ShowRows& rows, I_Field& field) {
     rows.PutBool(kColStructureEncrypted, keyed->get_IsStructureEncrypted());
     rows.PutBool(kColRequiresKey, keyed->RequiresEncryptionKey());
   }
-  if (smart_ptr<I_PropertyContainer> properties = field.get_Properties())
-    rows.PutNumber(kColCustomProperties, properties->get_Count());
+  if (std::optional<uint32_t> custom = CustomPropertyCount(&field))
+    rows.PutNumber(kColCustomProperties, *custom);
   if (field.get_IsMethod()) {
     auto* kernel = dynamic_cast<I_FieldEx*>(&field);
     rows.PutBool(kColMethodValid, kernel && kernel->get_Method());
@@ -433,7 +434,7 @@ void Node_Show_Indexes::CreateResult(SqlEnvironment& environment, Node_Explain*)
     rows.NewRow();
     PutIndexRow(rows, *index, field->get_Name(), constraints);
     rows.PutBool(kIdxIndexByWords, IndexedByWords(*field));
-    smart_ptr<I_PropertyContainer> properties = field->get_Properties();
+    smart_ptr<I_PropertyContainer> properties = SchemaPropertiesOf(field.get());
     smart_ptr<I_Property> forced = properties ? properties->get_Property(u"FORCE_INDEXED") : nullptr;
     rows.PutBool(kIdxForceIndexed, forced && forced->get_Boolean());
     rows.PutNumber(kIdxSize, static_cast<int64_t>(index->get_Size()));

@@ -15,11 +15,15 @@
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/catalog/schema/stored_property.h"
+#include "zkernel/faces/schema/i_schema_storable.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/show/show_extensions.h"
 #include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/datetime/i_value_datetime.h"
 #include "zshared/values/fields/field_creation.h"
@@ -312,6 +316,26 @@ TEST_F(ShowGrants, CurrentUserIsTheConnectionsUser) {
   Serving serving(&handler);
   EXPECT_EQ(Rows("SHOW GRANTS FOR CURRENT_USER"),
             (std::vector<std::string>{"ann|Read Insert Update Delete Alter schema |0|Server|*"}));
+}
+
+TEST_F(ShowStatements, StoredPropertiesCountAsCustomAndForceIndexing) {
+  Run("CREATE TABLE p (n INT INDEXED, m INT)");
+  I_TableEx* table = Table(u"p");
+  ASSERT_NE(table, nullptr);
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(
+      static_cast<I_SchemaStorable*>(Field(*table, u"n")->QueryInterface(kIID_I_SchemaStorable)));
+  ASSERT_NE(storable, nullptr);
+  smart_ptr<StoredProperty> forced(new StoredProperty(String(u"FORCE_INDEXED")));
+  forced->put_Boolean(true);
+  storable->get_SchemaProperties()->Add(smart_ptr<I_Property>(forced.get()));
+  smart_ptr<zsql::I_Cursor> columns =
+      Select("SELECT fld_custom_property_count FROM (SHOW COLUMNS FROM p) AS x");
+  ASSERT_TRUE(columns);
+  EXPECT_EQ(Column(*columns, 1), (std::vector<std::string>{"1", "0"}))
+      << "a field's creation options are none";
+  smart_ptr<zsql::I_Cursor> indexes = Select("SELECT fld_force_indexed FROM (SHOW INDEXES FROM p) AS x");
+  ASSERT_TRUE(indexes);
+  EXPECT_EQ(Column(*indexes, 1), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
