@@ -24,6 +24,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/datetime/i_value_datetime.h"
@@ -537,10 +538,15 @@ void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explai
     rows.PutText(kPrcName, procedure->get_Name());
     rows.PutText(kPrcText, procedure->get_Text());
     if (mAll) {
-      rows.PutText(kPrcCategory,
-                   String(procedure->get_IsUDF() ? u"User Defined Functions" : u"User Stored Procedures"));
+      // The user's CATEGORY and COMMENT properties, when it stores them.
+      smart_ptr<I_PropertyContainer> properties = SchemaPropertiesOf(procedure.get());
+      smart_ptr<I_Property> category = properties ? properties->get_Property(u"CATEGORY") : nullptr;
+      smart_ptr<I_Property> comment = properties ? properties->get_Property(u"COMMENT") : nullptr;
+      rows.PutText(kPrcCategory, category ? category->get_String()
+                                          : String(procedure->get_IsUDF() ? u"User Defined Functions"
+                                                                          : u"User Stored Procedures"));
       rows.PutBool(kPrcSystem, false);
-      rows.PutText(kPrcDescription, procedure->get_Description());
+      rows.PutText(kPrcDescription, comment ? comment->get_String() : procedure->get_Description());
       // A function's signature counts once the database registers it.
       String lowered = procedure->get_Name();
       lowered.toLower();

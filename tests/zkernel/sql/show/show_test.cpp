@@ -385,6 +385,20 @@ TEST_F(ShowStatements, ShowProceduresListsTheDatabasesOwnAfterTheSystems) {
   EXPECT_EQ(Column(*all, 1), (std::vector<std::string>{"User Stored Procedures"}));
   EXPECT_EQ(Column(*all, 2), (std::vector<std::string>{"0"}));
   EXPECT_EQ(Column(*all, 3), (std::vector<std::string>{"SQL"}));
+  EXPECT_EQ(Column(*all, 4), (std::vector<std::string>{"0"}));
+
+  auto* storable = dynamic_cast<I_SchemaStorable_Impl*>(static_cast<I_SchemaStorable*>(
+      database.get_Procedure(String(u"p1"))->QueryInterface(kIID_I_SchemaStorable)));
+  ASSERT_NE(storable, nullptr);
+  smart_ptr<StoredProperty> category(new StoredProperty(String(u"CATEGORY")));
+  category->put_String(String(u"Reports"));
+  storable->get_SchemaProperties()->Add(smart_ptr<I_Property>(category.get()));
+  smart_ptr<zsql::I_Cursor> filed = Select(
+      "SELECT fld_Category, fld_custom_property_count FROM (SHOW PROCEDURES ALL) AS x WHERE fld_Procedure = "
+      "'p1'");
+  ASSERT_TRUE(filed);
+  EXPECT_EQ(Column(*filed, 1), (std::vector<std::string>{"Reports"}));
+  EXPECT_EQ(Column(*filed, 2), (std::vector<std::string>{"1"}));
 }
 
 std::vector<String> ThreeExtensions() {
