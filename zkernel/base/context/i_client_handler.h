@@ -115,6 +115,16 @@ class I_ClientHandler {
   virtual std::vector<ServerBackupInfo> GetBackups() { return {}; }
   virtual std::vector<ServerClientInfo> GetClientInfos() { return {}; }
   virtual std::vector<ServerLogFile> GetServerLogFiles() { return {}; }
+  // The names of the databases (`projects`: the projects) registered on the
+  // server, in the server's order; whether the file of one exists in the
+  // server's folder; its access list as text; and the files of that folder
+  // that are not among `listed`.
+  virtual std::vector<String> GetRegisteredNames(bool /*projects*/) { return {}; }
+  virtual bool RegisteredFileExists(String const& /*name*/, bool /*projects*/) { return false; }
+  virtual String GetAccessList(String const& /*name*/, bool /*projects*/) { return String(); }
+  virtual std::vector<String> GetUnregisteredFiles(std::vector<String> const& /*listed*/, bool /*projects*/) {
+    return {};
+  }
   // `offset` counts back from the end when `fromEnd`; an empty name is the
   // server's own log.
   virtual ServerLogChunk ReadServerLog(String const& /*name*/, uint64_t /*chunk*/, uint64_t /*offset*/,

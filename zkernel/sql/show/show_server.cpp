@@ -493,7 +493,9 @@ void Node_Show_Projects::PrintTitle(I_OStream& stream) {
 
 void Node_Show_Databases::CreateResult(SqlEnvironment&, Node_Explain*) {
   ShowRows rows = MakeRows(kDatabasesLayout);
-  bool const server = CallingHandler() != nullptr;
+  I_ClientHandler* server = CallingHandler();
+  std::vector<String> listed;
+  // The objects open in the process.
   DatabaseManager* manager = DatabaseManager::get_DatabaseManager();
   for (uint32_t i = 1; i <= manager->get_DatabaseCount(); ++i) {
     I_Database* database = manager->get_Database(i);
@@ -512,8 +514,29 @@ void Node_Show_Databases::CreateResult(SqlEnvironment&, Node_Explain*) {
     if (auto* kernel = dynamic_cast<I_DatabaseEx*>(database))
       rows.PutBool(kDbsCaseSensitive, kernel->get_IdentsCaseSensitive());
     rows.PutBool(kDbsRegistered, true);
-    // The server's registry of files and their access lists stays with the
-    // server; an open database's file exists.
+    rows.PutBool(kDbsExists, server ? server->RegisteredFileExists(name, mProjects) : true);
+    rows.PutText(kDbsAcl, server ? server->GetAccessList(name, mProjects) : String());
+    rows.AddRow();
+    if (server) listed.push_back(name);
+  }
+  if (!server) return;
+  // Registered on the server and not open: listed by the server alone.
+  for (String const& name : server->GetRegisteredNames(mProjects)) {
+    String const file = ExtractFileName(name);
+    if (manager->get_Database(file.c_str())) continue;
+    rows.NewRow();
+    rows.PutText(kDbsName, name);
+    rows.PutBool(kDbsRegistered, true);
+    rows.PutBool(kDbsExists, server->RegisteredFileExists(name, mProjects));
+    rows.PutText(kDbsAcl, server->GetAccessList(name, mProjects));
+    rows.AddRow();
+    listed.push_back(name);
+  }
+  // Files lying in the server's folder without a registration.
+  for (String const& name : server->GetUnregisteredFiles(listed, mProjects)) {
+    rows.NewRow();
+    rows.PutText(kDbsName, name);
+    rows.PutBool(kDbsRegistered, false);
     rows.PutBool(kDbsExists, true);
     rows.PutText(kDbsAcl, String());
     rows.AddRow();

@@ -506,20 +506,49 @@ TEST_F(ShowStatements, ShowChannelsListsTheLocalProgramsSubscriptions) {
   for (std::string const& name : Column(*after, 1)) EXPECT_NE(name, "show_mine");
 }
 
-TEST_F(ShowStatements, TheServerListsItsOpenDatabasesInLowerCase) {
+// A server with "Mixed" open, "other.zdb" registered and not open, and
+// "loose.zdb" lying in its folder unregistered.
+class DatabaseServer final : public ClientHandlerStub {
+ public:
+  std::vector<String> GetRegisteredNames(bool projects) override {
+    if (projects) return {};
+    return {String(u"mixed.zdb"), String(u"other.zdb")};
+  }
+  bool RegisteredFileExists(String const&, bool) override { return true; }
+  String GetAccessList(String const& name, bool) override { return String(u"acl of ") + name; }
+  std::vector<String> GetUnregisteredFiles(std::vector<String> const& listed, bool projects) override {
+    for (String const& name : listed) mListed += Utf8(name) + " ";
+    if (projects) return {};
+    return {String(u"loose.zdb")};
+  }
+
+  std::string mListed;
+};
+
+TEST_F(ShowStatements, ShowDatabasesListsOpenRegisteredAndLooseFiles) {
   smart_ptr<zsql::I_Cursor> local = Select("SHOW DATABASES");
   ASSERT_TRUE(local);
   EXPECT_EQ(Column(*local, 1), (std::vector<std::string>{"definitions.zdb"}));
+  EXPECT_EQ(Column(*local, 9), (std::vector<std::string>{""}));
   Kernel().Close();
   mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
   Base()->put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "Mixed.zdb").c_str())));
   Kernel().Create();
   mConnection->put_ActiveDatabase(mSql);
-  ServerConnection handler(false);
+  DatabaseServer handler;
   Serving serving(&handler);
   smart_ptr<zsql::I_Cursor> served = Select("SHOW DATABASES");
   ASSERT_TRUE(served);
-  EXPECT_EQ(Column(*served, 1), (std::vector<std::string>{"mixed.zdb"}));
+  // The open one in lower case and once; the registered one that is not
+  // open with its registration alone; the loose file as not registered.
+  EXPECT_EQ(Column(*served, 1), (std::vector<std::string>{"mixed.zdb", "other.zdb", "loose.zdb"}));
+  EXPECT_EQ(Column(*served, 4), (std::vector<std::string>{"0", "NULL", "NULL"}));
+  EXPECT_EQ(Column(*served, 7), (std::vector<std::string>{"1", "1", "0"}));
+  EXPECT_EQ(Column(*served, 9), (std::vector<std::string>{"acl of mixed.zdb", "acl of other.zdb", ""}));
+  EXPECT_EQ(handler.mListed, "mixed.zdb other.zdb ");
+  smart_ptr<zsql::I_Cursor> projects = Select("SHOW PROJECTS");
+  ASSERT_TRUE(projects);
+  EXPECT_EQ(projects->get_RecordCount(), 0u);
 }
 
 }  // namespace
