@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
@@ -10,6 +11,7 @@
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/user_types/type_enum.h"
 #include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
@@ -270,17 +272,35 @@ String TriggerObjectName(I_Trigger& trigger) {
   }
 }
 
-// "('a','b')", then ", 'locale':('x','y')" per locale the type names its
+// The identifiers in order: "('a','b')"; empty without identifiers.
+String IdentListText(std::vector<String> const& idents) {
+  String text;
+  for (size_t i = 0; i < idents.size(); ++i) {
+    text += String(i == 0 ? u"('" : u"','");
+    text += idents[i];
+  }
+  if (!text.isEmpty()) text += String(u"')");
+  return text;
+}
+
+// The identifiers, then ", 'locale':('x','y')" per locale the type names its
 // identifiers in; the empty text without identifiers.
 String EnumerationText(I_Type_Enumerated& enumeration) {
-  String text;
+  std::vector<String> idents;
   for (uint16_t i = 1;; ++i) {
     String const& ident = enumeration.get_IdentAsString(i);
     if (ident.isEmpty()) break;
-    text += String(i == 1 ? u"('" : u"','");
-    text += ident;
+    idents.push_back(ident);
   }
-  if (!text.isEmpty()) text += String(u"')");
+  String text = IdentListText(idents);
+  auto* own = dynamic_cast<Type_Enum*>(&enumeration);
+  if (text.isEmpty() || !own) return text;
+  for (String const& locale : own->get_LocaleList()) {
+    text += String(u", '");
+    text += locale;
+    text += String(u"':");
+    text += IdentListText(own->get_LocaleIdentList(locale));
+  }
   return text;
 }
 

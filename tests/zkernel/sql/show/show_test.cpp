@@ -17,6 +17,7 @@
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/schema/stored_property.h"
+#include "zkernel/catalog/user_types/type_enum.h"
 #include "zkernel/faces/schema/i_schema_storable.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -336,6 +337,27 @@ TEST_F(ShowStatements, StoredPropertiesCountAsCustomAndForceIndexing) {
   smart_ptr<zsql::I_Cursor> indexes = Select("SELECT fld_force_indexed FROM (SHOW INDEXES FROM p) AS x");
   ASSERT_TRUE(indexes);
   EXPECT_EQ(Column(*indexes, 1), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(ShowStatements, ShowTypesDescribesAnEnumerationWithItsLocales) {
+  smart_ptr<I_Type> type = Kernel().CreateType(String(u"colour"), vcEnumeratedType);
+  auto* enumeration = dynamic_cast<Type_Enum*>(type.get());
+  ASSERT_NE(enumeration, nullptr);
+  enumeration->AddIdent(String(u"red"));
+  enumeration->AddIdent(String(u"green"));
+  enumeration->AddLocale(String(u"de"), {String(u"rot"), String(u"gruen")});
+  smart_ptr<zsql::I_Cursor> cursor =
+      Select("SELECT fld_category, fld_specific_info FROM (SHOW TYPES) AS x WHERE fld_name = 'colour'");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Column(*cursor, 2), (std::vector<std::string>{"('red','green'), 'de':('rot','gruen')"}));
+  std::vector<std::string> const category = Column(*cursor, 1);
+  ASSERT_EQ(category.size(), 1u);
+  EXPECT_EQ(category[0].rfind("zcEnumeratedType", 0), 0u) << category[0];
+  smart_ptr<zsql::I_Cursor> idents =
+      Select("SELECT fld_KindString, fld_Kind FROM (SHOW ZIDENTS) AS x WHERE fld_ident = 'colour'");
+  ASSERT_TRUE(idents);
+  EXPECT_EQ(Column(*idents, 1), (std::vector<std::string>{"TYPE"}));
+  EXPECT_EQ(Column(*idents, 2), (std::vector<std::string>{"6"}));
 }
 
 TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
