@@ -122,6 +122,8 @@ TEST_F(ShowStatements, TheCursorKeepsItsResultTableAfterTheStatementGoes) {
   first = nullptr;
   second = nullptr;
   EXPECT_EQ(TableCount(), before) << "a result table goes with its cursor";
+  EXPECT_EQ(ErrorOf([&] { Select("SHOW COLUMNS FROM nosuch"); }), ERR_TABLE_NOT_FOUND);
+  EXPECT_EQ(TableCount(), before) << "a failed statement leaves no result table behind";
 }
 
 TEST_F(ShowStatements, TwoResultsAliveAtOnceHaveTablesOfTheirOwn) {
