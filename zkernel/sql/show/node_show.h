@@ -4,7 +4,8 @@
 // database's tables and links), lets the statement add its columns and rows
 // (CreateResult) and makes the result cursor over it (MakeResultCursor). The
 // cursor keeps the table alive, so it outlives the node; the node holds it
-// until its next run or its end.
+// until its next run or its end. A run that fails drops its table: the
+// database is left as it was.
 //
 // A statement of its own derives from Node_Show, names its columns in a
 // ShowLayout (show_layout.h), finds what it names through the resolvers of
