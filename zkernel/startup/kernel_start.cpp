@@ -29,6 +29,7 @@
 #include "zkernel/sql/functions/function_classes.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
 #include "zkernel/sql/functions/system/enode_func_load_extension.h"
+#include "zkernel/sql/show/show_extensions.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zkernel/startup/extension_loader.h"
 #include "zkernel/startup/icu_defaults.h"
@@ -109,6 +110,15 @@ void StartPoolAndTaskManager() {
   ++String::sFactoryConsumersCount;
 }
 
+// SHOW ZEXTENSIONS: the loaded extensions' paths in the record's order.
+std::vector<String> ListLoadedExtensionPaths() {
+  LoadedExtensionRegistry& registry = GetLoadedExtensionRegistry();
+  std::lock_guard lock(registry.mMutex);
+  std::vector<String> paths;
+  for (auto const& entry : registry.mExtensions) paths.push_back(entry.first);
+  return paths;
+}
+
 }  // namespace
 
 ParallelSortThresholds ComputeParallelSortThresholds(uint32_t poolSize) {
@@ -165,6 +175,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     CreateGlobalCaches(ComputeGlobalCacheSizes(cacheSize));
     SetDefaultExtensions();
     CreateSqlVariableRegistry();
+    zsql::SetLoadedExtensionLister(&ListLoadedExtensionPaths);
 
     zsql::gCreateBackupLocation = &CreateBackupLocation;
     zsql::gServerBackupLocation = &GetServerBackupLocation;

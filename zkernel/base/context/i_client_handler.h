@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -19,6 +20,48 @@ struct DTFormat;
 
 // The privileges a connection's user may hold on a table or a database.
 enum EPrivilege : uint32_t { kPrivilege_Insert = 2, kPrivilege_Update = 4, kPrivilege_Delete = 8 };
+
+// What the server lists to an administrator: a backup in its backup folder
+// (the kind: 0 native database, 1 project, 2 SQLite, 3 DuckDB), a file of
+// its log folder, a chunk read from a log, and a client connection (times in
+// milliseconds since 1970-01-01 UTC; the handler kind as EZClientHandlerKind).
+struct ServerBackupInfo {
+  String mName;
+  String mLocation;
+  int32_t mKind = 0;
+  uint64_t mLength = 0;
+};
+struct ServerLogFile {
+  String mName;
+  uint64_t mSize = 0;
+};
+struct ServerLogChunk {
+  String mText;
+  uint64_t mOffset = 0;  // of the first byte read, from the file's start
+  uint64_t mChunkSize = 0;
+  uint64_t mTotalSize = 0;
+};
+struct ServerClientInfo {
+  uint64_t mRemoteId = 0;
+  uint64_t mUid = 0;
+  String mLogin;
+  String mAddress;
+  uint16_t mPort = 0;
+  uint64_t mLastActivity = 0;
+  uint64_t mLoginTime = 0;
+  String mDatabase;
+  uint32_t mCursorCount = 0;
+  uint64_t mCursorsSize = 0;
+  int32_t mKind = 0;
+  bool mSsl = false;
+  int32_t mSslCipherBits = 0;
+  bool mSslCompression = false;
+  String mSslVersion;
+  String mSslCipher;
+  String mSslCipherVersion;
+  String mSslClientX509Info;
+  String mAppName;
+};
 
 // Order in which dumps list schema objects.
 enum EDumpSortOrder : int32_t { kSchemaDefined = 0, kSorted = 1 };
@@ -67,6 +110,31 @@ class I_ClientHandler {
   virtual bool CheckTablePrivilege(I_Table const& /*table*/, EPrivilege /*privilege*/) { return true; }
   virtual bool CheckDatabasePrivilege(I_Database const& /*database*/, EPrivilege /*privilege*/) {
     return true;
+  }
+  // Whether the connection's user is an administrator of the server, to
+  // whom the server's own listings are shown; no unless the server says so.
+  virtual bool get_IsAdministrator() { return false; }
+  // The server's listings for an administrator; none unless the server
+  // gives them. A log name that leaves the log folder is the server's to
+  // refuse.
+  virtual std::vector<ServerBackupInfo> GetBackups() { return {}; }
+  virtual std::vector<ServerClientInfo> GetClientInfos() { return {}; }
+  virtual std::vector<ServerLogFile> GetServerLogFiles() { return {}; }
+  // The names of the databases (`projects`: the projects) registered on the
+  // server, in the server's order; whether the file of one exists in the
+  // server's folder; its access list as text; and the files of that folder
+  // that are not among `listed`.
+  virtual std::vector<String> GetRegisteredNames(bool /*projects*/) { return {}; }
+  virtual bool RegisteredFileExists(String const& /*name*/, bool /*projects*/) { return false; }
+  virtual String GetAccessList(String const& /*name*/, bool /*projects*/) { return String(); }
+  virtual std::vector<String> GetUnregisteredFiles(std::vector<String> const& /*listed*/, bool /*projects*/) {
+    return {};
+  }
+  // `offset` counts back from the end when `fromEnd`; an empty name is the
+  // server's own log.
+  virtual ServerLogChunk ReadServerLog(String const& /*name*/, uint64_t /*chunk*/, uint64_t /*offset*/,
+                                       bool /*fromEnd*/) {
+    return {};
   }
 
  protected:

@@ -36,6 +36,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/triggers/trigger_statements.h"
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/windows/window_builders.h"
+#include "zkernel/sql/show/show_builders.h"
 }
 
 options {
@@ -795,8 +796,57 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | r=recursive_link_query
       | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }
+      | r=show_statement
       | t:. { RefuseQueryTerm(t); }
       )
+    ;
+
+// SHOW statements with nodes; the names written after the statement's words
+// are its children, absent ones empty. The other SHOW forms are refused by
+// name as query terms.
+show_statement returns [tqr::zsql::QueryPtr r]
+    { std::string a, b; bool all = false, fromEnd = true, named = false, current = false; }
+    : #(IMG_SHOW_COLUMNS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Columns(a, b); }
+    | #(IMG_SHOW_CHECKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Checks(a, b); }
+    | #(IMG_SHOW_CONSTRAINTS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Constraints(a, b); }
+    | #(IMG_SHOW_INDEXES a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Indexes(a, b); }
+    | #(IMG_SHOW_TABLES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Tables(a); }
+    | #(IMG_SHOW_TYPES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Types(a); }
+    | #(IMG_SHOW_TRIGGERS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Triggers(a, b); }
+    | IMG_SHOW_VARIABLES { r = tqr::zsql::CreateNode_Show_Variables(); }
+    | #(IMG_SHOW_SEQUENCES ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Sequences(a); }
+    // Without a name, as the grammar takes them: the statement's database.
+    | #(IMG_SHOW_KEYVALUES ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_KeyValues(a, b); }
+    | #(IMG_SHOW_LINKS ( a=identifier ( b=identifier )? )? ) { r = tqr::zsql::CreateNode_Show_Links(a, b); }
+    | #(IMG_SHOW_ZIDENTS ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_Idents(a); }
+    | IMG_SHOW_ZKEYWORDS
+        { r = tqr::zsql::CreateNode_Show_Keywords(static_cast<uint32_t>(getNumTokens()), getTokenNames()); }
+    | IMG_SHOW_ZERRORS { r = tqr::zsql::CreateNode_Show_ZErrors(); }
+    | #(IMG_SHOW_ZEXTENSIONS ( a=identifier )? ) { r = tqr::zsql::CreateNode_Show_ZExtensions(a); }
+    | IMG_SHOW_DATABASES { r = tqr::zsql::CreateNode_Show_Databases(); }
+    | IMG_SHOW_PROJECTS { r = tqr::zsql::CreateNode_Show_Projects(); }
+    | IMG_SHOW_CHANNELS { r = tqr::zsql::CreateNode_Show_Channels(); }
+    | IMG_SHOW_BACKUPS { r = tqr::zsql::CreateNode_Show_Backups(); }
+    | IMG_SHOW_CONNECTIONS { r = tqr::zsql::CreateNode_Show_Connections(); }
+    | IMG_SHOW_LOGS { r = tqr::zsql::CreateNode_Show_Logs(); }
+    | IMG_SHOW_USERS { r = tqr::zsql::CreateNode_Show_Users(); }
+    | #(IMG_SHOW_GRANTS ( g:NODE_CONST_STR { a = g->getText(); named = true; } | "current_user" { current = true; } )? )
+        { r = tqr::zsql::CreateNode_Show_Grants(named, a, current); }
+    | #(IMG_SHOW_PROCEDURES ( "all" { all = true; } )? ( a=identifier )? )
+        { r = tqr::zsql::CreateNode_Show_Procedures(all, a); }
+    | #(IMG_SHOW_SERVER_LOG n:UINT ( m:UINT { b = m->getText(); } )? ( "start" { fromEnd = false; } )?
+        ( s:NODE_CONST_STR { a = s->getText(); } )? )
+        { r = tqr::zsql::CreateNode_Show_Log(n->getText(), b, fromEnd, a); }
+    | #(IMG_SHOW_STATUS ( r=show_status_target )? ) { if (!r) r = tqr::zsql::CreateNode_Show_Status("", ""); }
+    ;
+
+show_status_target returns [tqr::zsql::QueryPtr r] { std::string a, b, o; }
+    : "database" ( a=identifier )? { r = tqr::zsql::CreateNode_Show_Status("database", a); }
+    | ( "table" { o = "table"; } | "link" { o = "link"; } | "index" { o = "index"; } ) a=identifier
+        { r = tqr::zsql::CreateNode_Show_Status(o, a); }
+    | ( "column" | "field" ) #(NODE_TABLE_DOT_COLUMN a=identifier b=identifier)
+        { r = tqr::zsql::CreateNode_Show_Status("field", a, b); }
+    | "server" { r = tqr::zsql::CreateNode_Show_Status("server", ""); }
     ;
 
 // A run of siblings from the walking word to the last part written.

@@ -200,10 +200,27 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
-      {"show tables", "refused SHOW TABLES"},
+      {"show events", "refused SHOW EVENTS"},
+      {"show properties", "refused SHOW PROPERTIES"},
       {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select sum(a) over (w order by b) from t", "refused Window definition over a named window"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Outcome(c.sql), c.outcome);
+  }
+}
+
+TEST_F(Statements, ShowStatementsWalkIntoQueriesWithTheirNames) {
+  Case const cases[] = {
+      {"show columns from t", "Select\n\tQuery\n\t\tShow columns\n\t\t\tt\n"},
+      {"show tables of d", "Select\n\tQuery\n\t\tShow tables\n\t\t\td\n"},
+      {"show keyvalues from a from b", "Select\n\tQuery\n\t\tShow KeyValues\n\t\t\ta\n\t\t\tb\n"},
+      {"show triggers", "Select\n\tQuery\n\t\tTriggers Show\n"},
+      {"show zkeywords", "Select\n\tQuery\n\t\tShow keywords\n"},
+      // Without a name: the statement's database.
+      {"show keyvalues", "Select\n\tQuery\n\t\tShow KeyValues\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

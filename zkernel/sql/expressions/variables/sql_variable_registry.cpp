@@ -11,6 +11,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 namespace {
@@ -100,15 +101,31 @@ smart_ptr<I_ENode> GetUserVariableText(std::vector<String> const& names, uint32_
   return nullptr;
 }
 
-void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField) {
+void ListUserVariables(I_Table& table, I_Value& name, I_Value& value) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);
   for (smart_ptr<ENode_ParameterDef> const& variable : registry.mUserVariables) {
-    table->SetBlank(kValueAccess_ForAdd);
-    nameField->get_Value()->put_String(variable->get_Name());
-    valueField->get_Value()->put_String(ValueText(*variable));
-    table->AddRecord();
+    table.SetBlank(kValueAccess_ForAdd);
+    name.put_String(variable->get_Name());
+    value.put_String(ValueText(*variable));
+    table.AddRecord();
   }
+}
+
+std::optional<String> FindUserVariableValue(String const& name) {
+  SqlVariableRegistry& registry = RequireRegistry();
+  std::lock_guard lock(registry.mLock);
+  bool const system = name.length() > 1 && name[0] == u'@' && name[1] == u'@';
+  for (smart_ptr<ENode_ParameterDef> const& variable :
+       system ? registry.mSystemVariables : registry.mUserVariables) {
+    if (variable->get_Name() != name) continue;
+    // The value is read first: reading it tells whether it is NULL.
+    variable->SelectContextValue();
+    String text = variable->get_String(0, -1);
+    if (variable->get_IsNull()) return std::nullopt;
+    return text;
+  }
+  return std::nullopt;
 }
 
 void OnClientDestroy(uint32_t connectionId) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
@@ -17,6 +18,7 @@ namespace tqr {
 class Environment;
 class I_Table;
 class I_Field;
+class I_Value;
 
 class SqlVariableRegistry {
  public:
@@ -53,9 +55,16 @@ smart_ptr<I_ENode> FindOrCreateSystemVariable(Environment* environment, String c
 // null when the index lies beyond the names or no such variable exists.
 smart_ptr<I_ENode> GetUserVariableText(std::vector<String> const& names, uint32_t index);
 
-// One record per user variable, in creation order: its name and its value's
-// text for the calling thread's connection.
-void FillVariablesTable(I_Table* table, I_Field* nameField, I_Field* valueField);
+// One record per user variable, in creation order, written under the
+// registry's lock: its name and its value's text for the calling thread's
+// connection (empty for NULL) into the two value objects of the table's
+// record buffer.
+void ListUserVariables(I_Table& table, I_Value& name, I_Value& value);
+
+// The text of the variable's value for the calling thread's connection: a
+// user variable ("@x") or, for "@@x", a system variable. Nothing when no such
+// variable exists or its value is NULL; no variable is made.
+std::optional<String> FindUserVariableValue(String const& name);
 
 // A connection ended: its values of every variable, user and system, go.
 void OnClientDestroy(uint32_t connectionId);

@@ -183,13 +183,26 @@ TEST_F(SqlVariables, ShowVariablesListsUserVariablesInCreationOrder) {
   FindOrCreateSystemVariable(nullptr, String("@@lst_system"));
 
   smart_ptr<RecordingTable> table(new RecordingTable);
-  FillVariablesTable(table.get(), table->name.get(), table->value.get());
+  ListUserVariables(*table, *table->name->get_Value(), *table->value->get_Value());
   std::vector<std::string> mine;
   for (auto const& [name, value] : table->records) {
     EXPECT_NE(name.rfind("@@", 0), 0u) << name;
     if (name.rfind("@lst_", 0) == 0) mine.push_back(name + "=" + value);
   }
   EXPECT_EQ(mine, (std::vector<std::string>{"@lst_z=1", "@lst_a=2"}));
+}
+
+TEST_F(SqlVariables, FindUserVariableValueReadsWithoutMakingAVariable) {
+  BecomeConnection(62);
+  Set("@found_v", 7);
+  FindOrCreateUserVariable(nullptr, String("@found_null"))->Assign(nullptr);
+  EXPECT_EQ(Utf8(FindUserVariableValue(String("@found_v")).value_or(String("none"))), "7");
+  EXPECT_FALSE(FindUserVariableValue(String("@found_null"))) << "NULL reads as nothing";
+  size_t const known = GetSqlVariableRegistry()->mUserVariables.size();
+  EXPECT_FALSE(FindUserVariableValue(String("@found_never")));
+  EXPECT_EQ(GetSqlVariableRegistry()->mUserVariables.size(), known);
+  BecomeConnection(63);
+  EXPECT_FALSE(FindUserVariableValue(String("@found_v"))) << "another connection has no value of its own";
 }
 
 }  // namespace
