@@ -34,15 +34,25 @@ TEST(AISchemaRun, ASqliteFileGivesItsSnapshotAndOneLineFeed) {
       "\n");
 }
 
-TEST(AISchemaRun, ANativeCatalogueThatCannotBeReadPrintsNoDocument) {
-  // The native catalogue statements are refused until the engine has them;
-  // a refused statement stops the snapshot before anything is written.
+TEST(AISchemaRun, ANativeDatabaseGivesItsSnapshotAndOneLineFeed) {
   TempFolder folder;
-  ProgramRun run = Zcli(folder, {"--database=n.zdb", "--create=true", "--ai-schema"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("zcli: 0x")) << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  ProgramRun made = Zcli(folder, {"--database=n.zdb", "--create=true",
+                                  "--command=CREATE TABLE \"o'k\" (a LONG NOT NULL, b VARCHAR(10) DEFAULT "
+                                  "'x/y', UNIQUE (b))"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun run = Zcli(folder, {"--database=n.zdb", "--ai-schema"});
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      R"({"format":"zcli-ai-schema","version":1,"engine":"didorudedi","objects":[{"schema":null,"name":"o'k",)"
+      R"("kind":"table","columns":[{"name":"a","type":"LONG","nullable":false,"default":null,"max_length":11,)"
+      R"("precision":null,"scale":null},{"name":"b","type":"VARCHAR","nullable":true,"default":"x\/y",)"
+      R"("max_length":10,"precision":null,"scale":null}],"indexes":[{"name":"U_o'k_b","unique":true,)"
+      R"("columns":["b"],"definition":null}],"constraints":[{"name":"U_o'k_b","kind":"Unique",)"
+      R"("definition":null}],"definition":null,"vendor":{}}],"vendor":{"didorudedi":{"links":[],"guidance":)"
+      R"({"id":"zarquine-zsql","documentation_url":"https:\/\/zarquine.org\/docs\/sql\/","detected_topics":[]}}}})"
+      "\n");
 }
 
 }  // namespace
