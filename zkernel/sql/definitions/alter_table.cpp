@@ -74,8 +74,9 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     Release();
     throw;
   }
+  // Each action reports its own change: one that found nothing to do (DROP
+  // COLUMN IF EXISTS) reports none.
   Release();
-  environment.mQueryFlags |= kSchemaWasModified;
 }
 
 void Node_AlterTable::Release() {

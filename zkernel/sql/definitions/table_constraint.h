@@ -38,6 +38,9 @@ class Node_Tbl_Constraint : public SqlNode {
   void put_OwnerTableName(String name) { mOwnerTableName = std::move(name); }
 
   String const& get_Name() const { return mName; }
+  // CHANGE and MODIFY give an unnamed constraint the name of the one it
+  // replaces.
+  void put_Name(String name) { mName = std::move(name); }
   int32_t get_Level() const { return mLevel; }
   void put_Level(int32_t level) { mLevel = level; }
 
