@@ -156,4 +156,10 @@ smart_ptr<I_SqlNode> CreateIndexAsAlterTable(bool unique, String const& indexNam
   return CreateNode_AlterTable(std::move(actions), std::move(tableName));
 }
 
+smart_ptr<I_SqlNode> CreateNode_FtsIndex_Create(String name, String table, std::vector<String> columns,
+                                                String analyzer, String language) {
+  return smart_ptr<I_SqlNode>(new Node_FtsIndex_Create(std::move(name), std::move(table), std::move(columns),
+                                                       std::move(analyzer), std::move(language)));
+}
+
 }  // namespace tqr::zsql

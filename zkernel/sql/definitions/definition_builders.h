@@ -15,6 +15,7 @@
 #include "zkernel/sql/definitions/create_table.h"
 #include "zkernel/sql/definitions/drop_table.h"
 #include "zkernel/sql/definitions/field_definition.h"
+#include "zkernel/sql/definitions/fts_index.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
@@ -99,5 +100,10 @@ AlterActionPtr CreateNode_Alter_Rename(String newName);
 // the caller keeps its own.
 smart_ptr<I_SqlNode> CreateIndexAsAlterTable(bool unique, String const& indexName, String tableName,
                                              IndexColumnsPtr columns, int32_t style);
+
+// CREATE FTS INDEX name ON table (columns) WITH options: empty texts for the
+// options not given.
+smart_ptr<I_SqlNode> CreateNode_FtsIndex_Create(String name, String table, std::vector<String> columns,
+                                                String analyzer, String language);
 
 }  // namespace tqr::zsql

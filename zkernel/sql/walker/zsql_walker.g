@@ -213,8 +213,8 @@ for_report_clause[tqr::zsql::Node_Select& s]
 
 // ---------------------------------------------------------------- table definitions
 // CREATE TABLE, CREATE and DROP INDEX and the ALTER TABLE actions they become.
-// The forms whose nodes the kernel does not have yet (AS a query, full-text
-// indexes) are refused by name.
+// The form whose node the kernel does not have yet (AS a query) is refused
+// by name.
 
 create_table_statement returns [tqr::zsql::SqlNodePtr r]
     {
@@ -364,13 +364,30 @@ column_length_list returns [tqr::zsql::IndexColumnsPtr r] { std::string n; uint3
     ;
 
 create_index_statement returns [tqr::zsql::SqlNodePtr r]
-    { std::string i, t; bool unique = false; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns; }
+    {
+        std::string i, t, c; bool unique = false; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns;
+        std::vector<tqr::String> names; tqr::String analyzer, language;
+    }
     : #(IMG_CREATE_INDEX
-        ( IMG_FTS { NotWalkedYet("CREATE FTS INDEX"); }
+        ( IMG_FTS i=identifier t=identifier ( c=identifier { names.push_back(ToName(c)); } )+
+          ( #("with" ( fts_index_option[analyzer, language] )+ ) )?
+            { r = tqr::zsql::CreateNode_FtsIndex_Create(ToName(i), ToName(t), std::move(names), analyzer, language); }
         | ( "unique" { unique = true; } )? i=identifier t=identifier ( style=index_style )? columns=column_length_list
             { r = tqr::zsql::CreateIndexAsAlterTable(unique, ToName(i), ToName(t), columns, style); }
         )
       )
+    ;
+
+// LANGUAGE or ANALYZER and its value, a text or a plain name; a later one of
+// a kind replaces the earlier.
+fts_index_option[tqr::String& analyzer, tqr::String& language] { std::string v; }
+    : #("language" v=fts_option_value) { language = ToName(v); }
+    | #("analyzer" v=fts_option_value) { analyzer = ToName(v); }
+    ;
+
+fts_option_value returns [std::string s]
+    : c:NODE_CONST_STR { s = c->getText(); }
+    | s=identifier
     ;
 
 drop_index_statement returns [tqr::zsql::SqlNodePtr r] { std::string i, t; tqr::zsql::AlterActionListPtr actions = tqr::zsql::NewAlterActionList(); }
