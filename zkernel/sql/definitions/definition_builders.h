@@ -54,8 +54,9 @@ smart_ptr<I_ENode> CreateMethodDefault(String text);
 // The one column of a column option's constraint, with no key length.
 IndexColumnsPtr OneColumnOf(Node_FieldDef const& field);
 
-// `level` is the table-level mark: 1 for a primary key, for a constraint
-// written as a table element; 0 for a column's UNIQUE and INDEXED.
+// `level` is the table-level mark: 1 for a primary key, 0 for the others,
+// however written, so that CREATE INDEX i ON t (a) and ALTER TABLE t ADD
+// CONSTRAINT i INDEX (a) are one statement.
 ConstraintPtr CreateNode_Tbl_Constraint_Index(String name, IndexColumnsPtr columns, int32_t style,
                                               int32_t level);
 ConstraintPtr CreateNode_Tbl_Constraint_Unique(String name, IndexColumnsPtr columns, int32_t style,

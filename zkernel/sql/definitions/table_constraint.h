@@ -1,10 +1,9 @@
 // The base of the table constraints of CREATE TABLE and ALTER TABLE: a
 // constraint's name (empty when the statement gives none: one is generated
-// when it is made), its level (1 for a primary key and for a constraint
-// written as a table element, 0 for the other column options), the table it
-// is made on and, while CREATE TABLE prepares, the name of the table being
-// created. The owning statement sets the table before preparing when the
-// table exists, and before executing always.
+// when it is made), its level (1 for a primary key and, once made, for a
+// CHECK; 0 for the others, however written), the table it is made on and,
+// while CREATE TABLE prepares, the name of the table being created. The owning statement sets the table
+// before preparing when the table exists, and before executing always.
 #pragma once
 
 #include <cstdint>

@@ -310,13 +310,13 @@ table_constraint_definition[tqr::zsql::ConstraintList& constraints]
     }
     : #(NODE_TBL_CONSTRAINT_DEF ( name=constraint_name_definition )?
         ( #("unique" ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
-            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), columns, style, 1)); }
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), columns, style, 0)); }
         | #("primary" ( style=index_style )? columns=column_length_list )
             { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Primary(ToName(name), columns, style, 1)); }
         | #(NODE_INDEX_CONSTRAINT_DEF ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
-            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), columns, style, 1)); }
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), columns, style, 0)); }
         | #("foreign" local=column_name_list spec=references_clause)
-            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Reference(ToName(name), local, tqr::String(), spec, 1)); }
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Reference(ToName(name), local, tqr::String(), spec, 0)); }
         | check=check_clause[ToName(name)] { constraints.AddItem(check); }
         )
       )
