@@ -34,6 +34,12 @@ smart_ptr<I_SqlNode> CreateNode_TabledDef(String name, int32_t location, bool on
                                                  std::move(constraints), onCommit, ifNotExists, orReplace));
 }
 
+smart_ptr<I_SqlNode> CreateNode_TabledDef_FromSelect(String name, int32_t location, bool onRam,
+                                                     bool ifNotExists, smart_ptr<I_SqlNode> query) {
+  return smart_ptr<I_SqlNode>(
+      new Node_TabledDef_FromSelect(std::move(name), location, onRam, ifNotExists, std::move(query)));
+}
+
 FieldDefPtr CreateNode_FieldDef(String name, smart_ptr<ENode_TypeDef> type) {
   return FieldDefPtr(new Node_FieldDef(std::move(name), std::move(type)));
 }

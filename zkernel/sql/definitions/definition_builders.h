@@ -13,6 +13,7 @@
 #include "zkernel/sql/definitions/alter_table.h"
 #include "zkernel/sql/definitions/check_constraint.h"
 #include "zkernel/sql/definitions/create_table.h"
+#include "zkernel/sql/definitions/create_table_from_select.h"
 #include "zkernel/sql/definitions/drop_table.h"
 #include "zkernel/sql/definitions/field_definition.h"
 #include "zkernel/sql/definitions/fts_index.h"
@@ -46,6 +47,10 @@ AlterActionListPtr NewAlterActionList();
 smart_ptr<I_SqlNode> CreateNode_TabledDef(String name, int32_t location, bool onRam, bool system,
                                           FieldDefListPtr fields, ConstraintListPtr constraints,
                                           int32_t onCommit, bool ifNotExists, bool orReplace);
+
+// CREATE TABLE name AS query.
+smart_ptr<I_SqlNode> CreateNode_TabledDef_FromSelect(String name, int32_t location, bool onRam,
+                                                     bool ifNotExists, smart_ptr<I_SqlNode> query);
 
 FieldDefPtr CreateNode_FieldDef(String name, smart_ptr<ENode_TypeDef> type);
 // DEFAULT METHOD('text'): the default is the formula's text.

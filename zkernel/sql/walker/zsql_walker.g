@@ -213,12 +213,10 @@ for_report_clause[tqr::zsql::Node_Select& s]
 
 // ---------------------------------------------------------------- table definitions
 // CREATE TABLE, CREATE and DROP INDEX and the ALTER TABLE actions they become.
-// The form whose node the kernel does not have yet (AS a query) is refused
-// by name.
 
 create_table_statement returns [tqr::zsql::SqlNodePtr r]
     {
-        std::string n; int32_t location = 0; int32_t onCommit = 0;
+        std::string n; int32_t location = 0; int32_t onCommit = 0; tqr::zsql::SqlNodePtr q;
         bool orReplace = false; bool ram = false; bool system = false; bool ifNotExists = false;
         tqr::zsql::FieldDefListPtr fields = tqr::zsql::NewFieldDefList();
         tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList();
@@ -242,7 +240,9 @@ create_table_statement returns [tqr::zsql::SqlNodePtr r]
                 r = tqr::zsql::CreateNode_TabledDef(ToName(n), location, ram, system, fields, constraints,
                                                     onCommit, ifNotExists, orReplace);
             }
-        | NODE_QUERY_EXPRESSION { NotWalkedYet("CREATE TABLE AS"); }
+        // OR REPLACE and SYSTEM have no part in this form.
+        | q=query_statement
+            { r = tqr::zsql::CreateNode_TabledDef_FromSelect(ToName(n), location, ram, ifNotExists, q); }
         )
       )
     ;
