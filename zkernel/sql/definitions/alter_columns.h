@@ -82,7 +82,9 @@ class Node_Alter_OnColumn : public Node_AlterAction {
 
  protected:
   explicit Node_Alter_OnColumn(String column) : mColumn(std::move(column)) {}
-  Node_Alter_OnColumn(Node_Alter_OnColumn const&) = default;
+  // The copy resolves its own field.
+  Node_Alter_OnColumn(Node_Alter_OnColumn const& other)
+      : I_Unknown(other), Node_AlterAction(other), mColumn(other.mColumn) {}
 
   // The column of the table, or null.
   smart_ptr<I_Field> FindColumn() const;

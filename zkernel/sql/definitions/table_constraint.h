@@ -45,7 +45,13 @@ class Node_Tbl_Constraint : public SqlNode {
 
  protected:
   Node_Tbl_Constraint(String name, int32_t level) : mName(std::move(name)), mLevel(level) {}
-  Node_Tbl_Constraint(Node_Tbl_Constraint const&) = default;
+  // The copy is given its table by its own statement.
+  Node_Tbl_Constraint(Node_Tbl_Constraint const& other)
+      : I_Unknown(other),
+        SqlNode(other),
+        mName(other.mName),
+        mLevel(other.mLevel),
+        mOwnerTableName(other.mOwnerTableName) {}
 
   // The kind's own lines after the name.
   virtual void PrintBody(I_OStream& stream) = 0;
