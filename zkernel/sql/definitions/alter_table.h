@@ -46,7 +46,7 @@ class Node_AlterTable final : public SqlNode {
  private:
   Node_AlterTable(Node_AlterTable const& other);
 
-  void Release();
+  void ReleaseTables();
 
   String mName;
   smart_ptr<AlterActionList> mActions;

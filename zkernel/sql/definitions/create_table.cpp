@@ -225,7 +225,7 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     Fill(environment, table);
     if (aside) aside->Finish();
   } catch (...) {
-    Release();
+    ReleaseTables();
     // The statement made the table: nothing of it stays after its failure.
     // The error that failed the statement is the one its caller hears.
     try {
@@ -234,11 +234,11 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     }
     throw;
   }
-  Release();
+  ReleaseTables();
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
-void Node_TabledDef::Release() {
+void Node_TabledDef::ReleaseTables() {
   // A statement kept for another run holds no table between runs.
   PutTable(*mConstraints, nullptr);
   for (uint32_t i = 1; i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);

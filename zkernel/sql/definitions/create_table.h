@@ -54,7 +54,7 @@ class Node_TabledDef final : public SqlNode {
   // Whether a column definition of the statement has the name (without
   // regard to case, as the table's own look-up).
   bool HasField(String const& name) const;
-  void Release();
+  void ReleaseTables();
 
   String mName;
   int32_t mLocation;
