@@ -2420,7 +2420,7 @@ check_constraint_definition
 
 alter_table_action
     : IMG_DROP_INDEX^ simple_name
-    | "rename"^ ( "as"! | "to"! )? simple_name
+    | "rename"^ ( "as"! )? simple_name
     | "add"^
       ( column_definition
       | table_constraint_definition
@@ -2443,7 +2443,7 @@ alter_table_action
 
 // Flat "rename", name; "set"(default); or flat "drop".
 alter_column_action
-    : "rename" ( "as"! | "to"! )? simple_name
+    : "rename" ( "as"! )? simple_name
     | "set"^ default_clause
     | "drop" "default"!
     ;

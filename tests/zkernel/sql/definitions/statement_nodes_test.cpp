@@ -40,7 +40,7 @@ TEST(TableStatementNodes, TheFormsOfOneStatementPrintAlike) {
       {"CREATE INDEX i ON t USING HASH (a)", "ALTER TABLE t ADD INDEX i USING HASH (a)"},
       {"DROP INDEX i ON t", "ALTER TABLE t DROP INDEX i"},
       {"DROP TABLE t", "DROP TABLE t CASCADE"},
-      {"ALTER TABLE t RENAME TO u", "ALTER TABLE t RENAME u"},
+      {"ALTER TABLE t RENAME AS u", "ALTER TABLE t RENAME u"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.one);
