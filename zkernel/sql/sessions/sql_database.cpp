@@ -9,12 +9,13 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/parser/sql_redaction.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/sessions/sql_statement.h"
-#include "zkernel/sql/sessions/trigger.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
@@ -54,6 +55,7 @@ void RefuseWritableClientCursor(ECursorLocation location, ELockType lockType) {
 SqlDatabase::SqlDatabase(EStorageType storageType, bool privateCaches)
     : UnknownImpl<Database_imp, I_SqlDatabaseEx>(storageType, privateCaches) {
   InstallTriggerFactory();
+  InstallProcedureHooks();
 }
 
 SqlDatabase::~SqlDatabase() {
