@@ -433,9 +433,13 @@ void Dumpable_XML_Table::CreateCheckConstraint(String const& name, String const&
   if (!table) NotCarried("check constraints of this kind of table");
   smart_ptr<PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), text)));
-  CreateConstraint(smart_ptr<I_TableEx>(table), name, kConstraint_Check,
-                   level.caseCompare("Field", -1) == 0 ? kConstraintLevel_Column : kConstraintLevel_Table,
-                   false, smart_ptr<const I_PropertyContainer>(properties.get()));
+  smart_ptr<I_Constraint> made =
+      CreateConstraint(smart_ptr<I_TableEx>(table), name, kConstraint_Check,
+                       level.caseCompare("Field", -1) == 0 ? kConstraintLevel_Column : kConstraintLevel_Table,
+                       false, smart_ptr<const I_PropertyContainer>(properties.get()));
+  // Stored with the table's schema, as a check made by a statement is: a
+  // check only listed would be gone when the database opens again.
+  if (auto* own = dynamic_cast<Table*>(table)) own->RegisterConstraint(made);
 }
 
 void Dumpable_XML_Table::CreateFullTextIndex(XmlAttributes const& attributes, std::u16string_view name) {

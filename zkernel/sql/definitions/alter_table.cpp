@@ -57,7 +57,7 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& environment) {
       action.PreprocessSql(environment);
     }
   } catch (...) {
-    Release();
+    ReleaseTables();
     throw;
   }
 }
@@ -71,14 +71,15 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
         database->Flush();
     }
   } catch (...) {
-    Release();
+    ReleaseTables();
     throw;
   }
-  Release();
-  environment.mQueryFlags |= kSchemaWasModified;
+  // Each action reports its own change: one that found nothing to do (DROP
+  // COLUMN IF EXISTS) reports none.
+  ReleaseTables();
 }
 
-void Node_AlterTable::Release() {
+void Node_AlterTable::ReleaseTables() {
   // A statement kept for another run holds no table between runs.
   for (uint32_t i = 1; i <= mActions->get_Count(); ++i) mActions->get_ItemAt(i)->put_Table(nullptr);
 }

@@ -23,7 +23,8 @@ class Node_AlterAction : public SqlNode {
 
  protected:
   Node_AlterAction() = default;
-  Node_AlterAction(Node_AlterAction const&) = default;
+  // A copy is given its table when it is prepared, as the original was.
+  Node_AlterAction(Node_AlterAction const& other) : I_Unknown(other), SqlNode(other) {}
 
   smart_ptr<I_Table> mTable;
 };
@@ -45,7 +46,7 @@ class Node_AlterTable final : public SqlNode {
  private:
   Node_AlterTable(Node_AlterTable const& other);
 
-  void Release();
+  void ReleaseTables();
 
   String mName;
   smart_ptr<AlterActionList> mActions;

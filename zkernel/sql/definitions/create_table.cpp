@@ -1,12 +1,19 @@
 #include "zkernel/sql/definitions/create_table.h"
 
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_names.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/key_constraints.h"
+#include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -42,6 +49,82 @@ I_DatabaseEx& DatabaseOf(SqlEnvironment const& environment) {
   if (!database) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "CREATE TABLE without a database");
   return *database;
 }
+
+// The columns a constraint of the statement names on its own table.
+std::vector<String> OwnColumnsOf(Node_Tbl_Constraint const& constraint) {
+  if (auto const* key = dynamic_cast<Node_Tbl_Constraint_Key const*>(&constraint))
+    return key->get_Columns() ? key->get_Columns()->get_Names() : std::vector<String>();
+  if (auto const* reference = dynamic_cast<Node_Tbl_Constraint_Reference const*>(&constraint))
+    if (Node_Tbl_References_Specification const* referencing = reference->get_ReferencesSpecification())
+      if (referencing->get_Columns()) return referencing->get_Columns()->get_Names();
+  return {};
+}
+
+I_Constrainable* ConstraintsOf(I_Table& table) {
+  return static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kInterfaceId));
+}
+
+// A table that OR REPLACE puts aside while its successor is built: it gives
+// up its name and its constraint names, and takes both back unless the
+// successor is finished.
+class StTableAside {
+ public:
+  StTableAside(I_DatabaseEx& database, smart_ptr<I_Table> table)
+      : mDatabase(database), mTable(std::move(table)), mName(mTable->get_Name()) {
+    String aside;
+    for (uint32_t number = 1;; ++number) {
+      aside = mName;
+      aside += u"_replaced_";
+      String suffix;
+      suffix.setULLong(number);
+      aside += suffix;
+      StWarningsModeSaver quiet;
+      if (!mDatabase.get_Table(aside) && !mDatabase.get_View(aside)) break;
+    }
+    Own().put_Name(aside);
+    if (ConstraintNames* names = mDatabase.get_ConstraintNames()) names->ForgetTable(Holder());
+  }
+  StTableAside(StTableAside const&) = delete;
+  StTableAside& operator=(StTableAside const&) = delete;
+  ~StTableAside() {
+    if (mDone) return;
+    // Put back as it was; a failure here must not hide the statement's own.
+    try {
+      Own().put_Name(mName);
+      HoldNames();
+    } catch (xException const&) {
+    }
+  }
+
+  // The successor is made: the old table goes.
+  void Finish() {
+    mDatabase.DropTable(mTable);
+    mDone = true;
+  }
+
+ private:
+  void HoldNames() {
+    ConstraintNames* names = mDatabase.get_ConstraintNames();
+    I_Constrainable* constraints = ConstraintsOf(*mTable);
+    if (!names || !constraints) return;
+    for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i)
+      if (I_Constraint* constraint = constraints->get_ConstraintAt(i))
+        names->Register(constraint->get_Name(), Holder());
+  }
+
+  I_TableEx& Own() const {
+    auto* own = static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId));
+    if (!own) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "OR REPLACE of a table that is not native");
+    return *own;
+  }
+  // The table as the constraint names know it.
+  I_Table const* Holder() const { return static_cast<I_Table const*>(&Own()); }
+
+  I_DatabaseEx& mDatabase;
+  smart_ptr<I_Table> mTable;
+  String mName;
+  bool mDone = false;
+};
 
 }  // namespace
 
@@ -90,7 +173,6 @@ void Node_TabledDef::Print(I_OStream& stream) {
 }
 
 void Node_TabledDef::PreprocessSql(SqlEnvironment& environment) {
-  if (mOrReplace) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CREATE OR REPLACE TABLE");
   if (mName.isEmpty()) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
   if (mName.charAt(0) == u'#') mLocation = kLocalTemporary;
   if (mSystem && mLocation != kNotTemporary)
@@ -113,22 +195,37 @@ void Node_TabledDef::PreprocessSql(SqlEnvironment& environment) {
     constraint.put_Table(nullptr);
     constraint.put_OwnerTableName(mName);
     constraint.PreprocessSql(environment);
+    // Checked here, before anything is made (or, with OR REPLACE, put aside).
+    for (String const& column : OwnColumnsOf(constraint))
+      if (!HasField(column)) throw xFieldError(ERR_FIELD_NOT_FOUND, column.c_str());
   }
+}
+
+bool Node_TabledDef::HasField(String const& name) const {
+  for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
+    if (mFields->get_ItemAt(i)->get_Name().caseCompare(name) == 0) return true;
+  return false;
 }
 
 void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = DatabaseOf(environment);
-  if (mIfNotExists) {
+  smart_ptr<I_Table> existing;
+  if (mIfNotExists || mOrReplace) {
     StWarningsModeSaver quiet;
-    if (database.get_Table(mName)) return;
+    existing = database.get_Table(mName);
+    if (existing && !mOrReplace) return;
   }
+  // The table replaced stays, with its records, until its successor is made.
+  std::optional<StTableAside> aside;
+  if (existing) aside.emplace(database, existing);
   ETableKind const kind = mSystem ? kTblSystem : mLocation != kNotTemporary ? kTblTemporary : kTblPermanent;
   smart_ptr<I_Table> table =
       database.CreateTable(mName, kind, mOnRam ? kStorage_RAM : kStorage_Default, kPlainTableClass);
   try {
     Fill(environment, table);
+    if (aside) aside->Finish();
   } catch (...) {
-    Release();
+    ReleaseTables();
     // The statement made the table: nothing of it stays after its failure.
     // The error that failed the statement is the one its caller hears.
     try {
@@ -137,11 +234,11 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     }
     throw;
   }
-  Release();
+  ReleaseTables();
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
-void Node_TabledDef::Release() {
+void Node_TabledDef::ReleaseTables() {
   // A statement kept for another run holds no table between runs.
   PutTable(*mConstraints, nullptr);
   for (uint32_t i = 1; i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(nullptr);

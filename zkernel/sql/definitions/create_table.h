@@ -7,7 +7,10 @@
 // name, SYSTEM with a temporary table ("#name" is one), a view of the same
 // name, two columns of one name. Execution then makes the table, its fields
 // and its constraints in that order; an error on the way drops the new table
-// again, so a failed statement leaves none behind. OR REPLACE is refused.
+// again, so a failed statement leaves none behind. OR REPLACE builds the new
+// table while the old one waits under another name, and drops the old one
+// only once the new one is complete: a failed OR REPLACE leaves the old
+// table as it was, records and all.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +51,10 @@ class Node_TabledDef final : public SqlNode {
   Node_TabledDef(Node_TabledDef const& other);
 
   void Fill(SqlEnvironment& environment, smart_ptr<I_Table> const& table);
-  void Release();
+  // Whether a column definition of the statement has the name (without
+  // regard to case, as the table's own look-up).
+  bool HasField(String const& name) const;
+  void ReleaseTables();
 
   String mName;
   int32_t mLocation;

@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -39,6 +43,7 @@ Node_FieldDef::Node_FieldDef(Node_FieldDef const& other)
     : I_Unknown(other),
       SqlNode(other),
       mDefault(other.mDefault ? other.mDefault->CloneENode() : nullptr),
+      mMethod(other.mMethod),
       mAutoIncrement(other.mAutoIncrement),
       mCompressed(other.mCompressed),
       mNotNull(other.mNotNull),
@@ -47,6 +52,8 @@ Node_FieldDef::Node_FieldDef(Node_FieldDef const& other)
       mHashed(other.mHashed),
       mName(other.mName),
       mTypeCode(other.mTypeCode),
+      mSerialType(other.mSerialType),
+      mEnumType(other.mEnumType),
       mTable(other.mTable) {
   if (other.mType) mType = smart_ptr<ENode_TypeDef>(dynamic_cast<ENode_TypeDef*>(other.mType->Clone().get()));
 }
@@ -59,6 +66,7 @@ void Node_FieldDef::Print(I_OStream& stream) {
   PrintNodeText(stream, "column_definition");
   stream.IndentRight();
   PrintNodeText(stream, mName);
+  if (!mMethod.isEmpty()) PrintNodeText(stream, "Method");
   PrintParsedNode(stream, mType.get());
   PrintParsedNode(stream, mDefault.get());
   PrintFlag(stream, mNotNull, "mNotNull");
@@ -70,29 +78,34 @@ void Node_FieldDef::Print(I_OStream& stream) {
 }
 
 void Node_FieldDef::PreprocessSql(SqlEnvironment& environment) {
-  uint32_t const written = mType ? mType->mDataType : 0;
-  switch (written) {
-    case kTypeSerial32:
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SERIAL32");
-    case kTypeSerial64:
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SERIAL64");
-    case kTypeUserDefined:
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Columns of user-defined types");
-    default:
-      break;
+  mEnumType = nullptr;
+  if (mType && mType->mDataType == kTypeUserDefined) {
+    I_Database* database = environment.get_Database();
+    mType->ResolveUserType(database);
+    auto* ex =
+        database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+    if (ex) mEnumType = smart_ptr<I_Unknown>(ex->get_Type(mType->mUserTypeName).get());
+  } else if (mType && (mType->mDataType == kTypeEnum8 || mType->mDataType == kTypeEnum16)) {
+    // Resolved by an earlier run: the type is looked up again, as it may
+    // have gone since.
+    mType->mDataType = kTypeUserDefined;
+    return PreprocessSql(environment);
   }
-  mTypeCode = static_cast<uint16_t>(written);
+  uint32_t const written = mType ? mType->mDataType : 0;
+  mSerialType = written == kTypeSerial32 || written == kTypeSerial64 ? static_cast<uint16_t>(written) : 0;
+  mTypeCode = static_cast<uint16_t>(mSerialType == kTypeSerial32   ? kTypeLong
+                                    : mSerialType == kTypeSerial64 ? kTypeLLong
+                                                                   : written);
 
   if (mName.isEmpty() || static_cast<uint32_t>(mName.length()) > kMaxNameLength ||
       !IsNameStart(mName.charAt(0)))
     throw xFieldError(ERR_FIELD_BAD_NAME, mName.c_str());
   if (mTypeCode == kTypeEmpty)
     throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), TypeCode2String(kTypeEmpty).c_str());
-  // A temporary field keeps no values: only a calculated one can be. The
-  // field's creation takes the flag as it is given.
-  if (mTemporary) throw xFieldError(ERR_FIELD_WRONG_TMP_FLAG, mName.c_str());
+  // A temporary field keeps no values: only a calculated one can be.
+  if (mTemporary && mMethod.isEmpty()) throw xFieldError(ERR_FIELD_WRONG_TMP_FLAG, mName.c_str());
 
-  if (mDefault) {
+  if (mDefault && !dynamic_cast<ENode_Method_Str*>(mDefault.get())) {
     if (mDefault->get_Stability() != kStability_Constant)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
     if (smart_ptr<I_ENode> replacement = mDefault->Preprocess(&environment))
@@ -107,6 +120,7 @@ uint16_t Node_FieldDef::MakeFlags() const {
   if (mCompressed) flags |= kFieldFlagCompressed;
   if (mAutoIncrement) flags |= kFieldFlagIdentity;
   if (mTemporary) flags |= kFieldFlagTemporary;
+  if (!mMethod.isEmpty()) flags |= kFieldFlagMethod;
   if (mHashed) flags |= kFieldFlagIndexHashed;
   return flags;
 }
@@ -134,6 +148,12 @@ smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
     case kTypeVarChar:
       if (mType->mLength != 0) Add(*properties, new Prop_MaxLen(mType->mLength));
       break;
+    case kTypeEnum8:
+    case kTypeEnum16:
+      if (mEnumType) Add(*properties, new Prop_EnumType(mEnumType));
+      break;
+    case kTypeUserDefined:
+      throw xFieldError(ERR_FIELD_WRONG_TYPE, mName.c_str(), mType->mUserTypeName.c_str());
     case kTypeFixedBinary:
     case kTypeVarBinary:
       Add(*properties, new Prop_MaxLen(mType->mLength));
@@ -147,17 +167,51 @@ smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
     default:
       break;
   }
+  if (!mMethod.isEmpty()) Add(*properties, new Prop_MethodSql(mMethod));
   return properties;
 }
 
 void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (!mTable) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "column definition without a table");
-  smart_ptr<I_Field> field = mTable->CreateField(mName, get_CreationType(), MakeFlags(), MakeProperties());
-  if (field && mDefault) ApplyDefault(*field);
+  smart_ptr<PropertyContainer> properties = MakeProperties();
+  if (mSerialType != 0) MakeSerialSequence(environment);
+  smart_ptr<I_Field> field = mTable->CreateField(mName, get_CreationType(), MakeFlags(), properties);
+  if (field) {
+    ApplyDefault(*field);
+    // The records already there take the new column's default.
+    auto* table = static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId));
+    if (table && table->get_RecordCount() != 0 &&
+        (field->get_DefaultValue() || !field->get_DefaultExpression().isEmpty())) {
+      field->AssignDefault();
+      table->UpdateAllRecords();
+    }
+  }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
+void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
+  I_Database* database = environment.get_Database();
+  auto* ex =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  if (!ex) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "serial column without a database");
+  smart_ptr<Sequence> sequence =
+      ex->CreateSequence(String(), false, false, gSequenceDefaultMinValue, gSequenceDefaultMaxValue,
+                         gSequenceDefaultIncrementValue, gSequenceDefaultIsCycled, gSequenceDefaultMinValue);
+  mSerialDefault = u"nextval('";
+  mSerialDefault += sequence->get_Name();
+  mSerialDefault += u"')";
+}
+
 void Node_FieldDef::ApplyDefault(I_Field& field) const {
+  if (!mSerialDefault.isEmpty() && mSerialType != 0) {
+    field.put_DefaultExpression(mSerialDefault);
+    return;
+  }
+  if (!mDefault) return;
+  if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mDefault.get())) {
+    field.put_DefaultExpression(method->get_Text());
+    return;
+  }
   smart_ptr<I_Value> own = field.get_Value();
   if (!own) return;
   // A value of the field's own type, so that the default converts once, here.

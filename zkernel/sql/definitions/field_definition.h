@@ -5,9 +5,11 @@
 // constraints beside it. Preparation checks the definition without touching
 // the database; execution creates the field and gives it its default.
 //
-// Calculated columns (METHOD), SERIAL32 and SERIAL64, and columns of
-// user-defined types are refused when prepared, never made as something else;
-// so is TEMPORARY, which only a calculated column may be.
+// A calculated column (METHOD) keeps its formula's text; SERIAL32 and
+// SERIAL64 are Long and LLong columns whose default takes the next value of
+// a sequence made for them; a column of a user-defined type is an Enum8 or
+// Enum16 column of that enumeration. TEMPORARY is left to the kernel, which
+// allows it for a calculated column only.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +39,12 @@ class Node_FieldDef final : public SqlNode {
   // well formed (xFieldError ERR_FIELD_BAD_NAME), a default constant
   // (xFeatureError "Result of not-const expression as a default value").
   void PreprocessSql(SqlEnvironment& environment) override;
-  // Creates the field in the table set with put_Table, then its default.
+  // Creates the field in the table set with put_Table, then its default,
+  // which existing records take.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // The field's default from the definition: a text method as its default
+  // expression, anything else as a value of the field's type.
+  void ApplyDefault(I_Field& field) const;
 
   // The creation flags of the field (I_Table::CreateField).
   uint16_t MakeFlags() const;
@@ -52,6 +58,8 @@ class Node_FieldDef final : public SqlNode {
   ENode_TypeDef const* get_Type() const { return mType.get(); }
 
   smart_ptr<I_ENode> mDefault;
+  // The formula of a calculated column; empty for a stored one.
+  String mMethod;
   bool mAutoIncrement = false;
   bool mCompressed = false;
   bool mNotNull = false;
@@ -62,13 +70,20 @@ class Node_FieldDef final : public SqlNode {
  private:
   Node_FieldDef(Node_FieldDef const& other);
 
-  void ApplyDefault(I_Field& field) const;
+  // A serial column's sequence, made when the field is.
+  void MakeSerialSequence(SqlEnvironment& environment);
 
   String mName;
   smart_ptr<ENode_TypeDef> mType;
   // Resolved by preparation; 0 before.
   uint16_t mTypeCode = 0;
+  // SERIAL32 or SERIAL64 as written; 0 for any other type.
+  uint16_t mSerialType = 0;
+  // The enumeration of an Enum8 or Enum16 column.
+  smart_ptr<I_Unknown> mEnumType;
   smart_ptr<I_Table> mTable;
+  // The default of a serial column: its sequence's next value.
+  String mSerialDefault;
 };
 
 using FieldDefList = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;

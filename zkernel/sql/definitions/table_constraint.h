@@ -1,10 +1,9 @@
 // The base of the table constraints of CREATE TABLE and ALTER TABLE: a
 // constraint's name (empty when the statement gives none: one is generated
-// when it is made), its level (1 for a primary key and for a constraint
-// written as a table element, 0 for the other column options), the table it
-// is made on and, while CREATE TABLE prepares, the name of the table being
-// created. The owning statement sets the table before preparing when the
-// table exists, and before executing always.
+// when it is made), its level (1 for a primary key and, once made, for a
+// CHECK; 0 for the others, however written), the table it is made on and,
+// while CREATE TABLE prepares, the name of the table being created. The owning statement sets the table
+// before preparing when the table exists, and before executing always.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +37,21 @@ class Node_Tbl_Constraint : public SqlNode {
   void put_OwnerTableName(String name) { mOwnerTableName = std::move(name); }
 
   String const& get_Name() const { return mName; }
+  // CHANGE and MODIFY give an unnamed constraint the name of the one it
+  // replaces.
+  void put_Name(String name) { mName = std::move(name); }
   int32_t get_Level() const { return mLevel; }
   void put_Level(int32_t level) { mLevel = level; }
 
  protected:
   Node_Tbl_Constraint(String name, int32_t level) : mName(std::move(name)), mLevel(level) {}
-  Node_Tbl_Constraint(Node_Tbl_Constraint const&) = default;
+  // The copy is given its table by its own statement.
+  Node_Tbl_Constraint(Node_Tbl_Constraint const& other)
+      : I_Unknown(other),
+        SqlNode(other),
+        mName(other.mName),
+        mLevel(other.mLevel),
+        mOwnerTableName(other.mOwnerTableName) {}
 
   // The kind's own lines after the name.
   virtual void PrintBody(I_OStream& stream) = 0;

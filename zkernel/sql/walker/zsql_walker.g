@@ -127,6 +127,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_index_statement
       | r=drop_index_statement
       | r=alter_table_statement
+      | r=drop_table_statement
       | #(IMG_BEGIN_TRANSACTION ( n=identifier )? ) { r = MakeBeginTransaction(n); }
       | r=set_transaction_statement
       | r=insert_statement
@@ -620,13 +621,10 @@ for_report_clause[tqr::zsql::Node_Select& s]
 
 // ---------------------------------------------------------------- table definitions
 // CREATE TABLE, CREATE and DROP INDEX and the ALTER TABLE actions they become.
-// The forms whose nodes the kernel does not have yet (AS a query, REFERENCES,
-// CHECK, METHOD, full-text indexes, the other ALTER TABLE actions) are
-// refused by name.
 
 create_table_statement returns [tqr::zsql::SqlNodePtr r]
     {
-        std::string n; int32_t location = 0; int32_t onCommit = 0;
+        std::string n; int32_t location = 0; int32_t onCommit = 0; tqr::zsql::SqlNodePtr q;
         bool orReplace = false; bool ram = false; bool system = false; bool ifNotExists = false;
         tqr::zsql::FieldDefListPtr fields = tqr::zsql::NewFieldDefList();
         tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList();
@@ -650,7 +648,9 @@ create_table_statement returns [tqr::zsql::SqlNodePtr r]
                 r = tqr::zsql::CreateNode_TabledDef(ToName(n), location, ram, system, fields, constraints,
                                                     onCommit, ifNotExists, orReplace);
             }
-        | NODE_QUERY_EXPRESSION { NotWalkedYet("CREATE TABLE AS"); }
+        // OR REPLACE and SYSTEM have no part in this form.
+        | q=query_statement
+            { r = tqr::zsql::CreateNode_TabledDef_FromSelect(ToName(n), location, ram, ifNotExists, q); }
         )
       )
     ;
@@ -673,12 +673,12 @@ column_constraint_list[tqr::zsql::Node_FieldDef& f, tqr::zsql::ConstraintList& c
 // The constraint name counts only for the options that are constraints. An
 // ON UPDATE default and COLLATE leave nothing in the tree.
 column_constraint_definition[tqr::zsql::Node_FieldDef& f, tqr::zsql::ConstraintList& constraints]
-    { std::string name; ENodePtr d; }
+    { std::string name; ENodePtr d; tqr::zsql::ReferencesPtr spec; tqr::zsql::ConstraintPtr check; }
     : #(NODE_COLUMN_CONSTRAINT ( name=constraint_name_definition )?
         ( "null"
         | "not" { f.mNotNull = true; }
         | #("default" d=default_option) { f.mDefault = d; }
-        | "method" STRING_LITERAL { NotWalkedYet("METHOD"); }
+        | "method" m:STRING_LITERAL { f.mMethod = ToName(m->getText()); }
         | "temporary" { f.mTemporary = true; }
         | "words" { f.mWords = true; }
         | "hash" { f.mHashed = true; }
@@ -690,8 +690,9 @@ column_constraint_definition[tqr::zsql::Node_FieldDef& f, tqr::zsql::ConstraintL
             { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), tqr::zsql::OneColumnOf(f), 0, 0)); }
         | "primary"
             { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Primary(ToName(name), tqr::zsql::OneColumnOf(f), 0, 1)); }
-        | "references" { NotWalkedYet("REFERENCES"); }
-        | "check" { NotWalkedYet("CHECK"); }
+        | spec=references_clause
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Reference(ToName(name), nullptr, f.get_Name(), spec, 0)); }
+        | check=check_clause[ToName(name)] { constraints.AddItem(check); }
         )?
       )
     ;
@@ -706,23 +707,54 @@ default_option returns [tqr::zsql::ENodePtr r] { ANTLR_USE_NAMESPACE(antlr)RefAS
     | r=literal
     | r=empty_array_or_null
     | r=truth_value_constant
-    | "method" STRING_LITERAL { NotWalkedYet("METHOD"); }
+    | "method" m:STRING_LITERAL { r = tqr::zsql::CreateMethodDefault(ToName(m->getText())); }
     | ( "current_user" | "session_user" | "system_user" | "user" ) { r = MakeSpecialValue(t->getType()); }
     ;
 
 table_constraint_definition[tqr::zsql::ConstraintList& constraints]
-    { std::string name, own; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns; }
+    {
+        std::string name, own; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns;
+        ColumnNameListPtr local; tqr::zsql::ReferencesPtr spec; tqr::zsql::ConstraintPtr check;
+    }
     : #(NODE_TBL_CONSTRAINT_DEF ( name=constraint_name_definition )?
         ( #("unique" ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
-            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), columns, style, 1)); }
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Unique(ToName(name), columns, style, 0)); }
         | #("primary" ( style=index_style )? columns=column_length_list )
             { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Primary(ToName(name), columns, style, 1)); }
         | #(NODE_INDEX_CONSTRAINT_DEF ( own=identifier { name = own; } )? ( style=index_style )? columns=column_length_list )
-            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), columns, style, 1)); }
-        | "foreign" { NotWalkedYet("FOREIGN KEY"); }
-        | "check" { NotWalkedYet("CHECK"); }
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Index(ToName(name), columns, style, 0)); }
+        | #("foreign" local=column_name_list spec=references_clause)
+            { constraints.AddItem(tqr::zsql::CreateNode_Tbl_Constraint_Reference(ToName(name), local, tqr::String(), spec, 0)); }
+        | check=check_clause[ToName(name)] { constraints.AddItem(check); }
         )
       )
+    ;
+
+// REFERENCES table [(columns)] [MATCH FULL | PARTIAL] [ON DELETE action] [ON UPDATE action].
+references_clause returns [tqr::zsql::ReferencesPtr r]
+    { std::string t; ColumnNameListPtr c; int32_t matchFull = 1, onUpdate = 0, onDelete = 0, action = 0; }
+    : #("references" t=identifier ( c=column_name_list )?
+        ( "full" | "partial" { matchFull = 0; } )?
+        ( "delete" action=referential_action { onDelete = action; }
+        | "update" action=referential_action { onUpdate = action; }
+        )*
+      )
+        { r = tqr::zsql::CreateNode_Fld_References(ToName(t), c, matchFull, onUpdate, onDelete); }
+    ;
+
+// The EOnDeletion and EOnUpdate codes, which agree.
+referential_action returns [int32_t r] { r = 3; }
+    : "cascade" { r = 2; }
+    | "restrict"
+    | "null" { r = 1; }
+    | "default" { r = 4; }
+    | "action"
+    | "no"
+    ;
+
+check_clause[tqr::String const& name] returns [tqr::zsql::ConstraintPtr r] { ENodePtr c; }
+    : #("check" c=search_condition text:NODE_CHECK_TEXT)
+        { r = tqr::zsql::CreateNode_Tbl_Constraint_Check(name, c, ToName(text->getText())); }
     ;
 
 index_style returns [int32_t style] { style = 0; }
@@ -740,13 +772,30 @@ column_length_list returns [tqr::zsql::IndexColumnsPtr r] { std::string n; uint3
     ;
 
 create_index_statement returns [tqr::zsql::SqlNodePtr r]
-    { std::string i, t; bool unique = false; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns; }
+    {
+        std::string i, t, c; bool unique = false; int32_t style = 0; tqr::zsql::IndexColumnsPtr columns;
+        std::vector<tqr::String> names; tqr::String analyzer, language;
+    }
     : #(IMG_CREATE_INDEX
-        ( IMG_FTS { NotWalkedYet("CREATE FTS INDEX"); }
+        ( IMG_FTS i=identifier t=identifier ( c=identifier { names.push_back(ToName(c)); } )+
+          ( #("with" ( fts_index_option[analyzer, language] )+ ) )?
+            { r = tqr::zsql::CreateNode_FtsIndex_Create(ToName(i), ToName(t), std::move(names), analyzer, language); }
         | ( "unique" { unique = true; } )? i=identifier t=identifier ( style=index_style )? columns=column_length_list
             { r = tqr::zsql::CreateIndexAsAlterTable(unique, ToName(i), ToName(t), columns, style); }
         )
       )
+    ;
+
+// LANGUAGE or ANALYZER and its value, a text or a plain name; a later one of
+// a kind replaces the earlier.
+fts_index_option[tqr::String& analyzer, tqr::String& language] { std::string v; }
+    : #("language" v=fts_option_value) { language = ToName(v); }
+    | #("analyzer" v=fts_option_value) { analyzer = ToName(v); }
+    ;
+
+fts_option_value returns [std::string s]
+    : c:NODE_CONST_STR { s = c->getText(); }
+    | s=identifier
     ;
 
 drop_index_statement returns [tqr::zsql::SqlNodePtr r] { std::string i, t; tqr::zsql::AlterActionListPtr actions = tqr::zsql::NewAlterActionList(); }
@@ -757,25 +806,51 @@ drop_index_statement returns [tqr::zsql::SqlNodePtr r] { std::string i, t; tqr::
         }
     ;
 
+drop_table_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; int32_t behaviour = 0; }
+    : #(IMG_DROP_TABLE ( "exists" { ifExists = true; } )? n=identifier
+        ( "cascade" | "restrict" { behaviour = 1; } )? )
+        { r = tqr::zsql::CreateNode_DropTable(ToName(n), behaviour, ifExists); }
+    ;
+
 alter_table_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::zsql::AlterActionListPtr actions = tqr::zsql::NewAlterActionList(); }
     : #(IMG_ALTER_TABLE n=identifier ( alter_table_action[*actions] )+ )
         { r = tqr::zsql::CreateNode_AlterTable(actions, ToName(n)); }
     ;
 
 alter_table_action[tqr::zsql::AlterActionList& actions]
-    { std::string i; tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList(); }
+    {
+        std::string i, c, o; bool ifExists = false; int32_t behaviour = 0; ENodePtr d;
+        tqr::zsql::FieldDefPtr f;
+        tqr::zsql::FieldDefListPtr fields = tqr::zsql::NewFieldDefList();
+        tqr::zsql::ConstraintListPtr constraints = tqr::zsql::NewConstraintList();
+    }
     : #(IMG_DROP_INDEX i=identifier) { actions.AddItem(tqr::zsql::CreateNode_Alter_DropIndex(ToName(i))); }
     | #("add"
         ( ( table_constraint_definition[*constraints] )+
             { actions.AddItem(tqr::zsql::CreateNode_Alter_AddConstraints(constraints)); }
-        | NODE_COLUMN_DEF { NotWalkedYet("ALTER TABLE ADD COLUMN"); }
+        | ( f=column_definition[*constraints] { fields->AddItem(f); } )+
+            { actions.AddItem(tqr::zsql::CreateNode_Alter_AddColumns(fields, constraints)); }
         )
       )
-    | "rename" { NotWalkedYet("ALTER TABLE RENAME"); }
-    | "alter" { NotWalkedYet("ALTER TABLE ALTER COLUMN"); }
-    | "drop" { NotWalkedYet("ALTER TABLE DROP"); }
-    | "change" { NotWalkedYet("ALTER TABLE CHANGE"); }
-    | "modify" { NotWalkedYet("ALTER TABLE MODIFY"); }
+    | #("rename" i=identifier) { actions.AddItem(tqr::zsql::CreateNode_Alter_Rename(ToName(i))); }
+    | #("alter" c=identifier
+        ( "rename" i=identifier { actions.AddItem(tqr::zsql::CreateNode_Alter_Column_Rename(ToName(c), ToName(i))); }
+        | #("set" #("default" d=default_option)) { actions.AddItem(tqr::zsql::CreateNode_Alter_SetDefault(ToName(c), d)); }
+        | "drop" { actions.AddItem(tqr::zsql::CreateNode_Alter_DropDefault(ToName(c))); }
+        )
+      )
+    | #("drop"
+        ( "constraint" ( "exists" { ifExists = true; } )? i=identifier
+            { actions.AddItem(tqr::zsql::CreateNode_Alter_DropConstraint(ToName(i), ifExists)); }
+        | "primary" { actions.AddItem(tqr::zsql::CreateNode_Alter_DropPrimary()); }
+        | ( "exists" { ifExists = true; } )? c=identifier ( "cascade" | "restrict" { behaviour = 1; } )?
+            { actions.AddItem(tqr::zsql::CreateNode_Alter_DropColumn(ToName(c), behaviour, ifExists)); }
+        )
+      )
+    | #("change" o=identifier f=column_definition[*constraints])
+        { actions.AddItem(tqr::zsql::CreateNode_Alter_Change_Modify(ToName(o), f, constraints)); }
+    | #("modify" f=column_definition[*constraints])
+        { actions.AddItem(tqr::zsql::CreateNode_Alter_Change_Modify(tqr::String(), f, constraints)); }
     ;
 
 // ---------------------------------------------------------------- queries

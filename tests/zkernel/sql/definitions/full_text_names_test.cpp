@@ -1,6 +1,6 @@
 // Full-text indexes beside the table definitions: their names are taken for
 // key and index constraints, in any case, and DROP INDEX drops one of the
-// table's own. Made through the kernel: CREATE FTS INDEX comes later.
+// table's own. Made through the kernel, so that they do not depend on CREATE FTS INDEX.
 #include <gtest/gtest.h>
 
 #include <string>

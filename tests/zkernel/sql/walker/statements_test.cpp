@@ -182,7 +182,6 @@ TEST_F(Statements, OutputClausesAreReadIntoTheSelect) {
 
 TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
   Case const cases[] = {
-      {"create table t as select 1", "refused CREATE TABLE AS"},
       {"create schema s", "refused CREATE SCHEMA"},
       {"alter schema s rename s2", "refused ALTER SCHEMA"},
       {"drop schema s cascade", "refused DROP SCHEMA"},
@@ -196,7 +195,7 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"set a = select 1", "refused SET"},
       {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
-      {"commit; drop table t", "refused DROP TABLE"},
+      {"commit; merge into t using s on t.a = s.a when matched then delete", "refused MERGE"},
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},

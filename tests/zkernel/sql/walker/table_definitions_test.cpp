@@ -136,9 +136,9 @@ TEST_F(TableDefinitions, TableConstraintsTakeTheirNamesStylesAndKeyLengths) {
       "unique using default (city), key (a))");
   EXPECT_EQ(
       Describe(table.get_Constraints()),
-      (std::vector<std::string>{"primary '' level 1 style 0 a(0) name(0)", "unique 'u1' level 1 style 0 a(0)",
-                                "index 'ix' level 1 style 2 name(10) city(0)",
-                                "unique '' level 1 style 1 city(0)", "index '' level 1 style 0 a(0)"}));
+      (std::vector<std::string>{"primary '' level 1 style 0 a(0) name(0)", "unique 'u1' level 0 style 0 a(0)",
+                                "index 'ix' level 0 style 2 name(10) city(0)",
+                                "unique '' level 0 style 1 city(0)", "index '' level 0 style 0 a(0)"}));
 }
 
 TEST_F(TableDefinitions, TheNodesDumpWhatTheStatementSaid) {
@@ -183,7 +183,8 @@ TEST_F(TableDefinitions, CreateIndexIsAlterTableWithOneConstraintNamedAsTheIndex
       {"create index i on t (a)", "index 'i' level 0 style 0 a(0)"},
       {"create unique index u on t (a, b(4))", "unique 'u' level 0 style 0 a(0) b(4)"},
       {"create index h on t using hash (a)", "index 'h' level 0 style 2 a(0)"},
-      {"alter table t add constraint i index (a)", "index 'i' level 1 style 0 a(0)"},
+      // The same statement as the first.
+      {"alter table t add constraint i index (a)", "index 'i' level 0 style 0 a(0)"},
   };
   for (IndexCase const& c : cases) {
     SCOPED_TRACE(c.sql);
@@ -224,36 +225,37 @@ TEST_F(TableDefinitions, AStatementCopiedForAnotherRunIsADeepCopy) {
   EXPECT_EQ(Describe(cloned->get_Constraints()), Describe(table.get_Constraints()));
 }
 
-TEST_F(TableDefinitions, TheFormsWithoutNodesYetAreRefusedByName) {
-  struct RefusedCase {
+TEST_F(TableDefinitions, EveryFormWalksIntoItsNode) {
+  struct WalkedCase {
     char const* sql;
-    char const* name;
+    // The first line of the node's print.
+    char const* title;
   };
-  RefusedCase const cases[] = {
-      {"create table t as select 1", "CREATE TABLE AS"},
-      {"create table t (a long references u (id))", "REFERENCES"},
-      {"create table t (a long, foreign key (a) references u (id))", "FOREIGN KEY"},
-      {"create table t (a long check (a > 0))", "CHECK"},
-      {"create table t (a long, constraint c check (a > 0))", "CHECK"},
-      {"create table t (a long method('1'))", "METHOD"},
-      {"create table t (a long default method('1'))", "METHOD"},
-      {"create fts index f on t (a)", "CREATE FTS INDEX"},
-      {"alter table t add b long", "ALTER TABLE ADD COLUMN"},
-      {"alter table t add column (b long, c long)", "ALTER TABLE ADD COLUMN"},
-      {"alter table t rename u", "ALTER TABLE RENAME"},
-      {"alter table t alter a set default 1", "ALTER TABLE ALTER COLUMN"},
-      {"alter table t drop primary key", "ALTER TABLE DROP"},
-      {"alter table t change a b long", "ALTER TABLE CHANGE"},
-      {"alter table t modify a long", "ALTER TABLE MODIFY"},
+  WalkedCase const cases[] = {
+      {"create table t as select 1", "CREATE TABLE FROM SELECT-statement"},
+      {"create or replace table t (a long references u (id))", "CREATE TABLE"},
+      {"create table t (a long, foreign key (a) references u (id) on delete cascade)", "CREATE TABLE"},
+      {"create table t (a long check (a > 0))", "CREATE TABLE"},
+      {"create table t (a long, constraint c check (a > 0))", "CREATE TABLE"},
+      {"create table t (a long method('1'), b long default method('1'))", "CREATE TABLE"},
+      {"create fts index f on t (a) with language 'en'", "Create FTS Index"},
+      {"drop table if exists t restrict", "DropTable"},
+      {"alter table t add b long", "Alter_Table"},
+      {"alter table t add column (b long, c long)", "Alter_Table"},
+      {"alter table t rename u", "Alter_Table"},
+      {"alter table t alter a set default 1", "Alter_Table"},
+      {"alter table t drop primary key", "Alter_Table"},
+      {"alter table t change a b long", "Alter_Table"},
+      {"alter table t modify a long", "Alter_Table"},
   };
-  for (RefusedCase const& c : cases) {
+  for (WalkedCase const& c : cases) {
     SCOPED_TRACE(c.sql);
-    try {
-      Statement(c.sql);
-      ADD_FAILURE() << "walked";
-    } catch (xFeatureError const& error) {
-      EXPECT_EQ(Utf8(error.get_Param(1)), c.name);
-    }
+    smart_ptr<I_SqlNode> node = Statement(c.sql);
+    ASSERT_TRUE(node);
+    String text;
+    smart_ptr<String_Stream> stream(new String_Stream(text));
+    PrintParsedNode(*stream, node.get());
+    EXPECT_EQ(Utf8(text).rfind(c.title, 0), 0u) << Utf8(text);
   }
 }
 

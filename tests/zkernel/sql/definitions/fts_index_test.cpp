@@ -1,0 +1,128 @@
+// CREATE FTS INDEX through SQL, over the test engine: what it checks before
+// the engine is asked, and what it hands the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/fts_test_engine.h"
+#include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
+#include "zshared/foundation/errors/error_codes.h"
+
+namespace tqr::test {
+namespace {
+
+class FtsIndex : public DefinitionsTest {
+ protected:
+  FtsIndex() {
+    Run("CREATE TABLE docs (title VARCHAR(40), body TEXT, code STRING(8), n LONG)");
+    Run("INSERT INTO docs VALUES ('first title', 'a body of text', 'c1', 1)");
+    Run("CREATE TABLE other (title VARCHAR(40))");
+  }
+
+  uint32_t CodeOf(std::string const& sql) const {
+    try {
+      Run(sql);
+    } catch (xException const& error) {
+      return error.get_ErrorCode();
+    }
+    return 0;
+  }
+
+  // The names of the table's full-text indexes, in catalog order.
+  std::vector<std::string> IndexNames(char16_t const* table) const {
+    std::vector<std::string> names;
+    I_TableEx* kernel = Table(table);
+    if (!kernel || !kernel->Fts_HasIndexes()) return names;
+    for (FtsCatalog::Definition const& index :
+         FtsCatalog(kernel->get_TableStorage(), kernel->Fts_GetManifestState()).LoadEntries())
+      names.push_back(index.name);
+    return names;
+  }
+
+  bool Logged(std::string const& line) const {
+    std::vector<std::string> const& log = mEngine->Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+
+  InstalledFtsEngine mEngine;
+};
+
+TEST_F(FtsIndex, AnIndexIsMadeOverTheRecordsWithTheOptionsGiven) {
+  EXPECT_EQ(FlagsOf("CREATE FTS INDEX texts ON docs (body, title) WITH LANGUAGE 'en', ANALYZER 'words'") &
+                zsql::kSchemaWasModified,
+            zsql::kSchemaWasModified);
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
+  EXPECT_TRUE(Logged("normalize words/en"));
+  ASSERT_FALSE(mEngine->Calls("built").empty());
+  // A later option of a kind replaces the earlier.
+  Run("CREATE FTS INDEX codes ON docs (code) WITH LANGUAGE 'de', LANGUAGE 'fr'");
+  EXPECT_EQ(IndexNames(u"docs").size(), 2u);
+  EXPECT_FALSE(mEngine->Calls("normalize").empty());
+  EXPECT_TRUE(Logged("normalize icu/fr"));
+}
+
+TEST_F(FtsIndex, TheChecksRefuseBeforeTheEngineIsAsked) {
+  Run("CREATE FTS INDEX texts ON docs (body, title)");
+  Run("CREATE RAM TABLE memory (t VARCHAR(10))");
+  Run("CREATE TEMPORARY TABLE scratch (t VARCHAR(10))");
+  struct Case {
+    char const* sql;
+    uint32_t code;
+  } const cases[] = {
+      {"CREATE FTS INDEX again ON docs (title, body)", ERR_INDEX_EXISTS},
+      {"CREATE FTS INDEX TEXTS ON docs (code)", ERR_INDEX_EXISTS},
+      {"CREATE FTS INDEX Texts ON other (title)", ERR_INDEX_EXISTS},
+      {"CREATE FTS INDEX numbers ON docs (n)", ERR_INDEX_FTS_CREATE_FIELD_TYPE_NOT_SUPPORTED},
+      {"CREATE FTS INDEX twice ON docs (code, code)", ERR_INDEX_FTS_MANAGER_NOT_UNIQUE_FIELDS},
+      {"CREATE FTS INDEX missing ON docs (nosuch)", ERR_FIELD_NOT_FOUND},
+      {"CREATE FTS INDEX missing ON nosuch (title)", ERR_TABLE_NOT_FOUND},
+      // A RAM table of a database on disk is a temporary one.
+      {"CREATE FTS INDEX kept ON memory (t)", ERR_INDEX_FTS_CREATE_TEMPORARY_TABLE_NOT_SUPPORTED},
+      {"CREATE FTS INDEX kept ON scratch (t)", ERR_INDEX_FTS_CREATE_TEMPORARY_TABLE_NOT_SUPPORTED},
+  };
+  size_t const calls = mEngine->Log().size();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(CodeOf(c.sql), c.code);
+  }
+  EXPECT_EQ(mEngine->Log().size(), calls);
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
+  EXPECT_TRUE(IndexNames(u"other").empty());
+}
+
+TEST_F(FtsIndex, ATableOfADatabaseInMemoryHasNoFullTextStore) {
+  smart_ptr<zsql::I_SqlDatabase> memory = zsql::CreateSqlDatabase(kStorage_RAM, false);
+  memory->get_BaseDatabase()->put_Location(
+      smart_ptr<I_Location>(CreateDiskLocation((mFolder / "memory.zdb").c_str())));
+  dynamic_cast<I_DatabaseEx&>(*memory->get_BaseDatabase()).Create();
+  mConnection->put_ActiveDatabase(memory);
+  Run("CREATE TABLE docs (title VARCHAR(40))");
+  EXPECT_EQ(CodeOf("CREATE FTS INDEX titles ON docs (title)"),
+            static_cast<uint32_t>(ERR_INDEX_FTS_CREATE_REQUIRES_PERSISTENT_TABLE));
+  mConnection->put_ActiveDatabase(mSql);
+  memory->get_BaseDatabase()->Close();
+}
+
+TEST_F(FtsIndex, DropIndexAndAlterTableDropIndexTakeItOut) {
+  Run("CREATE FTS INDEX texts ON docs (body)");
+  Run("CREATE FTS INDEX codes ON docs (code)");
+  EXPECT_EQ(CodeOf("DROP INDEX texts ON other"), static_cast<uint32_t>(ERR_INDEX_NOT_FOUND));
+  Run("DROP INDEX TEXTS ON docs");
+  Run("ALTER TABLE docs DROP INDEX codes");
+  EXPECT_TRUE(IndexNames(u"docs").empty());
+  // The names and the fields are free again.
+  Run("CREATE FTS INDEX texts ON docs (body)");
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
+}
+
+TEST_F(FtsIndex, AnIndexComesBackWhenTheDatabaseOpensAgain) {
+  Run("CREATE FTS INDEX texts ON docs (title)");
+  Reopen();
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
+  EXPECT_EQ(CodeOf("CREATE FTS INDEX texts ON other (title)"), static_cast<uint32_t>(ERR_INDEX_EXISTS));
+}
+
+}  // namespace
+}  // namespace tqr::test

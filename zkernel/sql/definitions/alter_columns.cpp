@@ -1,0 +1,434 @@
+#include "zkernel/sql/definitions/alter_columns.h"
+
+#include <map>
+#include <utility>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/names/name_checks.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/reference_constraint.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+
+namespace {
+
+I_TableEx& AlterTableEx(I_Table* table) {
+  auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  if (!face) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "ALTER TABLE action without a native table");
+  return *face;
+}
+
+Table& AlterTableObject(I_Table* table) {
+  auto* own = dynamic_cast<Table*>(&AlterTableEx(table));
+  if (!own) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "ALTER TABLE action without a native table");
+  return *own;
+}
+
+template <class List>
+smart_ptr<List> AlterCloneList(List const* source) {
+  smart_ptr<List> copy(new List());
+  if (!source) return copy;
+  for (uint32_t i = 1; i <= source->get_Count(); ++i) {
+    auto* item = source->get_ItemAt(i).get();
+    using Item = std::remove_pointer_t<decltype(item)>;
+    copy->AddItem(smart_ptr<Item>(item ? dynamic_cast<Item*>(item->Clone().get()) : nullptr));
+  }
+  return copy;
+}
+
+template <class List>
+void AlterPrintList(I_OStream& stream, List const& list) {
+  for (uint32_t i = 1; i <= list.get_Count(); ++i) PrintParsedNode(stream, list.get_ItemAt(i).get());
+}
+
+void SetAffectedToRecordCount(SqlEnvironment& environment, I_Table* table) {
+  environment.mAffectedCount = AlterTableEx(table).get_RecordCount();
+}
+
+// Takes the field's index out with the one-field key it enforces.
+void DropKeyConstraint(Table& table, I_Constraint& constraint) {
+  EConstraintKind const kind = constraint.get_Kind();
+  I_FieldEx* field =
+      (kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && constraint.get_FieldCount() == 1
+          ? constraint.get_Field(1)
+          : nullptr;
+  smart_ptr<I_Field> kept(field);
+  table.RemoveConstraint(&constraint);
+  if (kept) kept->put_Indexed(false);
+}
+
+}  // namespace
+
+// ---- ADD columns
+
+Node_Alter_AddColumns::Node_Alter_AddColumns(smart_ptr<FieldDefList> fields,
+                                             smart_ptr<ConstraintList> constraints)
+    : mFields(fields ? std::move(fields) : smart_ptr<FieldDefList>(new FieldDefList())),
+      mConstraints(constraints ? std::move(constraints) : smart_ptr<ConstraintList>(new ConstraintList())) {}
+
+Node_Alter_AddColumns::Node_Alter_AddColumns(Node_Alter_AddColumns const& other)
+    : I_Unknown(other),
+      Node_AlterAction(other),
+      mFields(AlterCloneList(other.mFields.get())),
+      mConstraints(AlterCloneList(other.mConstraints.get())) {}
+
+smart_ptr<I_Node> Node_Alter_AddColumns::Clone() const {
+  return smart_ptr<I_Node>(new Node_Alter_AddColumns(*this));
+}
+
+void Node_Alter_AddColumns::Print(I_OStream& stream) {
+  PrintNodeText(stream, "AddColumn");
+  stream.IndentRight();
+  AlterPrintList(stream, *mFields);
+  AlterPrintList(stream, *mConstraints);
+  stream.IndentLeft();
+}
+
+void Node_Alter_AddColumns::put_Table(smart_ptr<I_Table> table) {
+  PutTable(*mConstraints, table);
+  for (uint32_t i = 1; i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->put_Table(table);
+  Node_AlterAction::put_Table(std::move(table));
+}
+
+void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& environment) {
+  I_TableEx& table = AlterTableEx(mTable.get());
+  bool const hasRecords = table.get_RecordCount() != 0;
+  for (uint32_t i = 1; i <= mFields->get_Count(); ++i) {
+    Node_FieldDef& field = *mFields->get_ItemAt(i);
+    table.CheckFieldNameIsUnique(field.get_Name());
+    field.PreprocessSql(environment);
+    if (hasRecords && field.mNotNull && !field.mDefault && field.mMethod.isEmpty())
+      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION, field.get_Name().c_str(),
+                             table.get_Name().c_str());
+  }
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->CheckForTable(environment);
+}
+
+void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  for (uint32_t i = 1; i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->Execute(environment, explain);
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->Execute(environment, explain);
+  SetAffectedToRecordCount(environment, mTable.get());
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+// ---- CHANGE and MODIFY
+
+Node_Alter_Change_Modify::Node_Alter_Change_Modify(String oldName, smart_ptr<Node_FieldDef> definition,
+                                                   smart_ptr<ConstraintList> constraints)
+    : mOldName(std::move(oldName)),
+      mDefinition(std::move(definition)),
+      mConstraints(constraints ? std::move(constraints) : smart_ptr<ConstraintList>(new ConstraintList())) {
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mUnnamed.push_back(mConstraints->get_ItemAt(i)->get_Name().isEmpty());
+}
+
+Node_Alter_Change_Modify::Node_Alter_Change_Modify(Node_Alter_Change_Modify const& other)
+    : I_Unknown(other),
+      Node_AlterAction(other),
+      mOldName(other.mOldName),
+      mDefinition(other.mDefinition ? smart_ptr<Node_FieldDef>(
+                                          dynamic_cast<Node_FieldDef*>(other.mDefinition->Clone().get()))
+                                    : smart_ptr<Node_FieldDef>()),
+      mConstraints(AlterCloneList(other.mConstraints.get())),
+      mUnnamed(other.mUnnamed) {}
+
+smart_ptr<I_Node> Node_Alter_Change_Modify::Clone() const {
+  return smart_ptr<I_Node>(new Node_Alter_Change_Modify(*this));
+}
+
+void Node_Alter_Change_Modify::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Alter_Change_Or_Modify");
+  stream.IndentRight();
+  PrintNodeText(stream, mOldName);
+  PrintParsedNode(stream, mDefinition.get());
+  AlterPrintList(stream, *mConstraints);
+  stream.IndentLeft();
+}
+
+void Node_Alter_Change_Modify::put_Table(smart_ptr<I_Table> table) {
+  PutTable(*mConstraints, table);
+  if (mDefinition) mDefinition->put_Table(table);
+  if (!table) mField = nullptr;
+  Node_AlterAction::put_Table(std::move(table));
+}
+
+String const& Node_Alter_Change_Modify::OldName() const {
+  return mOldName.isEmpty() ? mDefinition->get_Name() : mOldName;
+}
+
+void Node_Alter_Change_Modify::PreprocessSql(SqlEnvironment& environment) {
+  I_TableEx& table = AlterTableEx(mTable.get());
+  {
+    StWarningsModeSaver quiet;
+    mField = smart_ptr<I_Field>(table.FindField(OldName()));
+  }
+  if (!mField) throw xFieldError(ERR_FIELD_NOT_FOUND, OldName().c_str());
+  if (mDefinition->get_Name().caseCompare(mField->get_Name()) != 0)
+    table.CheckFieldNameIsUnique(mDefinition->get_Name());
+  mDefinition->PreprocessSql(environment);
+  // A name taken over by an earlier run is the existing constraint's again.
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    if (mUnnamed[i - 1]) mConstraints->get_ItemAt(i)->put_Name(String());
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->CheckForTable(environment);
+  NameAfterExisting();
+}
+
+void Node_Alter_Change_Modify::NameAfterExisting() {
+  auto* constraints = static_cast<I_Constrainable*>(mTable->QueryInterface(I_Constrainable::kInterfaceId));
+  if (!constraints) return;
+  std::map<EConstraintKind, uint32_t> seen;
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
+    if (!mUnnamed[i - 1]) continue;
+    Node_Tbl_Constraint& constraint = *mConstraints->get_ItemAt(i);
+    uint32_t const wanted = ++seen[constraint.get_Kind()];
+    uint32_t found = 0;
+    for (uint16_t j = 1; j <= constraints->get_ConstraintCount(); ++j) {
+      I_Constraint* existing = constraints->get_ConstraintAt(j);
+      if (!existing || existing->get_Kind() != constraint.get_Kind() || existing->get_FieldCount() != 1 ||
+          static_cast<I_Field*>(existing->get_Field(1)) != mField.get())
+        continue;
+      if (++found == wanted) {
+        constraint.put_Name(existing->get_Name());
+        break;
+      }
+    }
+  }
+}
+
+bool Node_Alter_Change_Modify::KeepsPointerTarget() const {
+  if (mDefinition->get_CreationType() != kTypeObjectPtr || mField->get_Type() != kTypeObjectPtr) return false;
+  auto* pointer = static_cast<I_FldObjectPtr*>(mField->QueryInterface(I_FldObjectPtr::kInterfaceId));
+  smart_ptr<I_Table> target = pointer ? pointer->get_Target() : nullptr;
+  if (!target) return false;
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
+    auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(mConstraints->get_ItemAt(i).get());
+    Node_Tbl_References_Specification* referencing =
+        reference ? reference->get_ReferencesSpecification() : nullptr;
+    if (referencing && referencing->get_References().get_TableName().caseCompare(target->get_Name()) == 0)
+      return true;
+  }
+  return false;
+}
+
+void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  Table& table = AlterTableObject(mTable.get());
+  bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
+  bool const previous = gOnChangeTypeZeroedObjectPtr;
+  if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;
+  smart_ptr<I_Field> converted;
+  try {
+    converted = table.ConvertField(mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(),
+                                   mDefinition->MakeProperties());
+  } catch (...) {
+    gOnChangeTypeZeroedObjectPtr = previous;
+    throw;
+  }
+  gOnChangeTypeZeroedObjectPtr = previous;
+  if (!converted) converted = mField;
+  mField = converted;
+  // Renamed only once converted: a refused conversion keeps the old name.
+  if (converted->get_Name() != mDefinition->get_Name()) converted->put_Name(mDefinition->get_Name());
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+    mConstraints->get_ItemAt(i)->Execute(environment, explain);
+  mDefinition->ApplyDefault(*converted);
+  SetAffectedToRecordCount(environment, mTable.get());
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+// ---- the actions on one column
+
+void Node_Alter_OnColumn::put_Table(smart_ptr<I_Table> table) {
+  if (!table) mField = nullptr;
+  Node_AlterAction::put_Table(std::move(table));
+}
+
+smart_ptr<I_Field> Node_Alter_OnColumn::FindColumn() const {
+  StWarningsModeSaver quiet;
+  return smart_ptr<I_Field>(AlterTableEx(mTable.get()).FindField(mColumn));
+}
+
+void Node_Alter_OnColumn::ResolveColumn() {
+  mField = FindColumn();
+  if (!mField) throw xZSQLException(ERR_FIELD_NOT_FOUND, mColumn.c_str());
+}
+
+Node_Alter_Column_Rename::Node_Alter_Column_Rename(String column, String newName)
+    : Node_Alter_OnColumn(std::move(column)), mNewName(std::move(newName)) {}
+
+void Node_Alter_Column_Rename::Print(I_OStream& stream) {
+  PrintNodeText(stream, "ColumnRename");
+  stream.IndentRight();
+  PrintNodeText(stream, mColumn);
+  PrintNodeText(stream, mNewName);
+  stream.IndentLeft();
+}
+
+void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
+  ResolveColumn();
+}
+
+void Node_Alter_Column_Rename::Execute(SqlEnvironment& environment, Node_Explain*) {
+  mField->put_Name(mNewName);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+Node_Alter_SetDefault::Node_Alter_SetDefault(String column, smart_ptr<I_ENode> value)
+    : Node_Alter_OnColumn(std::move(column)), mValue(std::move(value)) {}
+
+Node_Alter_SetDefault::Node_Alter_SetDefault(Node_Alter_SetDefault const& other)
+    : I_Unknown(other),
+      Node_Alter_OnColumn(other),
+      mValue(other.mValue ? other.mValue->CloneENode() : nullptr) {}
+
+smart_ptr<I_Node> Node_Alter_SetDefault::Clone() const {
+  return smart_ptr<I_Node>(new Node_Alter_SetDefault(*this));
+}
+
+void Node_Alter_SetDefault::Print(I_OStream& stream) {
+  PrintNodeText(stream, "SetDefault");
+  stream.IndentRight();
+  PrintNodeText(stream, mColumn);
+  PrintParsedNode(stream, mValue.get());
+  stream.IndentLeft();
+}
+
+void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
+  ResolveColumn();
+  if (!mValue || dynamic_cast<ENode_Method_Str*>(mValue.get())) return;
+  if (mValue->get_Stability() != kStability_Constant)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
+  if (smart_ptr<I_ENode> replacement = mValue->Preprocess(&environment)) mValue = std::move(replacement);
+}
+
+void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mValue.get())) {
+    mField->put_DefaultExpression(method->get_Text());
+  } else {
+    smart_ptr<I_Value> model = mField->get_DefaultValue();
+    if (!model) model = mField->get_Value();
+    if (!model) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "SET DEFAULT on a field without values");
+    smart_ptr<I_Value> value = model->Clone(false);
+    EvaluateNodeIntoValue(*value, mValue.get(), 0, true);
+    mField->put_DefaultValue(std::move(value));
+  }
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_Alter_DropDefault::Print(I_OStream& stream) {
+  PrintNodeText(stream, "DropDefault");
+  stream.IndentRight();
+  PrintNodeText(stream, mColumn);
+  stream.IndentLeft();
+}
+
+void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
+  ResolveColumn();
+  if (!mField->get_DefaultValue() && mField->get_DefaultExpression().isEmpty())
+    throw xConstraintError(ERR_CONSTRAINT_DEFAULT_NOT_FOUND);
+}
+
+void Node_Alter_DropDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  mField->put_DefaultValue(nullptr);
+  mField->put_DefaultExpression(String());
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+Node_Alter_DropColumn::Node_Alter_DropColumn(String column, int32_t behaviour, bool ifExists)
+    : Node_Alter_OnColumn(std::move(column)), mBehaviour(behaviour), mIfExists(ifExists) {}
+
+void Node_Alter_DropColumn::Print(I_OStream& stream) {
+  PrintNodeText(stream, "DropColumn");
+  stream.IndentRight();
+  PrintNodeText(stream, mColumn);
+  PrintNodeValue(stream, mBehaviour, "Cascade or Restrict");
+  PrintNodeValueIfSet(stream, mIfExists, "If exists");
+  stream.IndentLeft();
+}
+
+void Node_Alter_DropColumn::PreprocessSql(SqlEnvironment&) {
+  mField = FindColumn();
+  if (!mField && !mIfExists) throw xFieldError(ERR_FIELD_NOT_FOUND, mColumn.c_str());
+}
+
+void Node_Alter_DropColumn::Execute(SqlEnvironment& environment, Node_Explain*) {
+  if (!mField) return;
+  AlterTableEx(mTable.get()).DropField(mField);
+  mField = nullptr;
+  SetAffectedToRecordCount(environment, mTable.get());
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+// ---- the table's keys, constraints and name
+
+void Node_Alter_DropPrimary::Print(I_OStream& stream) {
+  PrintNodeText(stream, "drop primary key");
+}
+
+void Node_Alter_DropPrimary::Execute(SqlEnvironment& environment, Node_Explain*) {
+  Table& table = AlterTableObject(mTable.get());
+  if (I_Constraint* key = table.get_PrimaryKey()) DropKeyConstraint(table, *key);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_Alter_DropConstraint::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Drop Constraint");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mIfExists, "IfExists");
+  stream.IndentLeft();
+}
+
+void Node_Alter_DropConstraint::Execute(SqlEnvironment& environment, Node_Explain*) {
+  Table& table = AlterTableObject(mTable.get());
+  I_Constraint* constraint = table.get_ConstraintByName(mName);
+  if (!constraint) {
+    if (mIfExists) return;
+    throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, table.get_Name().c_str(), mName.c_str());
+  }
+  EConstraintKind const kind = constraint->get_Kind();
+  if ((kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && constraint->get_FieldCount() == 1)
+    DropKeyConstraint(table, *constraint);
+  else
+    table.DropConstraint(mName);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_Alter_Rename::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Rename");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  stream.IndentLeft();
+}
+
+void Node_Alter_Rename::PreprocessSql(SqlEnvironment& environment) {
+  if (mName.isEmpty()) throw xTableError(ERR_TABLE_BAD_NAME, mName.c_str());
+  I_DatabaseEx* database =
+      environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+  if (database && AlterTableEx(mTable.get()).get_Name().caseCompare(mName) != 0)
+    CheckTableNameIsUnique(*database, mName);
+}
+
+void Node_Alter_Rename::Execute(SqlEnvironment& environment, Node_Explain*) {
+  AlterTableEx(mTable.get()).put_Name(mName);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+}  // namespace tqr::zsql
