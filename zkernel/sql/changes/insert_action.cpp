@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
@@ -22,7 +23,17 @@
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
+
 namespace {
+
+// The value that fills the added record. Taken for adding, it marks the
+// field changed, which the checks of the field's constraints (a foreign
+// key's among them) look for.
+I_Value& ValueForAdd(I_Field& field) {
+  if (auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx)))
+    return *kernel->get_ValueForUpdate(kValueAccess_ForAdd);
+  return *field.get_Value();
+}
 
 void CheckInsertPrivilege(I_Table const& table) {
   I_ClientHandler* handler = GetClientContext()->ClientHandler;
@@ -109,7 +120,7 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       if (node && !node->get_IsNull()) WriteBlobValue(*field, *node);
       continue;
     }
-    EvaluateIntoFieldValue(*field, *field->get_Value(), node);
+    EvaluateIntoFieldValue(*field, ValueForAdd(*field), node);
   }
 }
 

@@ -59,7 +59,10 @@ class JoinAlgorithms : public SqlSessionTest {
       Insert("INSERT INTO a VALUES (" + std::to_string(id) + ", " + orNull(4) + ")");
     }
     for (int i = 1; i <= 45; ++i) {
-      std::string const aid = orNull(36);
+      std::string aid = orNull(36);
+      // The key link admits only ids of a (values of c.k name no record of
+      // a either, and are joined without a link).
+      if (aid != "NULL" && (std::stoi(aid) < 1 || std::stoi(aid) > 30)) aid = "NULL";
       mB.push_back({aid == "NULL" ? 0 : std::stoi(aid), i});
       // Pointers name a record of a, or none.
       Insert("INSERT INTO b (aid, w, p) VALUES (" + aid + ", " + std::to_string(i) + ", " +
