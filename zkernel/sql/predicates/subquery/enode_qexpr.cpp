@@ -51,6 +51,8 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     mColumnType = element->mExpression->get_ResultType();
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  } else {
+    mColumnType = mQuery->get_SingleColumnType();
   }
 }
 

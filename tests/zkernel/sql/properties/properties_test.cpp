@@ -1,0 +1,138 @@
+// What SQL cannot show of the property statements: user-defined properties
+// read back after the database is closed and opened again, and what a
+// connection of the server may do that is no administrator's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/client_handler_stub.h"
+#include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/sql/properties/property_tables.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::test {
+namespace properties_test {
+namespace {
+
+class Properties : public DefinitionsTest {
+ protected:
+  // The first row's values as text; NULL as "NULL".
+  std::vector<std::string> Row(std::string const& sql) const {
+    smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(String(sql.c_str()));
+    std::vector<std::string> out;
+    if (!cursor || !cursor->FirstRecord()) return out;
+    for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
+      smart_ptr<I_Value> value = cursor->get_Field(i)->get_Value();
+      String const text = value->get_IsNull() ? String("NULL") : value->get_String(-1);
+      out.push_back(text.isEmpty() ? std::string() : std::string(text.getBufferUtf8()));
+    }
+    return out;
+  }
+  uint32_t ErrorOf(std::string const& sql) const {
+    try {
+      Run(sql);
+    } catch (xException const& error) {
+      return static_cast<uint32_t>(error.get_ErrorCode());
+    }
+    return 0;
+  }
+};
+
+TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
+  Run("CREATE TABLE t (id LONG, s VARCHAR(20))");
+  Run("CREATE VIEW v AS SELECT id FROM t");
+  struct Case {
+    char const* target;
+    char const* value;
+  };
+  std::vector<Case> const cases = {{"TABLE t", "on the table"},
+                                   {"FIELD t.s", "on the field"},
+                                   {"TABLE v", "on the view"},
+                                   {"DATABASE", "on the database"}};
+  for (Case const& c : cases)
+    Run(std::string("SET PROPERTY Note, Gone OF ") + c.target + " TO '" + c.value + "', 'x'");
+  for (Case const& c : cases) Run(std::string("SET PROPERTY Gone OF ") + c.target + " TO NULL");
+  Reopen();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(Row(std::string("GET PROPERTY Note, Gone, PropertyCount OF ") + c.target),
+              (std::vector<std::string>{c.value, "", "1"}));
+  }
+}
+
+// The server's settings object, for an administrator's connection.
+class Settings final : public I_ServerSettings {
+ public:
+  String get_Variable(String const& name) override { return String("value of ") + name; }
+  void put_Variable(String const& name, String const& value) override {
+    mWritten.push_back(std::string(name.getBufferUtf8()) + "=" + std::string(value.getBufferUtf8()));
+  }
+  std::vector<std::string> mWritten;
+};
+
+class ServerConnection final : public ClientHandlerStub {
+ public:
+  explicit ServerConnection(Settings* settings) : mSettings(settings) {}
+  I_ServerSettings* get_SqlServer() override { return mSettings; }
+  String get_Language() override { return mLanguage; }
+  void put_Language(String const& name) override { mLanguage = name; }
+  Settings* mSettings;
+  String mLanguage{"en"};
+};
+
+TEST_F(Properties, ProcessWideSwitchesAndServerSettingsAreAnAdministratorsAlone) {
+  ServerConnection user(nullptr);
+  Serving serving(&user);
+  uint32_t const refused = 0x82519;
+  EXPECT_EQ(ErrorOf("SET PROPERTY KeyPointOptimisation TO 0"), refused);
+  EXPECT_EQ(ErrorOf("SET PROPERTY UDFReusableTreeOptimisation TO 0"), refused);
+  EXPECT_EQ(ErrorOf("SET PROPERTY ENABLE_MAIL OF SERVER TO 1"), refused);
+  EXPECT_EQ(ErrorOf("SET PROPERTY NoSuchName OF SERVER TO 1"), refused);
+  EXPECT_EQ(ErrorOf("SET PROPERTY ACL OF DATABASE TO 'x'"), refused);
+  EXPECT_EQ(ErrorOf("GET PROPERTY ACL OF DATABASE"), refused);
+  // The connection's own switches.
+  EXPECT_EQ(ErrorOf("SET PROPERTY \"Language\" TO 'ru'"), 0u);
+  EXPECT_EQ(Row("GET PROPERTY \"Language\""), (std::vector<std::string>{"ru"}));
+  // Without the settings object a server-held name reads as NULL, the
+  // kernel's own names as the running system.
+  EXPECT_EQ(Row("GET PROPERTY CACHESIZE, OS_ARCH OF SERVER")[0], "NULL");
+  EXPECT_NE(Row("GET PROPERTY OS OF SERVER")[0], "Windows");
+}
+
+TEST_F(Properties, AnAdministratorReachesTheServerSettingsUnderTheWrittenName) {
+  Settings settings;
+  ServerConnection admin(&settings);
+  Serving serving(&admin);
+  Run("SET PROPERTY BonjourEnable, ServerPath OF SERVER TO 1, 'x'");
+  EXPECT_EQ(settings.mWritten, (std::vector<std::string>{"BonjourEnable=1"}));
+  EXPECT_EQ(Row("GET PROPERTY LogFilesLocation OF SERVER"),
+            (std::vector<std::string>{"value of LOGFILESFOLDER"}));
+  EXPECT_EQ(ErrorOf("SET PROPERTY OS OF SERVER TO 'x'"), 0x55502u);
+  EXPECT_EQ(ErrorOf("GET PROPERTY NoSuchName OF SERVER"), 0x22023u);
+  EXPECT_EQ(ErrorOf("SET PROPERTY KeyPointOptimisation TO 1"), 0u);
+}
+
+TEST(PropertyTables, AreSortedWithoutRegardToCaseAndKeepTheFirstOfANameTwice) {
+  zsql::PropertyTable<zsql::GlobalPropertyName> table;
+  table.Insert(String("TuneMode"), zsql::GlobalPropertyName::TuneMode, 5);
+  table.Insert(String("language"), zsql::GlobalPropertyName::Language, 5);
+  EXPECT_FALSE(table.Insert(String("TUNEMODE"), zsql::GlobalPropertyName::WarningMode, 1).second);
+  ASSERT_EQ(table.get_Entries().size(), 2u);
+  EXPECT_EQ(std::string(table.get_Entries()[0].mName.getBufferUtf8()), "language");
+  auto const* found = table.Find(String("tunemode"));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->mDesc.mId, zsql::GlobalPropertyName::TuneMode);
+  // Every built table lists its names in order.
+  for (auto const& entries : {zsql::Get_SysProperties_Server().get_Entries()}) {
+    for (size_t i = 1; i < entries.size(); ++i)
+      EXPECT_LT(entries[i - 1].mName.caseCompare(entries[i].mName), 0) << entries[i].mName.getBufferUtf8();
+    EXPECT_EQ(entries.size(), 90u);
+  }
+  EXPECT_EQ(zsql::GetRealVarName_Server(String("SystemCatalog")).caseCompare(String("SYSTEMFOLDER")), 0);
+}
+
+}  // namespace
+}  // namespace properties_test
+}  // namespace tqr::test
