@@ -1,17 +1,24 @@
 #include "zkernel/sql/properties/object_properties.h"
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/fld_approximate.h"
+#include "zkernel/catalog/fields/fld_binary_ex.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/value_links/i_link_on_values.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_names.h"
@@ -283,6 +290,25 @@ smart_ptr<I_ENode> Node_GetProperty_Object::TableValue(TablePropertyName id) con
       return MakePropertyInteger(static_cast<int64_t>(table->get_Size()));
     case TablePropertyName::IndexChanges:
       return Flag(own && own->get_IndexChanges());
+    case TablePropertyName::TriggerCount:
+      return MakePropertyInteger(table->get_TriggerCount());
+    case TablePropertyName::PrimaryKey:
+    case TablePropertyName::PrimaryKeyConstraint: {
+      I_Constraint* key = own ? own->get_PrimaryKey() : nullptr;
+      if (!key) return MakePropertyText(String());
+      if (id == TablePropertyName::PrimaryKeyConstraint) return MakePropertyText(key->get_Name());
+      String names;
+      for (uint16_t i = 1; i <= key->get_FieldCount(); ++i)
+        if (I_FieldEx* field = key->get_Field(i)) {
+          if (!names.isEmpty()) names += u" ";
+          names += field->get_Name();
+        }
+      return MakePropertyText(names);
+    }
+    case TablePropertyName::CompoundIndexCount:
+      return MakePropertyInteger(own ? own->get_CompoundIndexCount() : 0);
+    case TablePropertyName::IndexSize:
+      return MakePropertyInteger(own ? static_cast<int64_t>(own->get_IndexesSize()) : 0);
     case TablePropertyName::KeyValueCount:
       return MakePropertyInteger(table->get_KeyValueCount());
     case TablePropertyName::PropertyCount:
@@ -299,6 +325,12 @@ smart_ptr<I_ENode> Node_GetProperty_Object::ViewValue(ViewPropertyName id) const
       return MakePropertyInteger(view.get_ID());
     case ViewPropertyName::Text:
       return MakePropertyText(view.get_Text());
+    case ViewPropertyName::FieldCount: {
+      auto* names = dynamic_cast<Name_List*>(view.get_ColumnNames().get());
+      return MakePropertyInteger(names ? static_cast<int64_t>(names->get_Names().size()) : 0);
+    }
+    case ViewPropertyName::TriggerCount:
+      return MakePropertyInteger(view.get_TriggerCount());
     case ViewPropertyName::PropertyCount:
       return MakePropertyInteger(StoredPropertyCount());
     default:
@@ -322,9 +354,14 @@ smart_ptr<I_ENode> Node_GetProperty_Object::FieldValue(FieldPropertyName id) con
       return text ? Flag(text->get_IndexByWords()) : MakePropertyNull();
     case FieldPropertyName::Hashed:
       return Flag(field.get_IndexHashed());
-    case FieldPropertyName::Compressed:
-    case FieldPropertyName::SegmentSize:
-      return blob ? MakePropertyInteger(0) : MakePropertyNull();
+    case FieldPropertyName::Compressed: {
+      auto* binary = dynamic_cast<FldBinaryEx_Imp*>(&field);
+      return blob ? Flag(binary && binary->get_Compressed_()) : MakePropertyNull();
+    }
+    case FieldPropertyName::SegmentSize: {
+      auto* own = dynamic_cast<Field_Imp*>(&field);
+      return blob ? MakePropertyInteger(own ? own->get_SegmentSize() : 0) : MakePropertyNull();
+    }
     case FieldPropertyName::Nullable:
       return Flag(field.get_Nullable());
     case FieldPropertyName::Indexed:
@@ -376,6 +413,35 @@ smart_ptr<I_ENode> Node_GetProperty_Object::LinkValue(LinkPropertyName id) const
       return MakePropertyInteger(link->get_ID());
     case LinkPropertyName::Kind:
       return MakePropertyText(LinkKind2String(link->get_Kind()));
+    case LinkPropertyName::Keys:
+    case LinkPropertyName::Ptrs: {
+      String names;
+      auto* values =
+          static_cast<I_LinkOnValues*>(mObject.mLink->QueryInterface(I_LinkOnValues::kInterfaceId));
+      if (values) {
+        for (uint32_t i = 1; i <= values->get_FieldCount(); ++i)
+          if (smart_ptr<I_Field> field =
+                  id == LinkPropertyName::Keys ? values->get_KeyField(i) : values->get_PtrField(i)) {
+            names += field->get_Name();
+            names += u" ";
+          }
+      } else if (auto* pointer = dynamic_cast<I_Field*>(link)) {
+        names = id == LinkPropertyName::Keys ? String("RecID") : pointer->get_Name();
+      }
+      return MakePropertyText(names);
+    }
+    case LinkPropertyName::LeftType:
+    case LinkPropertyName::RightType: {
+      auto* binary = static_cast<I_Link2*>(mObject.mLink->QueryInterface(I_Link2::kInterfaceId));
+      if (!binary) return MakePropertyText(String());
+      char const* word = LinkType2String(id == LinkPropertyName::LeftType ? binary->get_LeftType()
+                                                                          : binary->get_RightType());
+      return MakePropertyText(word ? word : "");
+    }
+    case LinkPropertyName::Size: {
+      auto* own = dynamic_cast<Link_Imp*>(link);
+      return MakePropertyInteger(own ? static_cast<int64_t>(own->get_Size()) : 0);
+    }
     case LinkPropertyName::Count:
       return MakePropertyInteger(link->get_Count());
     case LinkPropertyName::BranchCount:

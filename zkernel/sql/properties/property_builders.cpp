@@ -4,6 +4,7 @@
 #include "zkernel/sql/properties/global_properties.h"
 #include "zkernel/sql/properties/object_properties.h"
 #include "zkernel/sql/properties/session_properties.h"
+#include "zkernel/sql/properties/small_object_properties.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::zsql {
@@ -11,10 +12,6 @@ namespace {
 
 String PropertyTextOf(std::string const& utf8) {
   return String(utf8.data(), static_cast<int>(utf8.size()), "UTF-8");
-}
-
-[[noreturn]] void RefuseTarget(char const* what) {
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, what);
 }
 
 EObjectPropertyKind ObjectKindOf(EPropertyTarget kind) {
@@ -27,6 +24,23 @@ EObjectPropertyKind ObjectKindOf(EPropertyTarget kind) {
       return EObjectPropertyKind::kProcedure;
     default:
       return EObjectPropertyKind::kTable;
+  }
+}
+
+ESmallObjectKind SmallKindOf(EPropertyTarget kind) {
+  switch (kind) {
+    case EPropertyTarget::kTrigger:
+      return ESmallObjectKind::kTrigger;
+    case EPropertyTarget::kIndexStyle:
+      return ESmallObjectKind::kIndexStyle;
+    case EPropertyTarget::kIndex:
+      return ESmallObjectKind::kIndex;
+    case EPropertyTarget::kConstraint:
+      return ESmallObjectKind::kConstraint;
+    case EPropertyTarget::kSequence:
+      return ESmallObjectKind::kSequence;
+    default:
+      return ESmallObjectKind::kType;
   }
 }
 
@@ -47,7 +61,8 @@ smart_ptr<Node_SetProperty> SetNodeOf(PropertyTarget const& target) {
       return new Node_SetProperty_Object(ObjectKindOf(target.mKind), PropertyTextOf(target.mName),
                                          target.mField);
     default:
-      RefuseTarget("SET PROPERTY of this object");
+      return new Node_SetProperty_SmallObject(SmallKindOf(target.mKind), PropertyTextOf(target.mName),
+                                              PropertyTextOf(target.mSecondName));
   }
 }
 
@@ -68,7 +83,8 @@ smart_ptr<Node_GetProperty> GetNodeOf(PropertyTarget const& target) {
       return new Node_GetProperty_Object(ObjectKindOf(target.mKind), PropertyTextOf(target.mName),
                                          target.mField);
     default:
-      RefuseTarget("GET PROPERTY of this object");
+      return new Node_GetProperty_SmallObject(SmallKindOf(target.mKind), PropertyTextOf(target.mName),
+                                              PropertyTextOf(target.mSecondName));
   }
 }
 

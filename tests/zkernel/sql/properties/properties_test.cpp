@@ -8,8 +8,12 @@
 
 #include "support/client_handler_stub.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/properties/property_tables.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::test {
@@ -43,14 +47,24 @@ class Properties : public DefinitionsTest {
 TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
   Run("CREATE TABLE t (id LONG, s VARCHAR(20))");
   Run("CREATE VIEW v AS SELECT id FROM t");
+  Run("CREATE TABLE u (id LONG)");
+  // Links and procedures have no statements of their own here yet.
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(Kernel().FindTable(String(u"t"))),
+      smart_ptr<I_Unknown>(Kernel().FindTable(String(u"u"))), kLinkSide_One, kLinkSide_Many,
+      kOnDelete_Cascade, kStorage_Default, kLinkStorage_Permanent);
+  ASSERT_TRUE(Kernel().CreateLink(
+      String(u"l"), kLink_BinaryLink,
+      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0));
+  ASSERT_TRUE(Kernel().CreateStoredProcedure(String(u"p"), String(u"CREATE PROCEDURE p() BEGIN END"), nullptr,
+                                             kSP_SQL));
   struct Case {
     char const* target;
     char const* value;
   };
-  std::vector<Case> const cases = {{"TABLE t", "on the table"},
-                                   {"FIELD t.s", "on the field"},
-                                   {"TABLE v", "on the view"},
-                                   {"DATABASE", "on the database"}};
+  std::vector<Case> const cases = {{"TABLE t", "on the table"},         {"FIELD t.s", "on the field"},
+                                   {"TABLE v", "on the view"},          {"LINK l", "on the link"},
+                                   {"PROCEDURE p", "on the procedure"}, {"DATABASE", "on the database"}};
   for (Case const& c : cases)
     Run(std::string("SET PROPERTY Note, Gone OF ") + c.target + " TO '" + c.value + "', 'x'");
   for (Case const& c : cases) Run(std::string("SET PROPERTY Gone OF ") + c.target + " TO NULL");
@@ -60,6 +74,11 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
     EXPECT_EQ(Row(std::string("GET PROPERTY Note, Gone, PropertyCount OF ") + c.target),
               (std::vector<std::string>{c.value, "", "1"}));
   }
+  EXPECT_EQ(Row("GET PROPERTY Kind, LeftType, RightType, OnDelete, LinkedTables OF LINK l"),
+            (std::vector<std::string>{"BinaryLink", "One", "Many", "Cascade", "t u "}));
+  EXPECT_EQ(Row("GET PROPERTY \"LANGUAGE\", UDF, \"Text\" OF PROCEDURE p"),
+            (std::vector<std::string>{"SQL", "0", "CREATE PROCEDURE p() BEGIN END"}));
+  EXPECT_EQ(ErrorOf("SET PROPERTY OnDelete OF LINK l TO 'SetNull'"), 0x55502u);
 }
 
 // The server's settings object, for an administrator's connection.
