@@ -156,8 +156,12 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& environment) {
   if (names > values) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
   if (values > names) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
   mNameCount = names;
+  // The NULL literal as written, not a value that prepares into NULL (an
+  // unset variable): only the literal removes a user-defined property.
+  mNullLiterals.assign(values, false);
   for (uint32_t i = 1; i <= values; ++i) {
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
+    mNullLiterals[i - 1] = !value || value->get_SpecialKind() == kSpecial_NullLiteral;
     if (value) value = PreparedValue(value, environment);
   }
 }
@@ -176,8 +180,7 @@ I_ENode* Node_SetProperty::ValueAt(uint32_t index) const {
 }
 
 bool Node_SetProperty::ValueIsNullLiteral(uint32_t index) const {
-  I_ENode* value = ValueAt(index);
-  return !value || value->get_SpecialKind() == kSpecial_NullLiteral;
+  return index <= mNullLiterals.size() && mNullLiterals[index - 1];
 }
 
 void Node_SetProperty::CheckValueNotNull(uint32_t index) const {

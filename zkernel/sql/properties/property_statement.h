@@ -91,6 +91,7 @@ class Node_SetProperty : public SqlNode {
   I_SchemaStorable_Impl* mStorable = nullptr;
   smart_ptr<PropertyName_List> mNames;
   smart_ptr<ArrayOfENodes> mValues;
+  std::vector<bool> mNullLiterals;
 };
 
 class Node_GetProperty : public Node_QueryExpr {

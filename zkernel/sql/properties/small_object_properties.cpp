@@ -69,6 +69,11 @@ smart_ptr<I_Unknown> ResolveSmallObject(SqlEnvironment& environment, ESmallObjec
   return {};
 }
 
+std::optional<FtsIndexCatalogRef> FullTextIndexOf(SqlEnvironment& environment, String const& name) {
+  return FindFtsIndexCatalogRef(environment.get_Database(),
+                                name.isEmpty() ? std::string() : std::string(name.getBufferUtf8()));
+}
+
 char const* SmallKindWord(ESmallObjectKind kind) {
   switch (kind) {
     case ESmallObjectKind::kTrigger:
@@ -233,6 +238,11 @@ void Node_SetProperty_SmallObject::DumpTarget(I_OStream& stream) {
 }
 
 void Node_SetProperty_SmallObject::PreprocessSql(SqlEnvironment& environment) {
+  mFullText = mKind == ESmallObjectKind::kIndex && FullTextIndexOf(environment, mName);
+  if (mFullText) {
+    Node_SetProperty::PreprocessSql(environment);
+    return;
+  }
   mObject = ResolveSmallObject(environment, mKind, mName, mSecondName);
   TakeFaces(mObject.get(), false, false);
   if (!mStorable && mKind != ESmallObjectKind::kTrigger)
@@ -243,7 +253,8 @@ void Node_SetProperty_SmallObject::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_SetProperty_SmallObject::ApplyName(SqlEnvironment& environment, uint32_t index) {
-  if (IsSmallBuiltIn(mKind, NameAt(index))) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Assignment");
+  if (mFullText || IsSmallBuiltIn(mKind, NameAt(index)))
+    throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Assignment");
   SetStoredProperty(environment, index);
 }
 
@@ -264,6 +275,8 @@ void Node_GetProperty_SmallObject::DumpTarget(I_OStream& stream) {
 }
 
 void Node_GetProperty_SmallObject::Resolve(SqlEnvironment& environment) {
+  mFullText = mKind == ESmallObjectKind::kIndex ? FullTextIndexOf(environment, mName) : std::nullopt;
+  if (mFullText) return;
   mObject = ResolveSmallObject(environment, mKind, mName, mSecondName);
   TakeFaces(mObject.get(), false, false);
   if (!mStorable && mKind != ESmallObjectKind::kTrigger)
@@ -271,9 +284,23 @@ void Node_GetProperty_SmallObject::Resolve(SqlEnvironment& environment) {
 }
 
 smart_ptr<I_ENode> Node_GetProperty_SmallObject::ValueOf(SqlEnvironment&, uint32_t index) {
+  if (mFullText) return FullTextValue(NameAt(index));
   bool found = false;
   smart_ptr<I_ENode> value = BuiltInValue(NameAt(index), found);
   return found ? value : GetStoredProperty(index);
+}
+
+smart_ptr<I_ENode> Node_GetProperty_SmallObject::FullTextValue(String const& name) const {
+  // A full-text index's names are compared exactly.
+  auto is = [&name](char const* word) { return name == String(word); };
+  FtsIndexCatalogRef const& index = *mFullText;
+  if (is("Type")) return MakePropertyText("FTS");
+  if (is("Fields")) return MakePropertyText(MakeFtsIndexFieldList(index));
+  if (is("Analyzer")) return MakePropertyText(index.definition.analyzer.c_str());
+  if (is("Language")) return MakePropertyText(index.definition.language.c_str());
+  if (is("Valid")) return MakePropertyInteger(index.definition.needsRebuild ? 0 : 1);
+  if (is("PropertyCount")) return MakePropertyInteger(0);
+  return MakePropertyText(String());
 }
 
 smart_ptr<I_ENode> Node_GetProperty_SmallObject::BuiltInValue(String const& name, bool& found) const {

@@ -6,8 +6,16 @@
 // xFeatureError ERR_FEATURE_NOT_SUPPORTED, but a trigger, which simply has
 // no user-defined properties then. A constraint, sequence or type name that
 // names a defined SQL variable stands for the variable's text.
+//
+// An index name that denotes a full-text index answers GET with a fixed set
+// of names compared exactly ("Type", "Fields", "Analyzer", "Language",
+// "Valid", "PropertyCount"; any other gives the empty text) and refuses any
+// SET with xZSQL_Semantic ERR_COMMAND_NOT_ALLOWED.
 #pragma once
 
+#include <optional>
+
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/sql/properties/property_statement.h"
 
 namespace tqr::zsql {
@@ -31,6 +39,7 @@ class Node_SetProperty_SmallObject final : public Node_SetProperty {
   String mName;
   String mSecondName;
   smart_ptr<I_Unknown> mObject;
+  bool mFullText = false;
 };
 
 class Node_GetProperty_SmallObject final : public Node_GetProperty {
@@ -46,11 +55,13 @@ class Node_GetProperty_SmallObject final : public Node_GetProperty {
  private:
   Node_GetProperty_SmallObject(Node_GetProperty_SmallObject const& other);
   smart_ptr<I_ENode> BuiltInValue(String const& name, bool& found) const;
+  smart_ptr<I_ENode> FullTextValue(String const& name) const;
 
   ESmallObjectKind mKind;
   String mName;
   String mSecondName;
   smart_ptr<I_Unknown> mObject;
+  std::optional<FtsIndexCatalogRef> mFullText;
 };
 
 // The words of GET PROPERTY Events and Time of a trigger: each set event

@@ -10,11 +10,16 @@
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/properties/property_tables.h"
+#include "zkernel/sql/properties/small_object_properties.h"
+#include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
 namespace properties_test {
@@ -131,6 +136,80 @@ TEST_F(Properties, AnAdministratorReachesTheServerSettingsUnderTheWrittenName) {
   EXPECT_EQ(ErrorOf("SET PROPERTY OS OF SERVER TO 'x'"), 0x55502u);
   EXPECT_EQ(ErrorOf("GET PROPERTY NoSuchName OF SERVER"), 0x22023u);
   EXPECT_EQ(ErrorOf("SET PROPERTY KeyPointOptimisation TO 1"), 0u);
+}
+
+TEST_F(Properties, RunAgainWithNewBindsAndNameTheirColumns) {
+  Run("CREATE TABLE t (id LONG)");
+  // The same text with binds runs the pooled plan's copy the second time.
+  for (int32_t number : {7, 8}) {
+    SCOPED_TRACE(number);
+    smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+    smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+    value->put_Long(number);
+    binds->AddItem(value);
+    mConnection->SqlExecute(String("SET PROPERTY Note OF TABLE t TO ?"), binds);
+    EXPECT_EQ(Row("GET PROPERTY Note OF TABLE t"), (std::vector<std::string>{std::to_string(number)}));
+  }
+  std::string const longest(128, 'n');
+  std::string const tooLong(129, 'n');
+  smart_ptr<zsql::I_Cursor> cursor = mConnection->SqlSelect(String(
+      ("GET PROPERTY \"" + longest + "\", \"" + tooLong + "\", \" x\", _x, \"9x\" OF TABLE t").c_str()));
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> names;
+  for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i)
+    names.push_back(cursor->get_Field(i)->get_Name().getBufferUtf8());
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[0], longest);
+  // A name that cannot be a column's has none of its own.
+  EXPECT_NE(names[1], tooLong);
+  EXPECT_NE(names[2], " x");
+  EXPECT_EQ(names[3], "_x");
+  EXPECT_EQ(names[4], "9x");
+}
+
+std::string Printed(char const* sql) {
+  zsql::SqlParser parser;
+  smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(nullptr, String(sql));
+  String text;
+  smart_ptr<String_Stream> stream(new String_Stream(text));
+  zsql::PrintParsedNode(*stream, node.get());
+  return text.getBufferUtf8();
+}
+
+TEST(PropertyStatements, PrintTheirTargetNamesAndValues) {
+  struct Case {
+    char const* sql;
+    std::vector<char const*> lines;  // in this order
+  };
+  Case const cases[] = {
+      {"SET PROPERTY a, b OF TABLE t TO 1, 'x'",
+       {"Set_Property", "Table", "t", "Property_List", "a", "b", "="}},
+      {"SET PROPERTY a OF CONSTRAINT t.c TO 1", {"Set_Property", "Constraint", "t", "c", "a", "="}},
+      {"SET PROPERTY TimeSeparator OF DATABASE other TO ':'",
+       {"Set_Property", "Database", "TimeSeparator", "="}},
+      {"GET PROPERTY x", {"Get_Property", "Global", "x"}},
+      {"GET PROPERTY p OF INDEX STYLE s", {"Get_Property", "IndexStyle", "s", "p"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string const text = Printed(c.sql);
+    size_t at = 0;
+    for (char const* line : c.lines) {
+      size_t const found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " in " << text;
+      at = found + 1;
+    }
+  }
+  // The database named is never printed: only the current one is reached.
+  EXPECT_EQ(Printed("SET PROPERTY TimeSeparator OF DATABASE other TO ':'").find("other"), std::string::npos);
+}
+
+TEST(TriggerTexts, KeepTheirWords) {
+  EXPECT_EQ(std::string(zsql::TriggerEventsText(0x1 | 0x4).getBufferUtf8()), "Insert Update ");
+  EXPECT_EQ(std::string(zsql::TriggerEventsText(0).getBufferUtf8()), "Unknown");
+  EXPECT_EQ(std::string(zsql::TriggerEventsText(0x1000).getBufferUtf8()), "UnLink ");
+  EXPECT_EQ(std::string(zsql::TriggerTimeText(3)), "Instead of");
+  EXPECT_EQ(std::string(zsql::TriggerTimeText(9)), "");
 }
 
 TEST(PropertyTables, AreSortedWithoutRegardToCaseAndKeepTheFirstOfANameTwice) {
