@@ -8,6 +8,7 @@
 #include "zkernel/catalog/fields/fld_approximate.h"
 #include "zkernel/catalog/fields/fld_binary_ex.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/catalog/tables/table.h"
@@ -272,14 +273,18 @@ smart_ptr<I_ENode> Node_GetProperty_Object::TableValue(TablePropertyName id) con
       return MakePropertyText(StorageType2String(table->get_StorageType()));
     case TablePropertyName::FieldCount:
       return MakePropertyInteger(fields);
-    case TablePropertyName::IndexCount:
-    case TablePropertyName::MethodCount: {
+    case TablePropertyName::IndexCount: {
       int64_t count = 0;
       for (uint16_t i = 1; i <= fields; ++i)
-        if (I_Field* field = table->get_FieldPtr(i))
-          count += id == TablePropertyName::IndexCount ? field->get_Indexed() : field->get_IsMethod();
+        if (I_Field* field = table->get_FieldPtr(i)) count += field->get_Indexed() ? 1 : 0;
+      // The full-text indexes count too.
+      if (own && own->Fts_HasIndexes())
+        count += static_cast<int64_t>(
+            FtsCatalog(table->get_TableStorage(), own->Fts_GetManifestState()).LoadEntries().size());
       return MakePropertyInteger(count);
     }
+    case TablePropertyName::MethodCount:
+      return MakePropertyInteger(own ? own->get_MethodFieldCount() : 0);
     case TablePropertyName::LinkCount:
       return MakePropertyInteger(table->get_LinkCount());
     case TablePropertyName::PhysicalRecordCount:

@@ -2,16 +2,21 @@
 
 #include <sys/utsname.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/expressions/constants/enode_datetime.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_names.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/datetime/i_value_datetime.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 namespace {
@@ -26,10 +31,13 @@ smart_ptr<I_ENode> LocalTimeOf(int64_t milliseconds) {
   std::time_t const seconds = static_cast<std::time_t>(milliseconds / 1000);
   std::tm parts{};
   if (!localtime_r(&seconds, &parts)) return MakePropertyNull();
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-  return MakePropertyText(text);
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeDateTime, internal::kValueNullable));
+  auto* moment = dynamic_cast<I_ValueDateTime*>(value.get());
+  if (!moment) return MakePropertyNull();
+  moment->put_DateTime(parts.tm_year + 1900, static_cast<uint16_t>(parts.tm_mon + 1),
+                       static_cast<uint16_t>(parts.tm_mday), static_cast<uint16_t>(parts.tm_hour),
+                       static_cast<uint16_t>(parts.tm_min), static_cast<uint16_t>(parts.tm_sec), 0);
+  return smart_ptr<I_ENode>(new ENode_DateTime(*value));
 }
 
 String SystemName() {

@@ -125,6 +125,39 @@ TEST_F(Properties, ProcessWideSwitchesAndServerSettingsAreAnAdministratorsAlone)
   EXPECT_NE(Row("GET PROPERTY OS OF SERVER")[0], "Windows");
 }
 
+// A connection of the server that keeps a record of itself.
+class RecordedConnection final : public ClientHandlerStub {
+ public:
+  bool GetClientInfoRecord(ClientInfoRecord& record) override {
+    record = mRecord;
+    return true;
+  }
+  ClientInfoRecord mRecord;
+};
+
+TEST_F(Properties, TheConnectionsFactsComeFromItsRecord) {
+  RecordedConnection connection;
+  connection.mRecord.mLogin = String("ann");
+  connection.mRecord.mPort = 40000;
+  connection.mRecord.mCursorCount = 3;
+  connection.mRecord.mKind = 1;
+  connection.mRecord.mLoginTime = 1700000000123;
+  connection.mRecord.mCipherName = String("kept for TLS only");
+  Serving serving(&connection);
+  std::vector<std::string> const row =
+      Row("GET PROPERTY Connection_Login, Connection_Port, Connection_CursorCount, Connection_Kind, "
+          "Connection_SSL, Connection_SSL_cipher, Connection_LoginTime OF CONNECTION");
+  ASSERT_EQ(row.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(row.begin(), row.begin() + 6),
+            (std::vector<std::string>{"ann", "40000", "3", "Zarquine", "0", "NULL"}));
+  // Seconds precision, in local time: the year is there, no milliseconds.
+  EXPECT_NE(row[6].find("2023"), std::string::npos) << row[6];
+  EXPECT_EQ(row[6].find("123"), std::string::npos) << row[6];
+  connection.mRecord.mUsesTls = true;
+  EXPECT_EQ(Row("GET PROPERTY Connection_SSL, Connection_SSL_cipher OF CONNECTION"),
+            (std::vector<std::string>{"1", "kept for TLS only"}));
+}
+
 TEST_F(Properties, AnAdministratorReachesTheServerSettingsUnderTheWrittenName) {
   Settings settings;
   ServerConnection admin(&settings);
