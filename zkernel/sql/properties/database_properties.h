@@ -15,11 +15,8 @@
 // settings object fails with xConnectionError ERR_CONNECTION_OPERATION_REFUSED.
 #pragma once
 
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/sql/properties/property_statement.h"
-
-namespace tqr {
-class I_DatabaseEx;
-}
 
 namespace tqr::zsql {
 

@@ -77,10 +77,18 @@ void Node_SetProperty_Connection::ApplyName(SqlEnvironment& environment, uint32_
   if (variable) variable->Assign(smart_ptr<I_ENode>(ValueAt(index)));
 }
 
-void Node_GetProperty_Connection::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+void Node_GetProperty_Connection::TakeRecord() {
   mRecord = ClientInfoRecord();
   I_ClientHandler* handler = SessionHandler();
   mHasRecord = handler && handler->GetClientInfoRecord(mRecord);
+}
+
+void Node_GetProperty_Connection::Resolve(SqlEnvironment&) {
+  TakeRecord();
+}
+
+void Node_GetProperty_Connection::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
+  TakeRecord();
   Node_GetProperty::DoExecuteSql(environment, explain);
 }
 

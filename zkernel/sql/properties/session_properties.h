@@ -45,12 +45,14 @@ class Node_GetProperty_Connection final : public Node_GetProperty {
 
  protected:
   void DumpTarget(I_OStream& stream) override;
-  void Resolve(SqlEnvironment&) override {}
+  // Takes the record once per preparation and once per execution.
+  void Resolve(SqlEnvironment& environment) override;
   void DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) override;
   smart_ptr<I_ENode> ValueOf(SqlEnvironment& environment, uint32_t index) override;
 
  private:
   Node_GetProperty_Connection(Node_GetProperty_Connection const& other) = default;
+  void TakeRecord();
 
   bool mHasRecord = false;
   ClientInfoRecord mRecord;
