@@ -21,7 +21,10 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/views/node_view_def.h"
+#include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -108,6 +111,15 @@ smart_ptr<I_ENode> CloneReference(I_ENode const* reference) {
 
 smart_ptr<I_ENode> Flag(bool on) {
   return MakePropertyInteger(on ? 1 : 0);
+}
+
+// The names of the view's column list, else the elements of its select list.
+int64_t ViewColumnCount(SqlEnvironment& environment, I_View& view) {
+  smart_ptr<Node_ViewDef> definition = CopyViewDefinition(environment, view);
+  if (!definition) return 0;
+  if (size_t const named = definition->get_ColumnNames().size()) return static_cast<int64_t>(named);
+  smart_ptr<Node_SelectList> list = definition->mQuery ? definition->mQuery->get_SelectList() : nullptr;
+  return list ? list->get_Count() : 0;
 }
 
 bool IsStringField(I_Field const& field) {
@@ -218,6 +230,7 @@ void Node_GetProperty_Object::DumpTarget(I_OStream& stream) {
 
 void Node_GetProperty_Object::Resolve(SqlEnvironment& environment) {
   mObject = ResolveObject(environment, mKind, mName, mFieldReference.get());
+  mViewFieldCount = mObject.mView && !mObject.mTable ? ViewColumnCount(environment, *mObject.mView) : 0;
   bool const groups =
       mKind == EObjectPropertyKind::kField || (mKind == EObjectPropertyKind::kTable && mObject.mTable);
   bool const localizable = groups && (mKind != EObjectPropertyKind::kField || IsStringField(*mObject.mField));
@@ -330,10 +343,8 @@ smart_ptr<I_ENode> Node_GetProperty_Object::ViewValue(ViewPropertyName id) const
       return MakePropertyInteger(view.get_ID());
     case ViewPropertyName::Text:
       return MakePropertyText(view.get_Text());
-    case ViewPropertyName::FieldCount: {
-      auto* names = dynamic_cast<Name_List*>(view.get_ColumnNames().get());
-      return MakePropertyInteger(names ? static_cast<int64_t>(names->get_Names().size()) : 0);
-    }
+    case ViewPropertyName::FieldCount:
+      return MakePropertyInteger(mViewFieldCount);
     case ViewPropertyName::TriggerCount:
       return MakePropertyInteger(view.get_TriggerCount());
     case ViewPropertyName::PropertyCount:

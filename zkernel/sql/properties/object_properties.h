@@ -78,6 +78,7 @@ class Node_GetProperty_Object final : public Node_GetProperty {
   String mName;
   smart_ptr<I_ENode> mFieldReference;
   ResolvedPropertyObject mObject;
+  int64_t mViewFieldCount = 0;
 };
 
 }  // namespace tqr::zsql
