@@ -1,7 +1,7 @@
 #include "zkernel/sql/properties/property_builders.h"
 
 #include "zkernel/sql/properties/database_properties.h"
-#include "zkernel/sql/properties/global_properties.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/properties/object_properties.h"
 #include "zkernel/sql/properties/session_properties.h"
 #include "zkernel/sql/properties/small_object_properties.h"

@@ -1,4 +1,4 @@
-#include "zkernel/sql/properties/global_properties.h"
+#include "zkernel/sql/properties/global_switches.h"
 
 #include <string>
 
