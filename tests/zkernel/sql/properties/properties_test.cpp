@@ -123,6 +123,17 @@ TEST_F(Properties, ProcessWideSwitchesAndServerSettingsAreAnAdministratorsAlone)
   // kernel's own names as the running system.
   EXPECT_EQ(Row("GET PROPERTY CACHESIZE, OS_ARCH OF SERVER")[0], "NULL");
   EXPECT_NE(Row("GET PROPERTY OS OF SERVER")[0], "Windows");
+  std::string const arch = Row("GET PROPERTY OS_ARCH OF SERVER")[0];
+  EXPECT_TRUE(arch == "64" || arch == "32") << arch;
+}
+
+TEST_F(Properties, TheDatabaseNamedMustBeTheCurrentOne) {
+  std::string const own(Kernel().get_Name().getBufferUtf8());
+  ASSERT_FALSE(own.empty());
+  Run("SET PROPERTY TimeSeparator OF DATABASE \"" + own + "\" TO '.'");
+  EXPECT_EQ(Row("GET PROPERTY TimeSeparator OF DATABASE"), (std::vector<std::string>{"."}));
+  EXPECT_EQ(ErrorOf("SET PROPERTY TimeSeparator OF DATABASE \"" + own + "_other\" TO ':'"), 0x51504u);
+  EXPECT_EQ(Row("GET PROPERTY TimeSeparator OF DATABASE"), (std::vector<std::string>{"."}));
 }
 
 // A connection of the server that keeps a record of itself.
