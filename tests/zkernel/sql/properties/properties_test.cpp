@@ -3,6 +3,7 @@
 // connection of the server may do that is no administrator's.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,29 @@ TEST(PropertyStatements, PrintTheirTargetNamesAndValues) {
   }
   // The database named is never printed: only the current one is reached.
   EXPECT_EQ(Printed("SET PROPERTY TimeSeparator OF DATABASE other TO ':'").find("other"), std::string::npos);
+}
+
+TEST(PropertyFormatters, RefuseAValueWithoutAWord) {
+  EXPECT_EQ(std::string(zsql::CollationAttributeValueToString(kColAttr_Identical).getBufferUtf8()),
+            "kIdentical");
+  EXPECT_EQ(std::string(zsql::DateFormatToString(kYMD).getBufferUtf8()), "kYMD");
+  struct Case {
+    char const* name;
+    std::function<void()> format;
+  };
+  Case const cases[] = {
+      {"collation 99", [] { zsql::CollationAttributeValueToString(static_cast<UColAttributeValue>(99)); }},
+      {"date format 9", [] { zsql::DateFormatToString(static_cast<EDateFormat>(9)); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.format();
+      ADD_FAILURE() << "no error";
+    } catch (xException const& error) {
+      EXPECT_EQ(static_cast<uint32_t>(error.get_ErrorCode()), 0x22023u);
+    }
+  }
 }
 
 TEST(TriggerTexts, KeepTheirWords) {
