@@ -9,3 +9,9 @@ if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
+
+# Source paths that reach messages (an internal error names the file it was
+# raised in) relative to the source tree: a user never sees where the program
+# was built, and an object cached in one folder reads the same in another.
+file(RELATIVE_PATH _source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/= -fmacro-prefix-map=${_source_from_build}/=)

@@ -1,17 +1,21 @@
 #include "sql/runner/kernel_engine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 
@@ -26,13 +30,31 @@ std::string ToUtf8(const String& text) {
   return text.getBufferUtf8();
 }
 
-// Booleans read as 0 and 1; every kind that is no number reads as its text.
+// Bytes read as the console shows them: \x and their hexadecimal pairs.
+std::string HexText(const char* bytes, uint32_t count) {
+  if (count == 0) return std::string();
+  return "\\x" + ToUtf8(DataToHexString_Simple(bytes, count));
+}
+
+// Booleans read as 0 and 1, bytes and data as hexadecimal text; every other
+// kind that is no number reads as its text.
 ResultValue ReadValue(const I_Field& field) {
   if (field.get_IsNull()) return std::monostate{};
+  // A Text field has the data face too, but reads as its text.
+  auto* blob = field.get_Type() == kTypeText
+                   ? nullptr
+                   : static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+  if (blob) {
+    std::vector<char> data(blob->get_DataSize());
+    uint32_t const read = data.empty() ? 0 : blob->ReadData(data.data(), static_cast<uint32_t>(data.size()));
+    return HexText(data.data(), std::min(read, static_cast<uint32_t>(data.size())));
+  }
   smart_ptr<I_Value> value = field.get_Value();
   if (!value || value->get_IsNull()) return std::monostate{};
   if (value->get_Type() == kTypeBoolean) return int64_t{value->get_Boolean() ? 1 : 0};
   switch (value->get_Category()) {
+    case VALUE_CATEGORY::Binary:
+      return HexText(value->begin(), value->get_Length());
     case VALUE_CATEGORY::Integer:
       return value->get_LLong();
     case VALUE_CATEGORY::UInteger:

@@ -98,6 +98,11 @@ class I_ClientHandler {
   // Whether the server runs as a slave server: its databases follow a
   // master, so a connection may not switch their read-only state.
   virtual bool get_IsSlaveServer() { return false; }
+
+  // Whether the server's configuration lets Python (also extension) and
+  // JavaScript procedures and functions run; off unless the server says so.
+  virtual bool IsPythonEnabled() { return false; }
+  virtual bool IsJSEnabled() { return false; }
   // Whether the connection's user holds the privilege on the table or the
   // database; yes when the server does not check privileges.
   virtual bool CheckTablePrivilege(I_Table const& /*table*/, EPrivilege /*privilege*/) { return true; }

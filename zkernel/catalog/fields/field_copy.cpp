@@ -49,13 +49,6 @@ void ConvertForRecord(I_Field& target, uint32_t recID, Convert convert) {
   }
 }
 
-// The bytes a value gives to data: a binary value its bytes, any other value
-// its text in the default 8-bit encoding, which is what the way back parses.
-std::string BytesOf(I_Value const& value) {
-  if (value.get_Category() == VALUE_CATEGORY::Binary) return std::string(value.begin(), value.end());
-  return std::string(value.get_String().getBufferA());
-}
-
 // The whole data of the record the BLOB face holds, in `buffer`; the buffer
 // only grows, so a copy of many records allocates once per new largest size.
 uint32_t ReadWholeData(I_FldBlob const& blob, std::vector<char>& buffer) {
@@ -166,7 +159,7 @@ class FieldCopier {
       smart_ptr<I_Value> read = mSource.get_Value()->Clone(false);
       mSourceEx.ReadValueInto(recID, *read);
       if (!read->get_IsNull()) {
-        std::string const bytes = BytesOf(*read);
+        std::string const bytes = DataBytesOf(*read);
         blob.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
         written = true;
       }
@@ -192,6 +185,32 @@ class FieldCopier {
 };
 
 }  // namespace
+
+std::string DataBytesOf(I_Value const& value) {
+  if (value.get_Category() == VALUE_CATEGORY::Binary) return std::string(value.begin(), value.end());
+  return std::string(value.get_String().getBufferA());
+}
+
+void WriteCurrentData(I_Field& target, I_Value const* value) {
+  I_FldBlob& blob = BlobFace(target);
+  if (!value || value->get_IsNull()) {
+    if (!target.get_Nullable()) {
+      smart_ptr<I_Table> table = target.get_Table();
+      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, target.get_Name().c_str(),
+                             table ? table->get_Name().c_str() : u"");
+    }
+    target.put_IsNull(true, kValueAccess_ForUpdate);
+    return;
+  }
+  std::string const bytes = DataBytesOf(*value);
+  blob.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+void CopyCurrentData(I_Field& target, I_Field& source) {
+  std::vector<char> buffer;
+  uint32_t const size = ReadWholeData(BlobFace(source), buffer);
+  BlobFace(target).WriteData(buffer.data(), size);
+}
 
 bool IsBlobLikeType(uint32_t type) {
   return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;

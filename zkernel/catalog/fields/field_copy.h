@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tqr {
@@ -20,6 +21,21 @@ class I_Value;
 
 // Whether fields of the type keep a byte stream per record.
 bool IsBlobLikeType(uint32_t type);
+
+// The bytes a value gives to a field's data: a binary value its bytes, any
+// other value its text in the default 8-bit encoding, which is what the way
+// back parses.
+std::string DataBytesOf(I_Value const& value);
+
+// Writes the value as the data of the BLOB-like field's current record:
+// NULL (also no value) makes it NULL (xConstraintError
+// ERR_CONSTRAINT_NOT_NULL_VIOLATION for a field that is not nullable), any
+// other value its bytes as above.
+void WriteCurrentData(I_Field& target, I_Value const* value);
+
+// Writes the data of the source's current record as the data of the
+// target's current record; both fields are BLOB-like.
+void CopyCurrentData(I_Field& target, I_Field& source);
 
 // Copies every record of the source's table, from 1 to its physical record
 // count. Records that do not exist get NULL. A value given to an ObjectPtr

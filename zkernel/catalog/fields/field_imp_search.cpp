@@ -408,7 +408,8 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
                                       bool caseInsensitive) {
   const bool byWords = HasFlags(kFieldFlagIndexByWords);
   const bool hashed = HasFlags(kFieldFlagIndexHashed);
-  if (!byWords && !hashed && IsPrefixPattern(pattern, escape))
+  // A prefix search compares by the field's collation, which may keep case.
+  if (!caseInsensitive && !byWords && !hashed && IsPrefixPattern(pattern, escape))
     if (auto* strings = static_cast<I_FldString*>(QueryInterface(kIID_FldString))) {
       smart_ptr<I_Value> prefix = mValue->Clone(false);
       String head(pattern.c_str(), pattern.length() - 1);

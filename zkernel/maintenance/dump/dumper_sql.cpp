@@ -33,7 +33,7 @@
 #include "zkernel/maintenance/exchange/sequential_writer.h"
 #include "zkernel/maintenance/exchange/text_encoding.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
-#include "zkernel/sql/sessions/trigger.h"
+#include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"

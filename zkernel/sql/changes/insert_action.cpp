@@ -2,6 +2,7 @@
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -36,10 +37,6 @@ void CheckInsertPrivilege(I_Table const& table) {
 void Node_Insert_Action::CheckValueCount(uint32_t values, uint32_t columns) {
   if (values > columns) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
   if (values < columns) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
-}
-
-bool Node_Insert_Action::IsBlobLike(uint32_t type) {
-  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
 }
 
 smart_ptr<ArraySet> Node_Insert_Action::ExecuteCollecting(SqlEnvironment& environment,
@@ -106,8 +103,12 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       if (!mPartialRow) field->SetBlank(kValueAccess_ForAdd);
       continue;
     }
-    // A NULL leaves a raw-data field as the blank left it.
-    if (IsBlobLike(field->get_Type()) && (!node || node->get_IsNull())) continue;
+    if (IsBlobLikeType(field->get_Type())) {
+      // A NULL leaves a raw-data field as the blank left it; bytes go in
+      // through the field, which owns the chain they are stored in.
+      if (node && !node->get_IsNull()) WriteBlobValue(*field, *node);
+      continue;
+    }
     EvaluateIntoFieldValue(*field, *field->get_Value(), node);
   }
 }
@@ -202,8 +203,11 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       to->put_IsNull(true, mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
       continue;
     }
-    if (IsBlobLike(to->get_Type()) && !IsBlobLike(from->get_Type()))
-      throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+    if (IsBlobLikeType(to->get_Type())) {
+      if (!IsBlobLikeType(from->get_Type())) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+      CopyCurrentData(*to, *from);
+      continue;
+    }
     to->put_Value(from->get_Value());
   }
 }
@@ -337,11 +341,11 @@ void Node_Insert_Rows::DetectBlobTargets() {
   mBlobTargets = false;
   if (!mColumns.empty()) {
     for (smart_ptr<I_Field> const& field : mColumns)
-      if (IsBlobLike(field->get_Type())) mBlobTargets = true;
+      if (IsBlobLikeType(field->get_Type())) mBlobTargets = true;
     return;
   }
   for (uint16_t i = 1; i <= mTable->get_FieldCount(); ++i)
-    if (smart_ptr<I_Field> field = mTable->get_Field(i); field && IsBlobLike(field->get_Type()))
+    if (smart_ptr<I_Field> field = mTable->get_Field(i); field && IsBlobLikeType(field->get_Type()))
       mBlobTargets = true;
 }
 

@@ -81,7 +81,6 @@ class Node_Insert_Action : public SqlNode {
   void Finish(SqlEnvironment& environment, uint32_t added, Node_Explain* entry, char16_t const* text) const;
 
   I_Field* TargetField(std::vector<smart_ptr<I_Field>> const& columns, uint32_t position) const;
-  static bool IsBlobLike(uint32_t type);
 
   bool mPartialRow = true;
   bool mBlobTargets = true;

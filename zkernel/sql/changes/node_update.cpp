@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -105,7 +106,7 @@ void Node_Update::BindToTable(SqlEnvironment& environment) {
     if (!field) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
     if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
     uint32_t const type = field->get_Type();
-    if (IsRawDataType(type) || type == kTypeText) mBlobLike = true;
+    if (IsBlobLikeType(type) || type == kTypeText) mBlobLike = true;
     SetPair pair;
     pair.field = smart_ptr<I_Field>(field);
     pair.index = indexes[i - 1];

@@ -1,6 +1,7 @@
 #include "zkernel/sql/changes/node_upsert.h"
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -86,7 +87,7 @@ void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {
       auto* tableEx = dynamic_cast<I_TableEx*>(mTable.get());
       smart_ptr<I_Field> source = tableEx ? tableEx->get_FieldByName(provider->get_Name()) : nullptr;
       if (!source) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, provider->get_Name().c_str());
-      if (IsRawDataType(source->get_Type()))
+      if (IsBlobLikeType(source->get_Type()))
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BLOB-like field for upsert");
       provider->Bind(dynamic_cast<I_FieldEx*>(source.get()), nullptr);
       upsert->providers.emplace_back(provider);

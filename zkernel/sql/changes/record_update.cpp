@@ -5,6 +5,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -36,12 +37,10 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 
 }  // namespace
 
-bool IsRawDataType(uint32_t type) {
-  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
-}
-
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
-  EvaluateNodeIntoValue(target, node, 0, true);
+  // The value keeps the column's maximum length: a longer text is cut to
+  // it, never stored beyond what the column's storage holds.
+  EvaluateNodeIntoValue(target, node, 0, false);
   // A field without a null map would keep the NULL as its blank value.
   if ((!node || node->get_IsNull()) && !field.get_Nullable()) {
     smart_ptr<I_Table> table = field.get_Table();
@@ -51,13 +50,10 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
 }
 
 void WriteBlobValue(I_Field& field, I_ENode& node) {
-  smart_ptr<I_Value> copy = field.get_Value()->Clone(true);
-  EvaluateIntoFieldValue(field, *copy, &node);
-  if (node.get_IsNull()) {
-    field.put_IsNull(true, kValueAccess_ForUpdate);
-    return;
-  }
-  field.put_Value(copy);
+  // The field's value is the reference of its stored chain, never the
+  // bytes: they go in through the field's data interface.
+  smart_ptr<I_Value> const value = MakeValueFromNode(node, 0);
+  WriteCurrentData(field, value.get());
 }
 
 void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
@@ -67,7 +63,7 @@ void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
   try {
     for (SetPair const& pair : pairs) {
       I_Field& field = *pair.field;
-      if (IsRawDataType(field.get_Type())) {
+      if (IsBlobLikeType(field.get_Type())) {
         if (pair.value) WriteBlobValue(field, *pair.value);
       } else if (pair.index) {
         WriteArrayElement(field, *pair.index, pair.value.get());

@@ -39,9 +39,6 @@ struct stateSqlUpdate {
   std::vector<SetPair> pairs;
 };
 
-// BLOB, Picture, Sound and Movie keep raw data.
-bool IsRawDataType(uint32_t type);
-
 // Writes the pairs into the current record of the table and updates it with
 // its row-level triggers, constraints and indexes (not the statement-level
 // triggers: the statement fires those once). xDBError ERR_DB_READ_ONLY on a
@@ -54,7 +51,8 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 }
 
 // Evaluates `node` into the field's value `target` (a value of the field's
-// type) for record 0, refusing a NULL that the field does not allow.
+// type) for record 0, cut to the column's maximum length, refusing a NULL
+// that the field does not allow.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
 
 // Writes the expression's value into a raw-data field: NULL, or its bytes.

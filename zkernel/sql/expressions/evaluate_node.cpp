@@ -88,16 +88,23 @@ void FillDateTime(I_Value& target, I_ENode& node, uint32_t record) {
     target.put_LLong(number);
 }
 
-// The node's bytes into a binary target; nothing for an empty result.
+// The node's bytes into a binary target.
 void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   int32_t const length = node.CalcStringLength(record);
+  auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
   if (length <= 0) {
-    // Nothing to write; the getter still tells whether the result is NULL.
+    // The getter tells whether the result is NULL; an empty one must not
+    // leave the bytes the target held before.
     node.get_String(record, -1);
+    if (!node.get_IsNull()) {
+      if (binary)
+        binary->put_Data(nullptr, 0);
+      else
+        target.put_String(String());
+    }
     return;
   }
   auto const size = static_cast<uint32_t>(length);
-  auto* binary = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
   if (uint8_t const* bytes = binary ? node.get_Bytes(record) : nullptr) {
     if (grow && target.get_Allocated() < size) target.put_Allocated(size);
     binary->put_Data(bytes, size);

@@ -443,9 +443,6 @@ smart_ptr<PNode> WhereResolver::ResolveLike(ENode_Pred_Like& predicate, bool ign
   if (!operand.field || !IsTextField(*operand.field) || !IsConstant(pattern) ||
       (escape && !IsConstant(escape)))
     return Scan(predicate);
-  // ILIKE folds case by the collator its preparation found, which need
-  // not be the one the field's own search folds by: it is scanned.
-  if (ignoreCase) return Scan(predicate);
   smart_ptr<I_Value> value = pattern->get_Value();
   if (!value || value->get_IsNull() || pattern->get_IsNull() ||
       FieldTypeToResultType(value->get_Type()) != I_ENode::kResult_STRING)

@@ -13,8 +13,8 @@
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/sessions/sql_statement.h"
-#include "zkernel/sql/sessions/trigger.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 

@@ -28,6 +28,12 @@ header "pre_include_hpp" {
 #include "zkernel/sql/aggregates/extension_aggregate.h"
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 #include "zkernel/sql/queries/pivot.h"
+#include "zkernel/sql/types/type_statements.h"
+#include "zkernel/sql/links/link_definitions.h"
+#include "zkernel/sql/links/link_records.h"
+#include "zkernel/sql/links/link_conversions.h"
+#include "zkernel/sql/statements/database_statements.h"
+#include "zkernel/sql/triggers/trigger_statements.h"
 #include "zkernel/sql/properties/property_builders.h"
 }
 
@@ -69,6 +75,13 @@ options {
     typedef tqr::zsql::TableExprPtr TableExprPtr;
     typedef tqr::zsql::InsertPtr InsertPtr;
     typedef tqr::zsql::InsertActionPtr InsertActionPtr;
+
+    // The first item of a LINK RECORDS list, when LAST: the last record of the table.
+    void PutLastRecordOf(tqr::ArrayOfENodes& ids, std::string const& table) {
+        ENodeArrayPtr arguments = NewArray();
+        arguments->AddItem(MakeStringConstant(table));
+        ids.get_ItemAt(1) = MakeFunctionCall("last_recid_of_table", arguments);
+    }
 }
 
 // ---------------------------------------------------------------- statements
@@ -80,7 +93,8 @@ statements returns [tqr::zsql::StatementArrayPtr r] { SqlNodePtr s; r = NewState
     ;
 
 one_statement returns [tqr::zsql::SqlNodePtr r]
-    : #(NODE_SQL_STATEMENT { put_InTrigger(false); } r=statement)
+    // A CREATE TRIGGER that failed leaves no aliases to the next statement.
+    : #(NODE_SQL_STATEMENT { put_InTrigger(false); put_NewAlias(""); put_OldAlias(""); } r=statement)
     | NODE_SQL_STATEMENT_EMPTY { r = MakeEmptyStatement(); }
     ;
 
@@ -113,6 +127,25 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | "rollback" { r = MakeRollback(); }
       | r=create_aggregate_statement
       | r=drop_aggregate_statement
+      | r=create_type_statement
+      | r=alter_type_statement
+      | r=drop_type_statement
+      | r=create_binary_link_statement
+      | r=alter_link_statement
+      | r=drop_link_statement
+      | r=link_records_statement
+      | r=unlink_records_statement
+      | r=copy_links_statement
+      | r=convert_rdblink_statement
+      | r=create_database_statement
+      | r=drop_database_statement
+      | r=create_domain_statement
+      | r=alter_domain_statement
+      | r=create_schema_statement
+      | r=alter_schema_statement
+      | r=create_trigger_statement
+      | r=alter_trigger_statement
+      | r=drop_trigger_statement
       | r=set_property_statement
       | t:. { RefuseStatement(t); }
       )
@@ -136,6 +169,73 @@ create_aggregate_statement returns [tqr::zsql::SqlNodePtr r]
 drop_aggregate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
     : #(IMG_DROP_FUNCTION_AGGR ( "exists" { ifExists = true; } )? n=identifier)
         { r = tqr::zsql::CreateNode_UDF_Aggr_Drop(n, ifExists); }
+    ;
+
+// ---------------------------------------------------------------- triggers
+
+// The body is one statement; the condition and the body are walked with the
+// trigger flag and the REFERENCING aliases in force, which go when the node
+// is built (and, should the walk fail, before the next statement).
+create_trigger_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, target; bool replace = false; bool ifNotExists = false; bool row = false;
+        int32_t time = 0; ENodePtr condition; SqlNodePtr body;
+        std::vector<tqr::smart_ptr<tqr::zsql::Node_Trigger_Event>> events;
+    }
+    : #(IMG_CREATE_TRIGGER ( "replace" { replace = true; } )? ( "exists" { ifNotExists = true; } )?
+        { put_InTrigger(true); } n=identifier
+        ( "before" { time = 1; } | "after" { time = 2; } | "instead" { time = 3; } )
+        ( #(NODE_TRIGGER_DML trigger_event_list[events] target=identifier
+            ( "referencing" ( trigger_referencing_alias )+ )?
+            "for" ( "row" { row = true; } ( condition=search_condition )? )? )
+        | #(NODE_TRIGGER_DML_LINK trigger_event_list[events] target=identifier ) { row = true; }
+        | #(NODE_TRIGGER_DB trigger_event_list[events] )
+        | #(NODE_TRIGGER_DDL trigger_event_list[events] )
+        )
+        body=statement
+      )
+        {
+            r = tqr::zsql::CreateNode_Trigger_Def(n, replace, ifNotExists, time, std::move(events), target, row,
+                                                  condition, body);
+            put_InTrigger(false);
+            put_NewAlias("");
+            put_OldAlias("");
+        }
+    ;
+
+trigger_event_list[std::vector<tqr::smart_ptr<tqr::zsql::Node_Trigger_Event>>& events]
+    { ColumnNameListPtr c; }
+    : ( "insert" { tqr::zsql::AddTriggerEvent(events, 0x1, nullptr); }
+      | "delete" { tqr::zsql::AddTriggerEvent(events, 0x2, nullptr); }
+      | "update" ( c=column_name_list )? { tqr::zsql::AddTriggerEvent(events, 0x4, c); c = nullptr; }
+      | "startup" { tqr::zsql::AddTriggerEvent(events, 0x8, nullptr); }
+      | "shutdown" { tqr::zsql::AddTriggerEvent(events, 0x10, nullptr); }
+      | "logon" { tqr::zsql::AddTriggerEvent(events, 0x20, nullptr); }
+      | "logoff" { tqr::zsql::AddTriggerEvent(events, 0x40, nullptr); }
+      | "alter" { tqr::zsql::AddTriggerEvent(events, 0x80, nullptr); }
+      | "create" { tqr::zsql::AddTriggerEvent(events, 0x100, nullptr); }
+      | "drop" { tqr::zsql::AddTriggerEvent(events, 0x200, nullptr); }
+      | "grant" { tqr::zsql::AddTriggerEvent(events, 0x400, nullptr); }
+      | "ddl" { tqr::zsql::AddTriggerEvent(events, 0x780, nullptr); }
+      | "link" { tqr::zsql::AddTriggerEvent(events, 0x800, nullptr); }
+      | "unlink" { tqr::zsql::AddTriggerEvent(events, 0x1000, nullptr); }
+      )+
+    ;
+
+// Flat: "new" or "old", then the alias.
+trigger_referencing_alias { std::string a; }
+    : "new" a=identifier { put_NewAlias(a); }
+    | "old" a=identifier { put_OldAlias(a); }
+    ;
+
+alter_trigger_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool enable = false; }
+    : #(IMG_ALTER_TRIGGER n=identifier ( "enable" { enable = true; } | "disable" ) )
+        { r = tqr::zsql::CreateNode_TriggerAlterDef(n, enable); }
+    ;
+
+drop_trigger_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_TRIGGER ( "exists" { ifExists = true; } )? n=identifier )
+        { r = tqr::zsql::CreateNode_TriggerDropDef(n, ifExists); }
     ;
 
 set_transaction_statement returns [tqr::zsql::SqlNodePtr r] { TransactionPtr t = NewTransaction(); }
@@ -225,6 +325,280 @@ drop_view_statement returns [tqr::zsql::SqlNodePtr r] { bool ifExists = false; i
     : #(IMG_DROP_VIEW ( "exists" { ifExists = true; } )? v=view_name_list
         ( "cascade" | "restrict" { behaviour = 1; } )? )
         { r = tqr::zsql::CreateNode_ViewDrop(v, behaviour, ifExists); }
+    ;
+
+// ---------------------------------------------------------------- user-defined types
+// Only enumerations are made; a distinct or structured type is walked and
+// refused when the statement is prepared.
+
+create_type_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string n, s, u, u2; bool replace = false; bool ifNotExists = false;
+        uint8_t instantiable = 1; uint8_t final = 0; TypeDefPtr d = NewTypeDef();
+    }
+    : #(IMG_CREATE_TYPE ( "replace" { replace = true; } )? ( "exists" { ifNotExists = true; } )?
+        n=identifier ( s=identifier { n = s; } )? { d->mUserTypeName = ToName(n); }
+        ( "under" #(NODE_UDF_TYPE_NAME u=identifier ( u2=identifier { u = u2; } )? ) )?
+        ( predefined_type[d.get()]
+        | ( attribute_definition[*d] )+
+        | enum_type_definition[*d]
+        )?
+        ( type_option[instantiable, final] )*
+        ( ( "instance" | "static" | "constructor" | "method" | "overriding" ) { NotWalkedYet("Methods of a type"); } )?
+      )
+        { r = tqr::zsql::CreateNode_Type_Create(n, replace, ifNotExists, d, u, instantiable, final); }
+    ;
+
+attribute_definition[tqr::ENode_TypeDef& d] { std::string n; TypeDefPtr t; }
+    : #(NODE_ATTRIBUTE_DEF n=identifier t=data_type ( . )* )
+        { t->mUserTypeName = ToName(n); d.AddAttribute(t); }
+    ;
+
+enum_type_definition[tqr::ENode_TypeDef& d] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : ( "enum" { d.mEnumSize = tqr::ENode_TypeDef::kEnum8Size; }
+      | "enum8" { d.mEnumSize = tqr::ENode_TypeDef::kEnum8Size; }
+      | "enum16" { d.mEnumSize = tqr::ENode_TypeDef::kEnum16Size; }
+      )
+      ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )*
+        { d.AddEnumValues(tqr::String(), values); }
+      ( enum_locale_definition[d] )*
+    ;
+
+enum_locale_definition[tqr::ENode_TypeDef& d] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : #(NODE_ENUM_LOCALE_DEF l:NODE_CONST_STR ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )* )
+        { d.AddEnumValues(ToName(l->getText()), values); }
+    ;
+
+type_option[uint8_t& instantiable, uint8_t& final] { uint8_t value = 1; }
+    : #(NODE_TYPE_OPTION ( "not" { value = 0; } )?
+        ( "instantiable" { instantiable = value; }
+        | "final" { final = value; }
+        )
+      )
+    ;
+
+alter_type_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, s; tqr::smart_ptr<tqr::zsql::Node_Alter_Type_Action> a; }
+    : #(IMG_ALTER_TYPE n=identifier ( s=identifier { n = s; } )? a=alter_type_action )
+        { r = tqr::zsql::CreateNode_Alter_Type(n, a); }
+    ;
+
+alter_type_action returns [tqr::smart_ptr<tqr::zsql::Node_Alter_Type_Action> r]
+    {
+        std::string n, s; tqr::smart_ptr<tqr::zsql::Node_Alter_Type_AddValues> add;
+        tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); tqr::smart_ptr<tqr::ArrayOfStrings> one;
+    }
+    : #("rename" n=identifier ( s=identifier { n = s; } )? ) { r = tqr::zsql::CreateNode_Alter_Type_Rename(n); }
+    | #("drop" d:NODE_CONST_STR) { r = tqr::zsql::CreateNode_Alter_Type_Drop_Locale(d->getText()); }
+    | #("change"
+        ( #(COLON l:NODE_CONST_STR o:NODE_CONST_STR w:NODE_CONST_STR)
+            { r = tqr::zsql::CreateNode_Alter_Type_Change(l->getText(), o->getText(), w->getText()); }
+        | o2:NODE_CONST_STR w2:NODE_CONST_STR
+            { r = tqr::zsql::CreateNode_Alter_Type_Change(std::string(), o2->getText(), w2->getText()); }
+        )
+      )
+    | #("add"
+        ( "value" v:NODE_CONST_STR
+            { tqr::zsql::AddTypeValue(*values, v->getText()); add = tqr::zsql::CreateNode_Alter_Type_AddValues(values); }
+          ( lo:NODE_CONST_STR tr:NODE_CONST_STR
+              {
+                  one = tqr::zsql::NewTypeValueList(); tqr::zsql::AddTypeValue(*one, tr->getText());
+                  add->AddLocale(ToName(lo->getText()), one);
+              }
+          )*
+        | "values" ( x:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, x->getText()); } )*
+            { add = tqr::zsql::CreateNode_Alter_Type_AddValues(values); }
+          ( add_values_locale_definition[*add] )*
+        )
+      )
+        { r = add; }
+    ;
+
+add_values_locale_definition[tqr::zsql::Node_Alter_Type_AddValues& add] { tqr::smart_ptr<tqr::ArrayOfStrings> values = tqr::zsql::NewTypeValueList(); }
+    : #(NODE_ENUM_LOCALE_DEF l:NODE_CONST_STR ( v:NODE_CONST_STR { tqr::zsql::AddTypeValue(*values, v->getText()); } )* )
+        { add.AddLocale(ToName(l->getText()), values); }
+    ;
+
+drop_type_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, s; bool ifExists = false; int32_t behaviour = 0; }
+    : #(IMG_DROP_TYPE ( "exists" { ifExists = true; } )? n=identifier ( s=identifier { n = s; } )?
+        ( "cascade" { behaviour = 1; } | "restrict" { behaviour = 2; } )? )
+        { r = tqr::zsql::CreateNode_Type_Drop(n, ifExists, behaviour); }
+    ;
+
+// ---------------------------------------------------------------- links
+
+create_binary_link_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string n, a, b, o; tqr::zsql::Node_CreateBinaryLink::Definition d; int32_t rule = 0; uint16_t p1 = 0; uint16_t p2 = 0; }
+    : #(IMG_CREATE_BINARY_LINK
+        ( "replace" { d.mOrReplace = true; } )?
+        ( ( "global" { d.mTemporary = 2; } | "local" { d.mTemporary = 1; } ) ( "temporary" )?
+        | "temporary" { d.mTemporary = 1; }
+        )?
+        ( "ram" { d.mRam = true; }
+        | "system" { d.mSystem = true; }
+        )?
+        ( "order" { d.mOrdered = true; } )?
+        ( "exists" { d.mIfNotExists = true; } )?
+        n=identifier a=identifier b=identifier { tqr::zsql::SetLinkNames(d, n, a, b); }
+        p1=link_cardinality p2=link_cardinality { d.mFirstPower = p1; d.mSecondPower = p2; }
+        ( rule=link_referential_action { d.mOnDelete = static_cast<tqr::EOnDeletion>(rule); } )?
+        ( o=identifier { tqr::zsql::SetLinkOwner(d, o); } )?
+      )
+        { r = tqr::zsql::CreateNode_CreateBinaryLink(d); }
+    ;
+
+link_cardinality returns [uint16_t p] { p = 0; }
+    : u:UINT { p = tqr::zsql::LinkPower(u->getText()); }
+    | "one" { p = 1; }
+    | "many" { p = 0; }
+    ;
+
+// The rule codes: 1 SET NULL (and NO CASCADE), 2 CASCADE, 3 RESTRICT and NO
+// ACTION, 4 SET DEFAULT.
+link_referential_action returns [int32_t rule] { rule = 3; }
+    : "cascade" { rule = 2; }
+    | "restrict" { rule = 3; }
+    | "action" { rule = 3; }
+    | "null" { rule = 1; }
+    | "no" { rule = 1; }
+    | "default" { rule = 4; }
+    ;
+
+alter_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> a; }
+    : #(IMG_ALTER_LINK n=identifier a=alter_link_action)
+        { r = tqr::zsql::CreateNode_AlterLink(n, a); }
+    ;
+
+alter_link_action returns [tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> r] { std::string n; int32_t onUpdate = 0; int32_t onDelete = 0; }
+    : #("rename" n=identifier) { r = tqr::zsql::CreateNode_RenameLink(n); }
+    | #("alter"
+        ( "delete" onDelete=link_referential_action
+        | "update" onUpdate=link_referential_action
+        )+
+      )
+        { r = tqr::zsql::CreateNode_Link_Ref_Action(onUpdate, onDelete); }
+    ;
+
+drop_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_LINK ( "exists" { ifExists = true; } )? n=identifier)
+        { r = tqr::zsql::CreateNode_DropLink(n, ifExists); }
+    ;
+
+// LINK and UNLINK RECORDS. A list is a query or record items; LAST is
+// taken only as the first item of a LINK list, where it stands for the
+// last record of that list's table (known once the table's name is read).
+link_records_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string t1, t2, l; ENodeArrayPtr ids1 = NewArray(); ENodeArrayPtr ids2 = NewArray(); QueryPtr q1, q2;
+        bool each = false; bool exists = false; int32_t last1 = 0; int32_t last2 = 0;
+    }
+    : #(IMG_LINK_RECORDS ( q1=query_expression | link_record_items[*ids1, last1] ) t1=identifier
+        ( "each" { each = true; } )?
+        ( q2=query_expression | link_record_items[*ids2, last2] ) t2=identifier
+        ( "using" l=identifier )?
+        ( "exists" { exists = true; } )?
+      )
+        {
+            if (last1 == 1) PutLastRecordOf(*ids1, t1);
+            if (last2 == 1) PutLastRecordOf(*ids2, t2);
+            r = tqr::zsql::CreateNode_LinkRecords(true, l, t1, t2, tqr::zsql::CreateNode_Link_ListOfRecords(ids1, q1),
+                                                  tqr::zsql::CreateNode_Link_ListOfRecords(ids2, q2), each, exists,
+                                                  last1 == 2 || last2 == 2);
+        }
+    ;
+
+unlink_records_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+        std::string t1, t2, l; ENodeArrayPtr ids1 = NewArray(); ENodeArrayPtr ids2 = NewArray(); QueryPtr q1, q2;
+        bool each = false; bool exists = false; int32_t last1 = 0; int32_t last2 = 0;
+    }
+    : #(IMG_UNLINK_RECORDS ( q1=query_expression | link_record_items[*ids1, last1] ) t1=identifier
+        ( "each" { each = true; } )?
+        ( q2=query_expression | link_record_items[*ids2, last2] )?
+        ( t2=identifier )?
+        ( "using" l=identifier )?
+        ( "exists" { exists = true; } )?
+      )
+        {
+            r = tqr::zsql::CreateNode_LinkRecords(false, l, t1, t2, tqr::zsql::CreateNode_Link_ListOfRecords(ids1, q1),
+                                                  tqr::zsql::CreateNode_Link_ListOfRecords(ids2, q2), each, exists,
+                                                  last1 != 0 || last2 != 0);
+        }
+    ;
+
+// `last` becomes 1 when LAST is the first item, 2 when it stands later.
+link_record_items[tqr::ArrayOfENodes& ids, int32_t& last] { ENodePtr e; }
+    : ( u:UINT { ids.AddItem(MakeUnsignedInteger(u->getText())); }
+      | b:NODE_BINDING { ids.AddItem(MakeBind(b->getText())); }
+      | e=column_reference { ids.AddItem(e); }
+      | "last" { last = ids.get_Count() == 0 ? 1 : 2; ids.AddItem(MakeNull()); }
+      )+
+    ;
+
+copy_links_statement returns [tqr::zsql::SqlNodePtr r] { std::string s1, s2, t1, t2; }
+    : #("links" s1=identifier ( s2=identifier )? "to" t1=identifier ( t2=identifier )? )
+        { r = tqr::zsql::CreateNode_CopyLinks(s1, s2, t1, t2); }
+    ;
+
+// CONVERT RDBLINK foreign key = key INTO pointer; a pointer without its
+// table's name is a field of the foreign key's table.
+convert_rdblink_statement returns [tqr::zsql::SqlNodePtr r] { std::string a, b, c, d, e, f; }
+    : #("rdblink" #(NODE_TABLE_DOT_COLUMN a=identifier b=identifier) #(NODE_TABLE_DOT_COLUMN c=identifier d=identifier)
+        #(NODE_COLUMN_REFERENCE e=identifier ( f=identifier )? ) )
+        {
+            if (f.empty()) { f = e; e = a; }
+            r = tqr::zsql::CreateNode_Convert_RDBLink(a, b, c, d, e, f);
+        }
+    ;
+
+// ---------------------------------------------------------------- databases, domains and schemas
+// CREATE and DROP DATABASE build nodes that refuse when prepared. Domains and
+// schemas are walked whole and refused by name: a domain's CHECK would be
+// lost, and the engine has one schema per database.
+
+create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifNotExists = false; }
+    : #(IMG_CREATE_DATABASE ( "exists" { ifNotExists = true; } )? n=identifier ( IMG_SET_PROPERTY )? )
+        { r = tqr::zsql::CreateNode_DatabaseCreateDef(n, ifNotExists); }
+    ;
+
+drop_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
+    : #(IMG_DROP_DATABASE ( "exists" { ifExists = true; } )? n=identifier )
+        { r = tqr::zsql::CreateNode_DatabaseDropDef(n, ifExists); }
+    ;
+
+create_domain_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; TypeDefPtr t = NewTypeDef(); ENodePtr d; }
+    : #(IMG_CREATE_DOMAIN n=identifier predefined_type[t.get()] ( #("default" d=default_option) )?
+        ( domain_constraint )* )
+        { NotWalkedYet("CREATE DOMAIN"); }
+    ;
+
+alter_domain_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, c; ENodePtr d; }
+    : #(IMG_ALTER_DOMAIN n=identifier
+        ( "set" ( #("default" d=default_option) )?
+        | "add" domain_constraint
+        | NODE_DROP_DOMAIN_DEFAULT
+        | #(NODE_DROP_DOMAIN_CONSTRAINT c=identifier)
+        )
+      )
+        { NotWalkedYet("ALTER DOMAIN"); }
+    ;
+
+domain_constraint { std::string n; ENodePtr c; }
+    : ( n=constraint_name_definition )? #("check" c=search_condition NODE_CHECK_TEXT)
+      ( "not" | "deferrable" | "initially" | "deferred" | "immediate" )*
+    ;
+
+create_schema_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, o; }
+    : #(IMG_CREATE_SCHEMA ( "exists" )?
+        ( n=identifier ( "authorization" o=identifier )?
+        | "authorization" o=identifier
+        )
+      )
+        { NotWalkedYet("CREATE SCHEMA"); }
+    ;
+
+alter_schema_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, m; }
+    : #(IMG_ALTER_SCHEMA n=identifier ( "rename" m=identifier | "owner" m=identifier ) )
+        { NotWalkedYet("ALTER SCHEMA"); }
     ;
 
 // A query, then its FOR clause when it has one (siblings).

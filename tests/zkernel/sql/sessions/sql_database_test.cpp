@@ -12,7 +12,7 @@
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
-#include "zkernel/sql/sessions/trigger.h"
+#include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/extensions/engine_extensions.h"
 #include "zshared/values/registry/value_registry.h"
@@ -191,8 +191,8 @@ class SqlDatabaseTriggers : public SqlSessionTest {
   smart_ptr<I_Trigger> OnInsert(smart_ptr<I_Table> const& table, bool enabled) {
     return Kernel().CreateTrigger(
         String(u"on_insert"), table, true,
-        String(u"CREATE TRIGGER on_insert AFTER INSERT ON t FOR EACH ROW SET @x = 1"), enabled,
-        kTriggeredTime_After, kTriggerEvent_Insert);
+        String(u"CREATE TRIGGER on_insert AFTER INSERT ON t FOR EACH ROW INSERT INTO nosuch VALUES (1)"),
+        enabled, kTriggeredTime_After, kTriggerEvent_Insert);
   }
   static uint32_t Insert(I_Table& table, int32_t value) {
     return ErrorOf([&] {
@@ -203,11 +203,11 @@ class SqlDatabaseTriggers : public SqlSessionTest {
   }
 };
 
-TEST_F(SqlDatabaseTriggers, AnActiveTriggerRefusesToFireRatherThanBeingSkipped) {
+TEST_F(SqlDatabaseTriggers, AnActiveTriggerThatCannotCompileFailsTheChangeRatherThanBeingSkipped) {
   smart_ptr<I_Table> table = MakeTable(u"t", {});
   smart_ptr<I_Trigger> trigger = OnInsert(table, true);
   ASSERT_TRUE(dynamic_cast<zsql::Trigger*>(trigger.get()));
-  EXPECT_EQ(Insert(*table, 1), ERR_FEATURE_NOT_SUPPORTED);
+  EXPECT_EQ(Insert(*table, 1), ERR_TABLE_NOT_FOUND);
   trigger->put_IsActive(false);
   EXPECT_EQ(Insert(*table, 2), 0u);
 }

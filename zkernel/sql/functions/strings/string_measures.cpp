@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/foundation/encoding/locale.h"
@@ -49,10 +50,6 @@ int64_t Utf8Bytes(std::u16string_view text) {
   throw xZarquineError(ERR_ZARQUINE_FORMAT_ERROR, u_errorName(status));
 }
 
-bool IsBlobType(uint32_t type) {
-  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
-}
-
 // The data size of a BLOB-like field for the record, which must be the
 // table's current one (0 stands for it).
 int64_t BlobDataSize(I_Field& field, uint32_t record, char const* function) {
@@ -77,7 +74,7 @@ smart_ptr<I_Value> RecordValue(I_Field& field, uint32_t record) {
 
 int64_t FieldDataSize(I_Field& field, uint32_t record) {
   uint32_t const type = field.get_Type();
-  if (IsBlobType(type)) return BlobDataSize(field, record, "Size");
+  if (IsBlobLikeType(type)) return BlobDataSize(field, record, "Size");
   smart_ptr<I_Value> const value = RecordValue(field, record);
   if (!value) return 0;
   if (type == kTypeVariant) {
@@ -314,7 +311,7 @@ int64_t ENode_Func_BinaryLength::get_LLong(uint32_t record) {
         I_Field* const field = argument->FindField();
         if (argument->get_IsNull()) {
           bytes = 0;
-        } else if (field && IsBlobType(field->get_Type())) {
+        } else if (field && IsBlobLikeType(field->get_Type())) {
           bytes = BlobDataSize(*field, record, "Binary_Length");
         } else {
           smart_ptr<I_Value> const value = argument->get_Value();

@@ -8,10 +8,14 @@ namespace tqr {
 
 namespace {
 
-// Whether the node's value for the record is NULL. Arrays and variants are
-// no numbers: read as one they would answer NULL for any value.
+// Whether the node's value for the record is NULL. Arrays, variants and the
+// data fields (BLOB and its kin, whose result has no type) are no numbers:
+// read as one they would answer NULL for any value.
 bool EvaluatesToNull(I_ENode& node, uint32_t record) {
   switch (node.get_ResultType()) {
+    case I_ENode::kResult_NULL:
+      node.get_String(record, -1);
+      return node.get_IsNull();
     case I_ENode::kResult_ARRAY:
       return !node.get_Array(record) || node.get_IsNull();
     case I_ENode::kResult_VARIANT:

@@ -116,22 +116,8 @@ String ENode_Pred_ILike::get_Name() const {
   return String(mIsNot ? u"NOT ILIKE" : u"ILIKE");
 }
 
-smart_ptr<I_ENode> ENode_Pred_ILike::Preprocess_alg(Environment* environment) {
-  smart_ptr<I_ENode> replacement = ENode_Pred_Like::Preprocess_alg(environment);
-  I_ENode* const subject = get_Subject();
-  I_Field* const field = subject ? subject->FindField() : nullptr;
-  smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
-  if (auto* text = dynamic_cast<Value_string*>(value.get())) {
-    // The settings outlive the statement's nodes: the field holds them.
-    if (I_Localizable* settings = text->get_Localizable()) mCollator = settings->get_Collator();
-  }
-  return replacement;
-}
-
 int ENode_Pred_ILike::Match(String const& subject, String const& pattern, char16_t escape) {
-  if (mCollator == nullptr) return ENode_Pred_Like::Match(subject, pattern, escape);
-  return MatchLikePatternNoCase(UnitsOf(subject), LengthOf(subject), UnitsOf(pattern), LengthOf(pattern),
-                                escape, mCollator);
+  return ENode_Pred_Like::Match(FoldCaseForLike(subject), FoldCaseForLike(pattern), escape);
 }
 
 }  // namespace tqr

@@ -71,26 +71,20 @@ class ENode_Pred_ILike final : public ENode_Pred_Like {
   explicit ENode_Pred_ILike(bool isNot = false);
   ENode_Pred_ILike(smart_ptr<I_ENode> subject, smart_ptr<I_ENode> pattern, smart_ptr<I_ENode> escape,
                    bool isNot);
-  // The copy finds its collator again when it is preprocessed.
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_ILike(*this); }
 
-  // LIKE's steps, then the collator of the string field the subject reads;
-  // kept as it was when the subject reads no string field.
-  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   // "ILIKE" or "NOT ILIKE".
   String get_Name() const override;
   PredicateKind GetPredicateKind() const override { return kPred_ILike; }
 
-  // Borrowed from the field's settings; null before preprocessing.
-  I_Collator* get_Collator() const { return mCollator; }
-
  protected:
+  // LIKE's rules over the case-folded subject and pattern: the folding of a
+  // field's own case-insensitive search, so that a scan and a search find
+  // the same records, whatever the field's collation.
   int Match(String const& subject, String const& pattern, char16_t escape) override;
 
  private:
   ENode_Pred_ILike(ENode_Pred_ILike const& other);
-
-  I_Collator* mCollator = nullptr;
 };
 
 }  // namespace tqr

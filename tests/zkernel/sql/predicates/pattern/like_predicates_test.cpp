@@ -41,10 +41,11 @@ TEST(LikePredicate, MatchesByTheWildcardAndEscapeRules) {
     char16_t const* pattern;
     char16_t const* escape;  // kNoEscape, null for the NULL literal, or the text
     char truth;              // of LIKE; NOT LIKE is its negation
+    char ilike = 0;          // of ILIKE where letter case makes it differ
   };
   Case const cases[] = {
       {u"abc", u"a%", kNoEscape, 'T'},
-      {u"abc", u"A%", kNoEscape, 'F'},
+      {u"abc", u"A%", kNoEscape, 'F', 'T'},
       {u"abc", u"a_c", kNoEscape, 'T'},
       {u"abc", u"_", kNoEscape, 'F'},
       {u"abc", u"%b", kNoEscape, 'F'},
@@ -81,7 +82,7 @@ TEST(LikePredicate, MatchesByTheWildcardAndEscapeRules) {
       {nullptr, nullptr, u"!", 'U'},
       // Letters beyond ASCII are units like any other; LIKE keeps their case.
       {u"\u00E9t\u00E9", u"_t_", kNoEscape, 'T'},
-      {u"\u00C9T\u00C9", u"\u00E9t\u00E9", kNoEscape, 'F'},
+      {u"\u00C9T\u00C9", u"\u00E9t\u00E9", kNoEscape, 'F', 'T'},
       {u"na\u00EFve", u"na%ve", kNoEscape, 'T'},
       {u"\u0436\u0443\u043A", u"\u0436%", kNoEscape, 'T'},
       // A character beyond the BMP is two units: '_' takes one of them.
@@ -97,11 +98,11 @@ TEST(LikePredicate, MatchesByTheWildcardAndEscapeRules) {
                  (c.escape == kNoEscape ? std::string("<none>") : Utf8Of(c.escape)));
     ENode_Pred_Like like(Text(c.subject), Text(c.pattern), EscapeNode(c.escape), false);
     ENode_Pred_Like notLike(Text(c.subject), Text(c.pattern), EscapeNode(c.escape), true);
-    // Without a field to take a collator from, ILIKE matches as LIKE does.
+    // ILIKE matches as LIKE does but for letter case.
     ENode_Pred_ILike ilike(Text(c.subject), Text(c.pattern), EscapeNode(c.escape), false);
     EXPECT_EQ(TruthLetter(like, 0), c.truth);
     EXPECT_EQ(TruthLetter(notLike, 0), Negated(c.truth));
-    EXPECT_EQ(TruthLetter(ilike, 0), c.truth);
+    EXPECT_EQ(TruthLetter(ilike, 0), c.ilike ? c.ilike : c.truth);
   }
 }
 
@@ -269,14 +270,13 @@ TEST_F(LikeOverField, EachRecordIsMatchedAndANullValueIsUnknownInBothForms) {
   EXPECT_FALSE(like->get_TextBelowStability(kStability_Constant).isEmpty());
 }
 
-TEST_F(LikeOverField, ILikeComparesThroughTheCollatorOfItsField) {
-  IgnoreCase();
+// The field's collation keeps letter case (its default): ILIKE ignores it
+// all the same, before and after preprocessing.
+TEST_F(LikeOverField, ILikeIgnoresCaseWhateverTheCollationOfItsField) {
   Environment& environment = StatementOver({mTable});
   smart_ptr<ENode_Pred_ILike> ilike(new ENode_Pred_ILike(Field(), Text(u"abc"), nullptr, false));
-  EXPECT_EQ(ilike->get_Collator(), nullptr);
-  EXPECT_EQ(PerRecord(*ilike), "FFUF") << "before preprocessing: units by value";
+  EXPECT_EQ(PerRecord(*ilike), "TFUF") << "before preprocessing";
   ilike->Preprocess(&environment);
-  EXPECT_NE(ilike->get_Collator(), nullptr);
   EXPECT_EQ(PerRecord(*ilike), "TFUF");
 
   struct Case {
@@ -289,7 +289,7 @@ TEST_F(LikeOverField, ILikeComparesThroughTheCollatorOfItsField) {
       {u"A%", kNoEscape, false, "TTUF"},
       {u"%C", kNoEscape, false, "TFUF"},
       {u"\u00E9T\u00C9", kNoEscape, false, "FFUT"},
-      // Accents still count at this strength.
+      // Accents still count.
       {u"ete", kNoEscape, false, "FFUF"},
       // An escaped unit compares lower-cased.
       {u"!a!B!c", u"!", false, "TFUF"},
@@ -310,8 +310,8 @@ TEST_F(LikeOverField, ILikeComparesThroughTheCollatorOfItsField) {
 }
 
 // Trees are copied before their names are bound (a bound field reference is
-// not copied): the copy finds the collator when it is preprocessed itself.
-TEST_F(LikeOverField, ACopyOfILikeFindsItsCollatorAgain) {
+// not copied): the copy binds its own field and matches as the original.
+TEST_F(LikeOverField, ACopyOfILikeMatchesAsTheOriginal) {
   IgnoreCase();
   Environment& environment = StatementOver({mTable});
   smart_ptr<ENode_Pred_ILike> ilike(
@@ -321,10 +321,7 @@ TEST_F(LikeOverField, ACopyOfILikeFindsItsCollatorAgain) {
   ASSERT_NE(clone, nullptr);
   EXPECT_TRUE(clone->get_IsNot());
   ilike->Preprocess(&environment);
-  EXPECT_NE(ilike->get_Collator(), nullptr);
-  EXPECT_EQ(clone->get_Collator(), nullptr);
   clone->Preprocess(&environment);
-  EXPECT_NE(clone->get_Collator(), nullptr);
   EXPECT_EQ(PerRecord(*clone), "FTUT");
   EXPECT_EQ(PerRecord(*ilike), "FTUT");
 }

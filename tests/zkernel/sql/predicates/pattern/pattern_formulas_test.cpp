@@ -106,8 +106,8 @@ TEST_F(PatternFormulas, PatternPredicatesEvaluateRecordByRecord) {
       {u"s LIKE p", {"1", "0", "1", "1", "NULL"}},
       {u"s LIKE p ESCAPE '!'", {"1", "1", "1", "1", "NULL"}},
       {u"s NOT LIKE p ESCAPE '!'", {"0", "0", "0", "0", "NULL"}},
-      // Without a collating field ILIKE keeps letter case.
-      {u"'ABC' ILIKE 'abc'", {"0", "0", "0", "0", "0"}},
+      // Without a field ILIKE ignores letter case all the same.
+      {u"'ABC' ILIKE 'abc'", {"1", "1", "1", "1", "1"}},
       {u"'abc' LIKE 'a%'", {"1", "1", "1", "1", "1"}},
       {u"s REGEX '^.$'", {"0", "0", "0", "1", "NULL"}},
       {u"s REGEX 'c$'", {"1", "1", "0", "0", "NULL"}},

@@ -1,10 +1,13 @@
-#include "zkernel/sql/sessions/trigger.h"
+#include "zkernel/sql/triggers/trigger.h"
 
 #include <utility>
 
 #include "zkernel/catalog/database/database_engines.h"
+#include "zkernel/catalog/database/database_open.h"
 #include "zkernel/catalog/links/link_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::zsql {
@@ -25,11 +28,18 @@ constexpr int32_t kTextAttribute = -1509;
 }  // namespace
 
 Trigger::Trigger(I_DatabaseEx& database, int32_t id, String name)
-    : mDatabase(&database), mId(id), mName(std::move(name)) {
+    : mDatabase(&database),
+      mId(id),
+      mName(std::move(name)),
+      mSqlDatabase(dynamic_cast<I_SqlDatabaseEx*>(&database)) {
   put_SchemaKind(ESchemaKind::kTrigger);
 }
 
-Trigger::~Trigger() = default;
+Trigger::~Trigger() {
+  // The prepared body's environment points back at the trigger.
+  mPrepared = TriggerRun();
+  mMaster = nullptr;
+}
 
 INTERFACE_ITEM const* Trigger::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)},
@@ -63,12 +73,6 @@ String Trigger::get_LinkName() const {
   return mLink ? mLink->get_LinkName() : String();
 }
 
-void Trigger::Fire(uint32_t, bool) {
-  // The body is SQL that the statement layer cannot run yet: the change that
-  // fires the trigger is refused rather than done without it.
-  if (get_IsActive()) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running the body of a trigger");
-}
-
 template <class Value>
 void Trigger::Put(Value& member, Value value, int32_t attribute) {
   ThrowIfSchemaReadOnly();
@@ -84,6 +88,7 @@ void Trigger::put_Events(uint16_t events) {
 void Trigger::put_Text(String const& text) {
   ThrowIfSchemaReadOnly();
   mText = text;
+  Uncompile();
   if (Writes()) WriteSchemaString(CatalogueRowOfAttribute(kTextAttribute), mText);
 }
 
@@ -217,6 +222,17 @@ void InstallTriggerFactory() {
   GetDatabaseEngines().mCreateTrigger = [](I_DatabaseEx& database, int32_t id, String const& name) {
     return smart_ptr<I_Trigger>(new Trigger(database, id, name));
   };
+  // Links and the database fire their triggers through these: the owner
+  // has made the record pair, or the opening or closing, current before.
+  // The body may drop the trigger its owner holds.
+  SetLinkTriggerFirer([](I_Trigger& trigger, I_Link&) {
+    smart_ptr<I_Trigger> const keep(&trigger);
+    if (trigger.get_IsActive()) trigger.Fire(0, true);
+  });
+  SetDatabaseTriggerFirer([](I_Trigger& trigger, I_Database&) {
+    smart_ptr<I_Trigger> const keep(&trigger);
+    if (trigger.get_IsActive()) trigger.Fire(0, true);
+  });
 }
 
 }  // namespace tqr::zsql

@@ -2,10 +2,15 @@
 // the whole CREATE TRIGGER text, action time, events, row or statement
 // level, enabled state) and its owner (a table, a view, a link or the
 // database itself, each of which checks it before taking it), stored with the
-// database's schema and read back with the owner found again by its ID. The
-// owners fire it; its body does not run yet, so an active trigger refuses to
-// fire (xFeatureError ERR_FEATURE_NOT_SUPPORTED) and the operation that fired
-// it fails rather than going on as if the trigger had run.
+// database's schema and read back with the owner found again by its ID.
+//
+// The owners fire it with `prepare` set: the stored text is parsed once into
+// a master tree that never runs, and every firing runs a fresh clone of the
+// body prepared in an environment of its own, so that a body changing its
+// own table may fire the trigger again while it runs (up to
+// kMaxTriggerNesting firings deep on a thread; deeper is ERR_COMMAND_NOT_ALLOWED).
+// While the body is prepared its NEW and OLD references register their
+// fields. A rename of the owner rewrites the stored text.
 //
 // Stored form: an item of kind Trigger below the database's item with the
 // attributes ID, IsEnable, IsForEachRow, Name, TriggeredTime,
@@ -16,11 +21,13 @@
 
 #include <cstdint>
 
+#include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/triggers/trigger_run.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 
 namespace tqr {
@@ -29,6 +36,9 @@ class Link_Imp;
 }  // namespace tqr
 
 namespace tqr::zsql {
+
+class I_SqlDatabaseEx;
+class SqlTreeCloneProducer;
 
 class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, ForeignPlugin_imp>,
                       public I_SchemaStorable_Impl,
@@ -58,6 +68,9 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   String get_LinkName() const override;
   bool get_IsForEachRow() const override { return mForEachRow; }
   void Fire(uint32_t recID, bool prepare) override;
+  void Prepare() override;
+  void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override;
+  ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override;
   bool get_IsActive() const override { return mEnabled && mRun; }
   void put_IsActive(bool active) override { mRun = active; }
   void put_Events(uint16_t events) override;
@@ -70,6 +83,19 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void put_Link(smart_ptr<I_Link> link) override;
   void put_OwnerDatabase(smart_ptr<I_DatabaseEx> database) override;
 
+  // Parses the text when no master tree is kept, then prepares a body for
+  // the next firing; on failure nothing compiled is kept.
+  void Compile();
+  // Forgets the master tree, the prepared body and the NEW and OLD fields.
+  void Uncompile();
+  // The text with the object after its first ON replaced by `name` in
+  // double quotes; stored when the trigger is. xInternalError without ON.
+  void FixTriggerText(String const& name);
+  // Counts the firings that ran the body.
+  Trigger_Statistics const& get_Statistics() const { return mStatistics; }
+  // An owner (table, view, link) got a new name.
+  void OnConsumerChanged(I_Consumer* consumer) override;
+
  protected:
   void StoreDefinition() override;
   void LoadDefinition() override;
@@ -81,6 +107,8 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void LeaveOwner();
   void WriteOwner();
   void WriteOwnerAttributes();
+  TriggerRun MakeRun();
+  void RunBody(TriggerRun& run, uint32_t recID);
 
   // The owners hold the trigger; the trigger names them without holding
   // them, so that neither keeps the other alive.
@@ -97,6 +125,16 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   bool mForEachRow = false;
   bool mEnabled = false;
   bool mRun = true;
+
+  I_SqlDatabaseEx* mSqlDatabase = nullptr;
+  // The parsed CREATE TRIGGER statement; never runs, each firing clones it.
+  smart_ptr<SqlTreeCloneProducer> mMaster;
+  // Made by Prepare for the next firing without `prepare`.
+  TriggerRun mPrepared;
+  TriggerFieldReferences mFields;
+  // Firings of this trigger under way on the stack.
+  uint32_t mBusy = 0;
+  Trigger_Statistics mStatistics;
 };
 
 // Installs the trigger factory of the native engine: the databases' triggers

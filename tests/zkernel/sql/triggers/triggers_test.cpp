@@ -1,0 +1,336 @@
+// What the trigger tests in SQL cannot reach: definitions that come back
+// after the database is opened again, the text that follows a renamed table,
+// the walker's aliases after a failed walk, and the edges of a firing (a
+// jump leaving the body, the nesting count).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/error_of.h"
+#include "support/temp_folder.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/catalog/database/database_dump.h"
+#include "zkernel/catalog/links/i_link2.h"
+#include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zkernel/sql/triggers/trigger.h"
+#include "zkernel/sql/triggers/trigger_run.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/properties/property_bundles.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
+
+namespace tqr::test {
+namespace triggers_test {
+namespace {
+
+uint32_t RunSql(zsql::I_SqlDatabaseEx& sql, char16_t const* text) {
+  return ErrorOf([&] { sql.SqlExecute(String(text), smart_ptr<zsql::BindValues>()); });
+}
+
+uint32_t RecordsOf(I_Database& database, char16_t const* table) {
+  smart_ptr<I_Table> found = database.get_Table(String(table));
+  auto* kernel = found ? static_cast<I_TableEx*>(found->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  return kernel ? kernel->get_RecordCount() : 0xFFFFFFFF;
+}
+
+// A CREATE TRIGGER text of exactly `length` characters, padded by a comment.
+std::u16string LongTriggerText(char16_t const* name, char16_t const* position, size_t length) {
+  std::u16string text = std::u16string(u"CREATE TRIGGER ") + name + u" " + position +
+                        u" ON t FOR EACH ROW INSERT INTO hist VALUES (0) --";
+  text.append(length - text.size(), u'x');
+  return text;
+}
+
+// A database on disk, opened (made the first time) for one scope.
+class DiskSql {
+ public:
+  DiskSql(std::string const& path, bool create) : mSql(zsql::CreateSqlDatabase(kStorage_Disk, false)) {
+    Kernel().put_Location(smart_ptr<I_Location>(CreateDiskLocation(path.c_str())));
+    if (create)
+      Kernel().Create();
+    else
+      Kernel().Open();
+  }
+  ~DiskSql() {
+    StGlobalEngineLock lock;
+    if (Kernel().get_IsOpen()) Kernel().Close();
+  }
+  zsql::I_SqlDatabaseEx& Sql() const { return *static_cast<zsql::I_SqlDatabaseEx*>(mSql.get()); }
+  I_DatabaseEx& Kernel() const { return *Sql().get_DatabaseObject(); }
+
+ private:
+  smart_ptr<zsql::I_SqlDatabase> mSql;
+};
+
+TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/fire.zdb";
+  {
+    DiskSql db(path, true);
+    for (char16_t const* text :
+         {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)", u"CREATE TABLE quiet (v LONG)",
+          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+          u"CREATE TRIGGER off AFTER INSERT ON quiet FOR EACH ROW INSERT INTO hist VALUES (0)",
+          u"ALTER TRIGGER off DISABLE"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+    // Texts around the length where the store keeps them another way.
+    for (std::u16string const& text :
+         {LongTriggerText(u"l503", u"AFTER DELETE", 503), LongTriggerText(u"l504", u"BEFORE DELETE", 504),
+          LongTriggerText(u"l5000", u"BEFORE UPDATE", 5000)})
+      ASSERT_EQ(RunSql(db.Sql(), text.c_str()), 0u);
+  }
+  DiskSql db(path, false);
+  struct Long {
+    char16_t const* name;
+    char16_t const* position;
+    size_t length;
+  } const longs[] = {
+      {u"l503", u"AFTER DELETE", 503}, {u"l504", u"BEFORE DELETE", 504}, {u"l5000", u"BEFORE UPDATE", 5000}};
+  for (Long const& l : longs) {
+    SCOPED_TRACE(l.length);
+    smart_ptr<I_Trigger> loaded = db.Kernel().get_Trigger(String(l.name));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(dynamic_cast<zsql::Trigger&>(*loaded).get_Text() ==
+                String(LongTriggerText(l.name, l.position, l.length).c_str()));
+  }
+  ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO t VALUES (5)"), 0u);
+  ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO quiet VALUES (5)"), 0u);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 1u);
+  // Still one trigger per name after the load.
+  EXPECT_EQ(
+      RunSql(db.Sql(), u"CREATE TRIGGER keep AFTER DELETE ON t FOR EACH ROW INSERT INTO hist VALUES (1)"),
+      static_cast<uint32_t>(ERR_TRIGGER_NAME_NOT_UNIQUE));
+}
+
+TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {
+  TempFolder folder;
+  std::string const dump = folder.path() + "/all.sql";
+  {
+    DiskSql db(folder.path() + "/source.zdb", true);
+    for (char16_t const* text :
+         {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)",
+          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+          u"INSERT INTO t VALUES (5)"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+    db.Kernel().Dump(smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())), 1, kDumpStructureAndRecords,
+                     false, false, "UTF-8");
+  }
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  I_DatabaseEx& copy = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+  std::string const target = folder.path() + "/copy.zdb";
+  copy.put_Location(smart_ptr<I_Location>(CreateDiskLocation(target.c_str())));
+  smart_ptr<DumpResult> const result =
+      copy.LoadDump(1, smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())),
+                    smart_ptr<I_Location>(CreateDiskLocation(target.c_str())), true, "UTF-8");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_FailedCount(), 0u);
+  // The records came in before the trigger: it did not fire for them.
+  EXPECT_EQ(RecordsOf(copy, u"hist"), 1u);
+  ASSERT_EQ(RunSql(*static_cast<zsql::I_SqlDatabaseEx*>(sql.get()), u"INSERT INTO t VALUES (6)"), 0u);
+  EXPECT_EQ(RecordsOf(copy, u"hist"), 2u);
+  StGlobalEngineLock lock;
+  if (copy.get_IsOpen()) copy.Close();
+}
+
+TEST(DatabaseTriggers, FireWhenTheDatabaseOpensAndCloses) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/open.zdb";
+  {
+    DiskSql db(path, true);
+    for (char16_t const* text :
+         {u"CREATE TABLE hist (v LONG)",
+          u"CREATE TRIGGER up AFTER STARTUP ON DATABASE INSERT INTO hist VALUES (1)",
+          u"CREATE TRIGGER seen AFTER LOGON ON DATABASE INSERT INTO hist VALUES (2)"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+    ASSERT_EQ(
+        RunSql(db.Sql(), u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO hist VALUES (3)"), 0u);
+  }
+  // The shutdown of the first close, then the start-up and log-on.
+  DiskSql db(path, false);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 3u);
+}
+
+class LinkTriggers : public SqlSessionTest {};
+
+TEST_F(LinkTriggers, FireAroundLinkingAndUnlinking) {
+  smart_ptr<I_Table> left = MakeTable(u"l", {1, 2});
+  smart_ptr<I_Table> right = MakeTable(u"r", {1, 2});
+  MakeTable(u"hist", {});
+  smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(left.get()), smart_ptr<I_Unknown>(right.get()), kLinkSide_Many, kLinkSide_Many,
+      kOnDelete_SetNull, kStorage_Default, kLinkStorage_Permanent);
+  smart_ptr<I_Link> link = Kernel().CreateLink(
+      String(u"lr"), kLink_BinaryLink,
+      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(definition.get())), false, 0);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE TRIGGER bl BEFORE LINK ON lr INSERT INTO hist VALUES (1)"), 0u);
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE TRIGGER au AFTER UNLINK ON lr INSERT INTO hist VALUES (2)"), 0u);
+  ASSERT_EQ(ErrorOf([&] { LinkExOf(link.get())->LinkRecords(LinkPair{1, 2}); }), 0u);
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
+  ASSERT_EQ(ErrorOf([&] { LinkExOf(link.get())->UnlinkRecords(LinkPair{1, 2}); }), 0u);
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 2u);
+}
+
+class StoredText : public SqlSessionTest {};
+
+TEST_F(StoredText, EachStatementOfABatchKeepsItsOwnTextAndFiringsAreCounted) {
+  MakeTable(u"b", {});
+  MakeTable(u"hist", {});
+  ASSERT_EQ(
+      RunSql(
+          *Sql(),
+          u"INSERT INTO b VALUES (0);\n  CREATE TRIGGER bt AFTER INSERT ON b FOR EACH ROW WHEN (NEW.n > 1) "
+          u"INSERT INTO hist VALUES (NEW.n)  ;\nINSERT INTO b VALUES (1); INSERT INTO b VALUES (2)"),
+      0u);
+  smart_ptr<I_Trigger> trigger = Kernel().get_Trigger(String(u"bt"));
+  ASSERT_TRUE(trigger);
+  auto& stored = dynamic_cast<zsql::Trigger&>(*trigger);
+  EXPECT_EQ(
+      std::string(stored.get_Text().getBufferUtf8()),
+      "CREATE TRIGGER bt AFTER INSERT ON b FOR EACH ROW WHEN (NEW.n > 1) INSERT INTO hist VALUES (NEW.n)  ;");
+  EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
+  // The statement as written, its end included; the firing that WHEN
+  // skipped ran no body.
+  EXPECT_EQ(stored.get_Statistics().Get(0), 1);
+}
+
+class RenamedOwner : public SqlSessionTest {};
+
+TEST_F(RenamedOwner, TheTextFollowsTheNewNameAndTheTriggerStillFires) {
+  struct Case {
+    char16_t const* create;
+    char16_t const* newName;
+    char16_t const* text;
+  } const cases[] = {
+      {u"CREATE TRIGGER a AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.n)", u"t2",
+       u"CREATE TRIGGER a AFTER INSERT ON \"t2\" FOR EACH ROW INSERT INTO hist VALUES (NEW.n)"},
+      // Characters of more than one byte before and after the name: the
+      // positions the lexer gives are those of the text's UTF-8 form.
+      {u"CREATE TRIGGER \"äöü\" AFTER INSERT ON t\n  FOR EACH ROW INSERT INTO hist VALUES (NEW.n + 0) -- ÿ",
+       u"таблица",
+       u"CREATE TRIGGER \"äöü\" AFTER INSERT ON \"таблица\" FOR EACH ROW INSERT INTO hist VALUES (NEW.n + 0) "
+       u"-- "
+       u"ÿ"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(String(c.create).getBufferUtf8()));
+    smart_ptr<I_Table> table = MakeTable(u"t", {});
+    MakeTable(u"hist", {});
+    ASSERT_EQ(RunSql(*Sql(), c.create), 0u);
+    static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId))->put_Name(String(c.newName));
+    smart_ptr<I_Trigger> trigger = Kernel().get_Trigger(Kernel().get_Trigger(1u)->get_Name());
+    auto& stored = dynamic_cast<zsql::Trigger&>(*trigger);
+    EXPECT_EQ(std::string(stored.get_Text().getBufferUtf8()), std::string(String(c.text).getBufferUtf8()));
+    table->SetBlank(kValueAccess_ForAdd);
+    table->get_Field(1)->get_Value()->put_Long(3);
+    ASSERT_EQ(ErrorOf([&] { table->AddRecord(); }), 0u);
+    EXPECT_EQ(RecordsOf(Kernel(), u"hist"), 1u);
+    Kernel().DropTrigger(trigger);
+    Kernel().DropTable(table);
+    Kernel().DropTable(Kernel().get_Table(String(u"hist")));
+  }
+}
+
+TEST_F(RenamedOwner, AViewTriggerFollowsTheView) {
+  MakeTable(u"t", {});
+  MakeTable(u"hist", {});
+  ASSERT_EQ(RunSql(*Sql(), u"CREATE VIEW v AS SELECT n FROM t"), 0u);
+  ASSERT_EQ(
+      RunSql(*Sql(), u"CREATE TRIGGER vi INSTEAD OF INSERT ON v FOR EACH ROW INSERT INTO hist VALUES (1)"),
+      0u);
+  Kernel().get_View(String(u"v"))->put_Name(String(u"w"));
+  auto& stored = dynamic_cast<zsql::Trigger&>(*Kernel().get_Trigger(String(u"vi")));
+  EXPECT_EQ(std::string(stored.get_Text().getBufferUtf8()),
+            "CREATE TRIGGER vi INSTEAD OF INSERT ON \"w\" FOR EACH ROW INSERT INTO hist VALUES (1)");
+  EXPECT_EQ(ErrorOf([&] { stored.Compile(); }), 0u);
+}
+
+TEST_F(RenamedOwner, ATextWithoutOnIsAnInternalError) {
+  smart_ptr<I_Table> table = MakeTable(u"t", {});
+  smart_ptr<I_Trigger> trigger =
+      Kernel().CreateTrigger(String(u"x"), table, true, String(u"CREATE TRIGGER x"), true,
+                             kTriggeredTime_After, kTriggerEvent_Insert);
+  auto& stored = dynamic_cast<zsql::Trigger&>(*trigger);
+  EXPECT_EQ(ErrorOf([&] { stored.FixTriggerText(String(u"u")); }), static_cast<uint32_t>(ERR_INTERNAL_ERROR));
+}
+
+class WalkerAliases : public SqlSessionTest {};
+
+TEST_F(WalkerAliases, AFailedWalkLeavesNoAliasToTheNextStatement) {
+  MakeTable(u"p", {});
+  zsql::SqlParser parser;
+  // The walk fails in the body, after the REFERENCING clause set p as NEW.
+  EXPECT_NE(
+      ErrorOf([&] {
+        parser.ParseSingleCommand(
+            Sql(),
+            String(u"CREATE TRIGGER bad AFTER INSERT ON p REFERENCING NEW AS p FOR EACH ROW SET @x = 1"));
+      }),
+      0u);
+  smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(
+      Sql(), String(u"CREATE TRIGGER good AFTER INSERT ON p FOR EACH ROW INSERT INTO p SELECT p.n FROM p"));
+  ASSERT_TRUE(node);
+  String printed;
+  smart_ptr<String_Stream> stream(new String_Stream(printed));
+  zsql::PrintParsedNode(*stream, node.get());
+  std::string const text = printed.getBufferUtf8();
+  EXPECT_EQ(text.find("TriggerReferencing"), std::string::npos) << text;
+}
+
+// A body that ends with what the test throws.
+template <class Thrown>
+class ThrowingBody final : public zsql::SqlNode {
+ public:
+  explicit ThrowingBody(Thrown thrown) : mThrown(std::move(thrown)) {}
+  smart_ptr<I_Node> Clone() const override { return new ThrowingBody(mThrown); }
+  void Execute(zsql::SqlEnvironment&, Node_Explain*) override { throw mThrown; }
+
+ private:
+  Thrown mThrown;
+};
+
+struct StandInJump {};
+
+TEST(TriggerBodyEdge, AJumpStopsAtTheBodyAndErrorsPassUnchanged) {
+  zsql::SqlEnvironment environment(nullptr, String(), nullptr, nullptr);
+  smart_ptr<zsql::SqlNode> jump(new ThrowingBody<StandInJump>(StandInJump{}));
+  try {
+    zsql::RunTriggerBody(*jump, environment);
+    ADD_FAILURE() << "the jump left the body";
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_COMMAND_NOT_ALLOWED));
+    EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "LEAVE or ITERATE");
+  }
+  smart_ptr<zsql::SqlNode> failing(
+      new ThrowingBody<xTriggerError>(xTriggerError(ERR_TRIGGER_NOT_FOUND, u"x")));
+  EXPECT_EQ(ErrorOf([&] { zsql::RunTriggerBody(*failing, environment); }),
+            static_cast<uint32_t>(ERR_TRIGGER_NOT_FOUND));
+}
+
+TEST(TriggerBodyEdge, NestingIsCountedAndRefusedPastTheLimit) {
+  uint32_t const before = zsql::StTriggerNesting::get_Depth();
+  {
+    std::vector<std::unique_ptr<zsql::StTriggerNesting>> levels;
+    for (uint32_t i = before; i < zsql::kMaxTriggerNesting; ++i)
+      levels.push_back(std::make_unique<zsql::StTriggerNesting>(String(u"t")));
+    EXPECT_EQ(zsql::StTriggerNesting::get_Depth(), zsql::kMaxTriggerNesting);
+    EXPECT_EQ(ErrorOf([] { zsql::StTriggerNesting deeper(String(u"t")); }),
+              static_cast<uint32_t>(ERR_COMMAND_NOT_ALLOWED));
+    EXPECT_EQ(zsql::StTriggerNesting::get_Depth(), zsql::kMaxTriggerNesting);
+  }
+  EXPECT_EQ(zsql::StTriggerNesting::get_Depth(), before);
+}
+
+}  // namespace
+}  // namespace triggers_test
+}  // namespace tqr::test

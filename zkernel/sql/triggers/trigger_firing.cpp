@@ -1,0 +1,193 @@
+// The trigger's body: compiled from the stored text, prepared afresh for
+// each firing and run; and the text's rewrite when the owner gets a new name.
+#include <string>
+#include <utility>
+
+#include "zkernel/catalog/database/schema_objects.h"
+#include "zkernel/catalog/links/link_imp.h"
+#include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/parser/lexer.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zkernel/sql/triggers/trigger.h"
+#include "zkernel/sql/triggers/trigger_statements.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr::zsql {
+namespace {
+
+// The lexer with a position its user moves.
+class TriggerTextScanner final : public ZLexer {
+ public:
+  void Advance(std::uint32_t bytes) { mPos += bytes; }
+};
+
+struct ScannedToken {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool found = false;
+};
+
+ScannedToken NextToken(TriggerTextScanner& scanner, tokInfo& info, ZLexer::TokenKind& kind) {
+  for (;;) {
+    info = tokInfo();
+    scanner.SkipBlanks();
+    char const* at = scanner.get_Position();
+    if (at >= scanner.get_End()) return {};
+    kind = scanner.GetNextToken(info);
+    if (info.type == 0 && kind != ZLexer::kSkipped) return {};
+    std::size_t const start = static_cast<std::size_t>(at - scanner.get_Start());
+    scanner.Advance(info.length);
+    if (kind == ZLexer::kSkipped) continue;
+    return {start, static_cast<std::size_t>(scanner.get_Position() - scanner.get_Start()), true};
+  }
+}
+
+bool IsOnKeyword(std::string const& text, ScannedToken const& token, ZLexer::TokenKind kind,
+                 tokInfo const& info) {
+  if (kind != ZLexer::kWord || info.quoteLength != 0 || token.end - token.start != 2) return false;
+  char const a = text[token.start], b = text[token.start + 1];
+  return (a == 'o' || a == 'O') && (b == 'n' || b == 'N');
+}
+
+}  // namespace
+
+void Trigger::Compile() {
+  try {
+    if (!mMaster) {
+      if (mBusy == 0) mFields.Clear();
+      smart_ptr<I_SqlNode> parsed;
+      {
+        StSqlParserLease parser;
+        parsed = parser->ParseSingleCommand(mSqlDatabase, mText);
+      }
+      if (!dynamic_cast<Node_Trigger_Def*>(parsed.get()))
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CREATE TRIGGER inside batch statements");
+      mMaster = SqlTreeCloneProducer::MakeProducer(false, parsed);
+    }
+    mPrepared = MakeRun();
+  } catch (...) {
+    Uncompile();
+    throw;
+  }
+}
+
+void Trigger::Uncompile() {
+  mMaster = nullptr;
+  mPrepared = TriggerRun();
+  // The owner reads the sets of a firing under way.
+  if (mBusy == 0) mFields.Clear();
+}
+
+TriggerRun Trigger::MakeRun() {
+  if (!mSqlDatabase) throw xInternalError(ERR_INTERNAL_ERROR, "A trigger without an SQL database");
+  smart_ptr<I_SqlNode> tree = mMaster->CloneTree();
+  auto* definition = dynamic_cast<Node_Trigger_Def*>(tree.get());
+  if (!definition || !definition->mBody) throw xInternalError(ERR_INTERNAL_ERROR, "A trigger without a body");
+  TriggerRun run;
+  run.body = definition->mBody;
+  run.condition = definition->mCondition;
+  run.environment = std::make_unique<SqlEnvironment>(mSqlDatabase, String(), nullptr, nullptr);
+  run.environment->put_RunningTrigger(this);
+  run.environment->mNode = run.body;
+  run.environment->Prepare();
+  if (run.condition)
+    if (smart_ptr<I_ENode> replacement = run.condition->Preprocess(run.environment.get()))
+      run.condition = std::move(replacement);
+  return run;
+}
+
+void Trigger::Prepare() {
+  if (!get_IsActive()) return;
+  Compile();
+}
+
+void Trigger::Fire(uint32_t recID, bool prepare) {
+  if (!get_IsActive()) return;
+  StTriggerNesting nesting(mName);
+  TriggerRun run;
+  if (!prepare && mPrepared) {
+    // Taken: a firing that this one causes prepares its own.
+    run = std::move(mPrepared);
+  } else {
+    Compile();
+    run = std::move(mPrepared);
+  }
+  struct StBusy {
+    uint32_t& busy;
+    explicit StBusy(uint32_t& b) : busy(b) { ++busy; }
+    ~StBusy() { --busy; }
+  } busy(mBusy);
+  RunBody(run, recID);
+}
+
+void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
+  // NEW.RecID and NEW.OID read the record the firing is about.
+  if (recID != 0 && mTable)
+    for (char16_t const* name : {u"RecID", u"OID"})
+      if (smart_ptr<I_Field> field = mTable->get_FieldByName(String(name)))
+        if (auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)))
+          kernel->ReadValue(recID);
+  if (run.condition) {
+    int64_t const answer = run.condition->get_LLong(recID);
+    if (run.condition->get_IsNull() || answer == 0) return;
+  }
+  RunTriggerBody(*run.body, *run.environment);
+  mStatistics.Increment(0);
+}
+
+void Trigger::AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) {
+  mFields.Add(fieldId, kind);
+}
+
+ArraySet const* Trigger::get_FieldReferences(ETriggerReferencing kind) const {
+  return mFields.get_Set(kind);
+}
+
+void Trigger::OnConsumerChanged(I_Consumer* consumer) {
+  if (!consumer) return;
+  // The owner that tells of a new name is the one the text names after ON.
+  auto isOwner = [consumer](I_Unknown* owner) {
+    return owner && owner->QueryInterface(I_Consumer::kInterfaceId) == consumer;
+  };
+  if (mTable && isOwner(mTable)) FixTriggerText(mTable->get_Name());
+  if (mView && isOwner(mView)) FixTriggerText(mView->get_Name());
+  if (mLink && isOwner(static_cast<I_Link*>(mLink))) FixTriggerText(mLink->get_LinkName());
+}
+
+void Trigger::FixTriggerText(String const& name) {
+  // The lexer reads UTF-8 and the positions it gives are bytes of that
+  // form: the text is rewritten in it, so any text keeps its characters.
+  std::string text(mText.getBufferUtf8());
+  TriggerTextScanner scanner;
+  scanner.put_SqlString(text.data(), text.data() + text.size());
+  tokInfo info;
+  ZLexer::TokenKind kind = ZLexer::kOther;
+  ScannedToken token;
+  do {
+    token = NextToken(scanner, info, kind);
+  } while (token.found && !IsOnKeyword(text, token, kind, info));
+  if (!token.found) throw xInternalError(ERR_INTERNAL_ERROR, "A trigger text without ON");
+  std::size_t const from = token.end;
+  ScannedToken const object = NextToken(scanner, info, kind);
+  ScannedToken const after = object.found ? NextToken(scanner, info, kind) : ScannedToken();
+  std::size_t const to = after.found ? after.start : text.size();
+  std::string quoted = " \"";
+  for (char c : std::string(name.getBufferUtf8())) {
+    quoted += c;
+    if (c == '"') quoted += c;
+  }
+  quoted += "\" ";
+  text.replace(from, to - from, after.found ? quoted : quoted.substr(0, quoted.size() - 1));
+  String const fixed(text.data(), static_cast<int>(text.size()), "UTF-8");
+  if (mId > 0) {
+    put_Text(fixed);
+  } else {
+    mText = fixed;
+    Uncompile();
+  }
+}
+
+}  // namespace tqr::zsql

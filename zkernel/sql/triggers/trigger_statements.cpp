@@ -1,0 +1,296 @@
+#include "zkernel/sql/triggers/trigger_statements.h"
+
+#include <utility>
+
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/table_resolution.h"
+#include "zkernel/sql/triggers/trigger.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+I_DatabaseEx& TriggerStatementDatabase(SqlEnvironment& environment) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A trigger statement without a database");
+  return *database;
+}
+
+smart_ptr<I_Trigger> FindTriggerQuietly(I_DatabaseEx& database, String const& name) {
+  StWarningsModeSaver quiet(0);
+  return database.get_Trigger(name);
+}
+
+String TriggerNameText(std::string const& text) {
+  return String(text.data(), static_cast<int>(text.size()), "UTF-8");
+}
+
+// The texts of every bit of `bits`, lowest first.
+String EventBitsText(uint16_t bits) {
+  String text;
+  for (uint16_t bit = 1; bit != 0 && bit <= kAllTriggerEvents; bit = static_cast<uint16_t>(bit << 1))
+    if (bits & bit) text += TriggerEventToString(bit);
+  return text;
+}
+
+// What the database needs to make a trigger; also what is kept of the one
+// that OR REPLACE drops, to make it again when the new one fails.
+struct TriggerDefinition {
+  String name;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  smart_ptr<I_Link> link;
+  bool forEachRow = false;
+  String text;
+  bool enabled = true;
+  TriggeredTime time = kTriggeredTime_Unknown;
+  uint16_t events = 0;
+};
+
+smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
+  if (d.table)
+    return database.CreateTrigger(d.name, d.table, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  if (d.view)
+    return database.CreateTrigger(d.name, d.view, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  if (d.link) return database.CreateTrigger(d.name, d.link, d.text, d.enabled, d.time, d.events);
+  return database.CreateTrigger(d.name, d.forEachRow, d.text, d.enabled, d.time, d.events);
+}
+
+TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
+  TriggerDefinition d;
+  d.name = trigger.get_Name();
+  d.forEachRow = trigger.get_IsForEachRow();
+  d.time = trigger.get_TriggeredTime();
+  d.events = trigger.get_TriggeredEvents();
+  if (auto* stored = dynamic_cast<Trigger*>(&trigger)) {
+    d.text = stored->get_Text();
+    d.enabled = stored->get_Enabled();
+  }
+  switch (trigger.get_TriggeringObjectType()) {
+    case kTriggeringObject_Table:
+      d.table = trigger.get_Table();
+      break;
+    case kTriggeringObject_View:
+      d.view = database.get_View(trigger.get_ViewName());
+      break;
+    case kTriggeringObject_Link:
+      d.link = database.get_Link(trigger.get_LinkName());
+      break;
+    default:
+      break;
+  }
+  return d;
+}
+
+String TrimmedText(String const& text) {
+  std::u16string s(text.c_str());
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  size_t first = 0;
+  while (first < s.size() && blank(s[first])) ++first;
+  size_t last = s.size();
+  while (last > first && blank(s[last - 1])) --last;
+  return String(s.substr(first, last - first).c_str());
+}
+
+}  // namespace
+
+// ---- Node_Trigger_Event
+
+smart_ptr<I_Node> Node_Trigger_Event::Clone() const {
+  smart_ptr<ColumnName_List> columns;
+  GetNodeCloneRegistries().CloneParsedNode(columns, mColumns.get());
+  return new Node_Trigger_Event(mBits, std::move(columns));
+}
+
+void Node_Trigger_Event::Print(I_OStream& stream) {
+  PrintNodeText(stream, "TriggerEvent");
+  stream.IndentRight();
+  PrintNodeValue(stream, mBits, "Event");
+  if (mColumns) mColumns->Print(stream);
+  stream.IndentLeft();
+}
+
+// ---- Node_Trigger_Def
+
+Node_Trigger_Def::Node_Trigger_Def(Node_Trigger_Def const& other)
+    : I_Unknown(other),
+      SqlNode(other),
+      mName(other.mName),
+      mReplace(other.mReplace),
+      mIfNotExists(other.mIfNotExists),
+      mTime(other.mTime),
+      mObjectName(other.mObjectName),
+      mForEachRow(other.mForEachRow) {
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  for (smart_ptr<Node_Trigger_Event> const& event : other.mEvents) {
+    smart_ptr<Node_Trigger_Event> copy;
+    registries.CloneParsedNode(copy, event.get());
+    mEvents.push_back(std::move(copy));
+  }
+  registries.CloneNode(mCondition, other.mCondition.get());
+  if (auto const* body = dynamic_cast<SqlNode const*>(other.mBody.get())) {
+    smart_ptr<SqlNode> copy;
+    registries.CloneParsedNode(copy, body);
+    mBody = copy;
+  } else if (other.mBody) {
+    mBody = other.mBody->CloneSqlNode();
+  }
+}
+
+smart_ptr<I_Node> Node_Trigger_Def::Clone() const {
+  return new Node_Trigger_Def(*this);
+}
+
+void Node_Trigger_Def::Print(I_OStream& stream) {
+  PrintNodeText(stream, "TriggerCreate");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mReplace ? 1 : 0, "OrReplace");
+  PrintNodeValueIfSet(stream, mIfNotExists ? 1 : 0, "IfNotExists");
+  PrintNodeValue(stream, mTime, "ActionTime");
+  for (smart_ptr<Node_Trigger_Event> const& event : mEvents)
+    if (event) event->Print(stream);
+  if (!mObjectName.isEmpty()) PrintNodeText(stream, mObjectName);
+  PrintNodeValueIfSet(stream, mForEachRow ? 1 : 0, "ForEachRow");
+  PrintParsedNode(stream, mCondition.get());
+  PrintParsedNode(stream, mBody.get());
+  stream.IndentLeft();
+}
+
+void Node_Trigger_Def::PreprocessSql(SqlEnvironment& environment) {
+  I_DatabaseEx& database = TriggerStatementDatabase(environment);
+  mTable = nullptr;
+  mView = nullptr;
+  mLink = nullptr;
+  if (!mObjectName.isEmpty()) {
+    {
+      StWarningsModeSaver quiet(0);
+      ResolveTableOrView(String(), environment, mObjectName, mTable, mView);
+      if (!mTable && !mView) mLink = database.get_Link(mObjectName);
+    }
+    if (!mTable && !mView && !mLink) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mObjectName.c_str());
+  }
+  mEventMask = 0;
+  for (smart_ptr<Node_Trigger_Event> const& event : mEvents) {
+    if (!event) continue;
+    if (mEventMask & event->mBits)
+      throw xTriggerError(ERR_TRIGGER_EXISTS, mName.c_str(), EventBitsText(event->mBits).c_str(),
+                          mObjectName.c_str());
+    mEventMask = static_cast<uint16_t>(mEventMask | event->mBits);
+  }
+}
+
+void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
+  I_DatabaseEx& database = TriggerStatementDatabase(environment);
+  smart_ptr<I_Trigger> old;
+  TriggerDefinition kept;
+  if (mReplace || mIfNotExists) {
+    old = FindTriggerQuietly(database, mName);
+    if (old && !mReplace) return;
+  }
+  if (old) {
+    kept = DefinitionOf(database, *old);
+    database.DropTrigger(old);
+  }
+  try {
+    TriggerDefinition next;
+    next.name = mName;
+    next.table = mTable;
+    next.view = mView;
+    next.link = mLink;
+    next.forEachRow = mLink ? true : mForEachRow;
+    next.text = TrimmedText(environment.mQueryText);
+    next.time = static_cast<TriggeredTime>(mTime);
+    next.events = mEventMask;
+    smart_ptr<I_Trigger> made = MakeTrigger(database, next);
+    try {
+      if (auto* trigger = dynamic_cast<Trigger*>(made.get())) trigger->Compile();
+    } catch (...) {
+      database.DropTrigger(made);
+      throw;
+    }
+  } catch (...) {
+    // The old definition comes back as it was; what failed is what the
+    // caller hears of.
+    if (old) MakeTrigger(database, kept);
+    throw;
+  }
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+// ---- Node_TriggerDropDef, Node_TriggerAlterDef
+
+void Node_TriggerDropDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "TriggerDrop");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mIfExists ? 1 : 0, "IfExists");
+  stream.IndentLeft();
+}
+
+void Node_TriggerDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  I_DatabaseEx& database = TriggerStatementDatabase(environment);
+  smart_ptr<I_Trigger> trigger = FindTriggerQuietly(database, mName);
+  if (trigger) {
+    database.DropTrigger(trigger);
+  } else if (!mIfExists) {
+    throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
+  }
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_TriggerAlterDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "TriggerAlter");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mEnable ? 1 : 0, "IfEnabled");
+  stream.IndentLeft();
+}
+
+void Node_TriggerAlterDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  I_DatabaseEx& database = TriggerStatementDatabase(environment);
+  smart_ptr<I_Trigger> trigger = FindTriggerQuietly(database, mName);
+  if (!trigger) throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
+  trigger->put_Enabled(mEnable);
+  environment.mQueryFlags |= kSchemaWasModified;
+}
+
+// ---- builders
+
+void AddTriggerEvent(std::vector<smart_ptr<Node_Trigger_Event>>& events, uint16_t bits,
+                     smart_ptr<ColumnName_List> columns) {
+  events.push_back(smart_ptr<Node_Trigger_Event>(new Node_Trigger_Event(bits, std::move(columns))));
+}
+
+smart_ptr<I_SqlNode> CreateNode_Trigger_Def(std::string const& name, bool replace, bool ifNotExists,
+                                            int32_t time, std::vector<smart_ptr<Node_Trigger_Event>> events,
+                                            std::string const& objectName, bool forEachRow,
+                                            smart_ptr<I_ENode> condition, smart_ptr<I_SqlNode> body) {
+  smart_ptr<Node_Trigger_Def> node(new Node_Trigger_Def());
+  node->mName = TriggerNameText(name);
+  node->mReplace = replace;
+  node->mIfNotExists = ifNotExists;
+  node->mTime = time;
+  node->mEvents = std::move(events);
+  node->mObjectName = TriggerNameText(objectName);
+  node->mForEachRow = forEachRow;
+  node->mCondition = std::move(condition);
+  node->mBody = std::move(body);
+  return node;
+}
+
+smart_ptr<I_SqlNode> CreateNode_TriggerDropDef(std::string const& name, bool ifExists) {
+  return smart_ptr<I_SqlNode>(new Node_TriggerDropDef(TriggerNameText(name), ifExists));
+}
+
+smart_ptr<I_SqlNode> CreateNode_TriggerAlterDef(std::string const& name, bool enable) {
+  return smart_ptr<I_SqlNode>(new Node_TriggerAlterDef(TriggerNameText(name), enable));
+}
+
+}  // namespace tqr::zsql
