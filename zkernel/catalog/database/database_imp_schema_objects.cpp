@@ -201,8 +201,10 @@ void Database_imp::LoadStoredSchemaObjects_() {
           throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, made->get_Name().c_str());
         mProcedures.Add(smart_ptr<I_StoredProcedure>(made.get()));
         // A stored function is callable by name before any statement is prepared.
-        if (made->get_IsUDF())
+        if (made->get_IsUDF()) {
           RegisterFunc(made->get_Name(), GetUserFunctionCreator(I_ENode::kResult_NULL), mFuncMap);
+          if (pUDF_Prepare) pUDF_Prepare(*this, *made);
+        }
       });
   loadKind(
       ESchemaKind::kView, kView, [this] { return smart_ptr<View>(new View(this)); },

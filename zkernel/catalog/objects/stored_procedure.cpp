@@ -22,6 +22,8 @@ constexpr int32_t kDeterministicLevelAttribute = -906;
 
 }  // namespace
 
+UDF_Preparer pUDF_Prepare = nullptr;
+
 ProcedurePrepareHook& GetProcedurePrepareHook() {
   static ProcedurePrepareHook hook;
   return hook;

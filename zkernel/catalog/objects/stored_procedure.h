@@ -38,6 +38,12 @@ using ProcedurePrepareHook =
 // their own in place and restore the old one.
 ProcedurePrepareHook& GetProcedurePrepareHook();
 
+// Prepares a stored function the database has just loaded (its catalog entry
+// takes the function's return type); installed by the SQL layer, null until
+// then. A function that cannot be prepared yet stays as loaded.
+using UDF_Preparer = void (*)(I_DatabaseEx& database, I_StoredProcedure& function);
+extern UDF_Preparer pUDF_Prepare;
+
 // The procedure's face with its free-text description; the goods part
 // keeps its own get_Description (the name for messages).
 class StoredProcedureFace : public I_StoredProcedure {

@@ -4,6 +4,7 @@
 
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/aggregates/udf_aggr_call.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/foundation/errors/exception.h"
@@ -138,7 +139,10 @@ smart_ptr<I_ENode> MakeUserAggregateCall(std::string const& name, ArrayOfENodes 
   if (!node && kernel) node = MakeFuncFromMap(key, kernel->get_AggregateFunctions());
   // What the parser takes for an aggregate and no catalogue makes is an
   // aggregate of CREATE AGGREGATE, whose steps are stored functions.
-  if (!node) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "User-defined aggregate functions");
+  if (!node) {
+    InstallUserAggregatePreparer();
+    node = smart_ptr<I_FuncNode>(new ENode_UDF_Aggr(written, parts.mDistinct));
+  }
   smart_ptr<FuncArguments> list(new FuncArguments(arguments.get_Count()));
   for (uint32_t i = 1; i <= arguments.get_Count(); ++i) list->AddItem(arguments.get_ItemAt(i));
   node->SetArguments(std::move(list));

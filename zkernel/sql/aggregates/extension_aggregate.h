@@ -89,8 +89,7 @@ bool RegisterExtensionAggregate(String const& name, std::shared_ptr<ExtensionAgg
 // The node of a call of a name the parser took for an aggregate that is not
 // a standard one: an extension aggregate of the process or of the database.
 // Without arguments ERR_AGGR_FUNCTION_DESCR_PARAMS_TOO_FEW; any other name
-// is an aggregate of CREATE AGGREGATE, whose steps are stored functions that
-// calls cannot run yet (xFeatureError).
+// is an aggregate of CREATE AGGREGATE, whose steps are stored functions.
 smart_ptr<I_ENode> MakeUserAggregateCall(std::string const& name, ArrayOfENodes const& arguments,
                                          AggregateCallParts const& parts, I_Database* database);
 

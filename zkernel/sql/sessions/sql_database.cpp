@@ -9,6 +9,7 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/parser/sql_redaction.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -54,6 +55,7 @@ void RefuseWritableClientCursor(ECursorLocation location, ELockType lockType) {
 SqlDatabase::SqlDatabase(EStorageType storageType, bool privateCaches)
     : UnknownImpl<Database_imp, I_SqlDatabaseEx>(storageType, privateCaches) {
   InstallTriggerFactory();
+  InstallProcedureHooks();
 }
 
 SqlDatabase::~SqlDatabase() {

@@ -13,6 +13,7 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
@@ -67,6 +68,7 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
 SqlEnvironment::~SqlEnvironment() {
   // What the run produced goes before the node that produced it.
   mPreparedStatements.clear();
+  mCursorDeclarations = nullptr;
   mReturnValue = nullptr;
   mResultCursor = nullptr;
   mResultTarget = nullptr;
@@ -111,7 +113,7 @@ void SqlEnvironment::Execute() {
   smart_ptr<I_SqlNode> node = mNode;
   if (!node)
     ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
-  node->Execute(*this, explain.get());
+  RefuseEscapedJump([&] { node->Execute(*this, explain.get()); }, false);
   WarnUnusedBinds();
   if (!explain) return;
   explain->mEndTime = GetTimeStamp_Milliseconds();

@@ -57,8 +57,9 @@ class SqlEnvironment : public Environment {
   void Prepare();
   // Checks for cancellation, makes the database current and runs the node
   // under an EXPLAIN entry when tunes are collected; then, with warnings on,
-  // names the bind positions the statement never read. LEAVE and ITERATE
-  // that no loop caught end the run as xZSQL_Semantic naming them.
+  // names the bind positions the statement never read. LEAVE, ITERATE and a
+  // RETURN without a value that nothing consumed end the run as
+  // xZSQL_Semantic naming them.
   void Execute();
 
   // Points the statement at another database (both faces).
@@ -71,6 +72,14 @@ class SqlEnvironment : public Environment {
   smart_ptr<I_SqlNode> FindOwnPreparedStatement(String const& name) const;
   bool RemovePreparedStatement(String const& name);
   void AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement);
+  // A block's statement starts from the block's list and hands its own back.
+  void CopyPreparedStatementsFrom(SqlEnvironment const& source) {
+    mPreparedStatements = source.mPreparedStatements;
+  }
+  void MovePreparedStatementsTo(SqlEnvironment& target) {
+    target.mPreparedStatements = std::move(mPreparedStatements);
+    mPreparedStatements.clear();
+  }
 
   // The values of EXECUTE ... USING: a variable's value, or for a name that
   // is no variable a string value holding the name; null for no names.
@@ -135,6 +144,9 @@ class SqlEnvironment : public Environment {
 
   // The value of the last RETURN.
   smart_ptr<I_ENode> mReturnValue;
+  // The cursors declared by the block this statement runs in (the
+  // procedures' CursorDefs); shared with the block, not copied.
+  smart_ptr<I_Unknown> mCursorDeclarations;
 
  private:
   struct PreparedStatement {

@@ -34,6 +34,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/links/link_conversions.h"
 #include "zkernel/sql/statements/database_statements.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
+#include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/properties/property_builders.h"
 }
 
@@ -82,6 +83,23 @@ options {
         arguments->AddItem(MakeStringConstant(table));
         ids.get_ItemAt(1) = MakeFunctionCall("last_recid_of_table", arguments);
     }
+  public:
+    // The procedure language, walked by hand (procedures/procedure_walker.cpp):
+    // a statement list ends at the next branch keyword, which the lookahead of
+    // a rule that also takes any statement cannot see.
+    tqr::zsql::SqlNodePtr WalkBlock(ANTLR_USE_NAMESPACE(antlr)RefAST root, tqr::zsql::Node_Block::EUpper upper);
+    tqr::zsql::SqlNodePtr WalkSet(ANTLR_USE_NAMESPACE(antlr)RefAST root);
+    ANTLR_USE_NAMESPACE(antlr)RefAST WalkList(ANTLR_USE_NAMESPACE(antlr)RefAST first, tqr::zsql::Node_Block& block);
+    ANTLR_USE_NAMESPACE(antlr)RefAST WalkProcedural(ANTLR_USE_NAMESPACE(antlr)RefAST node,
+                                                    tqr::zsql::Node_Block& block, tqr::zsql::SqlNodePtr& statement);
+    tqr::smart_ptr<tqr::zsql::Node_Block> WalkBranch(ANTLR_USE_NAMESPACE(antlr)RefAST& position,
+                                                     tqr::zsql::Node_Block const& upper);
+    // CREATE and DROP of procedures and functions.
+    tqr::zsql::SqlNodePtr WalkCreateRoutine(ANTLR_USE_NAMESPACE(antlr)RefAST root, bool function);
+    tqr::zsql::SqlNodePtr WalkDropRoutine(ANTLR_USE_NAMESPACE(antlr)RefAST root, bool function);
+    // A query of one term, CALL name(arguments), is the CALL statement.
+    static bool IsCallStatement(ANTLR_USE_NAMESPACE(antlr)RefAST const& root);
+    tqr::zsql::SqlNodePtr WalkCall(ANTLR_USE_NAMESPACE(antlr)RefAST root);
 }
 
 // ---------------------------------------------------------------- statements
@@ -102,7 +120,8 @@ one_statement returns [tqr::zsql::SqlNodePtr r]
 statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     // The alternatives are tried in order: any other root is refused.
     : ( options { generateAmbigWarnings = false; }
-      : r=query_statement
+      : { IsCallStatement(_t) }? c:NODE_QUERY_EXPRESSION { r = WalkCall(c); }
+      | r=query_statement
       | r=create_table_statement
       | r=create_index_statement
       | r=drop_index_statement
@@ -146,9 +165,22 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=create_trigger_statement
       | r=alter_trigger_statement
       | r=drop_trigger_statement
+      | b:"begin" { r = WalkBlock(b, tqr::zsql::Node_Block::EUpper::kNone); }
+      | p:IMG_CREATE_PROCEDURE { r = WalkCreateRoutine(p, false); }
+      | d:IMG_DROP_PROCEDURE { r = WalkDropRoutine(d, false); }
+      | f:IMG_CREATE_FUNCTION { r = WalkCreateRoutine(f, true); }
+      | g:IMG_DROP_FUNCTION { r = WalkDropRoutine(g, true); }
+      | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
       | r=set_property_statement
       | t:. { RefuseStatement(t); }
       )
+    ;
+
+// Never walked: it tells the generator that a statement may be followed by
+// siblings, as in a procedure's statement list (WalkList), so that a
+// statement's optional trailing parts end at any node instead of refusing it.
+listed_statement { tqr::zsql::SqlNodePtr r; }
+    : r=statement ( options { greedy = true; generateAmbigWarnings = false; } : . )*
     ;
 
 // CREATE [OR REPLACE] AGGREGATE name (element = value, ...).
@@ -604,7 +636,7 @@ alter_schema_statement returns [tqr::zsql::SqlNodePtr r] { std::string n, m; }
 // A query, then its FOR clause when it has one (siblings).
 query_statement returns [tqr::zsql::SqlNodePtr r] { QueryPtr q; SelectPtr s; }
     : q=query_expression { s = MakeSelect(q); r = s; }
-      ( "json" { s->mForJson = true; }
+      ( options { generateAmbigWarnings = false; } : "json" { s->mForJson = true; }
       | for_xml_clause[*s]
       | for_report_clause[*s]
       )?
@@ -615,22 +647,22 @@ for_xml_clause[tqr::zsql::Node_Select& s]
       ( "raw" { s.mXmlMode = tqr::zsql::Node_Select::kXmlRaw; }
       | "auto" { s.mXmlMode = tqr::zsql::Node_Select::kXmlAuto; }
       )
-      ( ( "element" | "elements" ) { s.mXmlElements = true; } )?
-      ( "cdata" { s.mXmlCData = true; } )?
+      ( options { generateAmbigWarnings = false; } : ( "element" | "elements" ) { s.mXmlElements = true; } )?
+      ( options { generateAmbigWarnings = false; } : "cdata" { s.mXmlCData = true; } )?
     ;
 
 for_report_clause[tqr::zsql::Node_Select& s]
     { std::string project, report; int32_t format = tqr::zsql::Node_Select::kPdf; ENodePtr from, to; bool base64 = false; }
     : "report" project=identifier report=identifier
-      ( "pdf" { format = tqr::zsql::Node_Select::kPdf; }
+      ( options { generateAmbigWarnings = false; } : "pdf" { format = tqr::zsql::Node_Select::kPdf; }
       | "html" { format = tqr::zsql::Node_Select::kHtml; }
       | "odt" { format = tqr::zsql::Node_Select::kOdt; }
       | "svg" { format = tqr::zsql::Node_Select::kSvg; }
       | "jpg" { format = tqr::zsql::Node_Select::kJpg; }
       | "png" { format = tqr::zsql::Node_Select::kPng; }
       )?
-      ( "pages" from=uint_or_name to=uint_or_name )?
-      ( "encode" "base64" { base64 = true; } )?
+      ( options { generateAmbigWarnings = false; } : "pages" from=uint_or_name to=uint_or_name )?
+      ( options { generateAmbigWarnings = false; } : "encode" "base64" { base64 = true; } )?
         { s.put_Report(ToName(project), ToName(report), format, from, to, base64); }
     ;
 
@@ -844,7 +876,7 @@ recursive_link_query returns [tqr::zsql::QueryPtr r]
 
 select_term returns [tqr::zsql::QueryPtr r] { bool pivot = false; bool all = true; SelectListPtr list; VariableNameListPtr into; TableExprPtr e; }
     : #("select" ( all=set_quantifier )? list=select_list
-        ( #("into" into=variable_name_list) )?
+        ( "into" into=variable_name_list )?
         ( e=table_expression )?
         ( NODE_PIVOT_FLAG { pivot = true; } )?
       )

@@ -193,15 +193,15 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"create user bob identified by 'x'", "refused CREATE USER"},
       {"use db", "refused USE"},
       {"compact", "refused COMPACT"},
-      {"set @a = 1", "refused SET"},
-      {"begin select 1; end", "refused BEGIN"},
+      {"set a = select 1", "refused SET"},
+      {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
       {"commit; drop table t", "refused DROP TABLE"},
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
       {"show tables", "refused SHOW TABLES"},
-      {"call p(1)", "refused Queries over a procedure"},
+      {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select rank() over (order by a) from t", "refused Window functions"},
   };

@@ -1,0 +1,98 @@
+// What SQL texts cannot show of the procedure language: the affected counts
+// a block and a CALL sum up, and stored routines that come back with their
+// database when it is opened again.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "support/temp_folder.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr::test {
+namespace stored_routines_test {
+namespace {
+
+class StoredRoutinesTest : public ::testing::Test {
+ protected:
+  StoredRoutinesTest() {
+    mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    Kernel().put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "routines.zdb").c_str())));
+    Kernel().Create();
+    Run(u"CREATE TABLE t (a LONG)");
+    Run(u"INSERT INTO t (a) VALUES (1), (2), (3)");
+  }
+  ~StoredRoutinesTest() override {
+    StGlobalEngineLock lock;
+    if (Kernel().get_IsOpen()) Kernel().Close();
+    mSql = nullptr;
+  }
+  I_DatabaseEx& Kernel() const {
+    return *static_cast<zsql::I_SqlDatabaseEx*>(mSql.get())->get_DatabaseObject();
+  }
+  uint32_t Run(char16_t const* text) const { return mSql->SqlExecute(String(text)); }
+  // The first column of the one row the text selects.
+  int64_t Value(char16_t const* text) const {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(text));
+    EXPECT_TRUE(cursor && cursor->FirstRecord()) << "no row";
+    if (!cursor || !cursor->FirstRecord()) return -1;
+    return cursor->get_Field(1)->get_Value()->get_LLong();
+  }
+  void Reopen() const {
+    {
+      StGlobalEngineLock lock;
+      Kernel().Close();
+    }
+    Kernel().Open();
+  }
+
+  TempFolder mFolder;
+  smart_ptr<zsql::I_SqlDatabase> mSql;
+};
+
+TEST_F(StoredRoutinesTest, BlocksAndCallsSumTheCountsOfTheirStatements) {
+  struct Case {
+    char16_t const* text;
+    uint32_t count;
+  } const cases[] = {
+      {u"BEGIN UPDATE t SET a = a WHERE a = 1; UPDATE t SET a = a WHERE a > 1; END", 3},
+      // A query counts nothing, also when it is the last statement.
+      {u"BEGIN UPDATE t SET a = a WHERE a > 1; SELECT a FROM t; END", 2},
+      {u"BEGIN END", 0},
+      {u"BEGIN DECLARE i LONG DEFAULT 0; WHILE i < 2 DO SET i = i + 1; UPDATE t SET a = a; END WHILE END", 6},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(Run(c.text), c.count);
+  }
+  Run(u"CREATE PROCEDURE touch(n LONG) BEGIN UPDATE t SET a = a WHERE a <= n; UPDATE t SET a = a; END");
+  EXPECT_EQ(Run(u"CALL touch(2)"), 5u);
+}
+
+TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
+  Run(u"CREATE PROCEDURE biggest() BEGIN SELECT MAX(a) FROM t; END");
+  Run(u"CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END");
+  Run(u"CREATE FUNCTION fact(n LONG) RETURNS LONG BEGIN IF n <= 1 THEN RETURN 1; END IF RETURN n * fact(n - "
+      u"1); END");
+  EXPECT_EQ(Value(u"SELECT twice(4)"), 8);
+  Reopen();
+  EXPECT_EQ(Value(u"CALL biggest()"), 3);
+  // The functions are callable again, also over records and recursively.
+  EXPECT_EQ(Value(u"SELECT twice(21)"), 42);
+  EXPECT_EQ(Value(u"SELECT twice(a) + 1 FROM t WHERE a = 3"), 7);
+  EXPECT_EQ(Value(u"SELECT fact(5)"), 120);
+  Run(u"DROP FUNCTION twice");
+  Reopen();
+  EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace stored_routines_test
+}  // namespace tqr::test

@@ -1,0 +1,51 @@
+// A cursor declared in a block (DECLARE name CURSOR FOR ...): its query or
+// the variable that holds the query's text, the cursor while it is open and
+// the environment it was declared in. The block lists its declarations in
+// every statement environment it makes, and OPEN, FETCH and CLOSE find one
+// by name there or in an enclosing environment.
+#pragma once
+
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/statements/i_sql_node.h"
+#include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr::zsql {
+
+class SqlEnvironment;
+
+class CursorDef final : public UnknownImpl<I_Unknown> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  String mName;
+  // A dynamic cursor's text variable; null for a static one.
+  smart_ptr<I_ENode> mTextVariable;
+  // The static query, or the statement parsed at the last OPEN.
+  smart_ptr<I_SqlNode> mStatement;
+  // Null while closed.
+  smart_ptr<I_Cursor> mOpenCursor;
+  // Not owned: the block that owns the declaration owns it too.
+  SqlEnvironment* mDeclaringEnvironment = nullptr;
+};
+
+// The declarations of one block, in order.
+class CursorDefs final : public UnknownImpl<I_Unknown> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override;
+
+  std::vector<smart_ptr<CursorDef>> mItems;
+};
+
+// The declaration of the name, in the environment or the nearest enclosing
+// one that has it; xDBError ERR_DB_IDENTIFIER_NOT_FOUND with the name when
+// none has. Names compare as the database compares identifiers.
+CursorDef& FindCursorDef(SqlEnvironment& environment, String const& name);
+
+// The declarations an environment lists; null when it lists none.
+CursorDefs* CursorDefsOf(SqlEnvironment const& environment);
+
+}  // namespace tqr::zsql

@@ -1,0 +1,201 @@
+#include "zkernel/sql/procedures/cursor_statements.h"
+
+#include <string>
+
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/queries/node_select.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+void UseCursorSettings(SqlEnvironment& environment) {
+  environment.mCursorLocation = kCursor_Client;
+  environment.mLockType = kLock_ReadOnly;
+  environment.mCursorDirection = kDirection_Random;
+}
+
+void PrintCursorStatement(I_OStream& stream, char const* title, String const& name) {
+  PrintNodeText(stream, title);
+  stream.IndentRight();
+  PrintNodeText(stream, name);
+  stream.IndentLeft();
+}
+
+String PositionText(uint32_t position) {
+  String text(u"put_Position( ");
+  text.addUInt(position);
+  text += String(u")");
+  return text;
+}
+
+}  // namespace
+
+// ---- DECLARE CURSOR
+
+smart_ptr<I_Node> Node_CursorDef::Clone() const {
+  smart_ptr<SqlNode> query;
+  if (auto const* node = dynamic_cast<SqlNode const*>(mQuery.get()))
+    GetNodeCloneRegistries().CloneParsedNode(query, node);
+  return new Node_CursorDef(mName, smart_ptr<I_SqlNode>(query.get()), mVariableName);
+}
+
+void Node_CursorDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Declare Cursor");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  if (auto* node = dynamic_cast<SqlNode*>(mQuery.get())) node->Print(stream);
+  PrintNodeText(stream, mVariableName);
+  stream.IndentLeft();
+}
+
+void Node_CursorDef::PreprocessSql(SqlEnvironment& environment) {
+  mDefinition = new CursorDef();
+  mDefinition->mName = mName;
+  mDefinition->mDeclaringEnvironment = &environment;
+  if (mQuery) {
+    if (auto* select = dynamic_cast<Node_Select*>(mQuery.get()); select && select->mForReport)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, "Statically defined query",
+                          "Dynamic query definition (define some variable with query text)");
+    UseCursorSettings(environment);
+    mQuery->PreprocessSql(environment);
+    mDefinition->mStatement = mQuery;
+    return;
+  }
+  mDefinition->mTextVariable = FindVariable(environment, mVariableName);
+  if (!mDefinition->mTextVariable) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mVariableName.c_str());
+}
+
+void Node_CursorDef::ResetCachedResults() {
+  if (mDefinition) mDefinition->mOpenCursor = nullptr;
+}
+
+// ---- OPEN, CLOSE
+
+void Node_CursorOpenClose::Print(I_OStream& stream) {
+  PrintCursorStatement(stream, mOpen ? "Procedure Cursor Open" : "Procedure Cursor Close", mName);
+}
+
+void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, Node_Explain* explain) {
+  if (cursor.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_OPENED, mName.c_str());
+  if (!cursor.mTextVariable) {
+    // The query runs where it was prepared: its tables are listed there.
+    SqlEnvironment& declaring = cursor.mDeclaringEnvironment ? *cursor.mDeclaringEnvironment : environment;
+    UseCursorSettings(declaring);
+    declaring.mResultCursor = nullptr;
+    if (cursor.mStatement) cursor.mStatement->Execute(declaring, explain);
+    cursor.mOpenCursor = std::move(declaring.mResultCursor);
+    declaring.mResultCursor = nullptr;
+    return;
+  }
+  String text = cursor.mTextVariable->get_String(0, -1);
+  if (cursor.mTextVariable->get_IsNull()) text = String();
+  smart_ptr<I_SqlNode> statement;
+  {
+    StSqlParserLease parser;
+    statement = parser->ParseSingleCommand(environment.mSqlDatabase, text);
+  }
+  if (!statement) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
+  cursor.mStatement = statement;
+  SqlEnvironment run(environment);
+  run.mCursorDeclarations = environment.mCursorDeclarations;
+  run.put_Parent(environment.get_Parent());
+  run.mQueryText = text;
+  UseCursorSettings(run);
+  run.mNode = statement;
+  run.Prepare();
+  statement->Execute(run, explain);
+  cursor.mOpenCursor = std::move(run.mResultCursor);
+}
+
+void Node_CursorOpenClose::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"CURSOR"), mName);
+  CursorDef& cursor = FindCursorDef(environment, mName);
+  if (mOpen) {
+    Open(environment, cursor, entry.get());
+  } else {
+    if (!cursor.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, mName.c_str());
+    cursor.mOpenCursor = nullptr;
+  }
+  if (entry) entry->Finish(String(mOpen ? u"Open cursor" : u"Close cursor"));
+}
+
+// ---- FETCH
+
+smart_ptr<I_Node> Node_CursorFetch::Clone() const {
+  smart_ptr<VariableName_List> into;
+  GetNodeCloneRegistries().CloneParsedNode(into, mInto.get());
+  return new Node_CursorFetch(mName, mOrientation, mCount, into);
+}
+
+void Node_CursorFetch::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Procedure Cursor Fetch");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValue(stream, mOrientation, "orientation");
+  PrintNodeValue(stream, mCount, "count");
+  PrintParsedNode(stream, mInto.get());
+  stream.IndentLeft();
+}
+
+void Node_CursorFetch::PreprocessSql(SqlEnvironment& environment) {
+  static std::vector<String> const kNoNames;
+  mVariables = FindVariables(environment, mInto ? mInto->get_Names() : kNoNames);
+}
+
+void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"CURSOR"), mName);
+  CursorDef& definition = FindCursorDef(environment, mName);
+  if (!definition.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, mName.c_str());
+  I_Cursor& cursor = *definition.mOpenCursor;
+  if (mVariables) CheckTargetCardinality(cursor, *mVariables, false);
+  bool moved = true;
+  String move;
+  switch (mOrientation) {
+    case kNext:
+    case kForward:
+      moved = cursor.NextRecord();
+      move = String(u"NextRecord");
+      break;
+    case kPrior:
+    case kBackward:
+      moved = cursor.PrevRecord();
+      move = String(u"PrevRecord");
+      break;
+    case kFirst:
+      moved = cursor.FirstRecord();
+      move = String(u"FirstRecord");
+      break;
+    case kLast:
+      moved = cursor.LastRecord();
+      move = String(u"Last");
+      break;
+    case kAbsolute: {
+      const auto target = static_cast<uint32_t>(mCount);
+      moved = cursor.put_Position(target);
+      move = PositionText(target);
+      break;
+    }
+    case kRelative: {
+      const auto target = static_cast<uint32_t>(static_cast<int64_t>(cursor.get_Position()) + mCount);
+      moved = cursor.put_Position(target);
+      move = PositionText(target);
+      break;
+    }
+    default:
+      break;
+  }
+  if (!moved) throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName.c_str(), move.c_str());
+  if (mVariables) AssignRowToVariables(cursor, *mVariables);
+  if (entry) entry->Finish(String(u"Fetch cursor"));
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,284 @@
+#include "zkernel/sql/procedures/node_block.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/procedures/exception_when.h"
+#include "zkernel/sql/procedures/procedure_jumps.h"
+#include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/thread_mutex.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+constexpr uint32_t kBlockInitialRoom = 10;
+
+smart_ptr<SqlNode> CloneStatementNode(I_SqlNode const* statement) {
+  smart_ptr<SqlNode> clone;
+  if (auto const* node = dynamic_cast<SqlNode const*>(statement))
+    GetNodeCloneRegistries().CloneParsedNode(clone, node);
+  return clone;
+}
+
+void PrintStatementNode(I_OStream& stream, I_SqlNode* statement) {
+  if (auto* node = dynamic_cast<SqlNode*>(statement)) node->Print(stream);
+}
+
+String UpperTypeName(I_ENode::ResultType type) {
+  String name = GetResultTypeName(type);
+  name.toUpper();
+  return name;
+}
+
+}  // namespace
+
+Node_Block::Node_Block(bool realBlock, EUpper upper)
+    : mStatements(kBlockInitialRoom), mRealBlock(realBlock), mUpper(upper) {}
+
+Node_Block::~Node_Block() {
+  // The environments refer to the variables and cursors: they go first.
+  mEnvironments.clear();
+}
+
+Node_Block::Node_Block(Node_Block const& other)
+    : I_Unknown(other),
+      SqlNode(other),
+      mStatements(kBlockInitialRoom),
+      mRealBlock(other.mRealBlock),
+      mUpper(other.mUpper),
+      mRoutineBody(other.mRoutineBody),
+      mParameterCount(other.mParameterCount),
+      mRequiredParameters(other.mRequiredParameters),
+      mTotalParameters(other.mTotalParameters),
+      mSignature(other.mSignature) {
+  for (uint32_t i = 1; i <= other.mStatements.get_Count(); ++i)
+    if (smart_ptr<SqlNode> clone = CloneStatementNode(other.mStatements.get_ItemAt(i).get()))
+      mStatements.AddItem(smart_ptr<I_SqlNode>(clone.get()));
+  if (other.mExceptionSection)
+    GetNodeCloneRegistries().CloneParsedNode(mExceptionSection, other.mExceptionSection.get());
+  // Only the parameters: the DECLAREd variables are made again by the
+  // preparation of the clone.
+  if (other.mVariables && mParameterCount != 0) {
+    mVariables = new Environment::ParameterDefs(kBlockInitialRoom);
+    for (uint32_t i = 1; i <= mParameterCount && i <= other.mVariables->get_Count(); ++i) {
+      smart_ptr<ENode_ParameterDef> parameter;
+      GetNodeCloneRegistries().CloneENode(parameter, other.mVariables->get_ItemAt(i).get());
+      mVariables->AddItem(parameter);
+    }
+  }
+}
+
+smart_ptr<I_Node> Node_Block::Clone() const {
+  return new Node_Block(*this);
+}
+
+void Node_Block::Print(I_OStream& stream) {
+  PrintNodeText(stream, "BEGIN .. END Block");
+  stream.IndentRight();
+  if (!mRealBlock) PrintNodeText(stream, "not real begin end block");
+  PrintNodeText(stream, mUpper == EUpper::kNone ? "no upper block" : "have upper block");
+  if (mVariables)
+    for (uint32_t i = 1; i <= mVariables->get_Count(); ++i)
+      if (ENode_ParameterDef* variable = mVariables->get_ItemAt(i).get()) variable->Print(stream);
+  for (uint32_t i = 1; i <= mStatements.get_Count(); ++i)
+    PrintStatementNode(stream, mStatements.get_ItemAt(i).get());
+  PrintParsedNode(stream, mExceptionSection.get());
+  stream.IndentLeft();
+}
+
+void Node_Block::AddStatement(smart_ptr<I_SqlNode> statement) {
+  if (statement) mStatements.AddItem(std::move(statement));
+}
+
+void Node_Block::put_ExceptionSection(smart_ptr<Node_ExceptionWhen> section) {
+  mExceptionSection = std::move(section);
+}
+
+void Node_Block::put_Parameters(smart_ptr<Environment::ParameterDefs> parameters) {
+  mVariables = std::move(parameters);
+  mParameterCount = mVariables ? mVariables->get_Count() : 0;
+  mRoutineBody = true;
+}
+
+// ---- preparation
+
+void Node_Block::PrepareSignature(SqlEnvironment& environment) {
+  const uint32_t count = mParameterCount;
+  for (uint32_t i = 1; i <= count; ++i)
+    for (uint32_t j = i + 1; j <= count; ++j)
+      if (mVariables->get_ItemAt(i)->get_Name() == mVariables->get_ItemAt(j)->get_Name())
+        throw xZarquineError(ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS,
+                             mVariables->get_ItemAt(i)->get_Name().c_str());
+  mTotalParameters = static_cast<uint16_t>(count);
+  mRequiredParameters = 0;
+  mSignature = String();
+  bool defaultSeen = false;
+  for (uint32_t i = 1; i <= count; ++i) {
+    ENode_ParameterDef* parameter = mVariables->get_ItemAt(i).get();
+    parameter->Preprocess(&environment);
+    if (i > 1) mSignature += String(u" ,");
+    mSignature += parameter->get_Name();
+    mSignature += String(u" ");
+    mSignature += UpperTypeName(parameter->get_ResultType());
+    if (I_ENode* value = parameter->get_DefaultExpression()) {
+      defaultSeen = true;
+      String const text = value->get_String(0, -1);
+      if (value->get_IsNull()) {
+        mSignature += String(u" = NULL");
+      } else {
+        mSignature += String(u" = '");
+        mSignature += text;
+        mSignature += String(u"'");
+      }
+    } else if (defaultSeen) {
+      throw xStoredProcedureError(ERR_SP_NO_DEFAULT_ARGUMENT_VALUE_ERROR, parameter->get_Name().c_str());
+    } else {
+      ++mRequiredParameters;
+    }
+  }
+}
+
+void Node_Block::AppendVariable(ENode_ParameterDef* variable) {
+  if (!variable) return;
+  SqlVariableRegistry* registry = GetSqlVariableRegistry();
+  std::unique_lock<Thread_Mutex_Win> lock;
+  if (registry) lock = std::unique_lock<Thread_Mutex_Win>(registry->mLock);
+  for (uint32_t i = 1; i <= mVariables->get_Count(); ++i)
+    if (mVariables->get_ItemAt(i)->get_Name() == variable->get_Name())
+      throw xZarquineError(ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS, variable->get_Name().c_str());
+  mVariables->AddItem(smart_ptr<ENode_ParameterDef>(variable));
+}
+
+void Node_Block::AppendCursor(CursorDef* cursor) {
+  if (!cursor) return;
+  for (smart_ptr<CursorDef> const& declared : mCursors->mItems)
+    if (declared->mName == cursor->mName)
+      throw xZarquineError(ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS, cursor->mName.c_str());
+  mCursors->mItems.push_back(smart_ptr<CursorDef>(cursor));
+}
+
+void Node_Block::PreprocessSql(SqlEnvironment& environment) {
+  // A second preparation starts again from the parameters.
+  smart_ptr<Environment::ParameterDefs> variables(new Environment::ParameterDefs(kBlockInitialRoom));
+  for (uint32_t i = 1; mVariables && i <= mParameterCount && i <= mVariables->get_Count(); ++i)
+    variables->AddItem(mVariables->get_ItemAt(i));
+  mVariables = variables;
+  mCursors = new CursorDefs();
+  if (mParameterCount != 0) PrepareSignature(environment);
+
+  mEnvironments.clear();
+  mEnvironments.reserve(mStatements.get_Count() + 1);
+  auto prepareIn = [&](I_SqlNode& statement) {
+    auto child = std::make_unique<SqlEnvironment>(environment);
+    child->put_Variables(mVariables);
+    child->mCursorDeclarations = smart_ptr<I_Unknown>(mCursors.get());
+    // Names not declared here resolve in the environment the block itself
+    // is prepared in: the enclosing block's statement environment. A
+    // routine body has none: its caller's variables and cursors are not its.
+    child->put_Parent(mRoutineBody ? nullptr : &environment);
+    SqlEnvironment& prepared = *child;
+    mEnvironments.push_back(std::move(child));
+    statement.PreprocessSql(prepared);
+    if (auto* declare = dynamic_cast<Node_VariableDef*>(&statement)) AppendVariable(declare->get_Variable());
+    if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) AppendCursor(cursor->get_CursorDef());
+    for (I_Goods* goods : prepared.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+  };
+  for (uint32_t i = 1; i <= mStatements.get_Count(); ++i) prepareIn(*mStatements.get_ItemAt(i));
+  if (mExceptionSection) prepareIn(*mExceptionSection);
+}
+
+// ---- execution
+
+void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
+  statement.MovePreparedStatementsTo(block);
+  block.mResultCursor = statement.mResultCursor;
+  block.mResultFinal = statement.mResultFinal;
+  block.mAffectedCount += statement.mAffectedCount;
+  block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
+}
+
+void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explain) {
+  for (uint32_t i = 1; i <= mStatements.get_Count() && i <= mEnvironments.size(); ++i) {
+    SqlEnvironment& child = *mEnvironments[i - 1];
+    child.mAffectedCount = 0;
+    child.mQueryFlags = kNoQueryFlags;
+    child.mResultCursor = nullptr;
+    child.mResultFinal = false;
+    child.mQueryText = environment.mQueryText;
+    child.CopyPreparedStatementsFrom(environment);
+    mStatements.get_ItemAt(i)->Execute(child, explain);
+    Merge(environment, child);
+    if (child.mReturnValue) {
+      std::swap(environment.mReturnValue, child.mReturnValue);
+      return;
+    }
+  }
+}
+
+bool Node_Block::HandleError(SqlEnvironment& environment, Node_Explain* explain, xException const& error) {
+  SqlDatabase::SetLastErrorVariables(environment, error);
+  if (!mExceptionSection || mEnvironments.size() <= mStatements.get_Count()) return false;
+  SqlEnvironment& section = *mEnvironments.back();
+  section.mAffectedCount = 0;
+  section.mQueryFlags = kNoQueryFlags;
+  section.mResultCursor = nullptr;
+  section.mQueryText = environment.mQueryText;
+  section.CopyPreparedStatementsFrom(environment);
+  const bool handled = mExceptionSection->Handle(section, explain, error.get_ErrorCode());
+  Merge(environment, section);
+  if (section.mReturnValue) std::swap(environment.mReturnValue, section.mReturnValue);
+  return handled;
+}
+
+void Node_Block::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"Block"), String());
+  try {
+    RunStatements(environment, entry.get());
+  } catch (xLeaveIssued const&) {
+    // LEAVE ends a BEGIN ... END block that stands alone or directly in
+    // another one; inside a loop body it goes on to the loop.
+    if (!mRealBlock || mUpper == EUpper::kWrapped) throw;
+    return;
+  } catch (xZSQL_Semantic const&) {
+    // A misplaced statement is no error for handlers to take.
+    throw;
+  } catch (xIterateIssued const&) {
+    if (mRealBlock) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "ITERATE");
+    throw;
+  } catch (xException const& error) {
+    if (!HandleError(environment, entry.get(), error)) throw;
+  }
+  if (entry) entry->Finish(String(u"EXECUTE"));
+}
+
+void Node_Block::ResetCachedResults() {
+  for (uint32_t i = 1; i <= mStatements.get_Count(); ++i) mStatements.get_ItemAt(i)->ResetCachedResults();
+}
+
+// ---- arguments
+
+void Node_Block::BindArguments(ArrayOfENodes const* arguments) {
+  if (mParameterCount == 0) return;
+  const uint32_t given = arguments ? arguments->get_Count() : 0;
+  const uint32_t parameters = std::min(mParameterCount, mVariables ? mVariables->get_Count() : 0u);
+  if (given > parameters) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+  for (uint32_t i = given + 1; i <= parameters; ++i)
+    if (!mVariables->get_ItemAt(i)->get_DefaultExpression()) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
+  for (uint32_t i = 1; i <= given; ++i) mVariables->get_ItemAt(i)->Assign(arguments->get_ItemAt(i));
+  for (uint32_t i = given + 1; i <= parameters; ++i) {
+    ENode_ParameterDef* parameter = mVariables->get_ItemAt(i).get();
+    parameter->Assign(smart_ptr<I_ENode>(parameter->get_DefaultExpression()));
+  }
+}
+
+}  // namespace tqr::zsql

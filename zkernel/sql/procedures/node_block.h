@@ -1,0 +1,99 @@
+// A statement list of the procedure language: BEGIN ... END with its
+// optional EXCEPTION section, and every list the walker wraps on its own
+// (IF and CASE branches, loop bodies, a routine body written without BEGIN).
+// The block owns the local scope of what it holds: the parameters of a body,
+// the DECLAREd variables and cursors, one environment per statement.
+//
+// Each statement is prepared and run in an environment of its own, a copy of
+// the block's, that sees the block's variables and cursors first and then
+// those of the environment the block itself is prepared in. After every
+// statement the block takes over its result cursor, adds its count, ORs its
+// flags and keeps its prepared statements, so what the last statement left is
+// what the block leaves. A RETURN with a value stops the block and passes the
+// value outward; LEAVE and ITERATE pass as the jump rules say.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zkernel/sql/expressions/environment/environment.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/procedures/cursor_def.h"
+#include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
+
+namespace tqr::zsql {
+
+class Node_ExceptionWhen;
+class SqlEnvironment;
+
+class Node_Block final : public SqlNode {
+ public:
+  // What encloses the block lexically, for the LEAVE rule: nothing, a
+  // BEGIN ... END block, or a list the walker wrapped.
+  enum class EUpper : uint8_t { kNone, kReal, kWrapped };
+
+  Node_Block(bool realBlock, EUpper upper);
+  ~Node_Block() override;
+
+  smart_ptr<I_Node> Clone() const override;
+  void Print(I_OStream& stream) override;
+  // The parameter signature, then one environment per statement (and one for
+  // the exception section), each statement prepared in its own. Two
+  // variables, or two cursors, of one name: xZarquineError
+  // ERR_ZARQUINE_PARAM_NAME_ALREADY_EXISTS; a parameter without a default
+  // after one with a default: xStoredProcedureError
+  // ERR_SP_NO_DEFAULT_ARGUMENT_VALUE_ERROR.
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  void ResetCachedResults() override;
+
+  void AddStatement(smart_ptr<I_SqlNode> statement);
+  void put_ExceptionSection(smart_ptr<Node_ExceptionWhen> section);
+  // Moves a routine's parameters in front of the variables and makes the
+  // block a routine body, which sees no names of its caller.
+  void put_Parameters(smart_ptr<Environment::ParameterDefs> parameters);
+
+  // Arguments bind by position; missing ones take their parameter's
+  // default. Too few for the parameters without defaults:
+  // xCardinalitySQLError ERR_TOO_FEW_VALUES; more than the parameters:
+  // ERR_TOO_MUCH_VALUES. A body without parameters ignores its arguments.
+  void BindArguments(ArrayOfENodes const* arguments);
+
+  bool get_IsRealBlock() const { return mRealBlock; }
+  EUpper get_Upper() const { return mUpper; }
+  uint32_t get_StatementCount() const { return mStatements.get_Count(); }
+  uint16_t get_RequiredParameterCount() const { return mRequiredParameters; }
+  uint16_t get_TotalParameterCount() const { return mTotalParameters; }
+  String const& get_ParameterSignature() const { return mSignature; }
+  Environment::ParameterDefs* get_Variables() const { return mVariables.get(); }
+
+ private:
+  Node_Block(Node_Block const& other);
+
+  void PrepareSignature(SqlEnvironment& environment);
+  void AppendVariable(ENode_ParameterDef* variable);
+  void AppendCursor(CursorDef* cursor);
+  // Environment `index` into the block's: prepared statements, cursor,
+  // count, flags.
+  void Merge(SqlEnvironment& block, SqlEnvironment& statement);
+  void RunStatements(SqlEnvironment& environment, Node_Explain* explain);
+  // The section handled the error: the block ends normally.
+  bool HandleError(SqlEnvironment& environment, Node_Explain* explain, xException const& error);
+
+  ArrayOfSmartPtrs<smart_ptr<I_SqlNode>> mStatements;
+  bool mRealBlock;
+  EUpper mUpper;
+  bool mRoutineBody = false;
+  smart_ptr<Node_ExceptionWhen> mExceptionSection;
+  smart_ptr<Environment::ParameterDefs> mVariables;
+  smart_ptr<CursorDefs> mCursors;
+  uint32_t mParameterCount = 0;
+  std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
+  uint16_t mRequiredParameters = 0;
+  uint16_t mTotalParameters = 0;
+  String mSignature;
+};
+
+}  // namespace tqr::zsql

@@ -1,0 +1,520 @@
+#include "zkernel/sql/procedures/routine_statements.h"
+
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/objects/stored_procedure.h"
+#include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/procedures/procedure_jumps.h"
+#include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/statements/tree_clone_producer.h"
+#include "zshared/foundation/enums/enum_names.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+// What a stored procedure keeps of its compiled text: the producer of its
+// body block, which never runs itself.
+class KeptRoutineBody final : public UnknownImpl<tqr::I_SqlNode> {
+ public:
+  explicit KeptRoutineBody(smart_ptr<SqlTreeCloneProducer> producer) : mProducer(std::move(producer)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+    return kTable;
+  }
+  void Run(void*) override {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running a routine without CALL");
+  }
+  smart_ptr<Node_Block> CloneBody() const {
+    smart_ptr<zsql::I_SqlNode> copy = mProducer ? mProducer->CloneTree() : nullptr;
+    return smart_ptr<Node_Block>(dynamic_cast<Node_Block*>(copy.get()));
+  }
+
+ private:
+  smart_ptr<SqlTreeCloneProducer> mProducer;
+};
+
+// The kind under which a procedure registers what its body uses.
+constexpr int32_t kRoutineBodyUse = 1;
+
+thread_local uint32_t tRoutineCallDepth = 0;
+
+I_DatabaseEx* DatabaseOf(SqlEnvironment const& environment) {
+  return environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+}
+
+void RegisterUsedObjects(I_StoredProcedure& procedure, SqlEnvironment const& environment) {
+  auto* consumer = dynamic_cast<Consumer_Imp*>(&procedure);
+  if (!consumer) return;
+  consumer->DropUsed(kRoutineBodyUse);
+  for (I_Goods* goods : environment.get_GoodsUsed()) {
+    // A routine that calls itself does not use itself.
+    if (!goods || static_cast<I_Unknown*>(goods) == static_cast<I_Unknown*>(&procedure)) continue;
+    consumer->RegisterUsed(smart_ptr<I_Unknown>(goods), kRoutineBodyUse);
+  }
+}
+
+// The result kind of a constant of the return type.
+I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& name) {
+  DeclaredType declared;
+  declared.typeCode = type.mDataType;
+  declared.length = type.mLength;
+  declared.userType = type.get_UserType();
+  declared.arraySize = type.mArrayItemsCount;
+  smart_ptr<I_ENode> constant;
+  try {
+    constant = MakeENodeFromValue(nullptr, &declared, declared.userType, declared.typeCode);
+  } catch (xFeatureError const&) {
+    // A type no constant stands for is a return type no function can have.
+    throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, name.c_str());
+  }
+  if (!constant) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, name.c_str());
+  return constant->get_ResultType();
+}
+
+[[noreturn]] void RefuseLanguage(SP_Language language) {
+  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, language == kSP_Python ? "Python SP/UDF"
+                                                 : language == kSP_JS   ? "JS SP/UDF"
+                                                                        : "Extension SP/UDF");
+}
+
+// The catalog entry of a compiled function takes its return type; when that
+// fails the entry stays as it was.
+void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& definition) {
+  String key = definition.get_Name();
+  key.toLower();
+  FuncMap& functions = database.get_Functions();
+  auto const found = functions.find(key);
+  if (found == functions.end()) return;
+  MakeFuncDesc const kept = found->second;
+  functions.erase(found);
+  try {
+    definition.RegisterDefinition(database);
+  } catch (xException const&) {
+    functions[key] = kept;
+    throw;
+  }
+}
+
+// Parses the procedure's text into its definition; the body's producer goes
+// into the procedure.
+smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredProcedure& procedure) {
+  smart_ptr<I_SqlNode> parsed;
+  {
+    StSqlParserLease parser;
+    parsed = parser->ParseSingleCommand(database, procedure.get_Text());
+  }
+  auto* definition = dynamic_cast<Node_Procedure_Def*>(parsed.get());
+  if (!definition || !definition->get_Body())
+    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  if (I_DatabaseEx* kernel = database ? database->get_DatabaseObject() : nullptr)
+    if (definition->get_IsFunction()) RefreshFunctionEntry(*kernel, *definition);
+  smart_ptr<KeptRoutineBody> kept(new KeptRoutineBody(
+      SqlTreeCloneProducer::MakeProducer(true, smart_ptr<I_SqlNode>(definition->get_Body()))));
+  procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(kept.get()));
+  return kept;
+}
+
+}  // namespace
+
+// ---- call depth
+
+StRoutineCallDepth::StRoutineCallDepth() {
+  if (tRoutineCallDepth >= kMaxDepth)
+    throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Routine calls nested deeper than 64");
+  ++tRoutineCallDepth;
+}
+
+StRoutineCallDepth::~StRoutineCallDepth() {
+  --tRoutineCallDepth;
+}
+
+// ---- lookup and bodies
+
+smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String const& name) {
+  I_DatabaseEx* database = DatabaseOf(environment);
+  if (!database) return nullptr;
+  StWarningsModeSaver quiet(0);
+  return database->get_Procedure(name);
+}
+
+smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredProcedure& procedure) {
+  if (procedure.get_Language() != kSP_SQL) RefuseLanguage(procedure.get_Language());
+  smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
+  auto* kept = dynamic_cast<KeptRoutineBody*>(compiled.get());
+  smart_ptr<KeptRoutineBody> fresh;
+  if (!kept) {
+    fresh = CompileRoutine(environment.mSqlDatabase, procedure);
+    kept = fresh.get();
+  }
+  smart_ptr<Node_Block> body = kept->CloneBody();
+  if (!body)
+    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  body->PreprocessSql(environment);
+  if (fresh) {
+    procedure.SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
+    RegisterUsedObjects(procedure, environment);
+  }
+  return body;
+}
+
+void PrepareStoredFunction(I_DatabaseEx& database, I_StoredProcedure& function) {
+  auto* sql = dynamic_cast<I_SqlDatabaseEx*>(&database);
+  if (!sql || function.get_Language() != kSP_SQL || function.get_SqlNode()) return;
+  try {
+    CompileRoutine(sql, function);
+  } catch (xException const&) {
+    // Not compilable while the database loads (it may call a function that
+    // loads after it): it stays as loaded, and its first call compiles it
+    // and reports what fails.
+  }
+}
+
+void InstallProcedureHooks() {
+  if (!pUDF_Execute) pUDF_Execute = &ExecuteStoredFunction;
+  if (!pUDF_Prepare) pUDF_Prepare = &PrepareStoredFunction;
+  ProcedurePrepareHook& hook = GetProcedurePrepareHook();
+  if (hook) return;
+  hook = [](I_DatabaseEx& database, I_StoredProcedure& procedure) -> smart_ptr<tqr::I_SqlNode> {
+    auto* sql = dynamic_cast<I_SqlDatabaseEx*>(&database);
+    if (!sql || procedure.get_Language() != kSP_SQL) return nullptr;
+    return smart_ptr<tqr::I_SqlNode>(CompileRoutine(sql, procedure).get());
+  };
+}
+
+// ---- CREATE PROCEDURE
+
+Node_Procedure_Def::Node_Procedure_Def(String name, bool orReplace,
+                                       smart_ptr<Environment::ParameterDefs> parameters,
+                                       smart_ptr<Node_Block> body, SP_Language language)
+    : mName(std::move(name)), mOrReplace(orReplace), mBody(std::move(body)), mLanguage(language) {
+  // A copy's body brings its parameters along.
+  if (mBody && parameters) mBody->put_Parameters(std::move(parameters));
+}
+
+smart_ptr<I_Node> Node_Procedure_Def::Clone() const {
+  smart_ptr<Node_Block> body;
+  GetNodeCloneRegistries().CloneParsedNode(body, mBody.get());
+  smart_ptr<Node_Procedure_Def> clone(new Node_Procedure_Def(mName, mOrReplace, nullptr, body, mLanguage));
+  if (mReturnType) {
+    smart_ptr<ENode_TypeDef> type;
+    GetNodeCloneRegistries().CloneENode(type, mReturnType.get());
+    clone->put_Returns(type, mVolatility);
+  }
+  return clone;
+}
+
+void Node_Procedure_Def::Print(I_OStream& stream) {
+  PrintNodeText(stream, get_IsFunction() ? "FunctionCreate" : "ProcedureCreate");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValue(stream, mOrReplace ? 1 : 0, "OrReplace");
+  PrintParsedNode(stream, mReturnType.get());
+  PrintParsedNode(stream, mBody.get());
+  PrintNodeText(stream, SP_Language2String(mLanguage));
+  stream.IndentLeft();
+}
+
+void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
+  if (mLanguage != kSP_SQL) RefuseLanguage(mLanguage);
+  if (!mBody) return;
+  mCompiled =
+      new KeptRoutineBody(SqlTreeCloneProducer::MakeProducer(true, smart_ptr<I_SqlNode>(mBody.get())));
+  if (mReturnType)
+    if (smart_ptr<I_ENode> replacement = mReturnType->Preprocess(&environment))
+      if (auto* type = dynamic_cast<ENode_TypeDef*>(replacement.get())) mReturnType = type;
+  // A function's body may call the function, which exists only once the
+  // CREATE has run: it is prepared there.
+  if (!mReturnType) mBody->PreprocessSql(environment);
+}
+
+void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility) {
+  mReturnType = std::move(type);
+  mVolatility = volatility;
+}
+
+void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
+  if (!mReturnType) return;
+  I_ENode::ResultType const resultType = ReturnResultType(*mReturnType, mName);
+  FuncNodeMaker const maker = GetUserFunctionCreator(resultType);
+  if (!maker) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, mName.c_str());
+  String key = mName;
+  key.toLower();
+  if (gFuncMap.count(key) != 0 || !RegisterFunc(mName, maker, database.get_Functions()))
+    throw xUDFError(ERR_UDF_NAME_NOT_UNIQUE, mName.c_str());
+}
+
+smart_ptr<I_StoredProcedure> Node_Procedure_Def::CreateStored(SqlEnvironment& environment,
+                                                              I_DatabaseEx& database, String const& text) {
+  smart_ptr<I_StoredProcedure> made = database.CreateStoredProcedure(mName, text, mCompiled, mLanguage);
+  if (mBody) made->SetArgumentCounts(mBody->get_RequiredParameterCount(), mBody->get_TotalParameterCount());
+  made->put_IsUDF(get_IsFunction());
+  if (get_IsFunction()) {
+    made->put_DeterministicLevel(mVolatility);
+    if (mReturnType->mLength != 0) made->put_UDFResultLength(static_cast<int32_t>(mReturnType->mLength));
+  }
+  RegisterUsedObjects(*made, environment);
+  return made;
+}
+
+void Node_Procedure_Def::CreateProcedure(SqlEnvironment& environment, I_DatabaseEx& database,
+                                         String const& text) {
+  smart_ptr<I_StoredProcedure> old = database.get_Procedure(mName);
+  String oldText;
+  SP_Language oldLanguage = kSP_SQL;
+  if (old) {
+    if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
+    if (old->get_IsUDF()) throw xStoredProcedureError(ERR_SP_CANT_BE_DROPPED_ERROR, mName.c_str());
+    oldText = old->get_Text();
+    oldLanguage = old->get_Language();
+    database.DropStoredProcedure(old.get());
+  }
+  try {
+    CreateStored(environment, database, text);
+  } catch (xException const&) {
+    // The replaced procedure comes back: a failed replacement loses nothing.
+    if (old && !database.get_Procedure(mName))
+      database.CreateStoredProcedure(mName, oldText, nullptr, oldLanguage);
+    throw;
+  }
+}
+
+void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseEx& database,
+                                        String const& text) {
+  smart_ptr<I_StoredProcedure> old = database.get_Procedure(mName);
+  String key = mName;
+  key.toLower();
+  struct OldFunction {
+    String text;
+    SP_Language language = kSP_SQL;
+    int32_t level = 1;
+    int32_t length = 0;
+    MakeFuncDesc entry;
+    bool hadEntry = false;
+  } kept;
+  if (old) {
+    if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
+    if (!old->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
+    kept.text = old->get_Text();
+    kept.language = old->get_Language();
+    kept.level = old->get_DeterministicLevel();
+    kept.length = old->get_UDFResultLength();
+    auto found = database.get_Functions().find(key);
+    if (found != database.get_Functions().end()) {
+      kept.entry = found->second;
+      kept.hadEntry = true;
+    }
+    UnregisterFunction(database, mName);
+    database.DropStoredProcedure(old.get());
+  }
+  try {
+    RegisterDefinition(database);
+    try {
+      smart_ptr<I_StoredProcedure> made = CreateStored(environment, database, text);
+      // The body's errors are the CREATE's.
+      if (auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get())) {
+        smart_ptr<Node_Block> body = producer->CloneBody();
+        if (body) body->PreprocessSql(environment);
+        RegisterUsedObjects(*made, environment);
+      }
+    } catch (xException const&) {
+      if (smart_ptr<I_StoredProcedure> made = database.get_Procedure(mName))
+        database.DropStoredProcedure(made.get());
+      UnregisterFunction(database, mName);
+      throw;
+    }
+  } catch (xException const&) {
+    // The replaced function comes back, with its catalog entry.
+    if (old && !database.get_Procedure(mName)) {
+      smart_ptr<I_StoredProcedure> back =
+          database.CreateStoredProcedure(mName, kept.text, nullptr, kept.language);
+      back->put_IsUDF(true);
+      back->put_DeterministicLevel(kept.level);
+      if (kept.length != 0) back->put_UDFResultLength(kept.length);
+      if (kept.hadEntry) database.get_Functions()[key] = kept.entry;
+    }
+    throw;
+  }
+}
+
+void Node_Procedure_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
+  StWarningsModeSaver quiet(0);
+  I_DatabaseEx* database = DatabaseOf(environment);
+  if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using without active database");
+  String text = environment.mQueryText;
+  text.trim();
+  if (get_IsFunction())
+    CreateFunction(environment, *database, text);
+  else
+    CreateProcedure(environment, *database, text);
+  environment.mQueryFlags = static_cast<uint16_t>(environment.mQueryFlags | kSchemaWasModified);
+}
+
+// ---- DROP PROCEDURE
+
+void Node_ProcedureDropDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "ProcedureDrop");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mIfExists ? 1 : 0, "IfExists");
+  stream.IndentLeft();
+}
+
+void Node_ProcedureDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  StWarningsModeSaver quiet(0);
+  I_DatabaseEx* database = DatabaseOf(environment);
+  if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using without active database");
+  smart_ptr<I_StoredProcedure> procedure = database->get_Procedure(mName);
+  if (procedure && procedure->get_IsUDF())
+    throw xStoredProcedureError(ERR_SP_CANT_BE_DROPPED_ERROR, mName.c_str());
+  if (!procedure) {
+    if (mIfExists) return;
+    throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
+  }
+  database->DropStoredProcedure(procedure.get());
+  environment.mQueryFlags = static_cast<uint16_t>(environment.mQueryFlags | kSchemaWasModified);
+}
+
+// ---- functions
+
+StLentFunctionName::StLentFunctionName(I_Database* database, String const& name,
+                                       ENode_TypeDef const* returns) {
+  auto* extended = database ? dynamic_cast<I_DatabaseEx*>(database) : nullptr;
+  if (!extended || !returns) return;
+  String key = name;
+  key.toLower();
+  if (extended->get_Functions().count(key) != 0 || gFuncMap.count(key) != 0) return;
+  FuncNodeMaker const maker = GetUserFunctionCreator(ReturnResultType(*returns, name));
+  if (!maker || !RegisterFunc(name, maker, extended->get_Functions())) return;
+  mDatabase = extended;
+  mKey = key;
+}
+
+StLentFunctionName::~StLentFunctionName() {
+  if (mDatabase) mDatabase->get_Functions().erase(mKey);
+}
+
+void UnregisterFunction(I_DatabaseEx& database, String const& name) {
+  String key = name;
+  key.toLower();
+  auto const found = database.get_Functions().find(key);
+  if (found == database.get_Functions().end()) {
+    if (gFuncMap.count(key) != 0) throw xUDFError(ERR_UDF_MASK_STANDARD_FUNCTION, key.c_str());
+    return;
+  }
+  database.get_Functions().erase(found);
+}
+
+void Node_FunctionDropDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "FunctionDrop");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintNodeValueIfSet(stream, mIfExists ? 1 : 0, "IfExists");
+  stream.IndentLeft();
+}
+
+void Node_FunctionDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
+  StWarningsModeSaver quiet(0);
+  I_DatabaseEx* database = DatabaseOf(environment);
+  if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using without active database");
+  smart_ptr<I_StoredProcedure> function = database->get_Procedure(mName);
+  if (function && !function->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
+  UnregisterFunction(*database, mName);
+  if (!function) {
+    if (mIfExists) return;
+    throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
+  }
+  database->DropStoredProcedure(function.get());
+  environment.mQueryFlags = static_cast<uint16_t>(environment.mQueryFlags | kSchemaWasModified);
+}
+
+smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, String const& name,
+                                         smart_ptr<ArrayOfENodes> arguments) {
+  auto* sql = dynamic_cast<I_SqlDatabaseEx*>(database.get());
+  if (!sql) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
+  SetCurrentDb(database.get());
+  SqlEnvironment environment(sql, String(), nullptr, nullptr);
+  smart_ptr<I_StoredProcedure> function = FindProcedure(environment, name);
+  if (!function) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
+  StRoutineCallDepth depth;
+  // The arguments' values now: the caller's record, read once.
+  smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
+  for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
+    values->AddItem(arguments->get_ItemAt(i) ? ConstantOfValue(*arguments->get_ItemAt(i))
+                                             : smart_ptr<I_ENode>(new ENode_Null()));
+  // Every call has a body of its own, also a recursive one.
+  smart_ptr<Node_Block> body = ObtainRoutineBody(environment, *function);
+  body->BindArguments(values.get());
+  try {
+    RefuseEscapedJump([&] { body->Execute(environment, nullptr); }, false);
+  } catch (xZSQL_Semantic const& error) {
+    if (error.get_ErrorCode() == ERR_COMMAND_NOT_ALLOWED && error.get_Param(1) == String(u"RETURN"))
+      throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "RETURN no-value");
+    throw;
+  }
+  smart_ptr<I_ENode> result = std::move(environment.mReturnValue);
+  environment.mReturnValue = nullptr;
+  return result ? ConstantOfValue(*result) : nullptr;
+}
+
+// ---- CALL
+
+smart_ptr<I_Node> Node_CallProcedureDef::Clone() const {
+  smart_ptr<ArrayOfENodes> arguments;
+  GetNodeCloneRegistries().CloneENodeArray(mArguments.get(), arguments);
+  return new Node_CallProcedureDef(mName, arguments);
+}
+
+void Node_CallProcedureDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "CallProcedure");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  stream.IndentRight();
+  for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i)
+    PrintParsedNode(stream, mArguments->get_ItemAt(i).get());
+  stream.IndentLeft();
+  stream.IndentLeft();
+}
+
+void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
+  for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
+    smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
+    if (!argument) continue;
+    if (smart_ptr<I_ENode> replacement = argument->Preprocess(&environment))
+      mArguments->get_ItemAt(i) = replacement;
+  }
+}
+
+void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"SP"), mName);
+  smart_ptr<I_StoredProcedure> procedure = FindProcedure(environment, mName);
+  if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
+  StRoutineCallDepth depth;
+  mBody = ObtainRoutineBody(environment, *procedure);
+  mBody->BindArguments(mArguments.get());
+  // The body ends here whatever jump leaves it: a bare RETURN ends the call,
+  // LEAVE and ITERATE are refused rather than reaching the caller's loop.
+  RefuseEscapedJump([&] { mBody->Execute(environment, entry.get()); }, true);
+  if (environment.mReturnValue) {
+    environment.mReturnValue = nullptr;
+    throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "RETURN value");
+  }
+  if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,198 @@
+#include "zkernel/sql/procedures/variable_statements.h"
+
+#include <string_view>
+
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+bool NameStartsWith(String const& name, std::u16string_view prefix) {
+  return std::u16string_view(name.c_str(), static_cast<size_t>(name.length())).starts_with(prefix);
+}
+
+smart_ptr<I_ENode> CloneExpression(I_ENode const* source) {
+  smart_ptr<I_ENode> clone;
+  GetNodeCloneRegistries().CloneNode(clone, source);
+  return clone;
+}
+
+void PrintStatement(I_OStream& stream, I_SqlNode* statement) {
+  if (auto* node = dynamic_cast<SqlNode*>(statement)) node->Print(stream);
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
+  if (expression.get_ResultType() == I_ENode::kResult_ARRAY) {
+    smart_ptr<I_Value> array = expression.get_Array(0);
+    if (!array || expression.get_IsNull() || array->get_IsNull()) return new ENode_Null();
+    return MakeArrayNodeFromValue(*array);
+  }
+  smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
+  if (!value) return new ENode_Null();
+  EvaluateNodeIntoValue(expression, *value, 0);
+  if (value->get_IsNull()) return new ENode_Null();
+  return ValueToENode(value);
+}
+
+// ---- DECLARE
+
+smart_ptr<I_Node> Node_VariableDef::Clone() const {
+  smart_ptr<ENode_TypeDef> type;
+  GetNodeCloneRegistries().CloneENode(type, mType.get());
+  return new Node_VariableDef(mName, type, CloneExpression(mDefault.get()));
+}
+
+void Node_VariableDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "Declare Variable");
+  stream.IndentRight();
+  PrintNodeText(stream, mName);
+  PrintParsedNode(stream, mType.get());
+  PrintParsedNode(stream, mDefault.get());
+  stream.IndentLeft();
+}
+
+void Node_VariableDef::PreprocessSql(SqlEnvironment& environment) {
+  smart_ptr<ENode_TypeDef> type;
+  GetNodeCloneRegistries().CloneENode(type, mType.get());
+  mVariable = new ENode_ParameterDef(mName, smart_ptr<I_ENode>(type.get()), ENode_ParameterDef::kKind_InOut);
+  mVariable->Preprocess(&environment);
+  if (mDefault)
+    if (smart_ptr<I_ENode> replacement = mDefault->Preprocess(&environment))
+      mDefault = std::move(replacement);
+}
+
+void Node_VariableDef::Execute(SqlEnvironment&, Node_Explain*) {
+  if (!mVariable) return;
+  if (mDefault) {
+    mVariable->Assign(ConstantOfValue(*mDefault));
+    return;
+  }
+  DeclaredType declared;
+  if (auto const* type = dynamic_cast<ENode_TypeDef const*>(mVariable->get_TypeDefinition())) {
+    declared.typeCode = type->mDataType;
+    declared.length = type->mLength;
+    declared.userType = type->get_UserType();
+    declared.arraySize = type->mArrayItemsCount;
+  }
+  smart_ptr<I_ENode> empty = MakeENodeFromValue(nullptr, &declared, declared.userType, declared.typeCode);
+  mVariable->Assign(empty ? empty : smart_ptr<I_ENode>(new ENode_Null()));
+}
+
+void Node_VariableDef::ResetCachedResults() {
+  if (mVariable)
+    if (I_ENode* value = mVariable->get_CurrentValueNode()) value->Reset();
+}
+
+// ---- SET
+
+smart_ptr<I_Node> Node_AssignStatementListDef::Clone() const {
+  smart_ptr<Node_AssignStatementListDef> clone(new Node_AssignStatementListDef());
+  for (Assignment const& assignment : mAssignments)
+    clone->AddAssignment(CloneExpression(assignment.target.get()), CloneExpression(assignment.value.get()));
+  return clone;
+}
+
+void Node_AssignStatementListDef::Print(I_OStream& stream) {
+  for (Assignment const& assignment : mAssignments) {
+    PrintNodeText(stream, "AssignStatementNode");
+    stream.IndentRight();
+    PrintParsedNode(stream, assignment.target.get());
+    PrintParsedNode(stream, assignment.value.get());
+    stream.IndentLeft();
+  }
+}
+
+void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value) {
+  mAssignments.push_back({std::move(target), std::move(value), String()});
+}
+
+void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
+  for (Assignment& assignment : mAssignments) {
+    auto* name = dynamic_cast<ENode_Field_Desc*>(assignment.target.get());
+    if (!name) throw xTypeError(ERR_TYPE_ERROR);
+    if (assignment.value)
+      if (smart_ptr<I_ENode> replacement = assignment.value->Preprocess(&environment))
+        assignment.value = std::move(replacement);
+    assignment.name = name->get_Name();
+    if (NameStartsWith(assignment.name, u"@@"))
+      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, assignment.name.c_str());
+    if (NameStartsWith(assignment.name, u"@")) {
+      assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
+      continue;
+    }
+    if (smart_ptr<I_ENode> replacement = assignment.target->Preprocess(&environment))
+      assignment.target = std::move(replacement);
+    if (auto* field = dynamic_cast<ENode_Field*>(assignment.target.get()))
+      field->CheckAssignment(environment);
+  }
+}
+
+void Node_AssignStatementListDef::Execute(SqlEnvironment&, Node_Explain* explain) {
+  for (Assignment& assignment : mAssignments) {
+    smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
+    smart_ptr<I_ENode> value =
+        assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
+    if (assignment.target) assignment.target->Assign(value);
+    if (entry) entry->Finish(String(u"ASSIGN"));
+  }
+}
+
+// ---- SELECT ... INTO
+
+smart_ptr<I_Node> Node_AssignCursorDef::Clone() const {
+  smart_ptr<VariableName_List> names;
+  GetNodeCloneRegistries().CloneParsedNode(names, mNames.get());
+  smart_ptr<SqlNode> query;
+  if (auto const* node = dynamic_cast<SqlNode const*>(mQuery.get()))
+    GetNodeCloneRegistries().CloneParsedNode(query, node);
+  return new Node_AssignCursorDef(names, smart_ptr<I_SqlNode>(query.get()));
+}
+
+void Node_AssignCursorDef::Print(I_OStream& stream) {
+  PrintNodeText(stream, "AssignCursorNode");
+  stream.IndentRight();
+  PrintParsedNode(stream, mNames.get());
+  PrintStatement(stream, mQuery.get());
+  stream.IndentLeft();
+}
+
+void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
+  if (mQuery) mQuery->PreprocessSql(environment);
+  static std::vector<String> const kNoNames;
+  mVariables = FindVariables(environment, mNames ? mNames->get_Names() : kNoNames);
+}
+
+void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"CURSOR"), String());
+  environment.mCursorLocation = kCursor_Client;
+  environment.mLockType = kLock_ReadOnly;
+  environment.mCursorDirection = kDirection_Random;
+  if (mQuery) mQuery->Execute(environment, entry.get());
+  smart_ptr<I_Cursor> cursor = std::move(environment.mResultCursor);
+  environment.mResultCursor = nullptr;
+  if (cursor && mVariables) {
+    CheckTargetCardinality(*cursor, *mVariables, true);
+    AssignRowToVariables(*cursor, *mVariables);
+  }
+  if (entry) entry->Finish(String(u"ASSIGN"));
+}
+
+void Node_AssignCursorDef::ResetCachedResults() {
+  if (mQuery) mQuery->ResetCachedResults();
+}
+
+}  // namespace tqr::zsql

@@ -1,0 +1,86 @@
+// DECLARE of local variables, SET of variables (local, parameters, "@" user
+// variables, trigger row fields), and the assignment of one query row to a
+// list of variables (SELECT ... INTO, SET a, b = SELECT ...).
+#pragma once
+
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/statements/sql_node.h"
+
+namespace tqr::zsql {
+
+// One name of a DECLARE; the block appends the variable its preparation
+// makes.
+class Node_VariableDef final : public SqlNode {
+ public:
+  Node_VariableDef(String name, smart_ptr<ENode_TypeDef> type, smart_ptr<I_ENode> defaultValue)
+      : mName(std::move(name)), mType(std::move(type)), mDefault(std::move(defaultValue)) {}
+  smart_ptr<I_Node> Clone() const override;
+  void Print(I_OStream& stream) override;
+  void PreprocessSql(SqlEnvironment& environment) override;
+  // The default's value, or the empty value of the type (0, false, an
+  // empty text): so a DECLARE in a loop starts the variable again.
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  void ResetCachedResults() override;
+
+  ENode_ParameterDef* get_Variable() const { return mVariable.get(); }
+
+ private:
+  String mName;
+  smart_ptr<ENode_TypeDef> mType;
+  smart_ptr<I_ENode> mDefault;
+  smart_ptr<ENode_ParameterDef> mVariable;
+};
+
+// SET target = value { , target = value }: left to right, each value
+// evaluated once when it is assigned.
+class Node_AssignStatementListDef final : public SqlNode {
+ public:
+  struct Assignment {
+    // The name as written until the preparation resolves it.
+    smart_ptr<I_ENode> target;
+    smart_ptr<I_ENode> value;
+    String name;
+  };
+
+  Node_AssignStatementListDef() = default;
+  smart_ptr<I_Node> Clone() const override;
+  void Print(I_OStream& stream) override;
+  // A target that is no name: xTypeError ERR_TYPE_ERROR; an "@@" name:
+  // xZarquineError ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR.
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+
+  void AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value);
+
+ private:
+  std::vector<Assignment> mAssignments;
+};
+
+// The one row of a query into variables: a column count other than the
+// variable count, or a second row, is xCardinalitySQLError; no row makes
+// every variable NULL. Leaves no cursor.
+class Node_AssignCursorDef final : public SqlNode {
+ public:
+  Node_AssignCursorDef(smart_ptr<VariableName_List> names, smart_ptr<I_SqlNode> query)
+      : mNames(std::move(names)), mQuery(std::move(query)) {}
+  smart_ptr<I_Node> Clone() const override;
+  void Print(I_OStream& stream) override;
+  void PreprocessSql(SqlEnvironment& environment) override;
+  void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  void ResetCachedResults() override;
+
+ private:
+  smart_ptr<VariableName_List> mNames;
+  smart_ptr<I_SqlNode> mQuery;
+  smart_ptr<ArrayOfENodes> mVariables;
+};
+
+// The constant of an expression's current value: ENode_Null for NULL.
+smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
+
+}  // namespace tqr::zsql
