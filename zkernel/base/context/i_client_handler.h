@@ -66,6 +66,47 @@ struct ServerClientInfo {
 // Order in which dumps list schema objects.
 enum EDumpSortOrder : int32_t { kSchemaDefined = 0, kSorted = 1 };
 
+// The server's settings as the property statements read and write them:
+// INI keys and a few figures of the running server, by name, as text.
+class I_ServerSettings {
+ public:
+  virtual ~I_ServerSettings() = default;
+  // The empty text for an unknown name.
+  virtual String get_Variable(String const& name) = 0;
+  virtual void put_Variable(String const& name, String const& value) = 0;
+
+ protected:
+  I_ServerSettings() = default;
+  I_ServerSettings(I_ServerSettings const&) = default;
+  I_ServerSettings& operator=(I_ServerSettings const&) = default;
+};
+
+// What the server knows of one connection. Times are milliseconds since
+// 1970-01-01 UTC; the TLS fields mean something only when mUsesTls is set.
+struct ClientInfoRecord {
+  int64_t mRemoteId = 0;
+  int64_t mClientId = 0;
+  String mLogin;
+  String mAddress;
+  uint16_t mPort = 0;
+  int64_t mLastActivityTime = 0;
+  int64_t mLoginTime = 0;
+  String mActiveDatabase;
+  uint32_t mCursorCount = 0;
+  uint32_t mReserved1 = 0;
+  uint32_t mReserved2 = 0;
+  int32_t mKind = 0;  // EZClientHandlerKind
+  bool mUsesTls = false;
+  int32_t mCipherBits = 0;
+  bool mCompression = false;
+  String mTlsVersion;
+  String mCipherName;
+  String mCipherVersion;
+  String mClientCertificate;
+  String mServerCertificate;
+  String mAppName;
+};
+
 class I_ClientHandler {
  public:
   virtual ~I_ClientHandler() = default;
@@ -136,6 +177,25 @@ class I_ClientHandler {
                                        bool /*fromEnd*/) {
     return {};
   }
+
+  // ---- what the property statements ask of the connection
+  // The server's settings, only for a connection whose user is an
+  // administrator; null otherwise.
+  virtual I_ServerSettings* get_SqlServer() { return nullptr; }
+  // The connection's own message language (its name), dump order and
+  // lazy-compilation switch.
+  virtual String get_Language() { return String(); }
+  virtual void put_Language(String const& /*name*/) {}
+  virtual void put_DumpSortOrder(EDumpSortOrder /*order*/) {}
+  virtual bool get_LazySQLCompilation() { return false; }
+  virtual void put_LazySQLCompilation(bool /*lazy*/) {}
+  // The access list of a registered database or project, as text.
+  virtual String get_DatabaseACL(String const& /*name*/) { return String(); }
+  virtual void put_DatabaseACL(String const& /*name*/, String const& /*acl*/) {}
+  virtual String get_ProjectACL(String const& /*name*/) { return String(); }
+  virtual void put_ProjectACL(String const& /*name*/, String const& /*acl*/) {}
+  // Fills the record of this connection; false when the handler keeps none.
+  virtual bool GetClientInfoRecord(ClientInfoRecord& /*record*/) { return false; }
 
  protected:
   I_ClientHandler() = default;

@@ -35,6 +35,9 @@ class Node_QueryExpr : public SqlNode {
 
   // Result columns known before execution.
   virtual uint16_t get_ColumnCount() const { return 0; }
+  // The result type of a one-column result without a select list, known
+  // once prepared (a scalar subquery takes it); NULL when unknown.
+  virtual I_ENode::ResultType get_SingleColumnType() const { return I_ENode::kResult_NULL; }
   smart_ptr<I_Cursor> get_Result() const { return mResult; }
   // The select list ORDER BY names refer to; null when there is none.
   virtual smart_ptr<Node_SelectList> get_SelectList() const { return nullptr; }

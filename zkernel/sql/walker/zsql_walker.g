@@ -37,6 +37,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/windows/window_builders.h"
 #include "zkernel/sql/show/show_builders.h"
+#include "zkernel/sql/properties/property_builders.h"
 }
 
 options {
@@ -173,6 +174,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | f:IMG_CREATE_FUNCTION { r = WalkCreateRoutine(f, true); }
       | g:IMG_DROP_FUNCTION { r = WalkDropRoutine(g, true); }
       | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
+      | r=set_property_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -290,6 +292,54 @@ with_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ColumnNameList
     : #("with" n=identifier c=column_name_list q=query_expression b=query_expression
         ( . { NotWalkedYet("FOR after WITH"); } )? )
         { r = MakeSelect(tqr::zsql::CreateNode_QueryWith(n, c, q, b)); }
+    ;
+
+// ---------------------------------------------------------------- properties
+
+// SET PROPERTY names [OF object] TO values; GET PROPERTY names [OF object]
+// is a query term. No object is the global one.
+set_property_statement returns [tqr::zsql::SqlNodePtr r]
+    { tqr::zsql::PropertyTarget t; tqr::smart_ptr<tqr::PropertyName_List> n; ENodeArrayPtr v = NewArray(); }
+    : #(IMG_SET_PROPERTY n=property_name_list ( property_target[t] )? "to" ( property_value[*v] )+ )
+        { r = tqr::zsql::CreateNode_SetProperty(t, n, v); }
+    ;
+
+get_property_query returns [tqr::zsql::QueryPtr r]
+    { tqr::zsql::PropertyTarget t; tqr::smart_ptr<tqr::PropertyName_List> n; }
+    : #(IMG_GET_PROPERTY n=property_name_list ( property_target[t] )? )
+        { r = tqr::zsql::CreateNode_GetProperty(t, n); }
+    ;
+
+property_name_list returns [tqr::smart_ptr<tqr::PropertyName_List> r] { std::string n; r = tqr::zsql::NewPropertyNameList(); }
+    : #(NODE_PROPERTY_NAME_LIST ( n=identifier { tqr::zsql::AddPropertyName(*r, n); } )+ )
+    ;
+
+// The object word and its names; DATABASE takes a name, CONNECTION a
+// number, which name the current ones.
+property_target[tqr::zsql::PropertyTarget& t] { std::string a, b; ENodePtr f; }
+    : "database" { t.mKind = tqr::zsql::EPropertyTarget::kDatabase; } ( a=identifier { t.mName = a; } )?
+    | "server" { t.mKind = tqr::zsql::EPropertyTarget::kServer; }
+    | "connection" { t.mKind = tqr::zsql::EPropertyTarget::kConnection; } ( UINT )?
+    | "field" f=column_reference { t.mKind = tqr::zsql::EPropertyTarget::kField; t.mField = f; }
+    | "table" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kTable; t.mName = a; }
+    | "link" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kLink; t.mName = a; }
+    | "procedure" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kProcedure; t.mName = a; }
+    | "trigger" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kTrigger; t.mName = a; }
+    | "sequence" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kSequence; t.mName = a; }
+    | "type" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kType; t.mName = a; }
+    | "style" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kIndexStyle; t.mName = a; }
+    | "index" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kIndex; t.mName = a; }
+    | "constraint" a=identifier b=identifier
+        { t.mKind = tqr::zsql::EPropertyTarget::kConstraint; t.mName = a; t.mSecondName = b; }
+    ;
+
+// A literal, a bind parameter, a bare word or variable, NULL or DEFAULT.
+property_value[tqr::ArrayOfENodes& values] { std::string n; ENodePtr e; }
+    : e=literal { values.AddItem(e); }
+    | b:NODE_BINDING { values.AddItem(MakeBind(b->getText())); }
+    | n=identifier { values.AddItem(MakeFieldDesc(n)); }
+    | "null" { values.AddItem(MakeNull()); }
+    | "default" { values.AddItem(MakeDefault()); }
     ;
 
 // ---------------------------------------------------------------- views
@@ -870,6 +920,7 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
       | #("intersect" a=query_expression_body ( options { greedy = true; } : "all" { all = true; } )? b=query_expression_body)
           { r = tqr::zsql::CreateNode_QueryIntersect(a, b, all); }
       | r=recursive_link_query
+      | r=get_property_query
       | tr=table_reference { r = tqr::zsql::CreateNode_QueryTRef(tr); }
       | r=show_statement
       | t:. { RefuseQueryTerm(t); }

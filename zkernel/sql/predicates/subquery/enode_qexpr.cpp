@@ -51,6 +51,8 @@ void ENode_QExpr::PreprocessSql(SqlEnvironment& environment) {
     mColumnType = element->mExpression->get_ResultType();
   } else if (mQuery->get_ColumnCount() > 1) {
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
+  } else {
+    mColumnType = mQuery->get_SingleColumnType();
   }
 }
 
@@ -137,6 +139,9 @@ int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
     // The element reads the subquery's own records, not the outer one.
     if (element && element->mExpression) return element->mExpression->get_MaxStringLength(0);
+  } else if (mChildEnvironment && mQuery->get_SingleColumnType() == kResult_STRING) {
+    // A text known only once the query has run (GET PROPERTY): its value's.
+    if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
   }
   return ENode::get_MaxStringLength(record);
 }
