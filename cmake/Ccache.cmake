@@ -14,4 +14,5 @@ endif()
 # raised in) relative to the source tree: a user never sees where the program
 # was built, and an object cached in one folder reads the same in another.
 file(RELATIVE_PATH _source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" _source_from_build "${_source_from_build}")
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/= -fmacro-prefix-map=${_source_from_build}/=)

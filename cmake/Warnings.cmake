@@ -28,6 +28,13 @@ if(ZARQUINE_SANITIZE)
   # optimisation they cost about a sixth less to build, and the tests run no
   # longer.
   set(ZARQUINE_SANITIZE_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test programs in the sanitizer build")
+  # The libraries under test are instrumented; the test programs' own code
+  # is not, unless asked: instrumenting it costs about two fifths of their
+  # compile time, which is most of the build's, for checks of the tests
+  # rather than of the system. Their programs still link the run-time, so
+  # every allocation is tracked and every access inside the libraries
+  # checked, and leaks are found as before.
+  option(ZARQUINE_SANITIZE_TEST_CODE "Instrument the test programs' own code too" OFF)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1
                       ${ZARQUINE_SANITIZE_OPTIMIZE})
   add_link_options(-fsanitize=address,undefined)

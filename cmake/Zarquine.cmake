@@ -120,6 +120,12 @@ endfunction()
 function(_zarquine_test_options target)
   if(ZARQUINE_SANITIZE)
     target_compile_options(${target} PRIVATE ${ZARQUINE_SANITIZE_TEST_OPTIMIZE})
+    # Tests that look at the sanitizer's own state ask this, not the
+    # compiler's mark, which is absent from uninstrumented code.
+    target_compile_definitions(${target} PRIVATE ZARQUINE_RUNS_UNDER_ASAN=1)
+    if(NOT ZARQUINE_SANITIZE_TEST_CODE)
+      target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endif()
   endif()
 endfunction()
 

@@ -14,7 +14,7 @@
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/scalars.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(ZARQUINE_RUNS_UNDER_ASAN)
 #define POOL_TEST_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
