@@ -12,6 +12,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -37,23 +38,6 @@ Table& AlterTableObject(I_Table* table) {
   auto* own = dynamic_cast<Table*>(&AlterTableEx(table));
   if (!own) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "ALTER TABLE action without a native table");
   return *own;
-}
-
-template <class List>
-smart_ptr<List> AlterCloneList(List const* source) {
-  smart_ptr<List> copy(new List());
-  if (!source) return copy;
-  for (uint32_t i = 1; i <= source->get_Count(); ++i) {
-    auto* item = source->get_ItemAt(i).get();
-    using Item = std::remove_pointer_t<decltype(item)>;
-    copy->AddItem(smart_ptr<Item>(item ? dynamic_cast<Item*>(item->Clone().get()) : nullptr));
-  }
-  return copy;
-}
-
-template <class List>
-void AlterPrintList(I_OStream& stream, List const& list) {
-  for (uint32_t i = 1; i <= list.get_Count(); ++i) PrintParsedNode(stream, list.get_ItemAt(i).get());
 }
 
 void SetAffectedToRecordCount(SqlEnvironment& environment, I_Table* table) {
@@ -84,8 +68,8 @@ Node_Alter_AddColumns::Node_Alter_AddColumns(smart_ptr<FieldDefList> fields,
 Node_Alter_AddColumns::Node_Alter_AddColumns(Node_Alter_AddColumns const& other)
     : I_Unknown(other),
       Node_AlterAction(other),
-      mFields(AlterCloneList(other.mFields.get())),
-      mConstraints(AlterCloneList(other.mConstraints.get())) {}
+      mFields(CloneNodeList(other.mFields.get())),
+      mConstraints(CloneNodeList(other.mConstraints.get())) {}
 
 smart_ptr<I_Node> Node_Alter_AddColumns::Clone() const {
   return smart_ptr<I_Node>(new Node_Alter_AddColumns(*this));
@@ -94,8 +78,8 @@ smart_ptr<I_Node> Node_Alter_AddColumns::Clone() const {
 void Node_Alter_AddColumns::Print(I_OStream& stream) {
   PrintNodeText(stream, "AddColumn");
   stream.IndentRight();
-  AlterPrintList(stream, *mFields);
-  AlterPrintList(stream, *mConstraints);
+  PrintNodeList(stream, *mFields);
+  PrintNodeList(stream, *mConstraints);
   stream.IndentLeft();
 }
 
@@ -146,7 +130,7 @@ Node_Alter_Change_Modify::Node_Alter_Change_Modify(Node_Alter_Change_Modify cons
       mDefinition(other.mDefinition ? smart_ptr<Node_FieldDef>(
                                           dynamic_cast<Node_FieldDef*>(other.mDefinition->Clone().get()))
                                     : smart_ptr<Node_FieldDef>()),
-      mConstraints(AlterCloneList(other.mConstraints.get())),
+      mConstraints(CloneNodeList(other.mConstraints.get())),
       mUnnamed(other.mUnnamed) {}
 
 smart_ptr<I_Node> Node_Alter_Change_Modify::Clone() const {
@@ -158,7 +142,7 @@ void Node_Alter_Change_Modify::Print(I_OStream& stream) {
   stream.IndentRight();
   PrintNodeText(stream, mOldName);
   PrintParsedNode(stream, mDefinition.get());
-  AlterPrintList(stream, *mConstraints);
+  PrintNodeList(stream, *mConstraints);
   stream.IndentLeft();
 }
 

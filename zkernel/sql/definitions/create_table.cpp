@@ -1,7 +1,6 @@
 #include "zkernel/sql/definitions/create_table.h"
 
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/definitions/key_constraints.h"
+#include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -25,23 +25,6 @@ namespace {
 
 // The last argument of CreateTable: a plain table.
 constexpr uint32_t kPlainTableClass = 1;
-
-template <class List>
-smart_ptr<List> CloneList(List const* source) {
-  smart_ptr<List> copy(new List());
-  if (!source) return copy;
-  for (uint32_t i = 1; i <= source->get_Count(); ++i) {
-    auto* item = source->get_ItemAt(i).get();
-    using Item = std::remove_pointer_t<decltype(item)>;
-    copy->AddItem(smart_ptr<Item>(item ? dynamic_cast<Item*>(item->Clone().get()) : nullptr));
-  }
-  return copy;
-}
-
-template <class List>
-void PrintList(I_OStream& stream, List const& list) {
-  for (uint32_t i = 1; i <= list.get_Count(); ++i) PrintParsedNode(stream, list.get_ItemAt(i).get());
-}
 
 I_DatabaseEx& DatabaseOf(SqlEnvironment const& environment) {
   I_DatabaseEx* database =
@@ -148,8 +131,8 @@ Node_TabledDef::Node_TabledDef(Node_TabledDef const& other)
       mLocation(other.mLocation),
       mOnRam(other.mOnRam),
       mSystem(other.mSystem),
-      mFields(CloneList(other.mFields.get())),
-      mConstraints(CloneList(other.mConstraints.get())),
+      mFields(CloneNodeList(other.mFields.get())),
+      mConstraints(CloneNodeList(other.mConstraints.get())),
       mOnCommit(other.mOnCommit),
       mIfNotExists(other.mIfNotExists),
       mOrReplace(other.mOrReplace) {}
@@ -164,8 +147,8 @@ void Node_TabledDef::Print(I_OStream& stream) {
   PrintNodeText(stream, mName);
   PrintNodeValueIfSet(stream, mLocation, "Location");
   PrintNodeValueIfSet(stream, mOnRam, "OnRam");
-  PrintList(stream, *mFields);
-  PrintList(stream, *mConstraints);
+  PrintNodeList(stream, *mFields);
+  PrintNodeList(stream, *mConstraints);
   PrintNodeValueIfSet(stream, mOnCommit, "Action");
   PrintNodeValueIfSet(stream, mIfNotExists, "IfNotExists");
   PrintNodeValueIfSet(stream, mOrReplace, "OrReplace");
