@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -127,11 +128,8 @@ String ENode_AgrFunc_Base::get_String(uint32_t, int32_t maxLength) {
 
 char16_t* ENode_AgrFunc_Base::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = get_String(record, capacity);
-  if (!buffer || capacity <= 0) return buffer;
-  const int32_t count = std::min(text.length(), capacity - 1);
-  std::copy_n(text.c_str(), count, buffer);
-  buffer[count] = 0;
-  return buffer;
+  if (mIsNull) return nullptr;
+  return CopyUnitsTo(text.view(), buffer, capacity);
 }
 
 int32_t ENode_AgrFunc_Base::get_MaxStringLength(uint32_t record) {

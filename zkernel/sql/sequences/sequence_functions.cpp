@@ -7,6 +7,7 @@
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -229,11 +230,8 @@ String ENode_Func_String_Seq<Operation>::get_String(uint32_t record, int32_t max
 template <Op Operation>
 char16_t* ENode_Func_String_Seq<Operation>::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   String const text = Text(record);
-  if (mIsNull || !buffer || capacity <= 0) return mIsNull ? nullptr : buffer;
-  int32_t const count = std::min<int32_t>(text.length(), capacity - 1);
-  std::copy_n(text.c_str(), count, buffer);
-  buffer[count] = 0;
-  return buffer;
+  if (mIsNull) return nullptr;
+  return CopyUnitsTo(text.view(), buffer, capacity);
 }
 
 // ---- the date kinds

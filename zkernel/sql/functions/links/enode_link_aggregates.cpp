@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/sql/functions/strings/char_buffer.h"
+
 namespace tqr {
 
 namespace {
@@ -36,11 +38,7 @@ String DoubleText(double value, bool isNull, int32_t maxLength) {
 }
 
 char16_t* CopyText(String const& text, bool isNull, char16_t* buffer, int32_t capacity) {
-  if (isNull || buffer == nullptr || capacity < 0) return nullptr;
-  int32_t const count = std::min(text.length(), capacity);
-  std::copy_n(text.c_str(), count, buffer);
-  buffer[count] = 0;
-  return buffer + count;
+  return isNull ? nullptr : CopyUnitsTo(text.view(), buffer, capacity);
 }
 
 // Sums in unsigned arithmetic: a wrap-around, never an overflow.
