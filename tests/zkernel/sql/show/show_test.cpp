@@ -11,6 +11,7 @@
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/notification_center.h"
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/catalog/database/database_imp.h"
@@ -573,6 +574,98 @@ TEST_F(ShowStatements, ShowDatabasesListsOpenRegisteredAndLooseFiles) {
   smart_ptr<zsql::I_Cursor> projects = Select("SHOW PROJECTS");
   ASSERT_TRUE(projects);
   EXPECT_EQ(projects->get_RecordCount(), 0u);
+}
+
+// A server connection that keeps its record: its user logged in at a local
+// time whose numbers have one digit each.
+class RecordedConnection final : public ClientHandlerStub {
+ public:
+  explicit RecordedConnection(bool administrator) : mAdministrator(administrator) {}
+  bool get_IsAdministrator() override { return mAdministrator; }
+  bool GetClientInfoRecord(ClientInfoRecord& record) override {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 2;
+    local.tm_hour = 2;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    record.mLogin = String(u"ann");
+    record.mLoginTime = static_cast<int64_t>(std::mktime(&local)) * 1000 + 999;
+    record.mLastActivityTime = record.mLoginTime;
+    return true;
+  }
+
+ private:
+  bool mAdministrator;
+};
+
+// Rows of a SHOW PROPERTIES result whose name passes the filter, as
+// "name=value flags" with the four flags as digits.
+std::vector<std::string> PropertyRows(zsql::I_Cursor& cursor, bool (*wanted)(std::string const&)) {
+  std::vector<std::string> out;
+  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+    std::string const name = Utf8(cursor.get_Field(1)->get_Value()->get_String());
+    if (!wanted(name)) continue;
+    std::string row = name + "=" + Utf8(cursor.get_Field(2)->get_Value()->get_String()) + " ";
+    for (uint16_t flag = 3; flag <= 6; ++flag)
+      row += cursor.get_Field(flag)->get_Value()->get_Boolean() ? "1" : "0";
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfAConnectionIsTheCallersOwnUnlessAdministrator) {
+  struct Case {
+    char const* sql;
+    bool administrator;
+    uint32_t error;
+    char const* value;  // what @show_prop_v reads as
+  };
+  for (Case const& c : {
+           Case{"SHOW PROPERTIES OF CONNECTION", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 0", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 6", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 5", false, ERR_CONNECTION_OPERATION_REFUSED, nullptr},
+           Case{"SHOW PROPERTIES OF CONNECTION 5", true, 0, "five"},
+           // A connection that never set the variable sees it NULL: empty.
+           Case{"SHOW PROPERTIES OF CONNECTION 9", true, 0, ""},
+       }) {
+    SCOPED_TRACE(std::string(c.sql) + (c.administrator ? " as administrator" : " as user"));
+    RecordedConnection handler(c.administrator);
+    Serving serving(&handler);
+    ClientContext& context = *GetClientContext();
+    context.ConnectionId = 5;
+    SetVariable("@show_prop_v", "five");
+    context.ConnectionId = 6;
+    SetVariable("@show_prop_v", "six");
+    smart_ptr<zsql::I_Cursor> cursor;
+    EXPECT_EQ(ErrorOf([&] { cursor = Select(c.sql); }), c.error);
+    EXPECT_EQ(context.ConnectionId, 6u) << "the caller's connection number comes back";
+    if (!c.error) {
+      ASSERT_TRUE(cursor);
+      EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "@show_prop_v"; }),
+                (std::vector<std::string>{std::string("@show_prop_v=") + c.value + " 0010"}));
+      EXPECT_EQ(PropertyRows(*cursor,
+                             [](std::string const& name) {
+                               return name == "Connection_Login" || name == "Connection_LoginTime";
+                             }),
+                (std::vector<std::string>{"Connection_Login=ann 1100",
+                                          "Connection_LoginTime=2024-3-2 2:5:9 1100"}));
+    }
+    cursor = nullptr;
+    OnClientDestroy(5);
+    OnClientDestroy(6);
+  }
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfServerGivesAUserTheConstantsAlone) {
+  RecordedConnection handler(false);
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF SERVER");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Column(*cursor, 1), (std::vector<std::string>{"OS", "OS_ARCH", "zKernel_TYPE"}));
 }
 
 }  // namespace
