@@ -279,6 +279,10 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
     if (kind == PK::kGlobal &&
         IsOneOf(name, {u"AsyncSQLTreesClone", u"KeyPointOptimisation", u"UDFReusableTreeOptimisation"}))
       value = String(*value == String(u"1") ? u"ON" : u"OFF");
+    // GET answers the category's number; the listing tells only whether the
+    // category is one that only the system makes.
+    if (kind == PK::kType && IsOneOf(name, {u"Internal"}))
+      value = String(IsOneOf(*value, {u"0", u"9", u"10", u"11", u"13"}) ? u"0" : u"1");
     if (kind == PK::kField && ((blobField && IsOneOf(name, {u"MaxLength"})) ||
                                (IsOneOf(name, {u"MethodText"}) && value->isEmpty())))
       continue;
