@@ -12,6 +12,7 @@
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/properties/property_statement.h"
@@ -190,6 +191,15 @@ Node_ShowProperty::Node_ShowProperty(PropertyTarget target) : mTarget(std::move(
     auto const [end, error] = std::from_chars(number.data(), number.data() + number.size(), mConnection);
     if (error != std::errc() || end != number.data() + number.size())
       throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  }
+}
+
+Node_ShowProperty::Node_ShowProperty(Node_ShowProperty const& other)
+    : I_Unknown(other), Node_Show(other), mTarget(other.mTarget), mConnection(other.mConnection) {
+  if (other.mTarget.mField) {
+    smart_ptr<I_ENode> copy;
+    GetNodeCloneRegistries().CloneNode(copy, other.mTarget.mField.get());
+    mTarget.mField = copy;
   }
 }
 

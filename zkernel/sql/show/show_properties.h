@@ -30,8 +30,8 @@ class Node_ShowProperty final : public Node_Show {
   void CreateResult(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
-  Node_ShowProperty(Node_ShowProperty const& other)
-      : I_Unknown(other), Node_Show(other), mTarget(other.mTarget), mConnection(other.mConnection) {}
+  // The copy prepares a field reference of its own.
+  Node_ShowProperty(Node_ShowProperty const& other);
 
   PropertyTarget mTarget;
   uint32_t mConnection = 0;

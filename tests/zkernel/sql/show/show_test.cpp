@@ -392,6 +392,13 @@ TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
       Select("SELECT fld_KindString FROM (SHOW ZIDENTS) AS x WHERE fld_ident = 'docs_fts'");
   ASSERT_TRUE(idents);
   EXPECT_EQ(Column(*idents, 1), (std::vector<std::string>{"INDEX"}));
+
+  // Its properties are those of its definition, with no user-defined ones.
+  smart_ptr<zsql::I_Cursor> properties = Select("SHOW PROPERTIES OF INDEX docs_fts");
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(Column(*properties, 1),
+            (std::vector<std::string>{"Type", "Fields", "Analyzer", "Language", "Valid", "PropertyCount"}));
+  EXPECT_EQ(Column(*properties, 2), (std::vector<std::string>{"FTS", "title, body", "icu", "de", "0", "0"}));
 }
 
 TEST_F(ShowStatements, ShowProceduresListsTheDatabasesOwnAfterTheSystems) {
