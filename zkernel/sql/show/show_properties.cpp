@@ -21,6 +21,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sql/i_cursor.h"
@@ -165,6 +166,21 @@ class BorrowedConnection {
   uint32_t mSaved;
 };
 
+// Whether the object holds the collation member itself rather than taking
+// it from its parent.
+bool HoldsOwn(I_Localizable const& localizable, CollationPropertyName id) {
+  switch (id) {
+    case CollationPropertyName::LocaleName:
+      return localizable.get_HasOwnLocale();
+    case CollationPropertyName::IOEncoding:
+      return localizable.get_HasOwnIOConverter();
+    case CollationPropertyName::StorageEncoding:
+      return localizable.get_HasOwnStorageConverter();
+    default:
+      return localizable.get_HasOwnCollationAttribute(CollationAttributeOf(id));
+  }
+}
+
 class PropertyRows {
  public:
   explicit PropertyRows(ShowRows rows) : mRows(std::move(rows)) {}
@@ -303,9 +319,14 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
     }
     rows.Add(name, *value, names[i].mFlags);
   }
-  if (get.get_Localizable())
+  if (I_Localizable const* localizable = get.get_Localizable())
     for (size_t i = ownCount; i < collationEnd; ++i)
-      if (std::optional<String> value = valueOf(i)) rows.Add(names[i].mName, *value, names[i].mFlags);
+      if (std::optional<String> value = valueOf(i)) {
+        uint16_t flags = names[i].mFlags;
+        if (!HoldsOwn(*localizable, Get_SysProperties_Collation().Find(names[i].mName)->mDesc.mId))
+          flags |= kPropertyInherited;
+        rows.Add(names[i].mName, *value, flags);
+      }
   if (get.get_Encryptable())
     for (size_t i = collationEnd; i < names.size(); ++i)
       if (std::optional<String> value = valueOf(i)) rows.Add(names[i].mName, *value, names[i].mFlags);

@@ -5,7 +5,8 @@
 // statement of the same target, so both always answer alike. After the
 // kind's own rows come, where the object has them, its collation group, its
 // encryption group and its user-defined properties ("PropertyCount" first).
-// A name the object does not serve gives no row.
+// A name the object does not serve gives no row; a collation member the
+// object takes from its parent is marked inherited.
 //
 // OF CONNECTION n lists the user variables in place of the user-defined
 // properties, as connection n (0: the caller's) sees them. Inside the
