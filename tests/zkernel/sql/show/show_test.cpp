@@ -4,6 +4,7 @@
 // handler).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -667,12 +668,55 @@ TEST_F(ShowStatements, ShowPropertiesOfAConnectionIsTheCallersOwnUnlessAdministr
   }
 }
 
+// Settings that answer every name with its lower-case text.
+class EchoSettings final : public I_ServerSettings {
+ public:
+  String get_Variable(String const& name) override {
+    std::string text = Utf8(name);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return String(text.c_str());
+  }
+  void put_Variable(String const&, String const&) override {}
+};
+
+class AdministeredServer final : public ClientHandlerStub {
+ public:
+  bool get_IsAdministrator() override { return true; }
+  I_ServerSettings* get_SqlServer() override { return &mSettings; }
+
+ private:
+  EchoSettings mSettings;
+};
+
 TEST_F(ShowStatements, ShowPropertiesOfServerGivesAUserTheConstantsAlone) {
   RecordedConnection handler(false);
   Serving serving(&handler);
   smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF SERVER");
   ASSERT_TRUE(cursor);
   EXPECT_EQ(Column(*cursor, 1), (std::vector<std::string>{"OS", "OS_ARCH", "zKernel_TYPE"}));
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfServerGivesAnAdministratorTheServersSettings) {
+  AdministeredServer handler;
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF SERVER");
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> const names = Column(*cursor, 1);
+  std::vector<std::string> const values = Column(*cursor, 2);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "ACCESSCONTROLLIST");
+  EXPECT_EQ(names.back(), "zKernel_TYPE");
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == "PORT") {
+      EXPECT_EQ(values[i], "port") << "the server's own text";
+    }
+    if (names[i] == "zKernel_TYPE") {
+      EXPECT_EQ(values[i], "internally-synched type (MT)");
+    }
+  }
+  EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "SERVERSUSPENDED"; }),
+            (std::vector<std::string>{"SERVERSUSPENDED=serversuspended 1010"}));
 }
 
 }  // namespace
