@@ -256,6 +256,11 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
       names.push_back({String(name), countFlags});
   else
     AddOwnNames(kind, view, names);
+  // Inside the server the access list is an administrator's alone; anyone
+  // else sees the rest of the database's properties without it.
+  if (kind == PK::kDatabase && handler && !handler->get_SqlServer())
+    std::erase_if(names,
+                  [](PropertyRowName const& name) { return name.mName.caseCompare(String(u"ACL")) == 0; });
   size_t const ownCount = names.size();
   // The kinds that answer the collation and encryption groups.
   bool const grouped = kind == PK::kDatabase || kind == PK::kField || (kind == PK::kTable && !view);

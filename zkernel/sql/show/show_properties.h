@@ -12,6 +12,8 @@
 // properties, as connection n (0: the caller's) sees them. Inside the
 // server only an administrator sees another connection's values: anyone
 // else is refused with xConnectionError ERR_CONNECTION_OPERATION_REFUSED.
+// Likewise a database's access list ("ACL") is listed for an administrator
+// only; another user's listing leaves the row out.
 #pragma once
 
 #include "zkernel/sql/properties/property_builders.h"

@@ -4,6 +4,7 @@
 // handler).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <string>
@@ -687,6 +688,30 @@ class AdministeredServer final : public ClientHandlerStub {
  private:
   EchoSettings mSettings;
 };
+
+TEST_F(ShowStatements, ShowPropertiesOfDatabaseListsTheAccessListToAnAdministratorAlone) {
+  class Acl final : public ClientHandlerStub {
+   public:
+    explicit Acl(bool administrator) : mAdministrator(administrator) {}
+    I_ServerSettings* get_SqlServer() override { return mAdministrator ? &mSettings : nullptr; }
+    String get_DatabaseACL(String const&) override { return String(u"ann:rw"); }
+
+   private:
+    bool mAdministrator;
+    EchoSettings mSettings;
+  };
+  for (bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "administrator" : "user");
+    Acl handler(administrator);
+    Serving serving(&handler);
+    smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF DATABASE");
+    ASSERT_TRUE(cursor);
+    std::vector<std::string> const names = Column(*cursor, 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Century1"), names.end()) << "the rest is listed";
+    EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "ACL"; }),
+              administrator ? std::vector<std::string>{"ACL=ann:rw 1000"} : std::vector<std::string>{});
+  }
+}
 
 TEST_F(ShowStatements, ShowPropertiesOfServerGivesAUserTheConstantsAlone) {
   RecordedConnection handler(false);
