@@ -38,6 +38,8 @@ struct PropertyTarget {
   std::string mName;
   std::string mSecondName;
   smart_ptr<I_ENode> mField;
+  // The connection's number as written (SHOW PROPERTIES OF CONNECTION n).
+  std::string mNumber;
 };
 
 smart_ptr<PropertyName_List> NewPropertyNameList();

@@ -100,6 +100,10 @@ class Node_GetProperty : public Node_QueryExpr {
   // The type of the one value of a one-name statement, as read when prepared.
   I_ENode::ResultType get_SingleColumnType() const override { return mSingleColumnType; }
   void put_Names(smart_ptr<PropertyName_List> names) { mNames = std::move(names); }
+  // The target's faces once prepared, each null when it has none.
+  I_Localizable* get_Localizable() const { return mLocalizable; }
+  I_Encryptable* get_Encryptable() const { return mEncryptable; }
+  I_SchemaStorable_Impl* get_Storable() const { return mStorable; }
 
  protected:
   Node_GetProperty() = default;

@@ -11,6 +11,7 @@
 namespace tqr::zsql {
 
 class Node_QueryExpr;
+struct PropertyTarget;
 using ShowQueryPtr = smart_ptr<Node_QueryExpr>;
 
 // The three whose names come in tree order, the first and the second name
@@ -48,6 +49,9 @@ ShowQueryPtr CreateNode_Show_Grants(bool named, std::string const& user, bool cu
 // counted from the end unless FROM START, the log's name (empty: the server's own).
 ShowQueryPtr CreateNode_Show_Log(std::string const& chunk, std::string const& offset, bool fromEnd,
                                  std::string const& name);
+// SHOW PROPERTIES of the object the target names (the global switches
+// without one).
+ShowQueryPtr CreateNode_Show_Properties(PropertyTarget const& target);
 ShowQueryPtr CreateNode_Show_Procedures(bool all, std::string const& database);
 // SHOW STATUS by its object word ("database", "table", "link", "index",
 // "field", "server"; empty for none) and the name (for "field" the table,

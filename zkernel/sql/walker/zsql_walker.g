@@ -319,7 +319,7 @@ property_name_list returns [tqr::smart_ptr<tqr::PropertyName_List> r] { std::str
 property_target[tqr::zsql::PropertyTarget& t] { std::string a, b; ENodePtr f; }
     : "database" { t.mKind = tqr::zsql::EPropertyTarget::kDatabase; } ( a=identifier { t.mName = a; } )?
     | "server" { t.mKind = tqr::zsql::EPropertyTarget::kServer; }
-    | "connection" { t.mKind = tqr::zsql::EPropertyTarget::kConnection; } ( UINT )?
+    | "connection" { t.mKind = tqr::zsql::EPropertyTarget::kConnection; } ( u:UINT { t.mNumber = u->getText(); } )?
     | "field" f=column_reference { t.mKind = tqr::zsql::EPropertyTarget::kField; t.mField = f; }
     | "table" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kTable; t.mName = a; }
     | "link" a=identifier { t.mKind = tqr::zsql::EPropertyTarget::kLink; t.mName = a; }
@@ -931,7 +931,8 @@ query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr 
 // are its children, absent ones empty. The other SHOW forms are refused by
 // name as query terms.
 show_statement returns [tqr::zsql::QueryPtr r]
-    { std::string a, b; bool all = false, fromEnd = true, named = false, current = false; }
+    { std::string a, b; bool all = false, fromEnd = true, named = false, current = false;
+      tqr::zsql::PropertyTarget pt; }
     : #(IMG_SHOW_COLUMNS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Columns(a, b); }
     | #(IMG_SHOW_CHECKS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Checks(a, b); }
     | #(IMG_SHOW_CONSTRAINTS a=identifier ( b=identifier )? ) { r = tqr::zsql::CreateNode_Show_Constraints(a, b); }
@@ -963,6 +964,7 @@ show_statement returns [tqr::zsql::QueryPtr r]
     | #(IMG_SHOW_SERVER_LOG n:UINT ( m:UINT { b = m->getText(); } )? ( "start" { fromEnd = false; } )?
         ( s:NODE_CONST_STR { a = s->getText(); } )? )
         { r = tqr::zsql::CreateNode_Show_Log(n->getText(), b, fromEnd, a); }
+    | #(IMG_SHOW_PROPERTIES ( property_target[pt] )? ) { r = tqr::zsql::CreateNode_Show_Properties(pt); }
     | #(IMG_SHOW_STATUS ( r=show_status_target )? ) { if (!r) r = tqr::zsql::CreateNode_Show_Status("", ""); }
     ;
 

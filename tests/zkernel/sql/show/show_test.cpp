@@ -4,6 +4,8 @@
 // handler).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/notification_center.h"
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/catalog/database/database_imp.h"
@@ -391,6 +394,13 @@ TEST_F(ShowStatements, ShowIndexesListsFullTextIndexesLast) {
       Select("SELECT fld_KindString FROM (SHOW ZIDENTS) AS x WHERE fld_ident = 'docs_fts'");
   ASSERT_TRUE(idents);
   EXPECT_EQ(Column(*idents, 1), (std::vector<std::string>{"INDEX"}));
+
+  // Its properties are those of its definition, with no user-defined ones.
+  smart_ptr<zsql::I_Cursor> properties = Select("SHOW PROPERTIES OF INDEX docs_fts");
+  ASSERT_TRUE(properties);
+  EXPECT_EQ(Column(*properties, 1),
+            (std::vector<std::string>{"Type", "Fields", "Analyzer", "Language", "Valid", "PropertyCount"}));
+  EXPECT_EQ(Column(*properties, 2), (std::vector<std::string>{"FTS", "title, body", "icu", "de", "0", "0"}));
 }
 
 TEST_F(ShowStatements, ShowProceduresListsTheDatabasesOwnAfterTheSystems) {
@@ -573,6 +583,165 @@ TEST_F(ShowStatements, ShowDatabasesListsOpenRegisteredAndLooseFiles) {
   smart_ptr<zsql::I_Cursor> projects = Select("SHOW PROJECTS");
   ASSERT_TRUE(projects);
   EXPECT_EQ(projects->get_RecordCount(), 0u);
+}
+
+// A server connection that keeps its record: its user logged in at a local
+// time whose numbers have one digit each.
+class RecordedConnection final : public ClientHandlerStub {
+ public:
+  explicit RecordedConnection(bool administrator) : mAdministrator(administrator) {}
+  bool get_IsAdministrator() override { return mAdministrator; }
+  bool GetClientInfoRecord(ClientInfoRecord& record) override {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 2;
+    local.tm_hour = 2;
+    local.tm_min = 5;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    record.mLogin = String(u"ann");
+    record.mLoginTime = static_cast<int64_t>(std::mktime(&local)) * 1000 + 999;
+    record.mLastActivityTime = record.mLoginTime;
+    return true;
+  }
+
+ private:
+  bool mAdministrator;
+};
+
+// Rows of a SHOW PROPERTIES result whose name passes the filter, as
+// "name=value flags" with the four flags as digits.
+std::vector<std::string> PropertyRows(zsql::I_Cursor& cursor, bool (*wanted)(std::string const&)) {
+  std::vector<std::string> out;
+  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+    std::string const name = Utf8(cursor.get_Field(1)->get_Value()->get_String());
+    if (!wanted(name)) continue;
+    std::string row = name + "=" + Utf8(cursor.get_Field(2)->get_Value()->get_String()) + " ";
+    for (uint16_t flag = 3; flag <= 6; ++flag)
+      row += cursor.get_Field(flag)->get_Value()->get_Boolean() ? "1" : "0";
+    out.push_back(row);
+  }
+  return out;
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfAConnectionIsTheCallersOwnUnlessAdministrator) {
+  struct Case {
+    char const* sql;
+    bool administrator;
+    uint32_t error;
+    char const* value;  // what @show_prop_v reads as
+  };
+  for (Case const& c : {
+           Case{"SHOW PROPERTIES OF CONNECTION", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 0", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 6", false, 0, "six"},
+           Case{"SHOW PROPERTIES OF CONNECTION 5", false, ERR_CONNECTION_OPERATION_REFUSED, nullptr},
+           Case{"SHOW PROPERTIES OF CONNECTION 5", true, 0, "five"},
+           // A connection that never set the variable sees it NULL: empty.
+           Case{"SHOW PROPERTIES OF CONNECTION 9", true, 0, ""},
+       }) {
+    SCOPED_TRACE(std::string(c.sql) + (c.administrator ? " as administrator" : " as user"));
+    RecordedConnection handler(c.administrator);
+    Serving serving(&handler);
+    ClientContext& context = *GetClientContext();
+    context.ConnectionId = 5;
+    SetVariable("@show_prop_v", "five");
+    context.ConnectionId = 6;
+    SetVariable("@show_prop_v", "six");
+    smart_ptr<zsql::I_Cursor> cursor;
+    EXPECT_EQ(ErrorOf([&] { cursor = Select(c.sql); }), c.error);
+    EXPECT_EQ(context.ConnectionId, 6u) << "the caller's connection number comes back";
+    if (!c.error) {
+      ASSERT_TRUE(cursor);
+      EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "@show_prop_v"; }),
+                (std::vector<std::string>{std::string("@show_prop_v=") + c.value + " 0010"}));
+      EXPECT_EQ(PropertyRows(*cursor,
+                             [](std::string const& name) {
+                               return name == "Connection_Login" || name == "Connection_LoginTime";
+                             }),
+                (std::vector<std::string>{"Connection_Login=ann 1100",
+                                          "Connection_LoginTime=2024-3-2 2:5:9 1100"}));
+    }
+    cursor = nullptr;
+    OnClientDestroy(5);
+    OnClientDestroy(6);
+  }
+}
+
+// Settings that answer every name with its lower-case text.
+class EchoSettings final : public I_ServerSettings {
+ public:
+  String get_Variable(String const& name) override {
+    std::string text = Utf8(name);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return String(text.c_str());
+  }
+  void put_Variable(String const&, String const&) override {}
+};
+
+class AdministeredServer final : public ClientHandlerStub {
+ public:
+  bool get_IsAdministrator() override { return true; }
+  I_ServerSettings* get_SqlServer() override { return &mSettings; }
+
+ private:
+  EchoSettings mSettings;
+};
+
+TEST_F(ShowStatements, ShowPropertiesOfDatabaseListsTheAccessListToAnAdministratorAlone) {
+  class Acl final : public ClientHandlerStub {
+   public:
+    explicit Acl(bool administrator) : mAdministrator(administrator) {}
+    I_ServerSettings* get_SqlServer() override { return mAdministrator ? &mSettings : nullptr; }
+    String get_DatabaseACL(String const&) override { return String(u"ann:rw"); }
+
+   private:
+    bool mAdministrator;
+    EchoSettings mSettings;
+  };
+  for (bool administrator : {false, true}) {
+    SCOPED_TRACE(administrator ? "administrator" : "user");
+    Acl handler(administrator);
+    Serving serving(&handler);
+    smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF DATABASE");
+    ASSERT_TRUE(cursor);
+    std::vector<std::string> const names = Column(*cursor, 1);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Century1"), names.end()) << "the rest is listed";
+    EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "ACL"; }),
+              administrator ? std::vector<std::string>{"ACL=ann:rw 1000"} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfServerGivesAUserTheConstantsAlone) {
+  RecordedConnection handler(false);
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF SERVER");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Column(*cursor, 1), (std::vector<std::string>{"OS", "OS_ARCH", "zKernel_TYPE"}));
+}
+
+TEST_F(ShowStatements, ShowPropertiesOfServerGivesAnAdministratorTheServersSettings) {
+  AdministeredServer handler;
+  Serving serving(&handler);
+  smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF SERVER");
+  ASSERT_TRUE(cursor);
+  std::vector<std::string> const names = Column(*cursor, 1);
+  std::vector<std::string> const values = Column(*cursor, 2);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "ACCESSCONTROLLIST");
+  EXPECT_EQ(names.back(), "zKernel_TYPE");
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    if (names[i] == "PORT") {
+      EXPECT_EQ(values[i], "port") << "the server's own text";
+    }
+    if (names[i] == "zKernel_TYPE") {
+      EXPECT_EQ(values[i], "internally-synched type (MT)");
+    }
+  }
+  EXPECT_EQ(PropertyRows(*cursor, [](std::string const& name) { return name == "SERVERSUSPENDED"; }),
+            (std::vector<std::string>{"SERVERSUSPENDED=serversuspended 1010"}));
 }
 
 }  // namespace

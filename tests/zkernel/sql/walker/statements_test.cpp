@@ -200,7 +200,6 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
       {"show events", "refused SHOW EVENTS"},
-      {"show properties", "refused SHOW PROPERTIES"},
       {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select sum(a) over (w order by b) from t", "refused Window definition over a named window"},
@@ -220,6 +219,12 @@ TEST_F(Statements, ShowStatementsWalkIntoQueriesWithTheirNames) {
       {"show zkeywords", "Select\n\tQuery\n\t\tShow keywords\n"},
       // Without a name: the statement's database.
       {"show keyvalues", "Select\n\tQuery\n\t\tShow KeyValues\n"},
+      // Without OF: the global switches.
+      {"show properties", "Select\n\tQuery\n\t\tShow_Property_Global\n"},
+      {"show properties of table t", "Select\n\tQuery\n\t\tShow_Property_Table\n\t\t\tt\n"},
+      {"show properties of constraint t.c", "Select\n\tQuery\n\t\tShow_Property_Constraint\n\t\t\tt.c\n"},
+      {"show properties of connection 7", "Select\n\tQuery\n\t\tShow_Property_Connection\n\t\t\t7\n"},
+      {"show properties of database", "Select\n\tQuery\n\t\tShow_Property_Database\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -112,6 +112,16 @@ void ListUserVariables(I_Table& table, I_Value& name, I_Value& value) {
   }
 }
 
+std::vector<std::pair<String, String>> UserVariableTexts() {
+  SqlVariableRegistry& registry = RequireRegistry();
+  std::lock_guard lock(registry.mLock);
+  std::vector<std::pair<String, String>> texts;
+  texts.reserve(registry.mUserVariables.size());
+  for (smart_ptr<ENode_ParameterDef> const& variable : registry.mUserVariables)
+    texts.emplace_back(variable->get_Name(), ValueText(*variable));
+  return texts;
+}
+
 std::optional<String> FindUserVariableValue(String const& name) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
@@ -60,6 +61,8 @@ smart_ptr<I_ENode> GetUserVariableText(std::vector<String> const& names, uint32_
 // connection (empty for NULL) into the two value objects of the table's
 // record buffer.
 void ListUserVariables(I_Table& table, I_Value& name, I_Value& value);
+// The same pairs of name and value text, read under the registry's lock.
+std::vector<std::pair<String, String>> UserVariableTexts();
 
 // The text of the variable's value for the calling thread's connection: a
 // user variable ("@x") or, for "@@x", a system variable. Nothing when no such
