@@ -340,6 +340,17 @@ class DuckSide final : public Side {
   void Begin() override { Exec("BEGIN TRANSACTION"); }
   void Commit() override { Exec("COMMIT"); }
 
+  // Reads a result into the digest and frees it; a failure is thrown with
+  // DuckDB's message.
+  static void Finish(duckdb_state state, duckdb_result& result, Digest& digest) {
+    if (state != DuckDBSuccess) {
+      std::string const error = duckdb_result_error(&result);
+      duckdb_destroy_result(&result);
+      throw std::runtime_error("DuckDB: " + error);
+    }
+    Read(result, digest);
+    duckdb_destroy_result(&result);
+  }
   static void Read(duckdb_result& result, Digest& digest) {
     idx_t const rows = duckdb_row_count(&result);
     idx_t const columns = duckdb_column_count(&result);
@@ -380,13 +391,7 @@ class DuckSide final : public Side {
     }
     void Select(Digest& digest) override {
       duckdb_result result;
-      if (duckdb_execute_prepared(mStatement, &result) != DuckDBSuccess) {
-        std::string const error = duckdb_result_error(&result);
-        duckdb_destroy_result(&result);
-        throw std::runtime_error("DuckDB: " + error);
-      }
-      Read(result, digest);
-      duckdb_destroy_result(&result);
+      Finish(duckdb_execute_prepared(mStatement, &result), result, digest);
     }
 
    private:
@@ -424,13 +429,7 @@ class DuckSide final : public Side {
   std::unique_ptr<Prepared> PrepareLoad() override { return std::make_unique<Appender>(mConnection); }
   void Query(std::string const& text, Digest& digest) override {
     duckdb_result result;
-    if (duckdb_query(mConnection, text.c_str(), &result) != DuckDBSuccess) {
-      std::string const error = duckdb_result_error(&result);
-      duckdb_destroy_result(&result);
-      throw std::runtime_error("DuckDB: " + error);
-    }
-    Read(result, digest);
-    duckdb_destroy_result(&result);
+    Finish(duckdb_query(mConnection, text.c_str(), &result), result, digest);
   }
 
  private:

@@ -60,20 +60,7 @@ class ExtensionAggregates : public SqlSessionTest {
         zsql::RegisterExtensionAggregate(String(name), definition, Kernel().get_AggregateFunctions()));
   }
 
-  std::vector<std::string> Rows(char16_t const* query) const {
-    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(query));
-    std::vector<std::string> rows;
-    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
-      std::string row;
-      for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
-        smart_ptr<I_Value> value = cursor->get_Field(i)->get_Value();
-        row += (i > 1 ? "|" : "") +
-               std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  std::vector<std::string> Rows(char16_t const* query) const { return QueryRows(query); }
 };
 
 TEST_F(ExtensionAggregates, EachGroupStartsAfreshAndSeesItsNulls) {

@@ -84,7 +84,7 @@ TEST_F(ClonedTableStatements, AClonedForeignKeyPointsAtItsOwnConstraint) {
     auto* reference =
         dynamic_cast<zsql::Node_Tbl_Constraint_Reference*>(table->get_Constraints().get_ItemAt(i).get());
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->get_ReferencesSpecification()->get_Owner(), reference);
+    EXPECT_EQ(reference->get_ReferencesClause()->get_Owner(), reference);
   }
   Run("CREATE TABLE p (id LONG PRIMARY KEY)");
   // Two runs of two copies make the same table.

@@ -22,6 +22,21 @@
 
 namespace tqr::test {
 
+// Every row of the cursor as "text|text|...", NULL as "NULL".
+inline std::vector<std::string> CursorTextRows(zsql::I_Cursor& cursor) {
+  std::vector<std::string> rows;
+  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+    std::string row;
+    for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
+      smart_ptr<I_Value> value = cursor.get_Field(i)->get_Value();
+      row += (i > 1 ? "|" : "") +
+             std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 class SqlSessionTest : public ::testing::Test {
  protected:
   SqlSessionTest() {
@@ -64,6 +79,12 @@ class SqlSessionTest : public ::testing::Test {
     for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord())
       values.push_back(cursor.get_Field(1)->get_Value()->get_Long());
     return values;
+  }
+
+  // The rows of a query, as above; none when it gives no cursor.
+  std::vector<std::string> QueryRows(char16_t const* query) const {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(query));
+    return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
   }
 
   smart_ptr<zsql::I_SqlDatabase> mSql;

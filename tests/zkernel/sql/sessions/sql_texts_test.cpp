@@ -33,18 +33,8 @@ std::string Text(String const& text) {
   return text.getBufferUtf8();
 }
 
-// The rows of a cursor as texts, "|" between the columns.
 std::vector<std::string> Rows(zsql::I_Cursor& cursor) {
-  std::vector<std::string> rows;
-  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
-    std::string row;
-    for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
-      smart_ptr<I_Value> value = cursor.get_Field(i)->get_Value();
-      row += (i > 1 ? "|" : "") + (value->get_IsNull() ? std::string("NULL") : Text(value->get_String()));
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return CursorTextRows(cursor);
 }
 
 class SqlTexts : public SqlSessionTest {
