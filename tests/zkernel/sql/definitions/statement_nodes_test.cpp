@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/printed_statement.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/sql/definitions/create_table.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
@@ -24,10 +25,7 @@ smart_ptr<zsql::I_SqlNode> Parsed(char const* sql) {
 }
 
 std::string Printed(zsql::I_SqlNode* node) {
-  String text;
-  smart_ptr<String_Stream> stream(new String_Stream(text));
-  zsql::PrintParsedNode(*stream, node);
-  return text.getBufferUtf8();
+  return PrintedNode(node);
 }
 
 TEST(TableStatementNodes, TheFormsOfOneStatementPrintAlike) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/client_handler_stub.h"
+#include "support/printed_statement.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/faces/schema/i_link_ex.h"
@@ -213,12 +214,7 @@ TEST_F(Properties, RunAgainWithNewBindsAndNameTheirColumns) {
 }
 
 std::string Printed(char const* sql) {
-  zsql::SqlParser parser;
-  smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(nullptr, String(sql));
-  String text;
-  smart_ptr<String_Stream> stream(new String_Stream(text));
-  zsql::PrintParsedNode(*stream, node.get());
-  return text.getBufferUtf8();
+  return PrintedStatement(sql);
 }
 
 TEST(PropertyStatements, PrintTheirTargetNamesAndValues) {

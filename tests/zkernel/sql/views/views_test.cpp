@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printed_statement.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
 #include "zkernel/catalog/objects/view.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
@@ -147,12 +148,7 @@ TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
 }
 
 std::string Printed(char const* sql) {
-  zsql::SqlParser parser;
-  smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(nullptr, String(sql));
-  String text;
-  smart_ptr<String_Stream> stream(new String_Stream(text));
-  zsql::PrintParsedNode(*stream, node.get());
-  return text.getBufferUtf8();
+  return PrintedStatement(sql);
 }
 
 TEST_F(Views, StatementsPrintAsWritten) {
