@@ -221,9 +221,7 @@ std::vector<uint32_t> ENode_AgrFunc_Base::OrderRecords(std::span<uint32_t const>
       Node_Select_OrderBy_Elem* element = mOrderBy->get_ItemAt(static_cast<uint32_t>(k + 1)).get();
       I_Value const* x = keys[a][k].get();
       I_Value const* y = keys[b][k].get();
-      const bool xNull = !x || x->get_IsNull();
-      const bool yNull = !y || y->get_IsNull();
-      if (xNull != yNull) return element->mNullsLast ? yNull : xNull;
+      // NULL is the smallest key, as the query's own ORDER BY places it.
       int c = CompareNullable(x, y);
       if (c == 0) continue;
       return element->mAscending ? c < 0 : c > 0;

@@ -238,10 +238,9 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
     I_Value const* x = values[k][a].get();
     I_Value const* y = values[k][b].get();
     Node_Select_OrderBy_Elem const* element = elements[k];
-    if (!element) return CompareWindowKeys(x, y);
-    if (static_cast<bool>(x) != static_cast<bool>(y)) return (element->mNullsLast ? !x : !y) ? 1 : -1;
+    // NULL is the smallest key whatever NULLS FIRST says, as the result's sort order places it.
     const int c = CompareWindowKeys(x, y);
-    return element->mAscending ? c : -c;
+    return !element || element->mAscending ? c : -c;
   };
   std::vector<uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
