@@ -301,8 +301,15 @@ uint32_t Table::AddRecordWithRowTriggers() {
   FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, true, 0);
   uint32_t const recID = AddRecordNoTriggers();
   if (get_HasTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true)) {
-    CheckWritable();
-    FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true, recID);
+    try {
+      CheckWritable();
+      FireTrigger(kTriggerEvent_Insert, kTriggeredTime_After, true, recID);
+    } catch (...) {
+      // The caller learns that nothing was added, so the record must not
+      // stay behind its failed trigger.
+      if (get_RecordExists(recID)) DeleteRecordNoTriggers(recID, false);
+      throw;
+    }
   }
   return recID;
 }
