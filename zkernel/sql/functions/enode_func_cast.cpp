@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/type_names.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -109,9 +112,28 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
 
 // ---- evaluation: the expression's own
 
+I_Value* ENode_Func_Cast::Converted(uint32_t record) {
+  I_ENode* const expression = get_Arg(1);
+  if (!mTargetType || expression == nullptr) return nullptr;
+  uint32_t code = TargetCode(*mTargetType);
+  if (code == kTypeTimeStamp) code = kTypeDateTime;
+  if (code != kTypeDate && code != kTypeTime && code != kTypeDateTime) return nullptr;
+  if (expression->get_ResultType() == get_ResultType()) return nullptr;
+  if (!mConverted) {
+    mConverted = smart_ptr<I_Value>(internal::CreateValue(code, internal::kValueNullable));
+    if (!mConverted) return nullptr;
+  }
+  mConverted->put_IsNull(false);
+  EvaluateNodeIntoValue(*expression, *mConverted, record);
+  mIsNull = expression->get_IsNull();
+  if (mIsNull) mConverted->put_IsNull(true);
+  return mConverted.get();
+}
+
 int32_t ENode_Func_Cast::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
+  if (I_Value* converted = Converted(record)) return mIsNull ? 0 : converted->get_Long();
   int32_t const value = expression->get_Long(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -120,6 +142,13 @@ int32_t ENode_Func_Cast::get_Long(uint32_t record) {
 int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int64_t{0});
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return 0;
+    // A date or a time travels in the low half, as the date-time encoding's halves.
+    return TargetCode(*mTargetType) == kTypeDate || TargetCode(*mTargetType) == kTypeTime
+               ? static_cast<int64_t>(static_cast<uint32_t>(converted->get_Long()))
+               : converted->get_LLong();
+  }
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   return value;
@@ -136,6 +165,11 @@ double ENode_Func_Cast::get_Double(uint32_t record) {
 char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null<char16_t*>(nullptr);
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return nullptr;
+    String const text = converted->get_String();
+    return CopyUnitsTo(std::u16string_view(text.c_str(), text.length()), buffer, capacity);
+  }
   char16_t* const end = expression->CopyString(record, buffer, capacity);
   mIsNull = expression->get_IsNull();
   return end;
@@ -144,6 +178,11 @@ char16_t* ENode_Func_Cast::CopyString(uint32_t record, char16_t* buffer, int32_t
 String ENode_Func_Cast::get_String(uint32_t record, int32_t maxLength) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(String());
+  if (I_Value* converted = Converted(record)) {
+    if (mIsNull) return String();
+    String const text = converted->get_String();
+    return FirstUnitsOf(std::u16string_view(text.c_str(), text.length()), maxLength);
+  }
   String text = expression->get_String(record, maxLength);
   mIsNull = expression->get_IsNull();
   return mIsNull ? String() : text;

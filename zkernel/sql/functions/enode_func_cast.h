@@ -1,6 +1,9 @@
 // CAST(Expr AS TargetType): fixes the result type of the expression from the
 // target type and hands every evaluation to the expression, whose own
-// getters convert its value to the form the caller asks for. Argument 1 is
+// getters convert its value to the form the caller asks for. A date, time or
+// date-time target is the exception: an expression of another kind (a text,
+// above all) has no getter that knows the target's encoding, so its value
+// goes through a value of the target type, which parses or narrows it. Argument 1 is
 // the expression, argument 2 the type definition (ENode_TypeDef) of the
 // target; the target is taken at preprocessing, where a type that cannot be
 // cast to is refused.
@@ -51,7 +54,12 @@ class ENode_Func_Cast final : public ENode_Func {
  private:
   ENode_Func_Cast(ENode_Func_Cast const& other);
 
+  // The expression's value converted into the temporal target, or null when
+  // the target is not temporal or the expression already has its kind.
+  I_Value* Converted(uint32_t record);
+
   smart_ptr<ENode_TypeDef> mTargetType;
+  smart_ptr<I_Value> mConverted;
 };
 
 }  // namespace tqr
