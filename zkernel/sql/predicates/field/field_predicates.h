@@ -5,6 +5,10 @@
 // (`Predicate_Field::Evaluate`, run page by page, on several threads for all
 // but the LIKE and regular-expression kinds) and the test of a value.
 //
+// The stored-form tests of the value and range kinds compare through the
+// value's CompareOnlyValueTo, which only the numeric values answer: a page
+// scan hands them the fixed-size items of numeric columns, never texts.
+//
 // A NULL value satisfies only a predicate that names NULL itself (equal to
 // NULL, a list holding NULL, not equal to a value); get_RejectsNull tells a
 // scan that it may skip the NULL records without testing them.
