@@ -52,7 +52,8 @@ class Node_Table_NonJoin final : public Node_TableRef {
   void put_DerivedShownBy(smart_ptr<I_Cursor> cursor);
 
   // Binds the name: the table, then its alias appended to the environment's
-  // table list. No such table: xTableError ERR_TABLE_NOT_FOUND with the name.
+  // table list. The database qualifier is upper-cased first. No such table:
+  // xTableError ERR_TABLE_NOT_FOUND with the name, after "QUALIFIER." if any.
   void ResolveTable(SqlEnvironment& environment);
 
   // The alias, else the table's name.

@@ -21,8 +21,10 @@ class SqlEnvironment;
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view);
 
-// At most one of `table` and `view` is set. A database qualifier is refused
-// (xFeatureError): statements name the tables of their own database. The
+// At most one of `table` and `view` is set. A database qualifier names the
+// statement's own database or another open one, by its name without the
+// file extension and without regard to case; none of that name fails with
+// xDBError ERR_DB_NOT_FOUND, and a qualified view with xFeatureError. The
 // caller opens a view (its query is compiled on first use).
 void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, String const& name,
                         smart_ptr<I_Table>& table, smart_ptr<I_View>& view);

@@ -56,6 +56,11 @@ TEST_F(ExplainEntries, FieldNodesNameTheirSearchAndWhetherAnIndexServed) {
       {u"s LIKE 'b%'", "s", "FindLike", false, 2},
       {u"left(s, 2) = 'ab'", "s", "FindStartsWith", false, 1},
       {u"right(s, 2) = 'na'", "s", "FindEndsWith", false, 2},
+      {u"locate('b', s) > 0", "s", "FindContains", false, 5},
+      {u"s ILIKE 'b%'", "s", "FindILike", false, 3},
+      {u"s REGEX '^b'", "s", "FindRegEx", false, 2},
+      {u"n < 2 OR n > 8", "n", "FindRanges", true, 3},
+      {u"n = 2 OR n > 8", "n", "FindValuesAndRanges", true, 3},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(String(c.condition).getBufferUtf8());

@@ -205,6 +205,8 @@ int32_t ENode_Func_Locate::Position(uint32_t record) {
   // An empty part is found where the search starts, by collation too (the
   // collated search refuses an empty pattern).
   if (partLength == 0) return start + 1;
+  // Nothing left to search (the collated search refuses an empty text too).
+  if (textLength == start) return 0;
   if (mSearch) {
     UErrorCode status = U_ZERO_ERROR;
     usearch_setPattern(mSearch.get(), mPart.data(), mPart.length(), &status);

@@ -1,0 +1,180 @@
+#include "zkernel/sql/predicates/field/field_predicates.h"
+
+#include <string_view>
+
+#include "zkernel/text/patterns/like_match.h"
+
+namespace tqr {
+
+namespace {
+
+char const* Raw(uint8_t const* item) {
+  return reinterpret_cast<char const*>(item);
+}
+
+bool Equal(I_Value const& value, I_Value const& listed) {
+  if (listed.get_IsNull()) return value.get_IsNull();
+  return !value.get_IsNull() && value.Compare(listed, NatureCompare) == 0;
+}
+
+}  // namespace
+
+// ---- values
+
+bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
+  return mValue && Equal(value, *mValue);
+}
+
+bool Predicate_Field_Equal_Value::Evaluate(uint8_t const* item) const {
+  // A stored item is never NULL.
+  return mValue && !mValue->get_IsNull() && mValue->CompareOnlyValueTo(Raw(item)) == 0;
+}
+
+bool Predicate_Field_Not_Equal_Value::TestValue(I_Value const& value) const {
+  return mValue && !Equal(value, *mValue) && !(value.get_IsNull() && !mValue->get_IsNull());
+}
+
+bool Predicate_Field_Not_Equal_Value::Evaluate(uint8_t const* item) const {
+  return mValue && (mValue->get_IsNull() || mValue->CompareOnlyValueTo(Raw(item)) != 0);
+}
+
+bool Predicate_Field_Equal_Values::get_RejectsNull() const {
+  for (auto const& value : mValues)
+    if (value && value->get_IsNull()) return false;
+  return true;
+}
+
+bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
+  for (auto const& listed : mValues)
+    if (listed && Equal(value, *listed)) return true;
+  return false;
+}
+
+bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
+  for (auto const& listed : mValues)
+    if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
+  return false;
+}
+
+// ---- ranges
+
+FieldPredicatePtr MakeRangePredicate(Range const& range) {
+  smart_ptr<const I_Value> const left = range.get_LeftValue();
+  smart_ptr<const I_Value> const right = range.get_RightValue();
+  if (range.get_IsLeftIncluded()) {
+    if (range.get_IsRightIncluded())
+      return std::make_shared<Predicate_Field_Range<PolicyLeftInclude, PolicyRightInclude>>(left, right);
+    return std::make_shared<Predicate_Field_Range<PolicyLeftInclude, PolicyRightExclude>>(left, right);
+  }
+  if (range.get_IsRightIncluded())
+    return std::make_shared<Predicate_Field_Range<PolicyLeftExclude, PolicyRightInclude>>(left, right);
+  return std::make_shared<Predicate_Field_Range<PolicyLeftExclude, PolicyRightExclude>>(left, right);
+}
+
+Predicate_Field_Ranges::Predicate_Field_Ranges(std::vector<smart_ptr<Range>> const& ranges) {
+  mRanges.reserve(ranges.size());
+  for (auto const& range : ranges)
+    if (range) mRanges.push_back(MakeRangePredicate(*range));
+}
+
+bool Predicate_Field_Ranges::get_RejectsNull() const {
+  for (auto const& range : mRanges)
+    if (!range->get_RejectsNull()) return false;
+  return true;
+}
+
+bool Predicate_Field_Ranges::TestValue(I_Value const& value) const {
+  for (auto const& range : mRanges)
+    if (range->TestValue(value)) return true;
+  return false;
+}
+
+bool Predicate_Field_Ranges::Evaluate(uint8_t const* item) const {
+  for (auto const& range : mRanges)
+    if (range->get_StoredTest().Evaluate(item)) return true;
+  return false;
+}
+
+Predicate_Field_ValuesAndRanges::Predicate_Field_ValuesAndRanges(FieldValues values,
+                                                                 std::vector<smart_ptr<Range>> const& ranges)
+    : Predicate_Field_Ranges(ranges), mValues(std::move(values)) {}
+
+bool Predicate_Field_ValuesAndRanges::get_RejectsNull() const {
+  return Predicate_Field_Ranges::get_RejectsNull() && mValues.get_RejectsNull();
+}
+
+bool Predicate_Field_ValuesAndRanges::TestValue(I_Value const& value) const {
+  return Predicate_Field_Ranges::TestValue(value) || mValues.TestValue(value);
+}
+
+bool Predicate_Field_ValuesAndRanges::Evaluate(uint8_t const* item) const {
+  return Predicate_Field_Ranges::Evaluate(item) || mValues.Evaluate(item);
+}
+
+// ---- patterns
+
+Predicate_Field_Like_Text::Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, I_Value const& pattern,
+                                                     char16_t escape, bool caseInsensitive)
+    : mScratch(std::move(scratch)),
+      mPattern(caseInsensitive ? FoldCaseForLike(pattern.get_String(-1)) : pattern.get_String(-1)),
+      mEscape(escape),
+      mCaseInsensitive(caseInsensitive) {}
+
+bool Predicate_Field_Like_Text::Matches(char16_t const* text, int32_t length) const {
+  if (mCaseInsensitive) {
+    String const folded = FoldCaseForLike(String(text, length));
+    return MatchLikePattern(folded.c_str(), folded.length(), mPattern.c_str(), mPattern.length(), mEscape) ==
+           1;
+  }
+  return MatchLikePattern(text, length, mPattern.c_str(), mPattern.length(), mEscape) == 1;
+}
+
+bool Predicate_Field_Like_Text::TestValue(I_Value const& value) const {
+  if (value.get_IsNull()) return false;
+  String const text = value.get_String(-1);
+  return Matches(text.c_str(), text.length());
+}
+
+bool Predicate_Field_Like_Text::Evaluate(uint8_t const* item) const {
+  if (!mScratch) return false;
+  mScratch->FromBinaryRepresentation(Raw(item));
+  return TestValue(*mScratch);
+}
+
+bool Predicate_Field_Like_Units::TestValue(I_Value const& value) const {
+  if (value.get_IsNull()) return false;
+  if (value.get_Category() != VALUE_CATEGORY::String || value.get_IsRemote())
+    return Predicate_Field_Like_Text::TestValue(value);
+  return Matches(reinterpret_cast<char16_t const*>(value.begin()), static_cast<int32_t>(value.get_Length()));
+}
+
+Predicate_Field_RegEx_Text::Predicate_Field_RegEx_Text(smart_ptr<I_Value> scratch, I_Value const& pattern)
+    : mScratch(std::move(scratch)), mRegex(CompileSearchRegex(pattern.get_String(-1))) {}
+
+bool Predicate_Field_RegEx_Text::TestValue(I_Value const& value) const {
+  return !value.get_IsNull() && SearchRegexMatches(mRegex, value.get_String(-1));
+}
+
+bool Predicate_Field_RegEx_Text::Evaluate(uint8_t const* item) const {
+  if (!mScratch) return false;
+  mScratch->FromBinaryRepresentation(Raw(item));
+  return TestValue(*mScratch);
+}
+
+// ---- texts
+
+bool Predicate_Field_StartsWith_Value::TestValue(I_Value const& value) const {
+  return !value.get_IsNull() && value.get_String(-1).view().starts_with(mText.view());
+}
+
+bool Predicate_Field_EndsWith_Value::TestValue(I_Value const& value) const {
+  return !value.get_IsNull() && value.get_String(-1).view().ends_with(mText.view());
+}
+
+bool Predicate_Field_Contains_Value::TestValue(I_Value const& value) const {
+  if (value.get_IsNull()) return false;
+  String const text = value.get_String(-1);
+  return !text.isEmpty() && text.view().find(mText.view()) != std::u16string_view::npos;
+}
+
+}  // namespace tqr

@@ -1,0 +1,248 @@
+// Compiled tests of one field's values, for the searches a field answers by
+// scanning its column: equal to a value, in a list of values or of ranges,
+// like a pattern, matching a regular expression, starting with, ending with
+// or containing a text. Each offers the column scan's test of a stored item
+// (`Predicate_Field::Evaluate`, run page by page, on several threads for all
+// but the LIKE and regular-expression kinds) and the test of a value.
+//
+// The stored-form tests of the value and range kinds compare through the
+// value's CompareOnlyValueTo, which only the numeric values answer: a page
+// scan hands them the fixed-size items of numeric columns, never texts.
+//
+// A NULL value satisfies only a predicate that names NULL itself (equal to
+// NULL, a list holding NULL, not equal to a value); get_RejectsNull tells a
+// scan that it may skip the NULL records without testing them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "zkernel/storage/cache/predicate_field.h"
+#include "zkernel/text/strings/user_regex.h"
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/ranges/range.h"
+
+namespace tqr {
+
+// The value face every kind adds to the column scan's stored-form test.
+class Predicate_FieldEx {
+ public:
+  virtual ~Predicate_FieldEx() = default;
+  // True when no NULL value can satisfy the predicate.
+  virtual bool get_RejectsNull() const = 0;
+  virtual bool TestValue(I_Value const& value) const = 0;
+  // The same predicate as the column scan takes it.
+  virtual Predicate_Field const& get_StoredTest() const = 0;
+
+ protected:
+  Predicate_FieldEx() = default;
+  Predicate_FieldEx(Predicate_FieldEx const&) = default;
+  Predicate_FieldEx& operator=(Predicate_FieldEx const&) = default;
+};
+
+using FieldPredicatePtr = std::shared_ptr<Predicate_FieldEx const>;
+using FieldValues = std::vector<smart_ptr<I_Value>>;
+
+// `Stored` is the scan's face: Predicate_Field, or one of its single-thread
+// marks for the kinds that test items through a scratch value.
+template <class Stored>
+class FieldPredicateOn : public Stored, public Predicate_FieldEx {
+ public:
+  Predicate_Field const& get_StoredTest() const final { return *this; }
+};
+
+// ---- values
+
+// A null value (none) matches nothing; a NULL value matches the NULLs.
+class Predicate_Field_Equal_Value final : public FieldPredicateOn<Predicate_Field> {
+ public:
+  explicit Predicate_Field_Equal_Value(smart_ptr<I_Value> value) : mValue(std::move(value)) {}
+  bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  smart_ptr<I_Value> mValue;
+};
+
+// Every value that differs; NOT EQUAL NULL is every value but NULL.
+class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_Field> {
+ public:
+  explicit Predicate_Field_Not_Equal_Value(smart_ptr<I_Value> value) : mValue(std::move(value)) {}
+  bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  smart_ptr<I_Value> mValue;
+};
+
+// One of the values, tried in order.
+class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Field> {
+ public:
+  explicit Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {}
+  bool get_RejectsNull() const override;
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  FieldValues mValues;
+};
+
+// ---- ranges
+
+// The sides of a range: c is the comparison of the bound with the tested
+// value (negative when the bound is smaller); a side without a bound is
+// unlimited.
+struct PolicyLeftInclude {
+  static bool Accepts(int c) { return c <= 0; }
+};
+struct PolicyLeftExclude {
+  static bool Accepts(int c) { return c < 0; }
+};
+struct PolicyRightInclude {
+  static bool Accepts(int c) { return c >= 0; }
+};
+struct PolicyRightExclude {
+  static bool Accepts(int c) { return c > 0; }
+};
+
+// A bound that is none or NULL is no bound. NULL lies in no range, also in
+// one with an open side.
+template <class Left, class Right>
+class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
+ public:
+  Predicate_Field_Range(smart_ptr<const I_Value> const& left, smart_ptr<const I_Value> const& right)
+      : mLeft(Bound(left)), mRight(Bound(right)) {}
+  bool get_RejectsNull() const override { return mLeft && mRight; }
+  bool TestValue(I_Value const& value) const override {
+    if (value.get_IsNull()) return false;
+    return (!mLeft || Left::Accepts(mLeft->Compare(value, NatureCompare))) &&
+           (!mRight || Right::Accepts(mRight->Compare(value, NatureCompare)));
+  }
+  bool Evaluate(uint8_t const* item) const override {
+    auto const* raw = reinterpret_cast<char const*>(item);
+    return (!mLeft || Left::Accepts(mLeft->CompareOnlyValueTo(raw))) &&
+           (!mRight || Right::Accepts(mRight->CompareOnlyValueTo(raw)));
+  }
+
+ private:
+  static smart_ptr<I_Value> Bound(smart_ptr<const I_Value> const& bound) {
+    return bound && !bound->get_IsNull() ? bound->Clone(true) : nullptr;
+  }
+
+  smart_ptr<I_Value> mLeft;
+  smart_ptr<I_Value> mRight;
+};
+
+// The instance the range's inclusion flags ask for.
+FieldPredicatePtr MakeRangePredicate(Range const& range);
+
+// Lies in one of the ranges.
+class Predicate_Field_Ranges : public FieldPredicateOn<Predicate_Field> {
+ public:
+  explicit Predicate_Field_Ranges(std::vector<smart_ptr<Range>> const& ranges);
+  bool get_RejectsNull() const override;
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  std::vector<FieldPredicatePtr> mRanges;
+};
+
+// Lies in one of the ranges, else equals one of the values.
+class Predicate_Field_ValuesAndRanges final : public Predicate_Field_Ranges {
+ public:
+  Predicate_Field_ValuesAndRanges(FieldValues values, std::vector<smart_ptr<Range>> const& ranges);
+  bool get_RejectsNull() const override;
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  Predicate_Field_Equal_Values mValues;
+};
+
+// ---- patterns
+
+// LIKE over the value's text: '%' any run, '_' one unit, the escape unit
+// makes the next one literal. With the case flag both sides are folded as
+// the field's case-insensitive search folds them. A stored item is read
+// into the scratch value of the field's type first.
+class Predicate_Field_Like_Text : public FieldPredicateOn<Predicate_Field_Like_Value> {
+ public:
+  Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, I_Value const& pattern, char16_t escape,
+                            bool caseInsensitive);
+  bool get_RejectsNull() const override { return true; }
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ protected:
+  bool Matches(char16_t const* text, int32_t length) const;
+
+ private:
+  mutable smart_ptr<I_Value> mScratch;
+  String mPattern;
+  char16_t mEscape;
+  bool mCaseInsensitive;
+};
+
+// The same match over a string value's own units, without making a text
+// of them; other values (and texts of a remote connection, which may be
+// 8-bit) are matched as texts.
+class Predicate_Field_Like_Units final : public Predicate_Field_Like_Text {
+ public:
+  using Predicate_Field_Like_Text::Predicate_Field_Like_Text;
+  bool TestValue(I_Value const& value) const override;
+};
+
+// The field searches' regular expressions (no flags, a step limit per
+// value): a pattern that does not compile, or a value it runs away on,
+// throws as those searches do.
+class Predicate_Field_RegEx_Text final : public FieldPredicateOn<Predicate_Field_RegEx_Value> {
+ public:
+  Predicate_Field_RegEx_Text(smart_ptr<I_Value> scratch, I_Value const& pattern);
+  bool get_RejectsNull() const override { return true; }
+  bool TestValue(I_Value const& value) const override;
+  bool Evaluate(uint8_t const* item) const override;
+
+ private:
+  mutable smart_ptr<I_Value> mScratch;
+  mutable UserRegex mRegex;
+};
+
+// ---- texts
+
+// The text searches of string fields, unit by unit as the field's own scan
+// compares them. They have no stored-form test: a scan tests them as values.
+class Predicate_Field_Text_Value : public FieldPredicateOn<Predicate_Field> {
+ public:
+  bool get_RejectsNull() const override { return true; }
+  bool Evaluate(uint8_t const* /*item*/) const override { return false; }
+
+ protected:
+  explicit Predicate_Field_Text_Value(I_Value const& searched) : mText(searched.get_String(-1)) {}
+  String mText;
+};
+
+class Predicate_Field_StartsWith_Value final : public Predicate_Field_Text_Value {
+ public:
+  explicit Predicate_Field_StartsWith_Value(I_Value const& searched) : Predicate_Field_Text_Value(searched) {}
+  bool TestValue(I_Value const& value) const override;
+};
+
+class Predicate_Field_EndsWith_Value final : public Predicate_Field_Text_Value {
+ public:
+  explicit Predicate_Field_EndsWith_Value(I_Value const& searched) : Predicate_Field_Text_Value(searched) {}
+  bool TestValue(I_Value const& value) const override;
+};
+
+// A value without a character contains nothing, not even the empty text.
+class Predicate_Field_Contains_Value final : public Predicate_Field_Text_Value {
+ public:
+  explicit Predicate_Field_Contains_Value(I_Value const& searched) : Predicate_Field_Text_Value(searched) {}
+  bool TestValue(I_Value const& value) const override;
+};
+
+}  // namespace tqr
