@@ -18,6 +18,7 @@
 #include "zshared/values/date/date_time_encoding.h"
 #include "zshared/values/datetime/datetime_text.h"
 #include "zshared/values/enums/enum_functions.h"
+#include "zshared/values/time/time_text.h"
 
 namespace tqr {
 
@@ -105,10 +106,19 @@ I_Collator* CollatorOf(I_Localizable* locale) {
 // ---- operand readers
 
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record) {
+  return GetDateTimeOperand(node, record, false);
+}
+
+uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime) {
   switch (node.get_ResultType()) {
     case I_ENode::kResult_STRING: {
       String const text = node.get_String(record, -1);
       if (node.get_IsNull()) return 0;
+      if (textAsTime) {
+        TimeEncoded time;
+        Convert_str_time_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), time);
+        return time.encoded;
+      }
       DateTimeEncoded value;
       Convert_str_datetime_uu_aux(text.c_str(), text.c_str() + text.length(), &CurrentDateFormat(), value);
       return static_cast<uint64_t>(value.encoded);
@@ -214,8 +224,12 @@ int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
 }
 
 int32_t CmpDateTime::Order(CmpOperands const& operands, bool& isNull) {
+  // A text beside a time of day is a time too; read as a date-time it would
+  // not parse ('12:30') or would carry a date the time has not.
+  bool const textAsTime = operands.mLeft.get_ResultType() == I_ENode::kResult_TIME ||
+                          operands.mRight.get_ResultType() == I_ENode::kResult_TIME;
   return OrderOperands(operands, isNull, [&](I_ENode& node) {
-    return static_cast<int64_t>(GetDateTimeOperand(node, operands.mRecord));
+    return static_cast<int64_t>(GetDateTimeOperand(node, operands.mRecord, textAsTime));
   });
 }
 

@@ -45,6 +45,9 @@ enum CmpResult : int32_t {
 // parsed with the date format of the current database (its conversion errors
 // pass); NULL and any other type give 0.
 uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record);
+// The same, but a text is read as a time of day (in the low half): what a
+// text compared with a TIME operand stands for.
+uint64_t GetDateTimeOperand(I_ENode& node, uint32_t record, bool textAsTime);
 
 // A node as a member number of the enumerated type: a text names a member
 // (or spells its number), any other node gives its number; "" and 0 are no
