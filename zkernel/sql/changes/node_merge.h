@@ -47,6 +47,10 @@ class Node_Merge final : public SqlNode {
   // xCardinalitySQLError ERR_CARDINALITY_VIOLATION before anything changes
   // (a correlated subquery of one value would).
   void put_SingleMatch(bool single) { mSingleMatch = single; }
+  // The target once prepared.
+  smart_ptr<I_Table> get_TargetTable() const {
+    return smart_ptr<I_Table>(mTarget ? mTarget->mTable.get() : nullptr);
+  }
 
  private:
   Node_Merge(Node_Merge const& other);

@@ -7,6 +7,13 @@
 // constant and more than 36 records are visited. The count of updated
 // records becomes the environment's affected count. A statement that fails
 // part way writes the records it changed back as they were.
+//
+// UPDATE t SET f = (SELECT s.g FROM s WHERE s.k = t.k), one SET item whose
+// value is such a correlated subquery over one table and no WHERE, runs as
+// a MERGE of s into t on the subquery's comparison: a matched record takes
+// s.g, any other NULL, in one join instead of one subquery per record. A
+// record of t that two records of s match fails the statement before
+// anything changes, as the subquery would.
 #pragma once
 
 #include <memory>
@@ -14,6 +21,7 @@
 
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_record.h"
+#include "zkernel/sql/changes/node_merge.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -42,6 +50,8 @@ class Node_Update final : public SqlNode {
 
  private:
   Node_Update(Node_Update const& other);
+  // The MERGE the statement runs as, when it has that form; null otherwise.
+  smart_ptr<Node_Merge> RewriteAsMerge() const;
   void BindToTable(SqlEnvironment& environment);
   uint32_t Run();
   uint32_t UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set);
@@ -62,6 +72,7 @@ class Node_Update final : public SqlNode {
   bool mNotConstant = false;
   bool mBlobLike = false;
   bool mArrayElement = false;
+  smart_ptr<Node_Merge> mMerge;
 };
 
 }  // namespace tqr::zsql
