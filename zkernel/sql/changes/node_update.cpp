@@ -114,7 +114,11 @@ void Node_Update::Print(I_OStream& stream) {
 }
 
 void Node_Update::PreprocessSql(SqlEnvironment& environment) {
-  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Update);
+  mView = ViewTarget::Find(environment, mTargetName, kTriggerEvent_Update);
+  if (mView) {
+    mFirstOnView = true;
+    return;
+  }
   mMerge = RewriteAsMerge();
   if (mMerge) {
     mMerge->PreprocessSql(environment);
@@ -164,8 +168,8 @@ smart_ptr<Node_Merge> Node_Update::RewriteAsMerge() const {
   return merge;
 }
 
-void Node_Update::BindToTable(SqlEnvironment& environment) {
-  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) {
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, alias)));
   mBlobLike = mArrayElement = mNotConstant = false;
   mPairs.clear();
   mCondition = nullptr;
@@ -236,12 +240,29 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     return;
   }
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
-  environment.mAffectedCount = Run();
+  if (mView) {
+    CheckViewChangePrivilege(environment, kPrivilege_Update, u"UPDATE");
+    ExecuteOnView(environment, explain);
+  } else {
+    CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
+    environment.mAffectedCount = Run();
+  }
   if (!entry) return;
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;
   entry->Finish(String(u"Update"));
+}
+
+void Node_Update::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Table> table = mView->Materialize(environment, true, explain);
+  if (!table) return;
+  if (mFirstOnView) {
+    // The view keeps its table: the lists are bound to it once.
+    mTable = smart_ptr<I_Table>(table.get());
+    BindToTable(environment, mView->get_Name());
+    mFirstOnView = false;
+  }
+  mView->RunLent([&] { environment.mAffectedCount = Run(); });
 }
 
 uint32_t Node_Update::Run() {

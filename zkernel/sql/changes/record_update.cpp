@@ -97,15 +97,11 @@ void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t con
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, table.get_Name().c_str());
 }
 
-void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event) {
-  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
-  if (!database) return;
-  smart_ptr<I_Table> table;
-  smart_ptr<I_View> view;
-  FindTableAndView(*database, name, table, view);
-  if (!view) return;
-  if (!view->get_Trigger(event)) throw xViewError(ERR_VIEW_READONLY, name.c_str());
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
+void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, char16_t const* operation) {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  I_Database* database = environment.get_Database();
+  if (handler && database && !handler->CheckDatabasePrivilege(*database, static_cast<EPrivilege>(privilege)))
+    throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, database->get_Name().c_str());
 }
 
 Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {

@@ -69,11 +69,10 @@ void FireTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time);
 // text and the table's name); nothing without a client handler.
 void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t const* operation);
 
-// A data-change statement on a view goes through the view's instead-of
-// trigger of the event: without one it is xViewError ERR_VIEW_READONLY with
-// the name; with one it is refused until statements run views. Nothing for
-// a name that is no view.
-void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event);
+// The same for a change through a view, asked of the statement's database
+// (a view's temporary table is no object the handler knows), with the
+// database's name in the refusal.
+void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, char16_t const* operation);
 
 // The base table a data-change statement writes; xFeatureError for a table
 // kind the statements do not change.
