@@ -164,9 +164,7 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& environment) {
       if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
         pair.index = std::move(replacement);
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
-    if (dynamic_cast<ENode_Default*>(value.get()))
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DEFAULT as an UPDATE value");
-    if (value) {
+    if (value && !IsDefaultMarker(value.get())) {
       if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
       if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
     }

@@ -210,9 +210,10 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
   }
   for (uint32_t i = 1; i <= count; ++i) {
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
-    if (dynamic_cast<ENode_Default*>(value.get()))
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DEFAULT as an UPDATE value");
-    if (value) {
+    if (IsDefaultMarker(value.get())) {
+      // A default expression is told for each record.
+      mNotConstant = true;
+    } else if (value) {
       if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
       if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
     }

@@ -52,8 +52,13 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 
 // Evaluates `node` into the field's value `target` (a value of the field's
 // type) for record 0, cut to the column's maximum length, refusing a NULL
-// that the field does not allow.
+// that the field does not allow. The DEFAULT marker gives the field's
+// default (NULL without one).
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
+// for each record and never prepared. Refused (xFeatureError) for an array
+// element and a raw-data field.
+bool IsDefaultMarker(I_ENode const* node);
 
 // Writes the expression's value into a raw-data field: NULL, or its bytes.
 void WriteBlobValue(I_Field& field, I_ENode& node);
