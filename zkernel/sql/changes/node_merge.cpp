@@ -82,6 +82,10 @@ void Node_Merge::PreprocessSql(SqlEnvironment& environment) {
   mJoin->PreprocessSql(environment);
   if (mTarget->mDerived || !dynamic_cast<Table*>(mTarget->mTable.get()))
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "MERGE into a view or a query");
+  // The pair's two records are the current records of the two tables: one
+  // table cannot hold both.
+  if (mSource->mTable.get() == mTarget->mTable.get())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "MERGE of a table into itself");
   // The parts of the condition that read one side alone are told on the
   // pairs too: an inner join's own restrictions would need row sets.
   ArrayOfTableOrAlias& tables = environment.get_Tables();

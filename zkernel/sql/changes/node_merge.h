@@ -39,7 +39,7 @@ class Node_Merge final : public SqlNode {
   // An action of kind 0: xFeatureError "Unknown merge action"; an aggregate
   // or window function in the condition: xSyntaxOrAccessSQLError; a
   // condition without a join equality: xZSQL_Semantic; a target that is no
-  // stored table: xFeatureError.
+  // stored table, or the source table itself: xFeatureError.
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 

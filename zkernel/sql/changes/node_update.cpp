@@ -119,7 +119,7 @@ void Node_Update::PreprocessSql(SqlEnvironment& environment) {
     mFirstOnView = true;
     return;
   }
-  mMerge = RewriteAsMerge();
+  mMerge = RewriteAsMerge(environment);
   if (mMerge) {
     mMerge->PreprocessSql(environment);
     return;
@@ -130,13 +130,20 @@ void Node_Update::PreprocessSql(SqlEnvironment& environment) {
   BindToTable(environment);
 }
 
-smart_ptr<Node_Merge> Node_Update::RewriteAsMerge() const {
+smart_ptr<Node_Merge> Node_Update::RewriteAsMerge(SqlEnvironment& environment) const {
   if (mWhere || !mTargets || !mValues || mTargets->get_Count() != 1 || mValues->get_Count() != 1)
     return nullptr;
   auto* target = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(1).get());
   CorrelatedSelect found;
   if (!target || target->get_Element() || !ReadCorrelatedSelect(mValues->get_ItemAt(1).get(), found))
     return nullptr;
+  // A subquery over the target itself stays one: a MERGE cannot join a
+  // table with itself.
+  smart_ptr<I_Table> targetTable, sourceTable;
+  smart_ptr<I_View> targetView, sourceView;
+  ResolveTableOrView(String(), environment, mTargetName, targetTable, targetView);
+  ResolveTableOrView(found.table->mQualifier, environment, found.table->mName, sourceTable, sourceView);
+  if (!targetTable || !sourceTable || targetTable.get() == sourceTable.get()) return nullptr;
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   smart_ptr<Node_Table_NonJoin> source;
   registries.CloneParsedNode(source, found.table);

@@ -53,7 +53,7 @@ class Node_Update final : public SqlNode {
  private:
   Node_Update(Node_Update const& other);
   // The MERGE the statement runs as, when it has that form; null otherwise.
-  smart_ptr<Node_Merge> RewriteAsMerge() const;
+  smart_ptr<Node_Merge> RewriteAsMerge(SqlEnvironment& environment) const;
   // A view's rows in its table, changed with its INSTEAD OF UPDATE trigger
   // lent to the table (view_target.h).
   void ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain);
