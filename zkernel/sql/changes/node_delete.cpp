@@ -17,7 +17,6 @@ namespace tqr::zsql {
 namespace {
 
 smart_ptr<I_Table> ResolveDeleteTarget(SqlEnvironment& environment, String const& name) {
-  RefuseViewTarget(environment, name, kTriggerEvent_Delete);
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, name, table, view);
@@ -65,6 +64,12 @@ void Node_DeleteSearched::Print(I_OStream& stream) {
 }
 
 void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
+  mView = ViewTarget::Find(environment, mTargetName, kTriggerEvent_Delete);
+  if (mView) {
+    if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+    mFirstOnView = true;
+    return;
+  }
   mTable = ResolveDeleteTarget(environment, mTargetName);
   mCondition = nullptr;
   environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
@@ -74,7 +79,31 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
+  if (mView) {
+    CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
+    ExecuteOnView(environment, explain);
+  } else {
+    CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
+    DeleteSelected(environment);
+  }
+  FinishRemoval(environment, entry.get(), u"Delete searched");
+}
+
+void Node_DeleteSearched::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Table> table = mView->Materialize(environment, true, explain);
+  if (!table) return;
+  if (mFirstOnView) {
+    // The view keeps its table: the condition is bound to it once.
+    mTable = smart_ptr<I_Table>(table.get());
+    environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, mView->get_Name())));
+    if (smart_ptr<I_ENode> replacement = mWhere->Preprocess(&environment)) mWhere = std::move(replacement);
+    mCondition = nullptr;
+    mFirstOnView = false;
+  }
+  mView->RunLent([&] { DeleteSelected(environment); });
+}
+
+void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment) {
   Table& table = ChangeTarget(mTable, "DELETE");
   if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
   smart_ptr<I_RowSet> rows;
@@ -88,7 +117,6 @@ void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* exp
     table.DeleteAllRecords(set);
   }
   environment.mAffectedCount = count;
-  FinishRemoval(environment, entry.get(), u"Delete searched");
 }
 
 // ---- DELETE FROM name
@@ -98,11 +126,24 @@ void Node_Delete::Print(I_OStream& stream) {
 }
 
 void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
-  mTable = ResolveDeleteTarget(environment, mTargetName);
+  mView = ViewTarget::Find(environment, mTargetName, kTriggerEvent_Delete);
+  if (!mView) mTable = ResolveDeleteTarget(environment, mTargetName);
 }
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  if (mView) {
+    CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
+    smart_ptr<Table> table = mView->Materialize(environment, true, explain);
+    if (table)
+      mView->RunLent([&] {
+        uint32_t const count = table->get_RecordCount();
+        table->DeleteAllRecords(nullptr);
+        environment.mAffectedCount = count;
+      });
+    FinishRemoval(environment, entry.get(), u"Delete simple");
+    return;
+  }
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "DELETE");
   uint32_t const count = table.get_RecordCount();

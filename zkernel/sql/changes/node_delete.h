@@ -2,11 +2,13 @@
 // (Node_DeleteSearched), DELETE FROM name (Node_Delete) and TRUNCATE name
 // (Node_Truncate). The number of records removed becomes the environment's
 // affected count; DELETE and TRUNCATE without a condition report the count
-// the table had before.
+// the table had before. DELETE on a view removes the view's rows through its
+// INSTEAD OF DELETE trigger (view_target.h).
 #pragma once
 
 #include <memory>
 
+#include "zkernel/sql/changes/view_target.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -25,11 +27,16 @@ class Node_DeleteSearched final : public SqlNode {
 
  private:
   Node_DeleteSearched(Node_DeleteSearched const& other);
+  // The condition is bound to the view's table on the first run.
+  void ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain);
+  void DeleteSelected(SqlEnvironment& environment);
 
   String mTargetName;
   smart_ptr<I_ENode> mWhere;
   smart_ptr<I_Table> mTable;
   std::unique_ptr<WhereCondition> mCondition;
+  std::unique_ptr<ViewTarget> mView;
+  bool mFirstOnView = true;
 };
 
 class Node_Delete final : public SqlNode {
@@ -43,6 +50,7 @@ class Node_Delete final : public SqlNode {
  private:
   String mTargetName;
   smart_ptr<I_Table> mTable;
+  std::unique_ptr<ViewTarget> mView;
 };
 
 class Node_Truncate final : public SqlNode {

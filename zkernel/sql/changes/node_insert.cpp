@@ -43,6 +43,14 @@ void Node_Insert::Print(I_OStream& stream) {
 
 void Node_Insert::PreprocessSql(SqlEnvironment& environment) {
   RefuseTargetView(environment);
+  mView = ViewTarget::Find(environment, mTargetName, kTriggerEvent_Insert);
+  if (mView) {
+    if (mReturning)
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RETURNING clause with INSERT into a view");
+    if (mIntoNames) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RETURNING - empty SelectList");
+    mFirstOnView = true;
+    return;
+  }
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, mTargetName, mTable, view);
   if (view) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "INSERT into a view");
@@ -51,10 +59,6 @@ void Node_Insert::PreprocessSql(SqlEnvironment& environment) {
   mAction->PreprocessSql(environment);
   mAction->DetectBlobTargets();
   PrepareReturning(environment);
-}
-
-void Node_Insert::RefuseTargetView(SqlEnvironment& environment) {
-  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Insert);
 }
 
 void Node_Insert::PrepareReturning(SqlEnvironment& environment) {
@@ -90,7 +94,25 @@ void Node_Insert::PrepareReturning(SqlEnvironment& environment) {
   if (names < columns) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
 }
 
+void Node_Insert::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Table> table = mView->Materialize(environment, false, explain);
+  if (!table) return;
+  if (mFirstOnView) {
+    // The view keeps its table: the rows are bound to it once.
+    mTable = smart_ptr<I_Table>(table.get());
+    mAction->mTable = mTable;
+    mAction->PreprocessSql(environment);
+    mAction->DetectBlobTargets();
+    mFirstOnView = false;
+  }
+  mView->RunLent([&] { mAction->Execute(environment, explain); });
+}
+
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mView) {
+    ExecuteOnView(environment, explain);
+    return;
+  }
   mAction->BeginRun();
   const uint32_t counted = environment.mAffectedCount;
   try {

@@ -7,10 +7,16 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/merge_builders.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/queries/node_query_select.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/node_table_expr.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -24,6 +30,40 @@ void AddOnce(ArrayOfFields& list, I_Field* field) {
   for (uint32_t i = 1; i <= list.get_Count(); ++i)
     if (list.get_ItemAt(i).get() == field) return;
   list.AddItem(smart_ptr<I_Field>(field));
+}
+
+// The subquery's one table and its one comparison, when the subquery is a
+// plain SELECT of one field of one table.
+struct CorrelatedSelect {
+  Node_Table_NonJoin* table = nullptr;
+  I_ENode* comparison = nullptr;
+  ENode_Field_Desc* selected = nullptr;
+};
+
+bool ReadCorrelatedSelect(I_ENode* value, CorrelatedSelect& found) {
+  auto* subquery = dynamic_cast<ENode_QExpr*>(value);
+  auto* select = subquery ? dynamic_cast<Node_QuerySelect*>(subquery->get_Query()) : nullptr;
+  if (!select || !select->mAll || select->mPivotFlag || select->mIntoNames || select->mWindowClause)
+    return false;
+  auto* expression = dynamic_cast<Node_TableExpr*>(select->mTableExpr.get());
+  if (!expression || expression->mFromDistinct || expression->mSelectDistinct || expression->mGroupBy ||
+      expression->mHaving || !expression->mFrom || expression->mFrom->get_Count() != 1)
+    return false;
+  auto* table = dynamic_cast<Node_Table_NonJoin*>(expression->mFrom->get_ItemAt(1).get());
+  if (!table || table->mSubquery) return false;
+  auto* comparison = dynamic_cast<ENode_Pred*>(expression->mWhere.get());
+  if (!comparison || comparison->GetPredicateKind() != kPred_Equal || comparison->get_ArgCount() != 2)
+    return false;
+  auto* left = dynamic_cast<ENode_Field_Desc*>(comparison->get_Arg(1));
+  auto* right = dynamic_cast<ENode_Field_Desc*>(comparison->get_Arg(2));
+  if (!left || !right || left->get_DescQualifier() == right->get_DescQualifier()) return false;
+  Node_SelectList* list = select->mSelectList.get();
+  if (!list || list->get_Count() != 1) return false;
+  auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
+  auto* selected = element ? dynamic_cast<ENode_Field_Desc*>(element->mExpression.get()) : nullptr;
+  if (!selected || selected->get_Path() || selected->get_Element()) return false;
+  found = {table, comparison, selected};
+  return true;
 }
 
 }  // namespace
@@ -74,15 +114,69 @@ void Node_Update::Print(I_OStream& stream) {
 }
 
 void Node_Update::PreprocessSql(SqlEnvironment& environment) {
-  RefuseViewTarget(environment, mTargetName, kTriggerEvent_Update);
+  mView = ViewTarget::Find(environment, mTargetName, kTriggerEvent_Update);
+  if (mView) {
+    mFirstOnView = true;
+    return;
+  }
+  mMerge = RewriteAsMerge(environment);
+  if (mMerge) {
+    mMerge->PreprocessSql(environment);
+    return;
+  }
   smart_ptr<I_View> view;
   ResolveTableOrView(String(), environment, mTargetName, mTable, view);
   if (!mTable) throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName.c_str());
   BindToTable(environment);
 }
 
-void Node_Update::BindToTable(SqlEnvironment& environment) {
-  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable)));
+smart_ptr<Node_Merge> Node_Update::RewriteAsMerge(SqlEnvironment& environment) const {
+  if (mWhere || !mTargets || !mValues || mTargets->get_Count() != 1 || mValues->get_Count() != 1)
+    return nullptr;
+  auto* target = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(1).get());
+  CorrelatedSelect found;
+  if (!target || target->get_Element() || !ReadCorrelatedSelect(mValues->get_ItemAt(1).get(), found))
+    return nullptr;
+  // A subquery over the target itself stays one: a MERGE cannot join a
+  // table with itself.
+  smart_ptr<I_Table> targetTable, sourceTable;
+  smart_ptr<I_View> targetView, sourceView;
+  ResolveTableOrView(String(), environment, mTargetName, targetTable, targetView);
+  ResolveTableOrView(found.table->mQualifier, environment, found.table->mName, sourceTable, sourceView);
+  if (!targetTable || !sourceTable || targetTable.get() == sourceTable.get()) return nullptr;
+  NodeCloneRegistries& registries = GetNodeCloneRegistries();
+  smart_ptr<Node_Table_NonJoin> source;
+  registries.CloneParsedNode(source, found.table);
+  smart_ptr<I_ENode> on;
+  registries.CloneNode(on, found.comparison);
+  // An unqualified field is the subquery's table's, never the target's.
+  smart_ptr<I_ENode> selected;
+  if (found.selected->get_DescQualifier().isEmpty())
+    selected = new ENode_Field_Desc(found.table->mAlias.isEmpty() ? found.table->mName : found.table->mAlias,
+                                    found.selected->get_Name());
+  else
+    registries.CloneNode(selected, found.selected);
+  auto pair = [&](smart_ptr<I_ENode> value) {
+    smart_ptr<ArrayOfENodes> targets(new ArrayOfENodes(1)), values(new ArrayOfENodes(1));
+    targets->AddItem(smart_ptr<I_ENode>(new ENode_Field_Desc(target->get_Name())));
+    values->AddItem(std::move(value));
+    return std::make_pair(targets, values);
+  };
+  auto [matchedTargets, matchedValues] = pair(selected);
+  auto [otherTargets, otherValues] = pair(smart_ptr<I_ENode>(new ENode_Null()));
+  Node_Merge::Actions actions;
+  actions.push_back(CreateNode_MergeUpdate(Node_Merge_Action::kMatched, matchedTargets, matchedValues));
+  actions.push_back(
+      CreateNode_MergeUpdate(Node_Merge_Action::kNotMatchedBySource, otherTargets, otherValues));
+  smart_ptr<Node_Table_NonJoin> into(new Node_Table_NonJoin(String(), mTargetName, String()));
+  smart_ptr<Node_Merge> merge(new Node_Merge(std::move(into), std::move(source),
+                                             new Node_JoinSpec(kJoin_Inner, on, true), std::move(actions)));
+  merge->put_SingleMatch(true);
+  return merge;
+}
+
+void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) {
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, alias)));
   mBlobLike = mArrayElement = mNotConstant = false;
   mPairs.clear();
   mCondition = nullptr;
@@ -123,9 +217,10 @@ void Node_Update::BindToTable(SqlEnvironment& environment) {
   }
   for (uint32_t i = 1; i <= count; ++i) {
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
-    if (dynamic_cast<ENode_Default*>(value.get()))
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DEFAULT as an UPDATE value");
-    if (value) {
+    if (IsDefaultMarker(value.get())) {
+      // A default expression is told for each record.
+      mNotConstant = true;
+    } else if (value) {
       if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
       if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
     }
@@ -135,13 +230,47 @@ void Node_Update::BindToTable(SqlEnvironment& environment) {
 }
 
 void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mMerge) {
+    // UPDATE sets the count: the MERGE adds its records to none.
+    // The statement's own update triggers fire around it as around the
+    // records of any UPDATE.
+    uint32_t const counted = environment.mAffectedCount;
+    environment.mAffectedCount = 0;
+    try {
+      Table& table = ChangeTarget(mMerge->get_TargetTable(), "UPDATE");
+      FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_Before);
+      mMerge->Execute(environment, explain);
+      if (environment.mAffectedCount > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
+    } catch (...) {
+      environment.mAffectedCount = counted;
+      throw;
+    }
+    return;
+  }
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
-  environment.mAffectedCount = Run();
+  if (mView) {
+    CheckViewChangePrivilege(environment, kPrivilege_Update, u"UPDATE");
+    ExecuteOnView(environment, explain);
+  } else {
+    CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
+    environment.mAffectedCount = Run();
+  }
   if (!entry) return;
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;
   entry->Finish(String(u"Update"));
+}
+
+void Node_Update::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
+  smart_ptr<Table> table = mView->Materialize(environment, true, explain);
+  if (!table) return;
+  if (mFirstOnView) {
+    // The view keeps its table: the lists are bound to it once.
+    mTable = smart_ptr<I_Table>(table.get());
+    BindToTable(environment, mView->get_Name());
+    mFirstOnView = false;
+  }
+  mView->RunLent([&] { environment.mAffectedCount = Run(); });
 }
 
 uint32_t Node_Update::Run() {

@@ -7,6 +7,13 @@
 // constant and more than 36 records are visited. The count of updated
 // records becomes the environment's affected count. A statement that fails
 // part way writes the records it changed back as they were.
+//
+// UPDATE t SET f = (SELECT s.g FROM s WHERE s.k = t.k), one SET item whose
+// value is such a correlated subquery over one table and no WHERE, runs as
+// a MERGE of s into t on the subquery's comparison: a matched record takes
+// s.g, any other NULL, in one join instead of one subquery per record. A
+// record of t that two records of s match fails the statement before
+// anything changes, as the subquery would.
 #pragma once
 
 #include <memory>
@@ -14,7 +21,9 @@
 
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_record.h"
+#include "zkernel/sql/changes/node_merge.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/view_target.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/statements/sql_node.h"
 
@@ -31,7 +40,8 @@ class Node_Update final : public SqlNode {
   // "Update", the target name, "=" with target and value for each pair,
   // then the condition or "NUL".
   void Print(I_OStream& stream) override;
-  // The target must be a table: xTableError ERR_TABLE_NOT_FOUND otherwise; a
+  // The target must be a table or a view with an INSTEAD OF UPDATE trigger
+  // (view_target.h): xTableError ERR_TABLE_NOT_FOUND otherwise; a
   // calculated target is xFieldError ERR_FIELD_IS_CALCULATED.
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
@@ -42,7 +52,13 @@ class Node_Update final : public SqlNode {
 
  private:
   Node_Update(Node_Update const& other);
-  void BindToTable(SqlEnvironment& environment);
+  // The MERGE the statement runs as, when it has that form; null otherwise.
+  smart_ptr<Node_Merge> RewriteAsMerge(SqlEnvironment& environment) const;
+  // A view's rows in its table, changed with its INSTEAD OF UPDATE trigger
+  // lent to the table (view_target.h).
+  void ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain);
+  // `alias`: the name the statement's conditions know the table by.
+  void BindToTable(SqlEnvironment& environment, String const& alias = String());
   uint32_t Run();
   uint32_t UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set);
   uint32_t UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList, smart_ptr<I_Set> const& set);
@@ -62,6 +78,9 @@ class Node_Update final : public SqlNode {
   bool mNotConstant = false;
   bool mBlobLike = false;
   bool mArrayElement = false;
+  smart_ptr<Node_Merge> mMerge;
+  std::unique_ptr<ViewTarget> mView;
+  bool mFirstOnView = true;
 };
 
 }  // namespace tqr::zsql

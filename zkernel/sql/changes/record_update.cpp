@@ -7,6 +7,8 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
@@ -37,12 +39,30 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 
 }  // namespace
 
+bool IsDefaultMarker(I_ENode const* node) {
+  return dynamic_cast<ENode_Default const*>(node) != nullptr;
+}
+
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
-  // The value keeps the column's maximum length: a longer text is cut to
-  // it, never stored beyond what the column's storage holds.
-  EvaluateNodeIntoValue(target, node, 0, false);
+  bool isNull = false;
+  if (dynamic_cast<ENode_Default*>(node)) {
+    // The field's default value, else its default expression told now,
+    // else NULL.
+    auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+    smart_ptr<I_Value> const value = kernel ? kernel->get_EffectiveDefault() : nullptr;
+    if (value)
+      target.Assign(*value);
+    else
+      target.put_IsNull(true);
+    isNull = !value || value->get_IsNull();
+  } else {
+    // The value keeps the column's maximum length: a longer text is cut to
+    // it, never stored beyond what the column's storage holds.
+    EvaluateNodeIntoValue(target, node, 0, false);
+    isNull = !node || node->get_IsNull();
+  }
   // A field without a null map would keep the NULL as its blank value.
-  if ((!node || node->get_IsNull()) && !field.get_Nullable()) {
+  if (isNull && !field.get_Nullable()) {
     smart_ptr<I_Table> table = field.get_Table();
     throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field.get_Name().c_str(),
                            table ? table->get_Name().c_str() : u"");
@@ -63,7 +83,9 @@ void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
   try {
     for (SetPair const& pair : pairs) {
       I_Field& field = *pair.field;
-      if (IsBlobLikeType(field.get_Type())) {
+      if (IsDefaultMarker(pair.value.get()) && (pair.index || IsBlobLikeType(field.get_Type()))) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DEFAULT for an array element or a raw-data field");
+      } else if (IsBlobLikeType(field.get_Type())) {
         if (pair.value) WriteBlobValue(field, *pair.value);
       } else if (pair.index) {
         WriteArrayElement(field, *pair.index, pair.value.get());
@@ -97,15 +119,11 @@ void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t con
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, table.get_Name().c_str());
 }
 
-void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event) {
-  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
-  if (!database) return;
-  smart_ptr<I_Table> table;
-  smart_ptr<I_View> view;
-  FindTableAndView(*database, name, table, view);
-  if (!view) return;
-  if (!view->get_Trigger(event)) throw xViewError(ERR_VIEW_READONLY, name.c_str());
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
+void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, char16_t const* operation) {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  I_Database* database = environment.get_Database();
+  if (handler && database && !handler->CheckDatabasePrivilege(*database, static_cast<EPrivilege>(privilege)))
+    throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, operation, database->get_Name().c_str());
 }
 
 Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {

@@ -52,8 +52,13 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 
 // Evaluates `node` into the field's value `target` (a value of the field's
 // type) for record 0, cut to the column's maximum length, refusing a NULL
-// that the field does not allow.
+// that the field does not allow. The DEFAULT marker gives the field's
+// default (NULL without one).
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
+// for each record and never prepared. Refused (xFeatureError) for an array
+// element and a raw-data field.
+bool IsDefaultMarker(I_ENode const* node);
 
 // Writes the expression's value into a raw-data field: NULL, or its bytes.
 void WriteBlobValue(I_Field& field, I_ENode& node);
@@ -69,11 +74,10 @@ void FireTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time);
 // text and the table's name); nothing without a client handler.
 void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t const* operation);
 
-// A data-change statement on a view goes through the view's instead-of
-// trigger of the event: without one it is xViewError ERR_VIEW_READONLY with
-// the name; with one it is refused until statements run views. Nothing for
-// a name that is no view.
-void RefuseViewTarget(SqlEnvironment& environment, String const& name, uint16_t event);
+// The same for a change through a view, asked of the statement's database
+// (a view's temporary table is no object the handler knows), with the
+// database's name in the refusal.
+void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, char16_t const* operation);
 
 // The base table a data-change statement writes; xFeatureError for a table
 // kind the statements do not change.

@@ -568,11 +568,11 @@ truncate_statement
     : "truncate"^ ( "table"! )? object_name
     ;
 
-// Flat: "merge", target, [alias], "using", source, [alias], the join
-// condition, then the WHEN clauses.
+// Flat: "merge", target, [alias], "using", source (a name or a subquery),
+// [alias], the join condition, then the WHEN clauses.
 merge_statement
     : "merge" ( "into"! )? object_name ( ( "as"! )? object_name )?
-      "using" object_name ( ( "as"! )? object_name )?
+      "using" ( table_subquery | object_name ) ( ( "as"! )? object_name )?
       join_specifier
       ( merge_when_clause )+
     ;

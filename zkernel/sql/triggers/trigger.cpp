@@ -51,13 +51,14 @@ INTERFACE_ITEM const* Trigger::GetInterfaceTable() const {
 }
 
 TriggeringObjectType Trigger::get_TriggeringObjectType() const {
-  if (mTable) return kTriggeringObject_Table;
+  if (mTable || mLentTo) return kTriggeringObject_Table;
   if (mView) return kTriggeringObject_View;
   if (mLink) return kTriggeringObject_Link;
   return kTriggeringObject_Database;
 }
 
 smart_ptr<I_Table> Trigger::get_Table() const {
+  if (mLentTo) return smart_ptr<I_Table>(static_cast<I_Table*>(mLentTo.get()));
   return smart_ptr<I_Table>(static_cast<I_Table*>(mTable));
 }
 

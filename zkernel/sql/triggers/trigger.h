@@ -91,6 +91,14 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   // The text with the object after its first ON replaced by `name` in
   // double quotes; stored when the trigger is. xInternalError without ON.
   void FixTriggerText(String const& name);
+  // A data change on the view the trigger is defined on lends it, for that
+  // run, to the view's temporary table as the table's BEFORE trigger, so
+  // that it fires for each record changed there and its body reads NEW and
+  // OLD from that table; given back, it is the view's INSTEAD OF trigger
+  // again. Nothing of this is stored. A trigger already lent is refused
+  // (xFeatureError).
+  void LendTo(I_TableEx& table);
+  void GiveBack();
   // Counts the firings that ran the body.
   Trigger_Statistics const& get_Statistics() const { return mStatistics; }
   // An owner (table, view, link) got a new name.
@@ -114,6 +122,8 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   // them, so that neither keeps the other alive.
   I_DatabaseEx* mDatabase;
   I_TableEx* mTable = nullptr;
+  // The table the trigger is lent to, held while it is.
+  smart_ptr<I_TableEx> mLentTo;
   I_View* mView = nullptr;
   Link_Imp* mLink = nullptr;
   bool mOwnedByDatabase = false;

@@ -4,12 +4,15 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zkernel/sql/triggers/trigger.h"
+#include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -186,6 +189,26 @@ void Node_Trigger_Def::PreprocessSql(SqlEnvironment& environment) {
   }
 }
 
+void Node_Trigger_Def::CompileTrigger(SqlEnvironment& environment, Trigger& trigger) {
+  if (!mView) {
+    trigger.Compile();
+    return;
+  }
+  // The body reads NEW and OLD from the columns of the view's table, as
+  // when a change through the view fires it.
+  std::shared_ptr<DerivedTable> rows = MakeViewTable(environment, *mView);
+  smart_ptr<Table> table = rows->Open(environment);
+  if (!table) return;
+  trigger.LendTo(*table);
+  try {
+    trigger.Compile();
+  } catch (...) {
+    trigger.GiveBack();
+    throw;
+  }
+  trigger.GiveBack();
+}
+
 void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TriggerStatementDatabase(environment);
   smart_ptr<I_Trigger> old;
@@ -210,7 +233,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     next.events = mEventMask;
     smart_ptr<I_Trigger> made = MakeTrigger(database, next);
     try {
-      if (auto* trigger = dynamic_cast<Trigger*>(made.get())) trigger->Compile();
+      if (auto* trigger = dynamic_cast<Trigger*>(made.get())) CompileTrigger(environment, *trigger);
     } catch (...) {
       database.DropTrigger(made);
       throw;

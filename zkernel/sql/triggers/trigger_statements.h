@@ -29,6 +29,8 @@ class I_View;
 
 namespace tqr::zsql {
 
+class Trigger;
+
 // One event of the event list: its bits and, for UPDATE OF, the columns
 // (printed, never used: an UPDATE trigger fires for any column).
 class Node_Trigger_Event final : public Node {
@@ -72,6 +74,8 @@ class Node_Trigger_Def final : public SqlNode {
 
  private:
   Node_Trigger_Def(Node_Trigger_Def const& other);
+  // A view's trigger compiles against the columns of the view's table.
+  void CompileTrigger(SqlEnvironment& environment, Trigger& trigger);
 };
 
 // DROP TRIGGER [IF EXISTS] name: a missing trigger is ERR_TRIGGER_NOT_FOUND

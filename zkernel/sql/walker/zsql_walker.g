@@ -19,6 +19,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/views/view_builders.h"
 #include "zkernel/sql/changes/insert_builders.h"
 #include "zkernel/sql/changes/change_builders.h"
+#include "zkernel/sql/changes/merge_builders.h"
 #include "zkernel/sql/sequences/sequence_statements.h"
 #include "zkernel/sql/keyvalues/key_value_statements.h"
 #include "zkernel/sql/changes/prepared_statements.h"
@@ -135,6 +136,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=update_statement
       | r=delete_statement
       | r=truncate_statement
+      | r=merge_statement
       | r=create_sequence_statement
       | r=drop_sequence_statement
       | r=create_keyvalue_statement
@@ -1229,6 +1231,39 @@ delete_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; ENodePtr w; 
 
 truncate_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
     : #("truncate" n=identifier) { r = tqr::zsql::CreateNode_Truncate(n); }
+    ;
+
+// Flat: the target and its alias, "using", the source (a name or a query)
+// and its alias, the ON clause, then one action per WHEN clause.
+merge_statement returns [tqr::zsql::SqlNodePtr r]
+    { std::string t, ta, s, sa; QueryPtr q; tqr::zsql::JoinSpecPtr on; tqr::zsql::MergeActionPtr a;
+      tqr::zsql::MergeActions actions; }
+    : "merge" t=identifier ( ta=identifier )?
+      "using" ( q=query_expression | s=identifier ) ( sa=identifier )?
+      on=join_clause
+      ( options { greedy = true; } : a=merge_when_clause { actions.push_back(a); } )+
+        { r = tqr::zsql::CreateNode_Merge(t, ta, s, q, sa, on, actions); }
+    ;
+
+// The WHEN and THEN words are not in the tree: "matched" or "not" ("source")
+// and the action.
+merge_when_clause returns [tqr::zsql::MergeActionPtr r]
+    : "matched" r=merge_update_or_delete[1]
+    | "not" ( "source" r=merge_update_or_delete[3] | r=merge_insert )
+    ;
+
+merge_update_or_delete[int32_t kind] returns [tqr::zsql::MergeActionPtr r]
+    { ENodeArrayPtr targets = NewArray(); ENodeArrayPtr values = NewArray(); }
+    : "delete" { r = tqr::zsql::CreateNode_MergeDelete(kind); }
+    | "update" set_clause_list[*targets, *values] { r = tqr::zsql::CreateNode_MergeUpdate(kind, targets, values); }
+    ;
+
+// INSERT (columns) VALUES (row), or DEFAULT VALUES.
+merge_insert returns [tqr::zsql::MergeActionPtr r]
+    { ENodeArrayPtr columns = NewArray(); ENodeArrayPtr row = NewArray(); bool defaults = false; }
+    : "insert" ( column_field_list[*columns] )?
+      ( "default" { defaults = true; } | row_value_expression[*row] )
+        { r = tqr::zsql::CreateNode_MergeInsert(columns, defaults ? nullptr : row); }
     ;
 
 // One target and one value per pair; a subscripted target names an element.

@@ -120,6 +120,32 @@ TEST_F(ChangeCountTest, EachStatementReportsTheRecordsItChanged) {
   }
 }
 
+// MERGE counts the records its actions deleted, inserted or updated; the
+// UPDATE it runs for a correlated subquery counts every record it wrote.
+TEST_F(ChangeCountTest, MergeReportsTheRecordsItsActionsChanged) {
+  Execute(u"CREATE TABLE s (id LONG, v LONG)");
+  Execute(u"INSERT INTO s VALUES (2, 200), (4, 400), (7, 700)");
+  struct Case {
+    char16_t const* text;
+    uint32_t count;
+    uint32_t left;
+  };
+  Case const cases[] = {
+      {u"MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET v = s.v", 2, 5},
+      {u"MERGE INTO t USING s ON t.id = s.id AND s.v > 1000 WHEN MATCHED THEN DELETE", 0, 5},
+      {u"MERGE INTO t USING s ON t.id = s.id WHEN MATCHED THEN UPDATE SET v = 0 "
+       u"WHEN NOT MATCHED THEN INSERT (id, v) VALUES (s.id, s.v)",
+       3, 6},
+      {u"MERGE INTO t USING s ON t.id = s.id WHEN NOT MATCHED BY SOURCE THEN DELETE", 3, 3},
+      {u"UPDATE t SET v = (SELECT s.v FROM s WHERE s.id = t.id)", 3, 3},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.text).getBufferUtf8());
+    EXPECT_EQ(Execute(c.text), c.count);
+    EXPECT_EQ(RecordCount(), c.left);
+  }
+}
+
 TEST_F(ChangeCountTest, AKeyValueDeleteReportsThePairsItTookOut) {
   Execute(u"CREATE KEYVALUE kv");
   Execute(u"KEYVALUE kv INSERT ('a' : 1, 'b' : 2, 'c' : 3, 'd' : 4)");

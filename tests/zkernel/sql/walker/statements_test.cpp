@@ -188,14 +188,13 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"create domain d as integer", "refused CREATE DOMAIN"},
       {"alter domain d drop default", "refused ALTER DOMAIN"},
       {"drop domain d", "refused DROP DOMAIN"},
-      {"merge into t using s on t.a = s.a when matched then delete", "refused MERGE"},
       {"create user bob identified by 'x'", "refused CREATE USER"},
       {"use db", "refused USE"},
       {"compact", "refused COMPACT"},
       {"set a = select 1", "refused SET"},
       {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
-      {"commit; merge into t using s on t.a = s.a when matched then delete", "refused MERGE"},
+      {"commit; use db", "refused USE"},
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
@@ -203,6 +202,30 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"call p(1) union select 1", "refused Queries over a procedure"},
       {"select 1 from t where unique (select 1)", "refused UNIQUE"},
       {"select sum(a) over (w order by b) from t", "refused Window definition over a named window"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Outcome(c.sql), c.outcome);
+  }
+}
+
+TEST_F(Statements, MergeWalksItsWhenClausesInWrittenOrder) {
+  Case const cases[] = {
+      {"merge into t using s on t.a = s.a when matched then delete when not matched then insert (a) values "
+       "(1) "
+       "when not matched by source then update set a = 0",
+       "Merge_Table\n\tTable_NonJoin - Table\n\t\tt\n\tTable_NonJoin - Table\n\t\ts\n"
+       "\t=\n\tMerge_Action_Delete\n\t\tMatched\n"
+       "\t=\n\tMerge_Action_Insert\n\t\tNot matched by target\n\t\tColumns_Query\n\t\t\ta\n\t\t\tQuery\n"
+       "\t\t\t\tQueryValues\n\t\t\t\t\tENode_UInt( 1 )\n"
+       "\t=\n\tMerge_Action_Update\n\t\tNot matched by source\n\t\t=\n\t\ta\n\t\tENode_UInt( 0 )\n"},
+      // Aliases on both sides, a subquery source, DEFAULT VALUES.
+      {"merge into t x using (select a from s) y on x.a = y.a when not matched by target then insert default "
+       "values",
+       "Merge_Table\n\tTable_NonJoin - Table\n\t\tt\n\t\tx\n\tTable_NonJoin - Query\n\t\tQuery\n"
+       "\t\t\tQuerySelect\n\t\t\t\tmAll = 1\n\t\t\t\tSelectList\n\t\t\t\t\tSelectList_Elem_Expr\n"
+       "\t\t\t\t\t\ta\n\t\t\t\tTableExpr\n\t\t\t\t\tFROM\n\t\t\t\t\t\tTable_NonJoin - Table\n"
+       "\t\t\t\t\t\t\ts\n\t\ty\n\t=\n\tMerge_Action_Insert\n\t\tNot matched by target\n\t\tDefault\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);

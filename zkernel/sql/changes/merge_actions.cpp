@@ -1,0 +1,209 @@
+#include "zkernel/sql/changes/merge_actions.h"
+
+#include "zkernel/base/context/i_client_handler.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+#include "zshared/foundation/streams/i_stream.h"
+
+namespace tqr::zsql {
+namespace {
+
+void FinishMergeEntry(smart_ptr<Node_Explain> const& entry, SqlEnvironment& environment,
+                      char16_t const* text) {
+  if (!entry) return;
+  entry->mRows = environment.mAffectedCount;
+  entry->mHasRows = true;
+  entry->Finish(String(text));
+}
+
+// Makes the record the table's current one; nothing for 0.
+void MoveTo(I_Table* table, uint32_t record) {
+  if (auto* tableEx = dynamic_cast<I_TableEx*>(table); tableEx && record != 0) tableEx->put_RecID(record);
+}
+
+}  // namespace
+
+// ---- the base
+
+char const* Node_Merge_Action::get_KindText() const {
+  switch (mKind) {
+    case kMatched:
+      return "Matched";
+    case kNotMatchedByTarget:
+      return "Not matched by target";
+    case kNotMatchedBySource:
+      return "Not matched by source";
+    default:
+      return "Unknown";
+  }
+}
+
+void Node_Merge_Action::CheckPrivilegeOnce(uint32_t privilege, char16_t const* operation) {
+  if (mPrivilegeAsked) return;
+  CheckChangePrivilege(*mTarget, privilege, operation);
+  mPrivilegeAsked = true;
+}
+
+void Node_Merge_Action::PrintHeader(I_OStream& stream, char const* title) const {
+  PrintNodeText(stream, title);
+  stream.IndentRight();
+  PrintNodeText(stream, get_KindText());
+  stream.IndentLeft();
+}
+
+// ---- DELETE
+
+void Node_Merge_Action_Delete::Print(I_OStream& stream) {
+  PrintHeader(stream, "Merge_Action_Delete");
+}
+
+uint32_t Node_Merge_Action_Delete::Perform(uint32_t, uint32_t target, SqlEnvironment& environment,
+                                           Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckPrivilegeOnce(kPrivilege_Delete, u"DELETE");
+  Table& table = ChangeTarget(mTarget, "MERGE");
+  // An earlier action's trigger may have taken it already.
+  if (!table.get_RecordExists(target)) return 0;
+  table.DeleteRecord(target);
+  ++environment.mAffectedCount;
+  FinishMergeEntry(entry, environment, u"Delete record");
+  return 1;
+}
+
+// ---- INSERT
+
+Node_Merge_Action_Insert::Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other)
+    : I_Unknown(other), Node_Merge_Action(other) {
+  GetNodeCloneRegistries().CloneParsedNode(mInsert, other.mInsert.get());
+}
+
+void Node_Merge_Action_Insert::Print(I_OStream& stream) {
+  PrintHeader(stream, "Merge_Action_Insert");
+  stream.IndentRight();
+  if (mInsert) mInsert->Print(stream);
+  stream.IndentLeft();
+}
+
+void Node_Merge_Action_Insert::PreprocessSql(SqlEnvironment& environment) {
+  if (!mInsert) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  // Every row starts from a record blanked for update, raw-data fields or
+  // not: the flag keeps the value it was made with.
+  mInsert->mTable = mTarget;
+  mInsert->PreprocessSql(environment);
+}
+
+uint32_t Node_Merge_Action_Insert::Perform(uint32_t source, uint32_t, SqlEnvironment& environment,
+                                           Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  // The row's expressions read the source record.
+  MoveTo(mSource.get(), source);
+  uint32_t const before = environment.mAffectedCount;
+  mInsert->Execute(environment, nullptr);
+  FinishMergeEntry(entry, environment, u"Insert record");
+  return environment.mAffectedCount - before;
+}
+
+// ---- UPDATE
+
+Node_Merge_Action_Update::Node_Merge_Action_Update(Node_Merge_Action_Update const& other)
+    : I_Unknown(other),
+      Node_Merge_Action(other),
+      mTargets(CloneENodes(other.mTargets.get())),
+      mValues(CloneENodes(other.mValues.get())) {}
+
+void Node_Merge_Action_Update::Print(I_OStream& stream) {
+  PrintHeader(stream, "Merge_Action_Update");
+  stream.IndentRight();
+  uint32_t const count = mTargets ? mTargets->get_Count() : 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    PrintNodeText(stream, "=");
+    I_ENode* target = mTargets->get_ItemAt(i).get();
+    I_ENode* value = mValues && i <= mValues->get_Count() ? mValues->get_ItemAt(i).get() : nullptr;
+    if (target)
+      PrintParsedNode(stream, target);
+    else
+      PrintNodeText(stream, "NUL");
+    if (value)
+      PrintParsedNode(stream, value);
+    else
+      PrintNodeText(stream, "NUL");
+  }
+  stream.IndentLeft();
+}
+
+void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& environment) {
+  mPairs.clear();
+  uint32_t const count = mTargets ? mTargets->get_Count() : 0;
+  if (count == 0 || !mValues || mValues->get_Count() != count) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  std::vector<smart_ptr<I_ENode>> indexes;
+  ArrayOfFieldNodes nodes(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(i).get());
+    if (!descriptor) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    indexes.emplace_back(descriptor->get_Element());
+    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
+  }
+  ResolveColumnDescriptors(nodes, mTarget, &environment);
+  for (uint32_t i = 1; i <= count; ++i) {
+    ENode_Field* node = nodes.get_ItemAt(i).get();
+    I_Field* field = node ? node->get_Field() : nullptr;
+    if (!field) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+    SetPair pair;
+    pair.field = smart_ptr<I_Field>(field);
+    pair.index = indexes[i - 1];
+    if (pair.index)
+      if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
+        pair.index = std::move(replacement);
+    smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
+    if (value && !IsDefaultMarker(value.get())) {
+      if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
+      if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
+    }
+    pair.value = value;
+    mPairs.push_back(std::move(pair));
+  }
+}
+
+uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, SqlEnvironment& environment,
+                                           Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  CheckPrivilegeOnce(kPrivilege_Update, u"UPDATE");
+  Table& table = ChangeTarget(mTarget, "MERGE");
+  MoveTo(mSource.get(), source);
+  if (!table.put_RecID(target) || table.get_RecID() != target) return 0;
+  Written before{target, {}};
+  for (SetPair const& pair : mPairs) {
+    smart_ptr<I_Value> value = pair.field->get_Value();
+    before.values.push_back(value ? value->Clone(true) : nullptr);
+  }
+  UpdateCurrentRecord(table, mPairs);
+  mWritten.push_back(std::move(before));
+  ++environment.mAffectedCount;
+  FinishMergeEntry(entry, environment, u"Update record");
+  return 1;
+}
+
+void Node_Merge_Action_Update::UndoRun() {
+  std::vector<Written> written = std::move(mWritten);
+  mWritten.clear();
+  auto* table = dynamic_cast<Table*>(mTarget.get());
+  if (!table) return;
+  StGlobalEngineLock lock;
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    if (!table->put_RecID(it->id)) continue;
+    for (size_t i = 0; i < mPairs.size() && i < it->values.size(); ++i)
+      mPairs[i].field->put_Value(it->values[i]);
+    table->UpdateRecordWithRowTriggers(it->id);
+  }
+}
+
+}  // namespace tqr::zsql

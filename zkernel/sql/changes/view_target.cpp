@@ -1,0 +1,64 @@
+#include "zkernel/sql/changes/view_target.h"
+
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_lookup.h"
+#include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
+#include "zkernel/sql/triggers/trigger.h"
+#include "zkernel/sql/views/view_queries.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
+
+namespace tqr::zsql {
+
+std::unique_ptr<ViewTarget> ViewTarget::Find(SqlEnvironment& environment, String const& name,
+                                             uint16_t event) {
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) return nullptr;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  FindTableAndView(*database, name, table, view);
+  if (!view) return nullptr;
+  smart_ptr<I_Trigger> trigger = view->get_Trigger(event);
+  if (!trigger || trigger->get_TriggeredTime() != kTriggeredTime_InsteadOf)
+    throw xViewError(ERR_VIEW_READONLY, name.c_str());
+  // Only the engine's own triggers can be lent to a table.
+  if (!dynamic_cast<Trigger*>(trigger.get()))
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Data change through a view");
+  return std::make_unique<ViewTarget>(std::move(view), std::move(trigger));
+}
+
+ViewTarget::ViewTarget(smart_ptr<I_View> view, smart_ptr<I_Trigger> trigger)
+    : mView(std::move(view)), mTrigger(std::move(trigger)) {}
+
+ViewTarget::~ViewTarget() = default;
+
+String const& ViewTarget::get_Name() const {
+  return mView->get_Name();
+}
+
+smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
+  if (!mDerived) {
+    mDerived = MakeViewTable(environment, *mView);
+    mTable = mDerived->Open(environment);
+  } else {
+    mDerived->Refresh(explain);
+  }
+  if (!mTable) return nullptr;
+  if (!rows) {
+    StGlobalEngineLock lock;
+    mTable->DeleteAllRecords(nullptr);
+  }
+  return mTable;
+}
+
+void ViewTarget::Lend() {
+  if (!mTable) return;
+  static_cast<Trigger*>(mTrigger.get())->LendTo(*mTable);
+}
+
+void ViewTarget::GiveBack() {
+  static_cast<Trigger*>(mTrigger.get())->GiveBack();
+}
+
+}  // namespace tqr::zsql
