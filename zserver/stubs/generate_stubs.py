@@ -11,6 +11,12 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     callee <expression>   (what the operations are called on; default mKernel)
     name blank|own|get:<op>|field|hand-written   (what the trace line names;
                       own: get_Name, get:<op>: <op>, field: the field's name)
+    include <header>   (more headers the handlers need; may repeat)
+    adapter <Class> <header>   (the wrapper over the kernel object, made on
+                      the spot as <Class>(*mKernel), for the operations
+                      whose kernel signature differs from the table's)
+    adapted <operation> ...   (the operations called through the adapter;
+                      may repeat)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
@@ -21,12 +27,15 @@ The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
 string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
-i16as:<enumeration> pair (two u32 record ids as one LinkPair);
-a result is one word or empty for the bare reply. A result that is a kernel
+i16as:<enumeration> pair (two u32 record ids as one LinkPair)
+properties (a property list, into a new container) range rangearray
+valuearray;
+a result is one word (or value, properties) or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
 found writes the registered proxy's id or 0 and makes none;
-the kinds are database, table, indexstyle (the id alone), link (the id, then
+the kinds are database, table, indexstyle (the id alone), field (the id,
+then the field's type code as u32 unless the id is 0), link (the id, then
 the link's kind as i16, 1 for no link), keyvalue (the id, then the store's
 kind as i16, 0 for no store) and type (the id, then the type's category as
 u32, 0 for no type).
@@ -58,6 +67,10 @@ READERS = {
     "set": "ReadSetArgument(request)",
     "bareset": "ReadBareSetArgument(request)",
     "value": "ReadValueArgument(request)",
+    "properties": "PropertiesArgument(request)",
+    "range": "ReadRangeArgument(request)",
+    "rangearray": "ReadRangeArrayArgument(request)",
+    "valuearray": "ReadValueArrayArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -72,6 +85,10 @@ WRITERS = {
     "double": "put_DoubleParam",
     "String": "put_StringParam",
 }
+# Numbers pass through a cast, so that the kernel's enumerations and
+# characters travel as the table's word.
+CASTS = {"u8": "uint8_t", "i8": "int8_t", "u16": "uint16_t", "i16": "int16_t", "i32": "int32_t",
+         "u32": "uint32_t", "i64": "int64_t", "u64": "uint64_t"}
 REFERENCES = {
     "database": "WriteReference(reply, ProxyKind::kDatabase, PointerOf(result), {look})",
     "table": "WriteReference(reply, ProxyKind::kTable, PointerOf(result), {look})",
@@ -79,6 +96,7 @@ REFERENCES = {
     "link": "WriteLinkReference(reply, PointerOf(result), {look})",
     "type": "WriteTypeReference(reply, PointerOf(result), {look})",
     "keyvalue": "WriteKeyValueReference(reply, PointerOf(result), {look})",
+    "field": "WriteFieldReference(reply, PointerOf(result), {look})",
 }
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
@@ -95,6 +113,9 @@ class Table:
         self.stem = os.path.splitext(os.path.basename(path))[0]
         self.settings = {}
         self.rows = []
+        self.includes = []
+        self.adapted = set()
+        self.adapter = None
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
                 line = line.rstrip("\n")
@@ -107,10 +128,22 @@ class Table:
                     self.rows.append(tuple(cells))
                 else:
                     key, _, value = line.partition(" ")
-                    self.settings[key] = value.strip()
+                    if key == "include":
+                        self.includes.append(value.strip())
+                    elif key == "adapted":
+                        self.adapted.update(value.split())
+                    elif key == "adapter":
+                        self.adapter = value.split()
+                        if len(self.adapter) != 2:
+                            sys.exit(f"{path}:{number}: adapter <Class> <header>")
+                        self.includes.append(self.adapter[1])
+                    else:
+                        self.settings[key] = value.strip()
         for key in ("class", "interface", "generate"):
             if key not in self.settings:
                 sys.exit(f"{path}: no {key}")
+        if self.adapted and not self.adapter:
+            sys.exit(f"{path}: adapted operations without an adapter")
 
     @property
     def generated(self):
@@ -156,7 +189,10 @@ def handler(table, row):
     lines.append("  if (mConnection->get_IsTracing())")
     lines.append(f'    mConnection->TraceCall("{face}", TraceName(), "{op}");')
     callee = table.settings.get("callee", "mKernel")
-    call = f"{callee}->{op}({', '.join(names)})"
+    if op in table.adapted:
+        call = f"{table.adapter[0]}(*{callee}).{op}({', '.join(names)})"
+    else:
+        call = f"{callee}->{op}({', '.join(names)})"
     result = result.strip()
     if result.startswith("ref:") or result.startswith("newref:"):
         word, _, kind = result.partition(":")
@@ -181,6 +217,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  WriteSet(reply, result);")
+    elif result in ("value", "properties"):
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append(f"  Write{result.title()}(reply, result);")
     elif result == "strings":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
@@ -190,7 +230,10 @@ def handler(table, row):
             sys.exit(f"{table.path}: {op}: unknown result word {result}")
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
-        lines.append(f"  reply.{WRITERS[result]}(result);")
+        if result in CASTS:
+            lines.append(f"  reply.{WRITERS[result]}(static_cast<{CASTS[result]}>(result));")
+        else:
+            lines.append(f"  reply.{WRITERS[result]}(result);")
     else:
         lines.append(f"  {call};")
         lines.append("  BeginReply(request, reply);")
@@ -263,10 +306,11 @@ class {cls} final : public Stub<{face}> {{
     else:
         trace = ""
     handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")
+    includes = "".join(f'#include "{h}"\n' for h in table.includes)
     source = banner(table) + f"""#include "zserver/stubs/{table.stem}_stub.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
-
+{includes}
 namespace tqr {{
 
 bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
