@@ -21,7 +21,10 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
 and does nothing: the proxy answers the id itself), hand-written (Dispatch
-calls Handle_<operation>, defined by hand beside the stub).
+calls Handle_<operation>, defined by hand beside the stub), bare (an id
+without a body: Dispatch answers true with the bare reply, reads nothing,
+calls nothing and writes no trace line). Only the cases that call the
+kernel need the stub's kernel object.
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
@@ -29,7 +32,8 @@ string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
 i16as:<enumeration> pair (two u32 record ids as one LinkPair)
 properties (a property list, into a new container) range rangearray
-valuearray;
+valuearray binds (the bind values: none for a count of 0) bindrows (rows of
+them);
 a result is one word (or value, properties) or empty for the bare reply. A result that is a kernel
 object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
@@ -71,6 +75,8 @@ READERS = {
     "range": "ReadRangeArgument(request)",
     "rangearray": "ReadRangeArrayArgument(request)",
     "valuearray": "ReadValueArrayArgument(request)",
+    "binds": "ReadBindValuesArgument(request)",
+    "bindrows": "ReadBindRowsArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -104,7 +110,7 @@ FACE_IDS = {
     "zsql::I_Cursor": 303,
 }
 ID = re.compile(r"^0x[0-9A-F]{8}$")
-KINDS = ("generated", "accepted", "hand-written")
+KINDS = ("generated", "accepted", "hand-written", "bare")
 
 
 class Table:
@@ -153,7 +159,7 @@ class Table:
 def handler_name(table, row):
     """Handle_<operation>; an overloaded operation adds its method id."""
     ident, op = row[0], row[1]
-    if sum(1 for r in table.rows if r[1] == op and r[4] != "accepted") > 1:
+    if sum(1 for r in table.rows if r[1] == op and r[4] not in ("accepted", "bare")) > 1:
         return f"Handle_{op}_{ident[2:]}"
     return f"Handle_{op}"
 
@@ -260,7 +266,7 @@ def emit_stub(table, out):
     name = table.settings.get("name", "blank")
     members = []
     for row in table.rows:
-        if row[4] != "accepted":
+        if row[4] not in ("accepted", "bare"):
             members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
     header = banner(table) + f"""#pragma once
 
@@ -290,8 +296,11 @@ class {cls} final : public Stub<{face}> {{
         ident, op, kind = row[0], row[1], row[4]
         if kind == "accepted":
             cases.append(f"    case {ident}u:  // {op}: answered by the proxy\n      return true;")
+        elif kind == "bare":
+            cases.append(f"    case {ident}u:  // {op}: no body\n      BeginReply(request, reply);\n      return true;")
         else:
-            cases.append(f"    case {ident}u:\n      {handler_name(table, row)}(request, reply);\n      return true;")
+            cases.append(f"    case {ident}u:\n      RequireKernel();\n"
+                         f"      {handler_name(table, row)}(request, reply);\n      return true;")
     if name == "blank":
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":
@@ -314,7 +323,6 @@ class {cls} final : public Stub<{face}> {{
 namespace tqr {{
 
 bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
-  if (!mKernel) ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
   switch (request.get_MethodID()) {{
 {chr(10).join(cases)}
     default:

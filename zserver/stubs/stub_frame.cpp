@@ -94,6 +94,18 @@ smart_ptr<ValueArray> ReadValueArrayArgument(PacketRcv& request) {
   return values ? values : smart_ptr<ValueArray>(new ValueArray());
 }
 
+smart_ptr<ValueArray> ReadBindValuesArgument(PacketRcv& request) {
+  smart_ptr<ValueArray> values;
+  GetValueArrayFromPacket(&request, values);
+  return values;
+}
+
+smart_ptr<ValueRows> ReadBindRowsArgument(PacketRcv& request) {
+  smart_ptr<ValueRows> rows;
+  GetValueRowsFromPacket(&request, rows);
+  return rows;
+}
+
 void WriteValue(PacketSnd& reply, const smart_ptr<I_Value>& value) {
   PutValueToPacket(value.get(), &reply);
 }

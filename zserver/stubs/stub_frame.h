@@ -74,6 +74,11 @@ RangeArg ReadRangeArgument(PacketRcv& request);
 // A `range array` or `value array` argument: empty for a count of 0.
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<Range>>> ReadRangeArrayArgument(PacketRcv& request);
 smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>> ReadValueArrayArgument(PacketRcv& request);
+// The bind values of an SQL text (u32 count, then the values) and rows of
+// them (u32 count, then each row so): none for a count of 0.
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>> ReadBindValuesArgument(PacketRcv& request);
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>>>> ReadBindRowsArgument(
+    PacketRcv& request);
 // The `value` result: bool present, then the value.
 void WriteValue(PacketSnd& reply, const smart_ptr<I_Value>& value);
 // The `properties` result: u32 count (0 for none), then each property's
@@ -166,6 +171,11 @@ class Stub : public StubBase {
  protected:
   Stub(I_StubConnection* connection, I_Unknown* owner, smart_ptr<Face> kernel)
       : StubBase(connection, owner), mKernel(std::move(kernel)) {}
+
+  void RequireKernel() const {
+    if (!mKernel)
+      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
+  }
 
   smart_ptr<Face> mKernel;
 };
