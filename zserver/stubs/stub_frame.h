@@ -25,6 +25,7 @@
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
