@@ -1,4 +1,4 @@
-// Every id of the database, table and field stubs, sent with requests cut
+// Every id of the database, table, field, field-kind and SQL stubs, sent with requests cut
 // short (no argument, four zero bytes, a run of 0xFF bytes) to real kernel
 // objects: each ends in a reply or in an engine error, never in a crash or
 // a foreign exception. The ids run in table order on one set of objects, so
@@ -14,12 +14,21 @@
 #include <vector>
 
 #include "support/linked_tables.h"
+#include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/sql/sessions/sql_database.h"
 #include "zserver/stubs/database_stub.h"
 #include "zserver/stubs/field_stub.h"
+#include "zserver/stubs/fldblob_stub.h"
+#include "zserver/stubs/fldobjectptr_stub.h"
+#include "zserver/stubs/sqldatabase_stub.h"
+#include "zserver/stubs/sqlstatement_stub.h"
 #include "zserver/stubs/stub_tables.h"
 #include "zserver/stubs/table_stub.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
 namespace stub_sweep_test {
@@ -97,6 +106,39 @@ TEST_P(StubSweep, DatabaseIds) {
   smart_ptr<ZSRV_Gen_Database> stub(
       new ZSRV_Gen_Database(&mConnection, nullptr, smart_ptr<I_DatabaseEx>(&Ex())));
   Sweep(*stub, "ZSRV_Gen_Database", Current());
+}
+
+TEST_P(StubSweep, FieldKindIds) {
+  mConnection.AddProxy(1, parents.get());
+  mConnection.AddProxy(2, static_cast<I_Field*>(name));
+  I_FieldEx* data = AddField(*parents, u"data", kTypeBLOB);
+  ASSERT_TRUE(parents->FirstRecord());
+  auto* blob = static_cast<I_FldBlobEx*>(static_cast<I_Field*>(data)->QueryInterface(kIID_FldBlobEx));
+  auto* pointer = static_cast<I_FldObjectPtr*>(static_cast<I_Field*>(ptr)->QueryInterface(kIID_FldObjectPtr));
+  ASSERT_TRUE(blob && pointer);
+  smart_ptr<ZSRV_Gen_FldBlob> blobStub(
+      new ZSRV_Gen_FldBlob(&mConnection, nullptr, smart_ptr<I_FldBlobEx>(blob)));
+  smart_ptr<ZSRV_Gen_FldObjectPtr> pointerStub(
+      new ZSRV_Gen_FldObjectPtr(&mConnection, nullptr, smart_ptr<I_FldObjectPtr>(pointer)));
+  Sweep(*blobStub, "ZSRV_Gen_FldBlob", Current());
+  Sweep(*pointerStub, "ZSRV_Gen_FldObjectPtr", Current());
+}
+
+TEST_P(StubSweep, SqlDatabaseAndStatementIds) {
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_RAM, false);
+  I_DatabaseEx& kernel = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+  kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation("sweep.zdb")));
+  kernel.Create();
+  sql->SqlExecute(String(u"CREATE TABLE t (n LONG)"));
+  {
+    smart_ptr<ZSRV_Gen_SqlStatement> statement(
+        new ZSRV_Gen_SqlStatement(&mConnection, nullptr, sql->Create(String(u"INSERT INTO t VALUES (1)"))));
+    Sweep(*statement, "ZSRV_Gen_SqlStatement", Current());
+    smart_ptr<ZSRV_Gen_SqlDatabase> database(new ZSRV_Gen_SqlDatabase(&mConnection, nullptr, sql));
+    Sweep(*database, "ZSRV_Gen_SqlDatabase", Current());
+  }
+  StGlobalEngineLock lock;
+  if (kernel.get_IsOpen()) kernel.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, StubSweep, ::testing::Range<size_t>(0, 3),

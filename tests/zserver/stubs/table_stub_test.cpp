@@ -11,11 +11,13 @@
 
 #include "support/error_of.h"
 #include "support/linked_tables.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/maintenance/exchange/text_format.h"
 #include "zserver/serialisers/object_serialisers.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
@@ -102,6 +104,45 @@ TEST_F(TableStub, FieldReferencesCarryTheTypeCode) {
   ASSERT_EQ(reference.size(), 8u);
   EXPECT_EQ(Bytes(reference.begin() + 4, reference.end()), U32(kTypeLong));
   EXPECT_EQ(CallStub(*mStub, 0xA788D503, nullptr).Body(), (Bytes{0, 4}));
+}
+
+// A pointer field's properties: its target table by proxy id, its link's name.
+void PutPointerProperties(PacketSnd& p, uint32_t targetId) {
+  OneParameter one(&p);
+  p.put_ULongParam(2);
+  p.put_CharStrParam("Target", -1);
+  p.put_ULongParam(kPropIUnknown);
+  p.put_ObjectParam(targetId);
+  p.put_CharStrParam("LINK_NAME", -1);
+  p.put_ULongParam(kPropString);
+  p.put_StringParam(String(u"toParentAgain"));
+}
+
+TEST_F(TableStub, PropertiesNameObjectsByProxyId) {
+  auto* ex = static_cast<I_TableEx*>(children->QueryInterface(kIID_TableEx));
+  mStub = new ZSRV_Gen_Table(&mConnection, nullptr, smart_ptr<I_TableEx>(ex));
+  mConnection.AddProxy(21, parents.get());
+  const auto create = [&](uint32_t targetId) {
+    return CallStub(*mStub, 0x8FFE176D, [&](PacketSnd& p) {
+      p.put_StringParam(String(u"ptr2"));
+      p.put_ULongParam(kTypeObjectPtr);
+      p.put_UShortParam(kFieldFlagNullable);
+      PutPointerProperties(p, targetId);
+    });
+  };
+  EXPECT_EQ(test::ErrorOf([&] { create(22); }), ERR_CONNECTION_INVALID_IDENTIFIER) << "no proxy 22";
+  EXPECT_EQ(children->get_FieldCount(), 3u) << "refused before the field was made";
+
+  const test::StubCall created = create(21);
+  EXPECT_EQ(created.leftInRequest, 0u);
+  const Bytes reference = created.Body();
+  ASSERT_EQ(reference.size(), 8u);
+  EXPECT_EQ(Bytes(reference.begin() + 4, reference.end()), U32(kTypeObjectPtr));
+  smart_ptr<I_Field> field = children->get_Field(4);
+  ASSERT_TRUE(field);
+  auto* pointer = static_cast<I_FldObjectPtr*>(field->QueryInterface(kIID_FldObjectPtr));
+  ASSERT_NE(pointer, nullptr);
+  EXPECT_TRUE(pointer->get_Target().get() == parents.get()) << "the object property reached the kernel";
 }
 
 TEST_F(TableStub, ExportShipsItsFileAndRemovesIt) {
