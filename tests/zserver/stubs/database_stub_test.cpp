@@ -15,13 +15,17 @@
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/database/database_engines.h"
+#include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/catalog/user_types/type_factory.h"
+#include "zserver/serialisers/object_serialisers.h"
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
+#include "zshared/foundation/packets/one_parameter.h"
+#include "zshared/foundation/properties/property_bundles.h"
 
 namespace tqr {
 namespace database_stub_test {
@@ -123,6 +127,56 @@ TEST_F(DatabaseStub, SchemaObjectsAndTheirReferences) {
   const uint32_t tableId = (uint32_t{created[0]} << 24) | (created[1] << 16) | (created[2] << 8) | created[3];
   Call(0x9A4BB06A, [&](PacketSnd& p) { p.put_ObjectParam(tableId); });
   EXPECT_EQ(Call(0xEA79B07C).Body(), U32(0)) << "dropped";
+}
+
+// A property list as a client writes it: object properties by proxy id.
+void PutProperties(PacketSnd& p, const I_PropertyContainer& properties,
+                   const std::function<uint32_t(I_Unknown*)>& idOf) {
+  OneParameter one(&p);
+  p.put_ULongParam(properties.get_Count());
+  for (uint32_t i = 1; i <= properties.get_Count(); ++i) {
+    const smart_ptr<I_Property> property = properties.get_Property(i);
+    if (property->get_Type() != kPropIUnknown) {
+      PutPropertyToPacket(property.get(), &p);
+      continue;
+    }
+    p.put_CharStrParam(property->get_Name().getBufferA(), -1);
+    p.put_ULongParam(kPropIUnknown);
+    p.put_ObjectParam(idOf(property->get_I_Unknown().get()));
+  }
+}
+
+TEST_F(DatabaseStub, LinksAndIndexStylesByReference) {
+  smart_ptr<I_Table> one = mDatabase->CreateTable(String(u"one"), kTblPermanent, kStorage_Default, 0);
+  smart_ptr<I_Table> other = mDatabase->CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0);
+  mConnection.AddProxy(31, one.get());
+  mConnection.AddProxy(32, other.get());
+  const smart_ptr<I_PropertyContainer> binary = Create_Binary_Link_Properties(
+      smart_ptr<I_Unknown>(one.get()), smart_ptr<I_Unknown>(other.get()), kLinkSide_Many, kLinkSide_Many,
+      kOnDelete_Restrict, kStorage_Default, kLinkStorage_Permanent);
+  const Bytes link =
+      Call(0xCEEEF55F, [&](PacketSnd& p) {
+        p.put_StringParam(String(u"both"));
+        p.put_ShortParam(kLink_BinaryLink);
+        PutProperties(p, *binary, [&](I_Unknown* object) { return mConnection.FindProxy(object); });
+        p.put_BoolParam(false);
+        p.put_BoolParam(true);
+      }).Body();
+  ASSERT_EQ(link.size(), 6u) << "the id, then the link's kind";
+  EXPECT_EQ(Bytes(link.begin() + 4, link.end()), (Bytes{0, kLink_BinaryLink}));
+  EXPECT_EQ(Call(0xC0AF978D).Body(), U32(1));
+  EXPECT_EQ(Call(0x499EBFA6, [](PacketSnd& p) { p.put_StringParam(String(u"both")); }).Body(), link);
+
+  const Bytes style = Call(0x10C2E297, [](PacketSnd& p) {
+                        p.put_StringParam(String(u"words"));
+                        p.put_BoolParam(false);
+                      }).Body();
+  ASSERT_EQ(style.size(), 4u);
+  EXPECT_EQ(Call(0x68660E3D, [](PacketSnd& p) { p.put_StringParam(String(u"words")); }).Body(), style);
+  EXPECT_EQ(Call(0xD93817BE).Body(), U32(1));
+  const uint32_t styleId = (uint32_t{style[0]} << 24) | (style[1] << 16) | (style[2] << 8) | style[3];
+  Call(0x1A16DAB3, [&](PacketSnd& p) { p.put_ObjectParam(styleId); });
+  EXPECT_EQ(Call(0xD93817BE).Body(), U32(0)) << "dropped";
 }
 
 TEST_F(DatabaseStub, FilesTravelInTheReply) {
