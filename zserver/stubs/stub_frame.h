@@ -139,9 +139,10 @@ class StubBase : public UnknownImpl<I_Unknown> {
 
   // The `properties` argument: u32 count n, then n entries of an 8-bit
   // String name, a u32 property kind and the value (kind 5: an `object` id,
-  // resolved as an object argument; the other kinds the property's own
-  // form). A kind no property is made for carries no value. The count is
-  // checked against the bytes left before anything is made.
+  // resolved as an object argument, 0 for a property without a value; the
+  // other kinds the property's own form). A kind no property is made for
+  // carries no value. The count is checked against the bytes left before
+  // anything is made.
   smart_ptr<PropertyContainer> PropertiesArgument(PacketRcv& request);
 
   // A reference result: the id of the proxy that serves the kernel object,

@@ -20,7 +20,9 @@ smart_ptr<PropertyContainer> StubBase::PropertiesArgument(PacketRcv& request) {
     smart_ptr<I_Property> property(CreateProperty(kind, name));
     if (!property) continue;
     if (kind == kPropIUnknown) {
-      property->put_I_Unknown(mConnection->get_WrappedObject(request.get_ObjectParam()));
+      // Id 0 names no object: the property stands without a value.
+      if (const uint32_t id = request.get_ObjectParam())
+        property->put_I_Unknown(mConnection->get_WrappedObject(id));
     } else if (auto* face = static_cast<I_Serializable*>(property->QueryInterface(kIID_Serializable))) {
       face->From(&request, true);
     }

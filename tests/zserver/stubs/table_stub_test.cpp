@@ -160,13 +160,13 @@ TEST_F(TableStub, ExportShipsItsFileAndRemovesIt) {
   EXPECT_EQ(reader.get_ULongParam(), 3u) << "the records written";
   EXPECT_EQ(StubFilesInTemp(), before) << "the temporary file is gone";
 
-  EXPECT_NE(test::ErrorOf([&] {
+  EXPECT_EQ(test::ErrorOf([&] {
               CallStub(*mStub, 0xCB8C3922, [](PacketSnd& p) {
                 p.put_ULongParam(0xDEAD);
                 p.put_ULongParam(0);
               });
             }),
-            0u)
+            ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT)
       << "an unknown export kind";
   EXPECT_EQ(StubFilesInTemp(), before) << "also when the export fails";
 }
