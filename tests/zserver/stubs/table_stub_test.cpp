@@ -83,7 +83,7 @@ TEST_F(TableStub, RecordsThroughRequests) {
   EXPECT_EQ(RecordsOf(CallStub(*mStub, 0x858DBB45, nullptr).Body()), (std::vector<uint32_t>{1, 3}));
 }
 
-TEST_F(TableStub, FieldReferencesCarryTheTypeCode) {
+TEST_F(TableStub, ReferencesCarryTheirKindWords) {
   const Bytes byName =
       CallStub(*mStub, 0xF73D8DCB, [](PacketSnd& p) { p.put_StringParam(String(u"name")); }).Body();
   const Bytes byIndex = CallStub(*mStub, 0x0B8F300D, [](PacketSnd& p) { p.put_UShortParam(2); }).Body();
@@ -104,6 +104,18 @@ TEST_F(TableStub, FieldReferencesCarryTheTypeCode) {
   ASSERT_EQ(reference.size(), 8u);
   EXPECT_EQ(Bytes(reference.begin() + 4, reference.end()), U32(kTypeLong));
   EXPECT_EQ(CallStub(*mStub, 0xA788D503, nullptr).Body(), (Bytes{0, 4}));
+
+  EXPECT_EQ(CallStub(*mStub, 0x300AD4B1, [](PacketSnd& p) { p.put_LongParam(99); }).Body(), Bytes(6, 0))
+      << "no store: id 0, kind 0";
+  const Bytes store = CallStub(*mStub, 0x58EDD3D5, [](PacketSnd& p) {
+                        p.put_StringParam(String(u"kv"));
+                        p.put_ULLongParam(0);
+                      }).Body();
+  ASSERT_EQ(store.size(), 6u) << "the id, then the store's kind";
+  EXPECT_NE(Bytes(store.begin(), store.begin() + 4), U32(0));
+  EXPECT_EQ(CallStub(*mStub, 0xC1409221, [](PacketSnd& p) { p.put_StringParam(String(u"kv")); }).Body(),
+            store);
+  EXPECT_EQ(CallStub(*mStub, 0x213C10B6, nullptr).Body(), U32(1));
 }
 
 // A pointer field's properties: its target table by proxy id, its link's name.
