@@ -30,12 +30,12 @@ The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
 string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
-i16as:<enumeration> pair (two u32 record ids as one LinkPair)
-properties (a property list, into a new container) range rangearray
-valuearray binds (the bind values: none for a count of 0) bindrows (rows of
-them);
-a result is one word (or value, properties) or empty for the bare reply. A result that is a kernel
-object is a reference: ref:<kind> looks the proxy up in the registry first,
+i16as:<enumeration> pair (two u32 record ids as one LinkPair) properties
+(a property list, into a new container) range rangearray valuearray binds
+(the bind values: none for a count of 0) bindrows (rows of them); a result
+is one word (value and properties among them) or empty for the bare reply.
+A numeric result is cast to its word, so that enumerations and characters
+travel as the table says. A result that is a kernel object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
 found writes the registered proxy's id or 0 and makes none;
 the kinds are database, table, indexstyle (the id alone), field (the id,
