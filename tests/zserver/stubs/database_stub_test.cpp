@@ -182,6 +182,12 @@ TEST_F(DatabaseStub, LinksAndIndexStylesByReference) {
 TEST_F(DatabaseStub, FilesTravelInTheReply) {
   MemoryPacketRcv location(Call(0x34EF5561).Body());
   EXPECT_EQ(location.get_ULLongParam(), std::filesystem::file_size(mFolder / "stub.zdb"));
+  {
+    smart_ptr<Database> memory(new Database(kStorage_RAM, false));
+    smart_ptr<ZSRV_Gen_Database> stub(
+        new ZSRV_Gen_Database(&mConnection, nullptr, smart_ptr<I_DatabaseEx>(memory.get())));
+    EXPECT_EQ(CallStub(*stub, 0x34EF5561, nullptr).Body(), Bytes(8, 0)) << "no location: an empty file";
+  }
 
   // A clone engine that writes a few bytes to its target, or fails.
   auto& engines = GetDatabaseEngines();
