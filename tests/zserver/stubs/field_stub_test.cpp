@@ -20,6 +20,7 @@
 #include "zserver/support/stub_call.h"
 #include "zserver/support/stub_connection_double.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
+#include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/rowsets/row_set.h"
 
@@ -46,6 +47,18 @@ std::vector<uint32_t> RecordsOf(const test::StubCall& call) {
   for (uint32_t id = 1; id <= 10; ++id)
     if (rows->Include(id)) ids.push_back(id);
   return ids;
+}
+
+// A range array of closed ranges over Long bounds.
+void PutRanges(PacketSnd& p, const std::vector<std::pair<int32_t, int32_t>>& bounds) {
+  OneParameter one(&p);
+  p.put_ULongParam(static_cast<uint32_t>(bounds.size()));
+  for (const auto& [low, high] : bounds) {
+    p.put_BoolParam(true);
+    PutValueToPacket(LongValue(low).get(), &p);
+    PutValueToPacket(LongValue(high).get(), &p);
+    p.put_BoolParam(true);
+  }
 }
 
 Bytes U32(uint32_t n) {
@@ -105,6 +118,37 @@ TEST_F(FieldStubs, SearchesReadTheirArgumentsInWireOrder) {
          p.put_ShortParam(0);
        },
        {}},
+      {"FindRanges",
+       0x1894DF97,
+       [&](PacketSnd& p) {
+         PutRanges(p, {{2, 3}});
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {2, 3}},
+      {"FindValuesAndRanges",
+       0x9A2E37ED,
+       [&](PacketSnd& p) {
+         smart_ptr<ValueArray> values(new ValueArray());
+         values->AddItem(LongValue(1));
+         PutValueArrayToPacket(values.get(), &p);
+         PutRanges(p, {{3, 3}});
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {1, 3}},
+      {"FindRangeAsArraySet",
+       0xBC64A9AF,
+       [&](PacketSnd& p) {
+         p.put_BoolParam(true);
+         PutValueToPacket(LongValue(1).get(), &p);
+         PutValueToPacket(LongValue(2).get(), &p);
+         p.put_BoolParam(false);
+         noSelection(p);
+         p.put_ULongParam(10);
+         p.put_ShortParam(0);
+       },
+       {1}},
       {"FindNotNulls",
        0xFE39D8D0,
        [&](PacketSnd& p) {
