@@ -1,5 +1,5 @@
 // libFuzzer target: the wire packet reader, its parameter readers and the
-// readers of composite parameters.
+// readers of composite parameters, the stubs' property lists among them.
 //
 // Input: byte 0 chooses the mode, bytes 1 to 16 are the parameter reads to
 // try after a packet is read (one operation per byte; bit 7 set picks a
@@ -22,6 +22,7 @@
 #include "zserver/serialisers/object_serialisers.h"
 #include "zserver/serialisers/value_serialisers.h"
 #include "zserver/streams/binary_socket_stream.h"
+#include "zserver/stubs/stub_frame.h"
 #include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/compression/compressor.h"
 #include "zshared/foundation/databases/encryption_key.h"
@@ -62,8 +63,30 @@ class BytesWire final : public UnknownImpl<Binary_Socket_Stream> {
   size_t mRead = 0;
 };
 
+// The stubs' property lists, read by a stub frame whose connection knows no
+// live object (an object property is refused as an unknown id).
+class PropertiesReader final : public StubBase {
+ public:
+  PropertiesReader() : StubBase(&mNoObjects, nullptr) {}
+  bool Dispatch(PacketRcv&, PacketSnd&) override { return false; }
+  void Read(PacketRcv& packet) { (void)PropertiesArgument(packet); }
+
+ private:
+  class NoObjects final : public I_StubConnection {
+   public:
+    smart_ptr<I_Unknown> get_WrappedObject(uint32_t) override {
+      throw xConnectionError(ERR_CONNECTION_INVALID_IDENTIFIER, "No such object.");
+    }
+    uint32_t FindProxy(const void*) override { return 0; }
+    uint32_t MakeProxy(ProxyKind, I_Unknown*, I_Unknown*) override { return 0; }
+    bool get_IsTracing() const override { return false; }
+    void TraceCall(const char*, const String&, const char*) override {}
+  };
+  NoObjects mNoObjects;
+};
+
 void ReadComposite(PacketRcv& packet, uint8_t which) {
-  switch (which % 8) {
+  switch (which % 9) {
     case 0: {
       smart_ptr<I_Value> value;
       GetValueFromPacket(&packet, value);
@@ -99,9 +122,14 @@ void ReadComposite(PacketRcv& packet, uint8_t which) {
       GetStringArrayFromPacket(&packet, strings);
       break;
     }
-    default: {
+    case 7: {
       smart_ptr<ULongArray> numbers;
       GetULongArrayFromPacket(&packet, numbers);
+      break;
+    }
+    default: {
+      smart_ptr<PropertiesReader> reader(new PropertiesReader());
+      reader->Read(packet);
       break;
     }
   }

@@ -11,22 +11,35 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     callee <expression>   (what the operations are called on; default mKernel)
     name blank|own|get:<op>|field|hand-written   (what the trace line names;
                       own: get_Name, get:<op>: <op>, field: the field's name)
+    include <header>   (more headers the handlers need; may repeat)
+    adapter <Class> <header>   (the wrapper over the kernel object, made on
+                      the spot as <Class>(*mKernel), for the operations
+                      whose kernel signature differs from the table's)
+    adapted <operation> ...   (the operations called through the adapter;
+                      may repeat)
     <method id> | <operation> | <arguments> | <result> | <kind>
 
 Kinds: generated (the handler is made here), accepted (Dispatch answers true
 and does nothing: the proxy answers the id itself), hand-written (Dispatch
-calls Handle_<operation>, defined by hand beside the stub).
+calls Handle_<operation>, defined by hand beside the stub), bare (an id
+without a body: Dispatch answers true with the bare reply, reads nothing,
+calls nothing and writes no trace line). Only the cases that call the
+kernel need the stub's kernel object.
 
 The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
 string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
-i16as:<enumeration> pair (two u32 record ids as one LinkPair);
-a result is one word or empty for the bare reply. A result that is a kernel
-object is a reference: ref:<kind> looks the proxy up in the registry first,
+i16as:<enumeration> pair (two u32 record ids as one LinkPair) properties
+(a property list, into a new container) range rangearray valuearray binds
+(the bind values: none for a count of 0) bindrows (rows of them); a result
+is one word (value and properties among them) or empty for the bare reply.
+A numeric result is cast to its word, so that enumerations and characters
+travel as the table says. A result that is a kernel object is a reference: ref:<kind> looks the proxy up in the registry first,
 newref:<kind> always asks the factory (operations that create the object),
 found writes the registered proxy's id or 0 and makes none;
-the kinds are database, table, indexstyle (the id alone), link (the id, then
+the kinds are database, table, indexstyle (the id alone), field (the id,
+then the field's type code as u32 unless the id is 0), link (the id, then
 the link's kind as i16, 1 for no link), keyvalue (the id, then the store's
 kind as i16, 0 for no store) and type (the id, then the type's category as
 u32, 0 for no type).
@@ -58,6 +71,12 @@ READERS = {
     "set": "ReadSetArgument(request)",
     "bareset": "ReadBareSetArgument(request)",
     "value": "ReadValueArgument(request)",
+    "properties": "PropertiesArgument(request)",
+    "range": "ReadRangeArgument(request)",
+    "rangearray": "ReadRangeArrayArgument(request)",
+    "valuearray": "ReadValueArrayArgument(request)",
+    "binds": "ReadBindValuesArgument(request)",
+    "bindrows": "ReadBindRowsArgument(request)",
 }
 WRITERS = {
     "bool": "put_BoolParam",
@@ -72,6 +91,10 @@ WRITERS = {
     "double": "put_DoubleParam",
     "String": "put_StringParam",
 }
+# Numbers pass through a cast, so that the kernel's enumerations and
+# characters travel as the table's word.
+CASTS = {"u8": "uint8_t", "i8": "int8_t", "u16": "uint16_t", "i16": "int16_t", "i32": "int32_t",
+         "u32": "uint32_t", "i64": "int64_t", "u64": "uint64_t"}
 REFERENCES = {
     "database": "WriteReference(reply, ProxyKind::kDatabase, PointerOf(result), {look})",
     "table": "WriteReference(reply, ProxyKind::kTable, PointerOf(result), {look})",
@@ -79,6 +102,7 @@ REFERENCES = {
     "link": "WriteLinkReference(reply, PointerOf(result), {look})",
     "type": "WriteTypeReference(reply, PointerOf(result), {look})",
     "keyvalue": "WriteKeyValueReference(reply, PointerOf(result), {look})",
+    "field": "WriteFieldReference(reply, PointerOf(result), {look})",
 }
 FACE_IDS = {
     "I_Database": 401, "I_Encryptable": 502, "I_Field": 601, "I_IndexStyle": 901, "I_Link": 1001,
@@ -86,7 +110,7 @@ FACE_IDS = {
     "zsql::I_Cursor": 303,
 }
 ID = re.compile(r"^0x[0-9A-F]{8}$")
-KINDS = ("generated", "accepted", "hand-written")
+KINDS = ("generated", "accepted", "hand-written", "bare")
 
 
 class Table:
@@ -95,6 +119,9 @@ class Table:
         self.stem = os.path.splitext(os.path.basename(path))[0]
         self.settings = {}
         self.rows = []
+        self.includes = []
+        self.adapted = set()
+        self.adapter = None
         with open(path, encoding="utf-8") as f:
             for number, line in enumerate(f, 1):
                 line = line.rstrip("\n")
@@ -107,10 +134,22 @@ class Table:
                     self.rows.append(tuple(cells))
                 else:
                     key, _, value = line.partition(" ")
-                    self.settings[key] = value.strip()
+                    if key == "include":
+                        self.includes.append(value.strip())
+                    elif key == "adapted":
+                        self.adapted.update(value.split())
+                    elif key == "adapter":
+                        self.adapter = value.split()
+                        if len(self.adapter) != 2:
+                            sys.exit(f"{path}:{number}: adapter <Class> <header>")
+                        self.includes.append(self.adapter[1])
+                    else:
+                        self.settings[key] = value.strip()
         for key in ("class", "interface", "generate"):
             if key not in self.settings:
                 sys.exit(f"{path}: no {key}")
+        if self.adapted and not self.adapter:
+            sys.exit(f"{path}: adapted operations without an adapter")
 
     @property
     def generated(self):
@@ -120,7 +159,7 @@ class Table:
 def handler_name(table, row):
     """Handle_<operation>; an overloaded operation adds its method id."""
     ident, op = row[0], row[1]
-    if sum(1 for r in table.rows if r[1] == op and r[4] != "accepted") > 1:
+    if sum(1 for r in table.rows if r[1] == op and r[4] not in ("accepted", "bare")) > 1:
         return f"Handle_{op}_{ident[2:]}"
     return f"Handle_{op}"
 
@@ -156,7 +195,10 @@ def handler(table, row):
     lines.append("  if (mConnection->get_IsTracing())")
     lines.append(f'    mConnection->TraceCall("{face}", TraceName(), "{op}");')
     callee = table.settings.get("callee", "mKernel")
-    call = f"{callee}->{op}({', '.join(names)})"
+    if op in table.adapted:
+        call = f"{table.adapter[0]}(*{callee}).{op}({', '.join(names)})"
+    else:
+        call = f"{callee}->{op}({', '.join(names)})"
     result = result.strip()
     if result.startswith("ref:") or result.startswith("newref:"):
         word, _, kind = result.partition(":")
@@ -181,6 +223,10 @@ def handler(table, row):
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
         lines.append("  WriteSet(reply, result);")
+    elif result in ("value", "properties"):
+        lines.append(f"  const auto result = {call};")
+        lines.append("  BeginReply(request, reply);")
+        lines.append(f"  Write{result.title()}(reply, result);")
     elif result == "strings":
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
@@ -190,7 +236,10 @@ def handler(table, row):
             sys.exit(f"{table.path}: {op}: unknown result word {result}")
         lines.append(f"  const auto result = {call};")
         lines.append("  BeginReply(request, reply);")
-        lines.append(f"  reply.{WRITERS[result]}(result);")
+        if result in CASTS:
+            lines.append(f"  reply.{WRITERS[result]}(static_cast<{CASTS[result]}>(result));")
+        else:
+            lines.append(f"  reply.{WRITERS[result]}(result);")
     else:
         lines.append(f"  {call};")
         lines.append("  BeginReply(request, reply);")
@@ -217,7 +266,7 @@ def emit_stub(table, out):
     name = table.settings.get("name", "blank")
     members = []
     for row in table.rows:
-        if row[4] != "accepted":
+        if row[4] not in ("accepted", "bare"):
             members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
     header = banner(table) + f"""#pragma once
 
@@ -247,8 +296,11 @@ class {cls} final : public Stub<{face}> {{
         ident, op, kind = row[0], row[1], row[4]
         if kind == "accepted":
             cases.append(f"    case {ident}u:  // {op}: answered by the proxy\n      return true;")
+        elif kind == "bare":
+            cases.append(f"    case {ident}u:  // {op}: no body\n      BeginReply(request, reply);\n      return true;")
         else:
-            cases.append(f"    case {ident}u:\n      {handler_name(table, row)}(request, reply);\n      return true;")
+            cases.append(f"    case {ident}u:\n      RequireKernel();\n"
+                         f"      {handler_name(table, row)}(request, reply);\n      return true;")
     if name == "blank":
         trace = f"String {cls}::TraceName() const {{\n  return String(u\" \");\n}}\n"
     elif name == "own":
@@ -263,14 +315,14 @@ class {cls} final : public Stub<{face}> {{
     else:
         trace = ""
     handlers = "\n\n".join(handler(table, row) for row in table.rows if row[4] == "generated")
+    includes = "".join(f'#include "{h}"\n' for h in table.includes)
     source = banner(table) + f"""#include "zserver/stubs/{table.stem}_stub.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
-
+{includes}
 namespace tqr {{
 
 bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
-  if (!mKernel) ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
   switch (request.get_MethodID()) {{
 {chr(10).join(cases)}
     default:

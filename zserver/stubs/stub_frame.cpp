@@ -6,6 +6,8 @@
 #include "zserver/serialisers/object_serialisers.h"
 #include "zserver/serialisers/value_serialisers.h"
 #include "zshared/foundation/packets/one_parameter.h"
+#include "zshared/foundation/properties/i_property.h"
+#include "zshared/values/ranges/range.h"
 #include "zshared/values/rowsets/row_set.h"
 
 namespace tqr {
@@ -72,6 +74,47 @@ ValueArg ReadValueArgument(PacketRcv& request) {
   if (!argument.value)
     throw xConnectionError(ERR_CONNECTION_BROKEN_RECEIVED_PACKET, "Received packet is broken.");
   return argument;
+}
+
+RangeArg ReadRangeArgument(PacketRcv& request) {
+  RangeArg argument;
+  GetRangeFromPacket(&request, argument.range);
+  return argument;
+}
+
+smart_ptr<RangeArray> ReadRangeArrayArgument(PacketRcv& request) {
+  smart_ptr<RangeArray> ranges;
+  GetRangeArrayFromPacket(&request, ranges);
+  return ranges ? ranges : smart_ptr<RangeArray>(new RangeArray());
+}
+
+smart_ptr<ValueArray> ReadValueArrayArgument(PacketRcv& request) {
+  smart_ptr<ValueArray> values;
+  GetValueArrayFromPacket(&request, values);
+  return values ? values : smart_ptr<ValueArray>(new ValueArray());
+}
+
+smart_ptr<ValueArray> ReadBindValuesArgument(PacketRcv& request) {
+  smart_ptr<ValueArray> values;
+  GetValueArrayFromPacket(&request, values);
+  return values;
+}
+
+smart_ptr<ValueRows> ReadBindRowsArgument(PacketRcv& request) {
+  smart_ptr<ValueRows> rows;
+  GetValueRowsFromPacket(&request, rows);
+  return rows;
+}
+
+void WriteValue(PacketSnd& reply, const smart_ptr<I_Value>& value) {
+  PutValueToPacket(value.get(), &reply);
+}
+
+void WriteProperties(PacketSnd& reply, const smart_ptr<I_PropertyContainer>& properties) {
+  OneParameter one(&reply);
+  const uint32_t count = properties ? properties->get_Count() : 0;
+  reply.put_ULongParam(count);
+  for (uint32_t i = 1; i <= count; ++i) PutPropertyToPacket(properties->get_Property(i).get(), &reply);
 }
 
 const INTERFACE_ITEM* StubBase::GetInterfaceTable() const {

@@ -18,11 +18,14 @@
 #include "zserver/packets/packet_snd.h"
 #include "zserver/stubs/i_stub_connection.h"
 #include "zshared/foundation/arrays/array.h"
+#include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/databases/encryption_key.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
 
 namespace tqr {
 
@@ -58,8 +61,30 @@ void WriteBareSet(PacketSnd& reply, const smart_ptr<I_Set>& set);
 struct ValueArg {
   smart_ptr<I_Value> value;
   operator const I_Value&() const { return *value; }
+  operator smart_ptr<I_Value>() const { return value; }
 };
 ValueArg ReadValueArgument(PacketRcv& request);
+
+class Range;
+// A `range` argument; the kernel takes the range itself.
+struct RangeArg {
+  smart_ptr<Range> range;
+  operator const Range&() const { return *range; }
+};
+RangeArg ReadRangeArgument(PacketRcv& request);
+// A `range array` or `value array` argument: empty for a count of 0.
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<Range>>> ReadRangeArrayArgument(PacketRcv& request);
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>> ReadValueArrayArgument(PacketRcv& request);
+// The bind values of an SQL text (u32 count, then the values) and rows of
+// them (u32 count, then each row so): none for a count of 0.
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>> ReadBindValuesArgument(PacketRcv& request);
+smart_ptr<ArrayOfSmartPtrs<smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_Value>>>>> ReadBindRowsArgument(
+    PacketRcv& request);
+// The `value` result: bool present, then the value.
+void WriteValue(PacketSnd& reply, const smart_ptr<I_Value>& value);
+// The `properties` result: u32 count (0 for none), then each property's
+// form; one parameter in the reply's count.
+void WriteProperties(PacketSnd& reply, const smart_ptr<I_PropertyContainer>& properties);
 
 // A `char string` argument, held for the call; the kernel gets "" for an
 // absent text, never a null pointer.
@@ -112,6 +137,14 @@ class StubBase : public UnknownImpl<I_Unknown> {
     return ObjectArg<Face>{smart_ptr<Face>(face)};
   }
 
+  // The `properties` argument: u32 count n, then n entries of an 8-bit
+  // String name, a u32 property kind and the value (kind 5: an `object` id,
+  // resolved as an object argument, 0 for a property without a value; the
+  // other kinds the property's own form). A kind no property is made for
+  // carries no value. The count is checked against the bytes left before
+  // anything is made.
+  smart_ptr<PropertyContainer> PropertiesArgument(PacketRcv& request);
+
   // A reference result: the id of the proxy that serves the kernel object,
   // from the registry when lookUp allows, else from a new proxy; 0 for none.
   uint32_t ReferenceId(ProxyKind kind, I_Unknown* object, bool lookUp);
@@ -122,6 +155,8 @@ class StubBase : public UnknownImpl<I_Unknown> {
   void WriteLinkReference(PacketSnd& reply, I_Unknown* link, bool lookUp);
   // The id, then the store's kind as i16 (0 when there is no store).
   void WriteKeyValueReference(PacketSnd& reply, I_Unknown* store, bool lookUp);
+  // The id, then, only when the id is not 0, the field's type code as u32.
+  void WriteFieldReference(PacketSnd& reply, I_Unknown* field, bool lookUp);
   // The id, then the type's category as u32 (0 when there is no type).
   void WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp);
 
@@ -138,6 +173,11 @@ class Stub : public StubBase {
  protected:
   Stub(I_StubConnection* connection, I_Unknown* owner, smart_ptr<Face> kernel)
       : StubBase(connection, owner), mKernel(std::move(kernel)) {}
+
+  void RequireKernel() const {
+    if (!mKernel)
+      ThrowInternalError(ERR_INTERNAL_ERROR, __FILE__, __func__, __LINE__, "a stub without its object");
+  }
 
   smart_ptr<Face> mKernel;
 };

@@ -2,6 +2,8 @@
 #include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zserver/stubs/stub_frame.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
+#include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {
 
@@ -23,6 +25,14 @@ void StubBase::WriteKeyValueReference(PacketSnd& reply, I_Unknown* store, bool l
   reply.put_ObjectParam(ReferenceId(ProxyKind::kKeyValue, store, lookUp));
   auto* ex = store ? static_cast<I_KeyValueEx*>(store->QueryInterface(kIID_KeyValueEx)) : nullptr;
   reply.put_ShortParam(static_cast<int16_t>(ex ? ex->get_Kind() : 0));
+}
+
+void StubBase::WriteFieldReference(PacketSnd& reply, I_Unknown* field, bool lookUp) {
+  const uint32_t id = ReferenceId(ProxyKind::kField, field, lookUp);
+  reply.put_ObjectParam(id);
+  if (id == 0) return;
+  const auto* face = static_cast<const I_Field*>(field->QueryInterface(kIID_Field));
+  reply.put_ULongParam(face ? face->get_Type() : 0);
 }
 
 void StubBase::WriteTypeReference(PacketSnd& reply, I_Unknown* type, bool lookUp) {

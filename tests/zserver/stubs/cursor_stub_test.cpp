@@ -106,5 +106,14 @@ TEST_F(CursorStubTest, TableReferenceAndRecordSet) {
   EXPECT_EQ(mConnection.get_Traced()[0].interfaceName, "I_Cursor");
 }
 
+TEST_F(CursorStubTest, TheIdWithoutABodyAnswersTheBareReply) {
+  mConnection.put_IsTracing(true);
+  const test::StubCall call = CallStub(*mStub, 0xF71782E1, nullptr);
+  EXPECT_TRUE(call.handled);
+  EXPECT_TRUE(call.replied);
+  EXPECT_TRUE(call.Body().empty());
+  EXPECT_TRUE(mConnection.get_Traced().empty());
+}
+
 }  // namespace
 }  // namespace tqr

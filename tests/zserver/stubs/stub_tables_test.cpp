@@ -22,7 +22,7 @@ TEST(StubTables, IdsAreUniqueAcrossEveryInterface) {
     }
     total += table.count;
   }
-  EXPECT_EQ(total, 731u);
+  EXPECT_EQ(total, 748u);
 }
 
 TEST(StubTables, CountsPerInterface) {
@@ -65,7 +65,7 @@ TEST(StubTables, CountsPerInterface) {
                                                     {"link on values, localizable, notification centre", 39},
                                                     {"types", 37},
                                                     {"SQL cursor", 23},
-                                                    {"SQL connection, database, statement", 39},
+                                                    {"SQL connection, database, statement", 56},
                                                     {"DuckDB database, cursor, result", 47},
                                                     {"DuckDB statement", 48},
                                                     {"SQLite database, BLOB", 40},

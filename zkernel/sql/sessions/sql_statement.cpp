@@ -424,8 +424,17 @@ uint32_t SqlStatement::SqlExecute() {
 }
 
 void SqlStatement::Invalidate() {
+  // A statement its database still lists leaves the list, so that the
+  // database keeps no pointer to it past its release (a closing database
+  // delists each statement before it invalidates it).
+  if (I_SqlDatabaseEx* database = std::exchange(mDatabase, nullptr)) {
+    for (uint32_t i = 1; I_SqlStatement* listed = database->get_Statement(i); ++i)
+      if (listed == this) {
+        database->RemoveStatement(this);
+        break;
+      }
+  }
   mSchemaStamp = 0;
-  mDatabase = nullptr;
   mEnvironments.clear();
   mPreparedWith = nullptr;
   mRows = nullptr;
