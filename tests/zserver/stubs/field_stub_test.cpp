@@ -262,6 +262,21 @@ TEST_F(FieldStubs, HostileRequestsEndInAClearError) {
   }
 }
 
+// Other peers share the server's objects: a peer's teardown notice is
+// answered and the field goes on working.
+TEST_F(FieldStubs, APeersTeardownNoticeLeavesTheFieldWorking) {
+  smart_ptr<ZSRV_Gen_Field> stub = FieldStub(id);
+  const test::StubCall notice = CallStub(*stub, 0xE0F92142, nullptr);
+  EXPECT_TRUE(notice.handled);
+  EXPECT_TRUE(notice.replied);
+  EXPECT_TRUE(notice.Body().empty()) << "a bare reply";
+  CallStub(*stub, 0x2E133584, [](PacketSnd& p) { p.put_BoolParam(true); });
+  CallStub(*stub, 0x2E133584, [](PacketSnd& p) { p.put_BoolParam(false); });
+  ASSERT_TRUE(parents->FirstRecord());
+  CallStub(*stub, 0xFDD31CE2, [](PacketSnd& p) { PutValueToPacket(LongValue(7).get(), &p); });
+  EXPECT_EQ(id->get_Value()->get_Long(), 7);
+}
+
 TEST_F(FieldStubs, BlobFieldSettingsAndData) {
   I_FieldEx* data = AddField(*parents, u"data", kTypeBLOB);
   auto* blob = static_cast<I_FldBlobEx*>(static_cast<I_Field*>(data)->QueryInterface(kIID_FldBlobEx));

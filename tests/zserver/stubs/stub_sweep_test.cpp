@@ -58,7 +58,7 @@ const std::vector<Payload>& Payloads() {
 }
 
 bool TearsDown(uint32_t id) {
-  return id == 0xE0F92142u || id == 0x95D230EBu || id == 0x583E9091u || id == 0x827347A4u;
+  return id == 0x583E9091u || id == 0x827347A4u;
 }
 
 // Sends every id of the stub's table with the payload; a failure names the

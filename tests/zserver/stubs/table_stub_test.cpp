@@ -83,6 +83,14 @@ TEST_F(TableStub, RecordsThroughRequests) {
   EXPECT_EQ(RecordsOf(CallStub(*mStub, 0x858DBB45, nullptr).Body()), (std::vector<uint32_t>{1, 3}));
 }
 
+TEST_F(TableStub, APeersTeardownNoticeLeavesTheTableWorking) {
+  const test::StubCall notice = CallStub(*mStub, 0x95D230EB, nullptr);
+  EXPECT_TRUE(notice.handled);
+  EXPECT_TRUE(notice.Body().empty()) << "a bare reply";
+  EXPECT_EQ(CallStub(*mStub, 0x1043CC09, nullptr).Body().size(), 4u) << "get_RecordCount";
+  EXPECT_EQ(CallStub(*mStub, 0x072F5399, nullptr).Body(), Bytes{1}) << "FirstRecord";
+}
+
 TEST_F(TableStub, ReferencesCarryTheirKindWords) {
   const Bytes byName =
       CallStub(*mStub, 0xF73D8DCB, [](PacketSnd& p) { p.put_StringParam(String(u"name")); }).Body();
