@@ -468,23 +468,6 @@ smart_ptr<I_Set> TextBlobField::FindDistinct(smart_ptr<const I_Set> selection) {
   return smart_ptr<I_Set>(found.get());
 }
 
-smart_ptr<I_Set> TextBlobField::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
-                                                uint32_t* count) {
-  smart_ptr<I_Set> scope = ScopeOf(selection);
-  if (count) *count = scope ? scope->get_Count() : 0;
-  mStatistics.Increment(kFieldCounter_Scan);
-  if (!scope) return nullptr;
-  smart_ptr<BitSet> found(new BitSet(get_TablePhysicalRecordCount()));
-  smart_ptr<I_Value> item = MakeTextValue();
-  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
-  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
-    ReadValueInto(record, *item);
-    if (test(*item)) found->Append(record);
-  }
-  if (found->get_Count() == 0) return nullptr;
-  return smart_ptr<I_Set>(found.get());
-}
-
 void TextBlobField::ReadSavedValue(uint32_t recID) {
   if (!mPrevText) mPrevText = MakeTextValue();
   mStatistics.Increment(kFieldCounter_Read);
