@@ -1,6 +1,7 @@
 // Searches that a field answers by walking its column with a field predicate:
 // the texts' part searches, where a value without a character holds no part,
-// and the range search that collects its records as a sorted list.
+// and the range search that collects its records as a sorted list, where a
+// NULL bound leaves its side open.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -37,6 +38,12 @@ smart_ptr<I_Value> Text(const char16_t* text) {
 smart_ptr<I_Value> Long(int32_t v) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
   value->put_Long(v);
+  return value;
+}
+
+smart_ptr<I_Value> Null() {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+  value->put_IsNull(true);
   return value;
 }
 
@@ -156,6 +163,8 @@ TEST_F(RangeScanTest, RangeAsArraySetIsASortedListOfTheMatches) {
       {"[4, 5) finds none", Between(true, Long(4), Long(5), false), nullptr, {}},
       {"[3, 5] in 4..6", Between(true, Long(3), Long(5), true), Selection({4, 5, 6}), {4}},
       {"[1, +inf) leaves NULL out", Between(true, Long(1), nullptr, false), nullptr, {1, 2, 4, 5, 6}},
+      {"a NULL right bound is no bound", Between(true, Long(3), Null(), true), nullptr, {1, 2, 4, 5}},
+      {"a NULL left bound is no bound", Between(true, Null(), Long(3), true), nullptr, {2, 6}},
   };
   for (Case const& row : cases) {
     SCOPED_TRACE(row.name);
