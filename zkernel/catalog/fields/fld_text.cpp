@@ -437,9 +437,8 @@ smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape
 smart_ptr<I_Set> TextBlobField::FindILike(const I_Value& pattern, char16_t escape,
                                           smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
-  // As for the string fields, a prefix pattern is a prefix search.
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
-    return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
+  // Never a prefix search, as for the string fields: that one compares by
+  // the field's collation, which may keep case.
   return ZBlob::FindILike(pattern, escape, std::move(selection), preference);
 }
 
