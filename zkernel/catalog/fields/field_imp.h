@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
@@ -41,8 +42,9 @@ class Record_Imp;
 // The text searches of the text fields.
 enum ETextSearch : int32_t { kText_StartsWith, kText_EndsWith, kText_Contains };
 
-// A scan's test of one record's value.
-using FieldValueTest = std::function<bool(const I_Value& value)>;
+class I_RecordTest;
+class Predicate_FieldEx;
+class ArraySet;
 
 class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, I_SchemaStorable_Impl,
                                        Consumer_Imp, ForeignPlugin_imp>,
@@ -282,10 +284,19 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   virtual void CheckSchemaAttributes() const;
   virtual void AttachToTable(I_Unknown* table);
   virtual void InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer> properties);
-  // The records of the selection (all without one) whose value meets `test`;
-  // `count`, when given, receives the scope's size. Null when none meets it.
-  virtual smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
-                                           uint32_t* count);
+  // The records of the selection (all without one) whose value meets the
+  // predicate, NULLs left out with `skipNulls`; `count`, when given,
+  // receives the scope's size. Null when none meets it.
+  smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection,
+                                   std::shared_ptr<Predicate_FieldEx const> predicate, bool skipNulls,
+                                   uint32_t* count);
+  // Walks the selection (all without one) with `test`; false when there is
+  // nothing to walk. `count`, when given, receives the scope's size.
+  bool WalkWithFormula(smart_ptr<const I_Set> selection, I_RecordTest& test, uint32_t* count);
+  // The value a scan reads each record into.
+  virtual smart_ptr<I_Value> NewScanValue() const;
+  // A NULL of the field's value kind, the value a NULL search looks for.
+  smart_ptr<I_Value> NullOfType() const;
   virtual void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties);
   virtual void ApplyProperties(smart_ptr<I_PropertyContainer> properties);
   virtual void RebuildValues();

@@ -16,9 +16,10 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/tasks/formula_tasks.h"
 #include "zkernel/faces/schema/i_table_ex.h"
-#include "zkernel/text/patterns/like_match.h"
-#include "zkernel/text/strings/user_regex.h"
+#include "zkernel/sql/predicates/field/field_predicates.h"
+#include "zkernel/sql/predicates/field/search_formulas.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
@@ -128,20 +129,33 @@ smart_ptr<I_Set> Field_Imp::Restrict(smart_ptr<I_Set> found, smart_ptr<const I_S
   return NullIfEmpty(found);
 }
 
-smart_ptr<I_Set> Field_Imp::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
-                                            uint32_t* count) {
+smart_ptr<I_Value> Field_Imp::NewScanValue() const {
+  return mValue->Clone(false);
+}
+
+smart_ptr<I_Value> Field_Imp::NullOfType() const {
+  smart_ptr<I_Value> null = mValue->Clone(false);
+  null->put_IsNull(true);
+  return null;
+}
+
+bool Field_Imp::WalkWithFormula(smart_ptr<const I_Set> selection, I_RecordTest& test, uint32_t* count) {
   smart_ptr<I_Set> scope = ScopeOf(selection);
   if (count) *count = scope ? scope->get_Count() : 0;
   mStatistics.Increment(kFieldCounter_Scan);
-  if (!scope) return nullptr;
-  smart_ptr<I_Set> found(new BitSet(get_TablePhysicalRecordCount()));
-  smart_ptr<I_Value> item = mValue->Clone(false);
-  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
-  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
-    ReadValueInto(record, *item);
-    if (test(*item)) found->Append(record);
-  }
-  return NullIfEmpty(found);
+  if (!scope || scope->get_IsEmpty()) return false;
+  UseFormula walk(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), test, std::move(scope), 0,
+                  NewScanValue(), String(u"UseFormula"));
+  walk.Run();
+  return true;
+}
+
+smart_ptr<I_Set> Field_Imp::SearchByFormula(smart_ptr<const I_Set> selection, FieldPredicatePtr predicate,
+                                            bool skipNulls, uint32_t* count) {
+  tqr::SearchByFormula formula(std::move(predicate),
+                               smart_ptr<I_Set>(new BitSet(get_TablePhysicalRecordCount())), skipNulls);
+  if (!WalkWithFormula(std::move(selection), formula, count)) return nullptr;
+  return formula.get_Found();
 }
 
 bool Field_Imp::TooLongForField(const I_Value& value) const {
@@ -172,9 +186,8 @@ smart_ptr<I_Set> Field_Imp::FindValue_(const I_Value& value, smart_ptr<const I_S
     });
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) == 0; },
-      nullptr);
+  return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Equal_Value>(searched), false,
+                         nullptr);
 }
 
 bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few) {
@@ -211,9 +224,8 @@ smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I
     if (found && !selection) return Restrict(found, SelectAllTableRecords());
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) != 0; },
-      nullptr);
+  return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Not_Equal_Value>(searched),
+                         false, nullptr);
 }
 
 smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<const I_Set> selection,
@@ -267,11 +279,10 @@ bool Field_Imp::ValueExists(const I_Value& value, smart_ptr<const I_Set> selecti
   }
   if (!selection && IndexServes(SearchIndex(), searched.get(), "ValueExists", preference, false, false))
     return WithIndexRetry([&](I_Index* index) { return index->ValueExists(*searched, count); });
-  smart_ptr<I_Set> found = SearchByFormula(
-      selection, [&](const I_Value& item) { return !item.get_IsNull() && item.Compare(*searched) == 0; },
-      nullptr);
-  if (count) *count = found ? found->get_Count() : 0;
-  return found != nullptr;
+  ValueExistsCount formula(std::make_shared<Predicate_Field_Equal_Value>(searched), count != nullptr);
+  if (!WalkWithFormula(std::move(selection), formula, nullptr)) return false;
+  if (count) *count = formula.get_Count();
+  return formula.get_Count() != 0;
 }
 
 // ---- ranges
@@ -286,12 +297,7 @@ smart_ptr<I_Set> Field_Imp::FindRange(const Range& range, smart_ptr<const I_Set>
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRange(*converted, physical)); });
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection,
-      [&](const I_Value& item) {
-        return !item.get_IsNull() && converted->DoesInclude(smart_ptr<const I_Value>(&item));
-      },
-      nullptr);
+  return SearchByFormula(std::move(selection), MakeRangePredicate(*converted), false, nullptr);
 }
 
 smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<const I_Set> selection,
@@ -305,34 +311,15 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
         [&](I_Index* index) { return smart_ptr<I_Set>(index->FindRangeAsArraySet(*converted, physical)); });
     return Restrict(found, selection);
   }
-  smart_ptr<I_Set> found = SearchByFormula(
-      selection,
-      [&](const I_Value& item) {
-        return !item.get_IsNull() && converted->DoesInclude(smart_ptr<const I_Value>(&item));
-      },
-      nullptr);
-  if (!found) return nullptr;
-  return smart_ptr<I_Set>(new ArraySet(smart_ptr<const I_Set>(found), found->get_Count()));
+  constexpr uint32_t kFirstCapacity = 10;
+  SearchByFormulaArraySet formula(smart_ptr<ArraySet>(new ArraySet(kFirstCapacity)),
+                                  MakeRangePredicate(*converted));
+  if (!WalkWithFormula(std::move(selection), formula, nullptr)) return nullptr;
+  smart_ptr<ArraySet> const& found = formula.get_Found();
+  return found->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(found.get());
 }
 
 // ---- lists of values and ranges
-
-namespace {
-
-bool AnyIn(const I_Value& item, SearchValueList const& values, RangeList const& ranges) {
-  if (item.get_IsNull()) {
-    for (auto const& value : values)
-      if (value->get_IsNull()) return true;
-    return false;
-  }
-  for (auto const& value : values)
-    if (!value->get_IsNull() && item.Compare(*value) == 0) return true;
-  for (auto const& range : ranges)
-    if (range->DoesInclude(smart_ptr<const I_Value>(&item))) return true;
-  return false;
-}
-
-}  // namespace
 
 smart_ptr<I_Set> Field_Imp::FindValues(SearchValueList& values, smart_ptr<const I_Set> selection,
                                        int32_t preference) {
@@ -369,19 +356,19 @@ smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeLi
     });
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection, [&](const I_Value& item) { return AnyIn(item, values, ranges); }, nullptr);
+  FieldPredicatePtr predicate;
+  if (ranges.empty())
+    predicate = std::make_shared<Predicate_Field_Equal_Values>(values);
+  else if (values.empty())
+    predicate = std::make_shared<Predicate_Field_Ranges>(ranges);
+  else
+    predicate = std::make_shared<Predicate_Field_ValuesAndRanges>(values, ranges);
+  return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
 
 // ---- patterns
 
 namespace {
-
-bool LikeMatches(const I_Value& item, String const& pattern, char16_t escape, bool caseInsensitive) {
-  if (item.get_IsNull()) return false;
-  String const text = caseInsensitive ? FoldCaseForLike(item.get_String(-1)) : item.get_String(-1);
-  return MatchLikePattern(text.c_str(), text.length(), pattern.c_str(), pattern.length(), escape) == 1;
-}
 
 // A pattern that is a prefix followed by one '%' and nothing else. An
 // escaped '%' or '_' is a character of the text, never a wildcard, so a
@@ -456,10 +443,10 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     });
     return Restrict(found, selection);
   }
-  String const folded = caseInsensitive ? FoldCaseForLike(pattern) : pattern;
   return SearchByFormula(
-      selection, [&](const I_Value& item) { return LikeMatches(item, folded, escape, caseInsensitive); },
-      nullptr);
+      std::move(selection),
+      std::make_shared<Predicate_Field_Like_Units>(mValue->Clone(false), pattern, escape, caseInsensitive),
+      false, nullptr);
 }
 
 smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_Set> selection,
@@ -468,7 +455,7 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
   String text = pattern.get_String(-1);
   // Refused before either path, so that a pattern that does not compile
   // gives the same error whether or not an index answers.
-  UserRegex regex = CompileSearchRegex(text);
+  auto predicate = std::make_shared<Predicate_Field_RegEx_Text>(mValue->Clone(false), pattern);
   if (IndexServes(SearchIndex(), &pattern, "FindRegEx", preference, false, true)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     // A runaway pattern is the user's, no fault of the index: it reaches the
@@ -486,12 +473,7 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
     if (refused) std::rethrow_exception(refused);
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection,
-      [&](const I_Value& item) {
-        return !item.get_IsNull() && SearchRegexMatches(regex, item.get_String(-1));
-      },
-      nullptr);
+  return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
 
 // ---- text searches
@@ -518,24 +500,19 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
     mStatistics.Increment(kFieldCounter_IndexedStringSearch);
     return Restrict(found, selection);
   }
-  return SearchByFormula(
-      selection,
-      [&](const I_Value& item) {
-        if (item.get_IsNull()) return false;
-        const String value = item.get_String(-1);
-        // A value equal to the text starts and ends with it, as the index
-        // finds it too.
-        switch (kind) {
-          case kText_StartsWith:
-            return value.view().starts_with(searched.view());
-          case kText_EndsWith:
-            return value.view().ends_with(searched.view());
-          case kText_Contains:
-            break;
-        }
-        return value.view().find(searched.view()) != std::u16string_view::npos;
-      },
-      nullptr);
+  FieldPredicatePtr predicate;
+  switch (kind) {
+    case kText_StartsWith:
+      predicate = std::make_shared<Predicate_Field_StartsWith_Value>(text);
+      break;
+    case kText_EndsWith:
+      predicate = std::make_shared<Predicate_Field_EndsWith_Value>(text);
+      break;
+    case kText_Contains:
+      predicate = std::make_shared<Predicate_Field_Contains_Value>(text);
+      break;
+  }
+  return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
 
 String Field_Imp::SplitToWords_(const String& text) {
@@ -612,8 +589,8 @@ smart_ptr<I_Set> Field_Imp::FindNullsEx(smart_ptr<const I_Set> selection, int32_
       // The index covers the whole table; the caller asked about the selection.
       return Restrict(all, selection);
     }
-    return SearchByFormula(
-        selection, [](const I_Value& item) { return item.get_IsNull(); }, nullptr);
+    return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Equal_Value>(NullOfType()),
+                           false, nullptr);
   }
   smart_ptr<BitSet> nulls = mStorageMaster ? mStorageMaster->get_NullRecords() : nullptr;
   if (!nulls) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "zkernel/access/columns/blob_storage.h"
@@ -12,6 +13,7 @@
 #include "zkernel/catalog/tables/record.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/predicates/field/field_predicates.h"
 #include "zkernel/storage/records/segment_file.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -861,13 +863,13 @@ void ZBlob::RepairData(bool force) {
 
 smart_ptr<I_Set> ZBlob::FindNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
   mStatistics.Increment(kFieldCounter_NullSearch);
-  return SearchByFormula(
-      std::move(selection), [](const I_Value& item) { return item.get_IsNull(); }, nullptr);
+  return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Equal_Value>(NullOfType()),
+                         false, nullptr);
 }
 
 smart_ptr<I_Set> ZBlob::FindNotNullsEx(smart_ptr<const I_Set> selection, int32_t, Node_Explain*) {
-  return SearchByFormula(
-      std::move(selection), [](const I_Value& item) { return !item.get_IsNull(); }, nullptr);
+  return SearchByFormula(std::move(selection),
+                         std::make_shared<Predicate_Field_Not_Equal_Value>(NullOfType()), false, nullptr);
 }
 
 void ZBlob::OnDatabaseDestroy() {

@@ -1,10 +1,12 @@
 #include "zkernel/catalog/fields/fld_boolean.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "zkernel/access/columns/fld_storage.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/predicates/field/field_predicates.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
@@ -116,10 +118,8 @@ smart_ptr<I_Set> ZBoolean::FindValueUnlocked(const I_Value& value, smart_ptr<con
   if (physical == 0) return nullptr;
   const bool wanted = searched->get_Boolean();
   if (HasFlags(kFieldFlagMethod))
-    return SearchByFormula(
-        selection,
-        [wanted](const I_Value& item) { return !item.get_IsNull() && item.get_Boolean() == wanted; },
-        nullptr);
+    return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Equal_Value>(searched),
+                           false, nullptr);
   FileOfBits* bits = get_ValueBits();
   if (!bits) return nullptr;
   // One read of the whole value file; bytes past its end are false.

@@ -437,9 +437,8 @@ smart_ptr<I_Set> TextBlobField::FindLike(const I_Value& pattern, char16_t escape
 smart_ptr<I_Set> TextBlobField::FindILike(const I_Value& pattern, char16_t escape,
                                           smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
-  // As for the string fields, a prefix pattern is a prefix search.
-  if (smart_ptr<I_Value> prefix = LikePrefix(pattern, escape))
-    return FindText(kText_StartsWith, *prefix, std::move(selection), preference);
+  // Never a prefix search, as for the string fields: that one compares by
+  // the field's collation, which may keep case.
   return ZBlob::FindILike(pattern, escape, std::move(selection), preference);
 }
 
@@ -464,23 +463,6 @@ smart_ptr<I_Set> TextBlobField::FindDistinct(smart_ptr<const I_Set> selection) {
   smart_ptr<BitSet> found(new BitSet(get_TablePhysicalRecordCount()));
   for (size_t i = 0; i < rows.size(); ++i)
     if (i == 0 || order(*rows[i - 1].first, *rows[i].first) != 0) found->Append(rows[i].second);
-  if (found->get_Count() == 0) return nullptr;
-  return smart_ptr<I_Set>(found.get());
-}
-
-smart_ptr<I_Set> TextBlobField::SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
-                                                uint32_t* count) {
-  smart_ptr<I_Set> scope = ScopeOf(selection);
-  if (count) *count = scope ? scope->get_Count() : 0;
-  mStatistics.Increment(kFieldCounter_Scan);
-  if (!scope) return nullptr;
-  smart_ptr<BitSet> found(new BitSet(get_TablePhysicalRecordCount()));
-  smart_ptr<I_Value> item = MakeTextValue();
-  smart_ptr<I_SetIterator> records = scope->MakeNewIterator();
-  for (ID_TYPE record = records ? records->FirstItem() : 0; record != 0; record = records->NextItem()) {
-    ReadValueInto(record, *item);
-    if (test(*item)) found->Append(record);
-  }
   if (found->get_Count() == 0) return nullptr;
   return smart_ptr<I_Set>(found.get());
 }

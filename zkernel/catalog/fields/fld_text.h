@@ -86,8 +86,7 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   // One record per distinct text (the first in record order), NULL included.
   smart_ptr<I_Set> FindDistinct(smart_ptr<const I_Set> selection) override;
   // Scans compare the records' texts, not their references.
-  smart_ptr<I_Set> SearchByFormula(smart_ptr<const I_Set> selection, const FieldValueTest& test,
-                                   uint32_t* count) override;
+  smart_ptr<I_Value> NewScanValue() const override { return MakeTextValue(); }
   smart_ptr<I_Value> get_OriginalValue(uint32_t recID) override;
 
   // Besides the BLOB field's: "ByWords"; a stored "Encoding" and

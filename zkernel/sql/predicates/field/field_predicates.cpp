@@ -115,8 +115,12 @@ bool Predicate_Field_ValuesAndRanges::Evaluate(uint8_t const* item) const {
 
 Predicate_Field_Like_Text::Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, I_Value const& pattern,
                                                      char16_t escape, bool caseInsensitive)
+    : Predicate_Field_Like_Text(std::move(scratch), pattern.get_String(-1), escape, caseInsensitive) {}
+
+Predicate_Field_Like_Text::Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, String const& pattern,
+                                                     char16_t escape, bool caseInsensitive)
     : mScratch(std::move(scratch)),
-      mPattern(caseInsensitive ? FoldCaseForLike(pattern.get_String(-1)) : pattern.get_String(-1)),
+      mPattern(caseInsensitive ? FoldCaseForLike(pattern) : pattern),
       mEscape(escape),
       mCaseInsensitive(caseInsensitive) {}
 

@@ -174,6 +174,8 @@ class Predicate_Field_Like_Text : public FieldPredicateOn<Predicate_Field_Like_V
  public:
   Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, I_Value const& pattern, char16_t escape,
                             bool caseInsensitive);
+  Predicate_Field_Like_Text(smart_ptr<I_Value> scratch, String const& pattern, char16_t escape,
+                            bool caseInsensitive);
   bool get_RejectsNull() const override { return true; }
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
