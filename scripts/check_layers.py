@@ -40,7 +40,8 @@ ALLOWED_UPWARD = [
     ("zkernel/catalog/database/database_dump.cpp", "zkernel/maintenance/dump/",
      "without an installed XML table engine a database writes and reads the kernel's own XML form"),
     ("zkernel/catalog/fields/", "zkernel/sql/",
-     "a calculated field's method is compiled SQL, and a rename rewrites the formula texts that name it"),
+     "a calculated field's method is compiled SQL, a rename rewrites the formula texts that name it, "
+     "and the column scans test values through the field predicates and searching formulas"),
     ("zkernel/catalog/links/link_on_predicate.cpp", "zkernel/sql/",
      "a link on a predicate compiles its condition against the two tables"),
     ("zkernel/catalog/tables/", "zkernel/sql/expressions/",
