@@ -104,8 +104,14 @@ void Node_QuerySelect::KeepResultForReruns() {
   if (!tableExpr) return;
   // DISTINCT marks the rows it removed, a window its columns, INTO and a
   // result target read the rows themselves: those make their result anew.
-  bool const plain = mAll && !mGrouping && !mPivotFlag && !mIntoNames && !mResultTarget &&
-                     mWindowSpecs.empty() && !(mSelectList && mSelectList->mHasWindow);
+  bool plain = mAll && !mGrouping && !mPivotFlag && !mIntoNames && !mResultTarget && mWindowSpecs.empty() &&
+               !(mSelectList && mSelectList->mHasWindow);
+  // A column whose value is drawn anew at each evaluation (a subquery, a
+  // random number) keeps what it drew for each record: a kept table would
+  // show the last run's.
+  for (uint32_t i = 1; plain && mSelectList && i <= mSelectList->get_Count(); ++i)
+    if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(mSelectList->get_Element(i)))
+      plain = !element->mExpression || element->mExpression->get_Stability() != kStability_PerEvaluation;
   tableExpr->mMayKeepCursor = plain;
 }
 

@@ -182,6 +182,9 @@ void Cursor::Rest() {
   }
   if (mIndirect && !mIndirect->get_IsJoin() && mIndirect->get_BaseTable())
     mIndirect->get_BaseTable()->RegisterDependent(false);
+  // The number owns locks: a resting cursor needs none.
+  mSqlDatabase->ReturnCursorNumber(mNumber);
+  mNumber = 0;
   mResting = true;
 }
 
@@ -194,6 +197,7 @@ bool Cursor::WakeForRerun() {
   StGlobalEngineLock lock;
   if (!mResting || !mSqlDatabase || !mTable) return false;
   mResting = false;
+  mNumber = mSqlDatabase->TakeCursorNumber();
   HoldBaseAgain();
   mTable->put_IndirectUse(true);
   mUsedTable = mTable.get();

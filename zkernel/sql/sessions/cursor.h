@@ -26,9 +26,10 @@
 //
 // A statement may keep its cursor for its next run (put_KeptForRerun). When
 // every reference but the keeper's goes, the cursor rests: it frees its
-// record locks and stops holding its table and the table's base against a
-// drop, as a released cursor would. A rerun wakes it (WakeForRerun), gives
-// its table the new rows, and the next Init locks them again.
+// record locks and its number, and stops holding its table and the table's
+// base against a drop, as a released cursor would. A rerun wakes it
+// (WakeForRerun), gives its table the new rows, and the next Init locks them
+// again.
 #pragma once
 
 #include <atomic>

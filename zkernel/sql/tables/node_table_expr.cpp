@@ -174,6 +174,7 @@ bool Node_TableExpr::CanKeepCursor(SqlEnvironment const& environment, Node_Expla
 void Node_TableExpr::DropKeptCursor() {
   if (!mKeptCursor) return;
   smart_ptr<Cursor> cursor = std::move(mKeptCursor);
+  mKeptTable = nullptr;
   cursor->put_KeptForRerun(false);
 }
 
@@ -193,8 +194,8 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
       cursor.get_SqlDatabase() == environment.mSqlDatabase &&
       cursor.get_Location() == environment.mCursorLocation && cursor.get_LockType() == lockType &&
       cursor.get_Direction() == environment.mCursorDirection && SchemaStampOf(environment) == mKeptStamp;
-  auto* table = dynamic_cast<Table_Indirect*>(cursor.get_ResultTable());
-  if (!fits || !table || !cursor.WakeForRerun()) {
+  Table_Indirect* table = mKeptTable.get();
+  if (!fits || dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) != table || !cursor.WakeForRerun()) {
     DropKeptCursor();
     return false;
   }
@@ -235,6 +236,7 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
   if (CanKeepCursor(environment, explain)) {
     cursor->put_KeptForRerun(true);
     mKeptCursor = std::move(cursor);
+    mKeptTable = table;
     mKeptStamp = SchemaStampOf(environment);
   }
 }

@@ -135,6 +135,9 @@ class Node_TableExpr final : public SqlNode {
   bool mJoinedConditionMade = false;
   // The result cursor kept for the next run, and the schema it was made on.
   smart_ptr<Cursor> mKeptCursor;
+  // The table it showed when kept: a cursor given another table is not
+  // this node's result any more.
+  smart_ptr<Table_Indirect> mKeptTable;
   uint64_t mKeptStamp = 0;
   // The schema the planned condition was made on.
   uint64_t mConditionStamp = 0;

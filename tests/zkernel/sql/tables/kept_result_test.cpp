@@ -92,6 +92,17 @@ TEST_F(KeptResult, ARerunSeesRowsChangedSinceTheLastRun) {
   EXPECT_EQ(RowsOf(*statement, {3}), Rows{"3|trois"});
 }
 
+// A subquery in the select list is read again at each run, as a fresh query
+// reads it.
+TEST_F(KeptResult, ASubqueryColumnIsReadAgainAtARerun) {
+  char16_t const* const text = u"SELECT k, (SELECT MAX(s) FROM t WHERE k > ?) FROM t WHERE k = ?";
+  smart_ptr<zsql::I_SqlStatement> statement = Prepare(text);
+  EXPECT_EQ(RowsOf(*statement, {4, 1}), FreshRows(text, {4, 1}));
+  Exec(u"INSERT INTO t VALUES (9, 'zzz', 0)");
+  EXPECT_EQ(RowsOf(*statement, {4, 1}), FreshRows(text, {4, 1}));
+  EXPECT_EQ(RowsOf(*statement, {9, 2}), FreshRows(text, {9, 2}));
+}
+
 TEST_F(KeptResult, AReleasedCursorServesTheNextRun) {
   smart_ptr<zsql::I_SqlStatement> statement = Prepare(u"SELECT s FROM t WHERE k = ?");
   zsql::I_Cursor const* first = Run(*statement, {1}).get();
@@ -112,6 +123,18 @@ TEST_F(KeptResult, ACursorHeldAcrossARerunKeepsItsRows) {
   next = nullptr;
   EXPECT_EQ(RowsOf(*statement, {6}), Rows{"six"});
   EXPECT_EQ(CursorTextRows(*held), (Rows{"deux", "two"}));
+}
+
+TEST_F(KeptResult, ACursorGivenAnotherTableServesNoRerun) {
+  smart_ptr<zsql::I_SqlStatement> statement = Prepare(u"SELECT s FROM t WHERE k = ?");
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement, {1});
+  smart_ptr<I_Table> other = MakeTable(u"other", {7, 8});
+  cursor->put_Table(other);
+  cursor = nullptr;
+  smart_ptr<zsql::I_Cursor> next = Run(*statement, {2});
+  EXPECT_EQ(CursorTextRows(*next), (Rows{"two", "deux"}));
+  next = nullptr;
+  EXPECT_EQ(ErrorOf([&] { Kernel().DropTable(other); }), 0u) << "the other table is still held";
 }
 
 // A write-locking run: its held cursor locks its rows against another
