@@ -156,6 +156,11 @@ TEST_F(KeptResult, AReleasedCursorFreesItsLocksAndARerunLocksAgain) {
   EXPECT_EQ(updateFive(), 0u) << "the rerun locks the rows of the last run";
   held = Run(*statement, {5}, zsql::kLock_ReadWrite);
   EXPECT_EQ(updateFive(), 0x70505u) << "the rerun does not lock its rows";
+  {
+    smart_ptr<zsql::I_Cursor> other = Run(*statement, {1}, zsql::kLock_ReadWrite);
+    EXPECT_EQ(updateFive(), 0x70505u) << "a rerun freed the locks of a cursor still held";
+    EXPECT_EQ(CursorTextRows(*held), Rows{"five"});
+  }
   held = nullptr;
   // Another lock type asked: the result is made for it.
   held = Run(*statement, {5}, zsql::kLock_NoLocks);
