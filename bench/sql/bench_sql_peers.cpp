@@ -25,8 +25,9 @@
 //
 // --rows=N (default 1,000,000; at least 1,000, rounded down to a hundred)
 // sets N; --only=Zarquine (or SQLite, DuckDB) runs that side alone in the
-// program's own process, for a profiler. ZARQUINE_BENCH_DIR chooses the folder of the files (default: the
-// system's temporary folder).
+// program's own process, for a profiler; --steps=point,range,... times only
+// the steps named (the load always runs; --help lists the names). ZARQUINE_BENCH_DIR chooses the folder of
+// the files (default: the system's temporary folder).
 #include <duckdb.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -206,6 +207,35 @@ char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
 char const* const kStateStep = "(state after the steps)";
+
+// The short names --steps takes, each with the step it times; "analytic"
+// names the analytic rows together.
+struct StepName {
+  char const* name;
+  char const* step;
+};
+StepName const kStepNames[] = {
+    {"point", kPointStep},          {"range", kRangeStep},   {"text-point", kTextPointStep},
+    {"text-range", kTextRangeStep}, {"join", kJoinStep},     {"update", kUpdateStep},
+    {"delete", kDeleteStep},        {"commit", kCommitStep}, {"analytic", nullptr},
+};
+// The steps chosen with --steps; every step when empty.
+std::vector<std::string> gChosenSteps;
+bool IsAnalyticStep(char const* step) {
+  for (sql::Analytic const& query : sql::kAnalytic)
+    if (std::strcmp(step, query.step) == 0) return true;
+  return false;
+}
+
+bool IsChosen(char const* step) {
+  if (gChosenSteps.empty() || std::strcmp(step, kInsertStep) == 0 || std::strcmp(step, kStateStep) == 0)
+    return true;
+  for (std::string const& chosen : gChosenSteps)
+    for (StepName const& name : kStepNames)
+      if (chosen == name.name && (name.step ? std::strcmp(step, name.step) == 0 : IsAnalyticStep(step)))
+        return true;
+  return false;
+}
 
 // ------------------------------------------------------------------ a side
 
@@ -535,6 +565,7 @@ char const* NameOf(Peer peer) {
 }
 
 void Timed(Results& results, char const* step, std::function<void(Digest&)> const& body) {
+  if (!IsChosen(step)) return;
   StepResult& result = results[step];
   result.seconds = Seconds([&] { body(result.digest); });
 }
@@ -850,6 +881,7 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
                            kDeleteStep, kCommitStep})
     steps.push_back(step);
   for (char const* step : steps) {
+    if (!IsChosen(step)) continue;
     double const z = seconds(zarquine, step);
     double const s = seconds(sqlite, step);
     double const d = seconds(duck, step);
@@ -877,13 +909,30 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     constexpr char kRows[] = "--rows=";
     constexpr char kOnly[] = "--only=";
+    constexpr char kSteps[] = "--steps=";
     if (std::strncmp(argv[i], kRows, sizeof kRows - 1) == 0) {
       rows = static_cast<uint32_t>(std::strtoul(argv[i] + sizeof kRows - 1, nullptr, 10));
     } else if (std::strncmp(argv[i], kOnly, sizeof kOnly - 1) == 0) {
       only = argv[i] + sizeof kOnly - 1;
+    } else if (std::strncmp(argv[i], kSteps, sizeof kSteps - 1) == 0) {
+      std::istringstream list(argv[i] + sizeof kSteps - 1);
+      for (std::string name; std::getline(list, name, ',');) {
+        bool const known = std::any_of(std::begin(kStepNames), std::end(kStepNames),
+                                       [&](StepName const& step) { return name == step.name; });
+        if (!known) {
+          std::fprintf(stderr, "no step %s (see --help)\n", name.c_str());
+          return 2;
+        }
+        gChosenSteps.push_back(name);
+      }
     } else {
-      std::fprintf(stderr, "usage: %s [--rows=N] [--only=Zarquine|SQLite|DuckDB]\n", argv[0]);
-      return 2;
+      bool const help = std::strcmp(argv[i], "--help") == 0;
+      std::fprintf(help ? stdout : stderr,
+                   "usage: %s [--rows=N] [--only=Zarquine|SQLite|DuckDB] [--steps=LIST]\n", argv[0]);
+      std::fprintf(help ? stdout : stderr, "  --steps takes a comma list of:");
+      for (StepName const& step : kStepNames) std::fprintf(help ? stdout : stderr, " %s", step.name);
+      std::fprintf(help ? stdout : stderr, "\n  (the load of the rows always runs)\n");
+      return help ? 0 : 2;
     }
   }
   rows = std::max<uint32_t>(rows, 1000) / 100 * 100;

@@ -198,8 +198,9 @@ uint32_t ZString::ReadThroughCopy(uint32_t recID, I_Value& value) {
     value.put_IsNull(true);
     return bytes;
   }
-  std::u16string const text = DecodeStoredText(get_StorageConverter(), mStorageCopy->begin(),
-                                               mStorageCopy->get_ByteLength(), QualifiedName());
+  std::u16string const text =
+      DecodeStoredText(get_StorageConverter(), mStorageCopy->begin(), mStorageCopy->get_ByteLength(),
+                       [this] { return QualifiedName(); });
   value.put_String(text.data(), text.data() + text.size());
   return bytes;
 }
@@ -404,8 +405,8 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
     return 0;
   }
   std::vector<char> const bytes = ReadBytes(recID);
-  std::u16string const text =
-      DecodeStoredText(get_StorageConverter(), bytes.data(), bytes.size(), QualifiedName());
+  std::u16string const text = DecodeStoredText(get_StorageConverter(), bytes.data(), bytes.size(),
+                                               [this] { return QualifiedName(); });
   value.put_String(text.data(), text.data() + text.size());
   return static_cast<uint32_t>(bytes.size());
 }

@@ -192,7 +192,7 @@ uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {
   }
   std::vector<char> const bytes = ReadDataAt(reference);
   std::u16string const units =
-      DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), QualifiedName());
+      DecodeStoredText(StorageConverter(), bytes.data(), bytes.size(), [this] { return QualifiedName(); });
   if (value.get_Category() == VALUE_CATEGORY::String) {
     value.put_IsNull(false);
     value.put_String(units.data(), units.data() + units.size());

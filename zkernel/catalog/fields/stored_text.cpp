@@ -145,7 +145,8 @@ std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units
   return bytes;
 }
 
-std::u16string DecodeStoredText(I_Converter* converter, char const* bytes, size_t size, String const& owner) {
+std::u16string DecodeStoredText(I_Converter* converter, char const* bytes, size_t size,
+                                std::function<String()> const& owner) {
   std::u16string units;
   converter = StoredTextConverter(converter);
   if (!converter) {
@@ -161,7 +162,7 @@ std::u16string DecodeStoredText(I_Converter* converter, char const* bytes, size_
                             static_cast<int>(size), &status);
   if (status > 0 || length < 0 || static_cast<size_t>(length) > units.size())
     ThrowInternalError(ERR_INTERNAL_DATA_CORRUPTED, __FILE__, "tqr::DecodeStoredText", __LINE__,
-                       owner.c_str());
+                       owner().c_str());
   units.resize(static_cast<size_t>(length));
   return units;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,8 +50,10 @@ std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units
                                    String const& owner, uint32_t recID);
 
 // The units of stored bytes; an odd last byte of the machine's units is no
-// unit. Throws the internal error ERR_INTERNAL_DATA_CORRUPTED naming `owner`
-// for bytes that are no text in the encoding.
-std::u16string DecodeStoredText(I_Converter* converter, char const* bytes, size_t size, String const& owner);
+// unit. Throws the internal error ERR_INTERNAL_DATA_CORRUPTED naming what
+// `owner` gives (asked only then: every read passes here) for bytes that are
+// no text in the encoding.
+std::u16string DecodeStoredText(I_Converter* converter, char const* bytes, size_t size,
+                                std::function<String()> const& owner);
 
 }  // namespace tqr

@@ -359,6 +359,8 @@ void Table::DropField(smart_ptr<I_Field> field) {
       storage->ThrowOut();
   RemoveFieldFromSchema(*field);
   UnregisterField(field.get());
+  // Prepared statements that read the field are made again.
+  CountSchemaChange();
   if (get_FieldCount() == 0)
     if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
         separate && separate->get_IsOpen())

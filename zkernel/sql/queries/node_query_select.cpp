@@ -93,6 +93,26 @@ void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explai
   // Rows over tables are shaped (ORDER BY, LIMIT) before the variables take
   // the one row; grouped rows took it with their cursor.
   if (mTableExpr && !mGrouping && mIntoVariables && environment.mResultCursor) AssignInto(environment);
+  // A kept cursor rests once its caller lets it go: this node holds no
+  // reference of its own.
+  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  if (tableExpr && tableExpr->mMayKeepCursor) mResult = nullptr;
+}
+
+void Node_QuerySelect::KeepResultForReruns() {
+  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  if (!tableExpr) return;
+  // DISTINCT marks the rows it removed, a window its columns, INTO and a
+  // result target read the rows themselves: those make their result anew.
+  bool plain = mAll && !mGrouping && !mPivotFlag && !mIntoNames && !mResultTarget && mWindowSpecs.empty() &&
+               !(mSelectList && mSelectList->mHasWindow);
+  // A column whose value is drawn anew at each evaluation (a subquery, a
+  // random number) keeps what it drew for each record: a kept table would
+  // show the last run's.
+  for (uint32_t i = 1; plain && mSelectList && i <= mSelectList->get_Count(); ++i)
+    if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(mSelectList->get_Element(i)))
+      plain = !element->mExpression || element->mExpression->get_Stability() != kStability_PerEvaluation;
+  tableExpr->mMayKeepCursor = plain;
 }
 
 void Node_QuerySelect::BuildRowWithoutFrom() {

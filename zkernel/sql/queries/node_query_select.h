@@ -29,6 +29,10 @@ class Node_QuerySelect final : public Node_QueryExpr {
   void ResetCachedResults() override;
   // Then SELECT ... INTO over tables assigns the shaped result's row.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // Called by the statement whose whole query this is, once prepared: a
+  // result over one table that nothing but the statement's caller reads
+  // keeps its table and cursor for the next run (Node_TableExpr).
+  void KeepResultForReruns();
 
   bool mAll;
   smart_ptr<Node_SelectList> mSelectList;

@@ -3,6 +3,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -66,6 +67,7 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
   if (mXmlMode != kXmlNone) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FOR XML");
   if (mForJson) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FOR JSON");
   if (mQuery) mQuery->PreprocessSql(environment);
+  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get())) select->KeepResultForReruns();
 }
 
 void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {

@@ -116,6 +116,11 @@ void Cursor::Init(bool force) {
 void Cursor::Close() {
   StGlobalEngineLock lock;
   if (!mSqlDatabase) return;
+  // The result table lets its base go when it goes: it holds it once more.
+  if (mResting) {
+    mResting = false;
+    HoldBaseAgain();
+  }
   mSqlDatabase->RemoveCursor(this);
   if (get_LockMode() != 0) UnlockRecords();
   if (mNumber != 0) mSqlDatabase->ReturnCursorNumber(mNumber);
@@ -131,6 +136,8 @@ void Cursor::Close() {
 
 void Cursor::OnDatabaseDestroy() {
   StGlobalEngineLock lock;
+  // The result table lets go of nothing of a database gone.
+  mResting = false;
   if (get_LockMode() != 0) UnlockRecords();
   mLocks = nullptr;
   mPrepared = nullptr;
@@ -148,6 +155,55 @@ void Cursor::OnDatabaseDestroy() {
   // The database is going away: it neither lists the cursor nor takes its
   // number back any more.
   mSqlDatabase = nullptr;
+}
+
+uint32_t Cursor::Release() const {
+  if (!mKept.load(std::memory_order_acquire)) return UnknownImpl::Release();
+  // The keeper changes the cursor under the engine lock: the count and the
+  // rest follow it there.
+  StGlobalEngineLock lock;
+  uint32_t const left = UnknownImpl::Release();
+  if (left == 1 && mKept.load(std::memory_order_relaxed)) const_cast<Cursor*>(this)->Rest();
+  return left;
+}
+
+void Cursor::put_KeptForRerun(bool kept) {
+  StGlobalEngineLock lock;
+  mKept.store(kept, std::memory_order_release);
+}
+
+void Cursor::Rest() {
+  if (mResting || !mSqlDatabase) return;
+  if (get_LockMode() != 0) UnlockRecords();
+  mLocks = nullptr;
+  if (mUsedTable) {
+    mUsedTable->put_IndirectUse(false);
+    mUsedTable = nullptr;
+  }
+  if (mIndirect && !mIndirect->get_IsJoin() && mIndirect->get_BaseTable())
+    mIndirect->get_BaseTable()->RegisterDependent(false);
+  // The number owns locks: a resting cursor needs none.
+  mSqlDatabase->ReturnCursorNumber(mNumber);
+  mNumber = 0;
+  mResting = true;
+}
+
+void Cursor::HoldBaseAgain() {
+  if (mIndirect && !mIndirect->get_IsJoin() && mIndirect->get_BaseTable())
+    mIndirect->get_BaseTable()->RegisterDependent(true);
+}
+
+bool Cursor::WakeForRerun() {
+  StGlobalEngineLock lock;
+  if (!mResting || !mSqlDatabase || !mTable) return false;
+  mResting = false;
+  mNumber = mSqlDatabase->TakeCursorNumber();
+  HoldBaseAgain();
+  mTable->put_IndirectUse(true);
+  mUsedTable = mTable.get();
+  mInitialised = false;
+  mOdbcPosition = 0;
+  return true;
 }
 
 void Cursor::SetResultTable(smart_ptr<I_TableEx> table) {

@@ -23,8 +23,16 @@
 // Every operation takes the engine lock (re-entrantly) except the count,
 // get_Size-like reads and put_Name; the last Release takes it before the
 // cursor is destroyed.
+//
+// A statement may keep its cursor for its next run (put_KeptForRerun). When
+// every reference but the keeper's goes, the cursor rests: it frees its
+// record locks and its number, and stops holding its table and the table's
+// base against a drop, as a released cursor would. A rerun wakes it
+// (WakeForRerun), gives its table the new rows, and the next Init locks them
+// again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +82,20 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   void Close();
   // The database goes away: the cursor lets go of everything of it.
   void OnDatabaseDestroy();
+  // Rests when the keeper's is the last reference; the engine lock is taken
+  // first for a kept cursor.
+  uint32_t Release() const override;
+
+  // ---- reuse by the statement that made it
+  // Whether the statement holds one reference to run the cursor again; the
+  // keeper clears it before it lets go.
+  void put_KeptForRerun(bool kept);
+  // Whether the cursor rests: only its keeper holds it.
+  bool get_IsResting() const { return mResting; }
+  // Makes a resting cursor hold its table again, uninitialised and before
+  // its first row, so that the next Init locks the rows the table shows
+  // then; false when it cannot serve a rerun (closed, or not resting).
+  bool WakeForRerun();
 
   // ---- I_Table
   smart_ptr<I_Field> CreateField(const String& name, uint32_t typeCode, uint16_t flags,
@@ -193,6 +215,10 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   void DropOwnedTables();
   void DeriveIndirect();
   void ReleaseResult();
+  // Resting: the locks go, and the table and its base are no longer held.
+  void Rest();
+  // Holds the base of the result table again (a resting table let it go).
+  void HoldBaseAgain();
 
   I_SqlDatabaseEx* mSqlDatabase = nullptr;
   uint16_t mNumber = 0;
@@ -215,6 +241,8 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   uint16_t mDecided = 0;
   smart_ptr<Node_Explain> mExplain;
   bool mInitialised = false;
+  std::atomic<bool> mKept{false};
+  bool mResting = false;
 };
 
 }  // namespace tqr::zsql

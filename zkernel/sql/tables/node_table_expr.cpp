@@ -6,7 +6,6 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/planner/where_condition.h"
-#include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -71,7 +70,9 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
   }
 }
 
-Node_TableExpr::~Node_TableExpr() = default;
+Node_TableExpr::~Node_TableExpr() {
+  DropKeptCursor();
+}
 
 smart_ptr<I_Node> Node_TableExpr::Clone() const {
   return new Node_TableExpr(*this);
@@ -111,7 +112,8 @@ void Node_TableExpr::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
-  mReuseLookup = false;
+  mMayKeepCursor = false;
+  DropKeptCursor();
   mJoin = nullptr;
   uint32_t const count = mFrom->get_Count();
   for (uint32_t i = 1; i <= count; ++i) {
@@ -148,20 +150,71 @@ Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
   return mFrom->get_Count() == 1 ? dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(1).get()) : nullptr;
 }
 
-bool Node_TableExpr::IsUniqueLookup(SqlEnvironment const& environment) const {
-  if (environment.mEnclosing || !get_SingleItem() || !mWhere) return false;
-  auto* predicate = dynamic_cast<ENode_Pred*>(mWhere.get());
-  if (!predicate || predicate->GetPredicateKind() != kPred_Equal || predicate->get_ArgCount() < 1)
+uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const {
+  I_DatabaseEx* database =
+      environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
+  return database ? database->get_SchemaChangesCounter(true) : 0;
+}
+
+uint64_t Node_TableExpr::SourceSchemaStamp() const {
+  Node_Table_NonJoin* item = get_SingleItem();
+  auto* source = item ? dynamic_cast<Table*>(item->mTable.get()) : nullptr;
+  I_DatabaseEx* database = source ? source->get_DatabaseEx() : nullptr;
+  return database ? database->get_SchemaChangesCounter(true) : 0;
+}
+
+bool Node_TableExpr::CanKeepCursor(SqlEnvironment const& environment, Node_Explain const* explain) const {
+  // What EXPLAIN times belongs to one run; rows of a query in FROM are that
+  // run's own.
+  if (!mMayKeepCursor || explain || mJoin || !environment.mSqlDatabase) return false;
+  Node_Table_NonJoin* item = get_SingleItem();
+  return item && !item->mDerived;
+}
+
+void Node_TableExpr::DropKeptCursor() {
+  if (!mKeptCursor) return;
+  smart_ptr<Cursor> cursor = std::move(mKeptCursor);
+  mKeptTable = nullptr;
+  cursor->put_KeptForRerun(false);
+}
+
+bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* explain) {
+  // The environment's reference of the last run goes first: a cursor that
+  // only this node holds then rests, its locks freed.
+  if (environment.mResultCursor.get() == static_cast<I_Cursor*>(mKeptCursor.get()))
+    environment.mResultCursor = nullptr;
+  Cursor& cursor = *mKeptCursor;
+  // A client cursor never locks for writing: it was made so.
+  ELockType const lockType =
+      environment.mCursorLocation == kCursor_Client && environment.mLockType == kLock_ReadWrite
+          ? kLock_ReadOnly
+          : environment.mLockType;
+  bool const fits =
+      CanKeepCursor(environment, explain) && cursor.get_IsResting() &&
+      cursor.get_SqlDatabase() == environment.mSqlDatabase &&
+      cursor.get_Location() == environment.mCursorLocation && cursor.get_LockType() == lockType &&
+      cursor.get_Direction() == environment.mCursorDirection && SchemaStampOf(environment) == mKeptStamp;
+  Table_Indirect* table = mKeptTable.get();
+  if (!fits || dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) != table || !cursor.WakeForRerun()) {
+    DropKeptCursor();
     return false;
-  I_ENode* first = predicate->get_Arg(1);
-  I_Field* field = first && first->get_NodeType() == kENode_FieldRef ? first->get_Field() : nullptr;
-  return field && field->get_Unique();
+  }
+  try {
+    table->put_Filter(mWhere, explain);
+  } catch (...) {
+    DropKeptCursor();
+    throw;
+  }
+  environment.mResultCursor = smart_ptr<I_Cursor>(mKeptCursor.get());
+  return true;
 }
 
 void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   if (mSelectList && mSelectList->mHasAggregate)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Aggregate functions over a table");
-  if (mReuseLookup && RefreshUniqueLookup(environment, explain)) return;
+  // A plan made on another schema may name indexes and fields that went.
+  if (mCondition && SourceSchemaStamp() != mConditionStamp) mCondition = nullptr;
+  if (mKeptCursor && RerunKeptCursor(environment, explain)) return;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<Table_Indirect> table =
       mJoin ? BuildJoinTable(environment, entry.get()) : BuildSingleSourceTable(environment, explain);
@@ -174,12 +227,18 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
     environment.mResultCursor = nullptr;
     return;
   }
-  environment.mResultCursor = smart_ptr<I_Cursor>(
-      new Cursor(environment.mSqlDatabase, smart_ptr<I_Table>(table.get()), environment.mCursorLocation,
-                 environment.mLockType, environment.mCursorDirection, environment.mQueryText,
-                 smart_ptr<Node_Explain>(explain)));
+  smart_ptr<Cursor> cursor(new Cursor(environment.mSqlDatabase, smart_ptr<I_Table>(table.get()),
+                                      environment.mCursorLocation, environment.mLockType,
+                                      environment.mCursorDirection, environment.mQueryText,
+                                      smart_ptr<Node_Explain>(explain)));
+  environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
   if (Node_Table_NonJoin* item = get_SingleItem()) item->put_DerivedShownBy(environment.mResultCursor);
-  mReuseLookup = !mJoin && IsUniqueLookup(environment);
+  if (CanKeepCursor(environment, explain)) {
+    cursor->put_KeptForRerun(true);
+    mKeptCursor = std::move(cursor);
+    mKeptTable = table;
+    mKeptStamp = SchemaStampOf(environment);
+  }
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment& environment,
@@ -211,8 +270,10 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
   int32_t const id = database ? database->GetNextTableID(true) : -1;
   smart_ptr<Table_Indirect> result(new Table_Indirect(source, String(), id, kTableStorage_ArraySet));
   if (mSelectList && withColumns) mSelectList->AddColumnsToTable(*result);
-  if (mWhere && !mCondition)
+  if (mWhere && !mCondition) {
     mCondition = std::make_shared<WhereCondition>(smart_ptr<I_Table>(source.get()), mWhere);
+    mConditionStamp = SourceSchemaStamp();
+  }
   if (mCondition) {
     std::shared_ptr<WhereCondition> condition = mCondition;
     result->put_FilterResolverFactory(
@@ -220,21 +281,6 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
   }
   result->put_Filter(mWhere, explain);
   return result;
-}
-
-bool Node_TableExpr::RefreshUniqueLookup(SqlEnvironment& environment, Node_Explain* explain) {
-  // A cursor that its caller still holds shows what the caller read: it is
-  // left alone and the run makes a new one.
-  smart_ptr<I_Cursor> cursor = environment.mResultCursor;
-  if (!cursor || cursor->get_RefsCount() > 2) return false;
-  smart_ptr<I_Table> shown = cursor->get_Table();
-  auto* indirect = dynamic_cast<Table_Indirect*>(shown.get());
-  if (!indirect || indirect->get_IsJoin()) return false;
-  indirect->put_Filter(mWhere, explain);
-  // The new rows are locked as the old ones were.
-  cursor->put_Table(shown);
-  cursor->FirstRecord();
-  return true;
 }
 
 }  // namespace tqr::zsql

@@ -17,10 +17,13 @@
 // one table are resolved on that table (through its indexes) before the
 // join, and the rest is evaluated on the joined rows.
 //
-// A WHERE that is an equality on a unique field makes a lookup the same
-// environment may repeat cheaply: the next run refreshes the rows of the
-// cursor the environment still keeps, when nobody else holds that cursor,
-// and locks them again; a cursor its caller holds is never touched.
+// A statement's SELECT over one named table (no join, DISTINCT, grouping or
+// window) lets the node keep its result between runs: the result table with
+// its columns and its cursor. The next run, when nobody but the node holds
+// that cursor any more and the schema is what it was, gives the same table
+// the rows the WHERE selects now (its plan reads the new binds) and the same
+// cursor locks them again; a cursor its caller still holds is never touched,
+// and the run makes a new one.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +44,7 @@ class WhereCondition;
 
 namespace tqr::zsql {
 
+class Cursor;
 class Node_SelectList;
 class Node_JoinSpec;
 class Node_Table_Join;
@@ -80,7 +84,9 @@ class Node_TableExpr final : public SqlNode {
   smart_ptr<I_ENode> mHaving;
   bool mRollup = false;
   bool mSelectDistinct = false;
-  bool mReuseLookup = false;
+  // Set by the statement's SELECT, after the preparation, when nothing but
+  // the statement's caller reads the result cursor.
+  bool mMayKeepCursor = false;
   // The owning SELECT's list, given by it during its preparation.
   smart_ptr<Node_SelectList> mSelectList;
 
@@ -103,10 +109,15 @@ class Node_TableExpr final : public SqlNode {
   smart_ptr<Table_Indirect> BuildSingleSourceTable(SqlEnvironment& environment, Node_Explain* explain);
   smart_ptr<Table_Indirect> MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
                                             bool withColumns = true);
-  // The rows of the environment's cursor resolved again; false when that
-  // cursor cannot be refreshed (none, or held by someone else).
-  bool RefreshUniqueLookup(SqlEnvironment& environment, Node_Explain* explain);
-  bool IsUniqueLookup(SqlEnvironment const& environment) const;
+  // The kept cursor over this run's rows; false when it cannot serve (held
+  // by someone else, another cursor kind asked, the schema changed), and
+  // then it is no longer kept.
+  bool RerunKeptCursor(SqlEnvironment& environment, Node_Explain* explain);
+  bool CanKeepCursor(SqlEnvironment const& environment, Node_Explain const* explain) const;
+  void DropKeptCursor();
+  uint64_t SchemaStampOf(SqlEnvironment const& environment) const;
+  // The schema stamp of the single FROM table's database; 0 without one.
+  uint64_t SourceSchemaStamp() const;
 
   // Shared with the resolvers of the result tables, which may outlive a run.
   std::shared_ptr<WhereCondition> mCondition;
@@ -122,6 +133,14 @@ class Node_TableExpr final : public SqlNode {
   // The WHERE with the join's residual condition, on joined rows.
   smart_ptr<I_ENode> mJoinedCondition;
   bool mJoinedConditionMade = false;
+  // The result cursor kept for the next run, and the schema it was made on.
+  smart_ptr<Cursor> mKeptCursor;
+  // The table it showed when kept: a cursor given another table is not
+  // this node's result any more.
+  smart_ptr<Table_Indirect> mKeptTable;
+  uint64_t mKeptStamp = 0;
+  // The schema the planned condition was made on.
+  uint64_t mConditionStamp = 0;
 };
 
 }  // namespace tqr::zsql

@@ -109,8 +109,9 @@ TEST(StoredText, BytesThatAreNoTextFailTheDecodingAsDamagedData) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mEncoding);
     std::unique_ptr<I_Converter> converter(CreateConverter(c.mEncoding));
-    EXPECT_THROW(DecodeStoredText(converter.get(), c.mBytes.data(), c.mBytes.size(), String(u"t.f")),
-                 xInternalError);
+    EXPECT_THROW(
+        DecodeStoredText(converter.get(), c.mBytes.data(), c.mBytes.size(), [] { return String(u"t.f"); }),
+        xInternalError);
   }
 }
 
@@ -131,7 +132,8 @@ TEST(StoredText, UnitsInANamedByteOrderAreStoredInIt) {
     std::vector<char> const bytes =
         EncodeStoredText(converter.get(), text.data(), static_cast<uint32_t>(text.size()), String(u"t.f"), 1);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.mBytes);
-    EXPECT_TRUE(DecodeStoredText(converter.get(), bytes.data(), bytes.size(), String(u"t.f")) == text);
+    EXPECT_TRUE(
+        DecodeStoredText(converter.get(), bytes.data(), bytes.size(), [] { return String(u"t.f"); }) == text);
   }
 }
 
