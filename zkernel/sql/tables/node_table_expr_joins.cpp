@@ -181,6 +181,15 @@ void Node_TableExpr::JoinFromList(SqlEnvironment& environment, std::vector<smart
     };
     std::vector<Found> found;
     std::vector<bool> reached(count, false);
+    // A WHERE equality joined through an index links its two tables as a
+    // link would.
+    for (smart_ptr<Node_JoinSpec> const& spec : specs) {
+      if (!spec->mKey) continue;
+      for (uint32_t i = 0; i < count; ++i)
+        if (items[i]->mPosition == spec->mLeftPosition || items[i]->mPosition == spec->mRightPosition)
+          reached[i] = true;
+      found.push_back(Found{nullptr, spec->mLeftPosition, spec->mRightPosition});
+    }
     for (uint32_t i = 0; i + 1 < count; ++i) {
       auto* table = dynamic_cast<I_TableEx*>(items[i]->mTable.get());
       std::vector<smart_ptr<I_Link>> candidates;

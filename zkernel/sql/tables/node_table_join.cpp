@@ -108,6 +108,7 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     JoinOperand left(spec->mLeftOperand, rowsOf(spec->mLeftPosition));
     JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
     pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
+    pairs.back().mKey = spec->mKey;
   }
   smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));

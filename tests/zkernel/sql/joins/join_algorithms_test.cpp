@@ -139,6 +139,19 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid JOIN c ON c.k = b.w",
       "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid FULL JOIN c ON c.k = b.w",
       "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
+      // Equalities that an index of one field answers, the indexed side
+      // first or second, the other side driving the loop.
+      "SELECT b.w, c.z FROM b JOIN c ON b.w = c.k",
+      "SELECT b.w, c.z FROM c LEFT JOIN b ON b.w = c.k",
+      "SELECT b.w, c.z FROM b LEFT JOIN c ON c.k = b.w",
+      "SELECT b.w, c.z FROM b RIGHT JOIN c ON c.k = b.w",
+      "SELECT b.w, c.z FROM c FULL JOIN b ON b.w = c.k",
+      "SELECT x.id, c.z FROM c JOIN a x ON x.id = c.z AND c.z > 2",
+      "SELECT b.w, c.z FROM b, c WHERE c.k *= b.w",
+      "SELECT b.w, c.z FROM b, c WHERE b.w = c.k AND c.z > 3",
+      // A later step whose new side has no index on the key.
+      "SELECT c.z, a.id, b.w FROM c LEFT JOIN a ON a.v = c.z LEFT JOIN b ON b.w = c.k",
+      "SELECT c.z, a.id, b.w FROM c JOIN a ON a.v = c.z JOIN b ON b.w = c.k",
   };
   for (char const* query : queries) {
     SCOPED_TRACE(query);
@@ -186,13 +199,17 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
   struct Case {
     char const* query;
     char const* step;
+    bool temporaryLink;
   };
   Case const cases[] = {
-      {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)"},
-      {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)"},
+      {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)", false},
+      {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)", false},
       // A self-join and a temporary link run as nested loops.
-      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)"},
-      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)"},
+      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)", true},
+      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)", true},
+      // The index of c.k answers: no temporary link is made.
+      {"SELECT b.w FROM b JOIN c ON b.w = c.k", "(Index Nested Loops)", false},
+      {"SELECT b.w FROM c LEFT JOIN b ON c.k = b.w", "(Index Nested Loops)", false},
   };
   // A key walk that holds no key (every value NULL) NULL-extends the
   // preserved side all the same.
@@ -217,6 +234,7 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
     Run(c.query, &explain);
     EXPECT_NE(explain.find(c.step), std::string::npos) << explain;
     EXPECT_NE(explain.find("JOIN algorithm"), std::string::npos) << explain;
+    EXPECT_EQ(explain.find("_LNK_") != std::string::npos, c.temporaryLink) << explain;
   }
 }
 

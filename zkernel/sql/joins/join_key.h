@@ -1,0 +1,68 @@
+// An ON equality of one field of each of two different tables that the join
+// answers through the index a field already has, instead of through a
+// temporary link that would index both fields first: for a record of one
+// table, the records of the other whose field holds the same value, found
+// by one search of that field's index (an index nested loop).
+//
+// Only fields whose stored values compare as they are serve: both of an
+// integer type, or both of one real or date type, neither calculated. A
+// field is searched only when every value of the other converts to its
+// type unchanged (a LONG field for an LLONG value could match a wrapped
+// value); a NULL matches nothing.
+#pragma once
+
+#include <memory>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+class I_FieldEx;
+
+class JoinKey {
+ public:
+  // Null unless the two fields can be joined so and one of them is indexed.
+  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+
+  // Whether the records of the table are found through its field's index.
+  bool FindsInto(I_Table const* table) const;
+  // The field of the table (one of the two), else null.
+  I_Field* FieldOf(I_Table const* table) const;
+  // "t.f = u.g", for EXPLAIN.
+  String get_Text() const;
+
+ private:
+  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+
+  struct Side {
+    smart_ptr<I_Field> mField;
+    smart_ptr<I_Table> mTable;
+    // Indexed, and every value of the other side's field converts exactly.
+    bool mSearched = false;
+  };
+  Side mSides[2];
+};
+
+// The searches of one join step from the records of one table into the
+// other; it keeps the value it reads a record's field into.
+class JoinKeyLookup {
+ public:
+  // `into` must be a table the key finds into.
+  JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+
+  // The records of `into` that match the record of `from`, ascending; null
+  // for none.
+  smart_ptr<I_Set> Find(uint32_t record);
+
+ private:
+  I_FieldEx* mFrom;
+  I_Field* mInto;
+  smart_ptr<I_Value> mValue;
+};
+
+}  // namespace tqr
