@@ -179,6 +179,9 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
                  environment.mLockType, environment.mCursorDirection, environment.mQueryText,
                  smart_ptr<Node_Explain>(explain)));
   if (Node_Table_NonJoin* item = get_SingleItem()) item->put_DerivedShownBy(environment.mResultCursor);
+  if (mJoin)
+    for (smart_ptr<Node_Table_NonJoin> const& operand : mJoin->get_Operands())
+      operand->put_DerivedShownBy(environment.mResultCursor);
   mReuseLookup = !mJoin && IsUniqueLookup(environment);
 }
 

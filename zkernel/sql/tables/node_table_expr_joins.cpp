@@ -319,6 +319,10 @@ void Node_TableExpr::ResolveTableConditions(SqlEnvironment& environment, Node_Ex
 smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain,
                                                          bool withColumns) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  // A query in FROM (a subquery or a view) runs again for this run, before
+  // its rows are chosen.
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mJoin->get_Operands())
+    operand->Execute(environment, entry.get());
   ResolveTableConditions(environment, entry.get());
   mJoin->Execute(environment, entry.get());
   smart_ptr<Table_Join> joined(dynamic_cast<Table_Join*>(mJoin->mTable.get()));

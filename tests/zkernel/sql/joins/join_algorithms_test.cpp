@@ -297,5 +297,31 @@ TEST_F(JoinAlgorithms, AConditionOnOneTableOfAChainUsesItsIndex) {
   EXPECT_EQ(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
 }
 
+// A query joined as an operand runs again at every run of a statement, and
+// its rows outlive the statement in the cursor that shows them.
+TEST_F(JoinAlgorithms, AQueryOperandShowsTheRowsOfEachRun) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(
+      String(u"SELECT a.id, s.w FROM a JOIN (SELECT aid, w FROM b WHERE w > 40) s ON a.id = s.aid"));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord())
+      found.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + "|" +
+                      cursor->get_Field(2)->get_Value()->get_String().getBufferUtf8());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  Rows expected;
+  for (RowB const& b : mB)
+    if (b.w > 40 && b.aid != 0) expected.push_back(std::to_string(b.aid) + "|" + std::to_string(b.w));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected);
+  Insert("INSERT INTO b (aid, w) VALUES (7, 77)");
+  expected.push_back("7|77");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected) << "the second run";
+}
+
 }  // namespace
 }  // namespace tqr::test
