@@ -17,13 +17,13 @@ bool ForEachLinked(JoinPair const& pair, PairMatches& matches, uint32_t known, E
   smart_ptr<I_RowSet> const& rows = pair.mSecond.mRecords;
   if (known == 0 || !rows) return false;
   smart_ptr<I_Set> found = matches.Of(known);
-  smart_ptr<I_SetIterator> walk = found ? found->MakeNewIterator() : nullptr;
   bool any = false;
-  for (ID_TYPE s = walk ? walk->FirstItem() : 0; s != 0; s = walk->NextItem())
-    if (rows->Include(s)) {
+  if (found)
+    ForEachRecord(*found, [&](ID_TYPE s) {
+      if (!rows->Include(s)) return;
       each(s);
       any = true;
-    }
+    });
   return any;
 }
 

@@ -120,13 +120,19 @@ String JoinKey::get_Text() const {
 JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into)
     : mFrom(KeyFieldEx(key.FieldOf(from))), mInto(key.FieldOf(into)) {
   if (mFrom) mValue = mFrom->get_Value()->Clone(false);
+  if (mInto) mSearched = mInto->get_Value()->Clone(false);
 }
 
 smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (record == 0 || !mFrom || !mInto) return nullptr;
   mFrom->ReadValueInto(record, *mValue);
   if (mValue->get_IsNull()) return nullptr;
-  smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mValue, nullptr, 0, 0);
+  // The value in the searched field's type: the join key's types convert
+  // exactly.
+  mSearched->Assign(*mValue);
+  constexpr uint32_t kFew = 16;
+  smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mSearched, nullptr, kFew, 0);
+  if (found && found->get_Count() >= kFew) found = mInto->FindValueAsArraySet(*mSearched, nullptr, 0, 0);
   return found && !found->get_IsEmpty() ? found : nullptr;
 }
 

@@ -49,20 +49,36 @@ class JoinKey {
 };
 
 // The searches of one join step from the records of one table into the
-// other; it keeps the value it reads a record's field into.
+// other; it keeps the values it reads a record's field into and converts it
+// to. A key of a few records costs one descent of the index: the search
+// asks for a few first and for all only when it finds that many.
 class JoinKeyLookup {
  public:
   // `into` must be a table the key finds into.
   JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
 
   // The records of `into` that match the record of `from`, ascending; null
-  // for none.
+  // for none. Record ids past the table's records may be among them.
   smart_ptr<I_Set> Find(uint32_t record);
 
  private:
   I_FieldEx* mFrom;
   I_Field* mInto;
   smart_ptr<I_Value> mValue;
+  smart_ptr<I_Value> mSearched;
 };
+
+// Calls `each` with every id of the set in its order.
+template <class Each>
+void ForEachRecord(I_Set& set, Each each) {
+  if (set.get_Kind() == kArraySetKind) {
+    // Read in place: no iterator to make per set.
+    uint32_t const count = set.get_Count();
+    for (uint32_t i = 1; i <= count; ++i) each(set(i));
+    return;
+  }
+  smart_ptr<I_SetIterator> walk = set.MakeNewIterator();
+  for (ID_TYPE id = walk ? walk->FirstItem() : 0; id != 0; id = walk->NextItem()) each(id);
+}
 
 }  // namespace tqr

@@ -189,15 +189,13 @@ void PairJoiner::NestedLoops(Node_Explain* explain) {
   if (walk) {
     for (ID_TYPE r = walk->FirstItem(); r != 0; r = walk->NextItem()) {
       bool any = false;
-      if (smart_ptr<I_Set> found = matches.Of(r)) {
-        smart_ptr<I_SetIterator> each = found->MakeNewIterator();
-        for (ID_TYPE s = each ? each->FirstItem() : 0; s != 0; s = each->NextItem()) {
-          if (!rightRows->Include(s)) continue;
+      if (smart_ptr<I_Set> found = matches.Of(r))
+        ForEachRecord(*found, [&](ID_TYPE s) {
+          if (!rightRows->Include(s)) return;
           Append(r, s);
           if (keepRight) matched.Mark(s);
           any = true;
-        }
-      }
+        });
       if (!any && PreservesLeft()) Append(r, 0);
     }
   }
