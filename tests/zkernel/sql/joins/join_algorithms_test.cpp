@@ -147,6 +147,8 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT b.w, c.z FROM b RIGHT JOIN c ON c.k = b.w",
       "SELECT b.w, c.z FROM c FULL JOIN b ON b.w = c.k",
       "SELECT x.id, c.z FROM c JOIN a x ON x.id = c.z AND c.z > 2",
+      "SELECT b.w, c.z FROM b LEFT JOIN c ON c.k = b.w AND b.w > 20",
+      "SELECT b.w, c.z FROM c LEFT JOIN b ON b.w = c.k AND c.z < 6",
       "SELECT b.w, c.z FROM b, c WHERE c.k *= b.w",
       "SELECT b.w, c.z FROM b, c WHERE b.w = c.k AND c.z > 3",
       // A later step whose new side has no index on the key.
@@ -295,6 +297,42 @@ TEST_F(JoinAlgorithms, AConditionOnOneTableOfAChainUsesItsIndex) {
                 &explain),
             rows);
   EXPECT_EQ(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+}
+
+// A prepared join whose key's index goes between two runs joins the same
+// rows without it.
+TEST_F(JoinAlgorithms, AJoinKeyWhoseIndexGoesJoinsWithoutIt) {
+  mSql->SqlExecute(String(u"CREATE TABLE d (k LONG, z LONG)"));
+  mSql->SqlExecute(String(u"CREATE INDEX d_k ON d (k)"));
+  mSql->SqlExecute(String(u"INSERT INTO d VALUES (1, 1), (2, 2), (2, 3), (40, 4), (NULL, 5)"));
+  smart_ptr<zsql::I_SqlStatement> statement =
+      mSql->Create(String(u"SELECT b.w, d.z FROM b LEFT JOIN d ON d.k = b.aid"));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      smart_ptr<I_Value> z = cursor->get_Field(2)->get_Value();
+      found.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + "|" +
+                      (z->get_IsNull() ? std::string("NULL") : std::string(z->get_String().getBufferUtf8())));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  Rows expected;
+  for (RowB const& b : mB) {
+    std::string const w = std::to_string(b.w) + "|";
+    if (b.aid == 1) expected.push_back(w + "1");
+    if (b.aid == 2) {
+      expected.push_back(w + "2");
+      expected.push_back(w + "3");
+    }
+    if (b.aid != 1 && b.aid != 2) expected.push_back(w + "NULL");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected);
+  mSql->SqlExecute(String(u"DROP INDEX d_k ON d"));
+  EXPECT_EQ(rows(), expected) << "without the index";
 }
 
 // A query joined as an operand runs again at every run of a statement, and
