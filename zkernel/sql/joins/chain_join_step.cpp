@@ -1,30 +1,29 @@
 #include "zkernel/sql/joins/chain_join_step.h"
 
+#include <optional>
 #include <vector>
 
+#include "zkernel/sql/joins/pair_matches.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 
 namespace {
 
-// Calls `each` with every record linked to `known` that the new side's rows
+// Calls `each` with every record matching `known` that the new side's rows
 // hold; answers whether there was one.
 template <class Each>
-bool ForEachLinked(JoinPair const& pair, uint32_t known, Each each) {
-  I_LinkEx* link = LinkExOf(pair.mLink.get());
+bool ForEachLinked(JoinPair const& pair, PairMatches& matches, uint32_t known, Each each) {
   smart_ptr<I_RowSet> const& rows = pair.mSecond.mRecords;
-  if (!link || known == 0 || !rows) return false;
-  smart_ptr<I_RowSet> linked =
-      link->FindLinked(known, pair.mFirst.mTable.get(), pair.mSecond.mTable.get(), pair.mDirection);
-  smart_ptr<I_SetIterator> walk = linked ? linked->MakeNewIterator() : nullptr;
+  if (known == 0 || !rows) return false;
+  smart_ptr<I_Set> found = matches.Of(known);
   bool any = false;
-  if (walk)
-    for (bool more = walk->First(); more; more = walk->Next())
-      if (rows->Include(**walk)) {
-        each(**walk);
-        any = true;
-      }
+  if (found)
+    ForEachRecord(*found, [&](ID_TYPE s) {
+      if (!rows->Include(s)) return;
+      each(s);
+      any = true;
+    });
   return any;
 }
 
@@ -33,17 +32,16 @@ JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
   JoinRows result{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(width)), previous.mAliases};
   uint32_t const known = previous.ColumnOf(pair.mFirst.mAlias.get());
   uint32_t const other = previous.ColumnOf(pair.mSecond.mAlias.get());
-  I_LinkEx* link = LinkExOf(pair.mLink.get());
-  if (known == 0 || other == 0 || !link) return result;
+  if (known == 0 || other == 0) return result;
+  PairMatches matches(pair);
   std::vector<uint32_t> row(width);
   uint32_t const count = previous.mRows->get_RecordCount();
   for (uint32_t r = 0; r < count; ++r) {
     for (uint32_t c = 0; c < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
     uint32_t const a = row[known - 1], b = row[other - 1];
     if (a == 0 || b == 0) continue;
-    smart_ptr<I_RowSet> linked =
-        link->FindLinked(a, pair.mFirst.mTable.get(), pair.mSecond.mTable.get(), pair.mDirection);
-    if (linked && linked->Include(b)) result.mRows->AppendRow(row.data());
+    smart_ptr<I_Set> found = matches.Of(a);
+    if (found && found->Include(b)) result.mRows->AppendRow(row.data());
   }
   return result;
 }
@@ -69,6 +67,8 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
   std::vector<uint32_t> row(width, 0);
   RecordMarks matched;
   smart_ptr<I_RowSet> const& newRows = pair.mSecond.mRecords;
+  std::optional<PairMatches> matches;
+  if (type != kJoin_Cross) matches.emplace(pair);
   auto appendWith = [&](uint32_t s) {
     row[width - 1] = s;
     result.mRows->AppendRow(row.data());
@@ -81,9 +81,9 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
         for (bool more = walk->First(); more; more = walk->Next()) appendWith(**walk);
       continue;
     }
-    bool const any = ForEachLinked(pair, row[known - 1], [&](uint32_t s) {
+    bool const any = ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
       appendWith(s);
-      matched.Mark(s);
+      if (keepNew) matched.Mark(s);
     });
     if (!any && keepRows) appendWith(0);
   }
@@ -100,7 +100,8 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
     if (pair.mSecond.mAlias) MarkJoined(*pair.mSecond.mAlias);
   }
   String text = pair.BuildExplainString();
-  if (type == kJoin_Inner) text += u"(Nested Loops)";
+  if (type == kJoin_Inner)
+    text += matches && matches->get_ByIndex() ? u"(Index Nested Loops)" : u"(Nested Loops)";
   FinishJoinEntry(entry.get(), text, consumed);
   return result;
 }

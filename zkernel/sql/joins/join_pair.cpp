@@ -43,7 +43,8 @@ JoinPair::JoinPair(JoinPair const& other, bool keepOrder, EJoinType type)
       mSecond(keepOrder ? other.mSecond : other.mFirst),
       mLink(other.mLink),
       mType(type),
-      mDirection(other.mDirection) {}
+      mDirection(other.mDirection),
+      mKey(other.mKey) {}
 
 void JoinPair::Exchange() {
   std::swap(mFirst, mSecond);
@@ -89,6 +90,10 @@ String JoinPair::BuildExplainString() const {
   if (I_LinkEx const* link = LinkExOf(mLink.get())) {
     text += u"ON [";
     text += link->get_LinkName();
+    text += u"]";
+  } else if (mKey) {
+    text += u"ON [";
+    text += mKey->get_Text();
     text += u"]";
   }
   return text;

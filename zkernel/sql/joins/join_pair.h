@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/joins/join_key.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/strings/string.h"
@@ -56,7 +58,8 @@ struct JoinPair {
   void Exchange();
 
   // "[a] INNER JOIN [b] ON [link]": the alias names (the table's name for an
-  // alias without one), the kind, the link's name when there is a link.
+  // alias without one), the kind, the link's name when there is a link,
+  // else the key's fields when there is a key.
   String BuildExplainString() const;
 
   JoinOperand mFirst;
@@ -65,6 +68,9 @@ struct JoinPair {
   EJoinType mType;
   bool mPlaced = false;
   ERecursionDirection mDirection;
+  // The ON equality whose field index finds the matches where there is no
+  // link, or none (join_key.h).
+  std::shared_ptr<JoinKey const> mKey;
 };
 
 using JoinPairs = std::vector<JoinPair>;

@@ -9,6 +9,7 @@
 #include "zkernel/catalog/links/link2ex_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_rows.h"
+#include "zkernel/sql/joins/pair_matches.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/system/clocks.h"
 
@@ -99,7 +100,13 @@ PairJoiner::PairJoiner(JoinPair& pair) : mPair(pair) {}
 
 void PairJoiner::Prepare() {
   mResult = smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(2));
-  if (CountOf(mPair.mFirst.mRecords) > CountOf(mPair.mSecond.mRecords)) {
+  bool exchange = CountOf(mPair.mFirst.mRecords) > CountOf(mPair.mSecond.mRecords);
+  // A key searches the indexed side: the other one drives the loop.
+  if (JoinKey const* key = mPair.mKey.get()) {
+    bool const intoFirst = key->FindsInto(mPair.mFirst.mTable.get());
+    if (intoFirst != key->FindsInto(mPair.mSecond.mTable.get())) exchange = intoFirst;
+  }
+  if (exchange) {
     mPair.Exchange();
     mSwapped = true;
   }
@@ -173,26 +180,22 @@ int32_t PairJoiner::ChooseAlgorithm() {
 
 void PairJoiner::NestedLoops(Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  I_LinkEx* link = LinkExOf(mPair.mLink.get());
   smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
   smart_ptr<I_RowSet> const& rightRows = mPair.mSecond.mRecords;
+  PairMatches matches(mPair);
+  bool const keepRight = PreservesRight();
   RecordMarks matched;
   smart_ptr<I_SetIterator> walk = leftRows->MakeNewIterator();
-  if (link && walk) {
-    for (bool more = walk->First(); more; more = walk->Next()) {
-      uint32_t const r = **walk;
-      smart_ptr<I_RowSet> linked =
-          link->FindLinked(r, mPair.mFirst.mTable.get(), mPair.mSecond.mTable.get(), mPair.mDirection);
+  if (walk) {
+    for (ID_TYPE r = walk->FirstItem(); r != 0; r = walk->NextItem()) {
       bool any = false;
-      smart_ptr<I_SetIterator> each = linked ? linked->MakeNewIterator() : nullptr;
-      if (each)
-        for (bool next = each->First(); next; next = each->Next()) {
-          uint32_t const s = **each;
-          if (!rightRows->Include(s)) continue;
+      if (smart_ptr<I_Set> found = matches.Of(r))
+        ForEachRecord(*found, [&](ID_TYPE s) {
+          if (!rightRows->Include(s)) return;
           Append(r, s);
-          matched.Mark(s);
+          if (keepRight) matched.Mark(s);
           any = true;
-        }
+        });
       if (!any && PreservesLeft()) Append(r, 0);
     }
   }
@@ -202,7 +205,9 @@ void PairJoiner::NestedLoops(Node_Explain* explain) {
       for (bool more = rights->First(); more; more = rights->Next())
         if (!matched.Has(**rights)) Append(0, **rights);
   }
-  FinishJoinEntry(entry.get(), mPair.BuildExplainString() + String(u"(Nested Loops)"),
+  FinishJoinEntry(entry.get(),
+                  mPair.BuildExplainString() +
+                      String(matches.get_ByIndex() ? u"(Index Nested Loops)" : u"(Nested Loops)"),
                   mResult->get_RecordCount());
 }
 

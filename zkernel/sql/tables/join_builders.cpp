@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/sql/queries/node_query_tref.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::zsql {
@@ -21,13 +22,39 @@ JoinSpecPtr CreateJoinSpec_Using(smart_ptr<ColumnName_List> const& columns) {
   return Node_JoinSpec::MakeUsing(kJoin_Inner, std::move(names));
 }
 
+namespace {
+
+// What a FROM item in parentheses without an alias stands for: the join or
+// the table inside; any other item as it is.
+TableRefPtr WithoutParentheses(TableRefPtr item) {
+  for (;;) {
+    auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item.get());
+    if (!nonJoin || !nonJoin->mSubquery || !nonJoin->mAlias.isEmpty()) return item;
+    auto* inside = dynamic_cast<Node_QueryTRef*>(nonJoin->mSubquery.get());
+    if (!inside || !inside->mTableRef) return item;
+    item = inside->mTableRef;
+  }
+}
+
+}  // namespace
+
 TableRefPtr CreateNode_Table_Join(TableRefPtr left, TableRefPtr right, JoinSpecPtr spec, bool natural,
                                   int32_t kind) {
+  left = WithoutParentheses(std::move(left));
+  right = WithoutParentheses(std::move(right));
   if (kind < kJoin_LeftOuter || kind > kJoin_Cross) kind = kJoin_Inner;
   // NATURAL keeps the kind written with it.
   if (natural) spec = Node_JoinSpec::MakeNatural(static_cast<EJoinType>(kind));
   if (!spec) spec = Node_JoinSpec::MakeOnLink(static_cast<EJoinType>(kind), String(), 0);
   spec->mType = static_cast<EJoinType>(kind);
+  if (auto* chain = dynamic_cast<Node_Table_Join*>(right.get())) {
+    // A table joined to a parenthesised join: a chain of two joins (both
+    // in parentheses) has no such form.
+    smart_ptr<Node_Table_NonJoin> first(dynamic_cast<Node_Table_NonJoin*>(left.get()));
+    if (!first) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
+    chain->ExtendBefore(std::move(first), std::move(spec));
+    return right;
+  }
   smart_ptr<Node_Table_NonJoin> operand(dynamic_cast<Node_Table_NonJoin*>(right.get()));
   if (!operand) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
   if (auto* chain = dynamic_cast<Node_Table_Join*>(left.get())) {

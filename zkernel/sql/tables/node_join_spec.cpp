@@ -404,9 +404,17 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   I_Table* leftTable = mLeftOperand->get_Table().get();
   I_Table* rightTable = mRightOperand->get_Table().get();
   mLink = nullptr;
+  mKey = nullptr;
   if (left.size() == 1) {
     mLink = FindObjectPtrLink(left[0].get(), right[0].get());
     if (!mLink) mLink = FindValueLink(left[0].get(), right[0].get());
+    // An index either field has already answers the equality: nothing is
+    // built for the join.
+    if (!mLink) mKey = JoinKey::Make(left[0], right[0]);
+    if (mKey) {
+      mSelfLink = false;
+      return;
+    }
   }
   bool leftIsFirst = true;
   if (mLink) {

@@ -9,8 +9,11 @@
 // top-level conjuncts that compare a field of the operand being joined with
 // a field of one before it; those between the same two operands make one
 // link: an ObjectPtr field's link, or an existing link on values over
-// exactly those fields when one of them is unique, else a temporary link on
-// values ("_LNK_" and digits) that the join clause closes when it goes.
+// exactly those fields when one of them is unique. Else a single equality
+// of two fields that an index of either serves becomes a join key, which
+// the join answers through that index (no link); any other gets a
+// temporary link on values ("_LNK_" and digits) that the join clause closes
+// when it goes.
 // What is left of the ON condition goes to the operands' own restrictions
 // (a conjunct that reads one of the two alone) or stays as the residual
 // condition on joined rows (an inner join only).
@@ -21,10 +24,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/joins/join_key.h"
 #include "zkernel/sql/joins/join_pair.h"
 #include "zkernel/sql/tables/node_table_ref.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -81,6 +86,8 @@ class Node_JoinSpec final : public Node_TableRef {
   bool mExplicitOn;
   ERecursionDirection mDirection = kFromParentToChild;
   smart_ptr<I_Link> mLink;
+  // In place of a link: the equality an existing index answers.
+  std::shared_ptr<JoinKey const> mKey;
   smart_ptr<TableOrAlias> mLeftOperand;
   smart_ptr<TableOrAlias> mRightOperand;
   uint32_t mLeftPosition = 0;

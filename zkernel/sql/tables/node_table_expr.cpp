@@ -233,6 +233,9 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
                                       smart_ptr<Node_Explain>(explain)));
   environment.mResultCursor = smart_ptr<I_Cursor>(cursor.get());
   if (Node_Table_NonJoin* item = get_SingleItem()) item->put_DerivedShownBy(environment.mResultCursor);
+  if (mJoin)
+    for (smart_ptr<Node_Table_NonJoin> const& operand : mJoin->get_Operands())
+      operand->put_DerivedShownBy(environment.mResultCursor);
   if (CanKeepCursor(environment, explain)) {
     cursor->put_KeptForRerun(true);
     mKeptCursor = std::move(cursor);

@@ -181,6 +181,15 @@ void Node_TableExpr::JoinFromList(SqlEnvironment& environment, std::vector<smart
     };
     std::vector<Found> found;
     std::vector<bool> reached(count, false);
+    // A WHERE equality joined through an index links its two tables as a
+    // link would.
+    for (smart_ptr<Node_JoinSpec> const& spec : specs) {
+      if (!spec->mKey) continue;
+      for (uint32_t i = 0; i < count; ++i)
+        if (items[i]->mPosition == spec->mLeftPosition || items[i]->mPosition == spec->mRightPosition)
+          reached[i] = true;
+      found.push_back(Found{nullptr, spec->mLeftPosition, spec->mRightPosition});
+    }
     for (uint32_t i = 0; i + 1 < count; ++i) {
       auto* table = dynamic_cast<I_TableEx*>(items[i]->mTable.get());
       std::vector<smart_ptr<I_Link>> candidates;
@@ -310,6 +319,10 @@ void Node_TableExpr::ResolveTableConditions(SqlEnvironment& environment, Node_Ex
 smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environment, Node_Explain* explain,
                                                          bool withColumns) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  // A query in FROM (a subquery or a view) runs again for this run, before
+  // its rows are chosen.
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mJoin->get_Operands())
+    operand->Execute(environment, entry.get());
   ResolveTableConditions(environment, entry.get());
   mJoin->Execute(environment, entry.get());
   smart_ptr<Table_Join> joined(dynamic_cast<Table_Join*>(mJoin->mTable.get()));

@@ -18,7 +18,7 @@ Node_Table_Join::Node_Table_Join(Operands operands, Specs specs, bool distinct)
     : mOperands(std::move(operands)), mSpecs(std::move(specs)), mDistinct(distinct) {}
 
 Node_Table_Join::Node_Table_Join(Node_Table_Join const& other)
-    : I_Unknown(other), Node_TableRef(other), mDistinct(other.mDistinct) {
+    : I_Unknown(other), Node_TableRef(other), mWrittenOrder(other.mWrittenOrder), mDistinct(other.mDistinct) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   for (smart_ptr<Node_Table_NonJoin> const& operand : other.mOperands) {
     smart_ptr<Node_Table_NonJoin> copy;
@@ -37,7 +37,17 @@ smart_ptr<I_Node> Node_Table_Join::Clone() const {
 }
 
 void Node_Table_Join::Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node_JoinSpec> spec) {
+  if (!mWrittenOrder.empty()) mWrittenOrder.push_back(mOperands.size());
   mOperands.push_back(std::move(right));
+  mSpecs.push_back(std::move(spec));
+}
+
+void Node_Table_Join::ExtendBefore(smart_ptr<Node_Table_NonJoin> left, smart_ptr<Node_JoinSpec> spec) {
+  if (mWrittenOrder.empty())
+    for (size_t i = 0; i < mOperands.size(); ++i) mWrittenOrder.push_back(i);
+  mWrittenOrder.insert(mWrittenOrder.begin(), mOperands.size());
+  spec->mType = MirrorJoinType(spec->mType);
+  mOperands.push_back(std::move(left));
   mSpecs.push_back(std::move(spec));
 }
 
@@ -57,12 +67,13 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& environment) {
   if (operands == 0 || specs + 1 > operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
   if (specs + 1 < operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mPositions.clear();
-  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) {
+  for (size_t i = 0; i < operands; ++i) {
+    smart_ptr<Node_Table_NonJoin> const& operand = mOperands[mWrittenOrder.empty() ? i : mWrittenOrder[i]];
     if (!operand) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
     operand->PreprocessSql(environment);
     if (operand->mPosition == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
-    mPositions.push_back(operand->mPosition);
   }
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) mPositions.push_back(operand->mPosition);
   for (size_t i = 0; i < specs; ++i) {
     if (!mSpecs[i]) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
     std::vector<uint32_t> const before(mPositions.begin(),
@@ -108,6 +119,7 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     JoinOperand left(spec->mLeftOperand, rowsOf(spec->mLeftPosition));
     JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
     pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
+    pairs.back().mKey = spec->mKey;
   }
   smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));

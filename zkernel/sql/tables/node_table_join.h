@@ -1,7 +1,11 @@
 // A join chain of FROM: a JOIN b ON ... LEFT JOIN c USING (...) is one node
 // with the operands (items that are not joins) in written order and one
 // join clause per operand after the first: join clause i joins
-// operand i + 1 to the operands before it. The table expression also makes
+// operand i + 1 to the operands before it. A parenthesised join is no
+// operand of its own: written first it is the start of the chain, written
+// after a table (a JOIN (b JOIN c ON ...) ON ...) the chain is that join
+// with the table joined on last, the kind mirrored, which gives the same
+// rows; the tables keep their written order. The table expression also makes
 // one from a comma list, with the join clauses it found in the WHERE and
 // among the tables' links.
 //
@@ -33,6 +37,11 @@ class Node_Table_Join final : public Node_TableRef {
 
   // The chain written on: `right` joined by `spec` to what is there.
   void Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node_JoinSpec> spec);
+  // `left` written before the chain, joined to it by `spec` (its kind
+  // relative to that written order): the chain takes it as its last
+  // operand with the kind mirrored, and its table comes first among the
+  // statement's tables as written.
+  void ExtendBefore(smart_ptr<Node_Table_NonJoin> left, smart_ptr<Node_JoinSpec> spec);
 
   smart_ptr<I_Node> Clone() const override;
   // "Table_Join", then each join clause with its operands.
@@ -72,6 +81,9 @@ class Node_Table_Join final : public Node_TableRef {
 
   Operands mOperands;
   Specs mSpecs;
+  // The operands' indexes in the order they are written, which is the order
+  // they register their tables in; empty: the operands' own order.
+  std::vector<size_t> mWrittenOrder;
   bool mDistinct;
   std::vector<uint32_t> mPositions;
   std::vector<smart_ptr<I_RowSet>> mRowSets;

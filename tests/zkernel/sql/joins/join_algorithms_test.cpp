@@ -139,6 +139,21 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid JOIN c ON c.k = b.w",
       "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid FULL JOIN c ON c.k = b.w",
       "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
+      // Equalities that an index of one field answers, the indexed side
+      // first or second, the other side driving the loop.
+      "SELECT b.w, c.z FROM b JOIN c ON b.w = c.k",
+      "SELECT b.w, c.z FROM c LEFT JOIN b ON b.w = c.k",
+      "SELECT b.w, c.z FROM b LEFT JOIN c ON c.k = b.w",
+      "SELECT b.w, c.z FROM b RIGHT JOIN c ON c.k = b.w",
+      "SELECT b.w, c.z FROM c FULL JOIN b ON b.w = c.k",
+      "SELECT x.id, c.z FROM c JOIN a x ON x.id = c.z AND c.z > 2",
+      "SELECT b.w, c.z FROM b LEFT JOIN c ON c.k = b.w AND b.w > 20",
+      "SELECT b.w, c.z FROM c LEFT JOIN b ON b.w = c.k AND c.z < 6",
+      "SELECT b.w, c.z FROM b, c WHERE c.k *= b.w",
+      "SELECT b.w, c.z FROM b, c WHERE b.w = c.k AND c.z > 3",
+      // A later step whose new side has no index on the key.
+      "SELECT c.z, a.id, b.w FROM c LEFT JOIN a ON a.v = c.z LEFT JOIN b ON b.w = c.k",
+      "SELECT c.z, a.id, b.w FROM c JOIN a ON a.v = c.z JOIN b ON b.w = c.k",
   };
   for (char const* query : queries) {
     SCOPED_TRACE(query);
@@ -186,13 +201,17 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
   struct Case {
     char const* query;
     char const* step;
+    bool temporaryLink;
   };
   Case const cases[] = {
-      {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)"},
-      {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)"},
+      {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)", false},
+      {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)", false},
       // A self-join and a temporary link run as nested loops.
-      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)"},
-      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)"},
+      {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)", true},
+      {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)", true},
+      // The index of c.k answers: no temporary link is made.
+      {"SELECT b.w FROM b JOIN c ON b.w = c.k", "(Index Nested Loops)", false},
+      {"SELECT b.w FROM c LEFT JOIN b ON c.k = b.w", "(Index Nested Loops)", false},
   };
   // A key walk that holds no key (every value NULL) NULL-extends the
   // preserved side all the same.
@@ -217,6 +236,7 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
     Run(c.query, &explain);
     EXPECT_NE(explain.find(c.step), std::string::npos) << explain;
     EXPECT_NE(explain.find("JOIN algorithm"), std::string::npos) << explain;
+    EXPECT_EQ(explain.find("_LNK_") != std::string::npos, c.temporaryLink) << explain;
   }
 }
 
@@ -277,6 +297,68 @@ TEST_F(JoinAlgorithms, AConditionOnOneTableOfAChainUsesItsIndex) {
                 &explain),
             rows);
   EXPECT_EQ(explain.find("USES INDEX = TRUE"), std::string::npos) << explain;
+}
+
+// A prepared join whose key's index goes between two runs joins the same
+// rows without it.
+TEST_F(JoinAlgorithms, AJoinKeyWhoseIndexGoesJoinsWithoutIt) {
+  mSql->SqlExecute(String(u"CREATE TABLE d (k LONG, z LONG)"));
+  mSql->SqlExecute(String(u"CREATE INDEX d_k ON d (k)"));
+  mSql->SqlExecute(String(u"INSERT INTO d VALUES (1, 1), (2, 2), (2, 3), (40, 4), (NULL, 5)"));
+  smart_ptr<zsql::I_SqlStatement> statement =
+      mSql->Create(String(u"SELECT b.w, d.z FROM b LEFT JOIN d ON d.k = b.aid"));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      smart_ptr<I_Value> z = cursor->get_Field(2)->get_Value();
+      found.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + "|" +
+                      (z->get_IsNull() ? std::string("NULL") : std::string(z->get_String().getBufferUtf8())));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  Rows expected;
+  for (RowB const& b : mB) {
+    std::string const w = std::to_string(b.w) + "|";
+    if (b.aid == 1) expected.push_back(w + "1");
+    if (b.aid == 2) {
+      expected.push_back(w + "2");
+      expected.push_back(w + "3");
+    }
+    if (b.aid != 1 && b.aid != 2) expected.push_back(w + "NULL");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected);
+  mSql->SqlExecute(String(u"DROP INDEX d_k ON d"));
+  EXPECT_EQ(rows(), expected) << "without the index";
+}
+
+// A query joined as an operand runs again at every run of a statement, and
+// its rows outlive the statement in the cursor that shows them.
+TEST_F(JoinAlgorithms, AQueryOperandShowsTheRowsOfEachRun) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(
+      String(u"SELECT a.id, s.w FROM a JOIN (SELECT aid, w FROM b WHERE w > 40) s ON a.id = s.aid"));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord())
+      found.push_back(std::string(cursor->get_Field(1)->get_Value()->get_String().getBufferUtf8()) + "|" +
+                      cursor->get_Field(2)->get_Value()->get_String().getBufferUtf8());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  Rows expected;
+  for (RowB const& b : mB)
+    if (b.w > 40 && b.aid != 0) expected.push_back(std::to_string(b.aid) + "|" + std::to_string(b.w));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected);
+  Insert("INSERT INTO b (aid, w) VALUES (7, 77)");
+  expected.push_back("7|77");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows(), expected) << "the second run";
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "zkernel/sql/joins/join_key.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zshared/foundation/enums/value_types.h"
+
+namespace tqr {
+
+namespace {
+
+struct IntegerRange {
+  int64_t mLowest;
+  uint64_t mHighest;
+};
+
+// The values a stored integer of the type can hold; false for other types.
+bool IntegerRangeOf(uint32_t type, IntegerRange& range) {
+  switch (type) {
+    case kTypeByte:
+      range = {0, 0xFFu};
+      return true;
+    case kTypeShort:
+      range = {INT16_MIN, INT16_MAX};
+      return true;
+    case kTypeUShort:
+      range = {0, UINT16_MAX};
+      return true;
+    case kTypeMedium:
+    case kTypeLong:
+      range = {INT32_MIN, INT32_MAX};
+      return true;
+    case kTypeUMedium:
+    case kTypeULong:
+      range = {0, UINT32_MAX};
+      return true;
+    case kTypeLLong:
+      range = {INT64_MIN, INT64_MAX};
+      return true;
+    case kTypeULLong:
+      range = {0, UINT64_MAX};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every value of a field of type `from` converts to type `into` without
+// change, so that the search of the converted value finds exactly the equal
+// values (a value out of the other type's range would wrap into a wrong
+// one).
+bool ConvertsExactly(uint32_t from, uint32_t into) {
+  IntegerRange a{}, b{};
+  if (IntegerRangeOf(from, a) && IntegerRangeOf(into, b))
+    return a.mLowest >= b.mLowest && a.mHighest <= b.mHighest;
+  if (from != into) return false;
+  switch (from) {
+    case kTypeFloat:
+    case kTypeDouble:
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+I_FieldEx* KeyFieldEx(I_Field* field) {
+  return dynamic_cast<I_FieldEx*>(field);
+}
+
+}  // namespace
+
+std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+  if (!first || !second || first->get_IsMethod() || second->get_IsMethod()) return nullptr;
+  I_FieldEx* a = KeyFieldEx(first.get());
+  I_FieldEx* b = KeyFieldEx(second.get());
+  if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr() || a->get_TablePtr() == b->get_TablePtr())
+    return nullptr;
+  std::shared_ptr<JoinKey const> key(new JoinKey(std::move(first), std::move(second)));
+  return key->mSides[0].mSearched || key->mSides[1].mSearched ? key : nullptr;
+}
+
+JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
+  smart_ptr<I_Field> fields[2] = {std::move(first), std::move(second)};
+  for (int i = 0; i < 2; ++i) {
+    mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
+    mSides[i].mSearched =
+        fields[i]->get_Indexed() && ConvertsExactly(fields[1 - i]->get_Type(), fields[i]->get_Type());
+  }
+  for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
+}
+
+bool JoinKey::FindsInto(I_Table const* table) const {
+  // The index may have gone since the statement was prepared.
+  for (Side const& side : mSides)
+    if (side.mTable.get() == table) return side.mSearched && side.mField->get_Indexed();
+  return false;
+}
+
+I_Field* JoinKey::FieldOf(I_Table const* table) const {
+  for (Side const& side : mSides)
+    if (side.mTable.get() == table) return side.mField.get();
+  return nullptr;
+}
+
+String JoinKey::get_Text() const {
+  String text;
+  for (Side const& side : mSides) {
+    if (!text.isEmpty()) text += u" = ";
+    text += side.mTable->get_Name();
+    text += u".";
+    text += side.mField->get_Name();
+  }
+  return text;
+}
+
+JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into)
+    : mFrom(KeyFieldEx(key.FieldOf(from))), mInto(key.FieldOf(into)) {
+  if (mFrom) mValue = mFrom->get_Value()->Clone(false);
+  if (mInto) mSearched = mInto->get_Value()->Clone(false);
+}
+
+smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
+  if (record == 0 || !mFrom || !mInto) return nullptr;
+  mFrom->ReadValueInto(record, *mValue);
+  if (mValue->get_IsNull()) return nullptr;
+  // The value in the searched field's type: the join key's types convert
+  // exactly.
+  mSearched->Assign(*mValue);
+  constexpr uint32_t kFew = 16;
+  smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mSearched, nullptr, kFew, 0);
+  if (found && found->get_Count() >= kFew) found = mInto->FindValueAsArraySet(*mSearched, nullptr, 0, 0);
+  return found && !found->get_IsEmpty() ? found : nullptr;
+}
+
+}  // namespace tqr

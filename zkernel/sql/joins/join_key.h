@@ -1,0 +1,84 @@
+// An ON equality of one field of each of two different tables that the join
+// answers through the index a field already has, instead of through a
+// temporary link that would index both fields first: for a record of one
+// table, the records of the other whose field holds the same value, found
+// by one search of that field's index (an index nested loop).
+//
+// Only fields whose stored values compare as they are serve: both of an
+// integer type, or both of one real or date type, neither calculated. A
+// field is searched only when every value of the other converts to its
+// type unchanged (a LONG field for an LLONG value could match a wrapped
+// value); a NULL matches nothing.
+#pragma once
+
+#include <memory>
+
+#include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_schema_objects.h"
+#include "zshared/foundation/strings/string.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+
+class I_FieldEx;
+
+class JoinKey {
+ public:
+  // Null unless the two fields can be joined so and one of them is indexed.
+  static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+
+  // Whether the records of the table are found through its field's index.
+  bool FindsInto(I_Table const* table) const;
+  // The field of the table (one of the two), else null.
+  I_Field* FieldOf(I_Table const* table) const;
+  // "t.f = u.g", for EXPLAIN.
+  String get_Text() const;
+
+ private:
+  JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
+
+  struct Side {
+    smart_ptr<I_Field> mField;
+    smart_ptr<I_Table> mTable;
+    // Indexed, and every value of the other side's field converts exactly.
+    bool mSearched = false;
+  };
+  Side mSides[2];
+};
+
+// The searches of one join step from the records of one table into the
+// other; it keeps the values it reads a record's field into and converts it
+// to. A key of a few records costs one descent of the index: the search
+// asks for a few first and for all only when it finds that many.
+class JoinKeyLookup {
+ public:
+  // `into` must be a table the key finds into.
+  JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+
+  // The records of `into` that match the record of `from`, ascending; null
+  // for none. Record ids past the table's records may be among them.
+  smart_ptr<I_Set> Find(uint32_t record);
+
+ private:
+  I_FieldEx* mFrom;
+  I_Field* mInto;
+  smart_ptr<I_Value> mValue;
+  smart_ptr<I_Value> mSearched;
+};
+
+// Calls `each` with every id of the set in its order.
+template <class Each>
+void ForEachRecord(I_Set& set, Each each) {
+  if (set.get_Kind() == kArraySetKind) {
+    // Read in place: no iterator to make per set.
+    uint32_t const count = set.get_Count();
+    for (uint32_t i = 1; i <= count; ++i) each(set(i));
+    return;
+  }
+  smart_ptr<I_SetIterator> walk = set.MakeNewIterator();
+  for (ID_TYPE id = walk ? walk->FirstItem() : 0; id != 0; id = walk->NextItem()) each(id);
+}
+
+}  // namespace tqr
