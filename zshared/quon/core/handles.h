@@ -589,6 +589,11 @@ class I_Sequence_Generic : public virtual Any {
   // the sequence mark; computed values evaluated, weak references resolved
   // and prototypes looked through; None otherwise.
   static Union<I_Sequence_Generic, None> cast(Any const& value);
+  // The generic interface class "I_Sequence<T>", the type of every sequence
+  // and the type of the sequences whose element type conforms to one.
+  static Generic<I_Sequence_Generic> const& getClass();
+  static Type const& getType();
+  static Type getTypeInstance(Type const& element_type, Class_Generic const& cls);
   // "[{}:{}] Index out of range: {}." with the sequence's class name, the
   // method and the index, for classes that answer `at` themselves.
   static Error errorOutOfRange(I_Sequence_Generic const& sequence, String const& method, int index);

@@ -12,6 +12,7 @@
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/collections/sequence_iterator.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -423,4 +424,104 @@ TEST(SequenceIterators, WalkTheCountTakenAtTheStart) {
 }
 
 }  // namespace iterable_test
+}  // namespace quon
+
+namespace quon {
+namespace sequence_interface_test {
+namespace {
+
+using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::list_of;
+using quon::testing::make_callable;
+
+std::string shown_value(Any const& value) {
+  Any v = unwrap(value);
+  if (v.empty()) return "<empty>";
+  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
+  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
+  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
+  if (v.is_kind(ObjectType::LIST)) {
+    I_Sequence_Generic items(v);
+    std::string text = "[";
+    for (unsigned i = 0; i < items.length(); ++i)
+      text += (i ? "," : "") + shown_value(items.atOr(static_cast<int>(i), Any()));
+    return text + "]";
+  }
+  return "<other>";
+}
+
+Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
+  I_Callable_Generic fn = make_callable(parameters, std::move(body));
+  fn.object()->rename(String(name));
+  return fn;
+}
+
+Any call_method(Any const& self, char const* name, std::vector<Any> args) {
+  Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+  if (bound.empty()) return Error(String("no method {}").arg(name));
+  return I_Callable_Generic(static_cast<Any const&>(bound))
+      .call_n(args.data(), static_cast<unsigned>(args.size()));
+}
+
+// A class of sequences of integers that gives only `at` and `__len__`:
+// the items 10, 20, 10, then `length` is what `__len__` answers.
+Any only_at_and_length(char const* name, Any length) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(Integer::getType());
+  Class_Generic parent = I_Sequence_Generic::getClass().object()->instantiate(std::move(arguments)).unwrap();
+  Any at = named("at", 2, [](std::span<Any const> args) -> Any {
+    int64_t i = Integer(unwrap(args[1])).value();
+    if (i < 0 || i > 2) return Error(String("Index out of range: {}.").arg(static_cast<long long>(i)));
+    return Any(i == 1 ? 20 : 10);
+  });
+  Any len = class_builder_base::property_entry(
+      String("__len__"),
+      Property::create(make_callable(1, [length](std::span<Any const>) { return length; })));
+  Class_Generic cls = define({Any(name), list_of({Any(9), parent}), list_of({Any(23), parent, at}),
+                              list_of({Any(31), parent, len})});
+  return Any(instance_ptr{object_value_instance::create(cls.object())});
+}
+
+}  // namespace
+
+TEST(SequenceInterface, AClassWithAtAndLengthAnswersTheRestByDefault) {
+  Any seq = only_at_and_length("ThreeTens", Any(3));
+  Union<I_Sequence_Generic, None> cast = I_Sequence_Generic::cast(seq);
+  ASSERT_FALSE(cast.empty());
+  I_Sequence_Generic face(static_cast<Any const&>(cast));
+  EXPECT_TRUE(I_Sequence_Generic::getType().matches(seq));
+  EXPECT_FALSE(I_Iterable_Generic::cast(seq).empty());
+  struct row {
+    char const* name;
+    std::function<Any()> ask;
+    char const* answer;
+  };
+  row const rows[] = {
+      {"count", [&] { return Any(face.count(Any(10))); }, "2"},
+      {"indexOf", [&] { return Any(face.indexOf(Any(10), 1)); }, "2"},
+      {"indexOf from far before", [&] { return Any(face.indexOf(Any(10), -10)); }, "0"},
+      {"indexOf missing", [&] { return Any(face.indexOf(Any(5))); }, "-1"},
+      {"sliced", [&] { return Any(face.sliced(1)); }, "[20,10]"},
+      {"sliced both ends", [&] { return Any(face.sliced(0, -1)); }, "[10,20]"},
+      {"sliced empty", [&] { return Any(face.sliced(2, 1)); }, "[]"},
+      {"atOr outside", [&] { return face.atOr(7, Any(99)); }, "99"},
+      {"collect by iteration", [&] { return Any(I_Iterable_Generic(seq).collect()); }, "[10,20,10]"},
+      {"is empty", [&] { return unwrap(seq.propertyValue(meta_property_untyped("__isEmpty__"))); }, "FALSE"},
+      {"lastIndexOf",
+       [&] {
+         return unwrap(call_method(seq, "lastIndexOf", {Any(10), Any(10)}));
+       },
+       "2"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown_value(r.ask()), r.answer);
+  }
+  Any empty = only_at_and_length("NoTens", Any(0));
+  EXPECT_EQ(shown_value(unwrap(empty.propertyValue(meta_property_untyped("__isEmpty__")))), "TRUE");
+  EXPECT_EQ(shown_value(I_Sequence_Generic(empty).count(Any(10))), "0");
+}
+
+}  // namespace sequence_interface_test
 }  // namespace quon
