@@ -2,9 +2,11 @@
 
 #include <span>
 
+#include "zshared/quon/callables/object_value_bound_arguments.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
+#include "zshared/quon/collections/i_tuple.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -154,6 +156,20 @@ Any map_values(I_Map_Generic self) {
   return new_typed_list(type, std::move(values));
 }
 
+// A map iterates as an iterable of its (key, value) tuples.
+Any map_entry_types(std::span<Any const> args) {
+  Any given = args.empty() ? Any() : unwrap(args[0]);
+  object_value_class::type_arguments pair;
+  if (given.is_kind(ObjectType::LIST))
+    for (Any const& t : static_cast<object_value_list*>(given.get())->copy_items_unsafe())
+      pair.push_back(Type(t));
+  Any entry = unwrap(I_Tuple_Generic::getClass().object()->instantiate(std::move(pair)));
+  if (is_error_result(entry)) return entry;
+  small_vector<Any, 6> types;
+  types.push_back(Type(Class_Generic(entry)));
+  return new_typed_list(Type::getType(), std::move(types));
+}
+
 Any map_validator(std::span<Any const> args) {
   Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
   if (!cast.empty())
@@ -200,7 +216,9 @@ Any abstract_map_property(char const* name, char const* doc) {
 }
 
 Generic<I_Map_Generic> build_map_interface() {
-  Class_Generic const iterable = I_Iterable_Generic::genericInstance(Any::getType());
+  Class_Generic const& iterable = I_Iterable_Generic::getClass();
+  I_Callable_Generic entry_types = bind_result_type(
+      make_native_function("I_Map entry types", map_entry_types, "types"), Type(List_Generic::getClass()));
   property_builder<Integer> length{String("__len__")};
   length.getter(make_closure(&map_len, String("__len__")))
       .doc(String("Count of pairs in the map."))
@@ -210,9 +228,8 @@ Generic<I_Map_Generic> build_map_interface() {
            Any("I_Map<K, V>"),
            class_entry(DefClassEntries::abstract),
            class_entry(DefClassEntries::default_parameters, {I_Immutable::getType(), Any::getType()}),
-           // The entries are plain tuples, which typed tuple types do not
-           // accept yet: the iteration stays untyped.
            class_entry(DefClassEntries::extends, {iterable}),
+           class_entry(DefClassEntries::instantiates, {iterable, entry_types}),
            class_entry(DefClassEntries::validator,
                        {make_native_function("I_Map validator", map_validator, "cls")}),
            class_entry(DefClassEntries::type_factory,

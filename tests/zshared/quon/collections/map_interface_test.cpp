@@ -8,6 +8,7 @@
 
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/i_map.h"
+#include "zshared/quon/collections/i_tuple.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -146,6 +147,10 @@ TEST(MapInterface, AClassWithTheAbstractMembersAnswersTheRest) {
   EXPECT_EQ(shown(face.get(Any("b"))), "2");
   EXPECT_EQ(shown(face.contains(Any("z"))), "FALSE");
   EXPECT_EQ(shown(I_Iterable_Generic(map).collect()), "[('a',1),('b',2)]");
+  // Its items are (key, value) tuples of its two types.
+  Type entries = I_Iterable_Generic(map).elementsType();
+  EXPECT_TRUE(entries.matches(I_Tuple_Generic::createInstance({Any("a"), Any(1)})));
+  EXPECT_FALSE(entries.matches(I_Tuple_Generic::createInstance({Any("a"), Any("x")})));
   EXPECT_TRUE(face.keysType() == String::getType());
   Type typed =
       I_Map_Generic::getTypeInstance(String::getType(), Integer::getType(), I_Map_Generic::getClass());
