@@ -1,9 +1,11 @@
-// The interface of connectable objects: its cast by the class bit and its
-// operations reached by name.
+// The interfaces of connectable objects and of signals: casts by the class
+// bit and operations reached by name.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -107,4 +109,56 @@ TEST(ConnectableInterface, OperationsReachTheMembers) {
 }
 
 }  // namespace connectable_interface_test
+}  // namespace quon
+
+namespace quon {
+namespace signal_emit_test {
+namespace {
+
+using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::list_of;
+using quon::testing::make_callable;
+
+Any member_call(Any const& self, char const* name, std::vector<Any> args) {
+  Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
+  if (bound.empty()) return Error(String("no method {}").arg(name));
+  return I_Callable_Generic(static_cast<Any const&>(bound))
+      .call_n(args.data(), static_cast<unsigned>(args.size()));
+}
+
+}  // namespace
+
+// emit hands every argument after the signal to its call member as one
+// pack, and answers None whatever the call does.
+TEST(SignalEmit, PacksTheArgumentsForTheCallMember) {
+  Class_Generic const& iface = I_Signal::getClass();
+  auto seen = std::make_shared<std::vector<unsigned>>();
+  I_Callable_Generic call = make_callable(2, [seen](std::span<Any const> a) {
+    seen->push_back(Ellipsis_Generic(unwrap(a[1])).length());
+    return Any(Error(String("ignored")));
+  });
+  call.object()->rename(String("call"));
+  auto abstract_member = [](char const* name, int parameters) {
+    I_Callable_Generic fn = make_callable(parameters, [](std::span<Any const>) { return Any(); });
+    fn.object()->rename(String(name));
+    return Any(fn);
+  };
+  // Abstract: the callable properties do not matter here.
+  Class_Generic cls =
+      define({Any("CountingSignal"), list_of({Any(1)}), list_of({Any(9), iface}),
+              list_of({Any(23), iface, call, abstract_member("connect", 2), abstract_member("disconnect", 2),
+                       abstract_member("disconnectAll", 1)})});
+  Any signal(instance_ptr{object_value_instance::create(cls.object())});
+  for (std::vector<Any> args : {std::vector<Any>{}, std::vector<Any>{Any(1), Any(2)}}) {
+    Any answer = unwrap(member_call(signal, "emit", args));
+    EXPECT_TRUE(answer.empty() || answer.is_kind(ObjectType::NONE))
+        << (Error::cast(answer).hasError() ? std::string(Error::cast(answer).message().u8()) : "a value");
+  }
+  EXPECT_EQ(*seen, (std::vector<unsigned>{0, 2}));
+  EXPECT_FALSE(I_Signal::cast(signal).empty());
+  EXPECT_TRUE(I_Signal::cast(Any(1)).empty());
+}
+
+}  // namespace signal_emit_test
 }  // namespace quon
