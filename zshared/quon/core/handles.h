@@ -581,6 +581,12 @@ class I_Sequence_Generic : public virtual Any {
   // -1. In a string the item is a code unit or a string searched for; in a
   // byte array a byte or a byte array.
   Union<Integer, Computed<Integer>, Error> indexOf(Any const& item, int from = 0) const;
+  // The position of the last item equal to `item` at or before `from`
+  // (counted from the end when negative, lowered to the last item), or -1.
+  // In a string or a byte array only a code unit or a byte is searched.
+  Union<Integer, Computed<Integer>, Error> lastIndexOf(Any const& item, int from = -1) const;
+  // Whether there are no items; an instance answers through __isEmpty__.
+  Union<Boolean, Computed<Boolean>, Error> isEmpty() const;
   // How many items equal `item`; a string or a byte array counts the
   // non-overlapping occurrences of a string (byte array) item, none for an
   // empty one.

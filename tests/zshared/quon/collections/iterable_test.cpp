@@ -506,6 +506,8 @@ TEST(SequenceInterface, AClassWithAtAndLengthAnswersTheRestByDefault) {
       {"sliced both ends", [&] { return Any(face.sliced(0, -1)); }, "[10,20]"},
       {"sliced empty", [&] { return Any(face.sliced(2, 1)); }, "[]"},
       {"atOr outside", [&] { return face.atOr(7, Any(99)); }, "99"},
+      {"native lastIndexOf", [&] { return Any(face.lastIndexOf(Any(10), 1)); }, "0"},
+      {"native isEmpty", [&] { return Any(face.isEmpty()); }, "FALSE"},
       {"collect by iteration", [&] { return Any(I_Iterable_Generic(seq).collect()); }, "[10,20,10]"},
       {"is empty", [&] { return unwrap(seq.propertyValue(meta_property_untyped("__isEmpty__"))); }, "FALSE"},
       {"lastIndexOf",
