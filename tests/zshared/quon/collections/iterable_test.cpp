@@ -355,6 +355,32 @@ TEST(Iterables, TheElementTypeComesFromTheParents) {
             "Override 'elementsType' method to fix this error.");
 }
 
+// A class that defines elementsType itself keeps it; sorting by a property
+// orders the items that lack it by identity, after none of the others.
+TEST(Iterables, OwnElementTypeAndSortingByProperty) {
+  Class_Generic of_integers = I_Iterable_Generic::genericInstance(Integer::getType());
+  Any iter = named_method("iter", 1, [](std::span<Any const>) -> Any {
+    return SequenceIterator_Generic::make(I_Sequence_Generic(ints({})));
+  });
+  Any own_type = class_builder_base::property_entry(
+      String("elementsType"),
+      Property::create(make_callable(1, [](std::span<Any const>) { return Any(String::getType()); })));
+  Class_Generic cls =
+      define({Any("OwnElementType"), list_of({Any(9), of_integers}), list_of({Any(23), of_integers, iter}),
+              list_of({Any(31), of_integers, own_type})});
+  EXPECT_TRUE(I_Iterable_Generic(new_instance(cls)).elementsType() == String::getType());
+
+  // Strings answer "__len__"; the sort by it puts "bb" after "a".
+  Any words = ints({});
+  List_Generic(words).append(Any("bb"));
+  List_Generic(words).append(Any("a"));
+  List_Generic(words).append(Any("ccc"));
+  EXPECT_EQ(shown(iterable(words).collectSorted(meta_property_untyped("__len__"))), "['a','bb','ccc']");
+  Any sorted = unwrap(iterable(words).collectSorted(meta_property_untyped("noSuchProperty")));
+  ASSERT_TRUE(sorted.is_kind(ObjectType::LIST)) << shown(sorted);
+  EXPECT_EQ(List_Generic(sorted).length(), 3u);
+}
+
 // ---- iterators and the range adaptor
 
 TEST(Iterators, TheRangeAdaptorEndsAtStopAndHandsOutOtherFailures) {
