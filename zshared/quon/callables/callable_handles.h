@@ -111,6 +111,25 @@ class I_Signal : public I_Callable<None> {
   static Type const& getType();
 };
 
+// An object that is connected and disconnected and tells its state. Every
+// operation reaches the member of its name; no class of the system
+// implements the interface.
+class I_Connectable : public virtual Any {
+ public:
+  QUON_INTERFACE_HANDLE(I_Connectable)
+  // The member's answer as a Boolean result; "{}: Method not found: {}"
+  // without the member.
+  Union<Boolean, Computed<Boolean>, Error> connect() const;
+  Union<Boolean, Computed<Boolean>, Error> disconnect() const;
+  // True only for a final TRUE answer; false without the property.
+  bool isConnected() const;
+  // An instance whose class derives from the interface (computed values
+  // evaluated, weak references resolved; prototypes are not followed).
+  static Union<I_Connectable, None> cast(Any const& value);
+  static Class_Generic const& getClass();
+  static Type const& getType();
+};
+
 // A callable with connected slots: calling it calls every slot, in the
 // order they were connected, with as many of the arguments as each takes.
 // With a signature, only matching slots are connected.

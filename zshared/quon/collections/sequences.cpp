@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -213,6 +214,41 @@ Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::indexOf(Any const& 
   for (int64_t i = std::max<int64_t>(adjusted(from, n), 0); i < n; ++i)
     if (equal(items[static_cast<std::size_t>(i)], item)) return result(Integer(static_cast<long long>(i)));
   return result(Integer(-1));
+}
+
+Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::lastIndexOf(Any const& item, int from) const {
+  using result = Union<Integer, Computed<Integer>, Error>;
+  if (is_kind(ObjectType::LIST))
+    return result(Integer(static_cast<internal::object_value_list*>(get())->last_index_of(item, from)));
+  if (is_sequence_instance(*this)) return result(call_own(*this, "lastIndexOf", item, Any(from)));
+  unsigned n = length();
+  int64_t start = std::min<int64_t>(adjusted(from, n), static_cast<int64_t>(n) - 1);
+  if (is_kind(ObjectType::STRING) || is_kind(ObjectType::BYTE_ARRAY)) {
+    // Only a code unit or a byte is searched for, by its low bits.
+    std::optional<int64_t> wanted = integer_item(item);
+    if (!wanted) return result(Integer(-1));
+    uint64_t mask = is_kind(ObjectType::STRING) ? 0xffff : 0xff;
+    for (int64_t i = start; i >= 0; --i) {
+      Any unit = atOr(static_cast<int>(i), Any());
+      if (static_cast<uint64_t>(Integer(unit).value()) == (static_cast<uint64_t>(*wanted) & mask))
+        return result(Integer(static_cast<long long>(i)));
+    }
+    return result(Integer(-1));
+  }
+  internal::small_vector<Any, 6> items = items_of(*this);
+  for (int64_t i = std::min<int64_t>(start, static_cast<int64_t>(items.size()) - 1); i >= 0; --i)
+    if (equal(items[static_cast<std::size_t>(i)], item)) return result(Integer(static_cast<long long>(i)));
+  return result(Integer(-1));
+}
+
+Union<Boolean, Computed<Boolean>, Error> I_Sequence_Generic::isEmpty() const {
+  using result = Union<Boolean, Computed<Boolean>, Error>;
+  if (is_sequence_instance(*this)) {
+    Any answer = internal::unwrap(propertyValue(meta_property_untyped("__isEmpty__")));
+    if (answer.is_kind(ObjectType::BOOLEAN) || internal::is_error_result(answer)) return result(answer);
+    return result(internal::bad_argument_error(Boolean::getType(), answer));
+  }
+  return result(Boolean(length() == 0));
 }
 
 Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::count(Any const& item) const {

@@ -581,6 +581,12 @@ class I_Sequence_Generic : public virtual Any {
   // -1. In a string the item is a code unit or a string searched for; in a
   // byte array a byte or a byte array.
   Union<Integer, Computed<Integer>, Error> indexOf(Any const& item, int from = 0) const;
+  // The position of the last item equal to `item` at or before `from`
+  // (counted from the end when negative, lowered to the last item), or -1.
+  // In a string or a byte array only a code unit or a byte is searched.
+  Union<Integer, Computed<Integer>, Error> lastIndexOf(Any const& item, int from = -1) const;
+  // Whether there are no items; an instance answers through __isEmpty__.
+  Union<Boolean, Computed<Boolean>, Error> isEmpty() const;
   // How many items equal `item`; a string or a byte array counts the
   // non-overlapping occurrences of a string (byte array) item, none for an
   // empty one.
@@ -589,6 +595,11 @@ class I_Sequence_Generic : public virtual Any {
   // the sequence mark; computed values evaluated, weak references resolved
   // and prototypes looked through; None otherwise.
   static Union<I_Sequence_Generic, None> cast(Any const& value);
+  // The generic interface class "I_Sequence<T>", the type of every sequence
+  // and the type of the sequences whose element type conforms to one.
+  static Generic<I_Sequence_Generic> const& getClass();
+  static Type const& getType();
+  static Type getTypeInstance(Type const& element_type, Class_Generic const& cls);
   // "[{}:{}] Index out of range: {}." with the sequence's class name, the
   // method and the index, for classes that answer `at` themselves.
   static Error errorOutOfRange(I_Sequence_Generic const& sequence, String const& method, int index);
