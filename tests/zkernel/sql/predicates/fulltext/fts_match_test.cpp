@@ -148,7 +148,13 @@ TEST_F(FtsMatch, FindsTheRecordsTheIndexFinds) {
       // Never unknown: a record without a title is simply not found.
       {"SELECT id FROM docs WHERE NOT (title MATCH 'fox') ORDER BY id", {"2", "4"}},
       {"SELECT COUNT(*) FROM docs WHERE (title, body) MATCH 's'", {"4"}},
+      // In a subquery, a view and a select list alike.
+      {"SELECT id FROM docs WHERE id IN (SELECT id FROM docs WHERE title MATCH 'grey')", {"3"}},
+      {"SELECT id FROM foxes ORDER BY id", {"1", "3"}},
+      {"SELECT id FROM foxes WHERE id < 3", {"1"}},
+      {"SELECT title MATCH 'fox' FROM docs ORDER BY id", {"1", "0", "1", "0"}},
   };
+  Run("CREATE VIEW foxes AS SELECT id FROM docs WHERE title MATCH 'fox'");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(Select(c.sql), c.rows);
@@ -166,16 +172,29 @@ TEST_F(FtsMatch, TheRecordsAsTheyAreNowAreSearched) {
 
 TEST_F(FtsMatch, AStatementRunAgainSearchesAgain) {
   Run("CREATE FTS INDEX titles ON docs (title)");
-  smart_ptr<zsql::I_SqlStatement> statement =
-      mSql->Create(String(u"SELECT id FROM docs WHERE title MATCH 'fox' ORDER BY id"));
-  auto run = [&] {
-    return Column(
-        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random).get());
+  Run("CREATE TABLE notes (doc LONG, note VARCHAR(20))");
+  // Planned as a search of the index, and told row by row above a join.
+  char const* const queries[] = {
+      "SELECT id FROM docs WHERE title MATCH 'fox' ORDER BY id",
+      "SELECT docs.id FROM docs LEFT JOIN notes ON docs.id = notes.doc "
+      "WHERE docs.title MATCH 'fox' OR notes.note = 'none' ORDER BY docs.id",
   };
-  EXPECT_EQ(run(), (Rows{"1", "3"}));
+  std::vector<smart_ptr<zsql::I_SqlStatement>> statements;
+  for (char const* query : queries) statements.push_back(mSql->Create(String(query)));
+  auto run = [](zsql::I_SqlStatement& statement) {
+    return Column(
+        statement.SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random).get());
+  };
+  for (size_t i = 0; i < statements.size(); ++i) {
+    SCOPED_TRACE(queries[i]);
+    EXPECT_EQ(run(*statements[i]), (Rows{"1", "3"}));
+  }
   Run("INSERT INTO docs VALUES (5, 'old fox', '', 'c5')");
   Run("DELETE FROM docs WHERE id = 1");
-  EXPECT_EQ(run(), (Rows{"3", "5"}));
+  for (size_t i = 0; i < statements.size(); ++i) {
+    SCOPED_TRACE(queries[i]);
+    EXPECT_EQ(run(*statements[i]), (Rows{"3", "5"}));
+  }
 }
 
 TEST_F(FtsMatch, AnIndexOverExactlyTheFieldsComesFirst) {
