@@ -157,7 +157,7 @@ smart_ptr<I_ENode> ENode_Pred_FtsMatch::Preprocess_alg(Environment* environment)
   for (uint32_t i = 1; i <= mFieldCount; ++i) {
     I_ENode* reference = FieldReference(i);
     if (!reference) Refuse("FTS MATCH left operand is empty");
-    if (smart_ptr<I_ENode> replacement = reference->Preprocess(environment)) {
+    if (smart_ptr<I_ENode> replacement = reference->Preprocess_alg(environment)) {
       put_Arg(i, replacement);
       reference = replacement.get();
     }
@@ -172,7 +172,7 @@ smart_ptr<I_ENode> ENode_Pred_FtsMatch::Preprocess_alg(Environment* environment)
     ids.push_back(field->get_ID());
     fields.push_back(field);
   }
-  if (smart_ptr<I_ENode> replacement = Query()->Preprocess(environment))
+  if (smart_ptr<I_ENode> replacement = Query()->Preprocess_alg(environment))
     put_Arg(mFieldCount + 1, replacement);
   if (Query()->get_HasFieldReference()) Refuse("FTS MATCH query argument must not contain field references");
   mFields = fields;
