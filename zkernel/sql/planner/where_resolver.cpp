@@ -164,7 +164,7 @@ smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
   }
   auto* kernel = mTable ? static_cast<I_TableEx*>(mTable->QueryInterface(kIID_TableEx)) : nullptr;
   if (!kernel || kernel->get_IsIndirect()) return Scan(*predicate);
-  if (smart_ptr<I_Unknown> ready = predicate->MakePlanNode(mTable, nullptr))
+  if (smart_ptr<I_Unknown> ready = predicate->MakePlanNode(mContext.get(), nullptr))
     if (auto* planned = dynamic_cast<PNode*>(ready.get())) return smart_ptr<PNode>(planned);
 
   const PredicateKind kind = predicate->GetPredicateKind();

@@ -55,7 +55,7 @@ bool ENode_Pred::HasNullLiteral() const {
   return false;
 }
 
-smart_ptr<I_Unknown> ENode_Pred::MakePlanNode(I_Table*, smart_ptr<I_Unknown>) {
+smart_ptr<I_Unknown> ENode_Pred::MakePlanNode(PlanContext*, smart_ptr<I_Unknown>) {
   return nullptr;
 }
 

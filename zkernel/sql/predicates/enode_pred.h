@@ -16,6 +16,8 @@
 
 namespace tqr {
 
+class PlanContext;
+
 enum TruthValue : int32_t { kTruth_False = 0, kTruth_True = 1, kTruth_Unknown = 2 };
 
 // What a predicate reports to the search planner; 1 to 9 are also the
@@ -63,9 +65,9 @@ class ENode_Pred : public ENode_Func_Int {
   // Called by the search planner before it plans from the predicate; a
   // predicate that keeps per-search state clears it here.
   virtual void ResetSearchState() {}
-  // A ready-made plan node for the table, or null: the planner then builds
-  // one from the kind. The handle is the callee's; the base releases it.
-  virtual smart_ptr<I_Unknown> MakePlanNode(I_Table* table, smart_ptr<I_Unknown> handle);
+  // A ready-made plan node in the plan's context, or null: the planner then
+  // builds one from the kind. The handle is the callee's; the base releases it.
+  virtual smart_ptr<I_Unknown> MakePlanNode(PlanContext* context, smart_ptr<I_Unknown> handle);
   // Re-points what the predicate keeps of its operands' fields to `table`
   // (RebindNodeToTable re-points the field references themselves); true
   // when the predicate keeps such state, which its search state then

@@ -5,6 +5,7 @@
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/predicates/fulltext/fts_match.h"
 #include "zkernel/sql/predicates/logic/connectives.h"
 #include "zkernel/sql/predicates/membership/between.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
@@ -63,6 +64,7 @@ void RegisterLogicalPredicateClasses() {
   SetENodeMaker("ENode_Pred_Between", &MakeBetween);
   SetENodeMaker("ENode_Pred_In", &MakeIn);
   zsql::RegisterRowPredicateClasses();
+  zsql::RegisterFtsMatchClass();
 }
 
 }  // namespace tqr
