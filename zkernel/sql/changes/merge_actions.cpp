@@ -143,33 +143,16 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& environment) {
   mPairs.clear();
   uint32_t const count = mTargets ? mTargets->get_Count() : 0;
   if (count == 0 || !mValues || mValues->get_Count() != count) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-  std::vector<smart_ptr<I_ENode>> indexes;
-  ArrayOfFieldNodes nodes(count);
+  mPairs = ResolveSetTargets(*mTargets, mTarget, environment,
+                             [] { throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR); });
   for (uint32_t i = 1; i <= count; ++i) {
-    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(i).get());
-    if (!descriptor) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-    indexes.emplace_back(descriptor->get_Element());
-    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
-  }
-  ResolveColumnDescriptors(nodes, mTarget, &environment);
-  for (uint32_t i = 1; i <= count; ++i) {
-    ENode_Field* node = nodes.get_ItemAt(i).get();
-    I_Field* field = node ? node->get_Field() : nullptr;
-    if (!field) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
-    SetPair pair;
-    pair.field = smart_ptr<I_Field>(field);
-    pair.index = indexes[i - 1];
-    if (pair.index)
-      if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
-        pair.index = std::move(replacement);
+    SetPair& pair = mPairs[i - 1];
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
     if (value && !IsDefaultMarker(value.get())) {
       if (value->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
       if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) value = std::move(replacement);
     }
     pair.value = value;
-    mPairs.push_back(std::move(pair));
   }
 }
 

@@ -183,33 +183,13 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
   mLoadList = nullptr;
   uint32_t const count = mTargets ? mTargets->get_Count() : 0;
   if (!mValues || mValues->get_Count() != count) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-  // The element indexes are the descriptors' own until they resolve.
-  std::vector<smart_ptr<I_ENode>> indexes;
-  ArrayOfFieldNodes nodes(count);
-  for (uint32_t i = 1; i <= count; ++i) {
-    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mTargets->get_ItemAt(i).get());
-    if (!descriptor) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-    indexes.emplace_back(descriptor->get_Element());
-    // The element is the pair's business: the field itself is resolved.
-    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
-  }
-  ResolveColumnDescriptors(nodes, mTable, &environment);
-  for (uint32_t i = 1; i <= count; ++i) {
-    ENode_Field* node = nodes.get_ItemAt(i).get();
-    I_Field* field = node ? node->get_Field() : nullptr;
-    if (!field) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
-    uint32_t const type = field->get_Type();
+  if (mTargets)
+    mPairs = ResolveSetTargets(*mTargets, mTable, environment,
+                               [] { throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR); });
+  for (SetPair const& pair : mPairs) {
+    uint32_t const type = pair.field->get_Type();
     if (IsBlobLikeType(type) || type == kTypeText) mBlobLike = true;
-    SetPair pair;
-    pair.field = smart_ptr<I_Field>(field);
-    pair.index = indexes[i - 1];
-    if (pair.index) {
-      mArrayElement = true;
-      if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
-        pair.index = std::move(replacement);
-    }
-    mPairs.push_back(std::move(pair));
+    if (pair.index) mArrayElement = true;
   }
   if (mWhere) {
     if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);

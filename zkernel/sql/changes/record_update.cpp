@@ -10,6 +10,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
@@ -131,6 +132,43 @@ Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {
   if (!base)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(statement) + " of this kind of table");
   return *base;
+}
+
+std::vector<SetPair> ResolveSetTargets(ArrayOfENodes& targets, smart_ptr<I_Table> const& table,
+                                       SqlEnvironment& environment, void (*refuse)()) {
+  uint32_t const count = targets.get_Count();
+  // Should `refuse` come back, the target is still refused.
+  auto const fail = [refuse] {
+    refuse();
+    throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  };
+  // The element indexes are the descriptors' own until they resolve; the
+  // field itself is resolved without its element.
+  std::vector<smart_ptr<I_ENode>> indexes;
+  ArrayOfFieldNodes nodes(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(targets.get_ItemAt(i).get());
+    if (!descriptor) fail();
+    indexes.emplace_back(descriptor->get_Element());
+    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
+  }
+  ResolveColumnDescriptors(nodes, table, &environment);
+  std::vector<SetPair> pairs;
+  pairs.reserve(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    ENode_Field* node = nodes.get_ItemAt(i).get();
+    I_Field* field = node ? node->get_Field() : nullptr;
+    if (!field) fail();
+    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+    SetPair pair;
+    pair.field = smart_ptr<I_Field>(field);
+    pair.index = indexes[i - 1];
+    if (pair.index)
+      if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
+        pair.index = std::move(replacement);
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
 }
 
 }  // namespace tqr::zsql

@@ -39,6 +39,13 @@ struct stateSqlUpdate {
   std::vector<SetPair> pairs;
 };
 
+// The SET list's targets resolved against the table: one pair per target,
+// its element index prepared, its value still empty. A target that names no
+// field of the table calls `refuse`, which throws; a calculated field is
+// xFieldError ERR_FIELD_IS_CALCULATED.
+std::vector<SetPair> ResolveSetTargets(ArrayOfENodes& targets, smart_ptr<I_Table> const& table,
+                                       SqlEnvironment& environment, void (*refuse)());
+
 // Writes the pairs into the current record of the table and updates it with
 // its row-level triggers, constraints and indexes (not the statement-level
 // triggers: the statement fires those once). xDBError ERR_DB_READ_ONLY on a
