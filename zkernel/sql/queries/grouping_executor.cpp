@@ -10,6 +10,7 @@
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
@@ -296,6 +297,12 @@ bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& cou
   return true;
 }
 
+bool GroupingExecutor::HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const {
+  std::vector<I_ENode*> keys;
+  for (Key const& key : mKeys) keys.push_back(key.mNode.get());
+  return GroupByHashing(keys, mJoinRows, records, groups);
+}
+
 void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
                                uint64_t rowCount) {
   for (size_t k = 0; k < mColumns.size(); ++k) mColumns[k].mRolledUp = k >= rolledFrom;
@@ -369,6 +376,13 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
     EmitRow(records, 0, *rows, records.size());
+  } else if (HashedGroups hashed; !mRollup && HashesKeys(records, hashed)) {
+    std::span<uint32_t const> all(hashed.mRecords);
+    for (size_t g = 0; g + 1 < hashed.mStarts.size(); ++g) {
+      const size_t first = hashed.mStarts[g], size = hashed.mStarts[g + 1] - first;
+      EmitRow(all.subspan(first, size), keyCount, *rows, size);
+      if ((g & 0x3FF) == 0x3FF) CheckCancellation();
+    }
   } else {
     // Each record's keys, read once; the records ordered by them.
     std::vector<std::vector<smart_ptr<I_Value>>> keys(records.size());
