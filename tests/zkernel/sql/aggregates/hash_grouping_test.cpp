@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
@@ -55,6 +56,11 @@ std::vector<std::string> ExactRows(zsql::I_SqlDatabase& sql, std::u16string cons
     rows.push_back(row);
   }
   return rows;
+}
+
+std::u16string Digits(size_t number) {
+  std::string const text = std::to_string(number);
+  return std::u16string(text.begin(), text.end());
 }
 
 class HashGrouping : public SqlSessionTest {
@@ -112,6 +118,39 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
       }
       EXPECT_FALSE(sorted.empty());
       EXPECT_EQ(hashed, sorted);
+    }
+    mSql->SqlExecute(String(u"DROP TABLE t"));
+  }
+}
+
+// ORDER BY ... LIMIT sorts only the rows it keeps: they are the slice of the
+// full order, ties in the same order.
+TEST_F(HashGrouping, LimitKeepsTheSliceOfTheWholeOrder) {
+  std::vector<std::u16string> const orders = {
+      u"ORDER BY v",      u"ORDER BY v DESC", u"ORDER BY g", u"ORDER BY g DESC",    u"ORDER BY d",
+      u"ORDER BY d DESC", u"ORDER BY n DESC", u"ORDER BY h", u"ORDER BY h DESC, v",
+  };
+  struct Slice {
+    size_t mLimit;
+    size_t mOffset;
+  };
+  Slice const slices[] = {{7, 0}, {5, 11}, {1, 0}, {3, 5000}, {5000, 2}};
+  for (uint32_t seed : {4u, 5u}) {
+    FillRandomRows(seed, 600);
+    for (std::u16string const& order : orders) {
+      std::u16string const query = u"SELECT g, h, n, d, v FROM t " + order;
+      std::vector<std::string> const whole = ExactRows(*mSql, query);
+      ASSERT_EQ(whole.size(), 600u);
+      for (Slice const& slice : slices) {
+        std::u16string const limited =
+            query + u" LIMIT " + Digits(slice.mLimit) + u" OFFSET " + Digits(slice.mOffset);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " +
+                     std::string(String(limited.c_str()).getBufferUtf8()));
+        const size_t first = std::min(slice.mOffset, whole.size());
+        const size_t last = std::min(slice.mOffset + slice.mLimit, whole.size());
+        EXPECT_EQ(ExactRows(*mSql, limited),
+                  std::vector<std::string>(whole.begin() + first, whole.begin() + last));
+      }
     }
     mSql->SqlExecute(String(u"DROP TABLE t"));
   }
