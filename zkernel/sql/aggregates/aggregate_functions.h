@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/sql/aggregates/accumulators.h"
@@ -20,6 +21,7 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Count(*this); }
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -64,6 +66,7 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -71,6 +74,9 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   void DoFinishRunning() override;
 
  private:
+  void FinishSignedSum(SignedSumAccumulator const& sum);
+  void FinishUnsignedSum(UnsignedSumAccumulator const& sum);
+  void FinishFloatSum(FloatSumAccumulator const& sum);
   ENode_Func_Sum(ENode_Func_Sum const&) = default;
   uint8_t mRunningKind = 0;
   SignedSumAccumulator mRunningSigned;
@@ -87,6 +93,7 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;

@@ -161,15 +161,22 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, std::s
   std::vector<size_t> place(firsts.size());
   groups.mStarts.clear();
   groups.mStarts.reserve(firsts.size() + 1);
+  std::vector<uint32_t> rank(firsts.size());
   size_t next = 0;
-  for (uint32_t group : order) {
+  for (size_t r = 0; r < order.size(); ++r) {
+    const uint32_t group = order[r];
     groups.mStarts.push_back(next);
     place[group] = next;
+    rank[group] = static_cast<uint32_t>(r);
     next += sizes[group];
   }
   groups.mStarts.push_back(next);
   groups.mRecords.assign(records.size(), 0);
-  for (size_t i = 0; i < records.size(); ++i) groups.mRecords[place[groupOf[i]]++] = records[i];
+  for (size_t i = 0; i < records.size(); ++i) {
+    groups.mRecords[place[groupOf[i]]++] = records[i];
+    groupOf[i] = rank[groupOf[i]];
+  }
+  groups.mGroupOf = std::move(groupOf);
   return true;
 }
 

@@ -30,6 +30,8 @@ struct HashedGroups {
   std::vector<uint32_t> mRecords;
   // Where each group begins in mRecords, then mRecords' size.
   std::vector<size_t> mStarts;
+  // For each record as given, its group (0-based, in group order).
+  std::vector<uint32_t> mGroupOf;
 };
 
 // Groups the records by the keys; false (and `groups` undefined) when a key

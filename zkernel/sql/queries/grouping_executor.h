@@ -101,6 +101,10 @@ class GroupingExecutor {
   // whose rows are read through mJoinRows.
   I_Table const* mSourceTable = nullptr;
   JoinRows const* mJoinRows = nullptr;
+  // The aggregates that computed every group at once, and the group being
+  // written, during Execute.
+  GroupedPasses const* mPasses = nullptr;
+  size_t mGroupIndex = 0;
 };
 
 }  // namespace tqr::zsql

@@ -65,10 +65,10 @@ std::u16string Digits(size_t number) {
 
 class HashGrouping : public SqlSessionTest {
  protected:
-  // t(g LONG, h LONG, n LLONG, d DOUBLE, v DOUBLE): few keys, many ties,
+  // t(g LONG, h LONG, n LLONG, d DOUBLE, v DOUBLE, u ULONG): few keys, many ties,
   // about a tenth NULL in every column.
   void FillRandomRows(uint32_t seed, int count) {
-    mSql->SqlExecute(String(u"CREATE TABLE t (g LONG, h LONG, n LLONG, d DOUBLE, v DOUBLE)"));
+    mSql->SqlExecute(String(u"CREATE TABLE t (g LONG, h LONG, n LLONG, d DOUBLE, v DOUBLE, u ULONG)"));
     std::mt19937 random(seed);
     auto maybeNull = [&](std::string text) { return random() % 10 == 0 ? std::string("NULL") : text; };
     char const* const reals[] = {"0.1", "-0.0", "0.0", "2.5", "-7.25", "1e300", "3"};
@@ -80,7 +80,8 @@ class HashGrouping : public SqlSessionTest {
       insert += "(" + maybeNull(std::to_string(static_cast<int>(random() % 7) - 3)) + ", " +
                 maybeNull(std::to_string(random() % 3)) + ", " +
                 maybeNull(std::to_string(static_cast<int64_t>(random() % 20) * 1000000007LL)) + ", " +
-                maybeNull(reals[random() % std::size(reals)]) + ", " + maybeNull(v) + ")";
+                maybeNull(reals[random() % std::size(reals)]) + ", " + maybeNull(v) + ", " +
+                maybeNull(std::to_string(random() % 5 * 1000000000u)) + ")";
       if (insert.size() > 4000 || i + 1 == count) {
         mSql->SqlExecute(String(insert.c_str()));
         insert.clear();
@@ -101,6 +102,7 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
       u"FROM t",
       u"SELECT g, COUNT(DISTINCT d), SUM(DISTINCT d), GROUP_CONCAT(DISTINCT h) FROM t GROUP BY g",
       u"SELECT g, SUM(v) FROM t WHERE g IS NULL OR g > 10 GROUP BY g",
+      u"SELECT h, SUM(u), AVG(u), COUNT(u), SUM(n) + 1, COUNT(DISTINCT u) FROM t GROUP BY h",
   };
   for (uint32_t seed : {1u, 2u, 3u}) {
     FillRandomRows(seed, seed == 3 ? 40 : 700);
