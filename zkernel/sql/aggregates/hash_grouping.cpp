@@ -86,8 +86,52 @@ struct HashKeyColumn {
   uint32_t mType = 0;
 };
 
-bool ReadHashKeyColumn(I_ENode& key, JoinRows const* rows, std::span<uint32_t const> records,
-                       HashKeyColumn& column) {
+// The image of a number a column scan read.
+bool ScannedImage(ColumnNumber const& number, uint64_t& image) {
+  if (!number.mReal) {
+    image = static_cast<uint64_t>(number.mInteger);
+    return true;
+  }
+  double value = number.mDouble;
+  if (std::isnan(value)) return false;
+  if (value == 0) value = 0;
+  image = std::bit_cast<uint64_t>(value);
+  return true;
+}
+
+HashedKind ScannedKind(DirectColumn const& column) {
+  switch (column.mType) {
+    case kTypeFloat:
+    case kTypeDouble:
+      return HashedKind::kReal;
+    case kTypeUShort:
+    case kTypeULong:
+    case kTypeULLong:
+      return HashedKind::kUnsigned;
+    default:
+      return HashedKind::kSigned;
+  }
+}
+
+bool ReadHashKeyColumn(I_ENode& key, JoinRows const* rows, I_Table const* table,
+                       std::span<uint32_t const> records, HashKeyColumn& column) {
+  DirectColumn direct;
+  if (!rows && GetDirectColumn(&key, table, false, direct)) {
+    // The column's items straight from its file: the records without one are NULL.
+    column.mImages.assign(records.size(), 0);
+    column.mNulls.assign(records.size(), 1);
+    column.mKind = ScannedKind(direct);
+    column.mType = direct.mType;
+    bool usable = true;
+    size_t at = 0;
+    ScanColumnWith(direct, records, [&](ColumnNumber const& number) {
+      while (records[at] != number.mRecord) ++at;
+      column.mNulls[at] = 0;
+      usable = ScannedImage(number, column.mImages[at]) && usable;
+      ++at;
+    });
+    return usable;
+  }
   column.mImages.assign(records.size(), 0);
   column.mNulls.assign(records.size(), 0);
   ArgumentReader reader(key, rows);
@@ -111,12 +155,12 @@ bool ReadHashKeyColumn(I_ENode& key, JoinRows const* rows, std::span<uint32_t co
 
 }  // namespace
 
-bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, std::span<uint32_t const> records,
-                    HashedGroups& groups) {
+bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
+                    std::span<uint32_t const> records, HashedGroups& groups) {
   if (!gHashGroupingAllowed || keys.empty()) return false;
   std::vector<HashKeyColumn> columns(keys.size());
   for (size_t k = 0; k < keys.size(); ++k)
-    if (!keys[k] || !ReadHashKeyColumn(*keys[k], rows, records, columns[k])) return false;
+    if (!keys[k] || !ReadHashKeyColumn(*keys[k], rows, table, records, columns[k])) return false;
 
   auto sameKeys = [&](size_t a, size_t b) {
     for (HashKeyColumn const& column : columns)
@@ -178,6 +222,21 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, std::s
   }
   groups.mGroupOf = std::move(groupOf);
   return true;
+}
+
+bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
+  if (!gHashGroupingAllowed) return false;
+  std::unordered_set<uint64_t> seen;
+  bool usable = true;
+  ScanColumnWith(column, records, [&](ColumnNumber const& number) {
+    uint64_t image = 0;
+    if (usable && ScannedImage(number, image))
+      seen.insert(image);
+    else
+      usable = false;
+  });
+  count = seen.size();
+  return usable;
 }
 
 bool NumberSet::Insert(I_Value const& value) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/aggregates/join_rows.h"
 
 namespace tqr::zsql {
@@ -35,9 +36,14 @@ struct HashedGroups {
 };
 
 // Groups the records by the keys; false (and `groups` undefined) when a key
-// gives a value that cannot be hashed.
-bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, std::span<uint32_t const> records,
-                    HashedGroups& groups);
+// gives a value that cannot be hashed. A key that is a number column of
+// `table` (the records' table; null over a join) is read by a column scan.
+bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
+                    std::span<uint32_t const> records, HashedGroups& groups);
+
+// The number of distinct non-NULL items of the column over the records;
+// false when it cannot tell (a NaN, or hashing switched off).
+bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count);
 
 // The distinct values of one kind of number, by their first sight. A value
 // of another type than the first, or one it cannot hash, makes it decline

@@ -2,6 +2,7 @@
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -76,7 +77,12 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeLLong);
   I_ENode* argument = get_FirstArg();
   int64_t count = 0;
-  if (argument && mDistinct) {
+  DirectColumn column;
+  uint64_t distinct = 0;
+  if (argument && mDistinct && GetDirectColumn(argument, group.mTable, false, column) &&
+      CountDistinctNumbers(column, group.mRecords, distinct)) {
+    count = static_cast<int64_t>(distinct);
+  } else if (argument && mDistinct) {
     count = static_cast<int64_t>(CollectValues(*argument, group.mRecords).size());
   } else if (argument) {
     ArgumentReader reader(*argument, mJoinRows);

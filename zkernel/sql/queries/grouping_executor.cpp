@@ -300,7 +300,7 @@ bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& cou
 bool GroupingExecutor::HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const {
   std::vector<I_ENode*> keys;
   for (Key const& key : mKeys) keys.push_back(key.mNode.get());
-  return GroupByHashing(keys, mJoinRows, records, groups);
+  return GroupByHashing(keys, mJoinRows, mSourceTable, records, groups);
 }
 
 void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
