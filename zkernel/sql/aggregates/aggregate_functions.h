@@ -11,6 +11,7 @@
 
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 
 namespace tqr::zsql {
 
@@ -116,6 +117,7 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -124,6 +126,15 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   bool get_RunsBackwards() const override { return true; }
 
  private:
+  // The extreme of a column scan: the first item that no later one beats.
+  struct ColumnExtreme {
+    bool mFound = false;
+    ColumnNumber mExtreme;
+    void Take(ColumnNumber const& number, int32_t kind);
+  };
+  // The result: the value of the extreme's record, read once.
+  void FinishColumnExtreme(ColumnExtreme const& extreme);
+
   ENode_AgrFunc_MinMax_Base(ENode_AgrFunc_MinMax_Base const&) = default;
   smart_ptr<I_Value> mRunningBest;
 };

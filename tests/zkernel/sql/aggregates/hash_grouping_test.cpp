@@ -103,6 +103,7 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
       u"SELECT g, COUNT(DISTINCT d), SUM(DISTINCT d), GROUP_CONCAT(DISTINCT h) FROM t GROUP BY g",
       u"SELECT g, SUM(v) FROM t WHERE g IS NULL OR g > 10 GROUP BY g",
       u"SELECT h, SUM(u), AVG(u), COUNT(u), SUM(n) + 1, COUNT(DISTINCT u) FROM t GROUP BY h",
+      u"SELECT g, MIN(d), MAX(d), MIN(u), MAX(u), MAX(n), MIN(h) FROM t GROUP BY g",
       u"SELECT t.g, s.d, COUNT(*), SUM(s.v), COUNT(DISTINCT s.n) FROM t JOIN t AS s ON t.n = s.n GROUP BY "
       u"t.g, s.d",
   };
