@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -19,6 +20,11 @@ constexpr uint32_t kAttempts = 3;
 // A selection below this share of the table's records is sorted by reading
 // its values: a walk of the index costs the whole table.
 constexpr uint64_t kFewShare = 32;
+
+bool IsNarrowInteger(uint32_t type) {
+  return type == kTypeByte || type == kTypeShort || type == kTypeUShort || type == kTypeLong ||
+         type == kTypeULong;
+}
 
 uint32_t Direction(SortItem const& item) {
   return item.mAscending ? 1 : 0;
@@ -91,6 +97,7 @@ uint32_t Sorter_OnTable::ValueRecID(uint32_t recID, uint32_t) {
 }
 
 void Sorter_OnTable::Sort() {
+  uint64_t const firstRows = TakeSortFirstRows();
   mPath = Path::None;
   mMapSet = nullptr;
   mResult = nullptr;
@@ -109,7 +116,7 @@ void Sorter_OnTable::Sort() {
         mPath = Path::Index;
         return;
       }
-    } else if (source && SortByValues(source, ascending)) {
+    } else if (source && SortByValues(source, ascending, firstRows)) {
       mPath = Path::Values;
       return;
     }
@@ -387,11 +394,17 @@ bool Sorter_OnTable::SortFewByValues(smart_ptr<I_SortSource> const& source, bool
   return true;
 }
 
-bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool ascending) {
+bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool ascending, uint64_t firstRows) {
   uint32_t const records = mTable ? mTable->get_RecordCount() : source->get_PhysicalRecordCount();
   if (records == 0) return false;
   smart_ptr<I_Value> model = source->get_ValueModel();
   smart_ptr<I_ValueSorter> sorter = MakeNewValueSorter(*model, nullptr);
+  // The narrower integers have no sorter of their own for index builds, but
+  // their images order as their values do, as the wider ones' do. Their
+  // ties keep ascending record ids in both directions, as their sort by
+  // levels gave them.
+  bool const narrow = !sorter && gIndex_Opt3_Allowed && IsNarrowInteger(model->get_Type());
+  if (narrow) sorter = new ValueSorter_Indirect(nullptr, *model, 0);
   if (!sorter) return false;
   smart_ptr<I_Value> work = model->Clone(false);
   sorter->Reserve(std::max<uint64_t>(records, mSelection->get_Count()));
@@ -405,7 +418,11 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
   }
   uint32_t const count = mSelection->get_Count();
   sorter->PrepareSort();
-  sorter->Sort();
+  auto* indirect = dynamic_cast<ValueSorter_Indirect*>(sorter.get());
+  if (indirect && (firstRows != 0 || (narrow && !ascending)))
+    indirect->SortFirst(firstRows != 0 ? firstRows : count, ascending ? 1 : 0, narrow);
+  else
+    sorter->Sort();
   smart_ptr<ArraySet> result(new ArraySet(count));
   smart_ptr<BitSet> groups(new BitSet(count));
   sorter->CopyToArraySet(*result, *groups, ascending ? 1 : 0);
@@ -466,6 +483,8 @@ uint32_t Sorter_OnJoin::ValueRecID(uint32_t row, uint32_t joinColumn) {
 }
 
 void Sorter_OnJoin::Sort() {
+  // A join's rows are always sorted in full.
+  TakeSortFirstRows();
   mPath = Path::None;
   mMapSet = nullptr;
   mLevelGroups.clear();

@@ -106,7 +106,8 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
   // when the read gave exactly the `wanted` selected records.
   bool BulkFromIndex(I_KeyWalk& walk, uint32_t wanted, BitSet const& selected, uint32_t physical, uint32_t p,
                      ArraySet& result, BitSet& groups);
-  bool SortByValues(smart_ptr<I_SortSource> const& source, bool ascending);
+  // With `firstRows` (not 0) only that many rows of the order are listed.
+  bool SortByValues(smart_ptr<I_SortSource> const& source, bool ascending, uint64_t firstRows = 0);
   // Whether the selection is a small share of the table.
   bool IsFewOfTable() const;
   // An indexed number item's few records by their values, in the order of

@@ -167,6 +167,28 @@ void ValueSorter_Indirect::Sort() {
   });
 }
 
+void ValueSorter_Indirect::SortFirst(uint64_t count, uint32_t direction, bool tiesAscending) {
+  // The order is total (record ids break ties), so the head of a partial sort
+  // is the head of the full one.
+  auto before = [this, direction, tiesAscending](uint64_t a, uint64_t b) {
+    int const c = CompareValues(a, b);
+    if (c != 0) return direction == 1 ? c < 0 : c > 0;
+    bool const lower = RecIDAt(a) < RecIDAt(b);
+    return direction == 1 || tiesAscending ? lower : !lower;
+  };
+  count = std::min<uint64_t>(count, mItems.size());
+  auto const head = mItems.begin() + static_cast<std::ptrdiff_t>(count);
+  if (count == mItems.size()) {
+    std::sort(mItems.begin(), mItems.end(), before);
+  } else {
+    std::partial_sort(mItems.begin(), head, mItems.end(), before);
+    mItems.resize(count);
+  }
+  // CopyToArraySet lists a descending order from the back.
+  if (direction != 1) std::reverse(mItems.begin(), mItems.end());
+  mCount = static_cast<uint32_t>(count);
+}
+
 void ValueSorter_Indirect::CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) {
   uint32_t const limit = groupStarts.get_MaxValue();
   uint32_t position = 0;

@@ -127,6 +127,11 @@ class ValueSorter_Indirect : public ValueSorter_InPlace {
   using ValueSorter_InPlace::ValueSorter_InPlace;
   void Reserve(uint64_t expectedCount) override;
   void Sort() override;
+  // Instead of Sort when only the first `count` items that CopyToArraySet
+  // lists in `direction` are wanted: the others go, and those lists come out
+  // as the head of the full sort's, ties included. `tiesAscending` lists the
+  // ties of a descending order by ascending record id instead.
+  void SortFirst(uint64_t count, uint32_t direction, bool tiesAscending = false);
   void CopyToArraySet(ArraySet& out, BitSet& groupStarts, uint32_t direction) override;
   void FlushToIndex() override;
   uint32_t get_SoftLimit() const override { return static_cast<uint32_t>(mBudget / 10 * 9); }

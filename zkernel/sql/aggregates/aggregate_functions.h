@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 
 namespace tqr::zsql {
 
@@ -20,6 +22,7 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_Count(*this); }
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -64,6 +67,7 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -71,6 +75,9 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   void DoFinishRunning() override;
 
  private:
+  void FinishSignedSum(SignedSumAccumulator const& sum);
+  void FinishUnsignedSum(UnsignedSumAccumulator const& sum);
+  void FinishFloatSum(FloatSumAccumulator const& sum);
   ENode_Func_Sum(ENode_Func_Sum const&) = default;
   uint8_t mRunningKind = 0;
   SignedSumAccumulator mRunningSigned;
@@ -87,6 +94,7 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -109,6 +117,7 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   ResultType CalcResultType() override;
 
   void AddRunning(uint32_t record) override;
+  std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -117,6 +126,15 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   bool get_RunsBackwards() const override { return true; }
 
  private:
+  // The extreme of a column scan: the first item that no later one beats.
+  struct ColumnExtreme {
+    bool mFound = false;
+    ColumnNumber mExtreme;
+    void Take(ColumnNumber const& number, int32_t kind);
+  };
+  // The result: the value of the extreme's record, read once.
+  void FinishColumnExtreme(ColumnExtreme const& extreme);
+
   ENode_AgrFunc_MinMax_Base(ENode_AgrFunc_MinMax_Base const&) = default;
   smart_ptr<I_Value> mRunningBest;
 };

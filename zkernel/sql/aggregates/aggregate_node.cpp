@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
@@ -69,6 +70,13 @@ void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   if (!group) return;
   auto const& rows = *static_cast<AggregateGroup const*>(group);
   mJoinRows = rows.mJoinRows;
+  if (rows.mPasses)
+    for (auto const& [node, pass] : *rows.mPasses)
+      if (node == this) {
+        pass->Finish(rows.mGroupIndex);
+        mIsNull = !mResult || mResult->get_IsNull();
+        return;
+      }
   Calculate(rows);
   mIsNull = !mResult || mResult->get_IsNull();
 }
@@ -177,8 +185,21 @@ void ENode_AgrFunc_Base::PrintJoinIndex(I_OStream& stream) {
 std::vector<smart_ptr<I_Value>> ENode_AgrFunc_Base::CollectValues(I_ENode& argument,
                                                                   std::span<uint32_t const> records) {
   std::vector<smart_ptr<I_Value>> values;
-  values.reserve(records.size());
   ArgumentReader reader(argument, mJoinRows);
+  if (mDistinct && gHashGroupingAllowed) {
+    // Numbers find their duplicates in a hash set, which keeps the first of
+    // each as the sort below does.
+    NumberSet seen;
+    for (uint32_t record : records) {
+      I_Value* value = reader.Read(record);
+      if (!value) continue;
+      if (seen.Insert(*value)) values.push_back(value->Clone(true));
+      if (!seen.get_Usable()) break;
+    }
+    if (seen.get_Usable()) return values;
+    values.clear();
+  }
+  values.reserve(records.size());
   for (uint32_t record : records)
     if (I_Value* value = reader.Read(record)) values.push_back(value->Clone(true));
   if (!mDistinct || values.size() < 2) return values;

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "zkernel/sql/aggregates/join_rows.h"
@@ -32,6 +34,30 @@ struct GroupingColumn {
   bool mRolledUp = false;
 };
 
+class ENode_AgrFunc_Base;
+
+// Every group of a grouping computed at once, in one pass over the records
+// in their own order (the order each group lists them in, so that every
+// group adds the same values in the same order as computed on its own),
+// then handed out group by group.
+class GroupedPass {
+ public:
+  virtual ~GroupedPass() = default;
+  // Sets the aggregate's result to that of the group (0-based, in the order
+  // the groups are computed).
+  virtual void Finish(size_t group) = 0;
+};
+
+// What a pass reads: the records of one table and the group of each.
+struct GroupedRecords {
+  std::span<uint32_t const> mRecords;
+  std::span<uint32_t const> mGroupOf;
+  size_t mGroupCount = 0;
+  I_Table const* mTable = nullptr;
+};
+
+using GroupedPasses = std::vector<std::pair<ENode_AgrFunc_Base const*, GroupedPass*>>;
+
 // What ComputeAggregate's first argument points to.
 struct AggregateGroup {
   // The group's records in the order of the source; empty for an empty
@@ -48,6 +74,9 @@ struct AggregateGroup {
   // Over a join the records are the join's rows, read through these; null
   // when they are records of a table.
   JoinRows const* mJoinRows = nullptr;
+  // The aggregates that computed every group at once, and which group this is.
+  GroupedPasses const* mPasses = nullptr;
+  size_t mGroupIndex = 0;
 };
 
 // The aggregate kind codes.
@@ -147,6 +176,12 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // start; only the aggregates whose result does not hang on the order of
   // their values (counts, bits, MIN, MAX, FIRST, LAST) take that form.
   bool StartRunning(JoinRows const* rows, bool backwards = false);
+  // The pass that computes every group of the records at once; null when
+  // the aggregate computes group by group.
+  virtual std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) {
+    (void)records;
+    return nullptr;
+  }
   virtual void AddRunning(uint32_t) {}
   void FinishRunning();
 

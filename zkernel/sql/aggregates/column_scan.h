@@ -9,9 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/aggregate_node.h"
 
 namespace tqr {
 class FileOfBits;
@@ -53,6 +57,36 @@ void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> record
   ScanColumn(
       column, records,
       [](void* context, ColumnNumber const& number) { (*static_cast<Take*>(context))(number); }, &take);
+}
+
+// Every group's accumulator fed from one scan of the records in their own
+// order; `done` sets the aggregate's result from a group's accumulator.
+template <class Accumulator, class Done>
+class ColumnGroupedPass final : public GroupedPass {
+ public:
+  template <class Add>
+  ColumnGroupedPass(GroupedRecords const& records, DirectColumn const& column, Add add, Done done)
+      : mAccumulators(records.mGroupCount), mDone(std::move(done)) {
+    size_t at = 0;
+    ScanColumnWith(column, records.mRecords, [&](ColumnNumber const& number) {
+      // The scan skips NULL items: the record's place is at or after `at`.
+      while (records.mRecords[at] != number.mRecord) ++at;
+      add(mAccumulators[records.mGroupOf[at]], number);
+      ++at;
+    });
+  }
+  void Finish(size_t group) override { mDone(mAccumulators[group]); }
+
+ private:
+  std::vector<Accumulator> mAccumulators;
+  Done mDone;
+};
+
+template <class Accumulator, class Add, class Done>
+std::unique_ptr<GroupedPass> MakeColumnGroupedPass(GroupedRecords const& records, DirectColumn const& column,
+                                                   Add add, Done done) {
+  return std::make_unique<ColumnGroupedPass<Accumulator, Done>>(records, column, std::move(add),
+                                                                std::move(done));
 }
 
 }  // namespace tqr::zsql

@@ -2,6 +2,7 @@
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -76,7 +77,12 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeLLong);
   I_ENode* argument = get_FirstArg();
   int64_t count = 0;
-  if (argument && mDistinct) {
+  DirectColumn column;
+  uint64_t distinct = 0;
+  if (argument && mDistinct && GetDirectColumn(argument, group.mTable, false, column) &&
+      CountDistinctNumbers(column, group.mRecords, distinct)) {
+    count = static_cast<int64_t>(distinct);
+  } else if (argument && mDistinct) {
     count = static_cast<int64_t>(CollectValues(*argument, group.mRecords).size());
   } else if (argument) {
     ArgumentReader reader(*argument, mJoinRows);
@@ -84,6 +90,19 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
       if (reader.Read(record)) ++count;
   }
   SetResultLLong(count);
+}
+
+std::unique_ptr<GroupedPass> ENode_AgrFunc_Count::RunGroupedPass(GroupedRecords const& records) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  // The scan hands out the items that are not NULL: those the count counts.
+  if (!argument || !GetDirectColumn(argument, records.mTable, mDistinct, column)) return nullptr;
+  return MakeColumnGroupedPass<int64_t>(
+      records, column, [](int64_t& count, ColumnNumber const&) { ++count; },
+      [this](int64_t const& count) {
+        EnsureResult(kTypeLLong);
+        SetResultLLong(count);
+      });
 }
 
 ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
@@ -142,11 +161,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
             mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return node.get_LLong(record); },
             [](I_Value const& value) { return value.get_LLong(); }, [&](int64_t value) { sum.Add(value); });
-      if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-      if (sum.mHasValue)
-        SetResultLLong(sum.mSum);
-      else
-        SetResultNull();
+      FinishSignedSum(sum);
       return;
     }
     case SumKind::kUnsigned: {
@@ -160,14 +175,7 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
             mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return static_cast<uint64_t>(node.get_LLong(record)); },
             [](I_Value const& value) { return value.get_ULLong(); }, [&](uint64_t value) { sum.Add(value); });
-      if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-      if (!sum.mHasValue) {
-        SetResultNull();
-        return;
-      }
-      mResult->put_ULLong(sum.mSum);
-      mResult->put_IsNull(false);
-      mIsNull = false;
+      FinishUnsignedSum(sum);
       return;
     }
     case SumKind::kFloat: {
@@ -180,13 +188,70 @@ void ENode_Func_Sum::Calculate(AggregateGroup const& group) {
             mJoinRows, distinct, *argument, group.mRecords,
             [](I_ENode& node, uint32_t record) { return node.get_Double(record); },
             [](I_Value const& value) { return value.get_Double(); }, [&](double value) { sum.Add(value); });
-      if (sum.mHasValue)
-        SetResultDouble(sum.mSum.mSum);
-      else
-        SetResultNull();
+      FinishFloatSum(sum);
       return;
     }
   }
+}
+
+void ENode_Func_Sum::FinishSignedSum(SignedSumAccumulator const& sum) {
+  EnsureResult(kTypeLLong);
+  if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (sum.mHasValue)
+    SetResultLLong(sum.mSum);
+  else
+    SetResultNull();
+}
+
+void ENode_Func_Sum::FinishUnsignedSum(UnsignedSumAccumulator const& sum) {
+  EnsureResult(kTypeULLong);
+  if (sum.mOverflow) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (!sum.mHasValue) {
+    SetResultNull();
+    return;
+  }
+  mResult->put_ULLong(sum.mSum);
+  mResult->put_IsNull(false);
+  mIsNull = false;
+}
+
+void ENode_Func_Sum::FinishFloatSum(FloatSumAccumulator const& sum) {
+  if (sum.mHasValue)
+    SetResultDouble(sum.mSum.mSum);
+  else
+    SetResultNull();
+}
+
+std::unique_ptr<GroupedPass> ENode_Func_Sum::RunGroupedPass(GroupedRecords const& records) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, records.mTable, mDistinct, column)) return nullptr;
+  switch (SumKindOf(*argument)) {
+    case SumKind::kSigned:
+      return MakeColumnGroupedPass<SignedSumAccumulator>(
+          records, column,
+          [](SignedSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mInteger); },
+          [this](SignedSumAccumulator const& sum) { FinishSignedSum(sum); });
+    case SumKind::kUnsigned:
+      return MakeColumnGroupedPass<UnsignedSumAccumulator>(
+          records, column,
+          [](UnsignedSumAccumulator& sum, ColumnNumber const& number) {
+            sum.Add(static_cast<uint64_t>(number.mInteger));
+          },
+          [this](UnsignedSumAccumulator const& sum) { FinishUnsignedSum(sum); });
+    case SumKind::kFloat: {
+      const bool money =
+          argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
+      return MakeColumnGroupedPass<FloatSumAccumulator>(
+          records, column,
+          [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
+          [this, money](FloatSumAccumulator const& sum) {
+            EnsureResult(money ? kTypeMoney : kTypeDouble);
+            FinishFloatSum(sum);
+          });
+    }
+  }
+  return nullptr;
 }
 
 // ---- AVG
@@ -264,6 +329,34 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     SetResultDouble(average);
   else
     SetResultNull();
+}
+
+std::unique_ptr<GroupedPass> ENode_AgrFunc_Avg::RunGroupedPass(GroupedRecords const& records) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  // A signed argument is read through its node, as Calculate reads it.
+  if (!argument || SumKindOf(*argument) == SumKind::kSigned ||
+      !GetDirectColumn(argument, records.mTable, mDistinct, column))
+    return nullptr;
+  const uint32_t resultType = get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble;
+  auto finish = [this, resultType](auto const& avg) {
+    EnsureResult(resultType);
+    double average = 0;
+    if (avg.Finish(average))
+      SetResultDouble(average);
+    else
+      SetResultNull();
+  };
+  if (SumKindOf(*argument) == SumKind::kUnsigned)
+    return MakeColumnGroupedPass<IntAvgAccumulator>(
+        records, column,
+        [](IntAvgAccumulator& avg, ColumnNumber const& number) {
+          avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
+        },
+        finish);
+  return MakeColumnGroupedPass<AvgAccumulator>(
+      records, column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); },
+      finish);
 }
 
 // ---- BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG

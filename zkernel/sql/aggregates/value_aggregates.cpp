@@ -42,38 +42,20 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
   smart_ptr<I_Value> best;
   if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
     // The extreme's record is found in the column; its value is read once.
-    bool found = false;
-    ColumnNumber extreme;
-    ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) {
-      int order = 0;
-      if (found) {
-        if (number.mReal)
-          order = number.mDouble < extreme.mDouble ? -1 : (number.mDouble > extreme.mDouble ? 1 : 0);
-        else if (number.mUnsigned)
-          order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(extreme.mInteger)   ? -1
-                  : static_cast<uint64_t>(number.mInteger) > static_cast<uint64_t>(extreme.mInteger) ? 1
-                                                                                                     : 0;
-        else
-          order = number.mInteger < extreme.mInteger ? -1 : (number.mInteger > extreme.mInteger ? 1 : 0);
-      }
-      if (!found || (mKind == kAggr_Min ? order < 0 : order > 0)) {
-        extreme = number;
-        found = true;
-      }
-    });
-    if (found)
-      if (I_Value* value = reader.Read(extreme.mRecord)) best = value->Clone(true);
-  } else {
-    for (uint32_t record : group.mRecords) {
-      I_Value* value = reader.Read(record);
-      if (!value) continue;
-      if (!best) {
-        best = value->Clone(true);
-        continue;
-      }
-      const int order = value->Compare(*best);
-      if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
+    ColumnExtreme extreme;
+    ScanColumnWith(column, group.mRecords, [&](ColumnNumber const& number) { extreme.Take(number, mKind); });
+    FinishColumnExtreme(extreme);
+    return;
+  }
+  for (uint32_t record : group.mRecords) {
+    I_Value* value = reader.Read(record);
+    if (!value) continue;
+    if (!best) {
+      best = value->Clone(true);
+      continue;
     }
+    const int order = value->Compare(*best);
+    if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
   }
   if (!best) {
     EnsureResult(ValueTypeOfResult(*argument));
@@ -81,6 +63,46 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     return;
   }
   SetResultValue(best.get());
+}
+
+void ENode_AgrFunc_MinMax_Base::ColumnExtreme::Take(ColumnNumber const& number, int32_t kind) {
+  int order = 0;
+  if (mFound) {
+    if (number.mReal)
+      order = number.mDouble < mExtreme.mDouble ? -1 : (number.mDouble > mExtreme.mDouble ? 1 : 0);
+    else if (number.mUnsigned)
+      order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(mExtreme.mInteger)   ? -1
+              : static_cast<uint64_t>(number.mInteger) > static_cast<uint64_t>(mExtreme.mInteger) ? 1
+                                                                                                  : 0;
+    else
+      order = number.mInteger < mExtreme.mInteger ? -1 : (number.mInteger > mExtreme.mInteger ? 1 : 0);
+  }
+  if (!mFound || (kind == kAggr_Min ? order < 0 : order > 0)) {
+    mExtreme = number;
+    mFound = true;
+  }
+}
+
+void ENode_AgrFunc_MinMax_Base::FinishColumnExtreme(ColumnExtreme const& extreme) {
+  I_ENode& argument = *get_FirstArg();
+  ArgumentReader reader(argument, mJoinRows);
+  I_Value* value = extreme.mFound ? reader.Read(extreme.mExtreme.mRecord) : nullptr;
+  if (!value) {
+    EnsureResult(ValueTypeOfResult(argument));
+    SetResultNull();
+    return;
+  }
+  SetResultValue(value);
+}
+
+std::unique_ptr<GroupedPass> ENode_AgrFunc_MinMax_Base::RunGroupedPass(GroupedRecords const& records) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, records.mTable, false, column)) return nullptr;
+  return MakeColumnGroupedPass<ColumnExtreme>(
+      records, column,
+      [this](ColumnExtreme& extreme, ColumnNumber const& number) { extreme.Take(number, mKind); },
+      [this](ColumnExtreme const& extreme) { FinishColumnExtreme(extreme); });
 }
 
 // ---- FIRST and LAST

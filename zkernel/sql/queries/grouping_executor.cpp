@@ -10,6 +10,7 @@
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
@@ -296,6 +297,12 @@ bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& cou
   return true;
 }
 
+bool GroupingExecutor::HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const {
+  std::vector<I_ENode*> keys;
+  for (Key const& key : mKeys) keys.push_back(key.mNode.get());
+  return GroupByHashing(keys, mJoinRows, mSourceTable, records, groups);
+}
+
 void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
                                uint64_t rowCount) {
   for (size_t k = 0; k < mColumns.size(); ++k) mColumns[k].mRolledUp = k >= rolledFrom;
@@ -305,6 +312,8 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mTable = mSourceTable;
   group.mColumns = mRollup ? &mColumns : nullptr;
   group.mJoinRows = mJoinRows;
+  group.mPasses = mPasses;
+  group.mGroupIndex = mGroupIndex;
   const uint32_t record = records.empty() ? 0 : records.front();
   if (mHaving) {
     mHaving->ComputeAggregate(&group, nullptr);
@@ -337,6 +346,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   mSourceTable = nullptr;
   mJoinRows = nullptr;
+  mPasses = nullptr;
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
@@ -369,6 +379,30 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
     EmitRow(records, 0, *rows, records.size());
+  } else if (HashedGroups hashed; !mRollup && HashesKeys(records, hashed)) {
+    const size_t groupCount = hashed.mStarts.size() - 1;
+    // The select list's aggregates that read a column compute every group
+    // in one scan of the records in their own order.
+    std::vector<std::unique_ptr<GroupedPass>> owned;
+    GroupedPasses passes;
+    if (mSourceTable && groupCount > 0) {
+      const GroupedRecords all{records, hashed.mGroupOf, groupCount, mSourceTable};
+      for (smart_ptr<I_ENode> const& item : mItems)
+        if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(item.get()))
+          if (std::unique_ptr<GroupedPass> pass = aggregate->RunGroupedPass(all)) {
+            passes.emplace_back(aggregate, pass.get());
+            owned.push_back(std::move(pass));
+          }
+    }
+    mPasses = passes.empty() ? nullptr : &passes;
+    std::span<uint32_t const> all(hashed.mRecords);
+    for (size_t g = 0; g < groupCount; ++g) {
+      const size_t first = hashed.mStarts[g], size = hashed.mStarts[g + 1] - first;
+      mGroupIndex = g;
+      EmitRow(all.subspan(first, size), keyCount, *rows, size);
+      if ((g & 0x3FF) == 0x3FF) CheckCancellation();
+    }
+    mPasses = nullptr;
   } else {
     // Each record's keys, read once; the records ordered by them.
     std::vector<std::vector<smart_ptr<I_Value>>> keys(records.size());

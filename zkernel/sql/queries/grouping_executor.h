@@ -16,6 +16,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/queries/order_by.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -79,6 +80,9 @@ class GroupingExecutor {
   // Whether the row that rolls up the keys from `rolledFrom` on shows the
   // select item (0-based) as NULL.
   bool RollsUp(size_t item, size_t rolledFrom) const;
+  // The groups by hashing the keys, in the order sorting them gives; false
+  // when a key cannot be hashed.
+  bool HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const;
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
@@ -97,6 +101,10 @@ class GroupingExecutor {
   // whose rows are read through mJoinRows.
   I_Table const* mSourceTable = nullptr;
   JoinRows const* mJoinRows = nullptr;
+  // The aggregates that computed every group at once, and the group being
+  // written, during Execute.
+  GroupedPasses const* mPasses = nullptr;
+  size_t mGroupIndex = 0;
 };
 
 }  // namespace tqr::zsql

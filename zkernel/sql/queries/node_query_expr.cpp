@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -144,6 +145,10 @@ void Node_QueryExpr::ApplyOrderAndLimit(Table_Indirect& table, Node_Explain* exp
   if (mSortOrder) added = BindSortOrderToTable(table, *mSortOrder);
   if (mSortOrder && !table.get_DuplicatesRemoved()) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+    // LIMIT keeps the first rows alone: the sort may list only those.
+    StSortFirstRows first(mLimitRows == -1 ? 0
+                                           : uint64_t{static_cast<uint32_t>(mLimitRows)} +
+                                                 static_cast<uint32_t>(mLimitOffset));
     table.Sort(nullptr, mSortOrder, false);
     if (entry) {
       entry->mRows = table.get_RecordCount();

@@ -17,6 +17,7 @@
 #include "sort_fakes.h"
 #include "support/case_names.h"
 #include "support/real_table.h"
+#include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zshared/foundation/errors/exception.h"
@@ -199,9 +200,11 @@ TEST_P(TableSorterTest, MatchesTheModelSort) {
       ASSERT_EQ(groups->Include(p), p == 1 || fixture.Compare(got[p - 1], got[p - 2], row.mItems) != 0) << p;
 
     // Ties: the index walk keeps index order (record ids ascending) in both
-    // directions; the value sorter lists a descending sort as the exact reverse.
+    // directions; the value sorter lists a descending sort as the exact
+    // reverse, but for the integers narrower than 64 bits.
     if (row.mPath == Sorter_OnTable::Path::Index || row.mPath == Sorter_OnTable::Path::Values) {
-      bool const reverseTies = row.mPath == Sorter_OnTable::Path::Values && !row.mItems[0].second;
+      bool const narrow = row.mType == kTypeLong || row.mType == kTypeShort;
+      bool const reverseTies = row.mPath == Sorter_OnTable::Path::Values && !row.mItems[0].second && !narrow;
       for (size_t i = 1; i < got.size(); ++i) {
         if (fixture.Compare(got[i], got[i - 1], row.mItems) == 0) {
           ASSERT_EQ(got[i] > got[i - 1], !reverseTies) << "position " << i + 1;
@@ -224,6 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
         TableSortCase{
             "values descending ties reversed", 300, {10}, {{0, false}}, kTypeDouble, false, false, P::Values},
         TableSortCase{
+            "narrow integers by values", 300, {10}, {{0, true}}, kTypeLong, false, false, P::Values},
+        TableSortCase{
+            "narrow integers descending", 300, {10}, {{0, false}}, kTypeShort, false, false, P::Values},
+        TableSortCase{
             "levels for one item with maps only", 300, {10}, {{0, false}}, kTypeLLong, true, true, P::Levels},
         TableSortCase{
             "two levels", 400, {3, 20}, {{0, true}, {1, false}}, kTypeLLong, false, false, P::Levels},
@@ -241,6 +248,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](::testing::TestParamInfo<TableSortCase> const& row) {
       return test::CaseName(row.index, row.param.mName);
     });
+
+// With the first rows asked for, the value path lists the head of its whole
+// order, ties and NULLs where the whole sort puts them; the sort after it
+// (the scope still standing) lists every row.
+TEST(TableSorterFirstRows, ListsTheHeadOfTheWholeOrder) {
+  for (uint32_t const type : {kTypeDouble, kTypeLong, kTypeLLong}) {
+    for (bool const ascending : {true, false}) {
+      Fixture fixture(200, {6}, type, 11);
+      auto sort = [&](uint64_t first) {
+        StSortFirstRows scope(first);
+        auto sorter = smart_ptr<Sorter_OnTable>(new Sorter_OnTable(fixture.Table(), fixture.Selection(4),
+                                                                   fixture.Order({{0, ascending}}), false,
+                                                                   false, false, fixture.RealSources()));
+        sorter->Sort();
+        EXPECT_EQ(sorter->get_Path(), Sorter_OnTable::Path::Values);
+        std::vector<uint32_t> items = Items(sorter->get_Result());
+        sorter->Sort();
+        EXPECT_EQ(Items(sorter->get_Result()).size(), 150u);
+        return items;
+      };
+      std::vector<uint32_t> const whole = sort(0);
+      ASSERT_EQ(whole.size(), 150u);
+      for (uint64_t const first : {1u, 2u, 37u, 149u, 150u, 400u}) {
+        SCOPED_TRACE("type " + std::to_string(type) + (ascending ? " ascending" : " descending") +
+                     ", first " + std::to_string(first));
+        std::vector<uint32_t> const head(
+            whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(first, 150)));
+        EXPECT_EQ(sort(first), head);
+      }
+    }
+  }
+}
 
 TEST(TableSorterNothing, EmptySelectionOrOrderGiveNoResult) {
   Fixture fixture(10, {5}, kTypeLLong, 1);

@@ -1,0 +1,254 @@
+#include "zkernel/sql/aggregates/hash_grouping.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zshared/values/core/i_value.h"
+
+namespace tqr::zsql {
+
+bool gHashGroupingAllowed = true;
+
+namespace {
+
+enum class HashedKind : uint8_t { kNone, kSigned, kUnsigned, kReal };
+
+HashedKind HashedKindOf(VALUE_CATEGORY category) {
+  switch (category) {
+    case VALUE_CATEGORY::Integer:
+      return HashedKind::kSigned;
+    case VALUE_CATEGORY::UInteger:
+      return HashedKind::kUnsigned;
+    case VALUE_CATEGORY::Real:
+      return HashedKind::kReal;
+    default:
+      return HashedKind::kNone;
+  }
+}
+
+// The value's bits, equal exactly when the values compare equal: -0 and 0
+// share one image; false for a NaN, which equals nothing.
+bool HashedImage(I_Value const& value, HashedKind kind, uint64_t& image) {
+  switch (kind) {
+    case HashedKind::kSigned:
+      image = static_cast<uint64_t>(value.get_LLong());
+      return true;
+    case HashedKind::kUnsigned:
+      image = value.get_ULLong();
+      return true;
+    case HashedKind::kReal: {
+      double number = value.get_Double();
+      if (std::isnan(number)) return false;
+      if (number == 0) number = 0;
+      image = std::bit_cast<uint64_t>(number);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Three-way order of two images of a kind, as the values compare.
+int CompareHashImages(uint64_t a, uint64_t b, HashedKind kind) {
+  switch (kind) {
+    case HashedKind::kSigned: {
+      const auto x = static_cast<int64_t>(a), y = static_cast<int64_t>(b);
+      return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    case HashedKind::kReal: {
+      const double x = std::bit_cast<double>(a), y = std::bit_cast<double>(b);
+      return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    default:
+      return a == b ? 0 : (a < b ? -1 : 1);
+  }
+}
+
+uint64_t HashGroupMix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+// One key column over all records: the images, a NULL flag each, and the
+// one type its values share.
+struct HashKeyColumn {
+  std::vector<uint64_t> mImages;
+  std::vector<uint8_t> mNulls;
+  HashedKind mKind = HashedKind::kNone;
+  uint32_t mType = 0;
+};
+
+// The image of a number a column scan read.
+bool ScannedImage(ColumnNumber const& number, uint64_t& image) {
+  if (!number.mReal) {
+    image = static_cast<uint64_t>(number.mInteger);
+    return true;
+  }
+  double value = number.mDouble;
+  if (std::isnan(value)) return false;
+  if (value == 0) value = 0;
+  image = std::bit_cast<uint64_t>(value);
+  return true;
+}
+
+HashedKind ScannedKind(DirectColumn const& column) {
+  switch (column.mType) {
+    case kTypeFloat:
+    case kTypeDouble:
+      return HashedKind::kReal;
+    case kTypeUShort:
+    case kTypeULong:
+    case kTypeULLong:
+      return HashedKind::kUnsigned;
+    default:
+      return HashedKind::kSigned;
+  }
+}
+
+bool ReadHashKeyColumn(I_ENode& key, JoinRows const* rows, I_Table const* table,
+                       std::span<uint32_t const> records, HashKeyColumn& column) {
+  DirectColumn direct;
+  if (!rows && GetDirectColumn(&key, table, false, direct)) {
+    // The column's items straight from its file: the records without one are NULL.
+    column.mImages.assign(records.size(), 0);
+    column.mNulls.assign(records.size(), 1);
+    column.mKind = ScannedKind(direct);
+    column.mType = direct.mType;
+    bool usable = true;
+    size_t at = 0;
+    ScanColumnWith(direct, records, [&](ColumnNumber const& number) {
+      while (records[at] != number.mRecord) ++at;
+      column.mNulls[at] = 0;
+      usable = ScannedImage(number, column.mImages[at]) && usable;
+      ++at;
+    });
+    return usable;
+  }
+  column.mImages.assign(records.size(), 0);
+  column.mNulls.assign(records.size(), 0);
+  ArgumentReader reader(key, rows);
+  for (size_t i = 0; i < records.size(); ++i) {
+    I_Value const* value = reader.Read(records[i]);
+    if (!value) {
+      column.mNulls[i] = 1;
+      continue;
+    }
+    if (column.mKind == HashedKind::kNone) {
+      column.mKind = HashedKindOf(value->get_Category());
+      column.mType = value->get_Type();
+      if (column.mKind == HashedKind::kNone) return false;
+    } else if (value->get_Type() != column.mType) {
+      return false;
+    }
+    if (!HashedImage(*value, column.mKind, column.mImages[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
+                    std::span<uint32_t const> records, HashedGroups& groups) {
+  if (!gHashGroupingAllowed || keys.empty()) return false;
+  std::vector<HashKeyColumn> columns(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (!keys[k] || !ReadHashKeyColumn(*keys[k], rows, table, records, columns[k])) return false;
+
+  auto sameKeys = [&](size_t a, size_t b) {
+    for (HashKeyColumn const& column : columns)
+      if (column.mNulls[a] != column.mNulls[b] ||
+          (!column.mNulls[a] && column.mImages[a] != column.mImages[b]))
+        return false;
+    return true;
+  };
+  auto hashKeys = [&](size_t i) {
+    uint64_t hash = 0x9e3779b97f4a7c15ULL;
+    for (HashKeyColumn const& column : columns)
+      hash = HashGroupMix(hash ^ (column.mNulls[i] ? 0x5bd1e995ULL : HashGroupMix(column.mImages[i])));
+    return static_cast<size_t>(hash);
+  };
+  // A group is named by the index of its first record.
+  std::unordered_map<size_t, uint32_t, decltype(hashKeys), decltype(sameKeys)> ids(64, hashKeys, sameKeys);
+  std::vector<uint32_t> groupOf(records.size());
+  std::vector<size_t> firsts;
+  std::vector<size_t> sizes;
+  for (size_t i = 0; i < records.size(); ++i) {
+    auto [at, added] = ids.try_emplace(i, static_cast<uint32_t>(firsts.size()));
+    if (added) {
+      firsts.push_back(i);
+      sizes.push_back(0);
+    }
+    groupOf[i] = at->second;
+    ++sizes[at->second];
+  }
+
+  // The groups in key order, NULL first.
+  std::vector<uint32_t> order(firsts.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const size_t a = firsts[x], b = firsts[y];
+    for (HashKeyColumn const& column : columns) {
+      if (column.mNulls[a] != column.mNulls[b]) return column.mNulls[a] > column.mNulls[b];
+      if (column.mNulls[a]) continue;
+      if (int c = CompareHashImages(column.mImages[a], column.mImages[b], column.mKind); c != 0) return c < 0;
+    }
+    return false;
+  });
+  std::vector<size_t> place(firsts.size());
+  groups.mStarts.clear();
+  groups.mStarts.reserve(firsts.size() + 1);
+  std::vector<uint32_t> rank(firsts.size());
+  size_t next = 0;
+  for (size_t r = 0; r < order.size(); ++r) {
+    const uint32_t group = order[r];
+    groups.mStarts.push_back(next);
+    place[group] = next;
+    rank[group] = static_cast<uint32_t>(r);
+    next += sizes[group];
+  }
+  groups.mStarts.push_back(next);
+  groups.mRecords.assign(records.size(), 0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    groups.mRecords[place[groupOf[i]]++] = records[i];
+    groupOf[i] = rank[groupOf[i]];
+  }
+  groups.mGroupOf = std::move(groupOf);
+  return true;
+}
+
+bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
+  if (!gHashGroupingAllowed) return false;
+  std::unordered_set<uint64_t> seen;
+  bool usable = true;
+  ScanColumnWith(column, records, [&](ColumnNumber const& number) {
+    uint64_t image = 0;
+    if (usable && ScannedImage(number, image))
+      seen.insert(image);
+    else
+      usable = false;
+  });
+  count = seen.size();
+  return usable;
+}
+
+bool NumberSet::Insert(I_Value const& value) {
+  if (!mUsable) return false;
+  const HashedKind kind = HashedKindOf(value.get_Category());
+  if (mType == 0) mType = value.get_Type();
+  uint64_t image = 0;
+  if (kind == HashedKind::kNone || value.get_Type() != mType || !HashedImage(value, kind, image)) {
+    mUsable = false;
+    return false;
+  }
+  return mSeen.insert(image).second;
+}
+
+}  // namespace tqr::zsql

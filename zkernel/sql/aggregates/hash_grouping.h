@@ -1,0 +1,63 @@
+// Groups formed through a hash table on the key values instead of a sort of
+// the rows. The keys of each record are read once, in the records' own order,
+// and each distinct key tuple becomes a group; only the groups are then put
+// in key order. The outcome is the one a stable sort of the records by their
+// keys gives: groups in key order (NULL first), each group's records in the
+// order they were given. It serves keys whose values are numbers (integers
+// of one type, or reals without NaN); for anything else it declines and the
+// caller sorts.
+//
+// The same goes for DISTINCT: NumberSet tells the first sight of a number
+// without sorting the values.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/column_scan.h"
+#include "zkernel/sql/aggregates/join_rows.h"
+
+namespace tqr::zsql {
+
+// Whether grouping and DISTINCT may hash (true by default); the tests switch
+// it off to compare with the sorting path.
+extern bool gHashGroupingAllowed;
+
+struct HashedGroups {
+  // The records in group order, each group's records in their given order.
+  std::vector<uint32_t> mRecords;
+  // Where each group begins in mRecords, then mRecords' size.
+  std::vector<size_t> mStarts;
+  // For each record as given, its group (0-based, in group order).
+  std::vector<uint32_t> mGroupOf;
+};
+
+// Groups the records by the keys; false (and `groups` undefined) when a key
+// gives a value that cannot be hashed. A key that is a number column of
+// `table` (the records' table; null over a join) is read by a column scan.
+bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
+                    std::span<uint32_t const> records, HashedGroups& groups);
+
+// The number of distinct non-NULL items of the column over the records;
+// false when it cannot tell (a NaN, or hashing switched off).
+bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count);
+
+// The distinct values of one kind of number, by their first sight. A value
+// of another type than the first, or one it cannot hash, makes it decline
+// from then on.
+class NumberSet {
+ public:
+  // Whether the value was not seen before; meaningful only while get_Usable.
+  bool Insert(I_Value const& value);
+  bool get_Usable() const { return mUsable; }
+
+ private:
+  bool mUsable = true;
+  uint32_t mType = 0;
+  std::unordered_set<uint64_t> mSeen;
+};
+
+}  // namespace tqr::zsql
