@@ -186,6 +186,15 @@ void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
   }
 }
 
+void Cache::LengthenPage(PageHeader_Ptr const& page, uint32_t length) {
+  length = std::min(length, mPageSize);
+  if (length <= page->mLength) return;
+  // Zeros read the same in either byte order: a page that held nothing is
+  // in the processor's order as soon as it holds them.
+  if (page->mLength == 0 && page->mNeedsSwap) page->mSwapped = 1;
+  page->mLength = length;
+}
+
 void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   uint32_t const n = std::min(page->mLength, mPageSize);
   if (n == 0) return;

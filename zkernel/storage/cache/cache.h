@@ -61,6 +61,9 @@ class Cache {
   PageHeader_Ptr GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access);
   // Before the caller changes the page's bytes.
   void SetPageDirty(PageHeader_Ptr const& page);
+  // Lengthens a dirty page of a file that grows: the bytes it gains are the
+  // zeros it holds past its length, written back with the page.
+  void LengthenPage(PageHeader_Ptr const& page, uint32_t length);
   // Writes every dirty page of the file. Without `inPlace` the pages stay in
   // the processor's order.
   void Flush(File_Aspect_Cached* file, bool inPlace);
