@@ -229,10 +229,23 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   JournalCachedPage(file, bytes, page->mOffset);
 }
 
+std::vector<uint64_t> Cache::DirtyOffsetsOf(File_Aspect_Cached* file) {
+  std::vector<uint64_t> offsets;
+  std::lock_guard lock(mFreeMap);
+  std::lock_guard dirtyLock(file->mDirtyLock);
+  offsets.reserve(file->mDirty.size());
+  for (PageHeader const* page : file->mDirty) offsets.push_back(page->mOffset);
+  return offsets;
+}
+
 void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
   Count(Kernel_Statistics::kCacheFlush);
   if (I_File_Embedded* embedded = file->get_Embedded())
-    if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+    if (I_Volume* volume = embedded->get_Volume()) {
+      // A commit is gathering the volume's pages: it writes them itself.
+      if (volume->HoldsWritesOf(embedded)) return;
+      volume->FlushJournal();
+    }
   std::vector<PageHeader_Ptr> dirty;
   {
     std::lock_guard lock(mFreeMap);

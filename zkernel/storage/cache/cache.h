@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/cache/locked.h"
@@ -67,6 +68,8 @@ class Cache {
   // Writes every dirty page of the file. Without `inPlace` the pages stay in
   // the processor's order.
   void Flush(File_Aspect_Cached* file, bool inPlace);
+  // The offsets of the file's dirty pages, in no particular order.
+  std::vector<uint64_t> DirtyOffsetsOf(File_Aspect_Cached* file);
   // Drops every page of the file, writing the dirty ones first when `flush`.
   void FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush);
   // Drops the pages at or past `length` and shortens the one holding it.

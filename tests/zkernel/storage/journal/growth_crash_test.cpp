@@ -14,6 +14,7 @@
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
 #include "zkernel/storage/cache/cache.h"
+#include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/files/logical_file.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
@@ -41,6 +42,10 @@ struct Scenario {
   // The file's pages are read into the cache before the steps.
   bool mReadFirst;
   std::vector<Step> mSteps;
+  // The steps and the file's flush run while the volume holds its writes,
+  // as a commit's schema objects do: the commit journals the pages they
+  // left, syncs the journal once and writes them.
+  bool mHeld = false;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -104,6 +109,7 @@ class GrowthCrashTest : public ::testing::TestWithParam<Scenario> {
     journal->Begin();
     volume->put_Journal(journal.get());
     smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
+    if (GetParam().mHeld) volume->HoldWrites();
     {
       smart_ptr<LogicalFile_Imp> logical(new LogicalFile_Imp(file, 1));
       logical->Open();
@@ -125,6 +131,16 @@ class GrowthCrashTest : public ::testing::TestWithParam<Scenario> {
             logical->Write(&fill, step.mAt + i, 1);
           }
         }
+      }
+      if (GetParam().mHeld) {
+        logical->Flush();
+        if (!mDisk.get_Crashed()) {
+          EXPECT_TRUE(GetCachedAspect(file.get())->HasDirtyPages()) << "the held pages wait for the commit";
+        }
+        volume->ReleaseWrites();
+        volume->JournalUnwrittenPages();
+        journal->FlushIfNeeded();
+        volume->Flush();
       }
       logical->Close();
     }
@@ -193,6 +209,18 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {{Step::kCut, 4000}, {Step::kGrowByteByByte, 4000, 300, 0xC1}}},
         // The growth runs past the last segment into a new one.
+        Scenario{"CutThenGrownHeldByTheCommit",
+                 false,
+                 30000,
+                 true,
+                 {{Step::kCut, 3000}, {Step::kGrow, 28000}, {Step::kWrite, 0, 5000, 0xE1}},
+                 true},
+        Scenario{"GrowsByteByByteHeldByTheCommit",
+                 true,
+                 20000,
+                 true,
+                 {{Step::kCut, 4000}, {Step::kGrowByteByByte, 4000, 300, 0xE2}},
+                 true},
         Scenario{"GrowsIntoANewSegment",
                  false,
                  30000,
