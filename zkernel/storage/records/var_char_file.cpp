@@ -196,8 +196,9 @@ void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   MakeNewLogicalPage(position);
   LoadPage(position);
   mVarCharPage->put_FirstRecID(first);
+  // The page of first record ids is written back with the other changed
+  // pages, as the commit or the cache's eviction writes them.
   mRefFile->Write_ulong(4ull * (position - 1), first);
-  mRefFile->Flush();
 }
 
 bool VarCharFile::CoversRecID(uint32_t recID) {
@@ -348,7 +349,6 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
     mRefFile->Write(words.data(), 4ull * (k + 1), static_cast<uint32_t>(words.size()));
   }
   mRefFile->Write_ulong(4ull * k, newFirst);
-  mRefFile->Flush();
   if (recID < newFirst) {
     mVarCharPage->Clear();
     LoadPage(k);
