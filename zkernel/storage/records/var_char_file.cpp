@@ -196,9 +196,8 @@ void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   MakeNewLogicalPage(position);
   LoadPage(position);
   mVarCharPage->put_FirstRecID(first);
-  // The page of first record ids is written back with the other changed
-  // pages, as the commit or the cache's eviction writes them.
   mRefFile->Write_ulong(4ull * (position - 1), first);
+  mRefFile->Flush();
 }
 
 bool VarCharFile::CoversRecID(uint32_t recID) {
