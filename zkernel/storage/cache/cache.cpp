@@ -186,6 +186,15 @@ void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
   }
 }
 
+void Cache::LengthenPage(PageHeader_Ptr const& page, uint32_t length) {
+  length = std::min(length, mPageSize);
+  if (length <= page->mLength) return;
+  // Zeros read the same in either byte order: a page that held nothing is
+  // in the processor's order as soon as it holds them.
+  if (page->mLength == 0 && page->mNeedsSwap) page->mSwapped = 1;
+  page->mLength = length;
+}
+
 void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   uint32_t const n = std::min(page->mLength, mPageSize);
   if (n == 0) return;
@@ -220,10 +229,23 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   JournalCachedPage(file, bytes, page->mOffset);
 }
 
+std::vector<uint64_t> Cache::DirtyOffsetsOf(File_Aspect_Cached* file) {
+  std::vector<uint64_t> offsets;
+  std::lock_guard lock(mFreeMap);
+  std::lock_guard dirtyLock(file->mDirtyLock);
+  offsets.reserve(file->mDirty.size());
+  for (PageHeader const* page : file->mDirty) offsets.push_back(page->mOffset);
+  return offsets;
+}
+
 void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
   Count(Kernel_Statistics::kCacheFlush);
   if (I_File_Embedded* embedded = file->get_Embedded())
-    if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+    if (I_Volume* volume = embedded->get_Volume()) {
+      // A commit is gathering the volume's pages: it writes them itself.
+      if (volume->HoldsWritesOf(embedded)) return;
+      volume->FlushJournal();
+    }
   std::vector<PageHeader_Ptr> dirty;
   {
     std::lock_guard lock(mFreeMap);

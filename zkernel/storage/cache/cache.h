@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/cache/locked.h"
@@ -61,9 +62,14 @@ class Cache {
   PageHeader_Ptr GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access);
   // Before the caller changes the page's bytes.
   void SetPageDirty(PageHeader_Ptr const& page);
+  // Lengthens a dirty page of a file that grows: the bytes it gains are the
+  // zeros it holds past its length, written back with the page.
+  void LengthenPage(PageHeader_Ptr const& page, uint32_t length);
   // Writes every dirty page of the file. Without `inPlace` the pages stay in
   // the processor's order.
   void Flush(File_Aspect_Cached* file, bool inPlace);
+  // The offsets of the file's dirty pages, in no particular order.
+  std::vector<uint64_t> DirtyOffsetsOf(File_Aspect_Cached* file);
   // Drops every page of the file, writing the dirty ones first when `flush`.
   void FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush);
   // Drops the pages at or past `length` and shortens the one holding it.

@@ -348,7 +348,6 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
     mRefFile->Write(words.data(), 4ull * (k + 1), static_cast<uint32_t>(words.size()));
   }
   mRefFile->Write_ulong(4ull * k, newFirst);
-  mRefFile->Flush();
   if (recID < newFirst) {
     mVarCharPage->Clear();
     LoadPage(k);

@@ -18,6 +18,25 @@
 namespace tqr {
 namespace {
 
+// Holds the data writes of the volumes for a scope (see
+// VolumeOnFile::HoldWrites); an error on the way releases them too.
+class StHeldWrites {
+ public:
+  explicit StHeldWrites(std::array<VolumeOnFile*, DbStorage::kSlotCount> const& volumes) : mVolumes(volumes) {
+    for (VolumeOnFile* volume : mVolumes)
+      if (volume) volume->HoldWrites();
+  }
+  ~StHeldWrites() {
+    for (VolumeOnFile* volume : mVolumes)
+      if (volume) volume->ReleaseWrites();
+  }
+  StHeldWrites(StHeldWrites const&) = delete;
+  StHeldWrites& operator=(StHeldWrites const&) = delete;
+
+ private:
+  std::array<VolumeOnFile*, DbStorage::kSlotCount> mVolumes;
+};
+
 // The slot whose volume holds each of the parts 0 to 3, by mode; modes
 // outside 1 to 8 are laid out as mode 4.
 constexpr uint16_t kGroupOf[9][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 1, 1}, {0, 1, 1, 3}, {0, 1, 2, 3},
@@ -380,8 +399,22 @@ void DbStorage::FlushSchemaObjects() {
 
 void DbStorage::Flush() {
   if (!mOpen) return;
-  FlushSchemaObjects();
-  for (VolumeOnFile* volume : LastingVolumes())
+  std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
+  if (!mJournal) {
+    FlushSchemaObjects();
+  } else {
+    // One sync of the journal per commit: the schema objects leave their
+    // pages in the cache, every page the commit writes is journaled, the
+    // journal reaches the disk, and only then are the pages written.
+    {
+      StHeldWrites held(volumes);
+      FlushSchemaObjects();
+    }
+    for (VolumeOnFile* volume : volumes)
+      if (volume && volume->get_IsOpen()) volume->JournalUnwrittenPages();
+    mJournal->FlushIfNeeded();
+  }
+  for (VolumeOnFile* volume : volumes)
     if (volume && volume->get_IsOpen()) volume->Flush();
   // Only once every volume is on the disk may the journal forget the old pages.
   if (mJournal) mJournal->Reset();

@@ -404,6 +404,10 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
 void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   if (length == mRecord.mLength) return;
   VolumeOnFile& volume = Volume();
+  // The cache's mutex comes before the segment lock: the growth's pages are
+  // taken from the cache first.
+  bool const clearedInCache =
+      length > mRecord.mLength && mRecord.mSegmentCount > 0 && ClearGrowthInCache(length);
   std::lock_guard lock(volume.SegmentLock());
   uint32_t const segmentSize = volume.get_SegmentSize();
   uint64_t const need64 = length == 0 ? 1 : (length - 1) / segmentSize + 1;
@@ -412,7 +416,7 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   uint64_t const oldLength = mRecord.mLength;
   // Bytes a longer file gains must read as zero, also those left in its last
   // segment by an earlier truncation.
-  if (length > oldLength && mRecord.mSegmentCount > 0) {
+  if (length > oldLength && mRecord.mSegmentCount > 0 && !clearedInCache) {
     uint64_t const segmentEnd = uint64_t{mRecord.mSegmentCount} * segmentSize;
     uint64_t const clearEnd = std::min(length, segmentEnd);
     if (clearEnd > oldLength) {
@@ -435,6 +439,33 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
     volume.AllocateSegments(*this, need - mRecord.mSegmentCount);
   mRecord.mLength = length;
   WriteOwnRecord(false);
+}
+
+bool File_Embedded_OnFile::ClearGrowthInCache(uint64_t length) {
+  VolumeOnFile& volume = Volume();
+  uint32_t const segmentSize = volume.get_SegmentSize();
+  // A page that spans two segments would journal volume bytes of another
+  // file; such volumes clear the growth on the disk.
+  if (segmentSize % kCachePageSize != 0) return false;
+  // The table grows through its own writes, under the segment lock.
+  if (this == static_cast<File_Embedded_OnFile*>(&volume.Table())) return false;
+  // Only a file that is used through the cache: the pages of a file that is
+  // written straight to the volume would go stale under its writes.
+  smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(this);
+  Cache* cache = aspect && aspect->HasCachedPages() ? aspect->get_Cache() : nullptr;
+  if (!cache) return false;
+  uint64_t const oldLength = mRecord.mLength;
+  uint64_t const clearEnd = std::min(length, uint64_t{mRecord.mSegmentCount} * segmentSize);
+  for (uint64_t at = oldLength - oldLength % kCachePageSize; at < clearEnd; at += kCachePageSize) {
+    // The disk's bytes under the page go to the journal now: the cache
+    // journals a page only from what it held of the file, and a page past
+    // the old end held nothing, though the disk may (a truncation in this
+    // run). The journal reaches the disk before the page is written back.
+    volume.JournalDataPage(nullptr, this, at);
+    PageHeader_Ptr page = cache->GetPage(aspect.get(), at, kZAccessWrite);
+    cache->LengthenPage(page, static_cast<uint32_t>(std::min<uint64_t>(length - at, kCachePageSize)));
+  }
+  return true;
 }
 
 void File_Embedded_OnFile::DoThrowOut() {

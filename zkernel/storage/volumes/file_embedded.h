@@ -114,6 +114,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // Reads segment by segment; the caller holds the segment lock.
   uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
   void WriteOwnRecord(bool flush);
+  // Clears the bytes a growth to `length` gains in the segments the file
+  // already has by lengthening its cached pages, which the cache then writes
+  // with their other changes; false when the file's pages are not cached.
+  bool ClearGrowthInCache(uint64_t length);
   // DoOpen; `checkTree` refuses a record whose segment tree is damaged.
   void OpenRecord(bool checkTree);
 

@@ -56,6 +56,12 @@ class I_Volume : public I_Storage {
   virtual void FlushJournal() = 0;
   // The journal is not owned.
   virtual void put_Journal(RollbackJournal* journal) = 0;
+  // While a commit gathers its pages, a flush of the file's cached pages
+  // leaves them to the commit, which journals them all before one sync.
+  virtual bool HoldsWritesOf(I_File_Embedded const* file) const {
+    (void)file;
+    return false;
+  }
 };
 
 }  // namespace tqr

@@ -504,6 +504,38 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
   mJournal->AddPage(record);
 }
 
+bool VolumeOnFile::HoldsWritesOf(I_File_Embedded const* file) const {
+  // The map and the table are read back from the volume by its own steps;
+  // they are written by Flush, after the hold.
+  return mHeldWrites.load() > 0 && file != static_cast<I_File_Embedded const*>(mMapFile.get()) &&
+         file != static_cast<I_File_Embedded const*>(mTable.get());
+}
+
+void VolumeOnFile::JournalUnwrittenPages() {
+  if (!mJournal || !mIsOpen || mIsReadOnly) return;
+  bool dirtyData = false;
+  if (mDataCache)
+    for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
+      if (file.get() == mTable.get()) continue;
+      smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get());
+      if (!aspect || !aspect->get_Cache() || !aspect->HasDirtyPages()) continue;
+      dirtyData = true;
+      // The volume's bytes under each page, as a write of the page would
+      // journal them; pages the journal holds already are passed over.
+      for (uint64_t const offset : aspect->get_Cache()->DirtyOffsetsOf(aspect.get()))
+        JournalDataPage(nullptr, file.get(), offset);
+    }
+  // Writing a data page past its file's recorded length rewrites the file's
+  // record.
+  if (dirtyData) {
+    uint64_t const tableLength = mTable->get_Length();
+    for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize)
+      JournalDataPage(nullptr, mTable.get(), offset);
+  }
+  if (mHeaderDirty.load() || (mCustom && mCustom->get_IsDirty()))
+    JournalPages(nullptr, 0, kJournalPageSize, true, false);
+}
+
 void VolumeOnFile::FlushJournal() {
   std::shared_lock lock(mMainLock);
   if (mJournal) mJournal->FlushIfNeeded();

@@ -89,6 +89,17 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) override;
   void Reload() override;
   void FlushJournal() override;
+  bool HoldsWritesOf(I_File_Embedded const* file) const override;
+  // A commit's first step: the flushes of the data files' cached pages are
+  // held until ReleaseWrites, which the commit calls once it has journaled
+  // every page it is going to write (JournalUnwrittenPages).
+  void HoldWrites() { ++mHeldWrites; }
+  void ReleaseWrites() { --mHeldWrites; }
+  // Hands the journal, without syncing it, the old content of every page
+  // the next Flush writes: the data files' dirty pages, the file table's
+  // pages (whose records change as the files' pages are written) and the
+  // header page.
+  void JournalUnwrittenPages();
   void put_Journal(RollbackJournal* journal) override;
 
   // The core used by the embedded files and the segment map; the callers
@@ -165,6 +176,7 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   bool mNeedSwap = false;
   // Read by map pages written back from other threads.
   std::atomic<bool> mGrowingMap{false};
+  std::atomic<int> mHeldWrites{0};
   smart_ptr<FilesTableEmb> mTable;
   smart_ptr<SegmentMapFile> mMapFile;
   SegmentMap_RBTree mMap;

@@ -35,6 +35,9 @@ struct Scenario {
   bool mCached = false;
   // The slot of the data file's volume.
   uint16_t mSlot = 1;
+  // The cached pages are still dirty when the commit starts: the commit
+  // journals them, syncs the journal once and then writes them.
+  bool mLeftToTheCommit = false;
 };
 
 void PrintTo(Scenario const& scenario, std::ostream* out) {
@@ -99,7 +102,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
         file->Write(page.data(), uint64_t{index} * 4096, 4096);
       }
     }
-    if (iterator) {
+    if (iterator && !GetParam().mLeftToTheCommit) {
       iterator->Flush();
       iterator->ReleasePage();
       iterator = nullptr;
@@ -110,8 +113,15 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
       other->Write(page.data(), 0, 4096);
       other->Close();
     }
-    file->Close();
-    storage->Flush();
+    if (GetParam().mLeftToTheCommit) {
+      iterator->ReleasePage();
+      storage->Flush();
+      iterator = nullptr;
+      file->Close();
+    } else {
+      file->Close();
+      storage->Flush();
+    }
     storage->Close();
   }
 
@@ -251,7 +261,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0x91}, {2, 0x92}, {5, 0x93}},
                  true,
                  true,
-                 3}),
+                 3},
+        // Pages past the old end of the file among them, whose volume bytes
+        // the cache never held.
+        Scenario{"DirtyPagesLeftToTheCommit",
+                 kDscDatBlbInd,
+                 false,
+                 4,
+                 {{0, 0x81}, {3, 0x82}, {5, 0x83}, {6, 0x84}},
+                 false,
+                 true,
+                 1,
+                 true},
+        Scenario{"DirtyPagesOfThreeVolumesLeftToTheCommit",
+                 kDsc_Dat_Blb_Ind,
+                 true,
+                 3,
+                 {{1, 0x71}, {2, 0x72}, {4, 0x73}},
+                 true,
+                 true,
+                 1,
+                 true}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
