@@ -204,7 +204,8 @@ void FileWin::DoThrowOut() {
 
 void FileWin::Flush() {
   if (mHandle < 0 || !mWrittenSinceFlush) return;
-  if (::fsync(mHandle) != 0) ThrowWinException(SystemErrorFromErrno(errno), "Flush");
+  // The data and the size that reading it needs; the times can wait.
+  if (::fdatasync(mHandle) != 0) ThrowWinException(SystemErrorFromErrno(errno), "Flush");
   mWrittenSinceFlush = 0;
 }
 

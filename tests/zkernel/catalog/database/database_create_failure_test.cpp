@@ -30,6 +30,9 @@ using test::ErrorOf;
 struct Layout {
   char const* mName;
   DbMode mMode;
+  // Whether the creation itself writes the item's pages: in one file they
+  // stay in the cache until the commit, so no failure can fall inside it.
+  bool mWritesItem;
 };
 
 void PrintTo(Layout const& layout, std::ostream* out) {
@@ -137,12 +140,15 @@ TEST_P(DatabaseCreateFailure, AFailedCreateTableLeavesNoFilesAndNoSchemaRecords)
       reopened->Close();
     }
   }
-  EXPECT_GT(partlyWritten, 0u) << "no failure fell between two writes of the table's item";
+  if (GetParam().mWritesItem)
+    EXPECT_GT(partlyWritten, 0u) << "no failure fell between two writes of the table's item";
+  else
+    EXPECT_EQ(partlyWritten, 0u) << "a failure fell inside the item that the cache should hold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Database, DatabaseCreateFailure,
-                         ::testing::Values(Layout{"OneFile", kDscDatBlbInd},
-                                           Layout{"FourFiles", kDsc_Dat_Blb_Ind}),
+                         ::testing::Values(Layout{"OneFile", kDscDatBlbInd, false},
+                                           Layout{"FourFiles", kDsc_Dat_Blb_Ind, true}),
                          [](::testing::TestParamInfo<Layout> const& row) { return row.param.mName; });
 
 }  // namespace
