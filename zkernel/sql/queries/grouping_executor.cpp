@@ -17,6 +17,7 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
@@ -143,6 +144,8 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
   if (mHaving) {
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
+    mHavingKeys.clear();
+    if (mRollup) WrapRolledUpKeys(mHaving);
     tableExpr->mHaving = mHaving;
   }
   mShapeRow = new ArrayOfENodes(static_cast<uint32_t>(mItems.size()));
@@ -285,6 +288,32 @@ bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
   return false;
 }
 
+void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
+  if (!node) return;
+  if (auto* wrapper = dynamic_cast<ENode_RolledUpKey*>(node.get())) {
+    mHavingKeys.emplace_back(wrapper);
+    return;
+  }
+  // An aggregate reads the group's records, rolled up or not.
+  if (node->get_HasAggregate() && dynamic_cast<ENode_AgrFunc_Base*>(node.get())) return;
+  if (dynamic_cast<ENode_Field*>(node.get())) {
+    for (size_t k = 0; k < mKeys.size(); ++k)
+      if (mKeys[k].mField && node->UsesField(mKeys[k].mField)) {
+        smart_ptr<ENode_RolledUpKey> wrapper(new ENode_RolledUpKey(node, k));
+        mHavingKeys.push_back(wrapper);
+        node = smart_ptr<I_ENode>(wrapper.get());
+        return;
+      }
+    return;
+  }
+  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
+    smart_ptr<I_ENode> argument(node->get_Arg(i));
+    I_ENode* const before = argument.get();
+    WrapRolledUpKeys(argument);
+    if (argument.get() != before) node->put_Arg(i, argument);
+  }
+}
+
 bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
   if (!mKeys.empty() || mHaving || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
     return false;
@@ -316,6 +345,8 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mGroupIndex = mGroupIndex;
   const uint32_t record = records.empty() ? 0 : records.front();
   if (mHaving) {
+    for (smart_ptr<ENode_RolledUpKey> const& key : mHavingKeys)
+      key->put_RolledUp(key->get_Key() >= rolledFrom);
     mHaving->ComputeAggregate(&group, nullptr);
     const int32_t truth = mHaving->get_Long(BindRow(mJoinRows, *mHaving, record));
     if (truth == 0 || mHaving->get_IsNull()) return;

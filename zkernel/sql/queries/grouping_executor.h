@@ -30,6 +30,8 @@ class Node_SelectList;
 class Node_TableExpr;
 class SqlEnvironment;
 
+class ENode_RolledUpKey;
+
 class GroupingExecutor {
  public:
   // Whether the SELECT groups: GROUP BY, an aggregate in the select list,
@@ -80,6 +82,9 @@ class GroupingExecutor {
   // Whether the row that rolls up the keys from `rolledFrom` on shows the
   // select item (0-based) as NULL.
   bool RollsUp(size_t item, size_t rolledFrom) const;
+  // Wraps HAVING's references to key columns so that a rolled-up row reads
+  // them as NULL; collects the wrappers (also those of an earlier prepare).
+  void WrapRolledUpKeys(smart_ptr<I_ENode>& node);
   // The groups by hashing the keys, in the order sorting them gives; false
   // when a key cannot be hashed.
   bool HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const;
@@ -91,6 +96,7 @@ class GroupingExecutor {
   std::vector<GroupingColumn> mColumns;
   bool mRollup = false;
   smart_ptr<I_ENode> mHaving;
+  std::vector<smart_ptr<ENode_RolledUpKey>> mHavingKeys;
   std::vector<smart_ptr<I_ENode>> mItems;
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;
