@@ -503,7 +503,7 @@ SqlNodePtr ZSQL_TreeParser::WalkCall(RefAST root) {
   child = _retTree;
   tqr::zsql::ENodeArrayPtr arguments = NewArray();
   while (WalkerHas(child)) {
-    arguments->AddItem(parenthesized_value_expression(child));
+    arguments->AddItem(result_or_null(child));
     child = _retTree;
   }
   return SqlNodePtr(new tqr::zsql::Node_CallProcedureDef(name, arguments));

@@ -14,6 +14,7 @@
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
@@ -491,7 +492,16 @@ void Node_CallProcedureDef::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
+// The database's procedure of the name, else the one registered for the
+// whole process.
+static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environment, String const& name) {
+  if (smart_ptr<I_StoredProcedure> stored = FindProcedure(environment, name)) return stored;
+  return FindRegisteredProcedure(name);
+}
+
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
+  if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
+    if (procedure->get_Language() == kSP_Builtin) CheckArgumentCount(*procedure, mArguments.get());
   for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
     smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
     if (!argument) continue;
@@ -502,8 +512,14 @@ void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"SP"), mName);
-  smart_ptr<I_StoredProcedure> procedure = FindProcedure(environment, mName);
+  smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName);
   if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
+  mBody = nullptr;
+  if (procedure->get_Language() == kSP_Builtin) {
+    RunBuiltinProcedure(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   StRoutineCallDepth depth;
   mBody = ObtainRoutineBody(environment, *procedure);
   mBody->BindArguments(mArguments.get());
