@@ -17,6 +17,7 @@
 #include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/scripts/script_runner.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -88,6 +89,10 @@ I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& na
   return constant->get_ResultType();
 }
 
+bool IsScriptLanguage(SP_Language language) {
+  return language == kSP_Python || language == kSP_JS;
+}
+
 [[noreturn]] void RefuseLanguage(SP_Language language) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, language == kSP_Python ? "Python SP/UDF"
                                                  : language == kSP_JS   ? "JS SP/UDF"
@@ -129,6 +134,71 @@ smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredPro
       SqlTreeCloneProducer::MakeProducer(true, smart_ptr<I_SqlNode>(definition->get_Body()))));
   procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(kept.get()));
   return kept;
+}
+
+// What a Python or JavaScript routine keeps of its text: the parsed
+// definition, which every call reads and none changes.
+class KeptScriptDefinition final : public UnknownImpl<tqr::I_SqlNode> {
+ public:
+  explicit KeptScriptDefinition(smart_ptr<Node_Procedure_Def> definition)
+      : mDefinition(std::move(definition)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+    return kTable;
+  }
+  void Run(void*) override {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running a routine without CALL");
+  }
+  smart_ptr<Node_Procedure_Def> const& get_Definition() const { return mDefinition; }
+
+ private:
+  smart_ptr<Node_Procedure_Def> mDefinition;
+};
+
+smart_ptr<Node_Procedure_Def> ScriptDefinitionOf(SqlEnvironment& environment, I_StoredProcedure& procedure) {
+  smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
+  if (auto* kept = dynamic_cast<KeptScriptDefinition*>(compiled.get())) return kept->get_Definition();
+  smart_ptr<I_SqlNode> parsed;
+  {
+    StSqlParserLease parser;
+    parsed = parser->ParseSingleCommand(environment.mSqlDatabase, procedure.get_Text());
+  }
+  smart_ptr<Node_Procedure_Def> definition(dynamic_cast<Node_Procedure_Def*>(parsed.get()));
+  if (!definition || !definition->get_Source())
+    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  definition->PreprocessSql(environment);
+  procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(new KeptScriptDefinition(definition)));
+  return definition;
+}
+
+uint32_t ValueTypeOf(I_ENode const* type) {
+  auto const* definition = dynamic_cast<ENode_TypeDef const*>(type);
+  return definition ? static_cast<uint32_t>(definition->mDataType) : 0;
+}
+
+// The value of a function (ENode_Null for none); a procedure's cursor goes
+// to the environment.
+smart_ptr<I_ENode> RunScriptRoutine(SqlEnvironment& environment, I_StoredProcedure& procedure,
+                                    ArrayOfENodes const* arguments) {
+  CheckScriptLanguageAllowed(procedure.get_Language());
+  smart_ptr<Node_Procedure_Def> definition = ScriptDefinitionOf(environment, procedure);
+  ScriptRoutine routine;
+  routine.language = procedure.get_Language();
+  routine.isFunction = definition->get_IsFunction();
+  Node_Block const* holder = definition->get_Body();
+  Environment::ParameterDefs const* parameters = holder ? holder->get_Variables() : nullptr;
+  for (uint32_t i = 1; parameters && i <= parameters->get_Count(); ++i) {
+    ENode_ParameterDef const* parameter = parameters->get_ItemAt(i).get();
+    ScriptParameter made;
+    made.name = parameter->get_Name();
+    made.direction = static_cast<ScriptParameter::Direction>(parameter->get_Kind());
+    made.defaultValue = smart_ptr<I_ENode>(parameter->get_DefaultExpression());
+    made.valueType = ValueTypeOf(parameter->get_TypeDefinition());
+    routine.parameters.push_back(std::move(made));
+  }
+  routine.source = definition->get_Source()->get_String(0, -1);
+  routine.returnType = ValueTypeOf(definition->get_ReturnType());
+  return RunScriptProcedure(environment, routine, arguments);
 }
 
 }  // namespace
@@ -217,6 +287,11 @@ smart_ptr<I_Node> Node_Procedure_Def::Clone() const {
     GetNodeCloneRegistries().CloneENode(type, mReturnType.get());
     clone->put_Returns(type, mVolatility);
   }
+  if (mSource) {
+    smart_ptr<I_ENode> source;
+    GetNodeCloneRegistries().CloneENode(source, mSource.get());
+    clone->put_Source(source);
+  }
   return clone;
 }
 
@@ -227,11 +302,23 @@ void Node_Procedure_Def::Print(I_OStream& stream) {
   PrintNodeValue(stream, mOrReplace ? 1 : 0, "OrReplace");
   PrintParsedNode(stream, mReturnType.get());
   PrintParsedNode(stream, mBody.get());
+  PrintParsedNode(stream, mSource.get());
   PrintNodeText(stream, SP_Language2String(mLanguage));
   stream.IndentLeft();
 }
 
 void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
+  if (IsScriptLanguage(mLanguage)) {
+    // Nothing runs here: the parameters are checked and counted, the
+    // source is stored as the statement's text.
+    if (mBody) mBody->PreprocessSql(environment);
+    if (mSource)
+      if (smart_ptr<I_ENode> replacement = mSource->Preprocess(&environment)) mSource = replacement;
+    if (mReturnType)
+      if (smart_ptr<I_ENode> replacement = mReturnType->Preprocess(&environment))
+        if (auto* type = dynamic_cast<ENode_TypeDef*>(replacement.get())) mReturnType = type;
+    return;
+  }
   if (mLanguage != kSP_SQL) RefuseLanguage(mLanguage);
   if (!mBody) return;
   mCompiled =
@@ -453,6 +540,8 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   smart_ptr<I_StoredProcedure> function = FindProcedure(environment, name);
   if (!function) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
   StRoutineCallDepth depth;
+  if (IsScriptLanguage(function->get_Language()))
+    return RunScriptRoutine(environment, *function, arguments.get());
   // The arguments' values now: the caller's record, read once.
   smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
   for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
@@ -521,6 +610,11 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
     return;
   }
   StRoutineCallDepth depth;
+  if (IsScriptLanguage(procedure->get_Language())) {
+    RunScriptRoutine(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   mBody = ObtainRoutineBody(environment, *procedure);
   mBody->BindArguments(mArguments.get());
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,
