@@ -125,13 +125,17 @@ SqlNodePtr ZSQL_TreeParser::WalkSet(RefAST root) {
   while (WalkerHas(child)) {
     tqr::zsql::ENodePtr target = column_reference(child);
     child = _retTree;
-    // Array variables do not keep an assigned array yet: an element
-    // assignment is refused rather than lost.
-    if (WalkerHas(child) && child->getType() == Tok::NODE_ARRAY_BOUNDS)
-      NotWalkedYet("SET of an array element");
+    tqr::zsql::ENodePtr index;
+    if (WalkerHas(child) && child->getType() == Tok::NODE_ARRAY_BOUNDS) {
+      RefAST const bound = child->getFirstChild();
+      if (!WalkerHas(bound) || bound->getType() != Tok::NODE_ARRAY_BOUND)
+        NotWalkedYet("SET of an array slice");
+      index = parenthesized_value_expression(bound->getFirstChild());
+      child = child->getNextSibling();
+    }
     tqr::zsql::ENodePtr value = result_or_null(child);
     child = _retTree;
-    list->AddAssignment(target, value);
+    list->AddAssignment(target, value, index);
   }
   return SqlNodePtr(list.get());
 }
