@@ -167,6 +167,10 @@ smart_ptr<Node_Procedure_Def> ScriptDefinitionOf(SqlEnvironment& environment, I_
   if (!definition || !definition->get_Source())
     throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
   definition->PreprocessSql(environment);
+  if (Node_Block const* holder = definition->get_Body()) {
+    procedure.SetArgumentCounts(holder->get_RequiredParameterCount(), holder->get_TotalParameterCount());
+    procedure.put_Signature(holder->get_ParameterSignature());
+  }
   procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(new KeptScriptDefinition(definition)));
   return definition;
 }
@@ -239,6 +243,7 @@ smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredPro
   body->PreprocessSql(environment);
   if (fresh) {
     procedure.SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
+    procedure.put_Signature(body->get_ParameterSignature());
     RegisterUsedObjects(procedure, environment);
   }
   return body;
@@ -350,7 +355,10 @@ void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
 smart_ptr<I_StoredProcedure> Node_Procedure_Def::CreateStored(SqlEnvironment& environment,
                                                               I_DatabaseEx& database, String const& text) {
   smart_ptr<I_StoredProcedure> made = database.CreateStoredProcedure(mName, text, mCompiled, mLanguage);
-  if (mBody) made->SetArgumentCounts(mBody->get_RequiredParameterCount(), mBody->get_TotalParameterCount());
+  if (mBody) {
+    made->SetArgumentCounts(mBody->get_RequiredParameterCount(), mBody->get_TotalParameterCount());
+    made->put_Signature(mBody->get_ParameterSignature());
+  }
   made->put_IsUDF(get_IsFunction());
   if (get_IsFunction()) {
     made->put_DeterministicLevel(mVolatility);
@@ -417,7 +425,12 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
       // The body's errors are the CREATE's.
       if (auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get())) {
         smart_ptr<Node_Block> body = producer->CloneBody();
-        if (body) body->PreprocessSql(environment);
+        if (body) {
+          body->PreprocessSql(environment);
+          // Its parameters are counted only now that it is prepared.
+          made->SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
+          made->put_Signature(body->get_ParameterSignature());
+        }
         RegisterUsedObjects(*made, environment);
       }
     } catch (xException const&) {
