@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "zkernel/catalog/database/schema_objects.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/strings/string.h"
@@ -59,10 +60,12 @@ std::unordered_map<int32_t, KernelObjectFactory>& GetImporterFactories();
 void RegisterExporterFactory(int32_t format, KernelObjectFactory factory);
 void RegisterImporterFactory(int32_t format, KernelObjectFactory factory);
 
-// A procedure registered for every database: its language (4 builtin).
+// A procedure registered for every database: its language (4 builtin) and
+// the object CALL runs (none: the entry is skipped).
 inline constexpr int32_t kSpLanguageBuiltin = 4;
 struct RegisteredProcedure {
   int32_t mLanguage = 0;
+  smart_ptr<I_StoredProcedure> mProcedure;
 };
 
 // Guarded by their own mutexes for every access.

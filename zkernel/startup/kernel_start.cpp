@@ -29,6 +29,7 @@
 #include "zkernel/sql/functions/function_classes.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
 #include "zkernel/sql/functions/system/enode_func_load_extension.h"
+#include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/show/show_extensions.h"
 #include "zkernel/sql/walker/formula_parser.h"
 #include "zkernel/startup/extension_loader.h"
@@ -98,7 +99,8 @@ void RegisterFtsSearchProcedure() {
   std::lock_guard lock(registry.mMutex);
   auto it = registry.mProcedures.find(u"fts_search");
   if (it != registry.mProcedures.end() && it->second.mLanguage == kSpLanguageBuiltin) return;
-  registry.mProcedures[u"fts_search"] = RegisteredProcedure{kSpLanguageBuiltin};
+  registry.mProcedures[u"fts_search"] = RegisteredProcedure{
+      kSpLanguageBuiltin, smart_ptr<I_StoredProcedure>(new zsql::StoredProcedure_FtsSearch())};
 }
 
 void StartPoolAndTaskManager() {

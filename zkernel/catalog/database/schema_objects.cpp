@@ -42,4 +42,8 @@ String const& I_StoredProcedure::get_Description() const {
   return NoText();
 }
 
+String const& I_StoredProcedure::get_Signature() const {
+  return NoText();
+}
+
 }  // namespace tqr

@@ -118,6 +118,12 @@ class I_StoredProcedure : public I_NamedSchemaObject {
   }
   virtual uint16_t get_MinArgumentCount() const { return 0; }
   virtual uint16_t get_MaxArgumentCount() const { return 0; }
+  // The parameter list as text ("x LONG ,y LONG = '10'"), from the last
+  // compilation; empty before.
+  virtual String const& get_Signature() const;
+  virtual void put_Signature(String const& /*signature*/) {
+    ThrowNotSupportedByObject("Stored procedure put_Signature");
+  }
   virtual void put_Description(String const& /*text*/) {
     ThrowNotSupportedByObject("Stored procedure put_Description");
   }

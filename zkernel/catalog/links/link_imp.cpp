@@ -139,6 +139,10 @@ void Link_Imp::put_LinkName(String const& name) {
 void Link_Imp::SetNameAndNotify(String const& name) {
   if (mRegistered && mDatabase) mDatabase->RenameLink(static_cast<I_Link*>(this), name);
   mName = name;
+  // What the link uses learns of the new name (its triggers rewrite their
+  // texts), as it does of a table's.
+  if (auto* consumer = static_cast<I_Consumer*>(QueryInterface(I_Consumer::kInterfaceId)))
+    consumer->NotifyGoods();
 }
 
 EOnDeletion Link_Imp::get_OnDelete() const {

@@ -104,6 +104,9 @@ class StoredProcedure : public UnknownJoined<UnknownImpl<StoredProcedureFace>, S
   void SetArgumentCounts(uint16_t minimum, uint16_t maximum) override;
   uint16_t get_MinArgumentCount() const override { return mMinArguments; }
   uint16_t get_MaxArgumentCount() const override { return mMaxArguments; }
+  // Kept in memory only, as the counts are: each compilation sets both.
+  String const& get_Signature() const override { return mSignature; }
+  void put_Signature(String const& signature) override { mSignature = signature; }
   void put_Description(String const& text) override { mDescription = text; }
   // Compiles first through the preparation hook when nothing is compiled.
   void RunSqlNode(void* arguments) override;
@@ -134,6 +137,7 @@ class StoredProcedure : public UnknownJoined<UnknownImpl<StoredProcedureFace>, S
   mutable SP_Statistics mStatistics;
   uint16_t mMinArguments = 0;
   uint16_t mMaxArguments = 0;
+  String mSignature;
 };
 
 // A procedure that a loaded extension registers for a database or for all

@@ -125,13 +125,17 @@ SqlNodePtr ZSQL_TreeParser::WalkSet(RefAST root) {
   while (WalkerHas(child)) {
     tqr::zsql::ENodePtr target = column_reference(child);
     child = _retTree;
-    // Array variables do not keep an assigned array yet: an element
-    // assignment is refused rather than lost.
-    if (WalkerHas(child) && child->getType() == Tok::NODE_ARRAY_BOUNDS)
-      NotWalkedYet("SET of an array element");
+    tqr::zsql::ENodePtr index;
+    if (WalkerHas(child) && child->getType() == Tok::NODE_ARRAY_BOUNDS) {
+      RefAST const bound = child->getFirstChild();
+      if (!WalkerHas(bound) || bound->getType() != Tok::NODE_ARRAY_BOUND)
+        NotWalkedYet("SET of an array slice");
+      index = parenthesized_value_expression(bound->getFirstChild());
+      child = child->getNextSibling();
+    }
     tqr::zsql::ENodePtr value = result_or_null(child);
     child = _retTree;
-    list->AddAssignment(target, value);
+    list->AddAssignment(target, value, index);
   }
   return SqlNodePtr(list.get());
 }
@@ -459,11 +463,21 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
   RefAST const body = children[bodyAt];
   tqr::zsql::StLentFunctionName lent(get_Database(), name, function ? returns.get() : nullptr);
   smart_ptr<Node_Block> block;
-  if (body->getType() == Tok::LITERAL_begin) {
+  ENodePtr source;
+  bool const script = language == tqr::kSP_Python || language == tqr::kSP_JS;
+  if (body->getType() == Tok::NODE_CONST_STR) {
+    if (language == tqr::kSP_SQL)
+      throw tqr::xFeatureError(tqr::ERR_FEATURE_NOT_SUPPORTED,
+                               "SP-body as a string literal for SQL language");
+    source = tqr::zsql::ZSQL_TreeParserBase::MakeStringConstant(body->getText());
+    // The block holds only the parameters: their checks and counts are the
+    // procedure language's.
+    block = new Node_Block(false, Node_Block::EUpper::kNone);
+  } else if (script) {
+    throw tqr::xFeatureError(tqr::ERR_FEATURE_NOT_SUPPORTED, "BEGIN...END for not-SQL language");
+  } else if (body->getType() == Tok::LITERAL_begin) {
     SqlNodePtr walked = WalkBlock(body, Node_Block::EUpper::kNone);
     block = smart_ptr<Node_Block>(dynamic_cast<Node_Block*>(walked.get()));
-  } else if (body->getType() == Tok::NODE_CONST_STR) {
-    NotWalkedYet("Routine bodies given as text");
   } else {
     // One statement without BEGIN ... END: a wrapped list.
     block = new Node_Block(false, Node_Block::EUpper::kNone);
@@ -475,6 +489,7 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
   smart_ptr<tqr::zsql::Node_Procedure_Def> definition(
       new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
   if (function) definition->put_Returns(returns, volatility);
+  if (source) definition->put_Source(source);
   return SqlNodePtr(definition.get());
 }
 
@@ -503,7 +518,7 @@ SqlNodePtr ZSQL_TreeParser::WalkCall(RefAST root) {
   child = _retTree;
   tqr::zsql::ENodeArrayPtr arguments = NewArray();
   while (WalkerHas(child)) {
-    arguments->AddItem(parenthesized_value_expression(child));
+    arguments->AddItem(result_or_null(child));
     child = _retTree;
   }
   return SqlNodePtr(new tqr::zsql::Node_CallProcedureDef(name, arguments));

@@ -14,8 +14,10 @@
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/scripts/script_runner.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -87,6 +89,10 @@ I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& na
   return constant->get_ResultType();
 }
 
+bool IsScriptLanguage(SP_Language language) {
+  return language == kSP_Python || language == kSP_JS;
+}
+
 [[noreturn]] void RefuseLanguage(SP_Language language) {
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, language == kSP_Python ? "Python SP/UDF"
                                                  : language == kSP_JS   ? "JS SP/UDF"
@@ -130,6 +136,75 @@ smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredPro
   return kept;
 }
 
+// What a Python or JavaScript routine keeps of its text: the parsed
+// definition, which every call reads and none changes.
+class KeptScriptDefinition final : public UnknownImpl<tqr::I_SqlNode> {
+ public:
+  explicit KeptScriptDefinition(smart_ptr<Node_Procedure_Def> definition)
+      : mDefinition(std::move(definition)) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+    return kTable;
+  }
+  void Run(void*) override {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running a routine without CALL");
+  }
+  smart_ptr<Node_Procedure_Def> const& get_Definition() const { return mDefinition; }
+
+ private:
+  smart_ptr<Node_Procedure_Def> mDefinition;
+};
+
+smart_ptr<Node_Procedure_Def> ScriptDefinitionOf(SqlEnvironment& environment, I_StoredProcedure& procedure) {
+  smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
+  if (auto* kept = dynamic_cast<KeptScriptDefinition*>(compiled.get())) return kept->get_Definition();
+  smart_ptr<I_SqlNode> parsed;
+  {
+    StSqlParserLease parser;
+    parsed = parser->ParseSingleCommand(environment.mSqlDatabase, procedure.get_Text());
+  }
+  smart_ptr<Node_Procedure_Def> definition(dynamic_cast<Node_Procedure_Def*>(parsed.get()));
+  if (!definition || !definition->get_Source())
+    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  definition->PreprocessSql(environment);
+  if (Node_Block const* holder = definition->get_Body()) {
+    procedure.SetArgumentCounts(holder->get_RequiredParameterCount(), holder->get_TotalParameterCount());
+    procedure.put_Signature(holder->get_ParameterSignature());
+  }
+  procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(new KeptScriptDefinition(definition)));
+  return definition;
+}
+
+uint32_t ValueTypeOf(I_ENode const* type) {
+  auto const* definition = dynamic_cast<ENode_TypeDef const*>(type);
+  return definition ? static_cast<uint32_t>(definition->mDataType) : 0;
+}
+
+// The value of a function (ENode_Null for none); a procedure's cursor goes
+// to the environment.
+smart_ptr<I_ENode> RunScriptRoutine(SqlEnvironment& environment, I_StoredProcedure& procedure,
+                                    ArrayOfENodes const* arguments) {
+  CheckScriptLanguageAllowed(procedure.get_Language());
+  smart_ptr<Node_Procedure_Def> definition = ScriptDefinitionOf(environment, procedure);
+  ScriptRoutine routine;
+  routine.language = procedure.get_Language();
+  routine.isFunction = definition->get_IsFunction();
+  Node_Block const* holder = definition->get_Body();
+  Environment::ParameterDefs const* parameters = holder ? holder->get_Variables() : nullptr;
+  for (uint32_t i = 1; parameters && i <= parameters->get_Count(); ++i) {
+    ENode_ParameterDef const* parameter = parameters->get_ItemAt(i).get();
+    ScriptParameter made;
+    made.name = parameter->get_Name();
+    made.direction = static_cast<ScriptParameter::Direction>(parameter->get_Kind());
+    made.defaultValue = smart_ptr<I_ENode>(parameter->get_DefaultExpression());
+    made.valueType = ValueTypeOf(parameter->get_TypeDefinition());
+    routine.parameters.push_back(std::move(made));
+  }
+  routine.source = definition->get_Source()->get_String(0, -1);
+  routine.returnType = ValueTypeOf(definition->get_ReturnType());
+  return RunScriptProcedure(environment, routine, arguments);
+}
+
 }  // namespace
 
 // ---- call depth
@@ -168,6 +243,7 @@ smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredPro
   body->PreprocessSql(environment);
   if (fresh) {
     procedure.SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
+    procedure.put_Signature(body->get_ParameterSignature());
     RegisterUsedObjects(procedure, environment);
   }
   return body;
@@ -216,6 +292,11 @@ smart_ptr<I_Node> Node_Procedure_Def::Clone() const {
     GetNodeCloneRegistries().CloneENode(type, mReturnType.get());
     clone->put_Returns(type, mVolatility);
   }
+  if (mSource) {
+    smart_ptr<I_ENode> source;
+    GetNodeCloneRegistries().CloneENode(source, mSource.get());
+    clone->put_Source(source);
+  }
   return clone;
 }
 
@@ -226,11 +307,23 @@ void Node_Procedure_Def::Print(I_OStream& stream) {
   PrintNodeValue(stream, mOrReplace ? 1 : 0, "OrReplace");
   PrintParsedNode(stream, mReturnType.get());
   PrintParsedNode(stream, mBody.get());
+  PrintParsedNode(stream, mSource.get());
   PrintNodeText(stream, SP_Language2String(mLanguage));
   stream.IndentLeft();
 }
 
 void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
+  if (IsScriptLanguage(mLanguage)) {
+    // Nothing runs here: the parameters are checked and counted, the
+    // source is stored as the statement's text.
+    if (mBody) mBody->PreprocessSql(environment);
+    if (mSource)
+      if (smart_ptr<I_ENode> replacement = mSource->Preprocess(&environment)) mSource = replacement;
+    if (mReturnType)
+      if (smart_ptr<I_ENode> replacement = mReturnType->Preprocess(&environment))
+        if (auto* type = dynamic_cast<ENode_TypeDef*>(replacement.get())) mReturnType = type;
+    return;
+  }
   if (mLanguage != kSP_SQL) RefuseLanguage(mLanguage);
   if (!mBody) return;
   mCompiled =
@@ -262,7 +355,10 @@ void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
 smart_ptr<I_StoredProcedure> Node_Procedure_Def::CreateStored(SqlEnvironment& environment,
                                                               I_DatabaseEx& database, String const& text) {
   smart_ptr<I_StoredProcedure> made = database.CreateStoredProcedure(mName, text, mCompiled, mLanguage);
-  if (mBody) made->SetArgumentCounts(mBody->get_RequiredParameterCount(), mBody->get_TotalParameterCount());
+  if (mBody) {
+    made->SetArgumentCounts(mBody->get_RequiredParameterCount(), mBody->get_TotalParameterCount());
+    made->put_Signature(mBody->get_ParameterSignature());
+  }
   made->put_IsUDF(get_IsFunction());
   if (get_IsFunction()) {
     made->put_DeterministicLevel(mVolatility);
@@ -329,7 +425,12 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
       // The body's errors are the CREATE's.
       if (auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get())) {
         smart_ptr<Node_Block> body = producer->CloneBody();
-        if (body) body->PreprocessSql(environment);
+        if (body) {
+          body->PreprocessSql(environment);
+          // Its parameters are counted only now that it is prepared.
+          made->SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
+          made->put_Signature(body->get_ParameterSignature());
+        }
         RegisterUsedObjects(*made, environment);
       }
     } catch (xException const&) {
@@ -452,6 +553,8 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   smart_ptr<I_StoredProcedure> function = FindProcedure(environment, name);
   if (!function) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
   StRoutineCallDepth depth;
+  if (IsScriptLanguage(function->get_Language()))
+    return RunScriptRoutine(environment, *function, arguments.get());
   // The arguments' values now: the caller's record, read once.
   smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
   for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
@@ -491,7 +594,16 @@ void Node_CallProcedureDef::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
+// The database's procedure of the name, else the one registered for the
+// whole process.
+static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environment, String const& name) {
+  if (smart_ptr<I_StoredProcedure> stored = FindProcedure(environment, name)) return stored;
+  return FindRegisteredProcedure(name);
+}
+
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
+  if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
+    if (procedure->get_Language() == kSP_Builtin) CheckArgumentCount(*procedure, mArguments.get());
   for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
     smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
     if (!argument) continue;
@@ -502,9 +614,20 @@ void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"SP"), mName);
-  smart_ptr<I_StoredProcedure> procedure = FindProcedure(environment, mName);
+  smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName);
   if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
+  mBody = nullptr;
+  if (procedure->get_Language() == kSP_Builtin) {
+    RunBuiltinProcedure(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   StRoutineCallDepth depth;
+  if (IsScriptLanguage(procedure->get_Language())) {
+    RunScriptRoutine(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   mBody = ObtainRoutineBody(environment, *procedure);
   mBody->BindArguments(mArguments.get());
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,

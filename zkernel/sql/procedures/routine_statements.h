@@ -51,6 +51,12 @@ class Node_Procedure_Def final : public SqlNode {
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
   Node_Block* get_Body() const { return mBody.get(); }
+  // A Python or JavaScript routine's source; its body block holds only the
+  // parameters.
+  void put_Source(smart_ptr<I_ENode> source) { mSource = std::move(source); }
+  I_ENode* get_Source() const { return mSource.get(); }
+  SP_Language get_Language() const { return mLanguage; }
+  ENode_TypeDef const* get_ReturnType() const { return mReturnType.get(); }
 
  private:
   void CreateProcedure(SqlEnvironment& environment, I_DatabaseEx& database, String const& text);
@@ -65,6 +71,7 @@ class Node_Procedure_Def final : public SqlNode {
   smart_ptr<tqr::I_SqlNode> mCompiled;
   smart_ptr<ENode_TypeDef> mReturnType;
   int32_t mVolatility = 1;
+  smart_ptr<I_ENode> mSource;
 };
 
 // DROP FUNCTION: a procedure of the name: xUDFError

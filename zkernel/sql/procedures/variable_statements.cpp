@@ -13,8 +13,11 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
 namespace {
@@ -88,7 +91,9 @@ void Node_VariableDef::Execute(SqlEnvironment&, Node_Explain*) {
     declared.userType = type->get_UserType();
     declared.arraySize = type->mArrayItemsCount;
   }
-  smart_ptr<I_ENode> empty = MakeENodeFromValue(nullptr, &declared, declared.userType, declared.typeCode);
+  // An array type gives its items, each NULL, so that SET name[i] finds them.
+  uint32_t const code = declared.arraySize != 0 ? kTypeArray : declared.typeCode;
+  smart_ptr<I_ENode> empty = MakeENodeFromValue(nullptr, &declared, declared.userType, code);
   mVariable->Assign(empty ? empty : smart_ptr<I_ENode>(new ENode_Null()));
 }
 
@@ -99,10 +104,37 @@ void Node_VariableDef::ResetCachedResults() {
 
 // ---- SET
 
+namespace {
+
+// A copy of the variable's array with the element at the index replaced by
+// the value, as a constant to assign.
+smart_ptr<I_ENode> ArrayWithElement(I_ENode& variable, I_ENode& indexNode, I_ENode& value) {
+  smart_ptr<I_Value> current = variable.get_Array(0);
+  smart_ptr<I_Value> copy = current && !variable.get_IsNull() ? current->Clone(true) : nullptr;
+  auto* array = copy ? static_cast<I_ValueArray*>(copy->QueryInterface(kIID_ValueArray)) : nullptr;
+  if (!array) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of a variable that holds no array");
+  int64_t const index = indexNode.get_LLong(0);
+  bool const noIndex = indexNode.get_IsNull();
+  uint32_t const count = array->get_DimSize();
+  if (noIndex || index <= 0 || index > static_cast<int64_t>(count))
+    throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, noIndex ? std::string("NULL") : std::to_string(index),
+                      std::to_string(count));
+  uint32_t const position = static_cast<uint32_t>(index);
+  smart_ptr<I_Value> element = array->get_ValueAt(position);
+  if (!element) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of this array");
+  element = element->Clone(true);
+  EvaluateNodeIntoValue(*element, &value, 0, true);
+  array->put_ValueAt(position, element);
+  return ValueToENode(copy);
+}
+
+}  // namespace
+
 smart_ptr<I_Node> Node_AssignStatementListDef::Clone() const {
   smart_ptr<Node_AssignStatementListDef> clone(new Node_AssignStatementListDef());
   for (Assignment const& assignment : mAssignments)
-    clone->AddAssignment(CloneExpression(assignment.target.get()), CloneExpression(assignment.value.get()));
+    clone->AddAssignment(CloneExpression(assignment.target.get()), CloneExpression(assignment.value.get()),
+                         assignment.index ? CloneExpression(assignment.index.get()) : nullptr);
   return clone;
 }
 
@@ -111,13 +143,15 @@ void Node_AssignStatementListDef::Print(I_OStream& stream) {
     PrintNodeText(stream, "AssignStatementNode");
     stream.IndentRight();
     PrintParsedNode(stream, assignment.target.get());
+    PrintParsedNode(stream, assignment.index.get());
     PrintParsedNode(stream, assignment.value.get());
     stream.IndentLeft();
   }
 }
 
-void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value) {
-  mAssignments.push_back({std::move(target), std::move(value), String()});
+void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value,
+                                                smart_ptr<I_ENode> index) {
+  mAssignments.push_back({std::move(target), std::move(value), String(), std::move(index)});
 }
 
 void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
@@ -127,6 +161,9 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
     if (assignment.value)
       if (smart_ptr<I_ENode> replacement = assignment.value->Preprocess(&environment))
         assignment.value = std::move(replacement);
+    if (assignment.index)
+      if (smart_ptr<I_ENode> replacement = assignment.index->Preprocess(&environment))
+        assignment.index = std::move(replacement);
     assignment.name = name->get_Name();
     if (NameStartsWith(assignment.name, u"@@"))
       throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, assignment.name.c_str());
@@ -146,6 +183,8 @@ void Node_AssignStatementListDef::Execute(SqlEnvironment&, Node_Explain* explain
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
     smart_ptr<I_ENode> value =
         assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
+    if (assignment.target && assignment.index)
+      value = ArrayWithElement(*assignment.target, *assignment.index, *value);
     if (assignment.target) assignment.target->Assign(value);
     if (entry) entry->Finish(String(u"ASSIGN"));
   }

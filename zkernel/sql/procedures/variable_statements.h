@@ -45,6 +45,9 @@ class Node_AssignStatementListDef final : public SqlNode {
     smart_ptr<I_ENode> target;
     smart_ptr<I_ENode> value;
     String name;
+    // Set for name[index] = value: the variable keeps its array with the
+    // one element replaced.
+    smart_ptr<I_ENode> index;
   };
 
   Node_AssignStatementListDef() = default;
@@ -55,7 +58,10 @@ class Node_AssignStatementListDef final : public SqlNode {
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
-  void AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value);
+  // An element index out of the array, or NULL: xValueError
+  // ERR_ARRAY_VALUE_BOUNDARY; an element of a variable that holds no array:
+  // xFeatureError. The variable is left as it was.
+  void AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value, smart_ptr<I_ENode> index = nullptr);
 
  private:
   std::vector<Assignment> mAssignments;

@@ -576,6 +576,7 @@ void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explai
       if (!procedure->get_IsUDF() || MakeFuncFromMap(lowered, database.get_Functions())) {
         rows.PutNumber(kPrcMinArgs, procedure->get_MinArgumentCount());
         rows.PutNumber(kPrcMaxArgs, procedure->get_MaxArgumentCount());
+        rows.PutText(kPrcArguments, procedure->get_Signature());
       }
       rows.PutNumber(kPrcId, procedure->get_ID());
       if (std::optional<uint32_t> custom = CustomPropertyCount(procedure.get()))

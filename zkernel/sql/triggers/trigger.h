@@ -117,6 +117,10 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void WriteOwnerAttributes();
   TriggerRun MakeRun();
   void RunBody(TriggerRun& run, uint32_t recID);
+  // NEW and OLD of a link trigger read the record of the link's first
+  // table in the pair being linked or unlinked; the link changes no
+  // record, so both read its stored values.
+  void LoadLinkRecordValues();
 
   // The owners hold the trigger; the trigger names them without holding
   // them, so that neither keeps the other alive.

@@ -123,7 +123,27 @@ void Trigger::Fire(uint32_t recID, bool prepare) {
   RunBody(run, recID);
 }
 
+void Trigger::LoadLinkRecordValues() {
+  uint32_t const left = mLink->get_CurrentLeft();
+  smart_ptr<I_Table> table = mLink->get_Table(1);
+  auto* kernel = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  if (!kernel || left == 0 || !kernel->get_RecordExists(left)) return;
+  ArraySet const* news = mFields.get_Set(kTriggerReferencing_New);
+  ArraySet const* olds = mFields.get_Set(kTriggerReferencing_Old);
+  for (uint16_t position = 1; position <= kernel->get_FieldCount(); ++position) {
+    I_Field* field = kernel->FieldAt(position);
+    if (!field) continue;
+    bool const isNew = news && news->Include(field->get_ID());
+    bool const isOld = olds && olds->Include(field->get_ID());
+    auto* value = isNew || isOld ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+    if (!value) continue;
+    if (isNew) value->ReadValue(left);
+    if (isOld) value->get_OriginalValue(left);
+  }
+}
+
 void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
+  if (mLink) LoadLinkRecordValues();
   // NEW.RecID and NEW.OID read the record the firing is about.
   if (recID != 0 && mTable)
     for (char16_t const* name : {u"RecID", u"OID"})
