@@ -16,6 +16,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/shown.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -28,24 +29,8 @@ using quon::testing::defined;
 using quon::testing::list_of;
 using quon::testing::make_callable;
 
-// A value as text: integers in decimal, strings quoted, lists in brackets,
-// tuples in parentheses, errors by message.
 std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty()) return "<empty>";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) {
-    I_Sequence_Generic items(v);
-    bool list = v.is_kind(ObjectType::LIST);
-    std::string text = list ? "[" : "(";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()));
-    return text + (list ? "]" : ")");
-  }
-  return "<other>";
+  return quon::testing::shown(value, "<empty>");
 }
 
 Any ints(std::initializer_list<int> values) {
@@ -462,19 +447,7 @@ using quon::testing::list_of;
 using quon::testing::make_callable;
 
 std::string shown_value(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty()) return "<empty>";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::LIST)) {
-    I_Sequence_Generic items(v);
-    std::string text = "[";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown_value(items.atOr(static_cast<int>(i), Any()));
-    return text + "]";
-  }
-  return "<other>";
+  return quon::testing::shown(value, "<empty>");
 }
 
 Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {

@@ -14,6 +14,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/shown.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -24,24 +25,7 @@ using namespace quon::internal;
 using quon::testing::define;
 using quon::testing::list_of;
 using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::HASH_MAP)) {
-    std::string text = "{";
-    bool first = true;
-    for (Any const& key : static_cast<object_value_hash_map*>(v.get())->keys()) {
-      text += (first ? "" : ",") + shown(key) + ":" + shown(HashMap_Generic(v).get(key));
-      first = false;
-    }
-    return text + "}";
-  }
-  return "<other>";
-}
+using quon::testing::shown;
 
 Any string_map(std::initializer_list<std::pair<char const*, int>> entries) {
   Any map(instance_ptr{

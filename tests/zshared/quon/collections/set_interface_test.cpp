@@ -14,6 +14,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/shown.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -24,25 +25,7 @@ using namespace quon::internal;
 using quon::testing::define;
 using quon::testing::list_of;
 using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::HASH_SET)) {
-    std::string text = "{";
-    bool first = true;
-    for (Any const& item : static_cast<object_value_hash_set*>(v.get())->to_list()) {
-      text += (first ? "" : ",") + shown(item);
-      first = false;
-    }
-    return text + "}";
-  }
-  return "<other>";
-}
+using quon::testing::shown;
 
 Any hash_set(Type const& type, std::initializer_list<int> items) {
   Any set(instance_ptr{object_value_hash_set::create(Any(type), immutable_set())});

@@ -13,6 +13,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/shown.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -23,14 +24,7 @@ using namespace quon::internal;
 using quon::testing::define;
 using quon::testing::list_of;
 using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  return "<other>";
-}
+using quon::testing::shown;
 
 Any named(char const* name, Any answer) {
   I_Callable_Generic fn = make_callable(1, [answer](std::span<Any const>) { return answer; });

@@ -1,0 +1,56 @@
+// A value as text for test expectations: errors by message, integers and
+// floats in decimal, booleans as TRUE/FALSE, strings quoted, lists in
+// brackets, tuples in parentheses, sets and maps in braces. An empty handle
+// and None both read "none" unless the test names another text for the
+// empty handle.
+#pragma once
+
+#include <string>
+
+#include "zshared/quon/collections/object_value_hash_map.h"
+#include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/unwrap.h"
+
+namespace quon::testing {
+
+inline std::string shown(Any const& value, char const* empty_text = "none") {
+  Any v = unwrap(value);
+  if (v.empty()) return empty_text;
+  if (v.is_kind(ObjectType::NONE)) return "none";
+  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
+  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
+  if (v.is_kind(ObjectType::FLOAT)) return std::to_string(Float(v).value());
+  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
+  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
+  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) {
+    I_Sequence_Generic items(v);
+    bool list = v.is_kind(ObjectType::LIST);
+    std::string text = list ? "[" : "(";
+    for (unsigned i = 0; i < items.length(); ++i)
+      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()), empty_text);
+    return text + (list ? "]" : ")");
+  }
+  if (v.is_kind(ObjectType::HASH_SET)) {
+    std::string text = "{";
+    bool first = true;
+    for (Any const& item : static_cast<internal::object_value_hash_set*>(v.get())->to_list()) {
+      text += (first ? "" : ",") + shown(item, empty_text);
+      first = false;
+    }
+    return text + "}";
+  }
+  if (v.is_kind(ObjectType::HASH_MAP)) {
+    std::string text = "{";
+    bool first = true;
+    for (Any const& key : static_cast<internal::object_value_hash_map*>(v.get())->keys()) {
+      text +=
+          (first ? "" : ",") + shown(key, empty_text) + ":" + shown(HashMap_Generic(v).get(key), empty_text);
+      first = false;
+    }
+    return text + "}";
+  }
+  return "<other>";
+}
+
+}  // namespace quon::testing
