@@ -16,7 +16,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
-#include "zshared/quon/support/shown.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -445,15 +445,10 @@ using namespace quon::internal;
 using quon::testing::define;
 using quon::testing::list_of;
 using quon::testing::make_callable;
+using quon::testing::named_callable;
 
 std::string shown_value(Any const& value) {
   return quon::testing::shown(value, "<empty>");
-}
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
 }
 
 Any call_method(Any const& self, char const* name, std::vector<Any> args) {
@@ -469,7 +464,7 @@ Any only_at_and_length(char const* name, Any length) {
   object_value_class::type_arguments arguments;
   arguments.push_back(Integer::getType());
   Class_Generic parent = I_Sequence_Generic::getClass().object()->instantiate(std::move(arguments)).unwrap();
-  Any at = named("at", 2, [](std::span<Any const> args) -> Any {
+  Any at = named_callable("at", 2, [](std::span<Any const> args) -> Any {
     int64_t i = Integer(unwrap(args[1])).value();
     if (i < 0 || i > 2) return Error(String("Index out of range: {}.").arg(static_cast<long long>(i)));
     return Any(i == 1 ? 20 : 10);

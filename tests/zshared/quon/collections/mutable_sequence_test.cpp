@@ -14,7 +14,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
-#include "zshared/quon/support/shown.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -25,6 +25,7 @@ using namespace quon::internal;
 using quon::testing::define;
 using quon::testing::list_of;
 using quon::testing::make_callable;
+using quon::testing::named_callable;
 using quon::testing::shown;
 
 Any list_with(Type const& type, std::initializer_list<int> values) {
@@ -38,18 +39,10 @@ Any untyped(std::initializer_list<int> values) {
 }
 
 I_MutableSequence_Generic mutable_face(Any const& value) {
-  Union<I_MutableSequence_Generic, None> cast = I_MutableSequence_Generic::cast(value);
-  EXPECT_FALSE(cast.empty());
-  return I_MutableSequence_Generic(static_cast<Any const&>(cast));
+  return quon::testing::face_of<I_MutableSequence_Generic>(value);
 }
 
 using change = std::function<Any(I_MutableSequence_Generic const&)>;
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
-}
 
 int argument(std::span<Any const> args, std::size_t i) {
   return static_cast<int>(Integer(unwrap(args[i])).value());
@@ -66,16 +59,18 @@ Any backed_by(char const* name, Any store) {
   auto list = [store] { return I_MutableSequence_Generic(store); };
   Any methods = list_of(
       {Any(23), parent,
-       named("append", 2, [list](std::span<Any const> a) { return Any(list().append(a[1])); }),
-       named("appendAt", 3,
-             [list](std::span<Any const> a) { return Any(list().appendAt(argument(a, 1), a[2])); }),
-       named("clear", 1, [list](std::span<Any const>) { return Any(list().clear()); }),
-       named("pop", 2, [list](std::span<Any const> a) { return Any(list().pop(argument(a, 1))); }),
-       named("removeAt", 3,
-             [list](std::span<Any const> a) { return Any(list().removeAt(argument(a, 1), argument(a, 2))); }),
-       named("removeOne", 2, [list](std::span<Any const> a) { return Any(list().removeOne(a[1])); }),
-       named("set", 3, [list](std::span<Any const> a) { return Any(list().set(argument(a, 1), a[2])); }),
-       named("at", 2, [list](std::span<Any const> a) { return Any(list().at(argument(a, 1))); })});
+       named_callable("append", 2, [list](std::span<Any const> a) { return Any(list().append(a[1])); }),
+       named_callable("appendAt", 3,
+                      [list](std::span<Any const> a) { return Any(list().appendAt(argument(a, 1), a[2])); }),
+       named_callable("clear", 1, [list](std::span<Any const>) { return Any(list().clear()); }),
+       named_callable("pop", 2, [list](std::span<Any const> a) { return Any(list().pop(argument(a, 1))); }),
+       named_callable(
+           "removeAt", 3,
+           [list](std::span<Any const> a) { return Any(list().removeAt(argument(a, 1), argument(a, 2))); }),
+       named_callable("removeOne", 2, [list](std::span<Any const> a) { return Any(list().removeOne(a[1])); }),
+       named_callable("set", 3,
+                      [list](std::span<Any const> a) { return Any(list().set(argument(a, 1), a[2])); }),
+       named_callable("at", 2, [list](std::span<Any const> a) { return Any(list().at(argument(a, 1))); })});
   Any len = class_builder_base::property_entry(
       String("__len__"), Property::create(make_callable(1, [list](std::span<Any const>) {
         return Any(static_cast<int>(list().length()));

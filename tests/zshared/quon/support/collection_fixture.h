@@ -1,19 +1,26 @@
-// A value as text for test expectations: errors by message, integers and
-// floats in decimal, booleans as TRUE/FALSE, strings quoted, lists in
-// brackets, tuples in parentheses, sets and maps in braces. An empty handle
-// and None both read "none" unless the test names another text for the
-// empty handle.
+// What the tests of the collection and connectable interfaces share: values
+// as text, named callables, casts to an interface that must succeed, and
+// small maps.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/test_callable.h"
 
 namespace quon::testing {
 
+// A value as text for expectations: errors by message, integers and floats
+// in decimal, booleans as TRUE/FALSE, strings quoted, lists in brackets,
+// tuples in parentheses, sets and maps in braces. An empty handle and None
+// both read "none" unless the test names another text for the empty handle.
 inline std::string shown(Any const& value, char const* empty_text = "none") {
   Any v = unwrap(value);
   if (v.empty()) return empty_text;
@@ -51,6 +58,29 @@ inline std::string shown(Any const& value, char const* empty_text = "none") {
     return text + "}";
   }
   return "<other>";
+}
+
+// A callable named `name` of `parameters` parameters that runs `body`.
+inline Any named_callable(char const* name, int parameters, lambda_callable::body_t body) {
+  I_Callable_Generic fn = make_callable(parameters, std::move(body));
+  fn.object()->rename(String(name));
+  return fn;
+}
+
+// The value as the interface `Face`; fails the test when it is none.
+template <class Face>
+Face face_of(Any const& value) {
+  Union<Face, None> cast = Face::cast(value);
+  EXPECT_FALSE(cast.empty());
+  return Face(static_cast<Any const&>(cast));
+}
+
+// A hash map from String to Integer holding `entries`.
+inline Any string_int_map(std::initializer_list<std::pair<char const*, int>> entries) {
+  Any map(internal::instance_ptr{internal::object_value_hash_map::create(
+      Any(String::getType()), Any(Integer::getType()), internal::immutable_map())});
+  for (auto const& [key, value] : entries) HashMap_Generic(map).set(Any(key), Any(value));
+  return map;
 }
 
 }  // namespace quon::testing
