@@ -480,11 +480,7 @@ Type I_Iterable_Generic::getTypeInstance(Type const& element_type, Class_Generic
 }
 
 Class_Generic I_Iterable_Generic::genericInstance(Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any made = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(made); error.hasError()) throw error;
-  return Class_Generic(made);
+  return instantiate_interface(getClass(), {element_type});
 }
 
 Union<I_Iterable_Generic, None> I_Iterable_Generic::cast(Any const& value) {

@@ -148,11 +148,8 @@ SequenceIterator_Generic SequenceIterator_Generic::make(I_Sequence_Generic const
 
 SequenceIterator_Generic SequenceIterator_Generic::make(I_Sequence_Generic const& source,
                                                         Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any cls = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(cls); error.hasError()) throw error;
-  object_value_instance* inst = object_value_instance::create(Class_Generic(cls));
+  object_value_instance* inst =
+      object_value_instance::create(instantiate_interface(getClass(), {element_type}));
   if (!inst) throw std::bad_alloc();
   Any made(instance_ptr{inst});
   set_source(inst, source);
