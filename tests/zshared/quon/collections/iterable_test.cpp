@@ -23,11 +23,7 @@ namespace quon {
 namespace iterable_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::defined;
-using quon::testing::list_of;
-using quon::testing::make_callable;
+using namespace quon::testing::collection_names;
 
 std::string shown(Any const& value) {
   return quon::testing::shown(value, "<empty>");
@@ -441,11 +437,7 @@ namespace quon {
 namespace sequence_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::named_callable;
+using namespace quon::testing::collection_names;
 
 std::string shown_value(Any const& value) {
   return quon::testing::shown(value, "<empty>");

@@ -23,13 +23,7 @@ namespace quon {
 namespace map_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::named_callable;
-using quon::testing::shown;
-using quon::testing::string_int_map;
+using namespace quon::testing::collection_names;
 
 I_Map_Generic map_face(Any const& value) {
   return quon::testing::face_of<I_Map_Generic>(value);

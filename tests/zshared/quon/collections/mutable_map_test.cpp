@@ -21,13 +21,7 @@ namespace quon {
 namespace mutable_map_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::named_callable;
-using quon::testing::shown;
-using quon::testing::string_int_map;
+using namespace quon::testing::collection_names;
 
 Any untyped_map(std::initializer_list<std::pair<Any, Any>> entries) {
   Any map(instance_ptr{object_value_hash_map::create(Any(), Any(), immutable_map())});

@@ -21,12 +21,7 @@ namespace quon {
 namespace mutable_sequence_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::named_callable;
-using quon::testing::shown;
+using namespace quon::testing::collection_names;
 
 Any list_with(Type const& type, std::initializer_list<int> values) {
   small_vector<Any, 6> items;

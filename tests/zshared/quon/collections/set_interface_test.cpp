@@ -21,12 +21,7 @@ namespace quon {
 namespace set_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::named_callable;
-using quon::testing::shown;
+using namespace quon::testing::collection_names;
 
 Any hash_set(Type const& type, std::initializer_list<int> items) {
   Any set(instance_ptr{object_value_hash_set::create(Any(type), immutable_set())});

@@ -20,11 +20,7 @@ namespace quon {
 namespace tuple_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::shown;
+using namespace quon::testing::collection_names;
 
 Any tuple_of(std::vector<Any> values) {
   return I_Tuple_Generic::createInstance(std::move(values));

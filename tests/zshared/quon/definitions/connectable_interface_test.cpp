@@ -20,11 +20,7 @@ namespace quon {
 namespace connectable_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-using quon::testing::shown;
+using namespace quon::testing::collection_names;
 
 Any named(char const* name, Any answer) {
   I_Callable_Generic fn = make_callable(1, [answer](std::span<Any const>) { return answer; });
@@ -109,10 +105,7 @@ namespace quon {
 namespace signal_emit_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
+using namespace quon::testing::collection_names;
 
 Any member_call(Any const& self, char const* name, std::vector<Any> args) {
   Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));

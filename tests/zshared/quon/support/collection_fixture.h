@@ -11,6 +11,7 @@
 
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/support/test_callable.h"
@@ -84,3 +85,17 @@ inline Any string_int_map(std::initializer_list<std::pair<char const*, int>> ent
 }
 
 }  // namespace quon::testing
+
+// The names these tests use unqualified: one using-directive in a test's
+// namespace brings them all.
+namespace quon::testing::collection_names {
+using namespace quon::internal;
+using quon::testing::define;
+using quon::testing::defined;
+using quon::testing::face_of;
+using quon::testing::list_of;
+using quon::testing::make_callable;
+using quon::testing::named_callable;
+using quon::testing::shown;
+using quon::testing::string_int_map;
+}  // namespace quon::testing::collection_names
