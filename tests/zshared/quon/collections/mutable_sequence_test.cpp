@@ -75,16 +75,18 @@ Any backed_by(char const* name, Any store) {
   return Any(instance_ptr{object_value_instance::create(cls.object())});
 }
 
+// A change to a list, the answer it gives and the list after it.
+struct change_row {
+  char const* name;
+  change op;
+  char const* answer;
+  char const* after;
+};
+
 }  // namespace
 
 TEST(MutableSequences, ListsCheckTheirElementType) {
-  struct row {
-    char const* name;
-    change op;
-    char const* answer;
-    char const* after;
-  };
-  row const rows[] = {
+  change_row const rows[] = {
       {"append", [](auto const& s) { return Any(s.append(Any("a"))); },
        "error: [List<Integer>::append] An invalid object a.", "[1,2]"},
       {"appendAt", [](auto const& s) { return Any(s.appendAt(0, Any("a"))); },
@@ -101,7 +103,7 @@ TEST(MutableSequences, ListsCheckTheirElementType) {
        "error: [List::extend] The object's type isn't match to list: a.", "[1,2]"},
       {"append a good one", [](auto const& s) { return Any(s.append(Any(3))); }, "none", "[1,2,3]"},
   };
-  for (row const& r : rows) {
+  for (change_row const& r : rows) {
     SCOPED_TRACE(r.name);
     Any list = list_with(Integer::getType(), {1, 2});
     EXPECT_EQ(shown(r.op(mutable_face(list))), r.answer);
@@ -110,13 +112,7 @@ TEST(MutableSequences, ListsCheckTheirElementType) {
 }
 
 TEST(MutableSequences, IndexRulesOfLists) {
-  struct row {
-    char const* name;
-    change op;
-    char const* answer;
-    char const* after;
-  };
-  row const rows[] = {
+  change_row const rows[] = {
       {"appendAt past the end", [](auto const& s) { return Any(s.appendAt(100, Any(9))); }, "none",
        "[1,2,3,9]"},
       {"appendAt before the start", [](auto const& s) { return Any(s.appendAt(-100, Any(9))); }, "none",
@@ -134,7 +130,7 @@ TEST(MutableSequences, IndexRulesOfLists) {
       {"removeOne", [](auto const& s) { return Any(s.removeOne(Any(2))); }, "TRUE", "[1,3]"},
       {"removeAll", [](auto const& s) { return Any(s.removeAll(Any(5))); }, "0", "[1,2,3]"},
   };
-  for (row const& r : rows) {
+  for (change_row const& r : rows) {
     SCOPED_TRACE(r.name);
     Any list = untyped({1, 2, 3});
     EXPECT_EQ(shown(r.op(mutable_face(list))), r.answer);
