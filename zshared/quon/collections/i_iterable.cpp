@@ -10,6 +10,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/collections/sequence_iterator.h"
@@ -468,28 +469,18 @@ Generic<I_Iterable_Generic> const& I_Iterable_Generic::getClass() {
 }
 
 Type const& I_Iterable_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_iterable, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_iterable);
   return type;
 }
 
 Type I_Iterable_Generic::getTypeInstance(Type const& element_type, Class_Generic const& cls) {
   predicate_data data;
   data.first = element_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_iterable_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_iterable_of, std::move(data));
 }
 
 Class_Generic I_Iterable_Generic::genericInstance(Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any made = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(made); error.hasError()) throw error;
-  return Class_Generic(made);
+  return instantiate_interface(getClass(), {element_type});
 }
 
 Union<I_Iterable_Generic, None> I_Iterable_Generic::cast(Any const& value) {

@@ -4,6 +4,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/definitions/interface_classes.h"
@@ -61,10 +62,7 @@ Any iterator_iter(I_Iterator_Generic self) {
 }
 
 Any iterator_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::ITERATOR);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::ITERATOR);
 }
 
 bool test_iterator(predicate_data const&, Any const& value) {
@@ -141,28 +139,18 @@ Generic<I_Iterator_Generic> const& I_Iterator_Generic::getClass() {
 }
 
 Type const& I_Iterator_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_iterator, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_iterator);
   return type;
 }
 
 Type I_Iterator_Generic::getTypeInstance(Type const& element_type, Class_Generic const& cls) {
   predicate_data data;
   data.first = element_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_iterator_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_iterator_of, std::move(data));
 }
 
 Class_Generic I_Iterator_Generic::genericInstance(Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any made = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(made); error.hasError()) throw error;
-  return Class_Generic(made);
+  return instantiate_interface(getClass(), {element_type});
 }
 
 Union<I_Iterator_Generic, None> I_Iterator_Generic::cast(Any const& value) {

@@ -7,6 +7,7 @@
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/i_tuple.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -33,60 +34,18 @@ namespace {
 using any_result = I_Map_Generic::any_result;
 using sequence_result = I_Map_Generic::sequence_result;
 
-constexpr int k_map_cast_steps = 256;
 constexpr int k_map_primary = 40;
 
 object_value_hash_map* hash_map_of(Any const& v) {
   return v.is_kind(ObjectType::HASH_MAP) ? static_cast<object_value_hash_map*>(v.get()) : nullptr;
 }
 
-object_value_instance* map_instance(Any const& v) {
-  return v.is_kind(ObjectType::INSTANCE) ? static_cast<object_value_instance*>(v.get()) : nullptr;
-}
-
-bool is_map_instance(Any const& v) {
-  object_value_instance* inst = map_instance(v);
-  return inst && (inst->effective_class_value().object()->cast_mask() & cast_bits::MAP) != 0;
-}
-
 bool immutable_key(Any const& key) {
   return !I_Immutable::cast(unwrap(key)).empty();
 }
 
-// The member of the instance's class, else the member found by name.
-Any call_member(Any const& self, raw_method which, char const* name, std::initializer_list<Any> args) {
-  small_vector<Any, 6> items;
-  items.push_back(self);
-  for (Any const& a : args) items.push_back(a);
-  if (object_value_instance* inst = map_instance(self); inst && !inst->has_dynamic_methods()) {
-    I_Callable_Generic const* fn = inst->class_value()->methods_raw()[which];
-    if (fn && !fn->empty()) return fn->callWithSpan(items);
-  }
-  Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
-  if (found.empty()) return helpers::error_method_not_found(String(name), self);
-  I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (fn.isIndependent()) items.erase(items.begin());
-  return fn.callWithSpan(items);
-}
-
-// The getter the instance's class holds, else the property read by name.
-Any read_property(Any const& self, raw_property which, char const* name) {
-  if (object_value_instance* inst = map_instance(self); inst && !inst->has_dynamic_properties()) {
-    I_Callable_Generic const& getter = inst->class_value()->properties_raw()[which];
-    if (!getter.empty()) return getter.isIndependent() ? getter() : getter(self);
-  }
-  return property_value_impl(self, meta_property_untyped(name));
-}
-
 Any read_named(Any const& self, char const* name) {
   return property_value_impl(self, meta_property_untyped(name));
-}
-
-// An answer of the kind, an Error or a pending value; anything else is the
-// conversion's refusal.
-Any answer_as(Any const& got, ObjectType kind, Type const& type) {
-  if (got.is_kind(kind) || got.is_kind(ObjectType::COMPUTED) || is_error_result(got)) return got;
-  return bad_argument_error(type, got);
 }
 
 sequence_result sequence_answer(Any const& got) {
@@ -171,10 +130,7 @@ Any map_entry_types(std::span<Any const> args) {
 }
 
 Any map_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::MAP);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::MAP);
 }
 
 bool test_map(predicate_data const&, Any const& value) {
@@ -278,21 +234,12 @@ Generic<I_Map_Generic> const& I_Map_Generic::getClass() {
 }
 
 Type const& I_Map_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_map, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_map);
   return type;
 }
 
 Class_Generic I_Map_Generic::genericInstance(Type const& keys_type, Type const& values_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(keys_type);
-  arguments.push_back(values_type);
-  Any made = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(made); error.hasError()) throw error;
-  return Class_Generic(made);
+  return instantiate_interface(getClass(), {keys_type, values_type});
 }
 
 Type I_Map_Generic::getTypeInstance(Type const& keys_type, Type const& values_type,
@@ -300,9 +247,7 @@ Type I_Map_Generic::getTypeInstance(Type const& keys_type, Type const& values_ty
   predicate_data data;
   data.first = keys_type;
   data.second = values_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_map_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_map_of, std::move(data));
 }
 
 I_Map_Generic I_Map_Generic::createInstance(Type const& keys_type, Type const& values_type) {
@@ -326,24 +271,17 @@ Error I_Map_Generic::errorInvalidValue(I_Map_Generic const& map, Any const& valu
 }
 
 Union<I_Map_Generic, None> I_Map_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < k_map_cast_steps; ++step) {
-    current = unwrap(current);
-    if (current.empty() || current.is_kind(ObjectType::NONE)) break;
-    if (current.is_kind(ObjectType::HASH_MAP) || is_map_instance(current))
-      return Union<I_Map_Generic, None>(current);
-    if (!current.get()->has_prototype()) break;
-    current = current.get()->prototype();
-  }
-  return Union<I_Map_Generic, None>();
+  return cast_along_prototypes<I_Map_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::HASH_MAP) || instance_has_cast_bit(v, cast_bits::MAP);
+  });
 }
 
 Union<Boolean, Computed<Boolean>, Error> I_Map_Generic::contains(Any const& key) const {
   using result = Union<Boolean, Computed<Boolean>, Error>;
   if (object_value_hash_map* map = hash_map_of(*this))
     return result(Boolean(immutable_key(key) && map->contains(unwrap(key))));
-  return result(answer_as(call_member(*this, raw_method::CONTAINS, "contains", {key}), ObjectType::BOOLEAN,
-                          Boolean::getType()));
+  return result(checked_answer(call_interface_member(*this, raw_method::CONTAINS, "contains", {key}),
+                               ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 any_result I_Map_Generic::get(Any const& key) const {
@@ -355,22 +293,22 @@ any_result I_Map_Generic::get(Any const& key, Any const& def) const {
     if (!immutable_key(key)) return any_result(def);
     return any_result(map->get(unwrap(key), def));
   }
-  return any_result(call_member(*this, raw_method::GET, "get", {key, def}));
+  return any_result(call_interface_member(*this, raw_method::GET, "get", {key, def}));
 }
 
 Union<Boolean, Computed<Boolean>, Error> I_Map_Generic::isEmpty() const {
   using result = Union<Boolean, Computed<Boolean>, Error>;
   if (object_value_hash_map* map = hash_map_of(*this)) return result(Boolean(map->is_empty()));
-  return result(answer_as(read_property(*this, raw_property::IS_EMPTY, "__isEmpty__"), ObjectType::BOOLEAN,
-                          Boolean::getType()));
+  return result(checked_answer(read_interface_property(*this, raw_property::IS_EMPTY, "__isEmpty__"),
+                               ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 Union<Integer, Computed<Integer>, Error> I_Map_Generic::length() const {
   using result = Union<Integer, Computed<Integer>, Error>;
   if (object_value_hash_map* map = hash_map_of(*this))
     return result(Integer(static_cast<long long>(map->length())));
-  return result(
-      answer_as(read_property(*this, raw_property::LEN, "__len__"), ObjectType::INTEGER, Integer::getType()));
+  return result(checked_answer(read_interface_property(*this, raw_property::LEN, "__len__"),
+                               ObjectType::INTEGER, Integer::getType()));
 }
 
 sequence_result I_Map_Generic::keys() const {

@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -29,35 +30,10 @@ namespace {
 using none_result = I_MutableMap_Generic::none_result;
 using any_result = I_MutableMap_Generic::any_result;
 
-constexpr int k_mutable_map_cast_steps = 256;
 constexpr int k_mutable_map_secondary = 20;
 
 object_value_hash_map* stored_map(Any const& v) {
   return v.is_kind(ObjectType::HASH_MAP) ? static_cast<object_value_hash_map*>(v.get()) : nullptr;
-}
-
-bool is_mutable_map_instance(Any const& v) {
-  return v.is_kind(ObjectType::INSTANCE) &&
-         (static_cast<object_value_instance*>(v.get())->effective_class_value().object()->cast_mask() &
-          cast_bits::MUTABLE_MAP) != 0;
-}
-
-Any call_map_member(Any const& self, raw_method which, char const* name, std::initializer_list<Any> args) {
-  small_vector<Any, 6> items;
-  items.push_back(self);
-  for (Any const& a : args) items.push_back(a);
-  if (self.is_kind(ObjectType::INSTANCE)) {
-    auto* inst = static_cast<object_value_instance*>(self.get());
-    if (!inst->has_dynamic_methods()) {
-      I_Callable_Generic const* fn = inst->class_value()->methods_raw()[which];
-      if (fn && !fn->empty()) return fn->callWithSpan(items);
-    }
-  }
-  Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
-  if (found.empty()) return helpers::error_method_not_found(String(name), self);
-  I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (fn.isIndependent()) items.erase(items.begin());
-  return fn.callWithSpan(items);
 }
 
 Error map_refusal(char const* pattern, Any const& map, Any const& what) {
@@ -96,10 +72,7 @@ Any mutable_map_extend(I_MutableMap_Generic self, I_Map_Generic other) {
 }
 
 Any mutable_map_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::MUTABLE_MAP);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::MUTABLE_MAP);
 }
 
 bool test_mutable_map(predicate_data const&, Any const& value) {
@@ -117,13 +90,6 @@ bool test_mutable_map_of(predicate_data const& data, Any const& value) {
     // A map whose types cannot be read is no map of these types.
     return false;
   }
-}
-
-I_Callable_Generic abstract_mutable_map_method(char const* name, char const* signature, char const* doc) {
-  I_Callable_Generic made = method_builder_base::create_abstract_function(nullptr);
-  made.object()->rename(String(name));
-  describe_method(made, signature, doc);
-  return made;
 }
 
 Generic<I_MutableMap_Generic> build_mutable_map_interface() {
@@ -145,13 +111,13 @@ Generic<I_MutableMap_Generic> build_mutable_map_interface() {
            class_entry(DefClassEntries::methods, {extend}),
            class_entry(
                DefClassEntries::methods_abstract,
-               {abstract_mutable_map_method("clear", "( self: @Self ) -> Error?",
-                                            "Removes all pairs from the map."),
-                abstract_mutable_map_method("remove", "( self, key: @K ) -> @V?",
-                                            "Removes pair from the map by a key. Returns value from the pair "
-                                            "if any."),
-                abstract_mutable_map_method("set", "( self, key: @K, value: @V )",
-                                            "Inserts/updates a pair in the map.")}),
+               {abstract_interface_method("clear", "( self: @Self ) -> Error?",
+                                          "Removes all pairs from the map."),
+                abstract_interface_method("remove", "( self, key: @K ) -> @V?",
+                                          "Removes pair from the map by a key. Returns value from the pair "
+                                          "if any."),
+                abstract_interface_method("set", "( self, key: @K, value: @V )",
+                                          "Inserts/updates a pair in the map.")}),
        })
     description.push_back(std::move(entry));
   Union<Class_Generic, Error> defined = defgeneric(List_Generic::create(std::move(description)));
@@ -176,21 +142,12 @@ Generic<I_MutableMap_Generic> const& I_MutableMap_Generic::getClass() {
 }
 
 Type const& I_MutableMap_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_mutable_map, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_mutable_map);
   return type;
 }
 
 Class_Generic I_MutableMap_Generic::genericInstance(Type const& keys_type, Type const& values_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(keys_type);
-  arguments.push_back(values_type);
-  Any made = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(made); error.hasError()) throw error;
-  return Class_Generic(made);
+  return instantiate_interface(getClass(), {keys_type, values_type});
 }
 
 Type I_MutableMap_Generic::getTypeInstance(Type const& keys_type, Type const& values_type,
@@ -198,37 +155,28 @@ Type I_MutableMap_Generic::getTypeInstance(Type const& keys_type, Type const& va
   predicate_data data;
   data.first = keys_type;
   data.second = values_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_mutable_map_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_mutable_map_of, std::move(data));
 }
 
 Union<I_MutableMap_Generic, None> I_MutableMap_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < k_mutable_map_cast_steps; ++step) {
-    current = unwrap(current);
-    if (current.empty() || current.is_kind(ObjectType::NONE)) break;
-    if (current.is_kind(ObjectType::HASH_MAP) || is_mutable_map_instance(current))
-      return Union<I_MutableMap_Generic, None>(current);
-    if (!current.get()->has_prototype()) break;
-    current = current.get()->prototype();
-  }
-  return Union<I_MutableMap_Generic, None>();
+  return cast_along_prototypes<I_MutableMap_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::HASH_MAP) || instance_has_cast_bit(v, cast_bits::MUTABLE_MAP);
+  });
 }
 
 none_result I_MutableMap_Generic::set(Any const& key, Any const& value) const {
   if (stored_map(*this)) return store(*this, key, value, true);
-  return none_result(call_map_member(*this, raw_method::SET, "set", {key, value}));
+  return none_result(call_interface_member(*this, raw_method::SET, "set", {key, value}));
 }
 
 none_result I_MutableMap_Generic::setChecked(Any const& key, Any const& value) const {
   if (stored_map(*this)) return store(*this, key, value, false);
-  return none_result(call_map_member(*this, raw_method::SET, "set", {key, value}));
+  return none_result(call_interface_member(*this, raw_method::SET, "set", {key, value}));
 }
 
 none_result I_MutableMap_Generic::extend(I_Map_Generic const& other) const {
   object_value_hash_map* map = stored_map(*this);
-  if (!map) return none_result(call_map_member(*this, raw_method::EXTEND, "extend", {other}));
+  if (!map) return none_result(call_interface_member(*this, raw_method::EXTEND, "extend", {other}));
   Type keys = map->keys_type();
   Type values = map->values_type();
   immutable_map pending;
@@ -252,7 +200,7 @@ any_result I_MutableMap_Generic::remove(Any const& key) const {
     Any removed = map->remove(plain);
     return any_result(removed.empty() ? Any(None::value()) : removed);
   }
-  return any_result(call_map_member(*this, raw_method::REMOVE, "remove", {key}));
+  return any_result(call_interface_member(*this, raw_method::REMOVE, "remove", {key}));
 }
 
 none_result I_MutableMap_Generic::clear() const {
@@ -260,7 +208,7 @@ none_result I_MutableMap_Generic::clear() const {
     if (!map->clear()) return none_result(Error::frozen());
     return none_result();
   }
-  return none_result(call_map_member(*this, raw_method::CLEAR, "clear", {}));
+  return none_result(call_interface_member(*this, raw_method::CLEAR, "clear", {}));
 }
 
 }  // namespace quon

@@ -6,6 +6,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -28,15 +29,8 @@ namespace {
 
 using none_result = I_MutableSequence_Generic::none_result;
 
-constexpr int k_mutable_cast_steps = 256;
 constexpr int k_mutable_primary = 40;
 constexpr int k_mutable_secondary = 20;
-
-bool mutable_instance(Any const& v) {
-  return v.is_kind(ObjectType::INSTANCE) &&
-         (static_cast<object_value_instance*>(v.get())->effective_class_value().object()->cast_mask() &
-          cast_bits::MUTABLE_SEQUENCE) != 0;
-}
 
 object_value_list* list_of_value(Any const& v) {
   return v.is_kind(ObjectType::LIST) ? static_cast<object_value_list*>(v.get()) : nullptr;
@@ -47,29 +41,9 @@ object_value_list* list_of_value(Any const& v) {
 // name.
 Any dispatch(Any const& self, raw_method which, char const* name, std::initializer_list<Any> args) {
   if (self.empty()) return helpers::error_method_not_found(String(name), self);
-  small_vector<Any, 6> items;
-  items.push_back(self);
-  for (Any const& a : args) items.push_back(a);
-  if (self.is_kind(ObjectType::INSTANCE)) {
-    auto* inst = static_cast<object_value_instance*>(self.get());
-    if (inst->is_frozen()) return Error::frozen();
-    if (!inst->has_dynamic_methods()) {
-      I_Callable_Generic const* fn = inst->class_value()->methods_raw()[which];
-      if (fn && !fn->empty()) return fn->callWithSpan(items);
-    }
-  }
-  Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
-  if (found.empty()) return helpers::error_method_not_found(String(name), self);
-  I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (fn.isIndependent()) items.erase(items.begin());
-  return fn.callWithSpan(items);
-}
-
-// A member's answer as the operation's: an Error or a pending value passes,
-// a value of the kind is taken, anything else is refused.
-Any answer_of(Any const& got, ObjectType kind, Type const& type) {
-  if (got.is_kind(kind) || got.is_kind(ObjectType::COMPUTED) || is_error_result(got)) return got;
-  return bad_argument_error(type, got);
+  if (self.is_kind(ObjectType::INSTANCE) && static_cast<object_value_instance*>(self.get())->is_frozen())
+    return Error::frozen();
+  return call_interface_member(self, which, name, args);
 }
 
 String element_type_name(object_value_list* list) {
@@ -128,10 +102,7 @@ Any mutable_swap_items_at(I_MutableSequence_Generic self, int index1, int index2
 }
 
 Any mutable_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::MUTABLE_SEQUENCE);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::MUTABLE_SEQUENCE);
 }
 
 bool test_mutable(predicate_data const&, Any const& value) {
@@ -229,37 +200,20 @@ Generic<I_MutableSequence_Generic> const& I_MutableSequence_Generic::getClass() 
 }
 
 Type const& I_MutableSequence_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_mutable, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_mutable);
   return type;
 }
 
 Type I_MutableSequence_Generic::getTypeInstance(Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any cls = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(cls); error.hasError()) throw error;
   predicate_data data;
   data.first = element_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_mutable_of, std::move(data)), std::move(parts), 0);
+  return interface_type(instantiate_interface(getClass(), {element_type}), test_mutable_of, std::move(data));
 }
 
 Union<I_MutableSequence_Generic, None> I_MutableSequence_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < k_mutable_cast_steps; ++step) {
-    current = unwrap(current);
-    if (current.empty() || current.is_kind(ObjectType::NONE)) break;
-    if (current.is_kind(ObjectType::LIST) || mutable_instance(current))
-      return Union<I_MutableSequence_Generic, None>(current);
-    if (!current.get()->has_prototype()) break;
-    current = current.get()->prototype();
-  }
-  return Union<I_MutableSequence_Generic, None>();
+  return cast_along_prototypes<I_MutableSequence_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::LIST) || instance_has_cast_bit(v, cast_bits::MUTABLE_SEQUENCE);
+  });
 }
 
 none_result I_MutableSequence_Generic::append(Any const& item) const {
@@ -323,8 +277,8 @@ Union<Boolean, Computed<Boolean>, Error> I_MutableSequence_Generic::removeOne(An
     if (list->is_frozen()) return result(Error::frozen());
     return result(Boolean(list->remove_one(item)));
   }
-  return result(answer_of(dispatch(*this, raw_method::REMOVE_ONE, "removeOne", {item}), ObjectType::BOOLEAN,
-                          Boolean::getType()));
+  return result(checked_answer(dispatch(*this, raw_method::REMOVE_ONE, "removeOne", {item}),
+                               ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 Union<Integer, Computed<Integer>, Error> I_MutableSequence_Generic::removeAll(Any const& item) const {
@@ -333,16 +287,16 @@ Union<Integer, Computed<Integer>, Error> I_MutableSequence_Generic::removeAll(An
     if (list->is_frozen()) return result(Error::frozen());
     return result(Integer(static_cast<long long>(list->remove_all(item))));
   }
-  return result(answer_of(dispatch(*this, raw_method::REMOVE_ALL, "removeAll", {item}), ObjectType::INTEGER,
-                          Integer::getType()));
+  return result(checked_answer(dispatch(*this, raw_method::REMOVE_ALL, "removeAll", {item}),
+                               ObjectType::INTEGER, Integer::getType()));
 }
 
 Union<Integer, Computed<Integer>, Error> I_MutableSequence_Generic::removeIf(
     I_Callable<Boolean> const& filter) const {
   using result = Union<Integer, Computed<Integer>, Error>;
   if (object_value_list* list = list_of_value(*this)) return list->remove_if(filter);
-  return result(answer_of(dispatch(*this, raw_method::REMOVE_IF, "removeIf", {filter}), ObjectType::INTEGER,
-                          Integer::getType()));
+  return result(checked_answer(dispatch(*this, raw_method::REMOVE_IF, "removeIf", {filter}),
+                               ObjectType::INTEGER, Integer::getType()));
 }
 
 none_result I_MutableSequence_Generic::removeAt(int index, int count) const {

@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterator.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -31,62 +32,11 @@ namespace {
 using boolean_result = Union<Boolean, Computed<Boolean>, Error>;
 using none_result = I_MutableSet_Generic::none_result;
 
-constexpr int k_set_cast_steps = 256;
 constexpr int k_set_primary = 40;
 constexpr int k_set_secondary = 20;
 
 object_value_hash_set* stored_set(Any const& v) {
   return v.is_kind(ObjectType::HASH_SET) ? static_cast<object_value_hash_set*>(v.get()) : nullptr;
-}
-
-object_value_instance* set_instance(Any const& v) {
-  return v.is_kind(ObjectType::INSTANCE) ? static_cast<object_value_instance*>(v.get()) : nullptr;
-}
-
-bool instance_has(Any const& v, uint64_t bit) {
-  object_value_instance* inst = set_instance(v);
-  return inst && (inst->effective_class_value().object()->cast_mask() & bit) != 0;
-}
-
-template <class Accepts>
-Any cast_set(Any const& value, Accepts accepts) {
-  Any current = value;
-  for (int step = 0; step < k_set_cast_steps; ++step) {
-    current = unwrap(current);
-    if (current.empty() || current.is_kind(ObjectType::NONE)) break;
-    if (accepts(current)) return current;
-    if (!current.get()->has_prototype()) break;
-    current = current.get()->prototype();
-  }
-  return Any();
-}
-
-Any call_set_member(Any const& self, raw_method which, char const* name, std::initializer_list<Any> args) {
-  small_vector<Any, 6> items;
-  items.push_back(self);
-  for (Any const& a : args) items.push_back(a);
-  if (object_value_instance* inst = set_instance(self); inst && !inst->has_dynamic_methods()) {
-    I_Callable_Generic const* fn = inst->class_value()->methods_raw()[which];
-    if (fn && !fn->empty()) return fn->callWithSpan(items);
-  }
-  Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
-  if (found.empty()) return helpers::error_method_not_found(String(name), self);
-  I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (fn.isIndependent()) items.erase(items.begin());
-  return fn.callWithSpan(items);
-}
-
-Any read_set_property(Any const& self, raw_property which, char const* name) {
-  if (object_value_instance* inst = set_instance(self); inst && !inst->has_dynamic_properties()) {
-    I_Callable_Generic const& getter = inst->class_value()->properties_raw()[which];
-    if (!getter.empty()) return getter.isIndependent() ? getter() : getter(self);
-  }
-  return property_value_impl(self, meta_property_untyped(name));
-}
-
-Any set_answer(Any const& got, ObjectType kind, Type const& type) {
-  if (got.is_kind(kind) || got.is_kind(ObjectType::COMPUTED) || is_error_result(got)) return got;
-  return bad_argument_error(type, got);
 }
 
 // An item a hash set can hold: of its element type and immutable.
@@ -112,16 +62,11 @@ Any set_extend(I_MutableSet_Generic self, I_Iterable_Generic items) {
   return None::value();
 }
 
-Any mark_set(std::span<Any const> args, uint64_t bit) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty()) Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(bit);
-  return None::value();
-}
 Any set_validator(std::span<Any const> args) {
-  return mark_set(args, cast_bits::SET);
+  return mark_cast_bit(args, cast_bits::SET);
 }
 Any mutable_set_validator(std::span<Any const> args) {
-  return mark_set(args, cast_bits::MUTABLE_SET);
+  return mark_cast_bit(args, cast_bits::MUTABLE_SET);
 }
 
 bool test_set(predicate_data const&, Any const& value) {
@@ -149,31 +94,10 @@ Any set_type_factory(std::span<Any const> args) {
   return I_Set_Generic::getTypeInstance(Type(arguments[0]));
 }
 
-I_Callable_Generic abstract_set_method(char const* name, char const* signature, char const* doc) {
-  I_Callable_Generic made = method_builder_base::create_abstract_function(nullptr);
-  made.object()->rename(String(name));
-  describe_method(made, signature, doc);
-  return made;
-}
-
 Type instantiated_type(Class_Generic const& generic, Type const& element_type, predicate_test test) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any cls = unwrap(generic.object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(cls); error.hasError()) throw error;
   predicate_data data;
   data.first = element_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test, std::move(data)), std::move(parts), 0);
-}
-
-Class_Generic instantiated_class(Class_Generic const& generic, Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any cls = unwrap(generic.object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(cls); error.hasError()) throw error;
-  return Class_Generic(cls);
+  return interface_type(instantiate_interface(generic, {element_type}), test, std::move(data));
 }
 
 Generic<I_Set_Generic> build_set_interface() {
@@ -224,11 +148,11 @@ Generic<I_MutableSet_Generic> build_mutable_set_interface() {
                        {make_native_function("I_MutableSet validator", mutable_set_validator, "cls")}),
            class_entry(DefClassEntries::methods, {extend}),
            class_entry(DefClassEntries::methods_abstract,
-                       {abstract_set_method("clear", "( self: @Self )", "Clears the set."),
-                        abstract_set_method("insert", "( self: @Self, obj: @T ) -> Boolean",
-                                            "Inserts object in the set."),
-                        abstract_set_method("remove", "( self: @Self, obj: @T ) -> Boolean",
-                                            "Removes object from the set.")}),
+                       {abstract_interface_method("clear", "( self: @Self )", "Clears the set."),
+                        abstract_interface_method("insert", "( self: @Self, obj: @T ) -> Boolean",
+                                                  "Inserts object in the set."),
+                        abstract_interface_method("remove", "( self: @Self, obj: @T ) -> Boolean",
+                                                  "Removes object from the set.")}),
        })
     description.push_back(std::move(entry));
   Union<Class_Generic, Error> defined = defgeneric(List_Generic::create(std::move(description)));
@@ -255,16 +179,12 @@ Generic<I_Set_Generic> const& I_Set_Generic::getClass() {
 }
 
 Type const& I_Set_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_set, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_set);
   return type;
 }
 
 Class_Generic I_Set_Generic::genericInstance(Type const& element_type) {
-  return instantiated_class(getClass(), element_type);
+  return instantiate_interface(getClass(), {element_type});
 }
 
 Type I_Set_Generic::getTypeInstance(Type const& element_type) {
@@ -272,9 +192,9 @@ Type I_Set_Generic::getTypeInstance(Type const& element_type) {
 }
 
 Union<I_Set_Generic, None> I_Set_Generic::cast(Any const& value) {
-  Any found = cast_set(
-      value, [](Any const& v) { return v.is_kind(ObjectType::HASH_SET) || instance_has(v, cast_bits::SET); });
-  return found.empty() ? Union<I_Set_Generic, None>() : Union<I_Set_Generic, None>(found);
+  return cast_along_prototypes<I_Set_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::HASH_SET) || instance_has_cast_bit(v, cast_bits::SET);
+  });
 }
 
 I_Set_Generic I_Set_Generic::createInstance(Type const& element_type) {
@@ -293,16 +213,16 @@ void I_Set_Generic::reserveUnsafe(unsigned count) const {
 
 boolean_result I_Set_Generic::isEmpty() const {
   if (object_value_hash_set* set = stored_set(*this)) return boolean_result(Boolean(set->is_empty()));
-  return boolean_result(set_answer(read_set_property(*this, raw_property::IS_EMPTY, "__isEmpty__"),
-                                   ObjectType::BOOLEAN, Boolean::getType()));
+  return boolean_result(checked_answer(read_interface_property(*this, raw_property::IS_EMPTY, "__isEmpty__"),
+                                       ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 Union<Integer, Computed<Integer>, Error> I_Set_Generic::length() const {
   using result = Union<Integer, Computed<Integer>, Error>;
   if (object_value_hash_set* set = stored_set(*this))
     return result(Integer(static_cast<long long>(set->length())));
-  return result(set_answer(read_set_property(*this, raw_property::LEN, "__len__"), ObjectType::INTEGER,
-                           Integer::getType()));
+  return result(checked_answer(read_interface_property(*this, raw_property::LEN, "__len__"),
+                               ObjectType::INTEGER, Integer::getType()));
 }
 
 // ---- mutable sets
@@ -319,16 +239,12 @@ Generic<I_MutableSet_Generic> const& I_MutableSet_Generic::getClass() {
 }
 
 Type const& I_MutableSet_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_mutable_set, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_mutable_set);
   return type;
 }
 
 Class_Generic I_MutableSet_Generic::genericInstance(Type const& element_type) {
-  return instantiated_class(getClass(), element_type);
+  return instantiate_interface(getClass(), {element_type});
 }
 
 Type I_MutableSet_Generic::getTypeInstance(Type const& element_type) {
@@ -336,10 +252,9 @@ Type I_MutableSet_Generic::getTypeInstance(Type const& element_type) {
 }
 
 Union<I_MutableSet_Generic, None> I_MutableSet_Generic::cast(Any const& value) {
-  Any found = cast_set(value, [](Any const& v) {
-    return v.is_kind(ObjectType::HASH_SET) || instance_has(v, cast_bits::MUTABLE_SET);
+  return cast_along_prototypes<I_MutableSet_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::HASH_SET) || instance_has_cast_bit(v, cast_bits::MUTABLE_SET);
   });
-  return found.empty() ? Union<I_MutableSet_Generic, None>() : Union<I_MutableSet_Generic, None>(found);
 }
 
 boolean_result I_MutableSet_Generic::insert(Any const& item) const {
@@ -351,8 +266,8 @@ boolean_result I_MutableSet_Generic::insert(Any const& item) const {
     if (set->is_frozen()) return boolean_result(Error::frozen());
     return boolean_result(Boolean(set->insert(plain)));
   }
-  return boolean_result(set_answer(call_set_member(*this, raw_method::INSERT, "insert", {item}),
-                                   ObjectType::BOOLEAN, Boolean::getType()));
+  return boolean_result(checked_answer(call_interface_member(*this, raw_method::INSERT, "insert", {item}),
+                                       ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 boolean_result I_MutableSet_Generic::remove(Any const& item) const {
@@ -362,13 +277,13 @@ boolean_result I_MutableSet_Generic::remove(Any const& item) const {
     if (set->is_frozen()) return boolean_result(Error::frozen());
     return boolean_result(Boolean(set->remove(plain)));
   }
-  return boolean_result(set_answer(call_set_member(*this, raw_method::REMOVE, "remove", {item}),
-                                   ObjectType::BOOLEAN, Boolean::getType()));
+  return boolean_result(checked_answer(call_interface_member(*this, raw_method::REMOVE, "remove", {item}),
+                                       ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 none_result I_MutableSet_Generic::extend(I_Iterable_Generic const& items) const {
   object_value_hash_set* set = stored_set(*this);
-  if (!set) return none_result(call_set_member(*this, raw_method::EXTEND, "extend", {items}));
+  if (!set) return none_result(call_interface_member(*this, raw_method::EXTEND, "extend", {items}));
   immutable_set pending;
   for (Any const& item : items) {
     if (is_error_result(item)) return none_result(item);
@@ -385,7 +300,7 @@ none_result I_MutableSet_Generic::clear() const {
     if (!set->clear()) return none_result(Error::frozen());
     return none_result();
   }
-  return none_result(call_set_member(*this, raw_method::CLEAR, "clear", {}));
+  return none_result(call_interface_member(*this, raw_method::CLEAR, "clear", {}));
 }
 
 }  // namespace quon

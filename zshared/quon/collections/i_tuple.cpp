@@ -6,6 +6,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterable.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -26,12 +27,6 @@ using namespace internal;
 namespace {
 
 constexpr int k_tuple_cast_steps = 256;
-
-bool tuple_instance(Any const& v) {
-  return v.is_kind(ObjectType::INSTANCE) &&
-         (static_cast<object_value_instance*>(v.get())->effective_class_value().object()->cast_mask() &
-          cast_bits::TUPLE) != 0;
-}
 
 // Every element matches the type at its position, and the counts agree.
 bool elements_match(I_Tuple_Generic const& tuple, std::vector<Type> const& types) {
@@ -71,10 +66,7 @@ bool test_tuple_of(predicate_data const& data, Any const& value) {
 }
 
 Any tuple_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::TUPLE);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::TUPLE);
 }
 
 std::vector<Type> arguments_of(Class_Generic const& cls) {
@@ -149,33 +141,20 @@ Generic<I_Tuple_Generic> const& I_Tuple_Generic::getClass() {
 }
 
 Type const& I_Tuple_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_tuple, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_tuple);
   return type;
 }
 
 Type I_Tuple_Generic::getTypeInstance(std::vector<Type> types, Class_Generic const& cls) {
   predicate_data data;
   for (Type& t : types) data.types.push_back(std::move(t));
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_tuple_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_tuple_of, std::move(data));
 }
 
 Union<I_Tuple_Generic, None> I_Tuple_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < k_tuple_cast_steps; ++step) {
-    current = unwrap(current);
-    if (current.empty() || current.is_kind(ObjectType::NONE)) break;
-    if (current.is_kind(ObjectType::TUPLE) || tuple_instance(current))
-      return Union<I_Tuple_Generic, None>(current);
-    if (!current.get()->has_prototype()) break;
-    current = current.get()->prototype();
-  }
-  return Union<I_Tuple_Generic, None>();
+  return cast_along_prototypes<I_Tuple_Generic>(value, [](Any const& v) {
+    return v.is_kind(ObjectType::TUPLE) || instance_has_cast_bit(v, cast_bits::TUPLE);
+  });
 }
 
 int I_Tuple_Generic::length() const {

@@ -9,6 +9,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterable.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/collections/sequence_iterator.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -96,10 +97,7 @@ Any sequence_iter(I_Sequence_Generic self) {
 }
 
 Any sequence_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::SEQUENCE);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::SEQUENCE);
 }
 
 bool test_sequence_value(predicate_data const&, Any const& value) {
@@ -192,20 +190,14 @@ Generic<I_Sequence_Generic> const& I_Sequence_Generic::getClass() {
 }
 
 Type const& I_Sequence_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_sequence_value, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_sequence_value);
   return type;
 }
 
 Type I_Sequence_Generic::getTypeInstance(Type const& element_type, Class_Generic const& cls) {
   predicate_data data;
   data.first = element_type;
-  small_vector<Any, 6> parts;
-  parts.push_back(cls);
-  return make_type(make_predicate(test_sequence_of, std::move(data)), std::move(parts), 0);
+  return interface_type(cls, test_sequence_of, std::move(data));
 }
 
 }  // namespace quon

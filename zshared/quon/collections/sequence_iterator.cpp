@@ -5,6 +5,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -131,11 +132,7 @@ Generic<SequenceIterator_Generic> const& SequenceIterator_Generic::getClass() {
 }
 
 Type const& SequenceIterator_Generic::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_sequence_iterator, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_sequence_iterator);
   return type;
 }
 
@@ -151,11 +148,8 @@ SequenceIterator_Generic SequenceIterator_Generic::make(I_Sequence_Generic const
 
 SequenceIterator_Generic SequenceIterator_Generic::make(I_Sequence_Generic const& source,
                                                         Type const& element_type) {
-  object_value_class::type_arguments arguments;
-  arguments.push_back(element_type);
-  Any cls = unwrap(getClass().object()->instantiate(std::move(arguments)));
-  if (Error error = Error::cast(cls); error.hasError()) throw error;
-  object_value_instance* inst = object_value_instance::create(Class_Generic(cls));
+  object_value_instance* inst =
+      object_value_instance::create(instantiate_interface(getClass(), {element_type}));
   if (!inst) throw std::bad_alloc();
   Any made(instance_ptr{inst});
   set_source(inst, source);

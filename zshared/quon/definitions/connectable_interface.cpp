@@ -5,6 +5,7 @@
 
 #include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -32,9 +33,7 @@ bool connectable_instance(Any const& value) {
   // Computed values and weak references lead to the value; nothing else is
   // followed.
   for (int step = 0; step < 256 && (is_computed(v) || is_weak_ref(v)); ++step) v = unwrap(v);
-  return v.is_kind(ObjectType::INSTANCE) &&
-         (static_cast<object_value_instance*>(v.get())->effective_class_value().object()->cast_mask() &
-          cast_bits::CONNECTABLE) != 0;
+  return instance_has_cast_bit(v, cast_bits::CONNECTABLE);
 }
 
 boolean_result call_connectable(Any const& self, char const* name) {
@@ -42,16 +41,11 @@ boolean_result call_connectable(Any const& self, char const* name) {
   if (found.empty()) return boolean_result(helpers::error_method_not_found(String(name), self));
   I_Callable_Generic fn(static_cast<Any const&>(found));
   Any got = fn.isIndependent() ? fn() : fn(self);
-  if (got.is_kind(ObjectType::BOOLEAN) || got.is_kind(ObjectType::COMPUTED) || is_error_result(got))
-    return boolean_result(got);
-  return boolean_result(bad_argument_error(Boolean::getType(), got));
+  return boolean_result(checked_answer(got, ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 Any connectable_validator(std::span<Any const> args) {
-  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
-  if (!cast.empty())
-    Class_Generic(static_cast<Any const&>(cast)).object()->set_cast_mask_flag(cast_bits::CONNECTABLE);
-  return None::value();
+  return mark_cast_bit(args, cast_bits::CONNECTABLE);
 }
 
 bool test_connectable(predicate_data const&, Any const& value) {
@@ -59,10 +53,7 @@ bool test_connectable(predicate_data const&, Any const& value) {
 }
 
 I_Callable_Generic abstract_connectable(char const* name, char const* doc) {
-  I_Callable_Generic made = method_builder_base::create_abstract_function(nullptr);
-  made.object()->rename(String(name));
-  describe_method(made, "( self: @Self ) -> Boolean", doc);
-  return made;
+  return abstract_interface_method(name, "( self: @Self ) -> Boolean", doc);
 }
 
 Class_Generic build_connectable_interface() {
@@ -98,11 +89,7 @@ Class_Generic const& I_Connectable::getClass() {
 }
 
 Type const& I_Connectable::getType() {
-  static Type const type = [] {
-    small_vector<Any, 6> parts;
-    parts.push_back(getClass());
-    return make_type(make_predicate(test_connectable, predicate_data{}), std::move(parts), 0);
-  }();
+  static Type const type = interface_type(getClass(), test_connectable);
   return type;
 }
 

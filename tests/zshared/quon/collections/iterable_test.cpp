@@ -16,36 +16,17 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace iterable_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::defined;
-using quon::testing::list_of;
-using quon::testing::make_callable;
+using namespace quon::testing::collection_names;
 
-// A value as text: integers in decimal, strings quoted, lists in brackets,
-// tuples in parentheses, errors by message.
 std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty()) return "<empty>";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) {
-    I_Sequence_Generic items(v);
-    bool list = v.is_kind(ObjectType::LIST);
-    std::string text = list ? "[" : "(";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()));
-    return text + (list ? "]" : ")");
-  }
-  return "<other>";
+  return quon::testing::shown(value, "<empty>");
 }
 
 Any ints(std::initializer_list<int> values) {
@@ -456,31 +437,10 @@ namespace quon {
 namespace sequence_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
+using namespace quon::testing::collection_names;
 
 std::string shown_value(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty()) return "<empty>";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::LIST)) {
-    I_Sequence_Generic items(v);
-    std::string text = "[";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown_value(items.atOr(static_cast<int>(i), Any()));
-    return text + "]";
-  }
-  return "<other>";
-}
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
+  return quon::testing::shown(value, "<empty>");
 }
 
 Any call_method(Any const& self, char const* name, std::vector<Any> args) {
@@ -496,7 +456,7 @@ Any only_at_and_length(char const* name, Any length) {
   object_value_class::type_arguments arguments;
   arguments.push_back(Integer::getType());
   Class_Generic parent = I_Sequence_Generic::getClass().object()->instantiate(std::move(arguments)).unwrap();
-  Any at = named("at", 2, [](std::span<Any const> args) -> Any {
+  Any at = named_callable("at", 2, [](std::span<Any const> args) -> Any {
     int64_t i = Integer(unwrap(args[1])).value();
     if (i < 0 || i > 2) return Error(String("Index out of range: {}.").arg(static_cast<long long>(i)));
     return Any(i == 1 ? 20 : 10);

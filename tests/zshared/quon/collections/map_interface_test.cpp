@@ -16,52 +16,17 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace map_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE)) {
-    I_Sequence_Generic items(v);
-    bool list = v.is_kind(ObjectType::LIST);
-    std::string text = list ? "[" : "(";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()));
-    return text + (list ? "]" : ")");
-  }
-  return "<other>";
-}
-
-Any hash_map(std::initializer_list<std::pair<char const*, int>> entries) {
-  Any map(instance_ptr{
-      object_value_hash_map::create(Any(String::getType()), Any(Integer::getType()), immutable_map())});
-  for (auto const& [key, value] : entries) HashMap_Generic(map).set(Any(key), Any(value));
-  return map;
-}
+using namespace quon::testing::collection_names;
 
 I_Map_Generic map_face(Any const& value) {
-  Union<I_Map_Generic, None> cast = I_Map_Generic::cast(value);
-  EXPECT_FALSE(cast.empty());
-  return I_Map_Generic(static_cast<Any const&>(cast));
-}
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
+  return quon::testing::face_of<I_Map_Generic>(value);
 }
 
 Any property(char const* name, Any value) {
@@ -82,13 +47,14 @@ Any two_keys(char const* name, Any b_value) {
   small_vector<Any, 6> keys;
   keys.push_back(Any("a"));
   keys.push_back(Any("b"));
-  Any methods = list_of(
-      {Any(23), parent,
-       named("contains", 2, [value_of](std::span<Any const> a) { return Any(!value_of(a[1]).empty()); }),
-       named("get", 3, [value_of](std::span<Any const> a) {
-         Any v = value_of(a[1]);
-         return v.empty() ? a[2] : v;
-       })});
+  Any methods =
+      list_of({Any(23), parent,
+               named_callable("contains", 2,
+                              [value_of](std::span<Any const> a) { return Any(!value_of(a[1]).empty()); }),
+               named_callable("get", 3, [value_of](std::span<Any const> a) {
+                 Any v = value_of(a[1]);
+                 return v.empty() ? a[2] : v;
+               })});
   Any properties =
       list_of({Any(31), parent, property("keys", List_Generic::create(std::move(keys))),
                property("keysType", String::getType()), property("valuesType", Integer::getType())});
@@ -107,27 +73,28 @@ TEST(MapInterface, HashMapsAnswerFromTheirStorage) {
     char const* answer;
   };
   row const rows[] = {
-      {"empty is empty", hash_map({}), [](auto const& m) { return Any(m.isEmpty()); }, "TRUE"},
-      {"empty length", hash_map({}), [](auto const& m) { return Any(m.length()); }, "0"},
-      {"empty keys", hash_map({}), [](auto const& m) { return Any(m.keys()); }, "[]"},
-      {"empty values", hash_map({}), [](auto const& m) { return Any(m.values()); }, "[]"},
-      {"contains", hash_map({{"a", 1}}), [](auto const& m) { return Any(m.contains(Any("a"))); }, "TRUE"},
-      {"contains not", hash_map({{"a", 1}}), [](auto const& m) { return Any(m.contains(Any("b"))); },
+      {"empty is empty", string_int_map({}), [](auto const& m) { return Any(m.isEmpty()); }, "TRUE"},
+      {"empty length", string_int_map({}), [](auto const& m) { return Any(m.length()); }, "0"},
+      {"empty keys", string_int_map({}), [](auto const& m) { return Any(m.keys()); }, "[]"},
+      {"empty values", string_int_map({}), [](auto const& m) { return Any(m.values()); }, "[]"},
+      {"contains", string_int_map({{"a", 1}}), [](auto const& m) { return Any(m.contains(Any("a"))); },
+       "TRUE"},
+      {"contains not", string_int_map({{"a", 1}}), [](auto const& m) { return Any(m.contains(Any("b"))); },
        "FALSE"},
-      {"a list key is never there", hash_map({{"a", 1}}),
+      {"a list key is never there", string_int_map({{"a", 1}}),
        [](auto const& m) { return Any(m.contains(List_Generic::create({}))); }, "FALSE"},
-      {"get", hash_map({{"a", 1}}), [](auto const& m) { return Any(m.get(Any("a"))); }, "1"},
-      {"get missing", hash_map({{"a", 1}}), [](auto const& m) { return Any(m.get(Any("z"))); }, "none"},
-      {"get of a list key", hash_map({{"a", 1}}),
+      {"get", string_int_map({{"a", 1}}), [](auto const& m) { return Any(m.get(Any("a"))); }, "1"},
+      {"get missing", string_int_map({{"a", 1}}), [](auto const& m) { return Any(m.get(Any("z"))); }, "none"},
+      {"get of a list key", string_int_map({{"a", 1}}),
        [](auto const& m) { return Any(m.get(List_Generic::create({}))); }, "none"},
-      {"keys and values pair up", hash_map({{"a", 1}, {"b", 2}}),
+      {"keys and values pair up", string_int_map({{"a", 1}, {"b", 2}}),
        [](auto const& m) { return Any(shown(m.keys()) == "['a','b']" ? m.values() : m.keys()); }, "[1,2]"},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(shown(r.ask(map_face(r.map))), r.answer);
   }
-  I_Map_Generic map = map_face(hash_map({{"a", 1}}));
+  I_Map_Generic map = map_face(string_int_map({{"a", 1}}));
   EXPECT_TRUE(Any(map.get(Any("z"), def)).same_object(def));
   EXPECT_TRUE(map.keysType() == String::getType());
   EXPECT_TRUE(map.valuesType() == Integer::getType());

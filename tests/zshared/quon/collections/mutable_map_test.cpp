@@ -14,41 +14,14 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace mutable_map_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::HASH_MAP)) {
-    std::string text = "{";
-    bool first = true;
-    for (Any const& key : static_cast<object_value_hash_map*>(v.get())->keys()) {
-      text += (first ? "" : ",") + shown(key) + ":" + shown(HashMap_Generic(v).get(key));
-      first = false;
-    }
-    return text + "}";
-  }
-  return "<other>";
-}
-
-Any string_map(std::initializer_list<std::pair<char const*, int>> entries) {
-  Any map(instance_ptr{
-      object_value_hash_map::create(Any(String::getType()), Any(Integer::getType()), immutable_map())});
-  for (auto const& [key, value] : entries) HashMap_Generic(map).set(Any(key), Any(value));
-  return map;
-}
+using namespace quon::testing::collection_names;
 
 Any untyped_map(std::initializer_list<std::pair<Any, Any>> entries) {
   Any map(instance_ptr{object_value_hash_map::create(Any(), Any(), immutable_map())});
@@ -57,9 +30,7 @@ Any untyped_map(std::initializer_list<std::pair<Any, Any>> entries) {
 }
 
 I_MutableMap_Generic mutable_map(Any const& value) {
-  Union<I_MutableMap_Generic, None> cast = I_MutableMap_Generic::cast(value);
-  EXPECT_FALSE(cast.empty());
-  return I_MutableMap_Generic(static_cast<Any const&>(cast));
+  return quon::testing::face_of<I_MutableMap_Generic>(value);
 }
 
 Any empty_list() {
@@ -67,12 +38,6 @@ Any empty_list() {
 }
 
 using change = std::function<Any(I_MutableMap_Generic const&)>;
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
-}
 
 Any property(char const* name, quon::testing::lambda_callable::body_t body) {
   return class_builder_base::property_entry(String(name),
@@ -87,13 +52,13 @@ Any backed_map(char const* name, Any store) {
   Class_Generic parent =
       I_MutableMap_Generic::getClass().object()->instantiate(std::move(arguments)).unwrap();
   auto map = [store] { return I_MutableMap_Generic(store); };
-  Any methods =
-      list_of({Any(23), parent,
-               named("contains", 2, [map](std::span<Any const> a) { return Any(map().contains(a[1])); }),
-               named("get", 3, [map](std::span<Any const> a) { return Any(map().get(a[1], a[2])); }),
-               named("set", 3, [map](std::span<Any const> a) { return Any(map().set(a[1], a[2])); }),
-               named("remove", 2, [map](std::span<Any const> a) { return Any(map().remove(a[1])); }),
-               named("clear", 1, [map](std::span<Any const>) { return Any(map().clear()); })});
+  Any methods = list_of(
+      {Any(23), parent,
+       named_callable("contains", 2, [map](std::span<Any const> a) { return Any(map().contains(a[1])); }),
+       named_callable("get", 3, [map](std::span<Any const> a) { return Any(map().get(a[1], a[2])); }),
+       named_callable("set", 3, [map](std::span<Any const> a) { return Any(map().set(a[1], a[2])); }),
+       named_callable("remove", 2, [map](std::span<Any const> a) { return Any(map().remove(a[1])); }),
+       named_callable("clear", 1, [map](std::span<Any const>) { return Any(map().clear()); })});
   Any properties =
       list_of({Any(31), parent, property("keys", [map](std::span<Any const>) { return Any(map().keys()); }),
                property("keysType", [](std::span<Any const>) { return Any(String::getType()); }),
@@ -141,12 +106,12 @@ TEST(MutableMaps, HashMapsTestBeforeTheyStore) {
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
-    Any map = string_map({{"a", 1}});
+    Any map = string_int_map({{"a", 1}});
     if (r.frozen) map.get()->freeze();
     EXPECT_EQ(shown(r.op(mutable_map(map))), r.answer);
     EXPECT_EQ(shown(map), r.after);
   }
-  Any empty = string_map({});
+  Any empty = string_int_map({});
   empty.get()->freeze();
   EXPECT_EQ(shown(mutable_map(empty).clear()), "none");
 }
@@ -166,18 +131,18 @@ TEST(MutableMaps, ExtendMergesAllPairsOrNone) {
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
-    Any map = string_map({{"a", 1}});
+    Any map = string_int_map({{"a", 1}});
     EXPECT_EQ(shown(mutable_map(map).extend(I_Map_Generic(r.other))), r.answer);
     EXPECT_EQ(shown(map), r.after);
   }
-  Any frozen = string_map({{"a", 1}});
+  Any frozen = string_int_map({{"a", 1}});
   frozen.get()->freeze();
   EXPECT_EQ(shown(mutable_map(frozen).extend(I_Map_Generic(untyped_map({{Any("b"), Any(2)}})))),
             "error: Cannot modify frozen value");
 }
 
 TEST(MutableMaps, AClassExtendsThroughItsOwnSet) {
-  Any store = string_map({});
+  Any store = string_int_map({});
   Any map = backed_map("BackedMap", store);
   I_MutableMap_Generic face = mutable_map(map);
   EXPECT_FALSE(I_Map_Generic::cast(map).empty());
@@ -196,7 +161,7 @@ TEST(MutableMaps, AClassExtendsThroughItsOwnSet) {
 
 TEST(MutableMaps, CastAndTypes) {
   EXPECT_TRUE(I_MutableMap_Generic::cast(empty_list()).empty());
-  Any map = string_map({});
+  Any map = string_int_map({});
   Class_Generic const& generic = I_MutableMap_Generic::getClass();
   EXPECT_TRUE(
       I_MutableMap_Generic::getTypeInstance(String::getType(), Integer::getType(), generic).matches(map));

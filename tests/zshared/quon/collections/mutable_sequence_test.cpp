@@ -14,33 +14,14 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace mutable_sequence_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::LIST)) {
-    I_Sequence_Generic items(v);
-    std::string text = "[";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()));
-    return text + "]";
-  }
-  return "<other>";
-}
+using namespace quon::testing::collection_names;
 
 Any list_with(Type const& type, std::initializer_list<int> values) {
   small_vector<Any, 6> items;
@@ -53,18 +34,10 @@ Any untyped(std::initializer_list<int> values) {
 }
 
 I_MutableSequence_Generic mutable_face(Any const& value) {
-  Union<I_MutableSequence_Generic, None> cast = I_MutableSequence_Generic::cast(value);
-  EXPECT_FALSE(cast.empty());
-  return I_MutableSequence_Generic(static_cast<Any const&>(cast));
+  return quon::testing::face_of<I_MutableSequence_Generic>(value);
 }
 
 using change = std::function<Any(I_MutableSequence_Generic const&)>;
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
-}
 
 int argument(std::span<Any const> args, std::size_t i) {
   return static_cast<int>(Integer(unwrap(args[i])).value());
@@ -81,16 +54,18 @@ Any backed_by(char const* name, Any store) {
   auto list = [store] { return I_MutableSequence_Generic(store); };
   Any methods = list_of(
       {Any(23), parent,
-       named("append", 2, [list](std::span<Any const> a) { return Any(list().append(a[1])); }),
-       named("appendAt", 3,
-             [list](std::span<Any const> a) { return Any(list().appendAt(argument(a, 1), a[2])); }),
-       named("clear", 1, [list](std::span<Any const>) { return Any(list().clear()); }),
-       named("pop", 2, [list](std::span<Any const> a) { return Any(list().pop(argument(a, 1))); }),
-       named("removeAt", 3,
-             [list](std::span<Any const> a) { return Any(list().removeAt(argument(a, 1), argument(a, 2))); }),
-       named("removeOne", 2, [list](std::span<Any const> a) { return Any(list().removeOne(a[1])); }),
-       named("set", 3, [list](std::span<Any const> a) { return Any(list().set(argument(a, 1), a[2])); }),
-       named("at", 2, [list](std::span<Any const> a) { return Any(list().at(argument(a, 1))); })});
+       named_callable("append", 2, [list](std::span<Any const> a) { return Any(list().append(a[1])); }),
+       named_callable("appendAt", 3,
+                      [list](std::span<Any const> a) { return Any(list().appendAt(argument(a, 1), a[2])); }),
+       named_callable("clear", 1, [list](std::span<Any const>) { return Any(list().clear()); }),
+       named_callable("pop", 2, [list](std::span<Any const> a) { return Any(list().pop(argument(a, 1))); }),
+       named_callable(
+           "removeAt", 3,
+           [list](std::span<Any const> a) { return Any(list().removeAt(argument(a, 1), argument(a, 2))); }),
+       named_callable("removeOne", 2, [list](std::span<Any const> a) { return Any(list().removeOne(a[1])); }),
+       named_callable("set", 3,
+                      [list](std::span<Any const> a) { return Any(list().set(argument(a, 1), a[2])); }),
+       named_callable("at", 2, [list](std::span<Any const> a) { return Any(list().at(argument(a, 1))); })});
   Any len = class_builder_base::property_entry(
       String("__len__"), Property::create(make_callable(1, [list](std::span<Any const>) {
         return Any(static_cast<int>(list().length()));
@@ -100,16 +75,18 @@ Any backed_by(char const* name, Any store) {
   return Any(instance_ptr{object_value_instance::create(cls.object())});
 }
 
+// A change to a list, the answer it gives and the list after it.
+struct change_row {
+  char const* name;
+  change op;
+  char const* answer;
+  char const* after;
+};
+
 }  // namespace
 
 TEST(MutableSequences, ListsCheckTheirElementType) {
-  struct row {
-    char const* name;
-    change op;
-    char const* answer;
-    char const* after;
-  };
-  row const rows[] = {
+  change_row const rows[] = {
       {"append", [](auto const& s) { return Any(s.append(Any("a"))); },
        "error: [List<Integer>::append] An invalid object a.", "[1,2]"},
       {"appendAt", [](auto const& s) { return Any(s.appendAt(0, Any("a"))); },
@@ -126,7 +103,7 @@ TEST(MutableSequences, ListsCheckTheirElementType) {
        "error: [List::extend] The object's type isn't match to list: a.", "[1,2]"},
       {"append a good one", [](auto const& s) { return Any(s.append(Any(3))); }, "none", "[1,2,3]"},
   };
-  for (row const& r : rows) {
+  for (change_row const& r : rows) {
     SCOPED_TRACE(r.name);
     Any list = list_with(Integer::getType(), {1, 2});
     EXPECT_EQ(shown(r.op(mutable_face(list))), r.answer);
@@ -135,13 +112,7 @@ TEST(MutableSequences, ListsCheckTheirElementType) {
 }
 
 TEST(MutableSequences, IndexRulesOfLists) {
-  struct row {
-    char const* name;
-    change op;
-    char const* answer;
-    char const* after;
-  };
-  row const rows[] = {
+  change_row const rows[] = {
       {"appendAt past the end", [](auto const& s) { return Any(s.appendAt(100, Any(9))); }, "none",
        "[1,2,3,9]"},
       {"appendAt before the start", [](auto const& s) { return Any(s.appendAt(-100, Any(9))); }, "none",
@@ -159,7 +130,7 @@ TEST(MutableSequences, IndexRulesOfLists) {
       {"removeOne", [](auto const& s) { return Any(s.removeOne(Any(2))); }, "TRUE", "[1,3]"},
       {"removeAll", [](auto const& s) { return Any(s.removeAll(Any(5))); }, "0", "[1,2,3]"},
   };
-  for (row const& r : rows) {
+  for (change_row const& r : rows) {
     SCOPED_TRACE(r.name);
     Any list = untyped({1, 2, 3});
     EXPECT_EQ(shown(r.op(mutable_face(list))), r.answer);

@@ -14,35 +14,14 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace set_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::HASH_SET)) {
-    std::string text = "{";
-    bool first = true;
-    for (Any const& item : static_cast<object_value_hash_set*>(v.get())->to_list()) {
-      text += (first ? "" : ",") + shown(item);
-      first = false;
-    }
-    return text + "}";
-  }
-  return "<other>";
-}
+using namespace quon::testing::collection_names;
 
 Any hash_set(Type const& type, std::initializer_list<int> items) {
   Any set(instance_ptr{object_value_hash_set::create(Any(type), immutable_set())});
@@ -57,18 +36,10 @@ Any items_of(std::initializer_list<Any> values) {
 }
 
 I_MutableSet_Generic mutable_set(Any const& value) {
-  Union<I_MutableSet_Generic, None> cast = I_MutableSet_Generic::cast(value);
-  EXPECT_FALSE(cast.empty());
-  return I_MutableSet_Generic(static_cast<Any const&>(cast));
+  return quon::testing::face_of<I_MutableSet_Generic>(value);
 }
 
 using change = std::function<Any(I_MutableSet_Generic const&)>;
-
-Any named(char const* name, int parameters, quon::testing::lambda_callable::body_t body) {
-  I_Callable_Generic fn = make_callable(parameters, std::move(body));
-  fn.object()->rename(String(name));
-  return fn;
-}
 
 // A class of sets kept in `store`, a hash set of integers.
 Any backed_set(char const* name, Any store) {
@@ -77,13 +48,13 @@ Any backed_set(char const* name, Any store) {
   Class_Generic parent =
       I_MutableSet_Generic::getClass().object()->instantiate(std::move(arguments)).unwrap();
   auto set = [store] { return I_MutableSet_Generic(store); };
-  Any methods =
-      list_of({Any(23), parent,
-               named("contains", 2, [set](std::span<Any const> a) { return Any(set().contains(a[1])); }),
-               named("insert", 2, [set](std::span<Any const> a) { return Any(set().insert(a[1])); }),
-               named("remove", 2, [set](std::span<Any const> a) { return Any(set().remove(a[1])); }),
-               named("clear", 1, [set](std::span<Any const>) { return Any(set().clear()); }),
-               named("iter", 1, [set](std::span<Any const>) { return Any(set().iter()); })});
+  Any methods = list_of(
+      {Any(23), parent,
+       named_callable("contains", 2, [set](std::span<Any const> a) { return Any(set().contains(a[1])); }),
+       named_callable("insert", 2, [set](std::span<Any const> a) { return Any(set().insert(a[1])); }),
+       named_callable("remove", 2, [set](std::span<Any const> a) { return Any(set().remove(a[1])); }),
+       named_callable("clear", 1, [set](std::span<Any const>) { return Any(set().clear()); }),
+       named_callable("iter", 1, [set](std::span<Any const>) { return Any(set().iter()); })});
   Any len = class_builder_base::property_entry(
       String("__len__"),
       Property::create(make_callable(1, [set](std::span<Any const>) { return Any(set().length()); })));

@@ -13,33 +13,14 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace tuple_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
-  if (v.is_kind(ObjectType::FLOAT)) return std::to_string(Float(v).value());
-  if (v.is_kind(ObjectType::STRING)) return "'" + std::string(String(v).u8()) + "'";
-  if (v.is_kind(ObjectType::TUPLE)) {
-    I_Sequence_Generic items(v);
-    std::string text = "(";
-    for (unsigned i = 0; i < items.length(); ++i)
-      text += (i ? "," : "") + shown(items.atOr(static_cast<int>(i), Any()));
-    return text + ")";
-  }
-  return "<other>";
-}
+using namespace quon::testing::collection_names;
 
 Any tuple_of(std::vector<Any> values) {
   return I_Tuple_Generic::createInstance(std::move(values));

@@ -13,24 +13,14 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 namespace connectable_interface_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
-
-std::string shown(Any const& value) {
-  Any v = unwrap(value);
-  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
-  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
-  if (v.is_kind(ObjectType::BOOLEAN)) return Boolean(v).value() ? "TRUE" : "FALSE";
-  return "<other>";
-}
+using namespace quon::testing::collection_names;
 
 Any named(char const* name, Any answer) {
   I_Callable_Generic fn = make_callable(1, [answer](std::span<Any const>) { return answer; });
@@ -115,10 +105,7 @@ namespace quon {
 namespace signal_emit_test {
 namespace {
 
-using namespace quon::internal;
-using quon::testing::define;
-using quon::testing::list_of;
-using quon::testing::make_callable;
+using namespace quon::testing::collection_names;
 
 Any member_call(Any const& self, char const* name, std::vector<Any> args) {
   Union<I_Callable_Generic, None> bound = self.boundMethod(meta_method_untyped(name));
