@@ -92,20 +92,7 @@ void Node_Update::Print(I_OStream& stream) {
   PrintNodeText(stream, "Update");
   stream.IndentRight();
   if (!mTargetName.isEmpty()) PrintNodeText(stream, mTargetName);
-  uint32_t const count = mTargets ? mTargets->get_Count() : 0;
-  for (uint32_t i = 1; i <= count; ++i) {
-    PrintNodeText(stream, "=");
-    I_ENode* target = mTargets->get_ItemAt(i).get();
-    I_ENode* value = mValues && i <= mValues->get_Count() ? mValues->get_ItemAt(i).get() : nullptr;
-    if (target)
-      PrintParsedNode(stream, target);
-    else
-      PrintNodeText(stream, "NUL");
-    if (value)
-      PrintParsedNode(stream, value);
-    else
-      PrintNodeText(stream, "NUL");
-  }
+  PrintSetList(stream, mTargets.get(), mValues.get());
   if (mWhere)
     PrintParsedNode(stream, mWhere.get());
   else

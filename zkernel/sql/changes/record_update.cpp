@@ -7,6 +7,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -132,6 +133,23 @@ Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {
   if (!base)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(statement) + " of this kind of table");
   return *base;
+}
+
+void PrintSetList(I_OStream& stream, ArrayOfENodes* targets, ArrayOfENodes* values) {
+  uint32_t const count = targets ? targets->get_Count() : 0;
+  for (uint32_t i = 1; i <= count; ++i) {
+    PrintNodeText(stream, "=");
+    I_ENode* target = targets->get_ItemAt(i).get();
+    I_ENode* value = values && i <= values->get_Count() ? values->get_ItemAt(i).get() : nullptr;
+    if (target)
+      PrintParsedNode(stream, target);
+    else
+      PrintNodeText(stream, "NUL");
+    if (value)
+      PrintParsedNode(stream, value);
+    else
+      PrintNodeText(stream, "NUL");
+  }
 }
 
 std::vector<SetPair> ResolveSetTargets(ArrayOfENodes& targets, smart_ptr<I_Table> const& table,

@@ -19,8 +19,9 @@
 #include "zshared/foundation/schema/i_table.h"
 
 namespace tqr {
+class I_OStream;
 class Table;
-}
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -38,6 +39,10 @@ struct stateSqlUpdate {
   smart_ptr<I_Table> table;
   std::vector<SetPair> pairs;
 };
+
+// Prints a SET list as EXPLAIN and the statement dumps show it: "=", the
+// target and the value for each pair ("NUL" for a missing one).
+void PrintSetList(I_OStream& stream, ArrayOfENodes* targets, ArrayOfENodes* values);
 
 // The SET list's targets resolved against the table: one pair per target,
 // its element index prepared, its value still empty. A target that names no
