@@ -5,19 +5,16 @@
 // earlier cut in the same run gave up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/crash_disk.h"
-#include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
-#include "zkernel/storage/cache/cache.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/files/logical_file.h"
-#include "zkernel/storage/journal/rollback_journal.h"
-#include "zkernel/storage/volumes/volume_on_file.h"
 
 namespace tqr {
 namespace growth_crash_test {
@@ -60,41 +57,24 @@ std::vector<uint8_t> Pattern(uint64_t length) {
 
 class GrowthCrashTest : public ::testing::TestWithParam<Scenario> {
  protected:
-  GrowthCrashTest() { test::UseKernelStrings(); }
-
-  smart_ptr<VolumeOnFile> MakeVolume() {
-    smart_ptr<I_File> file(new test::CrashFile(mDisk, "volume"));
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, file, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
-    volume->put_SwappedByteOrder(GetParam().mSwapped);
-    return volume;
-  }
+  GrowthCrashTest() : mCrash(kDataName, kSegment, GetParam().mSwapped) { test::UseKernelStrings(); }
 
   void Prepare() {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Create();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Create();
-    mBefore = Pattern(GetParam().mLengthBefore);
-    file->Write(mBefore.data(), 0, static_cast<uint32_t>(mBefore.size()));
-    file->Close();
-    volume->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
-    mAfter = mBefore;
+    mCrash.WriteBase(Pattern(GetParam().mLengthBefore));
+    std::vector<uint8_t>& after = mCrash.mAfter;
     for (Step const& step : GetParam().mSteps) {
       switch (step.mKind) {
         case Step::kCut:
         case Step::kGrow:
-          mAfter.resize(static_cast<size_t>(step.mAt), 0);
+          after.resize(static_cast<size_t>(step.mAt), 0);
           break;
         case Step::kWrite:
-          if (mAfter.size() < step.mAt + step.mCount) mAfter.resize(step.mAt + step.mCount, 0);
-          std::fill_n(mAfter.begin() + static_cast<std::ptrdiff_t>(step.mAt), step.mCount, step.mFill);
+          if (after.size() < step.mAt + step.mCount) after.resize(step.mAt + step.mCount, 0);
+          std::fill_n(after.begin() + static_cast<std::ptrdiff_t>(step.mAt), step.mCount, step.mFill);
           break;
         case Step::kGrowByteByByte:
-          mAfter.resize(static_cast<size_t>(step.mAt), 0);
-          mAfter.resize(static_cast<size_t>(step.mAt + step.mCount), step.mFill);
+          after.resize(static_cast<size_t>(step.mAt), 0);
+          after.resize(static_cast<size_t>(step.mAt + step.mCount), step.mFill);
           break;
       }
     }
@@ -102,16 +82,11 @@ class GrowthCrashTest : public ::testing::TestWithParam<Scenario> {
 
   // The transaction; a crash inside it only loses writes, so it runs on.
   void Transaction() {
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(
-        smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam().mSwapped));
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
+    test::VolumeCrash::Run run = mCrash.Begin();
+    VolumeOnFile* const volume = run.volume.get();
     if (GetParam().mHeld) volume->HoldWrites();
     {
-      smart_ptr<LogicalFile_Imp> logical(new LogicalFile_Imp(file, 1));
+      smart_ptr<LogicalFile_Imp> logical(new LogicalFile_Imp(run.file, 1));
       logical->Open();
       if (GetParam().mReadFirst) {
         std::vector<char> all(static_cast<size_t>(logical->get_Length()));
@@ -134,56 +109,27 @@ class GrowthCrashTest : public ::testing::TestWithParam<Scenario> {
       }
       if (GetParam().mHeld) {
         logical->Flush();
-        if (!mDisk.get_Crashed()) {
-          EXPECT_TRUE(GetCachedAspect(file.get())->HasDirtyPages()) << "the held pages wait for the commit";
+        if (!mCrash.mDisk.get_Crashed()) {
+          EXPECT_TRUE(GetCachedAspect(run.file.get())->HasDirtyPages())
+              << "the held pages wait for the commit";
         }
         volume->ReleaseWrites();
         volume->JournalUnwrittenPages();
-        journal->FlushIfNeeded();
+        run.journal->FlushIfNeeded();
         volume->Flush();
       }
       logical->Close();
     }
-    // The commit: the volume on the disk, then the journal emptied.
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    test::VolumeCrash::Commit(run);
   }
 
-  std::string Check(uint64_t crashAt) {
-    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
-    std::string const problem = test::RollBackCrashJournal(mDisk, GetParam().mSwapped, true).mProblem;
-    if (!problem.empty()) return where + problem;
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    if (!volume->Diagnose(nullptr, kVerbose_None)) return where + "segment map check failed";
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Open();
-    std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
-    file->Read(data.data(), 0, static_cast<uint32_t>(data.size()));
-    file->Close();
-    volume->Close();
-    if (data == mBefore) return "before";
-    if (data == mAfter) return "after";
-    return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
-  }
-
-  test::CrashDisk mDisk;
-  Cache mDataCache{64 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache{8 * kCachePageSize, kCachePageSize, Cache::kMapCache};
-  test::CrashDisk::Images mBase;
-  std::vector<uint8_t> mBefore;
-  std::vector<uint8_t> mAfter;
+  test::VolumeCrash mCrash;
 };
 
 TEST_P(GrowthCrashTest, EveryWriteLeavesTheOldOrTheNewState) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+      mCrash.mDisk, mCrash.mBase, [this] { Transaction(); }, [this](uint64_t k) { return mCrash.Check(k); });
 }
 
 // The growths stay inside the file's segments, where the volume's bytes

@@ -6,18 +6,15 @@
 // onto the volume file, so the journal's content itself is checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/crash_disk.h"
-#include "support/crash_rollback.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_strings.h"
-#include "zkernel/storage/cache/cache.h"
+#include "support/volume_crash.h"
 #include "zkernel/storage/cache/make_file_iterator.h"
-#include "zkernel/storage/journal/rollback_journal.h"
-#include "zkernel/storage/volumes/volume_on_file.h"
 
 namespace tqr {
 namespace map_cache_crash_test {
@@ -52,58 +49,34 @@ std::vector<uint8_t> Pattern(uint64_t length) {
 
 class MapCacheCrashTest : public ::testing::TestWithParam<Scenario> {
  protected:
-  MapCacheCrashTest()
-      : mMapCache((GetParam().mMapCachePages - 1) * kCachePageSize, kCachePageSize, Cache::kMapCache) {
+  MapCacheCrashTest() : mCrash(kDataName, kSegment, GetParam().mSwapped, GetParam().mMapCachePages) {
     test::UseKernelStrings();
   }
 
-  smart_ptr<VolumeOnFile> MakeVolume() {
-    smart_ptr<I_File> file(new test::CrashFile(mDisk, "volume"));
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, file, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
-    volume->put_SwappedByteOrder(GetParam().mSwapped);
-    return volume;
-  }
-
   void Prepare() {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Create();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Create();
-    mBefore = Pattern(uint64_t{GetParam().mSegmentsBefore} * kSegment);
-    file->Write(mBefore.data(), 0, static_cast<uint32_t>(mBefore.size()));
-    file->Close();
-    volume->Close();
-    mDisk.Restart();
-    mBase = mDisk.Durable();
-    mAfter = mBefore;
+    mCrash.WriteBase(Pattern(uint64_t{GetParam().mSegmentsBefore} * kSegment));
+    std::vector<uint8_t>& after = mCrash.mAfter;
     for (auto const& [page, fill] : GetParam().mWrites) {
-      if (mAfter.size() < (page + 1) * kSegment) mAfter.resize((page + 1) * kSegment, 0);
-      std::fill_n(mAfter.begin() + page * kSegment, kSegment, fill);
+      if (after.size() < (page + 1) * kSegment) after.resize((page + 1) * kSegment, 0);
+      std::fill_n(after.begin() + page * kSegment, kSegment, fill);
     }
   }
 
   // The transaction; a crash inside it only loses writes, so it runs on.
   void Transaction() {
-    // The journal outlives the volume, as the storage's does.
-    smart_ptr<RollbackJournal> journal(new RollbackJournal(
-        smart_ptr<I_File>(new test::CrashFile(mDisk, "journal")), "journal", GetParam().mSwapped));
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    journal->Begin();
-    volume->put_Journal(journal.get());
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Open();
+    test::VolumeCrash::Run run = mCrash.Begin();
+    I_File& file = *run.file;
+    file.Open();
     std::vector<uint8_t> page(kSegment);
     smart_ptr<I_FileIterator> iterator =
-        GetParam().mDataThroughCache ? MakeNewFileIterator(1, file) : nullptr;
+        GetParam().mDataThroughCache ? MakeNewFileIterator(1, run.file) : nullptr;
     for (auto const& [index, fill] : GetParam().mWrites) {
       std::fill(page.begin(), page.end(), fill);
       if (iterator) {
         iterator->put_Position(uint64_t{index} * kSegment);
         iterator->Write(page.data(), kSegment);
       } else {
-        file->Write(page.data(), uint64_t{index} * kSegment, kSegment);
+        file.Write(page.data(), uint64_t{index} * kSegment, kSegment);
       }
     }
     if (iterator) {
@@ -111,50 +84,17 @@ class MapCacheCrashTest : public ::testing::TestWithParam<Scenario> {
       iterator->ReleasePage();
       iterator = nullptr;
     }
-    file->Close();
-    // The commit: the volume on the disk, then the journal emptied.
-    volume->Flush();
-    journal->Reset();
-    journal->Close();
-    volume->put_Journal(nullptr);
-    journal->ThrowOut();
-    volume->Close();
+    file.Close();
+    test::VolumeCrash::Commit(run);
   }
 
-  // Writes every record of a journal left behind back into the volume file.
-  std::string RollBack() { return test::RollBackCrashJournal(mDisk, GetParam().mSwapped, true).mProblem; }
-
-  std::string Check(uint64_t crashAt) {
-    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
-    std::string const problem = RollBack();
-    if (!problem.empty()) return where + problem;
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    if (!volume->Diagnose(nullptr, kVerbose_None)) return where + "segment map check failed";
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kDataName);
-    file->Open();
-    std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
-    file->Read(data.data(), 0, static_cast<uint32_t>(data.size()));
-    file->Close();
-    volume->Close();
-    if (data == mBefore) return "before";
-    if (data == mAfter) return "after";
-    return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
-  }
-
-  test::CrashDisk mDisk;
-  Cache mDataCache{64 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache;
-  test::CrashDisk::Images mBase;
-  std::vector<uint8_t> mBefore;
-  std::vector<uint8_t> mAfter;
+  test::VolumeCrash mCrash;
 };
 
 TEST_P(MapCacheCrashTest, EveryWriteLeavesTheOldOrTheNewState) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
-      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+      mCrash.mDisk, mCrash.mBase, [this] { Transaction(); }, [this](uint64_t k) { return mCrash.Check(k); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
