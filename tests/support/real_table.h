@@ -10,7 +10,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -123,6 +125,17 @@ class RealTable {
   }
   // A new record of the values the fields hold now.
   uint32_t AddRecord() { return mTable->AddRecord(); }
+  // One record per value of a LONG field, in order; an empty value is NULL.
+  void AddLongRecords(I_Field& field, std::initializer_list<std::optional<int32_t>> values) {
+    for (std::optional<int32_t> const& v : values)
+      AddRecord([&] {
+        I_Value* current = dynamic_cast<I_FieldEx&>(field).get_ValueForUpdate(kValueAccess_ForAdd);
+        if (v)
+          current->put_Long(*v);
+        else
+          current->put_IsNull(true);
+      });
+  }
   // Records of blank values (NULL where a field is nullable).
   void AddBlankRecords(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) AddRecord([] {});

@@ -136,7 +136,7 @@ void Node_Tbl_References_Clause::Prepare(SqlEnvironment& environment, bool withL
   if (withLocalField && mOwner && mOwner->get_Table()) {
     I_Field& local = FieldOf(*mOwner->get_Table(), LocalColumn());
     if (local.get_Type() == kTypeObjectPtr) {
-      if (referenced != 0) throw xZSQL_Semantic(ERR_OBJECTPTR_BAD_SPECIFICATION, local.get_Name().c_str());
+      if (referenced != 0) throw xZSQL_Semantic(ERR_OBJECTPTR_BAD_TARGET, local.get_Name().c_str());
       referenced = 1;
     }
   }
@@ -162,7 +162,7 @@ void Node_Tbl_References_Clause::Execute(SqlEnvironment& environment, Node_Expla
 
 void Node_Tbl_References_Clause::MakeObjectPtrTarget(I_Field& field, I_Table& target) const {
   if (mReferences->get_ColumnCount() != 0)
-    throw xZSQL_Semantic(ERR_OBJECTPTR_BAD_SPECIFICATION, field.get_Name().c_str());
+    throw xZSQL_Semantic(ERR_OBJECTPTR_BAD_TARGET, field.get_Name().c_str());
   auto* pointer = static_cast<I_FldObjectPtr*>(field.QueryInterface(I_FldObjectPtr::kInterfaceId));
   if (!pointer) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "ObjectPtr field without its face");
   pointer->put_OnDelete(mReferences->get_OnDelete());
@@ -172,7 +172,7 @@ void Node_Tbl_References_Clause::MakeObjectPtrTarget(I_Field& field, I_Table& ta
 }
 
 void Node_Tbl_References_Clause::MakeForeignKey(I_Field& field, I_Table& target) {
-  if (mReferences->get_ColumnCount() == 0) throw xZSQL_Semantic(ERR_RDBLINK_BAD_SPECIFICATION, u"");
+  if (mReferences->get_ColumnCount() == 0) throw xZSQL_Semantic(ERR_RDBLINK_BAD_KEY_FIELDS, u"");
   I_Field& key = FieldOf(target, mReferences->get_Column(1));
   smart_ptr<I_PropertyContainer> properties = Create_ForeignKey_Properties(
       AsUnknownOf(key), AsUnknownOf(field), mReferences->get_OnDelete(), mReferences->get_OnUpdate(), false);

@@ -14,4 +14,10 @@ enum ErrorCode : uint32_t {
 #undef TQR_ERROR_CODE
 };
 
+// Plainer names for two rows of the SQL catalogue, which the reference
+// constraints throw: an ObjectPtr column whose target cannot be used (0x55501),
+// and a key-field list that names no column (0x55504).
+inline constexpr ErrorCode ERR_OBJECTPTR_BAD_TARGET = static_cast<ErrorCode>(0x55501);
+inline constexpr ErrorCode ERR_RDBLINK_BAD_KEY_FIELDS = static_cast<ErrorCode>(0x55504);
+
 }  // namespace tqr

@@ -133,17 +133,7 @@ class RangeScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mField = mTable.Add(u"n", kTypeLong, kFieldFlagNullable);
-    for (std::optional<int32_t> v :
-         {std::optional<int32_t>(5), std::optional<int32_t>(3), std::optional<int32_t>(),
-          std::optional<int32_t>(5), std::optional<int32_t>(9), std::optional<int32_t>(1)}) {
-      mTable.AddRecord([&] {
-        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-        if (v)
-          current->put_Long(*v);
-        else
-          current->put_IsNull(true);
-      });
-    }
+    mTable.AddLongRecords(*mField, {5, 3, std::nullopt, 5, 9, 1});
   }
 
   RealTable mTable;

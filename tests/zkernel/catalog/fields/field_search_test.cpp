@@ -52,17 +52,7 @@ class FieldSearchTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     mField = mTable.Add(u"n", kTypeLong, kFieldFlagNullable);
-    for (std::optional<int32_t> v :
-         {std::optional<int32_t>(5), std::optional<int32_t>(3), std::optional<int32_t>(),
-          std::optional<int32_t>(5), std::optional<int32_t>(9), std::optional<int32_t>(1)}) {
-      mTable.AddRecord([&] {
-        I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);
-        if (v)
-          current->put_Long(*v);
-        else
-          current->put_IsNull(true);
-      });
-    }
+    mTable.AddLongRecords(*mField, {5, 3, std::nullopt, 5, 9, 1});
     if (GetParam()) {
       mField->put_Indexed(true);
       ASSERT_NE(mField->get_Storage()->get_Index(false), nullptr);
