@@ -39,6 +39,24 @@ if(ZARQUINE_SANITIZE)
                       ${ZARQUINE_SANITIZE_OPTIMIZE})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The generated parser and tree walker: no warnings of ours, and in the
+# sanitizer build no undefined-behaviour checks, which take three fifths of
+# their compile time (a minute of CPU) for the tool's own table-driven code;
+# the address checks stay, and every routine their actions call is checked
+# in its own source.
+set(ZARQUINE_GENERATED_OPTIONS -w)
+if(ZARQUINE_SANITIZE)
+  list(APPEND ZARQUINE_GENERATED_OPTIONS -fno-sanitize=undefined)
+endif()
+
+# Sources that the test build compiles only to see that they still build
+# (the benchmarks, and the fuzz targets without clang): nothing of them runs
+# there, so they get the test programs' cheap flags.
+set(ZARQUINE_COMPILE_CHECK_OPTIONS)
+if(ZARQUINE_SANITIZE)
+  set(ZARQUINE_COMPILE_CHECK_OPTIONS ${ZARQUINE_SANITIZE_TEST_OPTIMIZE} -fno-sanitize=all)
+endif()
 if(ZARQUINE_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
