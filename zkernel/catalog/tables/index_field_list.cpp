@@ -39,7 +39,7 @@ void IndexFieldListText(std::vector<I_Field*> const& fields, bool quoted, String
   }
 }
 
-void IndexFieldListText(Index_Compound const& index, bool quoted, String& text) {
+void IndexFieldListText(Index_Imp const& index, bool quoted, String& text) {
   std::vector<I_Field*> fields;
   for (uint32_t i = 1; i <= index.get_FieldCount(); ++i) fields.push_back(index.get_Field(i));
   IndexFieldListText(fields, quoted, text);

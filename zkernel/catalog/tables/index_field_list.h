@@ -17,12 +17,12 @@ namespace tqr {
 
 class I_Field;
 class I_TableEx;
-class Index_Compound;
+class Index_Imp;
 
 // Appends the names of `fields` to `text`.
 void IndexFieldListText(std::vector<I_Field*> const& fields, bool quoted, String& text);
 // Appends the names of the index's fields to `text`.
-void IndexFieldListText(Index_Compound const& index, bool quoted, String& text);
+void IndexFieldListText(Index_Imp const& index, bool quoted, String& text);
 
 // The fields of `table` that an unquoted list names, in its order (no
 // references added: the table keeps its fields). Throws xInternalError

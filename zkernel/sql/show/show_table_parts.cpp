@@ -442,7 +442,9 @@ void Node_Show_Indexes::CreateResult(SqlEnvironment& environment, Node_Explain*)
   }
   auto* kernelTable = dynamic_cast<Table*>(table.get());
   for (uint32_t i = 1; kernelTable && i <= kernelTable->get_CompoundIndexCount(); ++i) {
-    auto* index = dynamic_cast<Index_Compound*>(kernelTable->get_CompoundIndex(i).get());
+    // A key of fixed length lives in a plain unique or non-unique index
+    // over the compound value: every paged index is listed.
+    auto* index = dynamic_cast<Index_Imp*>(kernelTable->get_CompoundIndex(i).get());
     if (!index) continue;
     String fields;
     IndexFieldListText(*index, true, fields);
