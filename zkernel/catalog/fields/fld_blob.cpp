@@ -361,7 +361,10 @@ void ZBlob::ReadCompressed(char* buffer, uint32_t size, uint32_t reference) cons
 // ---- the data of the current record
 
 uint32_t ZBlob::DataSize_() const {
-  uint32_t const reference = CurrentReference();
+  return DataSizeAt_(CurrentReference());
+}
+
+uint32_t ZBlob::DataSizeAt_(uint32_t reference) const {
   if (reference == 0) return 0;
   SegmentFile& file = Segments(get_SegmentFile());
   CheckReference(file, reference, QualifiedName());
@@ -370,10 +373,13 @@ uint32_t ZBlob::DataSize_() const {
 }
 
 uint32_t ZBlob::ReadData_(char* buffer, uint32_t size) const {
-  uint32_t const reference = CurrentReference();
+  return ReadDataAt_(CurrentReference(), buffer, size);
+}
+
+uint32_t ZBlob::ReadDataAt_(uint32_t reference, char* buffer, uint32_t size) const {
   if (reference == 0 || size == 0) return 0;
   if (!buffer) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, "1");
-  uint32_t const count = std::min(size, DataSize_());
+  uint32_t const count = std::min(size, DataSizeAt_(reference));
   if (count == 0) return 0;
   if (mCompressor)
     ReadCompressed(buffer, count, reference);
@@ -426,6 +432,16 @@ uint32_t ZBlob::get_DataSize() const {
 uint32_t ZBlob::ReadData(char* buffer, uint32_t size) const {
   StGlobalEngineLock lock;
   return ReadData_(buffer, size);
+}
+
+uint32_t ZBlob::get_DataSizeAt(uint32_t reference) const {
+  StGlobalEngineLock lock;
+  return DataSizeAt_(reference);
+}
+
+uint32_t ZBlob::ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const {
+  StGlobalEngineLock lock;
+  return ReadDataAt_(reference, buffer, size);
 }
 
 void ZBlob::WriteData(char const* buffer, uint32_t size) {

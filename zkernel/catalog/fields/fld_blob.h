@@ -163,6 +163,12 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   // The segment file of the column (null before the storage is open).
   SegmentFile* get_SegmentFile() const;
 
+  // The data behind a reference this field gave as a record's value
+  // (ReadValueInto), read without making that record current: the size of
+  // the data and their first `size` bytes (the count copied). 0 is NULL.
+  uint32_t get_DataSizeAt(uint32_t reference) const;
+  uint32_t ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const;
+
   // ---- columns of the formats before 577 (fld_blob_upgrade.cpp)
   // Those formats kept an encrypted column's segment numbers enciphered by
   // the field's pair and its chains clear; now the numbers are clear and the
@@ -190,6 +196,8 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   // The unlocked bodies.
   uint32_t DataSize_() const;
   uint32_t ReadData_(char* buffer, uint32_t size) const;
+  uint32_t DataSizeAt_(uint32_t reference) const;
+  uint32_t ReadDataAt_(uint32_t reference, char* buffer, uint32_t size) const;
   void WriteData_(char const* buffer, uint32_t size);
   // Before new data: keeps the reference read from storage for the pending
   // change (or frees a chain written during it) and clears the reference.

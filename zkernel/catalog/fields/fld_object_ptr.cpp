@@ -600,6 +600,7 @@ void ZObjectPtr::UnlinkRecords(uint32_t left, I_Table* table) {
     records.push_back(record);
   for (uint32_t record : records) FireLinkTrigger(LinkPair{left, record}, false, true);
   AssignToRecords(*pointing, *MakeCleared());
+  if (!records.empty()) NoteLastPair(LinkPair{left, records.back()});
   CountStatistic(Link_Statistics::kUnlinkRecords);
   for (uint32_t record : records) FireLinkTrigger(LinkPair{left, record}, false, false);
 }

@@ -161,6 +161,10 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   // The pair being linked or unlinked while link triggers run.
   uint32_t get_CurrentLeft() const { return mCurrentLeft; }
   uint32_t get_CurrentRight() const { return mCurrentRight; }
+  // The pair of the last link or unlink that changed the link (0 and 0
+  // before any): unlike the current pair, never one whose change failed.
+  uint32_t get_LastLeftRecID() const { return mLastLeft; }
+  uint32_t get_LastRightRecID() const { return mLastRight; }
 
   // Throws xOSFileError ERR_OS_FILE_NOT_OPEN when the database is not open.
   void CheckDatabaseIsOpen() const;
@@ -191,6 +195,7 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   void WithLinkTriggers(LinkPair const& pair, bool linking, Change change) {
     FireLinkTrigger(pair, linking, true);
     change();
+    NoteLastPair(pair);
     CountStatistic(linking ? Link_Statistics::kLinkRecords : Link_Statistics::kUnlinkRecords);
     FireLinkTrigger(pair, linking, false);
   }
@@ -200,6 +205,12 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
     mCurrentLeft = pair[0];
     mCurrentRight = pair[1];
     FireTrigger(before ? (linking ? mBeforeLink : mBeforeUnlink) : (linking ? mAfterLink : mAfterUnlink));
+  }
+
+  // The pair has been linked or unlinked: the last one a caller asks for.
+  void NoteLastPair(LinkPair const& pair) {
+    mLastLeft = pair[0];
+    mLastRight = pair[1];
   }
 
   // A link that joins its database after it is made (the link of a pointer
@@ -235,6 +246,8 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   I_Trigger* mAfterUnlink = nullptr;
   uint32_t mCurrentLeft = 0;
   uint32_t mCurrentRight = 0;
+  uint32_t mLastLeft = 0;
+  uint32_t mLastRight = 0;
   String mName;
 };
 

@@ -356,7 +356,10 @@ uint32_t Table::AddRecordNoTriggers() {
     throw;
   }
   SelectClientLastAdded().mLastRecID = recID;
-  if (mDatabase) mDatabase->put_LastInserted_RecID(recID);
+  // The database's last added record is a user's: the rows the schema keeps
+  // in system tables and the rows of query results are no one's inserts.
+  if (mDatabase && (mKind == kTblPermanent || mKind == kTblTemporary))
+    mDatabase->put_LastInserted_RecID(recID);
   TellFullText(recID, kFtsChange_Add);
   return recID;
 }

@@ -129,6 +129,7 @@ smart_ptr<Node_Merge> Node_Update::RewriteAsMerge(SqlEnvironment& environment) c
   smart_ptr<I_Table> targetTable, sourceTable;
   smart_ptr<I_View> targetView, sourceView;
   ResolveTableOrView(String(), environment, mTargetName, targetTable, targetView);
+  if (!found.table->mQualifier.isEmpty()) AddQualifiedDatabase(environment, found.table->mQualifier);
   ResolveTableOrView(found.table->mQualifier, environment, found.table->mName, sourceTable, sourceView);
   if (!targetTable || !sourceTable || targetTable.get() == sourceTable.get()) return nullptr;
   NodeCloneRegistries& registries = GetNodeCloneRegistries();

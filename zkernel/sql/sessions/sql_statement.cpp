@@ -296,10 +296,24 @@ smart_ptr<BindValues> SqlStatement::ValuesOfRow(uint32_t row) {
 
 // ---- preparing and running
 
+namespace {
+
+// 0 for a database that has closed: no stamp it had matches.
+uint64_t OtherSchemaStamp(I_SqlDatabaseEx& database) {
+  I_DatabaseEx* object = database.get_DatabaseObject();
+  return object && object->get_IsOpen() ? object->get_SchemaChangesCounter(true) + 1 : 0;
+}
+
+}  // namespace
+
 bool SqlStatement::EnvironmentsAreCurrent() {
   if (mEnvironments.empty()) return false;
-  if (mDatabase->get_DatabaseObject()->get_SchemaChangesCounter(true) == mSchemaStamp) return true;
+  bool current = mDatabase->get_DatabaseObject()->get_SchemaChangesCounter(true) == mSchemaStamp;
+  for (OtherStamp const& other : mOtherStamps)
+    current = current && OtherSchemaStamp(*other.database) == other.stamp;
+  if (current) return true;
   mEnvironments.clear();
+  mOtherStamps.clear();
   return false;
 }
 
@@ -308,6 +322,7 @@ SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bo
   // The environments read the values of the list they were made with.
   if (EnvironmentsAreCurrent() && mPreparedWith == values.get()) return &mEnvironments;
   mEnvironments.clear();
+  mOtherStamps.clear();
   Environments made;
   try {
     {
@@ -325,6 +340,9 @@ SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bo
     scratch = std::move(made);
     return &scratch;
   }
+  for (std::unique_ptr<SqlEnvironment> const& environment : made)
+    for (I_SqlDatabaseEx* other : environment->get_OtherDatabases())
+      mOtherStamps.push_back({other, OtherSchemaStamp(*other)});
   mEnvironments = std::move(made);
   mPreparedWith = values.get();
   return &mEnvironments;
@@ -436,6 +454,7 @@ void SqlStatement::Invalidate() {
   }
   mSchemaStamp = 0;
   mEnvironments.clear();
+  mOtherStamps.clear();
   mPreparedWith = nullptr;
   mRows = nullptr;
   mWorking = nullptr;

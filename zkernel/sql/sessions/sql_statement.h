@@ -88,6 +88,15 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   // The bind list the kept environments were made with; they read its values.
   BindValues const* mPreparedWith = nullptr;
   uint64_t mSchemaStamp = 0;
+  // The other databases the kept environments' qualified names reached, with
+  // their schema stamps then: a change there (a table dropped and made
+  // again, the database closed) makes the environments anew too. Valid while
+  // the environments, which hold the databases, are kept.
+  struct OtherStamp {
+    I_SqlDatabaseEx* database;
+    uint64_t stamp;
+  };
+  std::vector<OtherStamp> mOtherStamps;
 };
 
 }  // namespace tqr::zsql

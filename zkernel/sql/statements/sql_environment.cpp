@@ -61,9 +61,11 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
       mQueryFlags(other.mQueryFlags),
       mDatabaseChanged(other.mDatabaseChanged),
       mDumpReplay(other.mDumpReplay),
+      mQualifiedNamesAllowed(other.mQualifiedNamesAllowed),
       mUsedBindPositions(other.mUsedBindPositions),
       mInheritedMode(other.mInheritedMode),
-      mSelectElementNumber(other.mSelectElementNumber) {}
+      mSelectElementNumber(other.mSelectElementNumber),
+      mOtherDatabases(other.mOtherDatabases) {}
 
 SqlEnvironment::~SqlEnvironment() {
   // What the run produced goes before the node that produced it.
@@ -74,6 +76,7 @@ SqlEnvironment::~SqlEnvironment() {
   mResultTarget = nullptr;
   mNode = nullptr;
   mProducer = nullptr;
+  mOtherDatabases.clear();
 }
 
 void SqlEnvironment::SetSqlDatabase(I_SqlDatabaseEx* database) {
@@ -150,6 +153,30 @@ void SqlEnvironment::WarnUnusedBinds() const {
     }
   }
   LogWarning("Unused binding items detected", text.c_str(), true);
+}
+
+// ---- other databases
+
+I_SqlDatabaseEx* SqlEnvironment::FindOtherDatabase(String const& name) const {
+  for (auto const& [held, database] : mOtherDatabases)
+    if (held == name) return database.get();
+  return nullptr;
+}
+
+void SqlEnvironment::AddOtherDatabase(String name, smart_ptr<I_SqlDatabaseEx> database) {
+  for (auto& [held, kept] : mOtherDatabases)
+    if (held == name) {
+      kept = std::move(database);
+      return;
+    }
+  mOtherDatabases.emplace_back(std::move(name), std::move(database));
+}
+
+std::vector<I_SqlDatabaseEx*> SqlEnvironment::get_OtherDatabases() const {
+  std::vector<I_SqlDatabaseEx*> databases;
+  databases.reserve(mOtherDatabases.size());
+  for (auto const& entry : mOtherDatabases) databases.push_back(entry.second.get());
+  return databases;
 }
 
 // ---- prepared statements

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -122,6 +123,19 @@ class SqlEnvironment : public Environment {
   // name of the database being loaded.
   bool mDumpReplay = false;
 
+  // ---- names qualified by a database
+
+  // A context that admits only its own database's names turns this off:
+  // every database-qualified table name is then refused.
+  bool mQualifiedNamesAllowed = true;
+  // The other databases that the statement's qualified names reach, by
+  // upper-cased name, filled as those names are resolved; null for a name
+  // not held. The statement's own database is never held here.
+  I_SqlDatabaseEx* FindOtherDatabase(String const& name) const;
+  void AddOtherDatabase(String name, smart_ptr<I_SqlDatabaseEx> database);
+  // The databases held, in the order they were reached.
+  std::vector<I_SqlDatabaseEx*> get_OtherDatabases() const;
+
   // ---- binds
 
   // The bind positions read so far; made when warnings are on.
@@ -157,6 +171,10 @@ class SqlEnvironment : public Environment {
   void WarnUnusedBinds() const;
 
   std::vector<PreparedStatement> mPreparedStatements;
+  // Counted, so that a database closed and released while a prepared
+  // statement keeps this environment is never reached through a dangling
+  // pointer.
+  std::vector<std::pair<String, smart_ptr<I_SqlDatabaseEx>>> mOtherDatabases;
 };
 
 // The number of the statement run the calling thread is in or read the

@@ -2,6 +2,7 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -17,14 +18,33 @@ bool NamedBy(I_Database const& database, String const& qualifier) {
   return (dot >= 0 ? full.left(dot) : full).caseCompare(qualifier, 0) == 0;
 }
 
+bool NamesOwnDatabase(SqlEnvironment const& environment, String const& qualifier) {
+  I_Database const* own = environment.get_Database();
+  return own && NamedBy(*own, qualifier);
+}
+
+String UpperCased(String text) {
+  text.toUpper();
+  return text;
+}
+
 // The statement's own database first: it need not be in the register (a
-// database in memory is not always there).
-I_DatabaseEx& QualifiedDatabase(SqlEnvironment& environment, String const& qualifier) {
-  I_Database* own = environment.get_Database();
-  I_Database* found = own && NamedBy(*own, qualifier)
-                          ? own
-                          : DatabaseManager::get_DatabaseManager()->get_Database(qualifier.c_str());
-  auto* database = dynamic_cast<I_DatabaseEx*>(found);
+// database in memory is not always there), and it is never held counted by
+// an environment that may be kept in its own query pool.
+I_DatabaseEx& QualifiedDatabase(SqlEnvironment& environment, String const& qualifier, String const& name) {
+  if (!environment.mQualifiedNamesAllowed) {
+    String text(u"Full name \"");
+    text += qualifier;
+    text += String(u".");
+    text += name;
+    text += String(u"\" is not supported in this context.");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+  }
+  I_DatabaseEx* database = nullptr;
+  if (NamesOwnDatabase(environment, qualifier))
+    database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  else if (I_SqlDatabaseEx* other = environment.FindOtherDatabase(UpperCased(qualifier)))
+    database = other->get_DatabaseObject();
   if (!database) throw xDBError(ERR_DB_NOT_FOUND, qualifier.c_str());
   return *database;
 }
@@ -35,6 +55,18 @@ void NoteUsed(SqlEnvironment& environment, I_Unknown& found) {
 }
 
 }  // namespace
+
+void AddQualifiedDatabase(SqlEnvironment& environment, String const& qualifier) {
+  if (!environment.mQualifiedNamesAllowed || NamesOwnDatabase(environment, qualifier)) return;
+  String const key = UpperCased(qualifier);
+  if (environment.FindOtherDatabase(key)) return;
+  I_Database* registered = DatabaseManager::get_DatabaseManager()->get_Database(key.c_str());
+  auto* found = registered
+                    ? static_cast<I_SqlDatabaseEx*>(registered->QueryInterface(I_SqlDatabaseEx::kInterfaceId))
+                    : nullptr;
+  if (!found) throw xDBError(ERR_DB_NOT_FOUND, qualifier.c_str());
+  environment.AddOtherDatabase(key, smart_ptr<I_SqlDatabaseEx>(found));
+}
 
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view) {
@@ -52,7 +84,7 @@ void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, St
   view = nullptr;
   I_DatabaseEx* database = nullptr;
   if (!qualifier.isEmpty()) {
-    database = &QualifiedDatabase(environment, qualifier);
+    database = &QualifiedDatabase(environment, qualifier, name);
   } else {
     database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
     if (!database) return;

@@ -21,11 +21,21 @@ class SqlEnvironment;
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view);
 
+// Makes the environment hold the database that an upper-cased qualifier
+// names, before a qualified name is resolved: the statement's own database
+// needs nothing, another one is taken from the register of open databases
+// (by its name without the file extension, without regard to case) and kept
+// in the environment's map of other databases. A name the register does not
+// know fails with xDBError ERR_DB_NOT_FOUND. Where the environment allows no
+// qualified names nothing is taken: resolving the name refuses it.
+void AddQualifiedDatabase(SqlEnvironment& environment, String const& qualifier);
+
 // At most one of `table` and `view` is set. A database qualifier names the
-// statement's own database or another open one, by its name without the
-// file extension and without regard to case; none of that name fails with
-// xDBError ERR_DB_NOT_FOUND, and a qualified view with xFeatureError. The
-// caller opens a view (its query is compiled on first use).
+// statement's own database or one that AddQualifiedDatabase put into the
+// environment's map; any other fails with xDBError ERR_DB_NOT_FOUND. A
+// qualified name where the environment allows none fails with xFeatureError,
+// and so does a qualified view. The caller opens a view (its query is
+// compiled on first use).
 void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, String const& name,
                         smart_ptr<I_Table>& table, smart_ptr<I_View>& view);
 

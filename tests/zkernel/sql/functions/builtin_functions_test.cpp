@@ -198,16 +198,22 @@ TEST(BuiltinFunctions, ShowListsTheCatalogueInKeyOrder) {
   EXPECT_EQ(Utf8(byName.at("abs")->mResultTypeName), "NULL");
 }
 
-// A row whose node class the kernel does not have (the last record id's) refuses,
-// naming the class, and never makes a node that would compute nothing.
+// A row whose node class the kernel does not have (here the last record
+// id's, its maker taken away) refuses, naming the class, and never makes a
+// node that would compute nothing.
 TEST(BuiltinFunctions, ACreatorWithoutItsNodeClassRefusesNamingTheClass) {
+  constexpr char const* kClass = "ENode_Func_LastRecID";
+  FuncNodeMaker const previous = SetFuncClassMaker(kClass, nullptr);
+  ASSERT_NE(previous, nullptr);
   try {
     MakeFuncByName(Arguments(1), nullptr, "Last_RecID");
-    FAIL() << "a node was made";
+    ADD_FAILURE() << "a node was made";
   } catch (xFeatureError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FEATURE_NOT_SUPPORTED});
-    EXPECT_NE(Utf8(error.get_Param(1)).find("ENode_Func_LastRecID"), std::string::npos);
+    EXPECT_NE(Utf8(error.get_Param(1)).find(kClass), std::string::npos);
   }
+  SetFuncClassMaker(kClass, previous);
+  EXPECT_EQ(test::ErrorOf([] { MakeFuncByName(Arguments(1), nullptr, "Last_RecID"); }), 0u);
 }
 
 // A node class that registers its maker serves the catalogue rows naming it,
@@ -247,13 +253,15 @@ TEST(BuiltinFunctions, TheArgumentCountIsCheckedBeforeTheNodeIsMade) {
       {"PI", 1, ERR_METHOD_PARAMS_TOO_MUCH, "0"},
       {"get_fields_as_string_exclude", 3, ERR_METHOD_PARAMS_TOO_FEW, "4"},
       {"week", 4, ERR_METHOD_PARAMS_TOO_MUCH, "3"},
-      // Counts within the bounds reach the creator, which makes the node or
-      // refuses a class the kernel does not have.
+      {"last_recid", 2, ERR_METHOD_PARAMS_TOO_MUCH, "1"},
+      {"last_left_recid_of_link", 0, ERR_METHOD_PARAMS_TOO_FEW, "1"},
+      // Counts within the bounds reach the creator, which makes the node.
       {"md5", 1, 0, nullptr},
       {"pi", 0, 0, nullptr},
       {"nextval", 1, 0, nullptr},
       {"nextdateval", 1, 0, nullptr},
-      {"last_recid", 1, ERR_FEATURE_NOT_SUPPORTED, nullptr},
+      {"last_recid", 1, 0, nullptr},
+      {"last_right_recid_of_link", 2, 0, nullptr},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.mName) + " with " + std::to_string(c.mArguments));

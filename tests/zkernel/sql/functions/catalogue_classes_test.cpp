@@ -1,6 +1,5 @@
-// The built-in catalogue against its node classes: every row either makes a
-// node of its class, described as the class describes itself, or (for the
-// few classes the kernel does not have) refuses naming the class.
+// The built-in catalogue against its node classes: every row makes a node of
+// its class, described as the class describes itself.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,29 +19,12 @@ std::string Utf8(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
-// The classes whose rows refuse: the database's last record id and a link's last linked pair are
-// kept by no object the functions can ask.
-bool IsNotBuiltHere(std::string const& className) {
-  static std::set<std::string> const kClasses = {
-      "ENode_Func_LastRecID",
-      "ENode_Func_LastLeftRecID_Of_Link",
-      "ENode_Func_LastRightRecID_Of_Link",
-  };
-  return kClasses.count(className) != 0;
-}
-
-TEST(CatalogueClasses, EveryRowMakesItsNodeOrRefusesNamingTheClass) {
+// Every row, the record-id rows of databases and links among them, makes a
+// node of its class; the refusal of a class without a maker is the
+// registry test's.
+TEST(CatalogueClasses, EveryRowMakesItsNode) {
   for (BuiltinFunction const& row : GetBuiltinFunctions()) {
     SCOPED_TRACE(std::string(row.mName) + " (" + row.mClassName + ")");
-    if (IsNotBuiltHere(row.mClassName)) {
-      try {
-        MakeBuiltinNode(row);
-        ADD_FAILURE() << "a node was made";
-      } catch (xFeatureError const& error) {
-        EXPECT_NE(Utf8(error.get_Param(1)).find(row.mClassName), std::string::npos);
-      }
-      continue;
-    }
     smart_ptr<I_FuncNode> node;
     EXPECT_EQ(test::ErrorOf([&] { node = MakeBuiltinNode(row); }), 0u);
     ASSERT_TRUE(node);
@@ -59,7 +41,7 @@ TEST(CatalogueClasses, EachRowDescribesItsClassAsTheClassDescribesItself) {
   // Classes standing under rows of different display names.
   std::set<std::string> const kShared = {"ENode_Func_Round", "ENode_Func_DateRound"};
   for (BuiltinFunction const& row : GetBuiltinFunctions()) {
-    if (IsNotBuiltHere(row.mClassName) || kShared.count(row.mClassName) != 0) continue;
+    if (kShared.count(row.mClassName) != 0) continue;
     FuncNodeMaker const maker = FindFuncClassMaker(row.mClassName);
     if (maker == nullptr) continue;  // made by the builders' maker, described by the row
     SCOPED_TRACE(std::string(row.mName) + " (" + row.mClassName + ")");

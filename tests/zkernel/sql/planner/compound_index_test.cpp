@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/planner/compound_index_node.h"
@@ -79,6 +80,25 @@ TEST_F(CompoundIndexSearch, TheCoveredEqualitiesStaySwitchedOff) {
   EXPECT_EQ(active, 1u);
   EXPECT_TRUE(search->get_IsIndexed());
   EXPECT_FALSE(search->get_IsUnique());
+}
+
+// A search of an index that reports itself damaged rebuilds it from the
+// records and searches again: the same records come back, and the index is
+// sound afterwards.
+TEST_F(CompoundIndexSearch, ADamagedIndexIsRebuiltAndSearchedAgain) {
+  smart_ptr<I_ENode> predicate = CompileOver(mIndexed, u"n = 5 AND s = 'abc'");
+  WhereCondition condition(mIndexed, predicate);
+  std::vector<uint32_t> const expected = TrueRows(*predicate);
+  ASSERT_EQ(Members(Resolve(condition)), expected);
+  auto* table = dynamic_cast<Table*>(mIndexed.get());
+  ASSERT_NE(table, nullptr);
+  auto* index = dynamic_cast<Index_Imp*>(table->get_CompoundIndex(1).get());
+  ASSERT_NE(index, nullptr);
+  index->put_IsValid(false);
+  EXPECT_EQ(Members(Resolve(condition)), expected);
+  EXPECT_TRUE(index->get_IsValid());
+  EXPECT_NE(PlanShape(condition).find("PNode_CompoundIndex_FindAsBitSet"), std::string::npos)
+      << "the search stays the index's";
 }
 
 }  // namespace

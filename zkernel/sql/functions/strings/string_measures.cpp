@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/foundation/encoding/locale.h"
@@ -50,9 +51,16 @@ int64_t Utf8Bytes(std::u16string_view text) {
   throw xZarquineError(ERR_ZARQUINE_FORMAT_ERROR, u_errorName(status));
 }
 
-// The data size of a BLOB-like field for the record, which must be the
-// table's current one (0 stands for it).
-int64_t BlobDataSize(I_Field& field, uint32_t record, char const* function) {
+// The data size of a BLOB-like column for the record the argument names
+// (of a joined row too, or a trigger's row): the column's value is the
+// reference to the data. A field of another make answers for the table's
+// current record only (0 stands for it).
+int64_t BlobDataSize(I_ENode& argument, I_Field& field, uint32_t record, char const* function) {
+  if (auto* blob = dynamic_cast<ZBlob*>(&field)) {
+    argument.LoadValue(record);
+    smart_ptr<I_Value> const value = argument.get_Value();
+    return value && !value->get_IsNull() ? int64_t{blob->get_DataSizeAt(value->get_ULong())} : 0;
+  }
   if (record != 0 && record != field.get_RecID())
     throw xFeatureError(
         ERR_FEATURE_NOT_SUPPORTED,
@@ -72,9 +80,9 @@ smart_ptr<I_Value> RecordValue(I_Field& field, uint32_t record) {
   return value;
 }
 
-int64_t FieldDataSize(I_Field& field, uint32_t record) {
+int64_t FieldDataSize(I_ENode& argument, I_Field& field, uint32_t record) {
   uint32_t const type = field.get_Type();
-  if (IsBlobLikeType(type)) return BlobDataSize(field, record, "Size");
+  if (IsBlobLikeType(type)) return BlobDataSize(argument, field, record, "Size");
   smart_ptr<I_Value> const value = RecordValue(field, record);
   if (!value) return 0;
   if (type == kTypeVariant) {
@@ -276,7 +284,7 @@ int64_t ENode_Func_Size::get_LLong(uint32_t record) {
       argument && argument->get_NodeType() == kENode_FieldRef ? argument->FindField() : nullptr;
   if (field == nullptr) return Null(int64_t{0});
   mIsNull = false;
-  return FieldDataSize(*field, record);
+  return FieldDataSize(*argument, *field, record);
 }
 
 // ---- Binary_Length
@@ -314,7 +322,7 @@ int64_t ENode_Func_BinaryLength::get_LLong(uint32_t record) {
         if (argument->get_IsNull()) {
           bytes = 0;
         } else if (field && IsBlobLikeType(field->get_Type())) {
-          bytes = BlobDataSize(*field, record, "Binary_Length");
+          bytes = BlobDataSize(*argument, *field, record, "Binary_Length");
         } else {
           smart_ptr<I_Value> const value = argument->get_Value();
           bytes = value ? value->get_ByteLength() : 0;

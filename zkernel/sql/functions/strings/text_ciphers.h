@@ -24,11 +24,14 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zkernel/sql/functions/strings/string_function_node.h"
 
 namespace tqr {
+
+class ZBlob;
 
 // The enciphered form of `text`, and back; Decipher answers false for a text
 // that is not such a form under that password.
@@ -118,17 +121,27 @@ class ENode_Func_BinaryLeft final : public StringFunctionNode {
  public:
   ENode_Func_BinaryLeft();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_BinaryLeft(*this); }
+  // Notes a first argument that is a BLOB, Picture, Sound or Movie column:
+  // its value is a reference to the data, which are read instead.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   int32_t CalcStringLength(uint32_t record) override;
 
  protected:
   bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
 
  private:
-  ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const&) = default;
+  ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const& other);
   // The data's first `limit` bytes (-1: all) as hexadecimal into mResult;
   // false for NULL.
   bool HexOfData(uint32_t record, int64_t limit);
+  // The column's data of the record the argument loaded, into mBytes;
+  // false for NULL.
+  bool ReadBlob(uint32_t record, int64_t limit);
   CharBuffer mResult;
+  // Borrowed, as field nodes borrow their fields; null when the argument is
+  // no BLOB-like column. Not copied: a copy is preprocessed again.
+  ZBlob* mBlob = nullptr;
+  std::vector<char> mBytes;
 };
 
 // Installs the catalogue's makers of this file's classes.

@@ -190,10 +190,14 @@ TEST_F(StringFunctionsOverTables, SizesOfArraysAndBlobs) {
   ASSERT_EQ(blob->get_RecID(), second) << "the added record is the current one";
   EXPECT_EQ(test::IntegerShown(*blobSize, second), "100");
   EXPECT_EQ(test::IntegerShown(*blobSize, 0), "100");
-  EXPECT_EQ(test::ErrorOf([&] { blobSize->get_LLong(first); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED})
-      << "another record's data is not read";
+  // Another record's data are read through its reference, and the current
+  // record stays as it was.
+  EXPECT_EQ(test::IntegerShown(*blobSize, first), "0") << "its NULL BLOB";
+  EXPECT_EQ(blob->get_RecID(), second);
+  EXPECT_EQ(dynamic_cast<I_FldBlob&>(*blob).get_DataSize(), 100u);
   smart_ptr<I_ENode> blobLength = test::Call<ENode_Func_BinaryLength>({Field(blob)});
   EXPECT_EQ(test::IntegerShown(*blobLength, second), "100");
+  EXPECT_EQ(test::IntegerShown(*blobLength, first), "NULL");
 }
 
 TEST_F(StringFunctionsOverTables, LocateSearchesByTheCollationOfTheStatement) {
