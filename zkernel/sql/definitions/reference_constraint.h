@@ -34,7 +34,10 @@ class Node_Fld_References_Clause final : public SqlNode {
   uint32_t get_ColumnCount() const;
   String const& get_Column(uint32_t position) const { return mColumns->get_Names()[position - 1]; }
   uint8_t get_Match() const { return mMatch; }
+  // An action not given reads as RESTRICT.
+  bool get_OnUpdateGiven() const { return mOnUpdateGiven; }
   EOnUpdate get_OnUpdate() const { return mOnUpdate; }
+  bool get_OnDeleteGiven() const { return mOnDeleteGiven; }
   EOnDeletion get_OnDelete() const { return mOnDelete; }
 
  private:
