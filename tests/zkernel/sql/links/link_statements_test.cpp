@@ -297,6 +297,8 @@ constexpr SchemaCase kSchemaCases[] = {
     {"ALTER LINK m RENAME o", true},
     {"DROP LINK o", true},
     {"DROP LINK IF EXISTS o", false},
+    {"ALTER TABLE c ADD ptr OBJECTPTR CONSTRAINT toA REFERENCES a", true},
+    {"CONVERT RDBLINK c.z = a.x INTO ptr", true},
 };
 
 TEST_F(LinkStatements, OnlyStatementsThatChangeTheSchemaSayTheyDid) {
@@ -314,6 +316,7 @@ TEST_F(LinkStatements, ClonedDefinitionsRunAsTheDefinitionsDo) {
   // What the definitions left: n holds the pair copied from m, and the
   // type and the links that were dropped are gone.
   EXPECT_EQ(Rows("LINK n"), 1u);
+  EXPECT_EQ(Rows("LINK toA"), 1u);
   EXPECT_EQ(Run("CREATE TYPE f AS ENUM ('x'); CREATE BINARY LINK o ON TABLES (a, b) AS ONE TO ONE"), 0u);
 }
 
