@@ -6,6 +6,7 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -117,7 +118,9 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
       uint16_t const flags = field.get_Nullable() ? kFieldFlagNullable : 0;
       smart_ptr<I_PropertyContainer> properties = field.get_Properties();
       if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
-      uint32_t type = field.get_Type();
+      // A VarChar column answers the type of its String values; its own is
+      // VarChar.
+      uint32_t type = dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
       if (type == kTypeString || type == kTypeVarChar) {
         // The result's properties may leave the length out (the kernel's
         // default of 20 would cut an expression's texts): the copy takes
