@@ -664,6 +664,13 @@ void Binary_Link_Imp::StoreDefinition() {
 
 void Binary_Link_Imp::LoadDefinition() {
   Link2Ex_Imp::LoadDefinition();
+  // A link is made with the update rule SET NULL; one that ALTER LINK
+  // changed keeps the stored rule. A rule outside 1 to 4 is no rule and
+  // leaves the default.
+  bool stored = false;
+  int32_t const onUpdate = ReadSchemaInt(kLinkAttr_UpdateControl, &stored);
+  if (stored && IsRule(static_cast<uint32_t>(onUpdate)))
+    put_OnUpdateAsGiven(static_cast<EOnUpdate>(onUpdate));
   int32_t const ownerId = ReadSchemaInt(kLinkAttr_LinkOwner);
   mOwner = nullptr;
   if (ownerId != 0) {

@@ -220,6 +220,8 @@ class Link_Imp : public UnknownImpl<I_ReferentialLink, I_Storage>,
   void put_IsRegistered(bool registered) { mRegistered = registered; }
   // The rule as given, unchecked: a creation bag's rule is kept as it is.
   void put_OnDeleteAsGiven(EOnDeletion rule) { mOnDelete = rule; }
+  // The same for the stored update rule of a link loaded from its schema.
+  void put_OnUpdateAsGiven(EOnUpdate rule) { mOnUpdate = rule; }
 
   // Throws xDBError ERR_DB_READ_ONLY when the link's definition may not
   // change: it is stored, persistent and its store is read-only.

@@ -1,14 +1,19 @@
 #include "zkernel/sql/definitions/create_table_from_select.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
@@ -20,6 +25,8 @@ namespace {
 
 // The last argument of CreateTable: a plain table.
 constexpr uint32_t kPlainClass = 1;
+// The longest text a VarChar column takes.
+constexpr uint32_t kLongestVarChar = 2044;
 
 I_DatabaseEx& DatabaseOfSelect(SqlEnvironment const& environment) {
   I_DatabaseEx* database =
@@ -97,21 +104,38 @@ void Node_TabledDef_FromSelect::Execute(SqlEnvironment& environment, Node_Explai
 }
 
 void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
-  std::vector<smart_ptr<I_Field>> from;
-  std::vector<smart_ptr<I_Field>> to;
-  for (uint16_t i = 1; i <= source.get_FieldCount(); ++i) {
-    smart_ptr<I_Field> field = source.get_Field(i);
-    if (!field) continue;
-    // A calculated column of the result is a stored one of the copy.
-    uint16_t const flags = field->get_Nullable() ? kFieldFlagNullable : 0;
-    smart_ptr<I_PropertyContainer> properties = field->get_Properties();
-    if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
-    from.push_back(field);
-    to.push_back(target.CreateField(field->get_Name(), field->get_Type(), flags, properties));
-  }
   bool const forced = source.get_ForceRead();
   source.put_ForceRead(true);
   try {
+    std::vector<smart_ptr<I_Field>> from;
+    for (uint16_t i = 1; i <= source.get_FieldCount(); ++i)
+      if (smart_ptr<I_Field> field = source.get_Field(i)) from.push_back(field);
+    std::vector<uint32_t> const longest = LongestTexts(source, from);
+    std::vector<smart_ptr<I_Field>> to;
+    for (size_t i = 0; i < from.size(); ++i) {
+      I_Field& field = *from[i];
+      // A calculated column of the result is a stored one of the copy.
+      uint16_t const flags = field.get_Nullable() ? kFieldFlagNullable : 0;
+      smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+      if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
+      // A VarChar column answers the type of its String values; its own is
+      // VarChar.
+      uint32_t type = dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
+      if (type == kTypeString || type == kTypeVarChar) {
+        // The result's properties may leave the length out (the kernel's
+        // default of 20 would cut an expression's texts): the copy takes
+        // the column's length, or its longest text when that is longer; a
+        // VarChar beyond its greatest length becomes a Text.
+        uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
+        if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+        properties->Remove(u"maxlen");
+        if (type == kTypeVarChar && length > kLongestVarChar)
+          type = kTypeText;
+        else
+          properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+      }
+      to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
+    }
     for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
       target.SetBlank(kValueAccess_ForAdd);
       for (size_t i = 0; i < from.size(); ++i) {
@@ -129,6 +153,26 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     throw;
   }
   source.put_ForceRead(forced);
+}
+
+std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,
+                                                              std::vector<smart_ptr<I_Field>> const& fields) {
+  std::vector<uint32_t> longest(fields.size(), 0);
+  std::vector<size_t> texts;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint32_t const type = fields[i]->get_Type();
+    if (type == kTypeString || type == kTypeVarChar) texts.push_back(i);
+  }
+  if (texts.empty()) return longest;
+  for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    for (size_t i : texts) {
+      smart_ptr<I_Value> value = fields[i]->get_Value();
+      if (!value || value->get_IsNull()) continue;
+      uint32_t const length = static_cast<uint32_t>(value->get_String().length());
+      if (length > longest[i]) longest[i] = length;
+    }
+  }
+  return longest;
 }
 
 }  // namespace tqr::zsql

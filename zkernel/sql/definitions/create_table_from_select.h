@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -30,6 +32,9 @@ class Node_TabledDef_FromSelect final : public SqlNode {
 
   // The result's columns, then its rows.
   static void CopyInto(I_Table& source, I_Table& target);
+  // Per field, the longest text its records hold (0 for a column that is no
+  // String or VarChar).
+  static std::vector<uint32_t> LongestTexts(I_Table& source, std::vector<smart_ptr<I_Field>> const& fields);
 
   String mName;
   int32_t mLocation;

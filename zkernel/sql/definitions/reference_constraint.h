@@ -18,11 +18,11 @@
 
 namespace tqr::zsql {
 
-class Node_Fld_References_Clause final : public SqlNode {
+class Node_Fld_References_Specification final : public SqlNode {
  public:
-  Node_Fld_References_Clause(String table, smart_ptr<ColumnName_List> columns, uint8_t match,
-                             bool onUpdateGiven, EOnUpdate onUpdate, bool onDeleteGiven,
-                             EOnDeletion onDelete);
+  Node_Fld_References_Specification(String table, smart_ptr<ColumnName_List> columns, uint8_t match,
+                                    bool onUpdateGiven, EOnUpdate onUpdate, bool onDeleteGiven,
+                                    EOnDeletion onDelete);
 
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
@@ -34,11 +34,14 @@ class Node_Fld_References_Clause final : public SqlNode {
   uint32_t get_ColumnCount() const;
   String const& get_Column(uint32_t position) const { return mColumns->get_Names()[position - 1]; }
   uint8_t get_Match() const { return mMatch; }
+  // An action not given reads as RESTRICT.
+  bool get_OnUpdateGiven() const { return mOnUpdateGiven; }
   EOnUpdate get_OnUpdate() const { return mOnUpdate; }
+  bool get_OnDeleteGiven() const { return mOnDeleteGiven; }
   EOnDeletion get_OnDelete() const { return mOnDelete; }
 
  private:
-  Node_Fld_References_Clause(Node_Fld_References_Clause const& other);
+  Node_Fld_References_Specification(Node_Fld_References_Specification const& other);
 
   String mTable;
   smart_ptr<ColumnName_List> mColumns;
@@ -51,10 +54,10 @@ class Node_Fld_References_Clause final : public SqlNode {
 
 class Node_Tbl_Constraint_Reference;
 
-class Node_Tbl_References_Clause final : public SqlNode {
+class Node_Tbl_References_Specification final : public SqlNode {
  public:
-  Node_Tbl_References_Clause(smart_ptr<ColumnName_List> columns,
-                             smart_ptr<Node_Fld_References_Clause> references);
+  Node_Tbl_References_Specification(smart_ptr<ColumnName_List> columns,
+                                    smart_ptr<Node_Fld_References_Specification> references);
 
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
@@ -67,13 +70,13 @@ class Node_Tbl_References_Clause final : public SqlNode {
   void put_Owner(Node_Tbl_Constraint_Reference* owner) { mOwner = owner; }
   Node_Tbl_Constraint_Reference* get_Owner() const { return mOwner; }
   void put_Level(int32_t level) { mLevel = level; }
-  Node_Fld_References_Clause const& get_References() const { return *mReferences; }
+  Node_Fld_References_Specification const& get_References() const { return *mReferences; }
   ColumnName_List const* get_Columns() const { return mColumns.get(); }
   // The one local column's name.
   String const& LocalColumn() const;
 
  private:
-  Node_Tbl_References_Clause(Node_Tbl_References_Clause const& other);
+  Node_Tbl_References_Specification(Node_Tbl_References_Specification const& other);
 
   // The referenced table, or null for the table being created.
   smart_ptr<I_Table> FindReferencedTable(SqlEnvironment& environment) const;
@@ -81,7 +84,7 @@ class Node_Tbl_References_Clause final : public SqlNode {
   void MakeForeignKey(I_Field& field, I_Table& target);
 
   smart_ptr<ColumnName_List> mColumns;
-  smart_ptr<Node_Fld_References_Clause> mReferences;
+  smart_ptr<Node_Fld_References_Specification> mReferences;
   // The constraint that owns this one (never counted: it owns us).
   Node_Tbl_Constraint_Reference* mOwner = nullptr;
   int32_t mLevel = 0;
@@ -89,7 +92,7 @@ class Node_Tbl_References_Clause final : public SqlNode {
 
 class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
  public:
-  Node_Tbl_Constraint_Reference(String name, smart_ptr<Node_Tbl_References_Clause> referencing,
+  Node_Tbl_Constraint_Reference(String name, smart_ptr<Node_Tbl_References_Specification> referencing,
                                 int32_t level);
 
   smart_ptr<I_Node> Clone() const override;
@@ -98,7 +101,7 @@ class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   void CheckForTable(SqlEnvironment& environment) override;
 
-  Node_Tbl_References_Clause* get_ReferencesClause() const { return mReferencing.get(); }
+  Node_Tbl_References_Specification* get_ReferencesClause() const { return mReferencing.get(); }
 
   // For the referencing, which works on the owner's table and name.
   using Node_Tbl_Constraint::CheckNameIsFree;
@@ -113,7 +116,7 @@ class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
   Node_Tbl_Constraint_Reference(Node_Tbl_Constraint_Reference const& other);
   void PrintBody(I_OStream& stream) override;
 
-  smart_ptr<Node_Tbl_References_Clause> mReferencing;
+  smart_ptr<Node_Tbl_References_Specification> mReferencing;
   // The name the last run gave an unnamed constraint.
   String mGeneratedName;
 };

@@ -10,6 +10,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/links/link_lookups.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -178,23 +179,30 @@ void Node_RenameLink::Execute(SqlEnvironment&, Node_Explain*) {
   LinkExOf(mLink.get())->put_LinkName(mNewName);
 }
 
+smart_ptr<I_Node> Node_Link_Ref_Action::Clone() const {
+  smart_ptr<Node_Fld_References_Specification> rules;
+  GetNodeCloneRegistries().CloneParsedNode(rules, mRules.get());
+  return new Node_Link_Ref_Action(rules);
+}
+
 void Node_Link_Ref_Action::Print(I_OStream& stream) {
   PrintNodeText(stream, "Link_Reference_Action");
   stream.IndentRight();
-  PrintNodeValueIfSet(stream, mOnUpdate, "OnUpdate");
-  PrintNodeValueIfSet(stream, mOnDelete, "OnDelete");
+  if (mRules->get_OnUpdateGiven()) PrintNodeValue(stream, mRules->get_OnUpdate(), "OnUpdate");
+  if (mRules->get_OnDeleteGiven()) PrintNodeValue(stream, mRules->get_OnDelete(), "OnDelete");
   stream.IndentLeft();
 }
 
 void Node_Link_Ref_Action::Execute(SqlEnvironment&, Node_Explain*) {
   I_LinkEx* link = LinkExOf(mLink.get());
+  bool const onUpdateGiven = mRules->get_OnUpdateGiven();
   EOnUpdate const before = link->get_OnUpdate();
-  if (mOnUpdate != 0) link->put_OnUpdate(static_cast<EOnUpdate>(mOnUpdate));
-  if (mOnDelete == 0) return;
+  if (onUpdateGiven) link->put_OnUpdate(mRules->get_OnUpdate());
+  if (!mRules->get_OnDeleteGiven()) return;
   try {
-    link->put_OnDelete(static_cast<EOnDeletion>(mOnDelete));
+    link->put_OnDelete(mRules->get_OnDelete());
   } catch (...) {
-    if (mOnUpdate != 0) link->put_OnUpdate(before);
+    if (onUpdateGiven) link->put_OnUpdate(before);
     throw;
   }
 }
@@ -277,7 +285,8 @@ smart_ptr<Node_AlterLinkAction> CreateNode_RenameLink(std::string const& name) {
 }
 
 smart_ptr<Node_AlterLinkAction> CreateNode_Link_Ref_Action(int32_t onUpdate, int32_t onDelete) {
-  return smart_ptr<Node_AlterLinkAction>(new Node_Link_Ref_Action(onUpdate, onDelete));
+  return smart_ptr<Node_AlterLinkAction>(
+      new Node_Link_Ref_Action(CreateNode_Fld_References(String(), nullptr, 1, onUpdate, onDelete)));
 }
 
 }  // namespace tqr::zsql

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/enums/enum_types.h"
@@ -106,19 +107,20 @@ class Node_RenameLink final : public Node_AlterLinkAction {
   String mNewName;
 };
 
-// The rules given with ALTER: ON UPDATE, ON DELETE or both. When the
-// delete rule is refused, an update rule set before it is put back.
+// The rules given with ALTER: ON UPDATE, ON DELETE or both, read from the
+// same REFERENCES clause that column and table constraints hold (its table
+// and columns stay empty). When the delete rule is refused, an update rule
+// set before it is put back.
 class Node_Link_Ref_Action final : public Node_AlterLinkAction {
  public:
-  // A rule of 0 is not given.
-  Node_Link_Ref_Action(int32_t onUpdate, int32_t onDelete) : mOnUpdate(onUpdate), mOnDelete(onDelete) {}
-  smart_ptr<I_Node> Clone() const override { return new Node_Link_Ref_Action(mOnUpdate, mOnDelete); }
+  explicit Node_Link_Ref_Action(smart_ptr<Node_Fld_References_Specification> rules)
+      : mRules(std::move(rules)) {}
+  smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
-  int32_t mOnUpdate;
-  int32_t mOnDelete;
+  smart_ptr<Node_Fld_References_Specification> mRules;
 };
 
 class Node_AlterLink final : public SqlNode {
@@ -148,6 +150,7 @@ uint16_t LinkPower(std::string const& text);
 smart_ptr<I_SqlNode> CreateNode_DropLink(std::string const& name, bool ifExists);
 smart_ptr<I_SqlNode> CreateNode_AlterLink(std::string const& name, smart_ptr<Node_AlterLinkAction> action);
 smart_ptr<Node_AlterLinkAction> CreateNode_RenameLink(std::string const& name);
+// The EOnUpdate and EOnDeletion codes; 0 is not given.
 smart_ptr<Node_AlterLinkAction> CreateNode_Link_Ref_Action(int32_t onUpdate, int32_t onDelete);
 
 }  // namespace tqr::zsql

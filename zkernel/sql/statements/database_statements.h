@@ -3,6 +3,9 @@
 // yet: both nodes are built and printed, and refuse when prepared with
 // xFeatureError ERR_FEATURE_NOT_SUPPORTED naming the statement, so that a
 // text holding one never reports a database it did not make or delete.
+// CREATE DATABASE keeps the SET PROPERTY statement of its WITH part, which
+// must set properties of a database (xZSQL_Semantic ERR_COMMAND_NOT_ALLOWED
+// before the refusal otherwise).
 #pragma once
 
 #include <string>
@@ -13,15 +16,19 @@ namespace tqr::zsql {
 
 class Node_DatabaseCreateDef final : public SqlNode {
  public:
-  Node_DatabaseCreateDef(String name, bool ifNotExists) : mName(std::move(name)), mIfNotExists(ifNotExists) {}
-  smart_ptr<I_Node> Clone() const override { return new Node_DatabaseCreateDef(mName, mIfNotExists); }
-  // "Create Database", the name, "IfNotExists = 1" when set.
+  Node_DatabaseCreateDef(String name, bool ifNotExists, smart_ptr<I_SqlNode> properties)
+      : mName(std::move(name)), mIfNotExists(ifNotExists), mProperties(std::move(properties)) {}
+  smart_ptr<I_Node> Clone() const override;
+  // "Create Database", the name, "IfNotExists = 1" when set, the SET
+  // PROPERTY statement.
   void Print(I_OStream& stream) override;
   void PreprocessSql(SqlEnvironment& environment) override;
 
  private:
   String mName;
   bool mIfNotExists;
+  // The WITH part, or null.
+  smart_ptr<I_SqlNode> mProperties;
 };
 
 class Node_DatabaseDropDef final : public SqlNode {
@@ -38,7 +45,8 @@ class Node_DatabaseDropDef final : public SqlNode {
 };
 
 // The walker's builders; the name in UTF-8.
-smart_ptr<I_SqlNode> CreateNode_DatabaseCreateDef(std::string const& name, bool ifNotExists);
+smart_ptr<I_SqlNode> CreateNode_DatabaseCreateDef(std::string const& name, bool ifNotExists,
+                                                  smart_ptr<I_SqlNode> properties);
 smart_ptr<I_SqlNode> CreateNode_DatabaseDropDef(std::string const& name, bool ifExists);
 
 }  // namespace tqr::zsql

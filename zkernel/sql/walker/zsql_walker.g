@@ -477,7 +477,7 @@ create_binary_link_statement returns [tqr::zsql::SqlNodePtr r]
         ( "exists" { d.mIfNotExists = true; } )?
         n=identifier a=identifier b=identifier { tqr::zsql::SetLinkNames(d, n, a, b); }
         p1=link_cardinality p2=link_cardinality { d.mFirstPower = p1; d.mSecondPower = p2; }
-        ( rule=link_referential_action { d.mOnDelete = static_cast<tqr::EOnDeletion>(rule); } )?
+        ( rule=referential_action { d.mOnDelete = static_cast<tqr::EOnDeletion>(rule); } )?
         ( o=identifier { tqr::zsql::SetLinkOwner(d, o); } )?
       )
         { r = tqr::zsql::CreateNode_CreateBinaryLink(d); }
@@ -489,17 +489,6 @@ link_cardinality returns [uint16_t p] { p = 0; }
     | "many" { p = 0; }
     ;
 
-// The rule codes: 1 SET NULL (and NO CASCADE), 2 CASCADE, 3 RESTRICT and NO
-// ACTION, 4 SET DEFAULT.
-link_referential_action returns [int32_t rule] { rule = 3; }
-    : "cascade" { rule = 2; }
-    | "restrict" { rule = 3; }
-    | "action" { rule = 3; }
-    | "null" { rule = 1; }
-    | "no" { rule = 1; }
-    | "default" { rule = 4; }
-    ;
-
 alter_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> a; }
     : #(IMG_ALTER_LINK n=identifier a=alter_link_action)
         { r = tqr::zsql::CreateNode_AlterLink(n, a); }
@@ -508,8 +497,8 @@ alter_link_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; tqr::sma
 alter_link_action returns [tqr::smart_ptr<tqr::zsql::Node_AlterLinkAction> r] { std::string n; int32_t onUpdate = 0; int32_t onDelete = 0; }
     : #("rename" n=identifier) { r = tqr::zsql::CreateNode_RenameLink(n); }
     | #("alter"
-        ( "delete" onDelete=link_referential_action
-        | "update" onUpdate=link_referential_action
+        ( "delete" onDelete=referential_action
+        | "update" onUpdate=referential_action
         )+
       )
         { r = tqr::zsql::CreateNode_Link_Ref_Action(onUpdate, onDelete); }
@@ -592,9 +581,9 @@ convert_rdblink_statement returns [tqr::zsql::SqlNodePtr r] { std::string a, b, 
 // schemas are walked whole and refused by name: a domain's CHECK would be
 // lost, and the engine has one schema per database.
 
-create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifNotExists = false; }
-    : #(IMG_CREATE_DATABASE ( "exists" { ifNotExists = true; } )? n=identifier ( IMG_SET_PROPERTY )? )
-        { r = tqr::zsql::CreateNode_DatabaseCreateDef(n, ifNotExists); }
+create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifNotExists = false; tqr::zsql::SqlNodePtr p; }
+    : #(IMG_CREATE_DATABASE ( "exists" { ifNotExists = true; } )? n=identifier ( p=set_property_statement )? )
+        { r = tqr::zsql::CreateNode_DatabaseCreateDef(n, ifNotExists, p); }
     ;
 
 drop_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
@@ -794,14 +783,16 @@ references_clause returns [tqr::zsql::ReferencesPtr r]
         { r = tqr::zsql::CreateNode_Fld_References(ToName(t), c, matchFull, onUpdate, onDelete); }
     ;
 
-// The EOnDeletion and EOnUpdate codes, which agree.
+// The EOnDeletion and EOnUpdate codes, which agree: 1 SET NULL and NO
+// CASCADE ("no"), 2 CASCADE, 3 RESTRICT and NO ACTION ("action"), 4 SET
+// DEFAULT.
 referential_action returns [int32_t r] { r = 3; }
     : "cascade" { r = 2; }
     | "restrict"
     | "null" { r = 1; }
     | "default" { r = 4; }
     | "action"
-    | "no"
+    | "no" { r = 1; }
     ;
 
 check_clause[tqr::String const& name] returns [tqr::zsql::ConstraintPtr r] { ENodePtr c; }

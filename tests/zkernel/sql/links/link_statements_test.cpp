@@ -1,5 +1,6 @@
 // What SQL files cannot see of the type and link statements: the affected
-// counts of LINK and UNLINK RECORDS, which statements report a schema
+// counts of LINK and UNLINK RECORDS, the rules ALTER LINK leaves after the
+// database is opened again, which statements report a schema
 // change, and that a clone of each parsed statement runs as the statement
 // does.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/base/reporting/statistics.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
@@ -52,6 +54,21 @@ class LinkStatements : public ::testing::Test {
   ~LinkStatements() override {
     mConnection->put_ActiveDatabase(nullptr);
     mSql->get_BaseDatabase()->Close();
+  }
+
+  void Reopen() {
+    mConnection->put_ActiveDatabase(nullptr);
+    mSql->get_BaseDatabase()->Close();
+    mSql = CreateSqlDatabase(kStorage_Disk, false);
+    mSql->get_BaseDatabase()->put_Location(
+        smart_ptr<I_Location>(CreateDiskLocation((mFolder / "links.zdb").c_str())));
+    dynamic_cast<I_DatabaseEx&>(*mSql->get_BaseDatabase()).Open();
+    mConnection->put_ActiveDatabase(mSql);
+  }
+  I_LinkEx& LinkNamed(char16_t const* name) const {
+    smart_ptr<I_Link> link = mSql->get_BaseDatabase()->get_Link(String(name));
+    if (!link || !LinkExOf(link.get())) throw xLinkError(ERR_LINK_NOT_FOUND, name);
+    return *LinkExOf(link.get());
   }
 
   uint32_t Run(std::string const& sql) const { return mConnection->SqlExecute(String(sql.c_str())); }
@@ -202,19 +219,12 @@ TEST_F(LinkStatements, ATypeInUseIsNeitherReplacedNorDropped) {
   EXPECT_EQ(kernel.get_TypeCount(), kernel.get_BuiltInTypeCount() + 1);
 }
 
-// An ObjectPtr field of c, pointing at records of a, made through the
-// kernel: the statements cannot declare its target yet.
-void AddPointerToA(I_Database& base) {
-  smart_ptr<I_PropertyContainer> target(new PropertyContainer());
-  target->Add(
-      smart_ptr<I_Property>(new Prop_Target(smart_ptr<I_Unknown>(base.get_Table(String(u"a")).get()))));
-  target->Add(smart_ptr<I_Property>(new Prop_LinkName(String(u"toA"))));
-  base.get_Table(String(u"c"))->CreateField(String(u"ptr"), kTypeObjectPtr, kFieldFlagNullable, target);
-}
+// An ObjectPtr field of c, pointing at records of a, its link named toA.
+constexpr char const* kPointerToA = "ALTER TABLE c ADD ptr OBJECTPTR CONSTRAINT toA REFERENCES a";
 
 TEST_F(LinkStatements, ConvertRdbLinkFillsAPointerFromKeys) {
   Run("INSERT INTO c VALUES (3), (0), (2), (9)");
-  AddPointerToA(*mSql->get_BaseDatabase());
+  Run(kPointerToA);
   Run("CONVERT RDBLINK c.z = a.x INTO ptr");
   // Child 1 (z = 1) to parent 1, child 2 (3) to 3, child 4 (2) to 2; 0 and 9
   // name no parent.
@@ -225,12 +235,42 @@ TEST_F(LinkStatements, ConvertRdbLinkFillsAPointerFromKeys) {
 TEST_F(LinkStatements, CopyLinksFillsAPointerFromABinaryLink) {
   Run("INSERT INTO c VALUES (2), (3)");
   Run("LINK RECORDS (1, 3) OF a WITH RECORDS (2, 3) OF c USING ac");
-  AddPointerToA(*mSql->get_BaseDatabase());
+  Run(kPointerToA);
   Run("COPY LINKS FROM ac TO toA");
   EXPECT_EQ(Rows("LINK toA"), 2u);
   EXPECT_EQ(Rows("SELECT RecID FROM c WHERE ptr = 3"), 1u);
   EXPECT_EQ(test::ErrorOf([&] { Run("COPY LINKS FROM ac TO toA"); }),
             uint32_t{ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY});
+}
+
+struct RulesCase {
+  char const* sql;
+  EOnDeletion onDelete;
+  EOnUpdate onUpdate;
+};
+
+// Each case starts from the rules the cases before it left; a clause left
+// out keeps its rule.
+constexpr RulesCase kRulesCases[] = {
+    {"ALTER LINK ac ALTER ON DELETE CASCADE", kOnDelete_Cascade, kOnUpdate_SetNull},
+    {"ALTER LINK ac ALTER ON UPDATE SET DEFAULT", kOnDelete_Cascade, kOnUpdate_Default},
+    {"ALTER LINK ac ALTER ON DELETE NO CASCADE ON UPDATE NO ACTION", kOnDelete_SetNull, kOnUpdate_Restrict},
+    {"ALTER LINK ac ALTER ON UPDATE CASCADE ON DELETE SET DEFAULT", kOnDelete_Default, kOnUpdate_Cascade},
+};
+
+TEST_F(LinkStatements, AlteredRulesStayThroughReopeningAndClonesSetThemToo) {
+  for (bool cloned : {false, true}) {
+    Run("ALTER LINK ac ALTER ON DELETE RESTRICT ON UPDATE SET NULL");
+    for (RulesCase const& c : kRulesCases) {
+      SCOPED_TRACE(std::string(c.sql) + (cloned ? " (cloned)" : ""));
+      cloned ? RunCloned(c.sql) : Run(c.sql);
+      EXPECT_EQ(LinkNamed(u"ac").get_OnDelete(), c.onDelete);
+      EXPECT_EQ(LinkNamed(u"ac").get_OnUpdate(), c.onUpdate);
+      Reopen();
+      EXPECT_EQ(LinkNamed(u"ac").get_OnDelete(), c.onDelete);
+      EXPECT_EQ(LinkNamed(u"ac").get_OnUpdate(), c.onUpdate);
+    }
+  }
 }
 
 struct SchemaCase {
@@ -257,6 +297,8 @@ constexpr SchemaCase kSchemaCases[] = {
     {"ALTER LINK m RENAME o", true},
     {"DROP LINK o", true},
     {"DROP LINK IF EXISTS o", false},
+    {"ALTER TABLE c ADD ptr OBJECTPTR CONSTRAINT toA REFERENCES a", true},
+    {"CONVERT RDBLINK c.z = a.x INTO ptr", true},
 };
 
 TEST_F(LinkStatements, OnlyStatementsThatChangeTheSchemaSayTheyDid) {
@@ -274,6 +316,7 @@ TEST_F(LinkStatements, ClonedDefinitionsRunAsTheDefinitionsDo) {
   // What the definitions left: n holds the pair copied from m, and the
   // type and the links that were dropped are gone.
   EXPECT_EQ(Rows("LINK n"), 1u);
+  EXPECT_EQ(Rows("LINK toA"), 1u);
   EXPECT_EQ(Run("CREATE TYPE f AS ENUM ('x'); CREATE BINARY LINK o ON TABLES (a, b) AS ONE TO ONE"), 0u);
 }
 
