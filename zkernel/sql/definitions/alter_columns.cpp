@@ -204,7 +204,7 @@ bool Node_Alter_Change_Modify::KeepsPointerTarget() const {
   if (!target) return false;
   for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
     auto* reference = dynamic_cast<Node_Tbl_Constraint_Reference*>(mConstraints->get_ItemAt(i).get());
-    Node_Tbl_References_Specification* referencing = reference ? reference->get_ReferencesClause() : nullptr;
+    Node_Tbl_References_Clause* referencing = reference ? reference->get_ReferencesClause() : nullptr;
     if (referencing && referencing->get_References().get_TableName().caseCompare(target->get_Name()) == 0)
       return true;
   }

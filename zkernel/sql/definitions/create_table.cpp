@@ -38,7 +38,7 @@ std::vector<String> OwnColumnsOf(Node_Tbl_Constraint const& constraint) {
   if (auto const* key = dynamic_cast<Node_Tbl_Constraint_Key const*>(&constraint))
     return key->get_Columns() ? key->get_Columns()->get_Names() : std::vector<String>();
   if (auto const* reference = dynamic_cast<Node_Tbl_Constraint_Reference const*>(&constraint))
-    if (Node_Tbl_References_Specification const* referencing = reference->get_ReferencesClause())
+    if (Node_Tbl_References_Clause const* referencing = reference->get_ReferencesClause())
       if (referencing->get_Columns()) return referencing->get_Columns()->get_Names();
   return {};
 }

@@ -69,25 +69,25 @@ ConstraintPtr CreateNode_Tbl_Constraint_Primary(String name, IndexColumnsPtr col
   return ConstraintPtr(new Node_Tbl_Constraint_Primary(std::move(name), std::move(columns), style, level));
 }
 
-smart_ptr<Node_Fld_References_Specification> CreateNode_Fld_References(String table,
-                                                                       smart_ptr<ColumnName_List> columns,
-                                                                       int32_t match, int32_t onUpdate,
-                                                                       int32_t onDelete) {
-  return smart_ptr<Node_Fld_References_Specification>(new Node_Fld_References_Specification(
+smart_ptr<Node_Fld_References_Clause> CreateNode_Fld_References(String table,
+                                                                smart_ptr<ColumnName_List> columns,
+                                                                int32_t match, int32_t onUpdate,
+                                                                int32_t onDelete) {
+  return smart_ptr<Node_Fld_References_Clause>(new Node_Fld_References_Clause(
       std::move(table), std::move(columns), static_cast<uint8_t>(match), onUpdate != 0,
       static_cast<EOnUpdate>(onUpdate), onDelete != 0, static_cast<EOnDeletion>(onDelete)));
 }
 
 ConstraintPtr CreateNode_Tbl_Constraint_Reference(String name, smart_ptr<ColumnName_List> columns,
                                                   String const& column,
-                                                  smart_ptr<Node_Fld_References_Specification> references,
+                                                  smart_ptr<Node_Fld_References_Clause> references,
                                                   int32_t level) {
   if (!columns) {
     columns = smart_ptr<ColumnName_List>(new ColumnName_List());
     columns->AddName(column);
   }
-  smart_ptr<Node_Tbl_References_Specification> referencing(
-      new Node_Tbl_References_Specification(std::move(columns), std::move(references)));
+  smart_ptr<Node_Tbl_References_Clause> referencing(
+      new Node_Tbl_References_Clause(std::move(columns), std::move(references)));
   return ConstraintPtr(new Node_Tbl_Constraint_Reference(std::move(name), std::move(referencing), level));
 }
 

@@ -38,7 +38,7 @@ using ConstraintListPtr = smart_ptr<ConstraintList>;
 using AlterActionPtr = smart_ptr<Node_AlterAction>;
 using AlterActionListPtr = smart_ptr<AlterActionList>;
 using IndexColumnsPtr = smart_ptr<IndexColumn_List>;
-using ReferencesPtr = smart_ptr<Node_Fld_References_Specification>;
+using ReferencesPtr = smart_ptr<Node_Fld_References_Clause>;
 
 FieldDefListPtr NewFieldDefList();
 ConstraintListPtr NewConstraintList();
@@ -71,15 +71,15 @@ ConstraintPtr CreateNode_Tbl_Constraint_Primary(String name, IndexColumnsPtr col
 
 // REFERENCES table [(columns)]: `match` 1 FULL (or none), 0 PARTIAL; the
 // actions are the EOnUpdate / EOnDeletion codes, 0 when not given.
-smart_ptr<Node_Fld_References_Specification> CreateNode_Fld_References(String table,
-                                                                       smart_ptr<ColumnName_List> columns,
-                                                                       int32_t match, int32_t onUpdate,
-                                                                       int32_t onDelete);
+smart_ptr<Node_Fld_References_Clause> CreateNode_Fld_References(String table,
+                                                                smart_ptr<ColumnName_List> columns,
+                                                                int32_t match, int32_t onUpdate,
+                                                                int32_t onDelete);
 // FOREIGN KEY (columns) REFERENCES ..., or a column's REFERENCES when
 // `columns` is null (then the column is `column`).
 ConstraintPtr CreateNode_Tbl_Constraint_Reference(String name, smart_ptr<ColumnName_List> columns,
                                                   String const& column,
-                                                  smart_ptr<Node_Fld_References_Specification> references,
+                                                  smart_ptr<Node_Fld_References_Clause> references,
                                                   int32_t level);
 ConstraintPtr CreateNode_Tbl_Constraint_Check(String name, smart_ptr<I_ENode> condition, String text);
 

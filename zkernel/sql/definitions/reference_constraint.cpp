@@ -44,11 +44,9 @@ smart_ptr<I_Unknown> AsUnknownOf(I_Field& field) {
 
 // ---- REFERENCES table (columns)
 
-Node_Fld_References_Specification::Node_Fld_References_Specification(String table,
-                                                                     smart_ptr<ColumnName_List> columns,
-                                                                     uint8_t match, bool onUpdateGiven,
-                                                                     EOnUpdate onUpdate, bool onDeleteGiven,
-                                                                     EOnDeletion onDelete)
+Node_Fld_References_Clause::Node_Fld_References_Clause(String table, smart_ptr<ColumnName_List> columns,
+                                                       uint8_t match, bool onUpdateGiven, EOnUpdate onUpdate,
+                                                       bool onDeleteGiven, EOnDeletion onDelete)
     : mTable(std::move(table)),
       mColumns(std::move(columns)),
       mMatch(match),
@@ -57,8 +55,7 @@ Node_Fld_References_Specification::Node_Fld_References_Specification(String tabl
       mOnDeleteGiven(onDeleteGiven),
       mOnDelete(onDeleteGiven ? onDelete : kOnDelete_Restrict) {}
 
-Node_Fld_References_Specification::Node_Fld_References_Specification(
-    Node_Fld_References_Specification const& other)
+Node_Fld_References_Clause::Node_Fld_References_Clause(Node_Fld_References_Clause const& other)
     : I_Unknown(other),
       SqlNode(other),
       mTable(other.mTable),
@@ -69,11 +66,11 @@ Node_Fld_References_Specification::Node_Fld_References_Specification(
       mOnDeleteGiven(other.mOnDeleteGiven),
       mOnDelete(other.mOnDelete) {}
 
-smart_ptr<I_Node> Node_Fld_References_Specification::Clone() const {
-  return smart_ptr<I_Node>(new Node_Fld_References_Specification(*this));
+smart_ptr<I_Node> Node_Fld_References_Clause::Clone() const {
+  return smart_ptr<I_Node>(new Node_Fld_References_Clause(*this));
 }
 
-void Node_Fld_References_Specification::Print(I_OStream& stream) {
+void Node_Fld_References_Clause::Print(I_OStream& stream) {
   PrintNodeText(stream, "References");
   stream.IndentRight();
   PrintNodeText(stream, mTable);
@@ -84,33 +81,32 @@ void Node_Fld_References_Specification::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
-uint32_t Node_Fld_References_Specification::get_ColumnCount() const {
+uint32_t Node_Fld_References_Clause::get_ColumnCount() const {
   return mColumns ? static_cast<uint32_t>(mColumns->get_Names().size()) : 0;
 }
 
 // ---- the referencing side
 
-Node_Tbl_References_Specification::Node_Tbl_References_Specification(
-    smart_ptr<ColumnName_List> columns, smart_ptr<Node_Fld_References_Specification> references)
+Node_Tbl_References_Clause::Node_Tbl_References_Clause(smart_ptr<ColumnName_List> columns,
+                                                       smart_ptr<Node_Fld_References_Clause> references)
     : mColumns(std::move(columns)), mReferences(std::move(references)) {}
 
-Node_Tbl_References_Specification::Node_Tbl_References_Specification(
-    Node_Tbl_References_Specification const& other)
+Node_Tbl_References_Clause::Node_Tbl_References_Clause(Node_Tbl_References_Clause const& other)
     : I_Unknown(other),
       SqlNode(other),
       mColumns(CopyColumns(other.mColumns.get())),
-      mReferences(other.mReferences ? smart_ptr<Node_Fld_References_Specification>(
-                                          dynamic_cast<Node_Fld_References_Specification*>(
-                                              other.mReferences->Clone().get()))
-                                    : smart_ptr<Node_Fld_References_Specification>()),
+      mReferences(other.mReferences
+                      ? smart_ptr<Node_Fld_References_Clause>(
+                            dynamic_cast<Node_Fld_References_Clause*>(other.mReferences->Clone().get()))
+                      : smart_ptr<Node_Fld_References_Clause>()),
       // The owner's copy sets itself as the owner.
       mLevel(other.mLevel) {}
 
-smart_ptr<I_Node> Node_Tbl_References_Specification::Clone() const {
-  return smart_ptr<I_Node>(new Node_Tbl_References_Specification(*this));
+smart_ptr<I_Node> Node_Tbl_References_Clause::Clone() const {
+  return smart_ptr<I_Node>(new Node_Tbl_References_Clause(*this));
 }
 
-void Node_Tbl_References_Specification::Print(I_OStream& stream) {
+void Node_Tbl_References_Clause::Print(I_OStream& stream) {
   PrintNodeText(stream, "Foreign_Key");
   stream.IndentRight();
   if (mColumns) mColumns->Print(stream);
@@ -118,11 +114,11 @@ void Node_Tbl_References_Specification::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
-String const& Node_Tbl_References_Specification::LocalColumn() const {
+String const& Node_Tbl_References_Clause::LocalColumn() const {
   return mColumns->get_Names().front();
 }
 
-smart_ptr<I_Table> Node_Tbl_References_Specification::FindReferencedTable(SqlEnvironment& environment) const {
+smart_ptr<I_Table> Node_Tbl_References_Clause::FindReferencedTable(SqlEnvironment& environment) const {
   smart_ptr<I_Table> table;
   if (I_Database* database = environment.get_Database()) {
     StWarningsModeSaver quiet;
@@ -133,7 +129,7 @@ smart_ptr<I_Table> Node_Tbl_References_Specification::FindReferencedTable(SqlEnv
   throw xTableError(ERR_TABLE_NOT_FOUND, mReferences->get_TableName().c_str());
 }
 
-void Node_Tbl_References_Specification::Prepare(SqlEnvironment& environment, bool withLocalField) {
+void Node_Tbl_References_Clause::Prepare(SqlEnvironment& environment, bool withLocalField) {
   if (!mColumns || mColumns->get_Names().size() != 1)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Multiple field based constraint");
   uint32_t referenced = mReferences->get_ColumnCount();
@@ -151,7 +147,7 @@ void Node_Tbl_References_Specification::Prepare(SqlEnvironment& environment, boo
       FieldOf(*table, mReferences->get_Column(i));
 }
 
-void Node_Tbl_References_Specification::Execute(SqlEnvironment& environment, Node_Explain*) {
+void Node_Tbl_References_Clause::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (!mOwner || !mOwner->get_Table())
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "foreign key without a table");
   smart_ptr<I_Table> target = FindReferencedTable(environment);
@@ -164,7 +160,7 @@ void Node_Tbl_References_Specification::Execute(SqlEnvironment& environment, Nod
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
-void Node_Tbl_References_Specification::MakeObjectPtrTarget(I_Field& field, I_Table& target) const {
+void Node_Tbl_References_Clause::MakeObjectPtrTarget(I_Field& field, I_Table& target) const {
   if (mReferences->get_ColumnCount() != 0)
     throw xZSQL_Semantic(ERR_OBJECTPTR_BAD_TARGET, field.get_Name().c_str());
   auto* pointer = static_cast<I_FldObjectPtr*>(field.QueryInterface(I_FldObjectPtr::kInterfaceId));
@@ -175,7 +171,7 @@ void Node_Tbl_References_Specification::MakeObjectPtrTarget(I_Field& field, I_Ta
     if (auto* own = dynamic_cast<ZObjectPtr*>(&field)) own->SetLinkName(mOwner->get_Name());
 }
 
-void Node_Tbl_References_Specification::MakeForeignKey(I_Field& field, I_Table& target) {
+void Node_Tbl_References_Clause::MakeForeignKey(I_Field& field, I_Table& target) {
   if (mReferences->get_ColumnCount() == 0) throw xZSQL_Semantic(ERR_RDBLINK_BAD_KEY_FIELDS, u"");
   I_Field& key = FieldOf(target, mReferences->get_Column(1));
   smart_ptr<I_PropertyContainer> properties = Create_ForeignKey_Properties(
@@ -193,7 +189,7 @@ void Node_Tbl_References_Specification::MakeForeignKey(I_Field& field, I_Table& 
 // ---- the constraint
 
 Node_Tbl_Constraint_Reference::Node_Tbl_Constraint_Reference(
-    String name, smart_ptr<Node_Tbl_References_Specification> referencing, int32_t level)
+    String name, smart_ptr<Node_Tbl_References_Clause> referencing, int32_t level)
     : Node_Tbl_Constraint(std::move(name), level), mReferencing(std::move(referencing)) {
   if (mReferencing) mReferencing->put_Owner(this);
 }
@@ -202,8 +198,8 @@ Node_Tbl_Constraint_Reference::Node_Tbl_Constraint_Reference(Node_Tbl_Constraint
     : I_Unknown(other), Node_Tbl_Constraint(other) {
   // The copy's referencing is its own, and knows the copy as its owner.
   if (other.mReferencing)
-    mReferencing = smart_ptr<Node_Tbl_References_Specification>(
-        dynamic_cast<Node_Tbl_References_Specification*>(other.mReferencing->Clone().get()));
+    mReferencing = smart_ptr<Node_Tbl_References_Clause>(
+        dynamic_cast<Node_Tbl_References_Clause*>(other.mReferencing->Clone().get()));
   if (mReferencing) mReferencing->put_Owner(this);
 }
 

@@ -18,11 +18,11 @@
 
 namespace tqr::zsql {
 
-class Node_Fld_References_Specification final : public SqlNode {
+class Node_Fld_References_Clause final : public SqlNode {
  public:
-  Node_Fld_References_Specification(String table, smart_ptr<ColumnName_List> columns, uint8_t match,
-                                    bool onUpdateGiven, EOnUpdate onUpdate, bool onDeleteGiven,
-                                    EOnDeletion onDelete);
+  Node_Fld_References_Clause(String table, smart_ptr<ColumnName_List> columns, uint8_t match,
+                             bool onUpdateGiven, EOnUpdate onUpdate, bool onDeleteGiven,
+                             EOnDeletion onDelete);
 
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
@@ -41,7 +41,7 @@ class Node_Fld_References_Specification final : public SqlNode {
   EOnDeletion get_OnDelete() const { return mOnDelete; }
 
  private:
-  Node_Fld_References_Specification(Node_Fld_References_Specification const& other);
+  Node_Fld_References_Clause(Node_Fld_References_Clause const& other);
 
   String mTable;
   smart_ptr<ColumnName_List> mColumns;
@@ -54,10 +54,10 @@ class Node_Fld_References_Specification final : public SqlNode {
 
 class Node_Tbl_Constraint_Reference;
 
-class Node_Tbl_References_Specification final : public SqlNode {
+class Node_Tbl_References_Clause final : public SqlNode {
  public:
-  Node_Tbl_References_Specification(smart_ptr<ColumnName_List> columns,
-                                    smart_ptr<Node_Fld_References_Specification> references);
+  Node_Tbl_References_Clause(smart_ptr<ColumnName_List> columns,
+                             smart_ptr<Node_Fld_References_Clause> references);
 
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
@@ -70,13 +70,13 @@ class Node_Tbl_References_Specification final : public SqlNode {
   void put_Owner(Node_Tbl_Constraint_Reference* owner) { mOwner = owner; }
   Node_Tbl_Constraint_Reference* get_Owner() const { return mOwner; }
   void put_Level(int32_t level) { mLevel = level; }
-  Node_Fld_References_Specification const& get_References() const { return *mReferences; }
+  Node_Fld_References_Clause const& get_References() const { return *mReferences; }
   ColumnName_List const* get_Columns() const { return mColumns.get(); }
   // The one local column's name.
   String const& LocalColumn() const;
 
  private:
-  Node_Tbl_References_Specification(Node_Tbl_References_Specification const& other);
+  Node_Tbl_References_Clause(Node_Tbl_References_Clause const& other);
 
   // The referenced table, or null for the table being created.
   smart_ptr<I_Table> FindReferencedTable(SqlEnvironment& environment) const;
@@ -84,7 +84,7 @@ class Node_Tbl_References_Specification final : public SqlNode {
   void MakeForeignKey(I_Field& field, I_Table& target);
 
   smart_ptr<ColumnName_List> mColumns;
-  smart_ptr<Node_Fld_References_Specification> mReferences;
+  smart_ptr<Node_Fld_References_Clause> mReferences;
   // The constraint that owns this one (never counted: it owns us).
   Node_Tbl_Constraint_Reference* mOwner = nullptr;
   int32_t mLevel = 0;
@@ -92,7 +92,7 @@ class Node_Tbl_References_Specification final : public SqlNode {
 
 class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
  public:
-  Node_Tbl_Constraint_Reference(String name, smart_ptr<Node_Tbl_References_Specification> referencing,
+  Node_Tbl_Constraint_Reference(String name, smart_ptr<Node_Tbl_References_Clause> referencing,
                                 int32_t level);
 
   smart_ptr<I_Node> Clone() const override;
@@ -101,7 +101,7 @@ class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
   void CheckForTable(SqlEnvironment& environment) override;
 
-  Node_Tbl_References_Specification* get_ReferencesClause() const { return mReferencing.get(); }
+  Node_Tbl_References_Clause* get_ReferencesClause() const { return mReferencing.get(); }
 
   // For the referencing, which works on the owner's table and name.
   using Node_Tbl_Constraint::CheckNameIsFree;
@@ -116,7 +116,7 @@ class Node_Tbl_Constraint_Reference final : public Node_Tbl_Constraint {
   Node_Tbl_Constraint_Reference(Node_Tbl_Constraint_Reference const& other);
   void PrintBody(I_OStream& stream) override;
 
-  smart_ptr<Node_Tbl_References_Specification> mReferencing;
+  smart_ptr<Node_Tbl_References_Clause> mReferencing;
   // The name the last run gave an unnamed constraint.
   String mGeneratedName;
 };

@@ -180,7 +180,7 @@ void Node_RenameLink::Execute(SqlEnvironment&, Node_Explain*) {
 }
 
 smart_ptr<I_Node> Node_Link_Ref_Action::Clone() const {
-  smart_ptr<Node_Fld_References_Specification> rules;
+  smart_ptr<Node_Fld_References_Clause> rules;
   GetNodeCloneRegistries().CloneParsedNode(rules, mRules.get());
   return new Node_Link_Ref_Action(rules);
 }

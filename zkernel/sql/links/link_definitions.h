@@ -113,14 +113,13 @@ class Node_RenameLink final : public Node_AlterLinkAction {
 // set before it is put back.
 class Node_Link_Ref_Action final : public Node_AlterLinkAction {
  public:
-  explicit Node_Link_Ref_Action(smart_ptr<Node_Fld_References_Specification> rules)
-      : mRules(std::move(rules)) {}
+  explicit Node_Link_Ref_Action(smart_ptr<Node_Fld_References_Clause> rules) : mRules(std::move(rules)) {}
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
-  smart_ptr<Node_Fld_References_Specification> mRules;
+  smart_ptr<Node_Fld_References_Clause> mRules;
 };
 
 class Node_AlterLink final : public SqlNode {
