@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "zkernel/base/context/cancellation.h"
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -19,6 +20,7 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/functions/links/enode_link.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -198,6 +200,7 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
                                    Node_SelectList& selectList) {
   mKeys.clear();
   mColumns.clear();
+  mIgnoredLinkKeys = 0;
   if (!tableExpr.mGroupBy) return;
   ArrayOfTableOrAlias const& tables = environment.get_Tables();
   for (uint32_t i = 1; i <= tableExpr.mGroupBy->get_Count(); ++i) {
@@ -230,6 +233,14 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
         key.mNode = std::move(replacement);
     }
     if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
+    // A link name groups nothing yet: alone it is passed over, as if not
+    // written; among other keys it is refused.
+    if (typeid(*key.mNode) == typeid(ENode_Link)) {
+      if (tableExpr.mGroupBy->get_Count() > 1)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY can have 'link_name' as single item only.");
+      ++mIgnoredLinkKeys;
+      continue;
+    }
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
     for (Key const& other : mKeys)
       if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
@@ -453,6 +464,8 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
 smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environment, Node_TableExpr* tableExpr,
                                                       Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  for (uint32_t i = 0; i < mIgnoredLinkKeys && gWarningsMode.Get() != 0; ++i)
+    LogWarning("Aggregation: adding GROUP BY elements ", "GROUP BY link_name is not supported yet.");
   mSourceTable = nullptr;
   mJoinRows = nullptr;
   mPasses = nullptr;

@@ -100,6 +100,8 @@ class GroupingExecutor {
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
 
   std::vector<Key> mKeys;
+  // GROUP BY a link name alone: passed over, with a warning at each run.
+  uint32_t mIgnoredLinkKeys = 0;
   std::vector<GroupingColumn> mColumns;
   bool mRollup = false;
   smart_ptr<I_ENode> mHaving;
