@@ -249,9 +249,62 @@ void ENode_WindowFunc_Ranking::ComputeWindow(WindowRows const& rows, WindowResul
 
 // ---- aggregates over windows
 
+namespace {
+
+// How the window form of a built-in aggregate describes itself, which in
+// places differs from the aggregate's own description ("COUNT( * )",
+// "AVG()", "RegrAvgx").
+struct WindowAggregateDescription {
+  int32_t mKind;
+  char const* mName;
+  uint16_t mMinArgs;
+  uint16_t mMaxArgs;
+  char16_t const* mParameters;
+};
+
+constexpr WindowAggregateDescription kWindowAggregateDescriptions[] = {
+    {kAggr_Count, "COUNT( fldName )", 1, 2, u"arg1 [, arg2]"},
+    {kAggr_CountStar, "COUNT( * )", 0, 1, u"[arg1]"},
+    {kAggr_Avg, "AVG()", 1, 1, u""},
+    {kAggr_Max, "MAX", 1, 3, u"arg1, arg2 [, arg3]"},
+    {kAggr_Min, "MIN", 1, 3, u"arg1, arg2 [, arg3]"},
+    {kAggr_Sum, "SUM", 1, 1, u""},
+    {kAggr_GroupConcat, "GROUP_CONCAT", 1, kUnlimitedArgs, u"arg1 [, ... , argN]"},
+    {kAggr_StdDevPop, "STDDEV_POP", 1, 1, u"arg1"},
+    {kAggr_StdDevSamp, "STDDEV_SAMP", 1, 1, u"arg1"},
+    {kAggr_VarPop, "VAR_POP", 1, 1, u"arg1"},
+    {kAggr_VarSamp, "VAR_SAMP", 1, 1, u"arg1"},
+    {kAggr_Corr, "CORR", 2, 2, u"arg1, arg2"},
+    {kAggr_CovarPop, "COVAR_POP", 2, 2, u"arg1, arg2"},
+    {kAggr_CovarSamp, "COVAR_SAMP", 2, 2, u"arg1, arg2"},
+    {kAggr_RegrAvgX, "RegrAvgx", 2, 2, u"y, x"},
+    {kAggr_RegrAvgY, "RegrAvgy", 2, 2, u"y, x"},
+    {kAggr_RegrCount, "Regr_Count", 2, 2, u"y, x"},
+    {kAggr_RegrIntercept, "RegrIntercept", 2, 2, u"y, x"},
+    {kAggr_RegrR2, "RegrR2", 2, 2, u"y, x"},
+    {kAggr_RegrSlope, "RegrSlope", 2, 2, u"y, x"},
+    {kAggr_RegrSxx, "RegrSxx", 2, 2, u"y, x"},
+    {kAggr_RegrSxy, "RegrSxy", 2, 2, u"y, x"},
+    {kAggr_RegrSyy, "RegrSyy", 2, 2, u"y, x"},
+    {kAggr_BitAnd, "BitAnd", 1, 1, u"arg1"},
+    {kAggr_BitOr, "BitOr", 1, 1, u"arg1"},
+    {kAggr_BitXor, "BitXor", 1, 1, u"arg1"},
+    {kAggr_First, "FIRST", 1, 1, u"arg1"},
+    {kAggr_Last, "LAST", 1, 1, u"arg1"},
+};
+
+}  // namespace
+
 ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(smart_ptr<ENode_AgrFunc_Base> aggregate)
     : mAggregate(std::move(aggregate)) {
   mDistinct = mAggregate->get_Distinct();
+  // User and extension aggregates keep the description their aggregate has.
+  if (mAggregate->get_Kind() != kAggr_UserDefined)
+    for (WindowAggregateDescription const& d : kWindowAggregateDescriptions)
+      if (d.mKind == mAggregate->get_Kind()) {
+        Describe(d.mName, kFuncCat_Aggregation, d.mMinArgs, d.mMaxArgs, d.mParameters, u"");
+        return;
+      }
   Describe(mAggregate->get_DisplayName(), kFuncCat_Aggregation, 0, kUnlimitedArgs, u"", u"");
 }
 

@@ -175,6 +175,43 @@ TEST_F(WindowComputes, ACancelledComputeStopsWithinItsNext1024Rows) {
   EXPECT_LE(mSteps, 10 + 1024);
 }
 
+// ---- the window forms' own descriptions
+
+TEST(WindowAggregates, DescribeThemselvesByTheirWindowNames) {
+  struct Case {
+    char const* keyword;
+    int arguments;
+    char const* name;
+    uint16_t minArgs;
+    uint16_t maxArgs;
+  };
+  const Case kCases[] = {{"count", 1, "COUNT( fldName )", 1, 2},
+                         {"avg", 1, "AVG()", 1, 1},
+                         {"max", 1, "MAX", 1, 3},
+                         {"bit_or_agg", 1, "BitOr", 1, 1},
+                         {"regr_avgx", 2, "RegrAvgx", 2, 2},
+                         {"regr_count", 2, "Regr_Count", 2, 2},
+                         {"covar_pop", 2, "COVAR_POP", 2, 2},
+                         {"group_concat", 1, "GROUP_CONCAT", 1, 65535},
+                         {"last", 1, "LAST", 1, 1}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE(c.keyword);
+    ArrayOfENodes arguments;
+    for (int i = 0; i < c.arguments; ++i) arguments.AddItem(smart_ptr<I_ENode>(new ENode_Int(i)));
+    smart_ptr<I_ENode> window =
+        zsql::MakeWindowAggregate(zsql::MakeAggregateCall(c.keyword, arguments, zsql::AggregateCallParts()));
+    auto* function = dynamic_cast<ENode_Func*>(window.get());
+    ASSERT_NE(function, nullptr);
+    EXPECT_STREQ(function->get_DisplayName(), c.name);
+    EXPECT_EQ(function->get_Category(), kFuncCat_Aggregation);
+    EXPECT_EQ(function->get_ExpectedArgCountMin(), c.minArgs);
+    EXPECT_EQ(function->get_ExpectedArgCountMax(), c.maxArgs);
+  }
+  smart_ptr<I_ENode> star = zsql::MakeWindowAggregate(zsql::MakeCountStar("1:8"));
+  ASSERT_NE(dynamic_cast<ENode_Func*>(star.get()), nullptr);
+  EXPECT_STREQ(dynamic_cast<ENode_Func*>(star.get())->get_DisplayName(), "COUNT( * )");
+}
+
 }  // namespace
 }  // namespace window_compute_test
 }  // namespace tqr::test
