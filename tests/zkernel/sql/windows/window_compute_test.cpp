@@ -175,6 +175,34 @@ TEST_F(WindowComputes, ACancelledComputeStopsWithinItsNext1024Rows) {
   EXPECT_LE(mSteps, 10 + 1024);
 }
 
+TEST_F(WindowComputes, BoundFrameOffsetsTakeEachRunsValues) {
+  // ROWS BETWEEN ? PRECEDING AND ? FOLLOWING over k = 1 to 5, run with new
+  // binds each time.
+  struct Case {
+    int32_t preceding;
+    int32_t following;
+    std::vector<std::string> rows;
+  };
+  const Case kCases[] = {{1, 1, {"1|3", "2|6", "3|9", "4|12", "5|9"}},
+                         {0, 2, {"1|6", "2|9", "3|12", "4|9", "5|5"}},
+                         {4, 0, {"1|1", "2|3", "3|6", "4|10", "5|15"}}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.preceding) + " " + std::to_string(c.following));
+    smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+    for (int32_t offset : {c.preceding, c.following}) {
+      smart_ptr<I_Value> bound(internal::CreateValue(kTypeLong, internal::kValueNullable));
+      bound->put_Long(offset);
+      binds->AddItem(bound);
+    }
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(
+        String(
+            u"SELECT k, SUM(k) OVER (ORDER BY k ROWS BETWEEN ? PRECEDING AND ? FOLLOWING) FROM t ORDER BY k"),
+        zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random, binds);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(CursorTextRows(*cursor), c.rows);
+  }
+}
+
 // ---- the window forms' own descriptions
 
 TEST(WindowAggregates, DescribeThemselvesByTheirWindowNames) {
