@@ -428,10 +428,11 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mPasses = mPasses;
   group.mGroupIndex = mGroupIndex;
   const uint32_t record = records.empty() ? 0 : records.front();
-  // The row's values first: HAVING may read them through the aliases.
-  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
   std::vector<smart_ptr<I_Value>> values(mItems.size());
-  for (size_t i = 0; i < mItems.size(); ++i) {
+  std::vector<bool> computed(mItems.size(), false);
+  auto compute = [&](size_t i) {
+    if (computed[i]) return;
+    computed[i] = true;
     I_ENode& item = *mItems[i];
     item.ComputeAggregate(&group, nullptr);
     smart_ptr<I_Value> value;
@@ -441,16 +442,22 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
       value = MakeValueFromNode(item, BindRow(mJoinRows, item, record));
     if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
     values[i] = std::move(value);
-  }
+  };
   if (mHaving) {
+    // The columns HAVING reads by their aliases, before it; the others only
+    // for the rows it keeps, so that a row it drops raises nothing.
+    for (smart_ptr<ENode_HavingAlias> const& alias : mHavingAliases) {
+      compute(alias->get_Item());
+      alias->put_RowValue(values[alias->get_Item()]);
+    }
     for (smart_ptr<ENode_RolledUpKey> const& key : mHavingKeys)
       key->put_RolledUp(key->get_Key() >= rolledFrom);
-    for (smart_ptr<ENode_HavingAlias> const& alias : mHavingAliases)
-      alias->put_RowValue(values[alias->get_Item()]);
     mHaving->ComputeAggregate(&group, nullptr);
     const int32_t truth = mHaving->get_Long(BindRow(mJoinRows, *mHaving, record));
     if (truth == 0 || mHaving->get_IsNull()) return;
   }
+  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
+  for (size_t i = 0; i < mItems.size(); ++i) compute(i);
   for (smart_ptr<I_Value>& value : values) row->AddItem(GroupedConstantOf(std::move(value)));
   for (size_t k : mHiddenKeys) {
     smart_ptr<I_Value> value =
