@@ -175,7 +175,7 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
   mHavingAliases.clear();
   if (mHaving) {
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
-    BindHavingAliases(mHaving, environment.get_Tables(), selectList);
+    BindHavingAliases(mHaving, environment, selectList);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
     mHavingKeys.clear();
     if (mRollup) WrapRolledUpKeys(mHaving);
@@ -365,7 +365,7 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
   }
 }
 
-void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, ArrayOfTableOrAlias const& tables,
+void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment,
                                          Node_SelectList& selectList) {
   if (!node) return;
   if (auto* alias = dynamic_cast<ENode_HavingAlias*>(node.get())) {
@@ -377,7 +377,7 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, ArrayOfTableO
   if (auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node.get())) {
     String const& name = descriptor->get_Name();
     if (!descriptor->get_DescQualifier().isEmpty() || descriptor->get_ColumnNumber() != 0 || name.isEmpty() ||
-        FromTablesHaveField(tables, name))
+        FromTablesHaveField(environment.get_Tables(), name))
       return;
     for (uint32_t e = 1; e <= selectList.get_Count() && e <= mItems.size(); ++e) {
       auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
@@ -393,7 +393,7 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, ArrayOfTableO
   for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
     smart_ptr<I_ENode> argument(node->get_Arg(i));
     I_ENode* const before = argument.get();
-    BindHavingAliases(argument, tables, selectList);
+    BindHavingAliases(argument, environment, selectList);
     if (argument.get() != before) node->put_Arg(i, argument);
   }
 }

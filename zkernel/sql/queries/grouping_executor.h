@@ -90,8 +90,7 @@ class GroupingExecutor {
   // Puts a result column in place of each HAVING name that no FROM table
   // has and a select item's alias gives; collects them (also those of an
   // earlier prepare).
-  void BindHavingAliases(smart_ptr<I_ENode>& node, ArrayOfTableOrAlias const& tables,
-                         Node_SelectList& selectList);
+  void BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment, Node_SelectList& selectList);
   // The groups by hashing the keys, in the order sorting them gives; false
   // when a key cannot be hashed.
   bool HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const;
