@@ -37,6 +37,11 @@ ENode_WindowFunc_Base::ENode_WindowFunc_Base(ENode_WindowFunc_Base const& other)
     mWindow = new Node_WindowSpec(mWindowName);
   else if (Node_WindowSpec const* spec = other.mWindow.get())
     GetNodeCloneRegistries().CloneParsedNode(mWindow, spec);
+  if (mWindow && mDistinct && !mWindow->mDistinctFunction) mWindow->mDistinctFunction = this;
+}
+
+ENode_WindowFunc_Base::~ENode_WindowFunc_Base() {
+  if (mWindow && mWindow->mDistinctFunction == this) mWindow->mDistinctFunction = nullptr;
 }
 
 void ENode_WindowFunc_Base::put_WindowSpec(smart_ptr<Node_WindowSpec> spec) {
@@ -45,8 +50,12 @@ void ENode_WindowFunc_Base::put_WindowSpec(smart_ptr<Node_WindowSpec> spec) {
 }
 
 void ENode_WindowFunc_Base::BindDefinition(smart_ptr<Node_WindowSpec> spec) {
+  if (mWindow && mWindow->mDistinctFunction == this) mWindow->mDistinctFunction = nullptr;
   mWindow = std::move(spec);
-  if (mWindow && mDistinct) mWindow->mHasDistinctFunction = true;
+  if (mWindow && mDistinct) {
+    mWindow->mHasDistinctFunction = true;
+    if (!mWindow->mDistinctFunction) mWindow->mDistinctFunction = this;
+  }
   mStore.reset();
   mGeneration = 0;
 }
@@ -336,6 +345,12 @@ smart_ptr<I_ENode> ENode_WindowFunc_Aggregate::Preprocess_alg(Environment* envir
 I_ENode::ResultType ENode_WindowFunc_Aggregate::CalcResultType() {
   mResultType = mAggregate->get_ResultType();
   return mResultType;
+}
+
+I_ENode* ENode_WindowFunc_Aggregate::get_DistinctArgument() const {
+  if (!mDistinct || mAggregate->get_Kind() == kAggr_First || mAggregate->get_Kind() == kAggr_Last)
+    return nullptr;
+  return mAggregate->get_Arg(1);
 }
 
 uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
