@@ -376,8 +376,7 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironmen
   }
   if (auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node.get())) {
     String const& name = descriptor->get_Name();
-    if (!descriptor->get_DescQualifier().isEmpty() || descriptor->get_ColumnNumber() != 0 || name.isEmpty() ||
-        FromTablesHaveField(environment.get_Tables(), name))
+    if (!descriptor->get_DescQualifier().isEmpty() || descriptor->get_ColumnNumber() != 0 || name.isEmpty())
       return;
     for (uint32_t e = 1; e <= selectList.get_Count() && e <= mItems.size(); ++e) {
       auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));

@@ -87,9 +87,10 @@ class GroupingExecutor {
   // an expression key, so that a rolled-up row reads them as NULL; collects
   // the wrappers (also those of an earlier prepare).
   void WrapRolledUpKeys(smart_ptr<I_ENode>& node);
-  // Puts a result column in place of each HAVING name that no FROM table
-  // has and a select item's alias gives; collects them (also those of an
-  // earlier prepare).
+  // Puts a result column in place of each unqualified HAVING name that a
+  // select item's alias gives (HAVING tests the grouped rows, whose columns
+  // the aliases name, before the FROM tables' columns); collects them (also
+  // those of an earlier prepare).
   void BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment, Node_SelectList& selectList);
   // The groups by hashing the keys, in the order sorting them gives; false
   // when a key cannot be hashed.

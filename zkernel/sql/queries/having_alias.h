@@ -1,7 +1,8 @@
 // A result column's alias as HAVING reads it: the value the row being made
 // shows in that column, NULL where ROLLUP rolls it up. HAVING is tested on
-// grouped rows, whose columns the select list names, so a name that no FROM
-// table has but a select item's alias gives stands for that column. The
+// grouped rows, whose columns the select list names, so an unqualified name
+// that a select item's alias gives stands for that column, before any FROM
+// table's column of the name. The
 // grouping executor puts one of these in place of each such name before
 // HAVING is prepared and hands it the row's value before HAVING is tested.
 #pragma once
