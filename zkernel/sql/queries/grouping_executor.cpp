@@ -235,7 +235,8 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
     if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
     // A link name groups nothing yet: alone it is passed over, as if not
     // written; among other keys it is refused.
-    if (typeid(*key.mNode) == typeid(ENode_Link)) {
+    if (auto const* link = dynamic_cast<ENode_Link const*>(key.mNode.get());
+        link && typeid(*link) == typeid(ENode_Link)) {
       if (tableExpr.mGroupBy->get_Count() > 1)
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY can have 'link_name' as single item only.");
       ++mIgnoredLinkKeys;
