@@ -14,6 +14,7 @@
 #include "zkernel/sql/windows/window_function.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
 namespace {
