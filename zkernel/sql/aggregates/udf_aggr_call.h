@@ -2,8 +2,13 @@
 // state starts at INITCOND and every row steps it through the stored SFUNC
 // function (state, the row's value, the call's further arguments); the
 // result is FINALFUNC (state, the count of accepted rows) or the state as
-// RTYPE. A row whose step gives NULL is not accepted; a group without
-// accepted rows is NULL. With DISTINCT each non-NULL value is stepped once.
+// RTYPE. The state, the row's value and the step's answer are of STYPE's
+// kind (a real cut toward zero for an integer, a text parsed as a number);
+// a step written in a script language is not handed NULL values. A row
+// whose step gives NULL is not accepted; a group without accepted rows is
+// NULL. With DISTINCT each non-NULL value is stepped once, at its first row.
+// Every call steps through the stored functions with its own arguments, so
+// two calls of one aggregate in a statement do not share them.
 #pragma once
 
 #include "zkernel/catalog/aggregates/udf_aggr_description.h"
@@ -31,7 +36,7 @@ class ENode_UDF_Aggr final : public ENode_AgrFunc_Base {
  private:
   ENode_UDF_Aggr(ENode_UDF_Aggr const& other);
   // The step's value for the state, the row's value and the further
-  // arguments at the record; null for NULL.
+  // arguments at the record, of the state's kind; null for NULL.
   smart_ptr<I_ENode> Step(smart_ptr<I_ENode> state, I_Value const* value, uint32_t record);
 
   String mName;

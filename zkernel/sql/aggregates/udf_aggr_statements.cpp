@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/aggregates/udf_aggr.h"
@@ -50,20 +51,46 @@ String ValueText(I_ENode* value) {
   return value ? value->get_String(0, -1) : String();
 }
 
+// The kind a refused type name stands for, as the refusal names it; a name
+// of no kind counts as NULL.
+char16_t const* RefusedTypeKind(String const& type) {
+  static constexpr std::pair<char16_t const*, char16_t const*> kKinds[] = {
+      {u"DATETIME", u"DATETIME_TYPE"}, {u"TIMESTAMP", u"DATETIME_TYPE"}, {u"DATE", u"DATE_TYPE"},
+      {u"TIME", u"TIME_TYPE"},         {u"OBJECTPTR", u"POINTER_TYPE"},  {u"POINTER", u"POINTER_TYPE"},
+      {u"ENUM", u"ENUM_TYPE"},         {u"ENUM8", u"ENUM_TYPE"},         {u"ENUM16", u"ENUM_TYPE"},
+      {u"ARRAY", u"ARRAY_TYPE"},       {u"VARIANT", u"VARIANT_TYPE"}};
+  for (auto const& [name, kind] : kKinds)
+    if (type.caseCompare(String(name)) == 0) return kind;
+  return u"NULL_TYPE";
+}
+
 void CheckType(String const& element, String const& type) {
   for (char16_t const* admitted : kAdmittedTypes)
     if (type.caseCompare(String(admitted)) == 0) return;
   String parameter = element;
   parameter += String(u" ");
-  parameter += type;
-  parameter += String(u"_TYPE");
+  parameter += String(RefusedTypeKind(type));
   throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, parameter.c_str());
 }
 
 // The aggregate's stored function of that name, found without a warning.
-bool HasStoredFunction(I_DatabaseEx& database, String const& name) {
+smart_ptr<I_StoredProcedure> FindStoredFunction(I_DatabaseEx& database, String const& name) {
   StWarningsModeSaver const quiet;
-  return static_cast<bool>(database.get_Procedure(name));
+  return database.get_Procedure(name);
+}
+
+// A step function in SQL takes the state and exactly the calls' arguments
+// (a final function in SQL, the state and the count); a script function's
+// parameters are its own affair.
+void CheckStepParameters(String const& aggregate, I_StoredProcedure const& function, uint32_t least,
+                         uint32_t most) {
+  if (function.get_Language() != kSP_SQL) return;
+  if (function.get_MinArgumentCount() != least)
+    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, aggregate.c_str(),
+                         u"Less than expected args count in step-function");
+  if (function.get_MaxArgumentCount() != most)
+    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, aggregate.c_str(),
+                         u"More than expected args count in step-function");
 }
 
 Database_imp& NativeDatabase(SqlEnvironment& environment) {
@@ -137,10 +164,17 @@ void Node_UDF_Aggr_Create::PreprocessSql(SqlEnvironment& environment) {
   CheckType(String(u"STYPE"), d.mSTYPE);
   CheckType(String(u"RTYPE"), d.mRTYPE);
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
-  if (!database || !HasStoredFunction(*database, d.mSFUNC))
-    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, name, u"SFUNC");
-  if (!d.mFINALFUNC.isEmpty() && !HasStoredFunction(*database, d.mFINALFUNC))
-    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, name, u"FINALFUNC");
+  smart_ptr<I_StoredProcedure> step = database ? FindStoredFunction(*database, d.mSFUNC) : nullptr;
+  if (!step) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, name, u"SFUNC");
+  CheckStepParameters(mName, *step, d.mMinArgCount + 1u, d.mMaxArgCount + 1u);
+  if (d.mFINALFUNC.isEmpty()) return;
+  smart_ptr<I_StoredProcedure> final = FindStoredFunction(*database, d.mFINALFUNC);
+  if (!final) throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_NOT_FOUND, name, u"FINALFUNC");
+  if (final->get_Language() != kSP_SQL) return;
+  if (final->get_MinArgumentCount() < 2)
+    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, name, u"Less than two args in final-function");
+  if (final->get_MaxArgumentCount() > 2)
+    throw xUDF_AggrError(ERR_AGGR_FUNCTION_DESCR_PARAM_ERROR, name, u"More than two args in final-function");
 }
 
 void Node_UDF_Aggr_Create::Execute(SqlEnvironment& environment, Node_Explain*) {

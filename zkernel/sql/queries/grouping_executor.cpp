@@ -1,10 +1,13 @@
 #include "zkernel/sql/queries/grouping_executor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <optional>
+#include <typeinfo>
 
 #include "zkernel/base/context/cancellation.h"
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -17,6 +20,8 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/functions/links/enode_link.h"
+#include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -64,6 +69,32 @@ String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
       if (table->get_Field(f).get() == field) return entry->get_Name();
   }
   return String();
+}
+
+// Whether two prepared expressions compute the same: the same kind of node
+// (the same function) over the same fields and constants.
+bool SameExpression(I_ENode& a, I_ENode& b) {
+  if (&a == &b) return true;
+  if (typeid(a) != typeid(b) || a.get_ArgCount() != b.get_ArgCount()) return false;
+  if (a.get_NodeType() == kENode_FieldRef) return a.get_Field() && a.get_Field() == b.get_Field();
+  auto* aFunc = dynamic_cast<ENode_Func*>(&a);
+  auto* bFunc = dynamic_cast<ENode_Func*>(&b);
+  if (aFunc && bFunc && std::strcmp(aFunc->get_DisplayName(), bFunc->get_DisplayName()) != 0) return false;
+  if (a.get_ArgCount() == 0) {
+    // Only constants are known to agree by their values.
+    if (a.get_Stability() != kStability_Constant || b.get_Stability() != kStability_Constant) return false;
+    if (a.get_ResultType() != b.get_ResultType()) return false;
+    String const aText = a.get_String(0, -1);
+    const bool aNull = a.get_IsNull();
+    String const bText = b.get_String(0, -1);
+    return aNull == b.get_IsNull() && aText == bText;
+  }
+  for (uint32_t i = 1; i <= a.get_ArgCount(); ++i) {
+    I_ENode* aArg = a.get_Arg(i);
+    I_ENode* bArg = b.get_Arg(i);
+    if (!aArg || !bArg ? aArg != bArg : !SameExpression(*aArg, *bArg)) return false;
+  }
+  return true;
 }
 
 // An unsigned 64-bit result: its column keeps the unsigned range, where an
@@ -141,8 +172,10 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
   mItemKeys.clear();
   for (uint32_t i = 1; i <= mItems.size(); ++i) mItemKeys.push_back(KeyOfElement(i));
   mHaving = tableExpr ? tableExpr->mHaving : nullptr;
+  mHavingAliases.clear();
   if (mHaving) {
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
+    BindHavingAliases(mHaving, environment, selectList);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
     mHavingKeys.clear();
     if (mRollup) WrapRolledUpKeys(mHaving);
@@ -167,6 +200,7 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
                                    Node_SelectList& selectList) {
   mKeys.clear();
   mColumns.clear();
+  mIgnoredLinkKeys = 0;
   if (!tableExpr.mGroupBy) return;
   ArrayOfTableOrAlias const& tables = environment.get_Tables();
   for (uint32_t i = 1; i <= tableExpr.mGroupBy->get_Count(); ++i) {
@@ -199,6 +233,15 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
         key.mNode = std::move(replacement);
     }
     if (key.mNode->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IMPROPER_USAGE);
+    // A link name groups nothing yet: alone it is passed over, as if not
+    // written; among other keys it is refused.
+    if (auto const* link = dynamic_cast<ENode_Link const*>(key.mNode.get());
+        link && typeid(*link) == typeid(ENode_Link)) {
+      if (tableExpr.mGroupBy->get_Count() > 1)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "GROUP BY can have 'link_name' as single item only.");
+      ++mIgnoredLinkKeys;
+      continue;
+    }
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
     for (Key const& other : mKeys)
       if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
@@ -296,6 +339,15 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
   }
   // An aggregate reads the group's records, rolled up or not.
   if (node->get_HasAggregate() && dynamic_cast<ENode_AgrFunc_Base*>(node.get())) return;
+  // An alias reads the column, which the row already shows as NULL.
+  if (dynamic_cast<ENode_HavingAlias*>(node.get())) return;
+  for (size_t k = 0; k < mKeys.size(); ++k)
+    if (!mKeys[k].mField && !node->get_HasAggregate() && SameExpression(*node, *mKeys[k].mNode)) {
+      smart_ptr<ENode_RolledUpKey> wrapper(new ENode_RolledUpKey(node, k));
+      mHavingKeys.push_back(wrapper);
+      node = smart_ptr<I_ENode>(wrapper.get());
+      return;
+    }
   if (dynamic_cast<ENode_Field*>(node.get())) {
     for (size_t k = 0; k < mKeys.size(); ++k)
       if (mKeys[k].mField && node->UsesField(mKeys[k].mField)) {
@@ -310,6 +362,38 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
     smart_ptr<I_ENode> argument(node->get_Arg(i));
     I_ENode* const before = argument.get();
     WrapRolledUpKeys(argument);
+    if (argument.get() != before) node->put_Arg(i, argument);
+  }
+}
+
+void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment,
+                                         Node_SelectList& selectList) {
+  if (!node) return;
+  if (auto* alias = dynamic_cast<ENode_HavingAlias*>(node.get())) {
+    if (alias->get_Item() >= mItems.size()) throw xFieldError(ERR_FIELD_NOT_FOUND, "HAVING alias");
+    alias->put_ItemNode(mItems[alias->get_Item()].get());
+    mHavingAliases.emplace_back(alias);
+    return;
+  }
+  if (auto* descriptor = dynamic_cast<ENode_Field_Desc*>(node.get())) {
+    String const& name = descriptor->get_Name();
+    if (!descriptor->get_DescQualifier().isEmpty() || descriptor->get_ColumnNumber() != 0 || name.isEmpty())
+      return;
+    for (uint32_t e = 1; e <= selectList.get_Count() && e <= mItems.size(); ++e) {
+      auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
+      if (!element || !element->mHasAlias || element->mAlias.caseCompare(name) != 0) continue;
+      smart_ptr<ENode_HavingAlias> alias(new ENode_HavingAlias(e - 1));
+      alias->put_ItemNode(mItems[e - 1].get());
+      mHavingAliases.push_back(alias);
+      node = smart_ptr<I_ENode>(alias.get());
+      return;
+    }
+    return;
+  }
+  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) {
+    smart_ptr<I_ENode> argument(node->get_Arg(i));
+    I_ENode* const before = argument.get();
+    BindHavingAliases(argument, environment, selectList);
     if (argument.get() != before) node->put_Arg(i, argument);
   }
 }
@@ -344,15 +428,11 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mPasses = mPasses;
   group.mGroupIndex = mGroupIndex;
   const uint32_t record = records.empty() ? 0 : records.front();
-  if (mHaving) {
-    for (smart_ptr<ENode_RolledUpKey> const& key : mHavingKeys)
-      key->put_RolledUp(key->get_Key() >= rolledFrom);
-    mHaving->ComputeAggregate(&group, nullptr);
-    const int32_t truth = mHaving->get_Long(BindRow(mJoinRows, *mHaving, record));
-    if (truth == 0 || mHaving->get_IsNull()) return;
-  }
-  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
-  for (size_t i = 0; i < mItems.size(); ++i) {
+  std::vector<smart_ptr<I_Value>> values(mItems.size());
+  std::vector<bool> computed(mItems.size(), false);
+  auto compute = [&](size_t i) {
+    if (computed[i]) return;
+    computed[i] = true;
     I_ENode& item = *mItems[i];
     item.ComputeAggregate(&group, nullptr);
     smart_ptr<I_Value> value;
@@ -361,8 +441,24 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     else
       value = MakeValueFromNode(item, BindRow(mJoinRows, item, record));
     if (value && RollsUp(i, rolledFrom)) value->put_IsNull(true);
-    row->AddItem(GroupedConstantOf(std::move(value)));
+    values[i] = std::move(value);
+  };
+  if (mHaving) {
+    // The columns HAVING reads by their aliases, before it; the others only
+    // for the rows it keeps, so that a row it drops raises nothing.
+    for (smart_ptr<ENode_HavingAlias> const& alias : mHavingAliases) {
+      compute(alias->get_Item());
+      alias->put_RowValue(values[alias->get_Item()]);
+    }
+    for (smart_ptr<ENode_RolledUpKey> const& key : mHavingKeys)
+      key->put_RolledUp(key->get_Key() >= rolledFrom);
+    mHaving->ComputeAggregate(&group, nullptr);
+    const int32_t truth = mHaving->get_Long(BindRow(mJoinRows, *mHaving, record));
+    if (truth == 0 || mHaving->get_IsNull()) return;
   }
+  smart_ptr<ArrayOfENodes> row(new ArrayOfENodes(static_cast<uint32_t>(mItems.size())));
+  for (size_t i = 0; i < mItems.size(); ++i) compute(i);
+  for (smart_ptr<I_Value>& value : values) row->AddItem(GroupedConstantOf(std::move(value)));
   for (size_t k : mHiddenKeys) {
     smart_ptr<I_Value> value =
         MakeValueFromNode(*mKeys[k].mNode, BindRow(mJoinRows, *mKeys[k].mNode, record));
@@ -375,6 +471,8 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
 smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environment, Node_TableExpr* tableExpr,
                                                       Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  for (uint32_t i = 0; i < mIgnoredLinkKeys && gWarningsMode.Get() != 0; ++i)
+    LogWarning("Aggregation: adding GROUP BY elements ", "GROUP BY link_name is not supported yet.");
   mSourceTable = nullptr;
   mJoinRows = nullptr;
   mPasses = nullptr;

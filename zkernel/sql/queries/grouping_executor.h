@@ -30,6 +30,7 @@ class Node_SelectList;
 class Node_TableExpr;
 class SqlEnvironment;
 
+class ENode_HavingAlias;
 class ENode_RolledUpKey;
 
 class GroupingExecutor {
@@ -82,9 +83,15 @@ class GroupingExecutor {
   // Whether the row that rolls up the keys from `rolledFrom` on shows the
   // select item (0-based) as NULL.
   bool RollsUp(size_t item, size_t rolledFrom) const;
-  // Wraps HAVING's references to key columns so that a rolled-up row reads
-  // them as NULL; collects the wrappers (also those of an earlier prepare).
+  // Wraps HAVING's references to key columns, and its expressions equal to
+  // an expression key, so that a rolled-up row reads them as NULL; collects
+  // the wrappers (also those of an earlier prepare).
   void WrapRolledUpKeys(smart_ptr<I_ENode>& node);
+  // Puts a result column in place of each unqualified HAVING name that a
+  // select item's alias gives (HAVING tests the grouped rows, whose columns
+  // the aliases name, before the FROM tables' columns); collects them (also
+  // those of an earlier prepare).
+  void BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironment& environment, Node_SelectList& selectList);
   // The groups by hashing the keys, in the order sorting them gives; false
   // when a key cannot be hashed.
   bool HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const;
@@ -93,10 +100,13 @@ class GroupingExecutor {
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
 
   std::vector<Key> mKeys;
+  // GROUP BY a link name alone: passed over, with a warning at each run.
+  uint32_t mIgnoredLinkKeys = 0;
   std::vector<GroupingColumn> mColumns;
   bool mRollup = false;
   smart_ptr<I_ENode> mHaving;
   std::vector<smart_ptr<ENode_RolledUpKey>> mHavingKeys;
+  std::vector<smart_ptr<ENode_HavingAlias>> mHavingAliases;
   std::vector<smart_ptr<I_ENode>> mItems;
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;

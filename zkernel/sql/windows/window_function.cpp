@@ -37,6 +37,11 @@ ENode_WindowFunc_Base::ENode_WindowFunc_Base(ENode_WindowFunc_Base const& other)
     mWindow = new Node_WindowSpec(mWindowName);
   else if (Node_WindowSpec const* spec = other.mWindow.get())
     GetNodeCloneRegistries().CloneParsedNode(mWindow, spec);
+  if (mWindow && mDistinct && !mWindow->mDistinctFunction) mWindow->mDistinctFunction = this;
+}
+
+ENode_WindowFunc_Base::~ENode_WindowFunc_Base() {
+  if (mWindow && mWindow->mDistinctFunction == this) mWindow->mDistinctFunction = nullptr;
 }
 
 void ENode_WindowFunc_Base::put_WindowSpec(smart_ptr<Node_WindowSpec> spec) {
@@ -45,8 +50,12 @@ void ENode_WindowFunc_Base::put_WindowSpec(smart_ptr<Node_WindowSpec> spec) {
 }
 
 void ENode_WindowFunc_Base::BindDefinition(smart_ptr<Node_WindowSpec> spec) {
+  if (mWindow && mWindow->mDistinctFunction == this) mWindow->mDistinctFunction = nullptr;
   mWindow = std::move(spec);
-  if (mWindow && mDistinct) mWindow->mHasDistinctFunction = true;
+  if (mWindow && mDistinct) {
+    mWindow->mHasDistinctFunction = true;
+    if (!mWindow->mDistinctFunction) mWindow->mDistinctFunction = this;
+  }
   mStore.reset();
   mGeneration = 0;
 }
@@ -249,9 +258,62 @@ void ENode_WindowFunc_Ranking::ComputeWindow(WindowRows const& rows, WindowResul
 
 // ---- aggregates over windows
 
+namespace {
+
+// How the window form of a built-in aggregate describes itself, which in
+// places differs from the aggregate's own description ("COUNT( * )",
+// "AVG()", "RegrAvgx").
+struct WindowAggregateDescription {
+  int32_t mKind;
+  char const* mName;
+  uint16_t mMinArgs;
+  uint16_t mMaxArgs;
+  char16_t const* mParameters;
+};
+
+constexpr WindowAggregateDescription kWindowAggregateDescriptions[] = {
+    {kAggr_Count, "COUNT( fldName )", 1, 2, u"arg1 [, arg2]"},
+    {kAggr_CountStar, "COUNT( * )", 0, 1, u"[arg1]"},
+    {kAggr_Avg, "AVG()", 1, 1, u""},
+    {kAggr_Max, "MAX", 1, 3, u"arg1, arg2 [, arg3]"},
+    {kAggr_Min, "MIN", 1, 3, u"arg1, arg2 [, arg3]"},
+    {kAggr_Sum, "SUM", 1, 1, u""},
+    {kAggr_GroupConcat, "GROUP_CONCAT", 1, kUnlimitedArgs, u"arg1 [, ... , argN]"},
+    {kAggr_StdDevPop, "STDDEV_POP", 1, 1, u"arg1"},
+    {kAggr_StdDevSamp, "STDDEV_SAMP", 1, 1, u"arg1"},
+    {kAggr_VarPop, "VAR_POP", 1, 1, u"arg1"},
+    {kAggr_VarSamp, "VAR_SAMP", 1, 1, u"arg1"},
+    {kAggr_Corr, "CORR", 2, 2, u"arg1, arg2"},
+    {kAggr_CovarPop, "COVAR_POP", 2, 2, u"arg1, arg2"},
+    {kAggr_CovarSamp, "COVAR_SAMP", 2, 2, u"arg1, arg2"},
+    {kAggr_RegrAvgX, "RegrAvgx", 2, 2, u"y, x"},
+    {kAggr_RegrAvgY, "RegrAvgy", 2, 2, u"y, x"},
+    {kAggr_RegrCount, "Regr_Count", 2, 2, u"y, x"},
+    {kAggr_RegrIntercept, "RegrIntercept", 2, 2, u"y, x"},
+    {kAggr_RegrR2, "RegrR2", 2, 2, u"y, x"},
+    {kAggr_RegrSlope, "RegrSlope", 2, 2, u"y, x"},
+    {kAggr_RegrSxx, "RegrSxx", 2, 2, u"y, x"},
+    {kAggr_RegrSxy, "RegrSxy", 2, 2, u"y, x"},
+    {kAggr_RegrSyy, "RegrSyy", 2, 2, u"y, x"},
+    {kAggr_BitAnd, "BitAnd", 1, 1, u"arg1"},
+    {kAggr_BitOr, "BitOr", 1, 1, u"arg1"},
+    {kAggr_BitXor, "BitXor", 1, 1, u"arg1"},
+    {kAggr_First, "FIRST", 1, 1, u"arg1"},
+    {kAggr_Last, "LAST", 1, 1, u"arg1"},
+};
+
+}  // namespace
+
 ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(smart_ptr<ENode_AgrFunc_Base> aggregate)
     : mAggregate(std::move(aggregate)) {
   mDistinct = mAggregate->get_Distinct();
+  // User and extension aggregates keep the description their aggregate has.
+  if (mAggregate->get_Kind() != kAggr_UserDefined)
+    for (WindowAggregateDescription const& d : kWindowAggregateDescriptions)
+      if (d.mKind == mAggregate->get_Kind()) {
+        Describe(d.mName, kFuncCat_Aggregation, d.mMinArgs, d.mMaxArgs, d.mParameters, u"");
+        return;
+      }
   Describe(mAggregate->get_DisplayName(), kFuncCat_Aggregation, 0, kUnlimitedArgs, u"", u"");
 }
 
@@ -283,6 +345,12 @@ smart_ptr<I_ENode> ENode_WindowFunc_Aggregate::Preprocess_alg(Environment* envir
 I_ENode::ResultType ENode_WindowFunc_Aggregate::CalcResultType() {
   mResultType = mAggregate->get_ResultType();
   return mResultType;
+}
+
+I_ENode* ENode_WindowFunc_Aggregate::get_DistinctArgument() const {
+  if (!mDistinct || mAggregate->get_Kind() == kAggr_First || mAggregate->get_Kind() == kAggr_Last)
+    return nullptr;
+  return mAggregate->get_Arg(1);
 }
 
 uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {

@@ -67,6 +67,9 @@ class ENode_WindowFunc_Base : public ENode_Func {
   // OVER name: the WINDOW clause's definition of that name, shared.
   void BindDefinition(smart_ptr<Node_WindowSpec> spec);
   bool get_Distinct() const { return mDistinct; }
+  // The argument whose values DISTINCT takes once each; null without DISTINCT.
+  virtual I_ENode* get_DistinctArgument() const { return nullptr; }
+  ~ENode_WindowFunc_Base() override;
 
  protected:
   ENode_WindowFunc_Base() = default;
@@ -117,6 +120,8 @@ class ENode_WindowFunc_Aggregate final : public ENode_WindowFunc_Base {
   ResultType CalcResultType() override;
   uint32_t get_ValueType() const override;
   bool get_HasFieldReference() const override { return true; }
+  // The aggregate's first argument; FIRST and LAST take every row.
+  I_ENode* get_DistinctArgument() const override;
   void Print(I_OStream& stream) override;
 
  protected:

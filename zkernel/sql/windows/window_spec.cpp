@@ -9,9 +9,12 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/windows/window_function.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
 namespace {
@@ -224,6 +227,14 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
       nodes.push_back(element->mKey.get());
       elements.push_back(element);
     }
+  // Peers are rows equal in the keys written; the DISTINCT argument only
+  // orders them.
+  const size_t peerKeys = nodes.size();
+  if (I_ENode* distinct = mDistinctFunction ? mDistinctFunction->get_DistinctArgument() : nullptr)
+    if (dynamic_cast<ENode_Field*>(distinct)) {
+      nodes.push_back(distinct);
+      elements.push_back(nullptr);
+    }
   std::vector<std::vector<smart_ptr<I_Value>>> values(nodes.size());
   for (size_t k = 0; k < nodes.size(); ++k) {
     ArgumentReader reader(*nodes[k], joinRows.get());
@@ -271,7 +282,7 @@ void Node_WindowSpec::Arrange(Table_Indirect& result) {
     size_t differs = 0;
     while (differs < nodes.size() && compare(differs, order[i - 1], order[i]) == 0) ++differs;
     if (differs < partitionKeys) mRows.mStarts[i] |= WindowRows::kPartitionStart;
-    if (differs < nodes.size()) mRows.mStarts[i] |= WindowRows::kPeerStart;
+    if (differs < peerKeys) mRows.mStarts[i] |= WindowRows::kPeerStart;
   }
   mResult = &result;
 }

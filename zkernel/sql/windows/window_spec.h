@@ -39,6 +39,7 @@ class Table_Indirect;
 namespace tqr::zsql {
 
 class SqlEnvironment;
+class ENode_WindowFunc_Base;
 
 enum WindowFrameUnits : int32_t { kFrameUnits_None = 0, kFrameUnits_Rows = 1, kFrameUnits_Range = 2 };
 
@@ -143,8 +144,12 @@ class Node_WindowSpec final : public SqlNode {
   smart_ptr<ArrayOfENodes> mPartition;
   smart_ptr<OrderByList> mOrderBy;
   smart_ptr<Node_WindowFrame> mFrame;
-  // A function with DISTINCT bound to this window definition (not owned).
+  // A function with DISTINCT bound to this window definition.
   bool mHasDistinctFunction = false;
+  // The first such function (not owned; it forgets itself here when it
+  // goes): a plain field as its argument orders the rows of each partition
+  // after the other keys, so that its equal values stand together.
+  ENode_WindowFunc_Base* mDistinctFunction = nullptr;
 
  private:
   // Copies the clauses (cloned); the arrangement starts empty.

@@ -115,8 +115,10 @@ uint64_t WindowResultStore::AddText(String const& text) {
   const uint64_t offset = mTextsEnd;
   const auto length = static_cast<uint32_t>(text.length());
   mTexts->Write_ulong(offset, length);
-  if (length > 0)
-    mTexts->Write(reinterpret_cast<char const*>(text.c_str()), offset + 4, length * sizeof(char16_t));
+  const auto bytes = static_cast<uint32_t>(length * sizeof(char16_t));
+  // A short write would leave the row reading units that were never written.
+  if (length > 0 && mTexts->Write(reinterpret_cast<char const*>(text.c_str()), offset + 4, bytes) != bytes)
+    throw xInternalError(ERR_INTERNAL_ERROR, "Window storage writing String data");
   mTextsEnd = offset + 4 + uint64_t{length} * sizeof(char16_t);
   return offset + 1;
 }

@@ -175,6 +175,71 @@ TEST_F(WindowComputes, ACancelledComputeStopsWithinItsNext1024Rows) {
   EXPECT_LE(mSteps, 10 + 1024);
 }
 
+TEST_F(WindowComputes, BoundFrameOffsetsTakeEachRunsValues) {
+  // ROWS BETWEEN ? PRECEDING AND ? FOLLOWING over k = 1 to 5, run with new
+  // binds each time.
+  struct Case {
+    int32_t preceding;
+    int32_t following;
+    std::vector<std::string> rows;
+  };
+  const Case kCases[] = {{1, 1, {"1|3", "2|6", "3|9", "4|12", "5|9"}},
+                         {0, 2, {"1|6", "2|9", "3|12", "4|9", "5|5"}},
+                         {4, 0, {"1|1", "2|3", "3|6", "4|10", "5|15"}}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.preceding) + " " + std::to_string(c.following));
+    smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+    for (int32_t offset : {c.preceding, c.following}) {
+      smart_ptr<I_Value> bound(internal::CreateValue(kTypeLong, internal::kValueNullable));
+      bound->put_Long(offset);
+      binds->AddItem(bound);
+    }
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(
+        String(
+            u"SELECT k, SUM(k) OVER (ORDER BY k ROWS BETWEEN ? PRECEDING AND ? FOLLOWING) FROM t ORDER BY k"),
+        zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random, binds);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(CursorTextRows(*cursor), c.rows);
+  }
+}
+
+// ---- the window forms' own descriptions
+
+TEST(WindowAggregates, DescribeThemselvesByTheirWindowNames) {
+  struct Case {
+    char const* keyword;
+    int arguments;
+    char const* name;
+    uint16_t minArgs;
+    uint16_t maxArgs;
+  };
+  const Case kCases[] = {{"count", 1, "COUNT( fldName )", 1, 2},
+                         {"avg", 1, "AVG()", 1, 1},
+                         {"max", 1, "MAX", 1, 3},
+                         {"bit_or_agg", 1, "BitOr", 1, 1},
+                         {"regr_avgx", 2, "RegrAvgx", 2, 2},
+                         {"regr_count", 2, "Regr_Count", 2, 2},
+                         {"covar_pop", 2, "COVAR_POP", 2, 2},
+                         {"group_concat", 1, "GROUP_CONCAT", 1, 65535},
+                         {"last", 1, "LAST", 1, 1}};
+  for (Case const& c : kCases) {
+    SCOPED_TRACE(c.keyword);
+    ArrayOfENodes arguments;
+    for (int i = 0; i < c.arguments; ++i) arguments.AddItem(smart_ptr<I_ENode>(new ENode_Int(i)));
+    smart_ptr<I_ENode> window =
+        zsql::MakeWindowAggregate(zsql::MakeAggregateCall(c.keyword, arguments, zsql::AggregateCallParts()));
+    auto* function = dynamic_cast<ENode_Func*>(window.get());
+    ASSERT_NE(function, nullptr);
+    EXPECT_STREQ(function->get_DisplayName(), c.name);
+    EXPECT_EQ(function->get_Category(), kFuncCat_Aggregation);
+    EXPECT_EQ(function->get_ExpectedArgCountMin(), c.minArgs);
+    EXPECT_EQ(function->get_ExpectedArgCountMax(), c.maxArgs);
+  }
+  smart_ptr<I_ENode> star = zsql::MakeWindowAggregate(zsql::MakeCountStar("1:8"));
+  ASSERT_NE(dynamic_cast<ENode_Func*>(star.get()), nullptr);
+  EXPECT_STREQ(dynamic_cast<ENode_Func*>(star.get())->get_DisplayName(), "COUNT( * )");
+}
+
 }  // namespace
 }  // namespace window_compute_test
 }  // namespace tqr::test
