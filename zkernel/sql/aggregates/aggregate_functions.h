@@ -196,6 +196,8 @@ class ENode_AgrFunc_Group_Concat final : public ENode_AgrFunc_Base {
 
  protected:
   void Calculate(AggregateGroup const& group) override;
+  // The joined text, cut to MAX_LENGTH, as the result.
+  void PutJoined(String joined);
 
  private:
   ENode_AgrFunc_Group_Concat(ENode_AgrFunc_Group_Concat const&) = default;

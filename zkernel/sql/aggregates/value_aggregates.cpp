@@ -164,6 +164,20 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
+  if (group.mRecords.empty() && group.mRowCount == 0) {
+    SetResultNull();
+    return;
+  }
+  // A constant is the group's text once, not once per record.
+  if (argument->get_Stability() == kStability_Constant) {
+    smart_ptr<I_Value> value = argument->get_Value();
+    if (!value || value->get_IsNull()) {
+      SetResultNull();
+      return;
+    }
+    PutJoined(value->get_String(-1));
+    return;
+  }
   std::vector<uint32_t> ordered = OrderRecords(group.mRecords);
   std::vector<smart_ptr<I_Value>> values = CollectValues(*argument, ordered);
   if (values.empty()) {
@@ -180,6 +194,10 @@ void ENode_AgrFunc_Group_Concat::Calculate(AggregateGroup const& group) {
     joined += text;
     if (mMaxLength != 0 && static_cast<uint32_t>(joined.length()) >= mMaxLength) break;
   }
+  PutJoined(std::move(joined));
+}
+
+void ENode_AgrFunc_Group_Concat::PutJoined(String joined) {
   if (mMaxLength != 0 && static_cast<uint32_t>(joined.length()) > mMaxLength)
     joined = joined.left(static_cast<int>(mMaxLength));
   const auto needed = static_cast<uint32_t>(joined.length()) * 2 + 2;
