@@ -168,7 +168,7 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
     if (NameStartsWith(assignment.name, u"@@"))
       throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, assignment.name.c_str());
     if (NameStartsWith(assignment.name, u"@")) {
-      assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
+      assignment.target = FindExistingUserVariable(assignment.name);
       continue;
     }
     if (smart_ptr<I_ENode> replacement = assignment.target->Preprocess(&environment))
@@ -178,13 +178,21 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
   }
 }
 
-void Node_AssignStatementListDef::Execute(SqlEnvironment&, Node_Explain* explain) {
+void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   for (Assignment& assignment : mAssignments) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
     smart_ptr<I_ENode> value =
         assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
-    if (assignment.target && assignment.index)
+    bool const isUser = NameStartsWith(assignment.name, u"@");
+    // An earlier statement of the block, or another connection, may have
+    // made the user variable since the preparation.
+    if (!assignment.target && isUser) assignment.target = FindExistingUserVariable(assignment.name);
+    if (assignment.index) {
+      if (!assignment.target)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of a variable that holds no array");
       value = ArrayWithElement(*assignment.target, *assignment.index, *value);
+    }
+    if (!assignment.target && isUser) assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
     if (assignment.target) assignment.target->Assign(value);
     if (entry) entry->Finish(String(u"ASSIGN"));
   }

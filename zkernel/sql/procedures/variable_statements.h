@@ -41,7 +41,9 @@ class Node_VariableDef final : public SqlNode {
 class Node_AssignStatementListDef final : public SqlNode {
  public:
   struct Assignment {
-    // The name as written until the preparation resolves it.
+    // The name as written until the preparation resolves it; null for a
+    // user variable that does not exist yet, which the first assignment that
+    // succeeds makes, so that a failing SET leaves none behind.
     smart_ptr<I_ENode> target;
     smart_ptr<I_ENode> value;
     String name;
