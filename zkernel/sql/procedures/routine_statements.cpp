@@ -1,6 +1,9 @@
 #include "zkernel/sql/procedures/routine_statements.h"
 
+#include <utility>
+
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -17,6 +20,7 @@
 #include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/scripts/script_runner.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -46,9 +50,14 @@ class KeptRoutineBody final : public UnknownImpl<tqr::I_SqlNode> {
     smart_ptr<zsql::I_SqlNode> copy = mProducer ? mProducer->CloneTree() : nullptr;
     return smart_ptr<Node_Block>(dynamic_cast<Node_Block*>(copy.get()));
   }
+  // True once: for the first prepared body, whose parameter counts and used
+  // objects the procedure then takes.
+  bool TakeFirstPrepared() { return !std::exchange(mPrepared, true); }
+  void put_Prepared() { mPrepared = true; }
 
  private:
   smart_ptr<SqlTreeCloneProducer> mProducer;
+  bool mPrepared = false;
 };
 
 // The kind under which a procedure registers what its body uses.
@@ -207,6 +216,11 @@ smart_ptr<I_ENode> RunScriptRoutine(SqlEnvironment& environment, I_StoredProcedu
 
 }  // namespace
 
+bool LazySqlCompilation() {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
+}
+
 // ---- call depth
 
 StRoutineCallDepth::StRoutineCallDepth() {
@@ -231,17 +245,15 @@ smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String c
 smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredProcedure& procedure) {
   if (procedure.get_Language() != kSP_SQL) RefuseLanguage(procedure.get_Language());
   smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
-  auto* kept = dynamic_cast<KeptRoutineBody*>(compiled.get());
-  smart_ptr<KeptRoutineBody> fresh;
-  if (!kept) {
-    fresh = CompileRoutine(environment.mSqlDatabase, procedure);
-    kept = fresh.get();
-  }
+  smart_ptr<KeptRoutineBody> kept(dynamic_cast<KeptRoutineBody*>(compiled.get()));
+  if (!kept) kept = CompileRoutine(environment.mSqlDatabase, procedure);
   smart_ptr<Node_Block> body = kept->CloneBody();
   if (!body)
     throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
   body->PreprocessSql(environment);
-  if (fresh) {
+  // A body compiled now, or created without being prepared (lazy
+  // compilation), is counted at its first call.
+  if (kept->TakeFirstPrepared()) {
     procedure.SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
     procedure.put_Signature(body->get_ParameterSignature());
     RegisterUsedObjects(procedure, environment);
@@ -333,7 +345,10 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
       if (auto* type = dynamic_cast<ENode_TypeDef*>(replacement.get())) mReturnType = type;
   // A function's body may call the function, which exists only once the
   // CREATE has run: it is prepared there.
-  if (!mReturnType) mBody->PreprocessSql(environment);
+  if (!mReturnType && !LazySqlCompilation()) {
+    mBody->PreprocessSql(environment);
+    static_cast<KeptRoutineBody*>(mCompiled.get())->put_Prepared();
+  }
 }
 
 void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility) {
@@ -422,8 +437,11 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
     RegisterDefinition(database);
     try {
       smart_ptr<I_StoredProcedure> made = CreateStored(environment, database, text);
-      // The body's errors are the CREATE's.
-      if (auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get())) {
+      // The body's errors are the CREATE's, unless compilation waits for
+      // the first call.
+      auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get());
+      if (producer && !LazySqlCompilation()) {
+        producer->put_Prepared();
         smart_ptr<Node_Block> body = producer->CloneBody();
         if (body) {
           body->PreprocessSql(environment);

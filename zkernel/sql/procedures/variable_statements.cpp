@@ -192,7 +192,8 @@ void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Expl
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of a variable that holds no array");
       value = ArrayWithElement(*assignment.target, *assignment.index, *value);
     }
-    if (!assignment.target && isUser) assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
+    if (!assignment.target && isUser)
+      assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
     if (assignment.target) assignment.target->Assign(value);
     if (entry) entry->Finish(String(u"ASSIGN"));
   }
