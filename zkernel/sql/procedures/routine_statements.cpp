@@ -621,7 +621,8 @@ static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environm
 
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
   if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
-    if (procedure->get_Language() == kSP_Builtin) CheckArgumentCount(*procedure, mArguments.get());
+    if (procedure->get_Language() == kSP_Builtin || procedure->get_Language() == kSP_Extension)
+      CheckArgumentCount(*procedure, mArguments.get());
   for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
     smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
     if (!argument) continue;
@@ -641,6 +642,11 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
     return;
   }
   StRoutineCallDepth depth;
+  if (procedure->get_Language() == kSP_Extension) {
+    RunExtensionProcedure(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   if (IsScriptLanguage(procedure->get_Language())) {
     RunScriptRoutine(environment, *procedure, mArguments.get());
     if (entry) entry->Finish(String(u"CALL PROCEDURE"));

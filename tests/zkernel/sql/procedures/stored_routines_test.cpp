@@ -1,17 +1,21 @@
 // What SQL texts cannot show of the procedure language: the affected counts
-// a block and a CALL sum up, and stored routines that come back with their
-// database when it is opened again.
+// a block and a CALL sum up, stored routines that come back with their
+// database when it is opened again, and the server's switch over the
+// procedures of extensions.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/objects/stored_procedure.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/startup/extension_api.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -91,6 +95,40 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   Run(u"DROP FUNCTION twice");
   Reopen();
   EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);
+}
+
+// The body of the extension procedure below: counts its calls.
+int gNativeCalls = 0;
+
+zarquine_cursor_t* CountCall(zarquine_context_t*, zarquine_value_t**) {
+  ++gNativeCalls;
+  return nullptr;
+}
+
+class PythonSwitch final : public ClientHandlerStub {
+ public:
+  bool IsPythonEnabled() override { return false; }
+};
+
+TEST_F(StoredRoutinesTest, AServerThatRefusesPythonRefusesExtensionProceduresBeforeTheyRun) {
+  Kernel().AddProcedure(smart_ptr<I_StoredProcedure>(new StoredProcedure_Extension(
+      &Kernel(), String(u"native_count"), 0, 1, 1,
+      reinterpret_cast<StoredProcedure_Extension::Entry>(&CountCall), nullptr)));
+  gNativeCalls = 0;
+  {
+    PythonSwitch server;
+    Serving serving(&server);
+    try {
+      Run(u"CALL native_count()");
+      ADD_FAILURE() << "the extension procedure ran";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+      EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "Extension SP/UDF");
+    }
+  }
+  EXPECT_EQ(gNativeCalls, 0);
+  Run(u"CALL native_count(1)");
+  EXPECT_EQ(gNativeCalls, 1);
 }
 
 }  // namespace
