@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/stored_procedure.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
@@ -129,6 +132,20 @@ TEST_F(StoredRoutinesTest, AServerThatRefusesPythonRefusesExtensionProceduresBef
   EXPECT_EQ(gNativeCalls, 0);
   Run(u"CALL native_count(1)");
   EXPECT_EQ(gNativeCalls, 1);
+}
+
+TEST_F(StoredRoutinesTest, AnExtensionProcedureOfTheDatabaseStaysOutOfItsDump) {
+  Run(u"CREATE PROCEDURE kept() BEGIN SELECT 1; END");
+  Kernel().AddProcedure(smart_ptr<I_StoredProcedure>(new StoredProcedure_Extension(
+      &Kernel(), String(u"native_only"), 0, 0, 1,
+      reinterpret_cast<StoredProcedure_Extension::Entry>(&CountCall), nullptr)));
+  std::string const dump = mFolder / "routines.sql";
+  Kernel().Dump(smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())), 1, kDumpStructureOnly, false, false,
+                "UTF-8");
+  std::ifstream in(dump);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("CREATE PROCEDURE kept()"), std::string::npos) << text;
+  EXPECT_EQ(text.find("native_only"), std::string::npos) << text;
 }
 
 }  // namespace
