@@ -241,10 +241,10 @@ int32_t VariabilityLevelOf(int32_t flags) {
 // --- Registration
 
 int HostCreateProcedure(zarquine_context_t* context, zarquine_procedure_t record) {
-  if (!context || !record.name) return ZARQUINE_ERROR_NULL_ARGUMENT;
+  if (!context || !record.name || !record.callback) return ZARQUINE_ERROR_NULL_ARGUMENT;
   try {
     String const name = FromUtf8(record.name);
-    if (!IsValidSchemaName(name) || !record.callback) return ZARQUINE_ERROR_BAD_NAME;
+    if (!IsValidSchemaName(name)) return ZARQUINE_ERROR_BAD_NAME;
     StGlobalEngineLock const guard;
     auto clamp = [](int32_t count) { return static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF)); };
     auto* database = context->mDatabase
@@ -272,9 +272,7 @@ int HostCreateProcedure(zarquine_context_t* context, zarquine_procedure_t record
     registry.mProcedures[std::u16string(name.c_str(), static_cast<std::size_t>(name.length()))] =
         RegisteredProcedure{kSP_Extension, smart_ptr<I_StoredProcedure>(made.get())};
     return ZARQUINE_OK;
-  } catch (xException const&) {
-    return ZARQUINE_ERROR_NO_MEMORY;
-  } catch (...) {  // the contract: no exception crosses the interface
+  } catch (...) {  // the contract: any failure is this code, no exception crosses the interface
     return ZARQUINE_ERROR_NO_MEMORY;
   }
 }

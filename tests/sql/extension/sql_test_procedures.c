@@ -134,8 +134,10 @@ __attribute__((visibility("default"))) void zarquine_extension_init(zarquine_con
     return;
   }
   if (g_api->create_procedure(NULL, procedure("no_context", 0, 0, &ext_fail)) !=
-      ZARQUINE_ERROR_NULL_ARGUMENT) {
-    g_api->set_error(context, "a registration without a context", -1);
+          ZARQUINE_ERROR_NULL_ARGUMENT ||
+      g_api->create_procedure(context, procedure("no_callback", 0, 0, NULL)) !=
+          ZARQUINE_ERROR_NULL_ARGUMENT) {
+    g_api->set_error(context, "a registration without a context or a callback", -1);
     return;
   }
   for (size_t i = 0; i < sizeof refusals / sizeof refusals[0]; ++i)
