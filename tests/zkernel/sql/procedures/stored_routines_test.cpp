@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/catalog/database/database_attachments.h"
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/stored_procedure.h"
@@ -98,6 +100,22 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   Run(u"DROP FUNCTION twice");
   Reopen();
   EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);
+}
+
+// A kept body of a function goes with its database: a reopened database
+// prepares its functions again.
+TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
+  struct StReusableTrees {
+    bool was = std::exchange(gUDF_ReusableTree_Allowed, true);
+    ~StReusableTrees() { gUDF_ReusableTree_Allowed = was; }
+  } reusable;
+  Run(u"CREATE FUNCTION total() RETURNS LONG BEGIN RETURN (SELECT SUM(a) FROM t); END");
+  EXPECT_EQ(Value(u"SELECT total()"), 6);
+  EXPECT_EQ(Value(u"SELECT total() + total()"), 12);
+  Reopen();
+  Run(u"INSERT INTO t (a) VALUES (4)");
+  EXPECT_EQ(Value(u"SELECT total()"), 10);
+  EXPECT_EQ(Value(u"SELECT total()"), 10);
 }
 
 // The body of the extension procedure below: counts its calls.
