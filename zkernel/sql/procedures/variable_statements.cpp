@@ -199,6 +199,30 @@ void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Expl
   }
 }
 
+// ---- INTO lists
+
+smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment,
+                                               std::vector<String> const& names) {
+  smart_ptr<ArrayOfENodes> nodes(new ArrayOfENodes(static_cast<uint32_t>(names.size())));
+  for (String const& name : names) {
+    bool const user = NameStartsWith(name, u"@") && !NameStartsWith(name, u"@@");
+    smart_ptr<I_ENode> found = user ? FindExistingUserVariable(name) : FindVariable(environment, name);
+    if (!found && !user) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
+    nodes->AddItem(found);
+  }
+  return nodes;
+}
+
+void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
+                              ArrayOfENodes& variables) {
+  for (uint32_t i = 1; i <= variables.get_Count() && i <= names.size(); ++i) {
+    smart_ptr<I_ENode>& variable = variables.get_ItemAt(i);
+    // An earlier statement, or this one's last run, may have made it.
+    if (!variable) variable = FindExistingUserVariable(names[i - 1]);
+    if (!variable) variable = FindOrCreateUserVariable(&environment, names[i - 1]);
+  }
+}
+
 // ---- SELECT ... INTO
 
 smart_ptr<I_Node> Node_AssignCursorDef::Clone() const {
@@ -221,7 +245,7 @@ void Node_AssignCursorDef::Print(I_OStream& stream) {
 void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
   if (mQuery) mQuery->PreprocessSql(environment);
   static std::vector<String> const kNoNames;
-  mVariables = FindVariables(environment, mNames ? mNames->get_Names() : kNoNames);
+  mVariables = FindAssignedVariables(environment, mNames ? mNames->get_Names() : kNoNames);
 }
 
 void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
@@ -234,6 +258,7 @@ void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* ex
   environment.mResultCursor = nullptr;
   if (cursor && mVariables) {
     CheckTargetCardinality(*cursor, *mVariables, true);
+    if (mNames) MakeMissingUserVariables(environment, mNames->get_Names(), *mVariables);
     AssignRowToVariables(*cursor, *mVariables);
   }
   if (entry) entry->Finish(String(u"ASSIGN"));

@@ -91,4 +91,12 @@ class Node_AssignCursorDef final : public SqlNode {
 // The constant of an expression's current value: ENode_Null for NULL.
 smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
 
+// The variables that the names of an INTO list designate, as FindVariables
+// finds them, but that a user variable ("@x") that does not exist yet stays
+// null: MakeMissingUserVariables makes it once the statement assigns, so
+// that a statement that fails leaves none behind.
+smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment, std::vector<String> const& names);
+void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
+                              ArrayOfENodes& variables);
+
 }  // namespace tqr::zsql
