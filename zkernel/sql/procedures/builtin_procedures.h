@@ -47,11 +47,11 @@ void RunBuiltinProcedure(SqlEnvironment& environment, I_StoredProcedure& procedu
 using ExtensionProcedureCaller = smart_ptr<I_Cursor> (*)(StoredProcedure_Extension& procedure,
                                                          I_Database* database,
                                                          std::vector<smart_ptr<I_Value>> const& arguments);
-// A NULL text value: an argument or bind of no type of its own.
-smart_ptr<I_Value> MakeNullArgumentValue();
-
 // Answers the caller it replaces.
 ExtensionProcedureCaller SetExtensionProcedureCaller(ExtensionProcedureCaller caller);
+
+// A NULL text value: an argument or bind of no type of its own.
+smart_ptr<I_Value> MakeNullArgumentValue();
 
 // CALL of an extension's procedure: inside the server only where the
 // connection may run Python (else xFeatureError "Extension SP/UDF"); the
