@@ -27,6 +27,9 @@ extern "C" {
 #define ZARQUINE_API_VERSION 2
 
 typedef struct zarquine_context zarquine_context_t;
+/* A kernel value and a kernel cursor: handed out and taken back, never read. */
+typedef struct zarquine_value zarquine_value_t;
+typedef struct zarquine_cursor zarquine_cursor_t;
 
 /* The result codes of the registration and SQL host functions. */
 typedef enum ZarquineResultCode {
@@ -65,11 +68,37 @@ enum {
 /* The place of an entry the kernel does not offer yet (always null). */
 typedef void (*zarquine_api_not_offered_t)(void);
 
+/* A procedure's body: the call's context and its argument values (as many
+ * as argument_count gives). The cursor it gives is the CALL's result set
+ * (null: none); an error set on the context fails the CALL with it. */
+typedef zarquine_cursor_t* (*zarquine_procedure_callback_t)(zarquine_context_t* context,
+                                                            zarquine_value_t** arguments);
+
+/* A stored procedure for every database, implemented by a callback, as
+ * create_procedure takes it. The name is 1 to 128 characters, the first a
+ * letter, a digit or '_'. Flags: bit 1 marks a result that stays the same
+ * within one statement, bit 0 one that depends only on the arguments. The
+ * two texts are not kept. */
+typedef struct zarquine_procedure {
+  char const* name;
+  int32_t min_arguments;
+  int32_t max_arguments;
+  char const* arguments_text;
+  char const* description;
+  int32_t reserved_1;
+  int32_t flags;
+  int32_t reserved_2;
+  void* user_data;
+  zarquine_procedure_callback_t callback;
+} zarquine_procedure_t;
+
 typedef struct zarquine_api {
   int32_t version;
   /* 1 to 3: registration of functions and procedures */
   zarquine_api_not_offered_t create_function;
-  zarquine_api_not_offered_t create_procedure;
+  /* A procedure of the context's database when the context has one (a call
+   * of a procedure), else of every database (the entry of an extension). */
+  int (*create_procedure)(zarquine_context_t* context, zarquine_procedure_t procedure);
   zarquine_api_not_offered_t create_script_procedure;
   /* 4, 5: the extensions folder beside the kernel and the user's one */
   char const* (*extensions_folder)(void);
@@ -80,15 +109,23 @@ typedef struct zarquine_api {
   void* (*user_data)(zarquine_context_t* context);
   char const* (*last_error_message)(zarquine_context_t* context);
   int (*set_error)(zarquine_context_t* context, char const* text, int64_t length);
-  /* 11 to 18: SQL on the context's database and cursors */
-  zarquine_api_not_offered_t execute;
-  zarquine_api_not_offered_t execute_with_binds;
-  zarquine_api_not_offered_t select;
-  zarquine_api_not_offered_t select_with_binds;
+  /* 11 to 18: SQL on the context's database and cursors. A text of length
+   * -1 runs up to its zero. The count and the cursor go where the last
+   * pointer points, when it is not null; a cursor stays the context's until
+   * release_object or the context's end. A failed statement gives
+   * ZARQUINE_ERROR_SQL and its message through last_error_message; a
+   * context without a database ZARQUINE_ERROR_INTERNAL. Bind values stand
+   * for the `?` of the text in order; a null one is NULL. */
+  int (*execute)(zarquine_context_t* context, char const* sql, int64_t length, int64_t* count);
+  int (*execute_with_binds)(zarquine_context_t* context, char const* sql, int64_t length,
+                            zarquine_value_t** binds, int64_t bind_count, int64_t* count);
+  int (*select)(zarquine_context_t* context, char const* sql, int64_t length, zarquine_cursor_t** cursor);
+  int (*select_with_binds)(zarquine_context_t* context, char const* sql, int64_t length,
+                           zarquine_value_t** binds, int64_t bind_count, zarquine_cursor_t** cursor);
   zarquine_api_not_offered_t cursor_from_values;
   zarquine_api_not_offered_t cursor_from_json;
   zarquine_api_not_offered_t cursor_from_source;
-  zarquine_api_not_offered_t release_object;
+  void (*release_object)(zarquine_context_t* context, zarquine_cursor_t* cursor);
   /* 19 to 31: value constructors */
   zarquine_api_not_offered_t value_new_array;
   zarquine_api_not_offered_t value_new_bytes;

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_factory.h"
+#include "zkernel/catalog/objects/stored_procedure.h"
+#include "zkernel/sql/procedures/builtin_procedures.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zkernel/startup/startup_extensions.h"
 #include "zshared/foundation/errors/exception.h"
@@ -207,6 +212,154 @@ void HostFree(zarquine_context_t* context, void* block) {
   std::free(block);
 }
 
+// --- Handles: a value or cursor handle is the kernel object's own address.
+
+I_Value* ValueOf(zarquine_value_t* handle) {
+  return reinterpret_cast<I_Value*>(handle);
+}
+
+zarquine_value_t* HandleOf(I_Value* value) {
+  return reinterpret_cast<zarquine_value_t*>(value);
+}
+
+zsql::I_Cursor* CursorOf(zarquine_cursor_t* handle) {
+  return reinterpret_cast<zsql::I_Cursor*>(handle);
+}
+
+zarquine_cursor_t* HandleOf(zsql::I_Cursor* cursor) {
+  return reinterpret_cast<zarquine_cursor_t*>(cursor);
+}
+
+// The level on which the expression layer places a result that depends on
+// its arguments only (3) or stays the same within a statement (2).
+int32_t VariabilityLevelOf(int32_t flags) {
+  if (flags & 2) return 2;
+  if (flags & 1) return 3;
+  return 1;
+}
+
+// --- Registration
+
+int HostCreateProcedure(zarquine_context_t* context, zarquine_procedure_t record) {
+  if (!context || !record.name || !record.callback) return ZARQUINE_ERROR_NULL_ARGUMENT;
+  try {
+    String const name = FromUtf8(record.name);
+    if (!IsValidSchemaName(name)) return ZARQUINE_ERROR_BAD_NAME;
+    StGlobalEngineLock const guard;
+    auto clamp = [](int32_t count) { return static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF)); };
+    auto* database = context->mDatabase
+                         ? static_cast<I_DatabaseEx*>(context->mDatabase->QueryInterface(kIID_DatabaseEx))
+                         : nullptr;
+    smart_ptr<StoredProcedure_Extension> made(new StoredProcedure_Extension(
+        database, name, clamp(record.min_arguments), clamp(record.max_arguments),
+        VariabilityLevelOf(record.flags), reinterpret_cast<StoredProcedure_Extension::Entry>(record.callback),
+        record.user_data));
+    if (database) {
+      if (database->get_Procedure(name)) return ZARQUINE_ERROR_EXISTS;
+      database->AddProcedure(smart_ptr<I_StoredProcedure>(made.get()));
+      return ZARQUINE_OK;
+    }
+    // A name CALL would find already, in any letter case, is taken.
+    ProcedureRegistry& registry = GetProcedureRegistry();
+    std::lock_guard lock(registry.mMutex);
+    String wanted = name;
+    wanted.toLower();
+    for (auto const& [entryName, entry] : registry.mProcedures) {
+      String taken(entryName.c_str());
+      taken.toLower();
+      if (taken == wanted) return ZARQUINE_ERROR_EXISTS;
+    }
+    registry.mProcedures[std::u16string(name.c_str(), static_cast<std::size_t>(name.length()))] =
+        RegisteredProcedure{kSP_Extension, smart_ptr<I_StoredProcedure>(made.get())};
+    return ZARQUINE_OK;
+  } catch (...) {  // the contract: any failure is this code, no exception crosses the interface
+    return ZARQUINE_ERROR_NO_MEMORY;
+  }
+}
+
+// --- SQL on the context's database
+
+// The SQL face of the context's database; null, with the last error message
+// set, when it has none.
+zsql::I_SqlDatabase* SqlFaceOf(zarquine_context_t* context) {
+  auto* sql = context->mDatabase ? static_cast<zsql::I_SqlDatabaseEx*>(context->mDatabase->QueryInterface(
+                                       zsql::I_SqlDatabaseEx::kInterfaceId))
+                                 : nullptr;
+  if (!sql) context->mLastErrorMessage = "Internal error.";
+  return sql;
+}
+
+// The binds as the statement takes them; null for none.
+smart_ptr<zsql::BindValues> BindsOf(zarquine_value_t** binds, int64_t count) {
+  if (count <= 0) return nullptr;
+  smart_ptr<zsql::BindValues> values(new zsql::BindValues(static_cast<uint32_t>(count)));
+  for (int64_t i = 0; i < count; ++i)
+    values->AddItem(binds[i] ? smart_ptr<I_Value>(ValueOf(binds[i])) : zsql::MakeNullArgumentValue());
+  return values;
+}
+
+// Runs `statement` on the context's database and gives its result code; a
+// failure leaves its message as the context's last error message, never as
+// the context's error.
+template <class Statement>
+int RunSql(zarquine_context_t* context, char const* sql, int64_t length, zarquine_value_t** binds,
+           int64_t bindCount, Statement const& statement) {
+  if (!context || !sql || (bindCount > 0 && !binds)) return ZARQUINE_ERROR_NULL_ARGUMENT;
+  if (bindCount < 0) return ZARQUINE_ERROR_MISUSE;
+  try {
+    zsql::I_SqlDatabase* database = SqlFaceOf(context);
+    if (!database) return ZARQUINE_ERROR_INTERNAL;
+    std::size_t const bytes =
+        length < 0 ? std::strlen(sql) : static_cast<std::size_t>(static_cast<uint32_t>(length));
+    statement(*database, FromUtf8(std::string_view(sql, bytes)), BindsOf(binds, bindCount));
+    return ZARQUINE_OK;
+  } catch (std::bad_alloc const&) {
+    context->mLastErrorMessage = "No memory.";
+    return ZARQUINE_ERROR_NO_MEMORY;
+  } catch (std::exception const& error) {
+    context->mLastErrorMessage = error.what();
+    return ZARQUINE_ERROR_SQL;
+  } catch (...) {  // the contract: no exception crosses the interface
+    context->mLastErrorMessage = "Unknown error.";
+    return ZARQUINE_ERROR_SQL;
+  }
+}
+
+int HostExecuteWithBinds(zarquine_context_t* context, char const* sql, int64_t length,
+                         zarquine_value_t** binds, int64_t bindCount, int64_t* count) {
+  return RunSql(context, sql, length, binds, bindCount,
+                [&](zsql::I_SqlDatabase& database, String const& text, smart_ptr<zsql::BindValues> values) {
+                  uint32_t const changed = database.SqlExecute(text, std::move(values));
+                  if (count) *count = changed;
+                });
+}
+
+int HostExecute(zarquine_context_t* context, char const* sql, int64_t length, int64_t* count) {
+  return HostExecuteWithBinds(context, sql, length, nullptr, 0, count);
+}
+
+int HostSelectWithBinds(zarquine_context_t* context, char const* sql, int64_t length,
+                        zarquine_value_t** binds, int64_t bindCount, zarquine_cursor_t** cursor) {
+  return RunSql(context, sql, length, binds, bindCount,
+                [&](zsql::I_SqlDatabase& database, String const& text, smart_ptr<zsql::BindValues> values) {
+                  smart_ptr<zsql::I_Cursor> made =
+                      database.SqlSelect(text, zsql::kCursor_Client, zsql::kLock_ReadOnly,
+                                         zsql::kDirection_ForwardOnly, std::move(values));
+                  if (made) context->mObjects.push_back(made);
+                  if (cursor) *cursor = HandleOf(made.get());
+                });
+}
+
+int HostSelect(zarquine_context_t* context, char const* sql, int64_t length, zarquine_cursor_t** cursor) {
+  return HostSelectWithBinds(context, sql, length, nullptr, 0, cursor);
+}
+
+void HostReleaseObject(zarquine_context_t* context, zarquine_cursor_t* cursor) {
+  if (!context || !cursor) return;
+  std::erase_if(context->mObjects,
+                [cursor](smart_ptr<zsql::I_Cursor> const& kept) { return kept.get() == CursorOf(cursor); });
+}
+
 void HostSetUserExtensionsFolder(char const* path) {
   try {
     ZarquineSetUserExtensionsLocation(path ? String(path, -1, "UTF-8") : String());
@@ -224,6 +377,12 @@ zarquine_api_t MakeApi() {
   api.user_data = &HostUserData;
   api.last_error_message = &HostLastErrorMessage;
   api.set_error = &HostSetError;
+  api.create_procedure = &HostCreateProcedure;
+  api.execute = &HostExecute;
+  api.execute_with_binds = &HostExecuteWithBinds;
+  api.select = &HostSelect;
+  api.select_with_binds = &HostSelectWithBinds;
+  api.release_object = &HostReleaseObject;
   api.malloc_block = &HostMalloc;
   api.free_block = &HostFree;
   api.set_user_extensions_folder = &HostSetUserExtensionsFolder;
@@ -256,6 +415,26 @@ std::string ResolveExtensionPath(std::string const& path, fs::path const& kernel
       return inside->string();
   }
   return resolved.string();
+}
+
+smart_ptr<I_Cursor> CallExtensionProcedure(StoredProcedure_Extension& procedure, I_Database* database,
+                                           std::vector<smart_ptr<I_Value>> const& arguments) {
+  smart_ptr<StoredProcedure_Extension> const held(&procedure);
+  zarquine_context context;
+  context.mDatabase = database;
+  context.mUserData = procedure.get_UserData();
+  context.mArguments = arguments;
+  std::vector<zarquine_value_t*> handles;
+  handles.reserve(arguments.size());
+  for (smart_ptr<I_Value> const& argument : arguments) handles.push_back(HandleOf(argument.get()));
+  auto const callback = reinterpret_cast<zarquine_procedure_callback_t>(procedure.get_Entry());
+  if (!callback) throw xInternalError(ERR_INTERNAL_ERROR);
+  // The result is the caller's before the context releases what it made.
+  smart_ptr<I_Cursor> result(CursorOf(callback(&context, handles.empty() ? nullptr : handles.data())));
+  if (context.mError)
+    throw xStoredProcedureError(ERR_EXT_SP_ERROR, procedure.get_Name().c_str(),
+                                FromUtf8(*context.mError).c_str());
+  return result;
 }
 
 bool IsExtensionLoaded(std::string const& resolvedPath) {

@@ -31,7 +31,13 @@
 
 #include "zkernel/startup/extension_api.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr {
+class StoredProcedure_Extension;
+}
 
 // The context of one call into an extension; opaque to the extension.
 struct zarquine_context {
@@ -40,6 +46,9 @@ struct zarquine_context {
   zarquine_context(zarquine_context const&) = delete;
   zarquine_context& operator=(zarquine_context const&) = delete;
 
+  // The database the call runs for; none for an entry call, whose
+  // registrations are then for every database.
+  tqr::smart_ptr<tqr::I_Database> mDatabase;
   void* mUserData = nullptr;
   // The argument values of the current call; none for an entry call.
   std::vector<tqr::smart_ptr<tqr::I_Value>> mArguments;
@@ -50,6 +59,8 @@ struct zarquine_context {
   void* mAggregateBlock = nullptr;
   // Blocks handed out with this context; freed with it.
   std::vector<void*> mBlocks;
+  // The cursors made through this context; released with it.
+  std::vector<tqr::smart_ptr<tqr::zsql::I_Cursor>> mObjects;
 };
 
 namespace tqr::zsql {
@@ -75,5 +86,13 @@ void LoadExtension(std::string const& path, std::string const& entry = {});
 
 // Whether the resolved path is recorded as loaded.
 bool IsExtensionLoaded(std::string const& resolvedPath);
+
+// Runs a procedure that an extension registered through create_procedure:
+// its callback with a context of its own for the database and the
+// arguments. The cursor it gives (null: none); the error it sets is
+// xStoredProcedureError ERR_EXT_SP_ERROR with the procedure's name and the
+// text. The CALL statement's caller of extension procedures.
+smart_ptr<I_Cursor> CallExtensionProcedure(StoredProcedure_Extension& procedure, I_Database* database,
+                                           std::vector<smart_ptr<I_Value>> const& arguments);
 
 }  // namespace tqr::zsql

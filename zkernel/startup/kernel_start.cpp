@@ -161,6 +161,7 @@ uint32_t ZarquineInit_imp(uint32_t cacheSize, char const*, char const*, char con
     FillPowersOfTen();
     RegisterFunctionClasses();
     SetExtensionFileLoader(&LoadExtensionForSql);
+    zsql::SetExtensionProcedureCaller(&zsql::CallExtensionProcedure);
     RegisterBuiltinFunctions();
     zsql::register_standart_aggr_funcs();
     ReplayFunctionRegistrations();

@@ -1,6 +1,7 @@
 #include "zkernel/catalog/database/schema_lists.h"
 
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 
@@ -170,7 +171,12 @@ SchemaListPtr<I_StoredProcedure> GetStoredProcedures(I_DatabaseEx& database) {
 }
 
 SchemaListPtr<I_StoredProcedure> GetStoredProceduresForDump(I_DatabaseEx& database) {
-  return Sorted(GetStoredProcedures(database));
+  // A procedure an extension registered for the database while it runs has
+  // no text to write: its extension registers it again.
+  return Sorted(CollectStoredProcedures(database, [](I_StoredProcedure& procedure) {
+    auto const* stored = dynamic_cast<I_SchemaStorable_Impl const*>(&procedure);
+    return !stored || stored->get_IsPersistent();
+  }));
 }
 
 SchemaListPtr<I_Trigger> GetTriggers(I_DatabaseEx& database) {

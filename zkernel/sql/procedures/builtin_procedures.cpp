@@ -1,19 +1,24 @@
 #include "zkernel/sql/procedures/builtin_procedures.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/fulltext/fts_manager.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/startup/kernel_globals.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 namespace {
@@ -102,7 +107,49 @@ void RunFtsSearch(SqlEnvironment& environment, ArrayOfENodes const* arguments) {
       MakeCursorOnRows(environment, rows, {String(u"RecId"), String(u"score")}, shape);
 }
 
+std::atomic<ExtensionProcedureCaller> gExtensionProcedureCaller{nullptr};
+
+// The argument's value now; a NULL value for a missing argument.
+smart_ptr<I_Value> ArgumentValue(I_ENode* argument) {
+  if (!argument) return MakeNullArgumentValue();
+  if (argument->get_ResultType() == I_ENode::kResult_ARRAY) {
+    smart_ptr<I_Value> array = argument->get_Array(0);
+    return array ? array->Clone(true) : MakeNullArgumentValue();
+  }
+  smart_ptr<I_Value> value = MakeValueFromNode(*argument, 0);
+  if (!value) return MakeNullArgumentValue();
+  EvaluateNodeIntoValue(*argument, *value, 0);
+  return value;
+}
+
 }  // namespace
+
+smart_ptr<I_Value> MakeNullArgumentValue() {
+  smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 0, nullptr));
+  if (!value) throw xInternalError(ERR_INTERNAL_ERROR);
+  value->put_IsNull(true);
+  return value;
+}
+
+ExtensionProcedureCaller SetExtensionProcedureCaller(ExtensionProcedureCaller caller) {
+  return gExtensionProcedureCaller.exchange(caller);
+}
+
+void RunExtensionProcedure(SqlEnvironment& environment, I_StoredProcedure& procedure,
+                           ArrayOfENodes const* arguments) {
+  // A server lets native code of extensions run where it lets Python run.
+  if (I_ClientHandler* handler = GetClientContext()->ClientHandler; handler && !handler->IsPythonEnabled())
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Extension SP/UDF");
+  auto* extension = dynamic_cast<StoredProcedure_Extension*>(&procedure);
+  ExtensionProcedureCaller const caller = gExtensionProcedureCaller.load();
+  if (!extension || !caller) throw xInternalError(ERR_INTERNAL_ERROR);
+  CheckArgumentCount(procedure, arguments);
+  std::vector<smart_ptr<I_Value>> values;
+  for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
+    values.push_back(ArgumentValue(arguments->get_ItemAt(i).get()));
+  smart_ptr<I_Cursor> cursor = caller(*extension, environment.get_Database(), values);
+  environment.mResultCursor = std::move(cursor);
+}
 
 StoredProcedure_FtsSearch::StoredProcedure_FtsSearch()
     : StoredProcedure(nullptr, 0, String(u"fts_search"), String(), nullptr, kSP_Builtin) {

@@ -3,8 +3,12 @@
 // finds them when the database has no procedure of the name.
 #pragma once
 
+#include <vector>
+
 #include "zkernel/catalog/objects/stored_procedure.h"
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sql/i_cursor.h"
 
 namespace tqr::zsql {
 
@@ -35,5 +39,25 @@ void CheckArgumentCount(I_StoredProcedure const& procedure, ArrayOfENodes const*
 // not know: xZSQL_Semantic ERR_COMMAND_NOT_ALLOWED "unknown builtin procedure".
 void RunBuiltinProcedure(SqlEnvironment& environment, I_StoredProcedure& procedure,
                          ArrayOfENodes const* arguments);
+
+// Runs the body of a procedure an extension registered: its callback with
+// the call's database and the arguments' values; the cursor it gives, or
+// null. Installed by the kernel start, which keeps the extension interface;
+// the callback's error is xStoredProcedureError ERR_EXT_SP_ERROR.
+using ExtensionProcedureCaller = smart_ptr<I_Cursor> (*)(StoredProcedure_Extension& procedure,
+                                                         I_Database* database,
+                                                         std::vector<smart_ptr<I_Value>> const& arguments);
+// Answers the caller it replaces.
+ExtensionProcedureCaller SetExtensionProcedureCaller(ExtensionProcedureCaller caller);
+
+// A NULL text value: an argument or bind of no type of its own.
+smart_ptr<I_Value> MakeNullArgumentValue();
+
+// CALL of an extension's procedure: inside the server only where the
+// connection may run Python (else xFeatureError "Extension SP/UDF"); the
+// argument count as CheckArgumentCount; the cursor it gives becomes the
+// environment's result, none when it gives none.
+void RunExtensionProcedure(SqlEnvironment& environment, I_StoredProcedure& procedure,
+                           ArrayOfENodes const* arguments);
 
 }  // namespace tqr::zsql

@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -148,7 +149,7 @@ void Node_CursorFetch::Print(I_OStream& stream) {
 
 void Node_CursorFetch::PreprocessSql(SqlEnvironment& environment) {
   static std::vector<String> const kNoNames;
-  mVariables = FindVariables(environment, mInto ? mInto->get_Names() : kNoNames);
+  mVariables = FindAssignedVariables(environment, mInto ? mInto->get_Names() : kNoNames);
 }
 
 void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explain) {
@@ -194,7 +195,10 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
       break;
   }
   if (!moved) throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName.c_str(), move.c_str());
-  if (mVariables) AssignRowToVariables(cursor, *mVariables);
+  if (mVariables && mInto) {
+    MakeMissingUserVariables(environment, mInto->get_Names(), *mVariables);
+    AssignRowToVariables(cursor, *mVariables);
+  }
   if (entry) entry->Finish(String(u"Fetch cursor"));
 }
 

@@ -1,7 +1,11 @@
 #include "zkernel/sql/procedures/routine_statements.h"
 
+#include <utility>
+
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/database_attachments.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/stored_procedure.h"
@@ -17,6 +21,7 @@
 #include "zkernel/sql/procedures/builtin_procedures.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/scripts/script_runner.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -30,11 +35,41 @@
 namespace tqr::zsql {
 namespace {
 
+// A function's prepared body, kept from one call to the next while
+// UDFReusableTreeOptimisation is on; the database drops it when it resets
+// its reusable trees, and so does the body's own end.
+class ReusableRoutineTree final : public UnknownImpl<I_ReusableTree> {
+ public:
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
+    return kTable;
+  }
+  void ResetReusableTree() override { mBody = nullptr; }
+
+  smart_ptr<Node_Block> mBody;
+  // The database's schema as the body was prepared for it: any change of
+  // the schema since (a table dropped and made again, say) asks for a body
+  // prepared afresh.
+  uint64_t mSchemaStamp = 0;
+  // A call runs the tree: a call it makes of the same function (recursion)
+  // takes a body of its own.
+  bool mBusy = false;
+};
+
 // What a stored procedure keeps of its compiled text: the producer of its
 // body block, which never runs itself.
 class KeptRoutineBody final : public UnknownImpl<tqr::I_SqlNode> {
  public:
   explicit KeptRoutineBody(smart_ptr<SqlTreeCloneProducer> producer) : mProducer(std::move(producer)) {}
+  ~KeptRoutineBody() override {
+    if (mReusable) mReusable->ResetReusableTree();
+  }
+  KeptRoutineBody(KeptRoutineBody const&) = delete;
+  KeptRoutineBody& operator=(KeptRoutineBody const&) = delete;
+  ReusableRoutineTree& get_Reusable() {
+    if (!mReusable) mReusable = new ReusableRoutineTree();
+    return *mReusable;
+  }
   INTERFACE_ITEM const* GetInterfaceTable() const override {
     static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
     return kTable;
@@ -46,9 +81,15 @@ class KeptRoutineBody final : public UnknownImpl<tqr::I_SqlNode> {
     smart_ptr<zsql::I_SqlNode> copy = mProducer ? mProducer->CloneTree() : nullptr;
     return smart_ptr<Node_Block>(dynamic_cast<Node_Block*>(copy.get()));
   }
+  // True once: for the first prepared body, whose parameter counts and used
+  // objects the procedure then takes.
+  bool TakeFirstPrepared() { return !std::exchange(mPrepared, true); }
+  void put_Prepared() { mPrepared = true; }
 
  private:
   smart_ptr<SqlTreeCloneProducer> mProducer;
+  bool mPrepared = false;
+  smart_ptr<ReusableRoutineTree> mReusable;
 };
 
 // The kind under which a procedure registers what its body uses.
@@ -207,6 +248,11 @@ smart_ptr<I_ENode> RunScriptRoutine(SqlEnvironment& environment, I_StoredProcedu
 
 }  // namespace
 
+bool LazySqlCompilation() {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
+}
+
 // ---- call depth
 
 StRoutineCallDepth::StRoutineCallDepth() {
@@ -228,20 +274,43 @@ smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String c
   return database->get_Procedure(name);
 }
 
-smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredProcedure& procedure) {
+namespace {
+
+smart_ptr<KeptRoutineBody> KeptBodyOf(SqlEnvironment& environment, I_StoredProcedure& procedure) {
   if (procedure.get_Language() != kSP_SQL) RefuseLanguage(procedure.get_Language());
   smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
-  auto* kept = dynamic_cast<KeptRoutineBody*>(compiled.get());
-  smart_ptr<KeptRoutineBody> fresh;
-  if (!kept) {
-    fresh = CompileRoutine(environment.mSqlDatabase, procedure);
-    kept = fresh.get();
+  smart_ptr<KeptRoutineBody> kept(dynamic_cast<KeptRoutineBody*>(compiled.get()));
+  return kept ? kept : CompileRoutine(environment.mSqlDatabase, procedure);
+}
+
+// A function's prepared body may serve its next calls when its database
+// keeps a schema and everything the function uses stays: a temporary
+// object (table, field, view, sequence, link...) may be another one at the
+// next call. Another routine always may; the test stops at the first miss.
+bool MayReuseTree(I_DatabaseEx& database, I_StoredProcedure& function) {
+  if (!database.get_Schema()) return false;
+  auto* consumer = dynamic_cast<Consumer_Imp*>(&function);
+  if (!consumer) return false;
+  for (uint32_t n = consumer->get_GoodsCount(); n >= 1; --n) {
+    I_Goods* goods = consumer->get_Goods(n);
+    if (!goods || goods->QueryInterface(I_StoredProcedure::kInterfaceId)) continue;
+    auto const* stored = dynamic_cast<I_SchemaStorable_Impl const*>(goods);
+    if (stored && !stored->get_IsPersistent()) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredProcedure& procedure) {
+  smart_ptr<KeptRoutineBody> kept = KeptBodyOf(environment, procedure);
   smart_ptr<Node_Block> body = kept->CloneBody();
   if (!body)
     throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
   body->PreprocessSql(environment);
-  if (fresh) {
+  // A body compiled now, or created without being prepared (lazy
+  // compilation), is counted at its first call.
+  if (kept->TakeFirstPrepared()) {
     procedure.SetArgumentCounts(body->get_RequiredParameterCount(), body->get_TotalParameterCount());
     procedure.put_Signature(body->get_ParameterSignature());
     RegisterUsedObjects(procedure, environment);
@@ -333,7 +402,10 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
       if (auto* type = dynamic_cast<ENode_TypeDef*>(replacement.get())) mReturnType = type;
   // A function's body may call the function, which exists only once the
   // CREATE has run: it is prepared there.
-  if (!mReturnType) mBody->PreprocessSql(environment);
+  if (!mReturnType && !LazySqlCompilation()) {
+    mBody->PreprocessSql(environment);
+    static_cast<KeptRoutineBody*>(mCompiled.get())->put_Prepared();
+  }
 }
 
 void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility) {
@@ -422,8 +494,11 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
     RegisterDefinition(database);
     try {
       smart_ptr<I_StoredProcedure> made = CreateStored(environment, database, text);
-      // The body's errors are the CREATE's.
-      if (auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get())) {
+      // The body's errors are the CREATE's, unless compilation waits for
+      // the first call.
+      auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get());
+      if (producer && !LazySqlCompilation()) {
+        producer->put_Prepared();
         smart_ptr<Node_Block> body = producer->CloneBody();
         if (body) {
           body->PreprocessSql(environment);
@@ -560,8 +635,38 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
     values->AddItem(arguments->get_ItemAt(i) ? ConstantOfValue(*arguments->get_ItemAt(i))
                                              : smart_ptr<I_ENode>(new ENode_Null()));
-  // Every call has a body of its own, also a recursive one.
-  smart_ptr<Node_Block> body = ObtainRoutineBody(environment, *function);
+  // A call has a body of its own, also a recursive one, unless the kept
+  // body of an earlier call may serve it again.
+  smart_ptr<Node_Block> body;
+  smart_ptr<ReusableRoutineTree> reusable;
+  if (gUDF_ReusableTree_Allowed && function->get_Language() == kSP_SQL) {
+    reusable = &KeptBodyOf(environment, *function)->get_Reusable();
+    if (reusable->mBusy) {
+      reusable = nullptr;
+    } else if (reusable->mBody && reusable->mSchemaStamp == database->get_SchemaChangesCounter(true) &&
+               MayReuseTree(*database, *function)) {
+      body = reusable->mBody;
+      body->ResetCachedResults();
+    }
+  }
+  if (!body) {
+    body = ObtainRoutineBody(environment, *function);
+    if (reusable) {
+      // Known only now that the body is prepared: what it uses.
+      reusable->mBody = MayReuseTree(*database, *function) ? body : nullptr;
+      reusable->mSchemaStamp = database->get_SchemaChangesCounter(true);
+      if (reusable->mBody) database->AddReusableTree(smart_ptr<I_ReusableTree>(reusable.get()));
+    }
+  }
+  struct StBusyTree {
+    ReusableRoutineTree* tree;
+    explicit StBusyTree(ReusableRoutineTree* t) : tree(t) {
+      if (tree) tree->mBusy = true;
+    }
+    ~StBusyTree() {
+      if (tree) tree->mBusy = false;
+    }
+  } busy(reusable && reusable->mBody == body ? reusable.get() : nullptr);
   body->BindArguments(values.get());
   try {
     RefuseEscapedJump([&] { body->Execute(environment, nullptr); }, false);
@@ -603,7 +708,8 @@ static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environm
 
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
   if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
-    if (procedure->get_Language() == kSP_Builtin) CheckArgumentCount(*procedure, mArguments.get());
+    if (procedure->get_Language() == kSP_Builtin || procedure->get_Language() == kSP_Extension)
+      CheckArgumentCount(*procedure, mArguments.get());
   for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
     smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
     if (!argument) continue;
@@ -623,6 +729,11 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
     return;
   }
   StRoutineCallDepth depth;
+  if (procedure->get_Language() == kSP_Extension) {
+    RunExtensionProcedure(environment, *procedure, mArguments.get());
+    if (entry) entry->Finish(String(u"CALL PROCEDURE"));
+    return;
+  }
   if (IsScriptLanguage(procedure->get_Language())) {
     RunScriptRoutine(environment, *procedure, mArguments.get());
     if (entry) entry->Finish(String(u"CALL PROCEDURE"));

@@ -42,8 +42,9 @@ class Node_Procedure_Def final : public SqlNode {
   void RegisterDefinition(I_DatabaseEx& database) const;
   smart_ptr<I_Node> Clone() const override;
   void Print(I_OStream& stream) override;
-  // Keeps an unprepared copy of the body for the calls, then prepares the
-  // body, so that its errors are the CREATE's.
+  // Keeps an unprepared copy of the body for the calls, then, unless
+  // compilation is lazy, prepares the body, so that its errors are the
+  // CREATE's; a lazy one is prepared and counted at its first call.
   void PreprocessSql(SqlEnvironment& environment) override;
   // A name taken without OR REPLACE: xStoredProcedureError
   // ERR_SP_NAME_NOT_UNIQUE; replacing a function: ERR_SP_CANT_BE_DROPPED_ERROR.
@@ -156,6 +157,11 @@ smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String c
 // definition: xZSQL_Semantic ERR_INVALID_OBJECT; another language than the
 // procedure language: xFeatureError naming it.
 smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredProcedure& procedure);
+
+// Whether the bodies of routines and triggers wait for their first run to
+// be compiled: the connection's setting inside the server, the process's
+// (the global property LazySQLCompilation) otherwise.
+bool LazySqlCompilation();
 
 // Keeps the depth of routine calls on this thread; one level too many is
 // xZSQL_Semantic ERR_COMMAND_NOT_ALLOWED, before anything of the call runs.

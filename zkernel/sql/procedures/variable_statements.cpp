@@ -168,7 +168,7 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
     if (NameStartsWith(assignment.name, u"@@"))
       throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, assignment.name.c_str());
     if (NameStartsWith(assignment.name, u"@")) {
-      assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
+      assignment.target = FindExistingUserVariable(assignment.name);
       continue;
     }
     if (smart_ptr<I_ENode> replacement = assignment.target->Preprocess(&environment))
@@ -178,15 +178,48 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
   }
 }
 
-void Node_AssignStatementListDef::Execute(SqlEnvironment&, Node_Explain* explain) {
+void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   for (Assignment& assignment : mAssignments) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
     smart_ptr<I_ENode> value =
         assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
-    if (assignment.target && assignment.index)
+    bool const isUser = NameStartsWith(assignment.name, u"@");
+    // An earlier statement of the block, or another connection, may have
+    // made the user variable since the preparation.
+    if (!assignment.target && isUser) assignment.target = FindExistingUserVariable(assignment.name);
+    if (assignment.index) {
+      if (!assignment.target)
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An element of a variable that holds no array");
       value = ArrayWithElement(*assignment.target, *assignment.index, *value);
+    }
+    if (!assignment.target && isUser)
+      assignment.target = FindOrCreateUserVariable(&environment, assignment.name);
     if (assignment.target) assignment.target->Assign(value);
     if (entry) entry->Finish(String(u"ASSIGN"));
+  }
+}
+
+// ---- INTO lists
+
+smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment,
+                                               std::vector<String> const& names) {
+  smart_ptr<ArrayOfENodes> nodes(new ArrayOfENodes(static_cast<uint32_t>(names.size())));
+  for (String const& name : names) {
+    bool const user = NameStartsWith(name, u"@") && !NameStartsWith(name, u"@@");
+    smart_ptr<I_ENode> found = user ? FindExistingUserVariable(name) : FindVariable(environment, name);
+    if (!found && !user) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
+    nodes->AddItem(found);
+  }
+  return nodes;
+}
+
+void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
+                              ArrayOfENodes& variables) {
+  for (uint32_t i = 1; i <= variables.get_Count() && i <= names.size(); ++i) {
+    smart_ptr<I_ENode>& variable = variables.get_ItemAt(i);
+    // An earlier statement, or this one's last run, may have made it.
+    if (!variable) variable = FindExistingUserVariable(names[i - 1]);
+    if (!variable) variable = FindOrCreateUserVariable(&environment, names[i - 1]);
   }
 }
 
@@ -212,7 +245,7 @@ void Node_AssignCursorDef::Print(I_OStream& stream) {
 void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
   if (mQuery) mQuery->PreprocessSql(environment);
   static std::vector<String> const kNoNames;
-  mVariables = FindVariables(environment, mNames ? mNames->get_Names() : kNoNames);
+  mVariables = FindAssignedVariables(environment, mNames ? mNames->get_Names() : kNoNames);
 }
 
 void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
@@ -225,6 +258,7 @@ void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* ex
   environment.mResultCursor = nullptr;
   if (cursor && mVariables) {
     CheckTargetCardinality(*cursor, *mVariables, true);
+    if (mNames) MakeMissingUserVariables(environment, mNames->get_Names(), *mVariables);
     AssignRowToVariables(*cursor, *mVariables);
   }
   if (entry) entry->Finish(String(u"ASSIGN"));

@@ -41,7 +41,9 @@ class Node_VariableDef final : public SqlNode {
 class Node_AssignStatementListDef final : public SqlNode {
  public:
   struct Assignment {
-    // The name as written until the preparation resolves it.
+    // The name as written until the preparation resolves it; null for a
+    // user variable that does not exist yet, which the first assignment that
+    // succeeds makes, so that a failing SET leaves none behind.
     smart_ptr<I_ENode> target;
     smart_ptr<I_ENode> value;
     String name;
@@ -88,5 +90,13 @@ class Node_AssignCursorDef final : public SqlNode {
 
 // The constant of an expression's current value: ENode_Null for NULL.
 smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
+
+// The variables that the names of an INTO list designate, as FindVariables
+// finds them, but that a user variable ("@x") that does not exist yet stays
+// null: MakeMissingUserVariables makes it once the statement assigns, so
+// that a statement that fails leaves none behind.
+smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment, std::vector<String> const& names);
+void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
+                              ArrayOfENodes& variables);
 
 }  // namespace tqr::zsql

@@ -117,9 +117,10 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void WriteOwnerAttributes();
   TriggerRun MakeRun();
   void RunBody(TriggerRun& run, uint32_t recID);
-  // NEW and OLD of a link trigger read the record of the link's first
-  // table in the pair being linked or unlinked; the link changes no
-  // record, so both read its stored values.
+  // NEW and OLD of a link trigger read the pair being linked or unlinked:
+  // a field of the link's first table its left record, one of the second
+  // table its right record. The link changes no record, so both read the
+  // stored values.
   void LoadLinkRecordValues();
 
   // The owners hold the trigger; the trigger names them without holding

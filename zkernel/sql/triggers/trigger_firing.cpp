@@ -124,21 +124,28 @@ void Trigger::Fire(uint32_t recID, bool prepare) {
 }
 
 void Trigger::LoadLinkRecordValues() {
-  uint32_t const left = mLink->get_CurrentLeft();
-  smart_ptr<I_Table> table = mLink->get_Table(1);
-  auto* kernel = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
-  if (!kernel || left == 0 || !kernel->get_RecordExists(left)) return;
   ArraySet const* news = mFields.get_Set(kTriggerReferencing_New);
   ArraySet const* olds = mFields.get_Set(kTriggerReferencing_Old);
-  for (uint16_t position = 1; position <= kernel->get_FieldCount(); ++position) {
-    I_Field* field = kernel->FieldAt(position);
-    if (!field) continue;
-    bool const isNew = news && news->Include(field->get_ID());
-    bool const isOld = olds && olds->Include(field->get_ID());
-    auto* value = isNew || isOld ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
-    if (!value) continue;
-    if (isNew) value->ReadValue(left);
-    if (isOld) value->get_OriginalValue(left);
+  if (!news && !olds) return;
+  I_TableEx* first = nullptr;
+  for (uint32_t side = 1; side <= 2; ++side) {
+    uint32_t const recID = side == 1 ? mLink->get_CurrentLeft() : mLink->get_CurrentRight();
+    smart_ptr<I_Table> table = mLink->get_Table(side);
+    auto* kernel = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+    // A link of a table with itself: its fields read the first record of the pair.
+    if (!kernel || kernel == first) continue;
+    if (side == 1) first = kernel;
+    if (recID == 0 || !kernel->get_RecordExists(recID)) continue;
+    for (uint16_t position = 1; position <= kernel->get_FieldCount(); ++position) {
+      I_Field* field = kernel->FieldAt(position);
+      if (!field) continue;
+      bool const isNew = news && news->Include(field->get_ID());
+      bool const isOld = olds && olds->Include(field->get_ID());
+      auto* value = isNew || isOld ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+      if (!value) continue;
+      if (isNew) value->ReadValue(recID);
+      if (isOld) value->get_OriginalValue(recID);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/tables/table_resolution.h"
@@ -233,7 +234,9 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     next.events = mEventMask;
     smart_ptr<I_Trigger> made = MakeTrigger(database, next);
     try {
-      if (auto* trigger = dynamic_cast<Trigger*>(made.get())) CompileTrigger(environment, *trigger);
+      // With lazy compilation the first firing compiles the body.
+      if (auto* trigger = dynamic_cast<Trigger*>(made.get()); trigger && !LazySqlCompilation())
+        CompileTrigger(environment, *trigger);
     } catch (...) {
       database.DropTrigger(made);
       throw;

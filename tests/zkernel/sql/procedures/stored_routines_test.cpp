@@ -1,17 +1,26 @@
 // What SQL texts cannot show of the procedure language: the affected counts
-// a block and a CALL sum up, and stored routines that come back with their
-// database when it is opened again.
+// a block and a CALL sum up, stored routines that come back with their
+// database when it is opened again, and the server's switch over the
+// procedures of extensions.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
+#include "support/client_handler_stub.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "support/temp_folder.h"
+#include "zkernel/catalog/database/database_attachments.h"
+#include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/objects/stored_procedure.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/startup/extension_api.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -91,6 +100,70 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   Run(u"DROP FUNCTION twice");
   Reopen();
   EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);
+}
+
+// A kept body of a function goes with its database: a reopened database
+// prepares its functions again.
+TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
+  struct StReusableTrees {
+    bool was = std::exchange(gUDF_ReusableTree_Allowed, true);
+    ~StReusableTrees() { gUDF_ReusableTree_Allowed = was; }
+  } reusable;
+  Run(u"CREATE FUNCTION total() RETURNS LONG BEGIN RETURN (SELECT SUM(a) FROM t); END");
+  EXPECT_EQ(Value(u"SELECT total()"), 6);
+  EXPECT_EQ(Value(u"SELECT total() + total()"), 12);
+  Reopen();
+  Run(u"INSERT INTO t (a) VALUES (4)");
+  EXPECT_EQ(Value(u"SELECT total()"), 10);
+  EXPECT_EQ(Value(u"SELECT total()"), 10);
+}
+
+// The body of the extension procedure below: counts its calls.
+int gNativeCalls = 0;
+
+zarquine_cursor_t* CountCall(zarquine_context_t*, zarquine_value_t**) {
+  ++gNativeCalls;
+  return nullptr;
+}
+
+class PythonSwitch final : public ClientHandlerStub {
+ public:
+  bool IsPythonEnabled() override { return false; }
+};
+
+TEST_F(StoredRoutinesTest, AServerThatRefusesPythonRefusesExtensionProceduresBeforeTheyRun) {
+  Kernel().AddProcedure(smart_ptr<I_StoredProcedure>(new StoredProcedure_Extension(
+      &Kernel(), String(u"native_count"), 0, 1, 1,
+      reinterpret_cast<StoredProcedure_Extension::Entry>(&CountCall), nullptr)));
+  gNativeCalls = 0;
+  {
+    PythonSwitch server;
+    Serving serving(&server);
+    try {
+      Run(u"CALL native_count()");
+      ADD_FAILURE() << "the extension procedure ran";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_FEATURE_NOT_SUPPORTED));
+      EXPECT_EQ(std::string(error.get_Param(1).getBufferUtf8()), "Extension SP/UDF");
+    }
+  }
+  EXPECT_EQ(gNativeCalls, 0);
+  Run(u"CALL native_count(1)");
+  EXPECT_EQ(gNativeCalls, 1);
+}
+
+TEST_F(StoredRoutinesTest, AnExtensionProcedureOfTheDatabaseStaysOutOfItsDump) {
+  Run(u"CREATE PROCEDURE kept() BEGIN SELECT 1; END");
+  Kernel().AddProcedure(smart_ptr<I_StoredProcedure>(new StoredProcedure_Extension(
+      &Kernel(), String(u"native_only"), 0, 0, 1,
+      reinterpret_cast<StoredProcedure_Extension::Entry>(&CountCall), nullptr)));
+  std::string const dump = mFolder / "routines.sql";
+  Kernel().Dump(smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())), 1, kDumpStructureOnly, false, false,
+                "UTF-8");
+  std::ifstream in(dump);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("CREATE PROCEDURE kept()"), std::string::npos) << text;
+  EXPECT_EQ(text.find("native_only"), std::string::npos) << text;
 }
 
 }  // namespace

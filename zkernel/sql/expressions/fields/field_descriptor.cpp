@@ -286,21 +286,25 @@ I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {
     if (!old) throw xTriggerError(ERR_TRIGGER_ALIAS_ERROR, name.c_str(), u"NEW", u"on delete");
     mOldOnDelete = true;
   }
-  smart_ptr<I_Table> table;
+  I_FieldEx* field = nullptr;
   switch (trigger->get_TriggeringObjectType()) {
     case kTriggeringObject_Table:
-      table = trigger->get_Table();
+      if (smart_ptr<I_Table> table = trigger->get_Table()) field = FindFieldIn(table.get(), mName);
       break;
     case kTriggeringObject_Link: {
+      // A link trigger reads the pair being linked: a field of either table
+      // is read from that table's record, the first table's when both have
+      // the name.
       smart_ptr<I_Database> database = trigger->get_Database();
       smart_ptr<I_Link> link = database ? database->get_Link(trigger->get_LinkName()) : nullptr;
-      table = TableAfter(link.get());
+      I_LinkEx* sides = link ? LinkExOf(link.get()) : nullptr;
+      for (uint32_t side = 1; sides && side <= 2 && !field; ++side)
+        if (smart_ptr<I_Table> table = sides->get_Table(side)) field = FindFieldIn(table.get(), mName);
       break;
     }
     default:
       break;
   }
-  I_FieldEx* field = table ? FindFieldIn(table.get(), mName) : nullptr;
   // The trigger keeps the NEW or OLD values of the fields its body reads.
   if (field) trigger->AddFieldReference(field->get_ID(), mReferencing);
   return field;

@@ -78,6 +78,18 @@ SqlVariableRegistry* GetSqlVariableRegistry() {
   return gRegistry.get();
 }
 
+smart_ptr<I_ENode> FindExistingUserVariable(String const& name) {
+  SqlVariableRegistry& registry = RequireRegistry();
+  std::lock_guard lock(registry.mLock);
+  for (smart_ptr<ENode_ParameterDef> const& variable : registry.mUserVariables) {
+    if (variable->get_Name() != name) continue;
+    variable->SelectContextValue();
+    return variable->get_IsPerClient() ? smart_ptr<I_ENode>(variable.get())
+                                       : smart_ptr<I_ENode>(variable->get_CurrentValueNode());
+  }
+  return nullptr;
+}
+
 smart_ptr<I_ENode> FindOrCreateUserVariable(Environment* environment, String const& name) {
   SqlVariableRegistry& registry = RequireRegistry();
   std::lock_guard lock(registry.mLock);

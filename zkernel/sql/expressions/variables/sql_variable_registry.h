@@ -50,6 +50,9 @@ SqlVariableMaker SetSqlVariableMaker(SqlVariableMaker maker);
 // is returned in its place. Throws xInternalError while the kernel is stopped.
 smart_ptr<I_ENode> FindOrCreateUserVariable(Environment* environment, String const& name);
 smart_ptr<I_ENode> FindOrCreateSystemVariable(Environment* environment, String const& name);
+// The node of the user variable of that name as FindOrCreateUserVariable
+// gives it, or null when the registry holds none: nothing is made.
+smart_ptr<I_ENode> FindExistingUserVariable(String const& name);
 
 // A text constant holding the value of the user variable named at `index`
 // (from 1) of `names` for the calling thread's connection, empty for NULL;
