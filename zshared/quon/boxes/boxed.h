@@ -31,8 +31,10 @@ std::string demangled_name(std::type_info const& info);
 // The script class name of a native type name.
 std::string boxed_class_name(std::string const& native_name);
 
+// A native container type derives from the box of its type and overrides
+// the container operations of object_value_boxed_base.
 template <class T>
-class object_value_boxed final : public object_value_boxed_base {
+class object_value_boxed : public object_value_boxed_base {
  public:
   explicit object_value_boxed(T value) : m_value(std::move(value)) {}
 
@@ -82,18 +84,18 @@ class object_value_boxed final : public object_value_boxed_base {
     if constexpr (std::equality_comparable<T>)
       return o == this || o->m_value == m_value;
     else
-      return o == this;
+      return false;  // an owner, or a value without equality, equals no box
   }
   int compare(object_value_boxed_base const& other) const override {
     auto const* o = dynamic_cast<object_value_boxed const*>(&other);
-    if (!o) return 2;
+    if (!o) return order_by_address(other);
     if constexpr (std::totally_ordered<T>) {
       T mine = copy_value(), theirs = o->copy_value();
       return mine < theirs ? -1 : (theirs < mine ? 1 : 0);
     } else if constexpr (std::equality_comparable<T>) {
       return copy_value() == o->copy_value() ? 0 : 2;
     } else {
-      return o == this ? 0 : 2;
+      return order_by_address(other);
     }
   }
   bool swap_with(object_value_boxed_base& other) override {
@@ -137,13 +139,26 @@ class object_value_boxed final : public object_value_boxed_base {
   }
   void* raw_pointer() noexcept override { return &m_value; }
   Any value_class() const override;
+  uint32_t size_of_value() const noexcept override { return static_cast<uint32_t>(sizeof(T)); }
 
   static char const* name_of_type() {
     static std::string const name = demangled_name(typeid(T));
     return name.c_str();
   }
 
+ protected:
+  // The value itself, for a derived container box that holds the lock.
+  T& value_unlocked() noexcept { return m_value; }
+  T const& value_unlocked() const noexcept { return m_value; }
+
  private:
+  // Boxes of other types, and values without an order, go by the address
+  // of their boxes.
+  int order_by_address(object_value_boxed_base const& other) const {
+    if (&other == this) return 0;
+    return std::less<>()(static_cast<object_value_boxed_base const*>(this), &other) ? -1 : 1;
+  }
+
   T m_value;
 };
 
@@ -184,6 +199,11 @@ class Boxed_Generic : public Any {
   Union<None, Computed<None>, Error> swap(Boxed_Generic const& other) const;
   Union<None, Computed<None>, Error> assignFrom(Boxed_Generic const& other) const;
   char const* typeName() const;
+  // 0 for an empty handle.
+  uint32_t sizeOfValue() const;
+  // The stored value's address, handed out without the box's lock and
+  // without the frozen check.
+  void* toRawPointerUnsafe() const;
 
   // The script class of a native type name, built once per name: building
   // happens outside the cache's lock (a class being built may ask for other
@@ -205,6 +225,18 @@ class Boxed_Generic : public Any {
   // factory and the constructors, or a call of the factory.
   static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
                                              bool cloneable, bool is_const,
+                                             std::vector<I_Callable_Generic> const& constructors,
+                                             std::vector<I_Callable_Generic> const& methods,
+                                             std::vector<std::pair<String, Property>> const& properties);
+  // The same for a native container type: `element_type` (the items'
+  // type when iterated; empty for none) adds I_Iterable, with `key_type`
+  // I_Set or, with `value_type` too, I_Map; `sequence` adds I_Sequence, and
+  // `is_mutable` the matching mutable interface. Each member the interfaces
+  // add calls the box's container operation of its name.
+  static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                             bool cloneable, bool sequence, bool is_mutable, bool is_const,
+                                             Type const& element_type, Type const& key_type,
+                                             Type const& value_type,
                                              std::vector<I_Callable_Generic> const& constructors,
                                              std::vector<I_Callable_Generic> const& methods,
                                              std::vector<std::pair<String, Property>> const& properties);
