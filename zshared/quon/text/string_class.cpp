@@ -2,6 +2,7 @@
 // use. Calling the class gives the empty string, or a value's text.
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
@@ -11,10 +12,12 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
+#include "zshared/quon/scalars/uint16.h"
 #include "zshared/quon/text/decimal.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 
@@ -48,31 +51,47 @@ bool s_is_view(String self) {
   return self.isView();
 }
 
-// A parameter that holds one code unit (an integer from 0 to 65535) or a
-// whole string.
-struct unit_or_text {
+}  // namespace
+
+// A parameter that holds one code unit (a UInt16) or a whole string.
+struct string_unit_or_text {
   bool is_unit = false;
   char16_t unit = 0;
   String text;
 };
 
-unit_or_text unit_or_text_of(Any const& value) {
-  Any plain = unwrap(value);
-  if (plain.is_kind(ObjectType::INTEGER)) {
-    int64_t v = Integer(plain).value();
-    if (v < 0 || v > 0xFFFF) throw unsupported_argument(value);
-    return {true, static_cast<char16_t>(v), String()};
-  }
-  Union<String, None> text = String::cast(plain);
-  if (text.empty()) {
-    if (Error error = Error::cast(plain); error.hasError()) throw error;
-    throw unsupported_argument(value);
-  }
-  return {false, 0, String(static_cast<Any const&>(text))};
-}
+namespace internal {
 
-int s_find(String self, Any what, int from) {
-  unit_or_text w = unit_or_text_of(what);
+// Its type is the union of the two; a value of neither is refused with the
+// BadArgument error that names it, an Error given ends the call with itself.
+template <>
+struct argument_conversion<string_unit_or_text> {
+  static Type const& type() {
+    // The union flattens its parts to their classes: it keeps the name.
+    static Type const both = [] {
+      Type made = type_union_of_unsafe({UInt16::getType(), String::getType()});
+      made.rename(String("UInt16 | String"));
+      return made;
+    }();
+    return both;
+  }
+  static string_unit_or_text convert(Any const& value) {
+    if (Union<UInt16, None> unit = UInt16::cast(value); !unit.empty())
+      return {true, UInt16(static_cast<Any const&>(unit)).unit(), String()};
+    if (Union<String, None> text = String::cast(value); !text.empty())
+      return {false, 0, String(static_cast<Any const&>(text))};
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+}  // namespace internal
+
+namespace {
+
+using unit_or_text = string_unit_or_text;
+
+int s_find(String self, unit_or_text w, int from) {
   return w.is_unit ? self.indexOf(w.unit, from) : self.indexOf(w.text, from);
 }
 // Unit by unit (UTF-8 bytes when both have them at hand, else UTF-16 units,
@@ -173,8 +192,7 @@ Any s_at_or(String self, int index, Any fallback) {
 int s_index_of(String self, int64_t item, int from) {
   return self.indexOf(static_cast<char16_t>(static_cast<uint64_t>(item) & 0xFFFF), from);
 }
-int s_last_index_of(String self, Any needle, int from) {
-  unit_or_text n = unit_or_text_of(needle);
+int s_last_index_of(String self, unit_or_text n, int from) {
   return n.is_unit ? self.lastIndexOf(n.unit, from) : self.lastIndexOf(n.text, from);
 }
 String s_section(String self, Any separator, int start, int end) {
@@ -192,20 +210,16 @@ String s_ltrimmed(String self) {
 String s_rtrimmed(String self) {
   return self.rtrimmed();
 }
-bool s_contains(String self, Any needle) {
-  unit_or_text n = unit_or_text_of(needle);
+bool s_contains(String self, unit_or_text n) {
   return n.is_unit ? self.contains(n.unit) : self.indexOf(n.text, 0) >= 0;
 }
-int s_count(String self, Any needle) {
-  unit_or_text n = unit_or_text_of(needle);
+int s_count(String self, unit_or_text n) {
   return n.is_unit ? self.count(n.unit) : self.count(n.text);
 }
-bool s_starts_with(String self, Any prefix) {
-  unit_or_text p = unit_or_text_of(prefix);
+bool s_starts_with(String self, unit_or_text p) {
   return p.is_unit ? self.startsWith(p.unit) : self.startsWith(p.text);
 }
-bool s_ends_with(String self, Any suffix) {
-  unit_or_text p = unit_or_text_of(suffix);
+bool s_ends_with(String self, unit_or_text p) {
   return p.is_unit ? self.endsWith(p.unit) : self.endsWith(p.text);
 }
 String s_sliced(String self, int from, Any to) {
@@ -214,19 +228,16 @@ String s_sliced(String self, int from, Any to) {
   if (end.empty()) throw unsupported_argument(to);
   return self.sliced(from, static_cast<int>(Integer(static_cast<Any const&>(end)).value()));
 }
-Any s_split(String self, Any separator) {
-  unit_or_text p = unit_or_text_of(separator);
+Any s_split(String self, unit_or_text p) {
   return p.is_unit ? self.split(p.unit) : self.split(p.text);
 }
-Any s_split_skip_empty(String self, Any separator) {
-  unit_or_text p = unit_or_text_of(separator);
+Any s_split_skip_empty(String self, unit_or_text p) {
   return p.is_unit ? self.splitSkipEmpty(p.unit) : self.splitSkipEmpty(p.text);
 }
 String s_join(String self, Any items) {
   return self.join(items);
 }
-String s_replaced(String self, Any before, Any after) {
-  unit_or_text b = unit_or_text_of(before), a = unit_or_text_of(after);
+String s_replaced(String self, unit_or_text b, unit_or_text a) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);
   return a.is_unit ? self.replaced(b.text, a.unit) : self.replaced(b.text, a.text);
 }
@@ -319,9 +330,11 @@ Any string_validator(std::span<Any const> args) {
 
 void bind_string_members() {
   Class_Generic cls = builtin_class_handle(builtin::STRING);
+  // A string is the sequence of its UTF-16 code units.
+  Class_Generic units = instantiate_interface(I_Sequence_Generic::getClass(), {UInt16::getType()});
   extend_builtin_class({
       cls,
-      class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+      class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass(), units}),
       class_entry(DefClassEntries::example, {Any("C++"), Any("const String s( \"test\" );")}),
       class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("std::string")}),
       class_entry(DefClassEntries::validator,
@@ -332,27 +345,27 @@ void bind_string_members() {
                                  "Creates a fully independent copy with its own data."),
                    script_method("clone", &s_self, nullptr,
                                  "Since the class is immutable, cloning is just returning self.")}),
+      class_entry(DefClassEntries::methods_override,
+                  {units,
+                   script_method("sliced", &s_sliced, "self, start, stop", "Returns part of a string.", {},
+                                 false, {Any(0), None::value()}),
+                   script_method("lastIndexOf", &s_last_index_of, "self, other, from",
+                                 "Searches for sub string or character in the string beginning from the end.",
+                                 {}, false, {Any(-1)}),
+                   script_method("indexOf", &s_index_of, "self, item, from",
+                                 "Returns index of character by it's value (or -1 if not found).", {}, false,
+                                 {Any(0)}),
+                   script_method("count", &s_count, "self, value",
+                                 "Returns count of occurrences of a character or string."),
+                   script_method("contains", &s_contains, "self, other",
+                                 "Returns TRUE if the string contains a character or string."),
+                   script_method("atOr", &s_at_or, "( self, index: Integer, def: @T ) -> @T",
+                                 "Returns character's value by it's index or default value."),
+                   script_method("at", &s_at, "( self, index: Integer ) -> @T",
+                                 "Returns character's value by it's index.")}),
       class_entry(
           DefClassEntries::methods,
-          {// The sequence members, over UTF-16 code units.
-           script_method("sliced", &s_sliced, "self, start, stop", "Returns part of a string.", {}, false,
-                         {Any(0), None::value()}),
-           script_method("lastIndexOf", &s_last_index_of, "self, other, from",
-                         "Searches for sub string or character in the string beginning from the end.", {},
-                         false, {Any(-1)}),
-           script_method("indexOf", &s_index_of, "self, item, from",
-                         "Returns index of character by it's value (or -1 if not found).", {}, false,
-                         {Any(0)}),
-           script_method("count", &s_count, "self, value",
-                         "Returns count of occurrences of a character or string."),
-           script_method("contains", &s_contains, "self, other",
-                         "Returns TRUE if the string contains a character or string."),
-           script_method("atOr", &s_at_or, "( self, index: Integer, def: @T ) -> @T",
-                         "Returns character's value by it's index or default value."),
-           script_method("at", &s_at, "( self, index: Integer ) -> @T",
-                         "Returns character's value by it's index."),
-           // String's own.
-           script_method("arg", &s_arg, "( self, args...: Any ) -> String",
+          {script_method("arg", &s_arg, "( self, args...: Any ) -> String",
                          "Uses argument(s) to format the source string."),
            script_method("capitalized", &s_capitalized, nullptr,
                          "Returns a copy of the string with its first character capitalized and the rest "
@@ -428,9 +441,11 @@ void bind_string_members() {
            script_method("__tryConvertTo__", &s_convert, "( self: @Self, class: Class ) -> Any",
                          "Converts to Integer, Float, ByteArray, or other compatible types.")}),
       class_entry(
+          DefClassEntries::properties_override,
+          {units, script_property<Integer>("__len__", &s_length, "Count of characters in the string.")}),
+      class_entry(
           DefClassEntries::properties,
-          {script_property<Integer>("__len__", &s_length, "Count of characters in the string."),
-           script_property<Boolean>("isView", &s_is_view,
+          {script_property<Boolean>("isView", &s_is_view,
                                     "TRUE if the string is a view of external data without owning it.")}),
   });
   cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));

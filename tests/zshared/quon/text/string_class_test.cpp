@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/uint16.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -191,9 +193,19 @@ TEST(StringClass, ReflectionShowsItsMembersAndAnnotation) {
   }
   EXPECT_EQ(own, 47);
   // Besides its own, a cloneable class reaches the six field copies that
-  // the cloning interface offers as static methods.
-  EXPECT_EQ(methods.length(), 47u + 6u);
-  EXPECT_EQ(cls.definedProperties().length(), 2u) << "__len__ and isView";
+  // the cloning interface offers as static methods, and a sequence the
+  // members the sequence and iterable interfaces give.
+  for (char const* name :
+       {"any", "collect", "collectOnly", "collectReversed", "collectSorted", "compareElements", "iter"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(cls.definedMethod(meta_method_untyped(name)).isNone());
+  }
+  EXPECT_EQ(methods.length(), 47u + 6u + 7u);
+  EXPECT_EQ(cls.definedProperties().length(), 4u) << "__len__, isView, __isEmpty__ and elementsType";
+  EXPECT_EQ(cls.name().u8(), "String");
+  Class_Generic units = instantiate_interface(I_Sequence_Generic::getClass(), {UInt16::getType()});
+  EXPECT_TRUE(cls.isAncestor(units)) << "a string is a sequence of UTF-16 code units";
+  EXPECT_EQ(units.name().u8(), "I_Sequence<UInt16>");
   for (char const* gone : {"substr", "toInteger", "toFloat", "toIntegerAndTail", "toFloatAndTail"}) {
     SCOPED_TRACE(gone);
     EXPECT_TRUE(cls.definedMethod(meta_method_untyped(gone)).isNone());
@@ -229,8 +241,8 @@ TEST(StringClass, SequenceMembersReadUtf16Units) {
       {"split at a unit",
        [&] { return List_Generic(unwrap(member_call(String("a;b"), "split", {Any(59)}))).length(); }, "2"},
       {"find without its needle", [&] { return member_call(test, "find"); },
-       "E:Unable to call function 'find( self: Self, what: Any, from: Integer = 0 ) -> Integer' with 1 "
-       "arguments"},
+       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Integer = 0 ) -> Integer' "
+       "with 1 arguments"},
   });
 }
 

@@ -353,7 +353,16 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
        "'t_E_st'"},
       {"split default", [&] { return call(String("a,b"), "split", {}); }, "?"},
       {"a unit out of range", [&] { return call(test, "find", {Any(70000)}); },
-       "E:Unsupported argument: 70000."},
+       "E:Expected argument of type 'UInt16 | String' but got '70000' instead.\n"},
+      {"a list for a unit or text", [&] { return call(test, "split", {List_Generic::create({})}); },
+       "E:Expected argument of type 'UInt16 | String' but got '<List []>' instead.\n"},
+      {"an Error for a unit or text", [&] { return call(test, "count", {Error(String("given"))}); },
+       "E:given"},
+      {"a unit by a unit",
+       [&] {
+         return call(test, "replaced", {Any(116), Any(84)});
+       },
+       "'TesT'"},
       {"toString", [&] { return call(test, "toString", {}); }, "'test'"},
       {"display", [&] { return call(String("it's"), "__display__", {}); }, "''it's''"},
       {"compare less", [&] { return call(String("ab"), "__compare__", {Any("abc")}); }, "-1"},
