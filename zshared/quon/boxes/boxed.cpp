@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -499,6 +501,11 @@ bool test_boxed_of_name(predicate_data const& data, Any const& value) {
 struct class_cache {
   spinlock lock;
   std::unordered_map<std::string, Class_Generic> classes;
+  // Held while a class is built: the instantiation of "Boxed<T>" for a
+  // name is one class object, which two builders must not extend at once.
+  // A build may ask for other boxed classes on its own thread, which the
+  // recursive lock lets through; the spin lock guards only the map.
+  std::recursive_mutex building;
 };
 
 class_cache& cache() {
@@ -578,8 +585,22 @@ Class_Generic Boxed_Generic::instantiateBoxedClass(
     auto found = c.classes.find(key);
     if (found != c.classes.end()) return found->second;
   }
-  // Built without the lock: a class being built may need other boxed
-  // classes, and a spin lock held across the build would wait for itself.
+  // Built without the map's spin lock: a class being built may need other
+  // boxed classes, and a spin lock held across the build would wait for
+  // itself.
+  std::lock_guard<std::recursive_mutex> build(c.building);
+  {
+    data_lock_guard guard(c.lock);
+    auto found = c.classes.find(key);
+    if (found != c.classes.end()) return found->second;
+  }
+  thread_local std::vector<std::string> t_keys_being_built;
+  if (std::find(t_keys_being_built.begin(), t_keys_being_built.end(), key) != t_keys_being_built.end())
+    throw std::runtime_error("Recursive call detected while initializing class: " + boxed_class_name(key));
+  t_keys_being_built.push_back(key);
+  struct key_done {
+    ~key_done() { t_keys_being_built.pop_back(); }
+  } done;
   Class_Generic placeholder = get_placeholder_class(String(std::string_view(boxed_class_name(key))));
   Any made = unwrap(getClass()(Type(placeholder)));
   if (Error error = Error::cast(made); error.hasError()) throw error;

@@ -168,10 +168,12 @@ Any s_mul(String self, Any count) {
   return self.repeated(
       static_cast<int32_t>(static_cast<uint64_t>(Integer(static_cast<Any const&>(times)).value())));
 }
+// The built-in expansion whatever the receiver: a derived class's own `arg`
+// that calls this one must not come back to itself.
 String s_arg(String self, Ellipsis_Generic values) {
   std::vector<Any> items;
   for (unsigned i = 0; i < values.length(); ++i) items.push_back(values.at(i));
-  return self.arg_n(items.data(), static_cast<unsigned>(items.size()));
+  return self.argImplBuiltin(items.data(), static_cast<unsigned>(items.size()));
 }
 // Positions below 0 count from the end, once.
 int64_t string_position(String const& self, int index) {
@@ -317,6 +319,7 @@ Any string_validator(std::span<Any const> args) {
   Class_Generic cls(cast);
   object_value_class* c = cls.object();
   if (c == builtin_class(builtin::STRING)) return None::value();
+  c->set_cast_mask_flag(cast_bits::STRING);  // its instances are strings
   c->set_initial_value_for_fields(I_Immutable(Any(String())));
   if (c->is_abstract()) return None::value();
   static meta_method_untyped const to_string_key("toString");

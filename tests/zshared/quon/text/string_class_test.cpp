@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/uint16.h"
@@ -326,3 +329,98 @@ TEST(StringClass, ADerivedClassMustSayHowItsInstancesBecomeAStoredString) {
     EXPECT_EQ(message_of(made), r.failure);
   }
 }
+
+namespace string_derived_test {
+namespace {
+
+String shout_text(Any) {
+  return String("HELLO {} world");
+}
+String shout_arg(Any, Ellipsis_Generic values) {
+  return String("shouted {}").arg(Any(static_cast<long long>(values.length())));
+}
+int64_t no_text(Any) {
+  return 7;
+}
+int64_t counted_arg(Any, Ellipsis_Generic values) {
+  return values.length();
+}
+
+// A class derived from String with its own `toString`, and `arg` when
+// given, or one answering an Integer.
+Class_Generic derived_class(char const* name, bool own_arg, bool text_converter = true) {
+  using namespace quon::testing;
+  I_Callable_Generic converter = text_converter ? make_closure(&shout_text, String("toString"))
+                                                : make_closure(&no_text, String("toString"));
+  if (!own_arg)
+    return define({Any(name), list_of({Any(9), String::getClass()}),
+                   list_of({Any(23), String::getClass(), converter})});
+  return define({Any(name), list_of({Any(9), String::getClass()}),
+                 list_of({Any(23), String::getClass(), converter, make_closure(&shout_arg, String("arg"))})});
+}
+
+Any instance_of_class(Class_Generic const& cls) {
+  return Any(instance_ptr{object_value_instance::create(cls.object())});
+}
+
+}  // namespace
+
+// A String over an instance reads the text its class gives: every native
+// operation and every inherited script member works on that text.
+TEST(StringDerived, AnInstanceStandsForTheTextOfItsClass) {
+  Class_Generic cls = derived_class("Quiet", false);
+  ASSERT_FALSE(cls.empty());
+  Any instance = instance_of_class(cls);
+  Union<String, None> cast = String::cast(instance);
+  ASSERT_FALSE(cast.empty()) << "an instance of a class derived from String is a String";
+  String text(static_cast<Any const&>(cast));
+  EXPECT_TRUE(text.same_object(instance));
+  EXPECT_EQ(text.length(), 14);
+  EXPECT_EQ(text.u8(), "HELLO {} world");
+  EXPECT_EQ(text.indexOf(String("world")), 9);
+  EXPECT_EQ(text.toLower().u8(), "hello {} world");
+  EXPECT_TRUE(text.storedValue().is_kind(ObjectType::STRING));
+  EXPECT_EQ(text.toString().u8(), "HELLO {} world");
+  EXPECT_TRUE(text == String("HELLO {} world"));
+  std::string_view first = text.u8();
+  EXPECT_EQ(text.u8().data(), first.data()) << "the text is kept with the instance, so views stay valid";
+  check_shapes({
+      {"an inherited member", [&] { return member_call(instance, "toUpper"); }, "'HELLO {} WORLD'"},
+      {"the sequence's length", [&] { return Any(instance.propertyValue(meta_property_untyped("__len__"))); },
+       "14"},
+      {"the inherited arg expands the text", [&] { return member_call(instance, "arg", {Any(5)}); },
+       "'HELLO 5 world'"},
+      {"a String argument", [&] { return member_call(String("x{}"), "__add__", {instance}); },
+       "'x{}HELLO {} world'"},
+  });
+  EXPECT_EQ(text.arg(5).u8(), "HELLO 5 world") << "the inherited arg is the built-in expansion";
+  EXPECT_TRUE(String::cast(instance_of_class(quon::testing::define({Any("Plain")}))).empty())
+      << "an instance of a class that is no String";
+}
+
+// The native arg hands an instance's formatting to its class's own arg;
+// a text the class does not give makes toString throw and reads as empty.
+TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
+  String shout(instance_of_class(derived_class("Shout", true)));
+  EXPECT_EQ(shout.arg(1, 2).u8(), "shouted 2") << "the class's own arg, with the values";
+  EXPECT_EQ(shout.argWith(List_Generic::create({Any(3)})).u8(), "HELLO 3 world")
+      << "argWith always expands the text";
+  using namespace quon::testing;
+  Class_Generic counted =
+      define({Any("Counted"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")),
+                       make_closure(&counted_arg, String("arg"))})});
+  EXPECT_THROW((void)String(instance_of_class(counted)).arg(1), std::logic_error)
+      << "an arg that answers no String";
+  String mute(instance_of_class(derived_class("Mute", false, false)));
+  EXPECT_EQ(mute.length(), 0);
+  EXPECT_EQ(mute.u8(), "");
+  try {
+    (void)mute.toString();
+    ADD_FAILURE() << "no exception";
+  } catch (std::logic_error const& e) {
+    EXPECT_STREQ(e.what(), "[String::translate] The object is invalid.");
+  }
+}
+
+}  // namespace string_derived_test
