@@ -25,13 +25,6 @@ using namespace internal;
 
 namespace {
 
-char16_t unit_of(Any const& value) {
-  Any plain = unwrap(value);
-  if (plain.is_kind(ObjectType::STRING) && String(plain).length() > 0) return String(plain).u16()[0];
-  if (plain.is_kind(ObjectType::INTEGER)) return static_cast<char16_t>(Integer(plain).value());
-  return u' ';
-}
-
 bool is_nothing(Any const& value) {
   Any plain = unwrap(value);
   return plain.empty() || plain.is_kind(ObjectType::NONE);
@@ -60,6 +53,11 @@ struct string_unit_or_text {
   String text;
 };
 
+struct string_stop {
+  bool given = false;
+  int stop = 0;
+};
+
 namespace internal {
 
 // Its type is the union of the two; a value of neither is refused with the
@@ -80,6 +78,28 @@ struct argument_conversion<string_unit_or_text> {
       return {true, UInt16(static_cast<Any const&>(unit)).unit(), String()};
     if (Union<String, None> text = String::cast(value); !text.empty())
       return {false, 0, String(static_cast<Any const&>(text))};
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// The end of a slice: an integer, or None for the end of the text; its
+// type is the union of the two.
+template <>
+struct argument_conversion<string_stop> {
+  static Type const& type() {
+    static Type const both = [] {
+      Type made = type_union_of_unsafe({Integer::getType(), None::getType()});
+      made.rename(String("Integer | None"));
+      return made;
+    }();
+    return both;
+  }
+  static string_stop convert(Any const& value) {
+    Any plain = unwrap(value);
+    if (plain.empty() || plain.is_kind(ObjectType::NONE)) return {};
+    if (Union<Integer, None> number = Integer::cast(value); !number.empty())
+      return {true, static_cast<int>(Integer(static_cast<Any const&>(number)).value())};
     if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
     throw_bad_argument(type(), value);
   }
@@ -197,8 +217,8 @@ int s_index_of(String self, int64_t item, int from) {
 int s_last_index_of(String self, unit_or_text n, int from) {
   return n.is_unit ? self.lastIndexOf(n.unit, from) : self.lastIndexOf(n.text, from);
 }
-String s_section(String self, Any separator, int start, int end) {
-  return self.section(unit_of(separator), start, end);
+String s_section(String self, UInt16 separator, int start, int end) {
+  return self.section(separator.unit(), start, end);
 }
 int64_t s_compare_natural(String self, String other) {
   return self.compareNatural(other);
@@ -224,11 +244,8 @@ bool s_starts_with(String self, unit_or_text p) {
 bool s_ends_with(String self, unit_or_text p) {
   return p.is_unit ? self.endsWith(p.unit) : self.endsWith(p.text);
 }
-String s_sliced(String self, int from, Any to) {
-  if (is_nothing(to)) return self.sliced(from);
-  Union<Integer, None> end = Integer::cast(to);
-  if (end.empty()) throw unsupported_argument(to);
-  return self.sliced(from, static_cast<int>(Integer(static_cast<Any const&>(end)).value()));
+String s_sliced(String self, int from, string_stop to) {
+  return to.given ? self.sliced(from, to.stop) : self.sliced(from);
 }
 Any s_split(String self, unit_or_text p) {
   return p.is_unit ? self.split(p.unit) : self.split(p.text);
@@ -246,11 +263,11 @@ String s_replaced(String self, unit_or_text b, unit_or_text a) {
 String s_repeated(String self, int count) {
   return self.repeated(count);
 }
-String s_padded_left(String self, int width, Any fill) {
-  return self.paddedLeft(width, unit_of(fill));
+String s_padded_left(String self, int width, UInt16 fill) {
+  return self.paddedLeft(width, fill.unit());
 }
-String s_padded_right(String self, int width, Any fill) {
-  return self.paddedRight(width, unit_of(fill));
+String s_padded_right(String self, int width, UInt16 fill) {
+  return self.paddedRight(width, fill.unit());
 }
 String s_trimmed(String self) {
   return self.trimmed();
@@ -396,10 +413,10 @@ void bind_string_members() {
                "characters, '?' matches exactly one character."),
            script_method("paddedLeft", &s_padded_left, "self, width, fill",
                          "Returns a copy of the string left-padded to the specified width.", {}, false,
-                         {Any(" ")}),
+                         {Any(0x20)}),
            script_method("paddedRight", &s_padded_right, "self, width, fill",
                          "Returns a copy of the string right-padded to the specified width.", {}, false,
-                         {Any(" ")}),
+                         {Any(0x20)}),
            script_method("repeated", &s_repeated, "self, count",
                          "Returns a copy of this string repeated the specified number of times."),
            script_method("replaced", &s_replaced, "self, from, to",

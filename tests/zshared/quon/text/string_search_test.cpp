@@ -242,9 +242,34 @@ TEST(StringSearch, TheScriptMethodsReachTheOperations) {
       {"substr", [&] { return String("abc").substr(1, 1); }, "'b'"},
       {"section to the end",
        [&] {
-         return call(String("a,b,c"), "section", {Any(","), Any(1)});
+         return call(String("a,b,c"), "section", {Any(44), Any(1)});
        },
        "'b,c'"},
+      {"a section's separator is one code unit",
+       [&] {
+         return call(String("a,b,c"), "section", {Any(","), Any(1)});
+       },
+       "E:Expected argument of type 'UInt16' but got ',' instead.\n"},
+      {"a fill is one code unit",
+       [&] {
+         return call(String("ab"), "paddedLeft", {Any(4), Any("_")});
+       },
+       "E:Expected argument of type 'UInt16' but got '_' instead.\n"},
+      {"a fill code unit",
+       [&] {
+         return call(String("ab"), "paddedRight", {Any(4), Any(95)});
+       },
+       "'ab__'"},
+      {"a slice's stop",
+       [&] {
+         return call(String("abcd"), "sliced", {Any(1), Any(3)});
+       },
+       "'bc'"},
+      {"a slice's stop is an integer or None",
+       [&] {
+         return call(String("abcd"), "sliced", {Any(1), Any("x")});
+       },
+       "E:Expected argument of type 'Integer | None' but got 'x' instead.\n"},
       {"compareNatural", [&] { return call(String("file9"), "compareNatural", {Any("file10")}); }, "-1"},
       {"matchesWildcard", [&] { return call(String("hello"), "matchesWildcard", {Any("h*o")}); }, "TRUE"},
       {"ltrimmed", [&] { return call(String(" a "), "ltrimmed", {}); }, "'a '"},
