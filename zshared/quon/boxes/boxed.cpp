@@ -629,6 +629,10 @@ Type Boxed_Generic::createBoxedType(std::string const& native_name, Class_Generi
   return make_type(make_predicate(test_boxed_of_name, std::move(data)), std::move(parts), 0);
 }
 
+I_Callable_Generic Boxed_Generic::factoryOf(Any (*make)()) {
+  return make_closure(make, String("__init__"));
+}
+
 Union<Boxed_Generic, None> Boxed_Generic::cast(Any const& value) {
   Any current = value;
   for (int step = 0; step < 256 && !current.empty(); ++step) {

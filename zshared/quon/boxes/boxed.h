@@ -244,6 +244,8 @@ class Boxed_Generic : public Any {
   // listing the class.
   static Type createBoxedType(std::string const& native_name, Class_Generic const& cls, bool is_const);
   static Union<Boxed_Generic, None> cast(Any const& value);
+  // A callable without parameters over `make`, as a boxed class's factory.
+  static I_Callable_Generic factoryOf(Any (*make)());
   static Generic<Boxed_Generic> const& getClass();
   static Type const& getType();
 };
@@ -260,12 +262,19 @@ class Boxed : public Boxed_Generic {
   }
   // The value under the box's lock; the box must be one of T.
   T value() const { return static_cast<internal::object_value_boxed<T> const*>(get())->copy_value(); }
+  // A copyable type's class makes a box of a value-initialised T when it is
+  // called without arguments; an owner of its value has no factory.
   static Class_Generic const& getClass() {
-    static Class_Generic const cls =
-        instantiateBoxedClass(internal::object_value_boxed<T>::name_of_type(), I_Callable_Generic(),
-                              std::is_copy_constructible_v<T>);
+    static Class_Generic const cls = [] {
+      I_Callable_Generic factory;
+      if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
+        factory = factoryOf(&Boxed::makeDefault);
+      return instantiateBoxedClass(internal::object_value_boxed<T>::name_of_type(), std::move(factory),
+                                   std::is_copy_constructible_v<T>);
+    }();
     return cls;
   }
+  static Any makeDefault() { return make(T()); }
   // The boxes of T and no other native type.
   static Type const& getType() {
     static Type const type =

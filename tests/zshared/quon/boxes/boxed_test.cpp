@@ -126,6 +126,17 @@ TEST(BoxedValues, TheDeleterRunsOnceAfterSwaps) {
   EXPECT_EQ(g_deleted.load(), 2);
 }
 
+// The class of a copyable native type makes a value-initialised box; an
+// owner's class cannot be called into a box.
+TEST(BoxedValues, CallingTheClassMakesADefaultBox) {
+  Any made = unwrap(Boxed<double>::getClass()());
+  ASSERT_TRUE(made.is_kind(ObjectType::BOXED)) << message_of(made);
+  EXPECT_EQ(Boxed<double>(made).value(), 0.0);
+  EXPECT_TRUE(Boxed<double>::getType().matches(made));
+  Any owner = unwrap(Boxed<pointer_with_deleter>::getClass()());
+  EXPECT_FALSE(owner.is_kind(ObjectType::BOXED));
+}
+
 TEST(BoxedValues, SwapAndAssignNeedOneNativeType) {
   Boxed<int> a = Boxed<int>::make(1), b = Boxed<int>::make(2);
   EXPECT_TRUE(a.swap(b).isNone());
