@@ -64,13 +64,29 @@ Any not_supported() {
   return Error(String("Not supported."));
 }
 
-Any new_empty_list() {
-  object_value_list* list = object_value_list::create(Any(), small_vector<Any, 6>{});
+Any new_list(Any const& element_type, small_vector<Any, 6>&& values) {
+  object_value_list* list = object_value_list::create(element_type, std::move(values));
   if (!list) throw std::bad_alloc();
   return Any(instance_ptr{list});
 }
 
+Any new_empty_list() {
+  return new_list(Any(), small_vector<Any, 6>{});
+}
+
 }  // namespace
+
+Any const& empty_iterator() {
+  // An iterator over a list that never gains an item stays at its end,
+  // whoever asks it for the next item.
+  static Any const* const made =
+      new Any(SequenceIterator_Generic::make(I_Sequence_Generic(new_empty_list()), Any::getType()));
+  return *made;
+}
+
+Any object_value_boxed_base::make_list(Any const& element_type, small_vector<Any, 6>&& values) {
+  return new_list(element_type, std::move(values));
+}
 
 bool object_value_boxed_base::contains(Any const&) const {
   return false;
@@ -79,7 +95,7 @@ Any object_value_boxed_base::elements_type() const {
   return Any();
 }
 Any object_value_boxed_base::iter() const {
-  return SequenceIterator_Generic::make(I_Sequence_Generic(new_empty_list()), Any::getType());
+  return empty_iterator();
 }
 Any object_value_boxed_base::get(Any const&, Any const& def) const {
   return def;

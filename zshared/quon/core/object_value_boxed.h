@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zshared/quon/core/object_value.h"
+#include "zshared/quon/core/small_vector.h"
 
 namespace quon::internal {
 
@@ -77,6 +78,15 @@ class object_value_boxed_base : public object_value {
   // given, is the caller's to apply).
   virtual Any at(int index, Any const* def) const;
   virtual std::optional<uint32_t> length() const { return std::nullopt; }
+
+ protected:
+  // For the container operations of a native type: a new list of the
+  // element type holding the values.
+  static Any make_list(Any const& element_type, small_vector<Any, 6>&& values);
 };
+
+// One iterator for the whole process that yields nothing, made on first
+// use.
+Any const& empty_iterator();
 
 }  // namespace quon::internal

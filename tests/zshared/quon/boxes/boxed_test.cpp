@@ -201,6 +201,8 @@ TEST(BoxedValues, APlainBoxHasNoItems) {
   object_value_boxed_base* box = box_of_value(seven);
   EXPECT_TRUE(box->elements_type().empty());
   EXPECT_TRUE(is_stop(I_Iterator_Generic(box->iter()).next())) << "the iterator yields nothing";
+  EXPECT_TRUE(box->iter().same_object(empty_iterator())) << "one empty iterator serves every box";
+  EXPECT_TRUE(is_stop(I_Iterator_Generic(box->iter()).next())) << "and stays at its end";
   EXPECT_EQ(Integer(box->get(Any(1), Any(9))).value(), 9);
   Any def(3);
   EXPECT_TRUE(box->at(0, &def).empty()) << "no item, whatever the default";
