@@ -7,6 +7,12 @@
 //
 // A pointer with a deleter is the box's own: the deleter runs once, when the
 // box that holds the pointer last goes, however often values were swapped.
+//
+// A native container type derives its box from object_value_boxed<T> and
+// answers the container operations; the description it gives when its class
+// is built (element, key and value types, sequence and mutable flags) makes
+// the class take the matching collection interfaces, whose members call
+// those operations.
 #pragma once
 
 #include <compare>
