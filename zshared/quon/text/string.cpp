@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "zshared/quon/collections/iterable.h"
@@ -12,6 +13,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/number_text.h"
 #include "zshared/quon/text/object_value_string.h"
@@ -227,7 +229,36 @@ bool String::isView() const {
   return empty() || !object()->units_inside();
 }
 
+namespace {
+
+// The copy that the value's class makes, for an instance of a derived class
+// or a string with methods of its own, when that class's member is not
+// String's own (which is the built-in copy, and would come back here).
+std::optional<String> copy_by_class(String const& self, char const* name) {
+  object_value* p = self.get();
+  if (!p || (p->type() != ObjectType::INSTANCE && !p->has_dynamic_methods())) return std::nullopt;
+  meta_method_untyped key(name);
+  Union<I_Callable_Generic, None> found = method_of(self, key);
+  if (found.empty()) return std::nullopt;
+  I_Callable_Generic method(static_cast<Any const&>(found));
+  I_Callable_Generic const* own = String::getClass().object()->find_method(key);
+  if (own && own->same_object(method)) return std::nullopt;
+  Any got = unwrap(method.isIndependent() ? method() : method(self));
+  if (Error error = Error::cast(got); error.hasError()) throw error;
+  Union<String, None> text = String::cast(got);
+  if (text.empty()) throw bad_option_access(String::getType(), got);
+  return String(static_cast<Any const&>(text));
+}
+
+}  // namespace
+
+String String::clone() const {
+  if (std::optional<String> copy = copy_by_class(*this, "clone")) return *copy;
+  return *this;
+}
+
 String String::deepClone() const {
+  if (std::optional<String> copy = copy_by_class(*this, "deepClone")) return *copy;
   if (!isView()) return *this;
   std::u16string_view units = u16();
   if (units.empty()) return String();

@@ -83,7 +83,12 @@ class String : public Any {
   // class gives no text, the logic error "[String::translate] The object is
   // invalid.".
   String toString() const;
-  // This string when it holds its units itself, else a copy that does.
+  // The string itself (strings are immutable). An instance of a derived
+  // class, or a string with methods of its own, is copied by its class's
+  // clone when that is not String's; its Error is thrown.
+  String clone() const;
+  // This string when it holds its units itself, else a copy that does; an
+  // instance of a derived class as by clone, with its class's deepClone.
   String deepClone() const;
   // Over the caller's memory, neither copied nor checked; it must outlive
   // the string and every slice of it.

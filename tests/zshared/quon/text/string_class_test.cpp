@@ -345,6 +345,9 @@ int64_t no_text(Any) {
 int64_t counted_arg(Any, Ellipsis_Generic values) {
   return values.length();
 }
+String copied(Any) {
+  return String("copied");
+}
 
 // A class derived from String with its own `toString`, and `arg` when
 // given, or one answering an Integer.
@@ -394,6 +397,15 @@ TEST(StringDerived, AnInstanceStandsForTheTextOfItsClass) {
        "'x{}HELLO {} world'"},
   });
   EXPECT_EQ(text.arg(5).u8(), "HELLO 5 world") << "the inherited arg is the built-in expansion";
+  // The inherited copies are String's own: clone is the instance itself,
+  // deepClone a string that holds the units of the text (a UTF-8 text keeps
+  // its UTF-16 form apart, so it is copied).
+  EXPECT_TRUE(text.clone().same_object(instance));
+  String deep = text.deepClone();
+  EXPECT_TRUE(deep.is_kind(ObjectType::STRING));
+  EXPECT_FALSE(deep.isView());
+  EXPECT_EQ(deep.u8(), "HELLO {} world");
+  EXPECT_EQ(text_shape(member_call(instance, "deepClone")), "'HELLO {} world'");
   EXPECT_TRUE(String::cast(instance_of_class(quon::testing::define({Any("Plain")}))).empty())
       << "an instance of a class that is no String";
 }
@@ -412,6 +424,15 @@ TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
                        make_closure(&counted_arg, String("arg"))})});
   EXPECT_THROW((void)String(instance_of_class(counted)).arg(1), std::logic_error)
       << "an arg that answers no String";
+  Class_Generic copying =
+      define({Any("Copying"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")),
+                       make_closure(&copied, String("clone")), make_closure(&copied, String("deepClone"))})});
+  String copier(instance_of_class(copying));
+  EXPECT_EQ(copier.clone().u8(), "copied") << "a class's own clone copies its instances";
+  EXPECT_EQ(copier.deepClone().u8(), "copied");
+  String plain("plain");
+  EXPECT_TRUE(plain.clone().same_object(plain)) << "a string object is its own copy";
   String mute(instance_of_class(derived_class("Mute", false, false)));
   EXPECT_EQ(mute.length(), 0);
   EXPECT_EQ(mute.u8(), "");
