@@ -51,8 +51,10 @@ class object_value_boxed : public object_value_boxed_base {
     return m_value;
   }
 
+  // Numbers, pointers and whatever tests as a truth (a smart pointer, a
+  // stored exception, an owned pointer) have a truth value.
   std::optional<bool> to_boolean() const override {
-    if constexpr (std::is_arithmetic_v<T> || std::is_pointer_v<T>) {
+    if constexpr (std::is_constructible_v<bool, T const&>) {
       data_lock_guard guard(data_spinlock());
       return static_cast<bool>(m_value);
     } else {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +106,21 @@ TEST(BoxedValues, ConversionsComparisonsAndTruth) {
   EXPECT_FALSE(copy.same_object(seven));
   EXPECT_EQ(Boxed<int>(copy).value(), 7);
   EXPECT_TRUE(Boolean::from(Boxed<opaque>::make(opaque{1})).value()) << "a value without a truth is true";
+  struct truth_row {
+    char const* name;
+    Any box;
+    bool truth;
+  };
+  for (truth_row const& r :
+       {truth_row{"a null pointer", Boxed<void*>::make(nullptr), false},
+        truth_row{"an owner of nothing", Boxed<pointer_with_deleter>::make(pointer_with_deleter()), false},
+        truth_row{"no stored exception", Boxed<std::exception_ptr>::make(std::exception_ptr()), false},
+        truth_row{"a stored exception",
+                  Boxed<std::exception_ptr>::make(std::make_exception_ptr(std::runtime_error("x"))), true}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(Boolean::from(r.box).value(), r.truth);
+    EXPECT_EQ(Boolean(call_method(r.box, "__tryConvertTo__", {Boolean::getClass()})).value(), r.truth);
+  }
 }
 
 // A pointer owned by its box is released once, by the box that holds it
