@@ -17,6 +17,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -376,6 +377,8 @@ TEST(StringDerived, AnInstanceStandsForTheTextOfItsClass) {
   Any instance = instance_of_class(cls);
   Union<String, None> cast = String::cast(instance);
   ASSERT_FALSE(cast.empty()) << "an instance of a class derived from String is a String";
+  EXPECT_TRUE(String::getType().matches(instance));
+  EXPECT_TRUE(NonEmpty<String>::getType().matches(instance)) << "its text is not empty";
   String text(static_cast<Any const&>(cast));
   EXPECT_TRUE(text.same_object(instance));
   EXPECT_EQ(text.length(), 14);
