@@ -49,11 +49,11 @@ struct opaque {
   int id;
 };
 
-object_value_boxed_base* box_of_value(Any const& value) {
+object_value_boxed_base* boxed_test_object_of(Any const& value) {
   return static_cast<object_value_boxed_base*>(value.get());
 }
 
-bool is_stop(Any const& result) {
+bool boxed_test_stopped(Any const& result) {
   Any plain = unwrap(result);
   return Error::cast(plain).hasError() && class_of(plain).name().u8() == "StopIteration";
 }
@@ -137,7 +137,7 @@ TEST(BoxedValues, TheDeleterRunsOnceAfterSwaps) {
     EXPECT_TRUE(a.swap(a).isNone());
     EXPECT_EQ(message_of(a.assignFrom(b)), "Not assignable.") << "an owner cannot be copied";
     EXPECT_EQ(message_of(call_method(a, "clone")), "no method") << "the class of an owner has no clone";
-    EXPECT_FALSE(box_of_value(a)->equals(*box_of_value(a))) << "an owner equals no box";
+    EXPECT_FALSE(boxed_test_object_of(a)->equals(*boxed_test_object_of(a))) << "an owner equals no box";
     EXPECT_EQ(g_deleted.load(), 0);
   }
   EXPECT_EQ(g_deleted.load(), 2);
@@ -169,7 +169,7 @@ TEST(BoxedValues, SwapAndAssignNeedOneNativeType) {
 // a swap; a box swapped or assigned with itself changes nothing.
 TEST(BoxedValues, FrozenBoxesRefuseChangesButLendTheirValue) {
   Boxed<int> frozen = Boxed<int>::make(5), plain = Boxed<int>::make(6);
-  box_of_value(frozen)->freeze();
+  boxed_test_object_of(frozen)->freeze();
   Boxed<long> other = Boxed<long>::make(7);
   std::string const refused = "Cannot modify frozen value";
   struct row {
@@ -205,21 +205,21 @@ TEST(BoxedValues, SizeAddressHashAndOrderOfBoxes) {
   EXPECT_EQ(hash_of_any(Boxed<int>::make(1)), 12u);
   // Boxes of two native types go by the address of the boxes.
   Boxed<int> one = Boxed<int>::make(1);
-  int forward = box_of_value(one)->compare(*box_of_value(half));
+  int forward = boxed_test_object_of(one)->compare(*boxed_test_object_of(half));
   EXPECT_NE(forward, 2);
-  EXPECT_EQ(box_of_value(half)->compare(*box_of_value(one)), -forward);
-  EXPECT_EQ(box_of_value(one)->compare(*box_of_value(one)), 0);
+  EXPECT_EQ(boxed_test_object_of(half)->compare(*boxed_test_object_of(one)), -forward);
+  EXPECT_EQ(boxed_test_object_of(one)->compare(*boxed_test_object_of(one)), 0);
 }
 
 // A type that is no container: no items, lookups give their defaults and
 // every change is refused.
 TEST(BoxedValues, APlainBoxHasNoItems) {
   Boxed<int> seven = Boxed<int>::make(7);
-  object_value_boxed_base* box = box_of_value(seven);
+  object_value_boxed_base* box = boxed_test_object_of(seven);
   EXPECT_TRUE(box->elements_type().empty());
-  EXPECT_TRUE(is_stop(I_Iterator_Generic(box->iter()).next())) << "the iterator yields nothing";
+  EXPECT_TRUE(boxed_test_stopped(I_Iterator_Generic(box->iter()).next())) << "the iterator yields nothing";
   EXPECT_TRUE(box->iter().same_object(empty_iterator())) << "one empty iterator serves every box";
-  EXPECT_TRUE(is_stop(I_Iterator_Generic(box->iter()).next())) << "and stays at its end";
+  EXPECT_TRUE(boxed_test_stopped(I_Iterator_Generic(box->iter()).next())) << "and stays at its end";
   EXPECT_EQ(Integer(box->get(Any(1), Any(9))).value(), 9);
   Any def(3);
   EXPECT_TRUE(box->at(0, &def).empty()) << "no item, whatever the default";
