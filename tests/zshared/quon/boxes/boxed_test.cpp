@@ -467,6 +467,28 @@ TEST(BoxedContainers, TheDescriptionChoosesTheInterfaces) {
                std::bad_optional_access);
 }
 
+// The map members of a type that keeps the template's answers: `get`
+// without `def` gives None, with it the default; nothing is contained.
+TEST(BoxedContainers, MapMembersAnswerWithTheBoxOperations) {
+  Class_Generic cls = Boxed_Generic::instantiateBoxedClass(
+      "boxed_container_test::map", I_Callable_Generic(), false, false, true, false, String::getType(),
+      String::getType(), Integer::getType(), {}, {}, {});
+  Any box = Boxed<int>::make(1);
+  auto member = [&](char const* name, std::vector<Any> args) {
+    I_Callable_Generic const* fn = cls.object()->find_method(meta_method_untyped(name));
+    if (!fn) return Any(Error(String("no method")));
+    args.insert(args.begin(), box);
+    return unwrap(fn->call_n(args.data(), static_cast<unsigned>(args.size())));
+  };
+  EXPECT_TRUE(is_none(member("get", {String("k")}))) << message_of(member("get", {String("k")}));
+  EXPECT_EQ(Integer(member("get", {String("k"), Any(5)})).value(), 5);
+  EXPECT_FALSE(Boolean(member("contains", {String("k")})).value());
+  EXPECT_EQ(message_of(member("set", {String("k"), Any(1)})), "Not supported.");
+  EXPECT_EQ(message_of(member("remove", {String("k")})), "Not supported.");
+  EXPECT_TRUE(Type(unwrap(cls.object()->find_property(meta_property_untyped("keysType"))->getValue(box)))
+                  .same_object(String::getType()));
+}
+
 TEST(BoxedContainers, ASequenceBoxAnswersThroughItsOperations) {
   Any row = make_row({4, 5, 6});
   EXPECT_TRUE(class_of(row).same_object(int_row_class()));
