@@ -2,6 +2,7 @@
 // use. Calling the class gives the empty string, or a value's text.
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
@@ -253,8 +254,10 @@ Any s_split(String self, unit_or_text p) {
 Any s_split_skip_empty(String self, unit_or_text p) {
   return p.is_unit ? self.splitSkipEmpty(p.unit) : self.splitSkipEmpty(p.text);
 }
-String s_join(String self, Any items) {
-  return self.join(items);
+// The parts are any iterable; a value that is none is refused naming the
+// iterable type.
+String s_join(String self, I_Iterable_Generic parts) {
+  return self.join(parts);
 }
 String s_replaced(String self, unit_or_text b, unit_or_text a) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);

@@ -470,9 +470,9 @@ TEST(BoxedContainers, TheDescriptionChoosesTheInterfaces) {
 // The map members of a type that keeps the template's answers: `get`
 // without `def` gives None, with it the default; nothing is contained.
 TEST(BoxedContainers, MapMembersAnswerWithTheBoxOperations) {
-  Class_Generic cls = Boxed_Generic::instantiateBoxedClass(
-      "boxed_container_test::map", I_Callable_Generic(), false, false, true, false, String::getType(),
-      String::getType(), Integer::getType(), {}, {}, {});
+  Class_Generic cls = Boxed_Generic::instantiateBoxedClass("boxed_container_test::map", I_Callable_Generic(),
+                                                           false, false, true, false, String::getType(),
+                                                           String::getType(), Integer::getType(), {}, {}, {});
   Any box = Boxed<int>::make(1);
   auto member = [&](char const* name, std::vector<Any> args) {
     I_Callable_Generic const* fn = cls.object()->find_method(meta_method_untyped(name));

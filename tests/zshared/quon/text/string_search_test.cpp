@@ -383,6 +383,13 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
        "E:Expected argument of type 'UInt16 | String' but got '<List []>' instead.\n"},
       {"an Error for a unit or text", [&] { return call(test, "count", {Error(String("given"))}); },
        "E:given"},
+      {"join parts",
+       [&] {
+         return call(String("-"), "join", {List_Generic::create({Any("a"), Any("b")})});
+       },
+       "'a-b'"},
+      {"join a value that is no iterable", [&] { return call(String("-"), "join", {Any(5)}); },
+       "E:Expected argument of type 'I_Iterable' but got '5' instead.\n"},
       {"a unit by a unit",
        [&] {
          return call(test, "replaced", {Any(116), Any(84)});
