@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <stdexcept>
@@ -383,7 +384,68 @@ std::vector<int64_t> items_of_row(Any const& row) {
   return static_cast<int_row_box const*>(row.get())->copy_value().items;
 }
 
+// A native set of integers: its box answers membership, insertion and its
+// length.
+struct int_bag {
+  std::vector<int64_t> items;
+  bool operator==(int_bag const&) const = default;
+};
+
+Class_Generic const& int_bag_class();
+
+class int_bag_box final : public object_value_boxed<int_bag> {
+ public:
+  using object_value_boxed::object_value_boxed;
+  bool is_set() const noexcept override { return true; }
+  bool is_mutable() const noexcept override { return true; }
+  Any elements_type() const override { return Integer::getType(); }
+  std::optional<uint32_t> length() const override {
+    data_lock_guard guard(data_spinlock());
+    return static_cast<uint32_t>(value_unlocked().items.size());
+  }
+  bool contains(Any const& value) const override {
+    Union<Integer, None> number = Integer::cast(value);
+    if (number.empty()) return false;
+    int64_t wanted = Integer(static_cast<Any const&>(number)).value();
+    data_lock_guard guard(data_spinlock());
+    auto const& items = value_unlocked().items;
+    return std::find(items.begin(), items.end(), wanted) != items.end();
+  }
+  Any insert(Any const& value) override {
+    if (contains(value)) return Any(false);
+    Union<Integer, None> number = Integer::cast(value);
+    if (number.empty()) return Error(String("Not an integer."));
+    data_lock_guard guard(data_spinlock());
+    value_unlocked().items.push_back(Integer(static_cast<Any const&>(number)).value());
+    return Any(true);
+  }
+  Any value_class() const override { return int_bag_class(); }
+};
+
+Class_Generic const& int_bag_class() {
+  static Class_Generic const cls = Boxed_Generic::instantiateBoxedClass(
+      "boxed_container_test::int_bag", I_Callable_Generic(), true, false, true, false, Integer::getType(),
+      Integer::getType(), Type(), {}, {}, {});
+  return cls;
+}
+
 }  // namespace
+
+// A set box is reached through the set interfaces, which call its
+// operations.
+TEST(BoxedContainers, ASetBoxAnswersThroughTheSetInterfaces) {
+  Any bag(instance_ptr{new int_bag_box(int_bag{{2}})});
+  ASSERT_FALSE(I_Set_Generic::cast(bag).empty());
+  ASSERT_FALSE(I_MutableSet_Generic::cast(bag).empty());
+  EXPECT_TRUE(I_Sequence_Generic::cast(bag).empty()) << "a set is no sequence";
+  I_MutableSet_Generic set(bag);
+  EXPECT_TRUE(Boolean(unwrap(Any(set.insert(Any(3))))).value());
+  EXPECT_FALSE(Boolean(unwrap(Any(set.insert(Any(3))))).value()) << "already there";
+  EXPECT_TRUE(Boolean(unwrap(Any(set.contains(Any(3))))).value());
+  EXPECT_FALSE(Boolean(unwrap(Any(set.contains(Any(4))))).value());
+  EXPECT_EQ(Integer(unwrap(Any(set.length()))).value(), 2);
+  EXPECT_EQ(message_of(unwrap(Any(set.remove(Any(3))))), "Not supported.");
+}
 
 // Which interfaces a description gives: each one only with the types it
 // needs, the map before the set, the mutable forms from the flags alone.
