@@ -108,7 +108,20 @@ String String::toString() const {
 }
 
 int String::length() const {
-  return empty() ? 0 : static_cast<int>(object()->u16_length());
+  object_value* p = get();
+  if (!p) return 0;
+  ObjectType kind = p->type();
+  if (kind == ObjectType::STRING && !p->has_dynamic_properties())
+    return static_cast<int>(static_cast<object_value_string*>(p)->u16_length());
+  // A string with properties of its own, or an instance of a derived class,
+  // may answer its length itself.
+  if (kind == ObjectType::STRING || kind == ObjectType::INSTANCE) {
+    static meta_property_untyped const len_key("__len__");
+    Any n = unwrap(propertyValue(len_key));
+    if (!n.is_kind(ObjectType::INTEGER)) return 0;
+    return static_cast<int>(std::clamp<int64_t>(Integer(n).value(), 0, INT32_MAX));
+  }
+  return static_cast<int>(object()->u16_length());
 }
 
 std::string_view String::u8() const {

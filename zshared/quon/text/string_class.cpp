@@ -287,8 +287,9 @@ String s_capitalized(String self) {
 String s_reversed(String self) {
   return self.reversed();
 }
+// The code units of the stored text, whatever a class says its length is.
 int s_length(String self) {
-  return self.length();
+  return self.empty() ? 0 : static_cast<int>(self.object()->u16_length());
 }
 bool s_is_same(String self, Any other) {
   Any plain = unwrap(other);

@@ -12,6 +12,7 @@
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
@@ -349,6 +350,9 @@ int64_t counted_arg(Any, Ellipsis_Generic values) {
 String copied(Any) {
   return String("copied");
 }
+int64_t three(Any) {
+  return 3;
+}
 
 // A class derived from String with its own `toString`, and `arg` when
 // given, or one answering an Integer.
@@ -434,6 +438,13 @@ TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
   String copier(instance_of_class(copying));
   EXPECT_EQ(copier.clone().u8(), "copied") << "a class's own clone copies its instances";
   EXPECT_EQ(copier.deepClone().u8(), "copied");
+  Class_Generic measured =
+      define({Any("Measured"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString"))}),
+              list_of({Any(31), String::getClass(), script_property<Integer>("__len__", &three, nullptr)})});
+  String measured_text(instance_of_class(measured));
+  EXPECT_EQ(measured_text.length(), 3) << "a class that says its length";
+  EXPECT_EQ(measured_text.u16().size(), 14u) << "its text stays the stored one";
   String plain("plain");
   EXPECT_TRUE(plain.clone().same_object(plain)) << "a string object is its own copy";
   String mute(instance_of_class(derived_class("Mute", false, false)));
