@@ -17,6 +17,7 @@
 
 #include <compare>
 #include <concepts>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,10 +90,10 @@ class object_value_boxed : public object_value_boxed_base {
   bool equals(object_value_boxed_base const& other) const override {
     auto const* o = dynamic_cast<object_value_boxed const*>(&other);
     if (!o) return false;
-    if constexpr (std::equality_comparable<T>)
-      return o == this || o->m_value == m_value;
+    if constexpr (std::is_same_v<T, std::exception_ptr> || !std::equality_comparable<T>)
+      return false;  // a stored failure, an owner or a value without equality equals no box
     else
-      return false;  // an owner, or a value without equality, equals no box
+      return o == this || o->m_value == m_value;
   }
   int compare(object_value_boxed_base const& other) const override {
     auto const* o = dynamic_cast<object_value_boxed const*>(&other);

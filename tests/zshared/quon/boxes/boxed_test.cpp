@@ -122,6 +122,15 @@ TEST(BoxedValues, ConversionsComparisonsAndTruth) {
     EXPECT_EQ(Boolean::from(r.box).value(), r.truth);
     EXPECT_EQ(Boolean(call_method(r.box, "__tryConvertTo__", {Boolean::getClass()})).value(), r.truth);
   }
+  std::exception_ptr failure = std::make_exception_ptr(std::runtime_error("x"));
+  Any stored = Boxed<std::exception_ptr>::make(failure);
+  EXPECT_FALSE(
+      boxed_test_object_of(stored)->equals(*boxed_test_object_of(Boxed<std::exception_ptr>::make(failure))))
+      << "a stored failure equals no box";
+  EXPECT_EQ(
+      boxed_test_object_of(stored)->compare(*boxed_test_object_of(Boxed<std::exception_ptr>::make(failure))),
+      0)
+      << "but orders as equal to the same failure";
 }
 
 // A pointer owned by its box is released once, by the box that holds it
