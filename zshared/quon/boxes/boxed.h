@@ -7,10 +7,17 @@
 //
 // A pointer with a deleter is the box's own: the deleter runs once, when the
 // box that holds the pointer last goes, however often values were swapped.
+//
+// A native container type derives its box from object_value_boxed<T> and
+// answers the container operations; the description it gives when its class
+// is built (element, key and value types, sequence and mutable flags) makes
+// the class take the matching collection interfaces, whose members call
+// those operations.
 #pragma once
 
 #include <compare>
 #include <concepts>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,8 +38,10 @@ std::string demangled_name(std::type_info const& info);
 // The script class name of a native type name.
 std::string boxed_class_name(std::string const& native_name);
 
+// A native container type derives from the box of its type and overrides
+// the container operations of object_value_boxed_base.
 template <class T>
-class object_value_boxed final : public object_value_boxed_base {
+class object_value_boxed : public object_value_boxed_base {
  public:
   explicit object_value_boxed(T value) : m_value(std::move(value)) {}
 
@@ -43,8 +52,10 @@ class object_value_boxed final : public object_value_boxed_base {
     return m_value;
   }
 
+  // Numbers, pointers and whatever tests as a truth (a smart pointer, a
+  // stored exception, an owned pointer) have a truth value.
   std::optional<bool> to_boolean() const override {
-    if constexpr (std::is_arithmetic_v<T> || std::is_pointer_v<T>) {
+    if constexpr (std::is_constructible_v<bool, T const&>) {
       data_lock_guard guard(data_spinlock());
       return static_cast<bool>(m_value);
     } else {
@@ -79,21 +90,21 @@ class object_value_boxed final : public object_value_boxed_base {
   bool equals(object_value_boxed_base const& other) const override {
     auto const* o = dynamic_cast<object_value_boxed const*>(&other);
     if (!o) return false;
-    if constexpr (std::equality_comparable<T>)
-      return o == this || o->m_value == m_value;
+    if constexpr (std::is_same_v<T, std::exception_ptr> || !std::equality_comparable<T>)
+      return false;  // a stored failure, an owner or a value without equality equals no box
     else
-      return o == this;
+      return o == this || o->m_value == m_value;
   }
   int compare(object_value_boxed_base const& other) const override {
     auto const* o = dynamic_cast<object_value_boxed const*>(&other);
-    if (!o) return 2;
+    if (!o) return order_by_address(other);
     if constexpr (std::totally_ordered<T>) {
       T mine = copy_value(), theirs = o->copy_value();
       return mine < theirs ? -1 : (theirs < mine ? 1 : 0);
     } else if constexpr (std::equality_comparable<T>) {
       return copy_value() == o->copy_value() ? 0 : 2;
     } else {
-      return o == this ? 0 : 2;
+      return order_by_address(other);
     }
   }
   bool swap_with(object_value_boxed_base& other) override {
@@ -137,13 +148,26 @@ class object_value_boxed final : public object_value_boxed_base {
   }
   void* raw_pointer() noexcept override { return &m_value; }
   Any value_class() const override;
+  uint32_t size_of_value() const noexcept override { return static_cast<uint32_t>(sizeof(T)); }
 
   static char const* name_of_type() {
     static std::string const name = demangled_name(typeid(T));
     return name.c_str();
   }
 
+ protected:
+  // The value itself, for a derived container box that holds the lock.
+  T& value_unlocked() noexcept { return m_value; }
+  T const& value_unlocked() const noexcept { return m_value; }
+
  private:
+  // Boxes of other types, and values without an order, go by the address
+  // of their boxes.
+  int order_by_address(object_value_boxed_base const& other) const {
+    if (&other == this) return 0;
+    return std::less<>()(static_cast<object_value_boxed_base const*>(this), &other) ? -1 : 1;
+  }
+
   T m_value;
 };
 
@@ -184,6 +208,11 @@ class Boxed_Generic : public Any {
   Union<None, Computed<None>, Error> swap(Boxed_Generic const& other) const;
   Union<None, Computed<None>, Error> assignFrom(Boxed_Generic const& other) const;
   char const* typeName() const;
+  // 0 for an empty handle.
+  uint32_t sizeOfValue() const;
+  // The stored value's address, handed out without the box's lock and
+  // without the frozen check.
+  void* toRawPointerUnsafe() const;
 
   // The script class of a native type name, built once per name: building
   // happens outside the cache's lock (a class being built may ask for other
@@ -208,10 +237,24 @@ class Boxed_Generic : public Any {
                                              std::vector<I_Callable_Generic> const& constructors,
                                              std::vector<I_Callable_Generic> const& methods,
                                              std::vector<std::pair<String, Property>> const& properties);
+  // The same for a native container type: `element_type` (the items'
+  // type when iterated; empty for none) adds I_Iterable, with `key_type`
+  // I_Set or, with `value_type` too, I_Map; `sequence` adds I_Sequence, and
+  // `is_mutable` the matching mutable interface. Each member the interfaces
+  // add calls the box's container operation of its name.
+  static Class_Generic instantiateBoxedClass(std::string const& native_name, I_Callable_Generic factory,
+                                             bool cloneable, bool sequence, bool is_mutable, bool is_const,
+                                             Type const& element_type, Type const& key_type,
+                                             Type const& value_type,
+                                             std::vector<I_Callable_Generic> const& constructors,
+                                             std::vector<I_Callable_Generic> const& methods,
+                                             std::vector<std::pair<String, Property>> const& properties);
   // A new type of the boxes of exactly that native name and constness,
   // listing the class.
   static Type createBoxedType(std::string const& native_name, Class_Generic const& cls, bool is_const);
   static Union<Boxed_Generic, None> cast(Any const& value);
+  // A callable without parameters over `make`, as a boxed class's factory.
+  static I_Callable_Generic factoryOf(Any (*make)());
   static Generic<Boxed_Generic> const& getClass();
   static Type const& getType();
 };
@@ -228,12 +271,19 @@ class Boxed : public Boxed_Generic {
   }
   // The value under the box's lock; the box must be one of T.
   T value() const { return static_cast<internal::object_value_boxed<T> const*>(get())->copy_value(); }
+  // A copyable type's class makes a box of a value-initialised T when it is
+  // called without arguments; an owner of its value has no factory.
   static Class_Generic const& getClass() {
-    static Class_Generic const cls =
-        instantiateBoxedClass(internal::object_value_boxed<T>::name_of_type(), I_Callable_Generic(),
-                              std::is_copy_constructible_v<T>);
+    static Class_Generic const cls = [] {
+      I_Callable_Generic factory;
+      if constexpr (std::is_default_constructible_v<T> && std::is_copy_constructible_v<T>)
+        factory = factoryOf(&Boxed::makeDefault);
+      return instantiateBoxedClass(internal::object_value_boxed<T>::name_of_type(), std::move(factory),
+                                   std::is_copy_constructible_v<T>);
+    }();
     return cls;
   }
+  static Any makeDefault() { return make(T()); }
   // The boxes of T and no other native type.
   static Type const& getType() {
     static Type const type =

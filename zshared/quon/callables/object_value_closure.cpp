@@ -18,8 +18,13 @@ void throw_bad_argument(Type const& expected, Any const& value) {
 }
 
 String argument_conversion<String>::convert(Any const& v) {
-  for (Any candidate : {unwrap(v), v.empty() ? Any() : v.get()->prototype()})
+  for (Any candidate : {unwrap(v), v.empty() ? Any() : v.get()->prototype()}) {
     if (candidate.is_kind(ObjectType::STRING)) return String(candidate);
+    // An instance of a class derived from String stands for its text.
+    if (candidate.is_kind(ObjectType::INSTANCE))
+      if (Union<String, None> text = String::cast(candidate); !text.empty())
+        return String(static_cast<Any const&>(text));
+  }
   if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
   throw_bad_argument(type(), v);
 }

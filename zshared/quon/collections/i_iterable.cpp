@@ -63,8 +63,15 @@ object_value_instance* instance_of(Any const& v) {
 }
 
 bool iterable_instance(Any const& v) {
+  if (boxed_has_cast_bit(v, cast_bits::ITERABLE)) return true;
   object_value_instance* inst = instance_of(v);
   return inst && (inst->effective_class_value().object()->cast_mask() & cast_bits::ITERABLE) != 0;
+}
+
+// An instance, or a box of a native container type: the members of its
+// class answer.
+bool answers_by_members(Any const& v) {
+  return v.is_kind(ObjectType::INSTANCE) || boxed_has_cast_bit(v, cast_bits::ITERABLE);
 }
 
 bool iterable_kind(Any const& v) {
@@ -326,7 +333,7 @@ Any default_compare_elements(I_Iterable_Generic self, I_Iterable_Generic other) 
 
 Any default_elements_type(I_Iterable_Generic self) {
   Any v = unwrap(self);
-  if (v.empty() || v.is_kind(ObjectType::INSTANCE)) return Any::getType();
+  if (v.empty() || answers_by_members(v)) return Any::getType();
   return self.elementsType();
 }
 
@@ -653,7 +660,7 @@ list_result I_Iterable_Generic::collectImpl(Type const& type) const {
   if (!v.empty()) {
     if (std::optional<items_t> items = builtin_items(v))
       return list_result(new_list(type, std::move(*items)));
-    if (v.is_kind(ObjectType::INSTANCE)) return instance_collect(*this, "collect", type);
+    if (answers_by_members(v)) return instance_collect(*this, "collect", type);
   }
   return list_result(Error(String("[I_Iterable_Generic::collect] Invalid object: {}.").arg(v)));
 }
@@ -668,7 +675,7 @@ list_result I_Iterable_Generic::collectReversedImpl(Type const& type) const {
       for (std::size_t i = items->size(); i > 0; --i) reversed.push_back((*items)[i - 1]);
       return list_result(new_list(type, std::move(reversed)));
     }
-    if (v.is_kind(ObjectType::INSTANCE)) return instance_collect(*this, "collectReversed", type);
+    if (answers_by_members(v)) return instance_collect(*this, "collectReversed", type);
   }
   return list_result(Error(String("[I_Iterable_Generic::collectReversed] Invalid object: {}.").arg(v)));
 }

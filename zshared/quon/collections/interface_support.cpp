@@ -5,6 +5,7 @@
 #include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -13,9 +14,16 @@
 namespace quon::internal {
 
 bool instance_has_cast_bit(Any const& value, uint64_t bit) {
+  if (value.is_kind(ObjectType::BOXED)) return boxed_has_cast_bit(value, bit);
   return value.is_kind(ObjectType::INSTANCE) &&
          (static_cast<object_value_instance*>(value.get())->effective_class_value().object()->cast_mask() &
           bit) != 0;
+}
+
+bool boxed_has_cast_bit(Any const& value, uint64_t bit) {
+  if (!value.is_kind(ObjectType::BOXED)) return false;
+  Class_Generic cls = class_of(value);
+  return !cls.empty() && (cls.object()->cast_mask() & bit) != 0;
 }
 
 Any call_interface_member(Any const& self, raw_method which, char const* name,

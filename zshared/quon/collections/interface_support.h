@@ -19,6 +19,9 @@ namespace quon::internal {
 
 // An instance whose class carries `bit` among its cast bits.
 bool instance_has_cast_bit(Any const& value, uint64_t bit);
+// A box whose class carries `bit`: the class of a native container type
+// takes the interfaces its description asks for.
+bool boxed_has_cast_bit(Any const& value, uint64_t bit);
 
 // Calls the member the instance's class caches at `which`, else the member
 // found by `name`, with `self` first unless the member is independent.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -43,6 +44,7 @@ bounds slice_bounds(int start, int64_t stop, unsigned length) {
 }
 
 bool is_sequence_instance(Any const& value) {
+  if (internal::boxed_has_cast_bit(value, internal::cast_bits::SEQUENCE)) return true;
   return value.is_kind(ObjectType::INSTANCE) &&
          (static_cast<internal::object_value_instance*>(value.get())->class_value()->cast_mask() &
           internal::cast_bits::SEQUENCE) != 0;

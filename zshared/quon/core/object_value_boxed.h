@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zshared/quon/core/object_value.h"
+#include "zshared/quon/core/small_vector.h"
 
 namespace quon::internal {
 
@@ -40,6 +41,52 @@ class object_value_boxed_base : public object_value {
   virtual void* raw_pointer() noexcept = 0;
   // The script class of the native type.
   virtual Any value_class() const = 0;
+  // The size of the native value in bytes.
+  virtual uint32_t size_of_value() const noexcept = 0;
+
+  // The points where a native container type plugs in its items; a box of
+  // any other type holds none, answers lookups with their defaults and
+  // refuses every change with "Not supported.". The casts to the
+  // collection interfaces accept a box only as far as these kinds say.
+  virtual bool is_map() const noexcept { return false; }
+  virtual bool is_mutable() const noexcept { return false; }
+  virtual bool is_sequence() const noexcept { return false; }
+  virtual bool is_set() const noexcept { return false; }
+  virtual bool contains(Any const& value) const;
+  // The items' type, or nothing when the value is no collection.
+  virtual Any elements_type() const;
+  // An iterator over the items (one that yields nothing by default).
+  virtual Any iter() const;
+  virtual Any get(Any const& key, Any const& def) const;
+  // New lists of a map's keys and values (empty by default).
+  virtual Any keys() const;
+  virtual Any values() const;
+  // The changes answer None or an Error (Boolean for the removals and the
+  // insertion that tell whether something changed, the item for pop).
+  virtual Any clear();
+  virtual Any append(Any const& value);
+  virtual Any append_at(int index, Any const& value);
+  virtual Any set_at(int index, Any const& value);
+  virtual Any pop(int index);
+  virtual Any remove_at(int index, int count);
+  virtual Any remove_one(Any const& value);
+  virtual Any set(Any const& key, Any const& value);
+  virtual Any remove(Any const& key);
+  virtual Any insert(Any const& value);
+  virtual Any remove_value(Any const& value);
+  // The item at the index; nothing when there is none (the default, when
+  // given, is the caller's to apply).
+  virtual Any at(int index, Any const* def) const;
+  virtual std::optional<uint32_t> length() const { return std::nullopt; }
+
+ protected:
+  // For the container operations of a native type: a new list of the
+  // element type holding the values.
+  static Any make_list(Any const& element_type, small_vector<Any, 6>&& values);
 };
+
+// One iterator for the whole process that yields nothing, made on first
+// use.
+Any const& empty_iterator();
 
 }  // namespace quon::internal

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "zshared/quon/text/string.h"
 #include "zshared/quon/types/class_caches.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -16,6 +17,25 @@ object_value_instance::object_value_instance(Any&& cls, unsigned slots) noexcept
 
 object_value_instance::~object_value_instance() {
   for (unsigned i = 0; i < m_slots; ++i) m_fields[i].~Any();
+  delete m_stored_texts;
+}
+
+object_value* object_value_instance::keep_stored_text(Any const& text) noexcept {
+  if (!text.is_kind(ObjectType::STRING)) return nullptr;
+  std::u16string_view wanted = String(text).u16();
+  data_lock_guard guard(data_spinlock());
+  if (!m_stored_texts) {
+    m_stored_texts = new (std::nothrow) std::vector<Any>();
+    if (!m_stored_texts) return nullptr;
+  }
+  for (Any const& kept : *m_stored_texts)
+    if (kept.same_object(text) || String(kept).u16() == wanted) return kept.get();
+  try {
+    m_stored_texts->push_back(text);
+  } catch (std::bad_alloc const&) {
+    return nullptr;  // no room to keep it: the reader takes the empty text
+  }
+  return text.get();
 }
 
 object_value_instance* object_value_instance::create(object_value_class* cls) noexcept {

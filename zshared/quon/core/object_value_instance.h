@@ -3,6 +3,8 @@
 // under the instance's lock; a replaced value is released after the lock.
 #pragma once
 
+#include <vector>
+
 #include "zshared/quon/core/any.h"
 #include "zshared/quon/core/handles.h"
 
@@ -32,6 +34,12 @@ class object_value_instance : public object_value {
   Any raw_field_unsafe(unsigned index) const;
   void set_raw_field_unsafe(unsigned index, Any value) const;
 
+  // The text an instance of a string-like class stands for, kept with the
+  // instance so that views of it live as long as the instance: an equal
+  // text given again gives the one kept, another text is kept beside it.
+  // Null for a `text` that is no string object.
+  object_value* keep_stored_text(Any const& text) noexcept;
+
  protected:
   object_value_instance(Any&& cls, unsigned slots) noexcept;
 
@@ -39,6 +47,8 @@ class object_value_instance : public object_value {
   Any m_class;
   unsigned m_slots;
   Any* m_fields;
+  // The texts kept by keep_stored_text, made on first need.
+  std::vector<Any>* m_stored_texts = nullptr;
 };
 
 }  // namespace quon::internal

@@ -369,6 +369,8 @@ uint64_t hash_of_any(Any const& value) {
     }
     case ObjectType::COMPUTED:
       return hash_of_any(static_cast<object_value_computed*>(const_cast<object_value*>(p))->evaluate());
+    case ObjectType::BOXED:
+      return 12;  // a native value has no hash of its own: every box shares one
     default:
       return mix(reinterpret_cast<uintptr_t>(p));
   }

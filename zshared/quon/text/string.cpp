@@ -4,17 +4,22 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/core/union.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/number_text.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/utf.h"
+#include "zshared/quon/types/class_caches.h"
+#include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 
@@ -31,12 +36,92 @@ String::String(unsigned count, char16_t unit) noexcept : Any(instance_ptr{g_valu
     static_cast<Any&>(*this) = BadAlloc();
 }
 
+namespace {
+
+object_value_string* empty_string_object() noexcept {
+  return static_cast<object_value_string*>(g_value_string_empty);
+}
+
+// The instance whose text this thread is reading: a converter that reads
+// its own receiver's text sees the empty text instead of calling itself.
+thread_local object_value const* t_instance_being_read = nullptr;
+
+// The string object an instance of a string-like class stands for: what
+// its class's `toString` gives for it, kept with the instance; null when
+// the class has none or it gives no string.
+object_value_string* converted_text_of(object_value* p) noexcept {
+  auto* instance = static_cast<object_value_instance*>(p);
+  if (t_instance_being_read == instance) return nullptr;
+  object_value_class const* cls = instance->class_value();
+  I_Callable_Generic const* converter = cls->methods_raw()[raw_method::TO_STRING];
+  if (!converter || converter->empty()) converter = cls->find_method(meta_method_untyped("toString"));
+  if (!converter || converter->empty()) return nullptr;
+  object_value const* outer = t_instance_being_read;
+  t_instance_being_read = instance;
+  object_value* kept = nullptr;
+  try {
+    p->add_strong();
+    Any self(instance_ptr{p});
+    kept = instance->keep_stored_text(unwrap((*converter)(self)));
+  } catch (...) {
+    // The text is read where no failure can be reported (the text accessors
+    // cannot throw): a converter that fails stands for no text, as one that
+    // is missing does; toString() reports it.
+    kept = nullptr;
+  }
+  t_instance_being_read = outer;
+  return static_cast<object_value_string*>(kept);
+}
+
+}  // namespace
+
 object_value_string* String::object() const noexcept {
-  return static_cast<object_value_string*>(get());
+  object_value* p = get();
+  if (!p) return nullptr;
+  switch (p->type()) {
+    case ObjectType::STRING:
+      return static_cast<object_value_string*>(p);
+    case ObjectType::INSTANCE:
+      if (object_value_string* text = converted_text_of(p)) return text;
+      return empty_string_object();
+    default:
+      // A handle that holds an error in place of a string (an allocation
+      // failure) reads as the empty text.
+      return empty_string_object();
+  }
+}
+
+String String::storedValue() const {
+  object_value_string* text = object();
+  if (!text) return String();
+  text->add_strong();
+  return String(Any(instance_ptr{text}));
+}
+
+String String::toString() const {
+  object_value* p = get();
+  if (!p || p->type() != ObjectType::INSTANCE) return *this;
+  object_value_string* text = converted_text_of(p);
+  if (!text) throw std::logic_error("[String::translate] The object is invalid.");
+  text->add_strong();
+  return String(Any(instance_ptr{text}));
 }
 
 int String::length() const {
-  return empty() ? 0 : static_cast<int>(object()->u16_length());
+  object_value* p = get();
+  if (!p) return 0;
+  ObjectType kind = p->type();
+  if (kind == ObjectType::STRING && !p->has_dynamic_properties())
+    return static_cast<int>(static_cast<object_value_string*>(p)->u16_length());
+  // A string with properties of its own, or an instance of a derived class,
+  // may answer its length itself.
+  if (kind == ObjectType::STRING || kind == ObjectType::INSTANCE) {
+    static meta_property_untyped const len_key("__len__");
+    Any n = unwrap(propertyValue(len_key));
+    if (!n.is_kind(ObjectType::INTEGER)) return 0;
+    return static_cast<int>(std::clamp<int64_t>(Integer(n).value(), 0, INT32_MAX));
+  }
+  return static_cast<int>(object()->u16_length());
 }
 
 std::string_view String::u8() const {
@@ -107,8 +192,30 @@ String expand_placeholders(std::u16string_view text, Fetch const& fetch, unsigne
 }  // namespace internal
 
 String String::arg_n(Any const* values, unsigned count) const {
+  if (is_kind(ObjectType::INSTANCE)) return argImplMethod(values, count);
+  return argImplBuiltin(values, count);
+}
+
+String String::argImplBuiltin(Any const* values, unsigned count) const {
   return expand_placeholders(
       u16(), [values](unsigned i) -> Any const& { return values[i]; }, count);
+}
+
+String String::argImplMethod(Any const* values, unsigned count) const {
+  static meta_method_untyped const arg_key("arg");
+  Union<I_Callable_Generic, None> bound = boundMethod(arg_key);
+  I_Callable_Generic method;
+  if (!bound.empty()) {
+    I_Callable_Generic found(static_cast<Any const&>(bound));
+    Type result = found.resultType();
+    if (!result.empty() && result.conformsTo(String::getType())) method = found;
+  }
+  if (method.empty()) throw bad_option_access(Type(instantiate_callable(String::getType())));
+  Any got = unwrap(method.call_n(values, count));
+  if (Error error = Error::cast(got); error.hasError()) throw error;
+  Union<String, None> text = String::cast(got);
+  if (text.empty()) throw bad_option_access(String::getType(), got);
+  return String(static_cast<Any const&>(text));
 }
 
 String String::argWith(Any const& items) const {
@@ -120,7 +227,7 @@ String String::argWith(Any const& items) const {
   }
   std::optional<std::vector<Any>> collected = iterable_items(unwrap(items));
   if (!collected) return String();
-  return arg_n(collected->data(), static_cast<unsigned>(collected->size()));
+  return argImplBuiltin(collected->data(), static_cast<unsigned>(collected->size()));
 }
 
 int String::lengthUtf8() const {
@@ -135,7 +242,36 @@ bool String::isView() const {
   return empty() || !object()->units_inside();
 }
 
+namespace {
+
+// The copy that the value's class makes, for an instance of a derived class
+// or a string with methods of its own, when that class's member is not
+// String's own (which is the built-in copy, and would come back here).
+std::optional<String> copy_by_class(String const& self, char const* name) {
+  object_value* p = self.get();
+  if (!p || (p->type() != ObjectType::INSTANCE && !p->has_dynamic_methods())) return std::nullopt;
+  meta_method_untyped key(name);
+  Union<I_Callable_Generic, None> found = method_of(self, key);
+  if (found.empty()) return std::nullopt;
+  I_Callable_Generic method(static_cast<Any const&>(found));
+  I_Callable_Generic const* own = String::getClass().object()->find_method(key);
+  if (own && own->same_object(method)) return std::nullopt;
+  Any got = unwrap(method.isIndependent() ? method() : method(self));
+  if (Error error = Error::cast(got); error.hasError()) throw error;
+  Union<String, None> text = String::cast(got);
+  if (text.empty()) throw bad_option_access(String::getType(), got);
+  return String(static_cast<Any const&>(text));
+}
+
+}  // namespace
+
+String String::clone() const {
+  if (std::optional<String> copy = copy_by_class(*this, "clone")) return *copy;
+  return *this;
+}
+
 String String::deepClone() const {
+  if (std::optional<String> copy = copy_by_class(*this, "deepClone")) return *copy;
   if (!isView()) return *this;
   std::u16string_view units = u16();
   if (units.empty()) return String();

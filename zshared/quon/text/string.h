@@ -74,8 +74,21 @@ class String : public Any {
   // Whether the units live outside the object: views, slices, raw data,
   // literals and every UTF-8 string (whose UTF-16 form is a separate buffer).
   bool isView() const;
-  String toString() const { return *this; }
-  // This string when it holds its units itself, else a copy that does.
+  // A handle may refer to an instance of a script class derived from
+  // String: its text is then what the class's `toString` gives for it (the
+  // empty text without one), kept with the instance so that views of it
+  // live as long as the instance does. Every operation reads that text.
+  String storedValue() const;
+  // The string itself, or the text of an instance; for an instance whose
+  // class gives no text, the logic error "[String::translate] The object is
+  // invalid.".
+  String toString() const;
+  // The string itself (strings are immutable). An instance of a derived
+  // class, or a string with methods of its own, is copied by its class's
+  // clone when that is not String's; its Error is thrown.
+  String clone() const;
+  // This string when it holds its units itself, else a copy that does; an
+  // instance of a derived class as by clone, with its class's deepClone.
   String deepClone() const;
   // Over the caller's memory, neither copied nor checked; it must outlive
   // the string and every slice of it.
@@ -88,7 +101,14 @@ class String : public Any {
     Any const values[sizeof...(A) + 1] = {Any(args)..., Any()};
     return arg_n(values, sizeof...(A));
   }
+  // An instance of a derived class formats through its own `arg` method
+  // (argImplMethod), a string object with the built-in expansion.
   String arg_n(Any const* values, unsigned count) const;
+  String argImplBuiltin(Any const* values, unsigned count) const;
+  // The receiver's `arg` method, when it answers a String, called with the
+  // values; without one the bad option access for callables of String,
+  // and its Error or a result that is no String thrown.
+  String argImplMethod(Any const* values, unsigned count) const;
   // The placeholders filled from the items: a sequence is read in place,
   // any other iterable collected first (the empty string when that fails).
   String argWith(Any const& items) const;

@@ -2,6 +2,8 @@
 // use. Calling the class gives the empty string, or a value's text.
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/i_iterable.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
@@ -11,23 +13,18 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
+#include "zshared/quon/scalars/uint16.h"
 #include "zshared/quon/text/decimal.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 
 using namespace internal;
 
 namespace {
-
-char16_t unit_of(Any const& value) {
-  Any plain = unwrap(value);
-  if (plain.is_kind(ObjectType::STRING) && String(plain).length() > 0) return String(plain).u16()[0];
-  if (plain.is_kind(ObjectType::INTEGER)) return static_cast<char16_t>(Integer(plain).value());
-  return u' ';
-}
 
 bool is_nothing(Any const& value) {
   Any plain = unwrap(value);
@@ -48,31 +45,74 @@ bool s_is_view(String self) {
   return self.isView();
 }
 
-// A parameter that holds one code unit (an integer from 0 to 65535) or a
-// whole string.
-struct unit_or_text {
+}  // namespace
+
+// A parameter that holds one code unit (a UInt16) or a whole string.
+struct string_unit_or_text {
   bool is_unit = false;
   char16_t unit = 0;
   String text;
 };
 
-unit_or_text unit_or_text_of(Any const& value) {
-  Any plain = unwrap(value);
-  if (plain.is_kind(ObjectType::INTEGER)) {
-    int64_t v = Integer(plain).value();
-    if (v < 0 || v > 0xFFFF) throw unsupported_argument(value);
-    return {true, static_cast<char16_t>(v), String()};
-  }
-  Union<String, None> text = String::cast(plain);
-  if (text.empty()) {
-    if (Error error = Error::cast(plain); error.hasError()) throw error;
-    throw unsupported_argument(value);
-  }
-  return {false, 0, String(static_cast<Any const&>(text))};
-}
+struct string_stop {
+  bool given = false;
+  int stop = 0;
+};
 
-int s_find(String self, Any what, int from) {
-  unit_or_text w = unit_or_text_of(what);
+namespace internal {
+
+// Its type is the union of the two; a value of neither is refused with the
+// BadArgument error that names it, an Error given ends the call with itself.
+template <>
+struct argument_conversion<string_unit_or_text> {
+  static Type const& type() {
+    // The union flattens its parts to their classes: it keeps the name.
+    static Type const both = [] {
+      Type made = type_union_of_unsafe({UInt16::getType(), String::getType()});
+      made.rename(String("UInt16 | String"));
+      return made;
+    }();
+    return both;
+  }
+  static string_unit_or_text convert(Any const& value) {
+    if (Union<UInt16, None> unit = UInt16::cast(value); !unit.empty())
+      return {true, UInt16(static_cast<Any const&>(unit)).unit(), String()};
+    if (Union<String, None> text = String::cast(value); !text.empty())
+      return {false, 0, String(static_cast<Any const&>(text))};
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// The end of a slice: an integer, or None for the end of the text; its
+// type is the union of the two.
+template <>
+struct argument_conversion<string_stop> {
+  static Type const& type() {
+    static Type const both = [] {
+      Type made = type_union_of_unsafe({Integer::getType(), None::getType()});
+      made.rename(String("Integer | None"));
+      return made;
+    }();
+    return both;
+  }
+  static string_stop convert(Any const& value) {
+    Any plain = unwrap(value);
+    if (plain.empty() || plain.is_kind(ObjectType::NONE)) return {};
+    if (Union<Integer, None> number = Integer::cast(value); !number.empty())
+      return {true, static_cast<int>(Integer(static_cast<Any const&>(number)).value())};
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+}  // namespace internal
+
+namespace {
+
+using unit_or_text = string_unit_or_text;
+
+int s_find(String self, unit_or_text w, int from) {
   return w.is_unit ? self.indexOf(w.unit, from) : self.indexOf(w.text, from);
 }
 // Unit by unit (UTF-8 bytes when both have them at hand, else UTF-16 units,
@@ -149,10 +189,12 @@ Any s_mul(String self, Any count) {
   return self.repeated(
       static_cast<int32_t>(static_cast<uint64_t>(Integer(static_cast<Any const&>(times)).value())));
 }
+// The built-in expansion whatever the receiver: a derived class's own `arg`
+// that calls this one must not come back to itself.
 String s_arg(String self, Ellipsis_Generic values) {
   std::vector<Any> items;
   for (unsigned i = 0; i < values.length(); ++i) items.push_back(values.at(i));
-  return self.arg_n(items.data(), static_cast<unsigned>(items.size()));
+  return self.argImplBuiltin(items.data(), static_cast<unsigned>(items.size()));
 }
 // Positions below 0 count from the end, once.
 int64_t string_position(String const& self, int index) {
@@ -173,12 +215,11 @@ Any s_at_or(String self, int index, Any fallback) {
 int s_index_of(String self, int64_t item, int from) {
   return self.indexOf(static_cast<char16_t>(static_cast<uint64_t>(item) & 0xFFFF), from);
 }
-int s_last_index_of(String self, Any needle, int from) {
-  unit_or_text n = unit_or_text_of(needle);
+int s_last_index_of(String self, unit_or_text n, int from) {
   return n.is_unit ? self.lastIndexOf(n.unit, from) : self.lastIndexOf(n.text, from);
 }
-String s_section(String self, Any separator, int start, int end) {
-  return self.section(unit_of(separator), start, end);
+String s_section(String self, UInt16 separator, int start, int end) {
+  return self.section(separator.unit(), start, end);
 }
 int64_t s_compare_natural(String self, String other) {
   return self.compareNatural(other);
@@ -192,52 +233,44 @@ String s_ltrimmed(String self) {
 String s_rtrimmed(String self) {
   return self.rtrimmed();
 }
-bool s_contains(String self, Any needle) {
-  unit_or_text n = unit_or_text_of(needle);
+bool s_contains(String self, unit_or_text n) {
   return n.is_unit ? self.contains(n.unit) : self.indexOf(n.text, 0) >= 0;
 }
-int s_count(String self, Any needle) {
-  unit_or_text n = unit_or_text_of(needle);
+int s_count(String self, unit_or_text n) {
   return n.is_unit ? self.count(n.unit) : self.count(n.text);
 }
-bool s_starts_with(String self, Any prefix) {
-  unit_or_text p = unit_or_text_of(prefix);
+bool s_starts_with(String self, unit_or_text p) {
   return p.is_unit ? self.startsWith(p.unit) : self.startsWith(p.text);
 }
-bool s_ends_with(String self, Any suffix) {
-  unit_or_text p = unit_or_text_of(suffix);
+bool s_ends_with(String self, unit_or_text p) {
   return p.is_unit ? self.endsWith(p.unit) : self.endsWith(p.text);
 }
-String s_sliced(String self, int from, Any to) {
-  if (is_nothing(to)) return self.sliced(from);
-  Union<Integer, None> end = Integer::cast(to);
-  if (end.empty()) throw unsupported_argument(to);
-  return self.sliced(from, static_cast<int>(Integer(static_cast<Any const&>(end)).value()));
+String s_sliced(String self, int from, string_stop to) {
+  return to.given ? self.sliced(from, to.stop) : self.sliced(from);
 }
-Any s_split(String self, Any separator) {
-  unit_or_text p = unit_or_text_of(separator);
+Any s_split(String self, unit_or_text p) {
   return p.is_unit ? self.split(p.unit) : self.split(p.text);
 }
-Any s_split_skip_empty(String self, Any separator) {
-  unit_or_text p = unit_or_text_of(separator);
+Any s_split_skip_empty(String self, unit_or_text p) {
   return p.is_unit ? self.splitSkipEmpty(p.unit) : self.splitSkipEmpty(p.text);
 }
-String s_join(String self, Any items) {
-  return self.join(items);
+// The parts are any iterable; a value that is none is refused naming the
+// iterable type.
+String s_join(String self, I_Iterable_Generic parts) {
+  return self.join(parts);
 }
-String s_replaced(String self, Any before, Any after) {
-  unit_or_text b = unit_or_text_of(before), a = unit_or_text_of(after);
+String s_replaced(String self, unit_or_text b, unit_or_text a) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);
   return a.is_unit ? self.replaced(b.text, a.unit) : self.replaced(b.text, a.text);
 }
 String s_repeated(String self, int count) {
   return self.repeated(count);
 }
-String s_padded_left(String self, int width, Any fill) {
-  return self.paddedLeft(width, unit_of(fill));
+String s_padded_left(String self, int width, UInt16 fill) {
+  return self.paddedLeft(width, fill.unit());
 }
-String s_padded_right(String self, int width, Any fill) {
-  return self.paddedRight(width, unit_of(fill));
+String s_padded_right(String self, int width, UInt16 fill) {
+  return self.paddedRight(width, fill.unit());
 }
 String s_trimmed(String self) {
   return self.trimmed();
@@ -254,8 +287,9 @@ String s_capitalized(String self) {
 String s_reversed(String self) {
   return self.reversed();
 }
+// The code units of the stored text, whatever a class says its length is.
 int s_length(String self) {
-  return self.length();
+  return self.empty() ? 0 : static_cast<int>(self.object()->u16_length());
 }
 bool s_is_same(String self, Any other) {
   Any plain = unwrap(other);
@@ -306,6 +340,7 @@ Any string_validator(std::span<Any const> args) {
   Class_Generic cls(cast);
   object_value_class* c = cls.object();
   if (c == builtin_class(builtin::STRING)) return None::value();
+  c->set_cast_mask_flag(cast_bits::STRING);  // its instances are strings
   c->set_initial_value_for_fields(I_Immutable(Any(String())));
   if (c->is_abstract()) return None::value();
   static meta_method_untyped const to_string_key("toString");
@@ -319,9 +354,11 @@ Any string_validator(std::span<Any const> args) {
 
 void bind_string_members() {
   Class_Generic cls = builtin_class_handle(builtin::STRING);
+  // A string is the sequence of its UTF-16 code units.
+  Class_Generic units = instantiate_interface(I_Sequence_Generic::getClass(), {UInt16::getType()});
   extend_builtin_class({
       cls,
-      class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+      class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass(), units}),
       class_entry(DefClassEntries::example, {Any("C++"), Any("const String s( \"test\" );")}),
       class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("std::string")}),
       class_entry(DefClassEntries::validator,
@@ -332,27 +369,27 @@ void bind_string_members() {
                                  "Creates a fully independent copy with its own data."),
                    script_method("clone", &s_self, nullptr,
                                  "Since the class is immutable, cloning is just returning self.")}),
+      class_entry(DefClassEntries::methods_override,
+                  {units,
+                   script_method("sliced", &s_sliced, "self, start, stop", "Returns part of a string.", {},
+                                 false, {Any(0), None::value()}),
+                   script_method("lastIndexOf", &s_last_index_of, "self, other, from",
+                                 "Searches for sub string or character in the string beginning from the end.",
+                                 {}, false, {Any(-1)}),
+                   script_method("indexOf", &s_index_of, "self, item, from",
+                                 "Returns index of character by it's value (or -1 if not found).", {}, false,
+                                 {Any(0)}),
+                   script_method("count", &s_count, "self, value",
+                                 "Returns count of occurrences of a character or string."),
+                   script_method("contains", &s_contains, "self, other",
+                                 "Returns TRUE if the string contains a character or string."),
+                   script_method("atOr", &s_at_or, "( self, index: Integer, def: @T ) -> @T",
+                                 "Returns character's value by it's index or default value."),
+                   script_method("at", &s_at, "( self, index: Integer ) -> @T",
+                                 "Returns character's value by it's index.")}),
       class_entry(
           DefClassEntries::methods,
-          {// The sequence members, over UTF-16 code units.
-           script_method("sliced", &s_sliced, "self, start, stop", "Returns part of a string.", {}, false,
-                         {Any(0), None::value()}),
-           script_method("lastIndexOf", &s_last_index_of, "self, other, from",
-                         "Searches for sub string or character in the string beginning from the end.", {},
-                         false, {Any(-1)}),
-           script_method("indexOf", &s_index_of, "self, item, from",
-                         "Returns index of character by it's value (or -1 if not found).", {}, false,
-                         {Any(0)}),
-           script_method("count", &s_count, "self, value",
-                         "Returns count of occurrences of a character or string."),
-           script_method("contains", &s_contains, "self, other",
-                         "Returns TRUE if the string contains a character or string."),
-           script_method("atOr", &s_at_or, "( self, index: Integer, def: @T ) -> @T",
-                         "Returns character's value by it's index or default value."),
-           script_method("at", &s_at, "( self, index: Integer ) -> @T",
-                         "Returns character's value by it's index."),
-           // String's own.
-           script_method("arg", &s_arg, "( self, args...: Any ) -> String",
+          {script_method("arg", &s_arg, "( self, args...: Any ) -> String",
                          "Uses argument(s) to format the source string."),
            script_method("capitalized", &s_capitalized, nullptr,
                          "Returns a copy of the string with its first character capitalized and the rest "
@@ -380,10 +417,10 @@ void bind_string_members() {
                "characters, '?' matches exactly one character."),
            script_method("paddedLeft", &s_padded_left, "self, width, fill",
                          "Returns a copy of the string left-padded to the specified width.", {}, false,
-                         {Any(" ")}),
+                         {Any(0x20)}),
            script_method("paddedRight", &s_padded_right, "self, width, fill",
                          "Returns a copy of the string right-padded to the specified width.", {}, false,
-                         {Any(" ")}),
+                         {Any(0x20)}),
            script_method("repeated", &s_repeated, "self, count",
                          "Returns a copy of this string repeated the specified number of times."),
            script_method("replaced", &s_replaced, "self, from, to",
@@ -428,9 +465,11 @@ void bind_string_members() {
            script_method("__tryConvertTo__", &s_convert, "( self: @Self, class: Class ) -> Any",
                          "Converts to Integer, Float, ByteArray, or other compatible types.")}),
       class_entry(
+          DefClassEntries::properties_override,
+          {units, script_property<Integer>("__len__", &s_length, "Count of characters in the string.")}),
+      class_entry(
           DefClassEntries::properties,
-          {script_property<Integer>("__len__", &s_length, "Count of characters in the string."),
-           script_property<Boolean>("isView", &s_is_view,
+          {script_property<Boolean>("isView", &s_is_view,
                                     "TRUE if the string is a view of external data without owning it.")}),
   });
   cls.object()->set_initial_value_for_fields(I_Immutable(Any(String())));

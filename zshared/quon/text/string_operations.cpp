@@ -12,6 +12,7 @@
 #include "zshared/quon/collections/iterable.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -19,6 +20,7 @@
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/text/text_limits.h"
+#include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
 
@@ -558,6 +560,13 @@ Union<String, None> String::cast(Any const& value) {
     switch (p->type()) {
       case ObjectType::STRING:
         return Union<String, None>(current);
+      case ObjectType::INSTANCE:
+        // An instance of a string-like class is a String over the instance:
+        // its text is read when it is needed.
+        if ((static_cast<object_value_instance*>(p)->effective_class_value().object()->cast_mask() &
+             cast_bits::STRING) != 0)
+          return Union<String, None>(current);
+        break;
       case ObjectType::COMPUTED:
       case ObjectType::WEAK_REF:
         current = unwrap(std::move(current));

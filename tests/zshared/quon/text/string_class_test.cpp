@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/callables/object_value_closure.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -191,9 +198,19 @@ TEST(StringClass, ReflectionShowsItsMembersAndAnnotation) {
   }
   EXPECT_EQ(own, 47);
   // Besides its own, a cloneable class reaches the six field copies that
-  // the cloning interface offers as static methods.
-  EXPECT_EQ(methods.length(), 47u + 6u);
-  EXPECT_EQ(cls.definedProperties().length(), 2u) << "__len__ and isView";
+  // the cloning interface offers as static methods, and a sequence the
+  // members the sequence and iterable interfaces give.
+  for (char const* name :
+       {"any", "collect", "collectOnly", "collectReversed", "collectSorted", "compareElements", "iter"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(cls.definedMethod(meta_method_untyped(name)).isNone());
+  }
+  EXPECT_EQ(methods.length(), 47u + 6u + 7u);
+  EXPECT_EQ(cls.definedProperties().length(), 4u) << "__len__, isView, __isEmpty__ and elementsType";
+  EXPECT_EQ(cls.name().u8(), "String");
+  Class_Generic units = instantiate_interface(I_Sequence_Generic::getClass(), {UInt16::getType()});
+  EXPECT_TRUE(cls.isAncestor(units)) << "a string is a sequence of UTF-16 code units";
+  EXPECT_EQ(units.name().u8(), "I_Sequence<UInt16>");
   for (char const* gone : {"substr", "toInteger", "toFloat", "toIntegerAndTail", "toFloatAndTail"}) {
     SCOPED_TRACE(gone);
     EXPECT_TRUE(cls.definedMethod(meta_method_untyped(gone)).isNone());
@@ -229,8 +246,8 @@ TEST(StringClass, SequenceMembersReadUtf16Units) {
       {"split at a unit",
        [&] { return List_Generic(unwrap(member_call(String("a;b"), "split", {Any(59)}))).length(); }, "2"},
       {"find without its needle", [&] { return member_call(test, "find"); },
-       "E:Unable to call function 'find( self: Self, what: Any, from: Integer = 0 ) -> Integer' with 1 "
-       "arguments"},
+       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Integer = 0 ) -> Integer' "
+       "with 1 arguments"},
   });
 }
 
@@ -314,3 +331,131 @@ TEST(StringClass, ADerivedClassMustSayHowItsInstancesBecomeAStoredString) {
     EXPECT_EQ(message_of(made), r.failure);
   }
 }
+
+namespace string_derived_test {
+namespace {
+
+String shout_text(Any) {
+  return String("HELLO {} world");
+}
+String shout_arg(Any, Ellipsis_Generic values) {
+  return String("shouted {}").arg(Any(static_cast<long long>(values.length())));
+}
+int64_t no_text(Any) {
+  return 7;
+}
+int64_t counted_arg(Any, Ellipsis_Generic values) {
+  return values.length();
+}
+String copied(Any) {
+  return String("copied");
+}
+int64_t three(Any) {
+  return 3;
+}
+
+// A class derived from String with its own `toString`, and `arg` when
+// given, or one answering an Integer.
+Class_Generic derived_class(char const* name, bool own_arg, bool text_converter = true) {
+  using namespace quon::testing;
+  I_Callable_Generic converter = text_converter ? make_closure(&shout_text, String("toString"))
+                                                : make_closure(&no_text, String("toString"));
+  if (!own_arg)
+    return define({Any(name), list_of({Any(9), String::getClass()}),
+                   list_of({Any(23), String::getClass(), converter})});
+  return define({Any(name), list_of({Any(9), String::getClass()}),
+                 list_of({Any(23), String::getClass(), converter, make_closure(&shout_arg, String("arg"))})});
+}
+
+Any instance_of_class(Class_Generic const& cls) {
+  return Any(instance_ptr{object_value_instance::create(cls.object())});
+}
+
+}  // namespace
+
+// A String over an instance reads the text its class gives: every native
+// operation and every inherited script member works on that text.
+TEST(StringDerived, AnInstanceStandsForTheTextOfItsClass) {
+  Class_Generic cls = derived_class("Quiet", false);
+  ASSERT_FALSE(cls.empty());
+  Any instance = instance_of_class(cls);
+  Union<String, None> cast = String::cast(instance);
+  ASSERT_FALSE(cast.empty()) << "an instance of a class derived from String is a String";
+  EXPECT_TRUE(String::getType().matches(instance));
+  EXPECT_TRUE(NonEmpty<String>::getType().matches(instance)) << "its text is not empty";
+  String text(static_cast<Any const&>(cast));
+  EXPECT_TRUE(text.same_object(instance));
+  EXPECT_EQ(text.length(), 14);
+  EXPECT_EQ(text.u8(), "HELLO {} world");
+  EXPECT_EQ(text.indexOf(String("world")), 9);
+  EXPECT_EQ(text.toLower().u8(), "hello {} world");
+  EXPECT_TRUE(text.storedValue().is_kind(ObjectType::STRING));
+  EXPECT_EQ(text.toString().u8(), "HELLO {} world");
+  EXPECT_TRUE(text == String("HELLO {} world"));
+  std::string_view first = text.u8();
+  EXPECT_EQ(text.u8().data(), first.data()) << "the text is kept with the instance, so views stay valid";
+  check_shapes({
+      {"an inherited member", [&] { return member_call(instance, "toUpper"); }, "'HELLO {} WORLD'"},
+      {"the sequence's length", [&] { return Any(instance.propertyValue(meta_property_untyped("__len__"))); },
+       "14"},
+      {"the inherited arg expands the text", [&] { return member_call(instance, "arg", {Any(5)}); },
+       "'HELLO 5 world'"},
+      {"a String argument", [&] { return member_call(String("x{}"), "__add__", {instance}); },
+       "'x{}HELLO {} world'"},
+  });
+  EXPECT_EQ(text.arg(5).u8(), "HELLO 5 world") << "the inherited arg is the built-in expansion";
+  // The inherited copies are String's own: clone is the instance itself,
+  // deepClone a string that holds the units of the text (a UTF-8 text keeps
+  // its UTF-16 form apart, so it is copied).
+  EXPECT_TRUE(text.clone().same_object(instance));
+  String deep = text.deepClone();
+  EXPECT_TRUE(deep.is_kind(ObjectType::STRING));
+  EXPECT_FALSE(deep.isView());
+  EXPECT_EQ(deep.u8(), "HELLO {} world");
+  EXPECT_EQ(text_shape(member_call(instance, "deepClone")), "'HELLO {} world'");
+  EXPECT_TRUE(String::cast(instance_of_class(quon::testing::define({Any("Plain")}))).empty())
+      << "an instance of a class that is no String";
+}
+
+// The native arg hands an instance's formatting to its class's own arg;
+// a text the class does not give makes toString throw and reads as empty.
+TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
+  String shout(instance_of_class(derived_class("Shout", true)));
+  EXPECT_EQ(shout.arg(1, 2).u8(), "shouted 2") << "the class's own arg, with the values";
+  EXPECT_EQ(shout.argWith(List_Generic::create({Any(3)})).u8(), "HELLO 3 world")
+      << "argWith always expands the text";
+  using namespace quon::testing;
+  Class_Generic counted =
+      define({Any("Counted"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")),
+                       make_closure(&counted_arg, String("arg"))})});
+  EXPECT_THROW((void)String(instance_of_class(counted)).arg(1), std::logic_error)
+      << "an arg that answers no String";
+  Class_Generic copying =
+      define({Any("Copying"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")),
+                       make_closure(&copied, String("clone")), make_closure(&copied, String("deepClone"))})});
+  String copier(instance_of_class(copying));
+  EXPECT_EQ(copier.clone().u8(), "copied") << "a class's own clone copies its instances";
+  EXPECT_EQ(copier.deepClone().u8(), "copied");
+  Class_Generic measured =
+      define({Any("Measured"), list_of({Any(9), String::getClass()}),
+              list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString"))}),
+              list_of({Any(31), String::getClass(), script_property<Integer>("__len__", &three, nullptr)})});
+  String measured_text(instance_of_class(measured));
+  EXPECT_EQ(measured_text.length(), 3) << "a class that says its length";
+  EXPECT_EQ(measured_text.u16().size(), 14u) << "its text stays the stored one";
+  String plain("plain");
+  EXPECT_TRUE(plain.clone().same_object(plain)) << "a string object is its own copy";
+  String mute(instance_of_class(derived_class("Mute", false, false)));
+  EXPECT_EQ(mute.length(), 0);
+  EXPECT_EQ(mute.u8(), "");
+  try {
+    (void)mute.toString();
+    ADD_FAILURE() << "no exception";
+  } catch (std::logic_error const& e) {
+    EXPECT_STREQ(e.what(), "[String::translate] The object is invalid.");
+  }
+}
+
+}  // namespace string_derived_test

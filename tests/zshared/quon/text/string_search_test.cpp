@@ -242,9 +242,34 @@ TEST(StringSearch, TheScriptMethodsReachTheOperations) {
       {"substr", [&] { return String("abc").substr(1, 1); }, "'b'"},
       {"section to the end",
        [&] {
-         return call(String("a,b,c"), "section", {Any(","), Any(1)});
+         return call(String("a,b,c"), "section", {Any(44), Any(1)});
        },
        "'b,c'"},
+      {"a section's separator is one code unit",
+       [&] {
+         return call(String("a,b,c"), "section", {Any(","), Any(1)});
+       },
+       "E:Expected argument of type 'UInt16' but got ',' instead.\n"},
+      {"a fill is one code unit",
+       [&] {
+         return call(String("ab"), "paddedLeft", {Any(4), Any("_")});
+       },
+       "E:Expected argument of type 'UInt16' but got '_' instead.\n"},
+      {"a fill code unit",
+       [&] {
+         return call(String("ab"), "paddedRight", {Any(4), Any(95)});
+       },
+       "'ab__'"},
+      {"a slice's stop",
+       [&] {
+         return call(String("abcd"), "sliced", {Any(1), Any(3)});
+       },
+       "'bc'"},
+      {"a slice's stop is an integer or None",
+       [&] {
+         return call(String("abcd"), "sliced", {Any(1), Any("x")});
+       },
+       "E:Expected argument of type 'Integer | None' but got 'x' instead.\n"},
       {"compareNatural", [&] { return call(String("file9"), "compareNatural", {Any("file10")}); }, "-1"},
       {"matchesWildcard", [&] { return call(String("hello"), "matchesWildcard", {Any("h*o")}); }, "TRUE"},
       {"ltrimmed", [&] { return call(String(" a "), "ltrimmed", {}); }, "'a '"},
@@ -353,7 +378,23 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
        "'t_E_st'"},
       {"split default", [&] { return call(String("a,b"), "split", {}); }, "?"},
       {"a unit out of range", [&] { return call(test, "find", {Any(70000)}); },
-       "E:Unsupported argument: 70000."},
+       "E:Expected argument of type 'UInt16 | String' but got '70000' instead.\n"},
+      {"a list for a unit or text", [&] { return call(test, "split", {List_Generic::create({})}); },
+       "E:Expected argument of type 'UInt16 | String' but got '<List []>' instead.\n"},
+      {"an Error for a unit or text", [&] { return call(test, "count", {Error(String("given"))}); },
+       "E:given"},
+      {"join parts",
+       [&] {
+         return call(String("-"), "join", {List_Generic::create({Any("a"), Any("b")})});
+       },
+       "'a-b'"},
+      {"join a value that is no iterable", [&] { return call(String("-"), "join", {Any(5)}); },
+       "E:Expected argument of type 'I_Iterable' but got '5' instead.\n"},
+      {"a unit by a unit",
+       [&] {
+         return call(test, "replaced", {Any(116), Any(84)});
+       },
+       "'TesT'"},
       {"toString", [&] { return call(test, "toString", {}); }, "'test'"},
       {"display", [&] { return call(String("it's"), "__display__", {}); }, "''it's''"},
       {"compare less", [&] { return call(String("ab"), "__compare__", {Any("abc")}); }, "-1"},
