@@ -68,10 +68,13 @@ class Node_JoinSpec final : public Node_TableRef {
   // comparison, or equalities), which become one link.
   void PrepareFromComparisons(SqlEnvironment& environment,
                               std::vector<smart_ptr<I_ENode>> const& comparisons);
-  // A written one, joining `right` (the operand at `rightPosition` of the
-  // table list) to the operands before it (`before`, positions in order).
+  // A written one, joining the operands `right` (positions in the table
+  // list, in order: one table, or the tables of a join in parentheses) to
+  // the operands before it (`before`). A condition on one table of `right`
+  // alone restricts that table's records before the join only when
+  // `rightRestrictable` (no join inside `right` may NULL-extend it).
   void PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                      uint32_t rightPosition);
+                      std::vector<uint32_t> const& right, bool rightRestrictable);
 
   EForm get_Form() const { return mForm; }
   String const& get_LinkName() const { return mLinkName; }
@@ -101,11 +104,12 @@ class Node_JoinSpec final : public Node_TableRef {
  private:
   Node_JoinSpec(Node_JoinSpec const& other);
   void ResolveOnLink(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                     uint32_t rightPosition);
+                     std::vector<uint32_t> const& right);
   // USING and NATURAL: the equalities of the named (or all common) columns.
   void BuildColumnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                            uint32_t rightPosition);
-  void ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition);
+                            std::vector<uint32_t> const& right);
+  void ResolveOnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                          std::vector<uint32_t> const& right);
   // Makes the link over the equalities (all between the same two operands).
   void SetupJoinEqualities(SqlEnvironment& environment, std::vector<smart_ptr<I_ENode>> const& equalities);
   void DistributeCondition(SqlEnvironment& environment);
@@ -115,6 +119,10 @@ class Node_JoinSpec final : public Node_TableRef {
   EForm mForm = EForm::kOnCondition;
   // The first of a chain: both its operands are the aliases' own records.
   bool mFirstInChain = true;
+  // The tables of the right side, and whether a condition on one of them
+  // alone may restrict its records before the join.
+  std::vector<uint32_t> mRightSide;
+  bool mRightRestrictable = true;
   String mLinkName;
   int32_t mLinkDirection = 0;
   std::vector<String> mColumns;
