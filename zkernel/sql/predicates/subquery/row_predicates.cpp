@@ -100,7 +100,22 @@ ENode_Pred_Row_Cmp::ENode_Pred_Row_Cmp(ArrayOfENodes const& left, ArrayOfENodes 
 
 smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess_alg(Environment* environment) {
   if (!mQuery && get_ArgCount() != 2 * mLeftCount) throw xCardinalitySQLError(ERR_FIELD_COUNT);
-  return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  smart_ptr<I_ENode> replacement = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  // Two values of a pair are compared as values of one kind: rows whose
+  // pairs differ in kind are refused rather than compared by conversion.
+  // A NULL and a variant take the kind of the other side.
+  auto loose = [](I_ENode::ResultType type) {
+    return type == I_ENode::kResult_NULL || type == I_ENode::kResult_VARIANT;
+  };
+  if (!mQuery)
+    for (uint32_t i = 1; i <= mLeftCount; ++i) {
+      I_ENode* left = get_Arg(i);
+      I_ENode* right = get_Arg(mLeftCount + i);
+      if (!left || !right) throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
+      I_ENode::ResultType const a = left->get_ResultType(), b = right->get_ResultType();
+      if (a != b && !loose(a) && !loose(b)) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+    }
+  return replacement;
 }
 
 int32_t ENode_Pred_Row_Cmp::get_Long(uint32_t record) {
