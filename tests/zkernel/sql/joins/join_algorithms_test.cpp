@@ -393,5 +393,34 @@ TEST_F(JoinAlgorithms, AQueryOperandShowsTheRowsOfEachRun) {
   EXPECT_EQ(rows(), expected) << "the second run";
 }
 
+// A prepared statement whose joins in parentheses were flattened at its
+// first run joins the same way, with the new rows, at every later run.
+TEST_F(JoinAlgorithms, AFlattenedJoinRunsAgainAsWritten) {
+  std::string const query =
+      "SELECT a.id, b.w, c.z FROM (b JOIN a ON toA) RIGHT JOIN (c LEFT JOIN a x ON ac1) ON c.k = b.w";
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(query.c_str()));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t f = 1; f <= cursor->get_FieldCount(); ++f) {
+        smart_ptr<I_Value> v = cursor->get_Field(f)->get_Value();
+        row += v->get_IsNull() ? std::string("NULL") : std::string(v->get_String().getBufferUtf8());
+        row += "|";
+      }
+      found.push_back(row);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(rows(), Run(query));
+  Insert("INSERT INTO c VALUES (500, 99)");
+  Rows const second = rows();
+  EXPECT_EQ(second, Run(query)) << "the second run";
+  EXPECT_NE(std::find(second.begin(), second.end(), "NULL|NULL|99|"), second.end());
+}
+
 }  // namespace
 }  // namespace tqr::test
