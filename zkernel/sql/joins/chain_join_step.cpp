@@ -19,9 +19,14 @@ bool ForEachLinked(JoinPair const& pair, PairMatches& matches, uint32_t known, E
   if (known == 0 || !rows) return false;
   smart_ptr<I_Set> found = matches.Of(known);
   bool any = false;
+  auto admitted = [&](uint32_t s) {
+    for (MatchRestriction const& restriction : pair.mRestrictions)
+      if (restriction.mAlias.get() == pair.mSecond.mAlias.get() && !restriction.Admits(s)) return false;
+    return true;
+  };
   if (found)
     ForEachRecord(*found, [&](ID_TYPE s) {
-      if (!rows->Include(s)) return;
+      if (!rows->Include(s) || !admitted(s)) return;
       each(s);
       any = true;
     });
@@ -40,7 +45,7 @@ JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
   for (uint32_t r = 0; r < count; ++r) {
     for (uint32_t c = 0; c < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
     uint32_t const a = row[known - 1], b = row[other - 1];
-    if (a == 0 || b == 0) continue;
+    if (a == 0 || b == 0 || !previous.RowMayMatch(row.data(), pair.mRestrictions)) continue;
     smart_ptr<I_Set> found = matches.Of(a);
     if (found && found->Include(b)) result.mRows->AppendRow(row.data());
   }
@@ -82,10 +87,11 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
         for (bool more = walk->First(); more; more = walk->Next()) appendWith(**walk);
       continue;
     }
-    bool const any = ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
-      appendWith(s);
-      if (keepNew) matched.Mark(s);
-    });
+    bool const any = previous.RowMayMatch(row.data(), pair.mRestrictions) &&
+                     ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
+                       appendWith(s);
+                       if (keepNew) matched.Mark(s);
+                     });
     if (!any && keepRows) appendWith(0);
   }
   if (keepNew) {
@@ -121,16 +127,20 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
   bool const keepLeft = type == kJoin_LeftOuter || type == kJoin_FullOuter;
   bool const keepRight = type == kJoin_RightOuter || type == kJoin_FullOuter;
   uint32_t const leftCount = left.mRows->get_RecordCount(), rightCount = right.mRows->get_RecordCount();
-  // The right rows by the record of the pair's second operand they hold.
-  std::unordered_map<uint32_t, std::vector<uint32_t>> rightRowsOf;
-  if (type != kJoin_Cross)
-    for (uint32_t r = 0; r < rightCount; ++r)
-      if (uint32_t const record = right.mRows->get_RowItem(r, other - 1)) rightRowsOf[record].push_back(r);
   std::vector<uint32_t> row(width, 0);
   std::vector<uint8_t> rightMatched(rightCount, 0);
   auto copyRight = [&](uint32_t r) {
     for (uint32_t c = 0; c < rightWidth; ++c) row[leftWidth + c] = right.mRows->get_RowItem(r, c);
   };
+  // The right rows that may match, by the record of the pair's second
+  // operand they hold.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> rightRowsOf;
+  if (type != kJoin_Cross)
+    for (uint32_t r = 0; r < rightCount; ++r)
+      if (uint32_t const record = right.mRows->get_RowItem(r, other - 1)) {
+        copyRight(r);
+        if (right.RowMayMatch(row.data() + leftWidth, pair.mRestrictions)) rightRowsOf[record].push_back(r);
+      }
   std::optional<PairMatches> matches;
   if (type != kJoin_Cross) matches.emplace(pair);
   for (uint32_t l = 0; l < leftCount; ++l) {
@@ -143,7 +153,8 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
       }
       continue;
     }
-    smart_ptr<I_Set> found = matches->Of(row[known - 1]);
+    smart_ptr<I_Set> found =
+        left.RowMayMatch(row.data(), pair.mRestrictions) ? matches->Of(row[known - 1]) : nullptr;
     if (found)
       ForEachRecord(*found, [&](ID_TYPE s) {
         auto it = rightRowsOf.find(s);

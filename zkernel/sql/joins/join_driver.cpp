@@ -77,7 +77,20 @@ JoinRows RunInOrder(JoinPairs& pairs, Node_Explain* explain) {
   };
   for (JoinPair& pair : pairs) {
     size_t const first = partOf(pair.mFirst.mAlias.get()), second = partOf(pair.mSecond.mAlias.get());
-    if (first == 0 && second == 0) {
+    if (first == 0 && second == 0 && !pair.mRestrictions.empty()) {
+      // Restrictions are told row by row: the first operand's records start
+      // a joined row set of their own.
+      JoinRows start{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(1)),
+                     {pair.mFirst.mAlias}};
+      smart_ptr<I_SetIterator> walk =
+          pair.mFirst.mRecords ? pair.mFirst.mRecords->MakeNewIterator() : nullptr;
+      if (walk)
+        for (bool more = walk->First(); more; more = walk->Next()) {
+          uint32_t const record = **walk;
+          start.mRows->AppendRow(&record);
+        }
+      parts.emplace_back(RunChainJoinStep(start, pair, explain));
+    } else if (first == 0 && second == 0) {
       parts.emplace_back(PairJoiner(pair).Run(explain));
     } else if (first != 0 && second == 0) {
       parts[first - 1] = RunChainJoinStep(*parts[first - 1], pair, explain);

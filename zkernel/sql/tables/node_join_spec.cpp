@@ -228,7 +228,9 @@ void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint
                                    std::vector<uint32_t> const& right, bool rightRestrictable) {
   if (before.empty() || right.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mFirstInChain = before.size() == 1;
+  mLeftSide = before;
   mRightSide = right;
+  mMatchConditions.clear();
   mRightRestrictable =
       rightRestrictable && (right.size() == 1 || (mType != kJoin_RightOuter && mType != kJoin_FullOuter));
   switch (mForm) {
@@ -480,11 +482,28 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
                          std::find(mRightSide.begin(), mRightSide.end(), index.mPosition) != mRightSide.end();
     bool const ownTable = index.mKind == JoinIndex::kOneTable && !laterLeft &&
                           (index.mPosition == mLeftPosition || (onRight && mRightRestrictable));
-    if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
+    bool const plain = kind != kPred_None && kind != kPred_In && kind != kPred_Exists;
+    if (ownTable && plain) {
       TableOrAlias* alias = tables.get_ItemAt(index.mPosition).get();
       smart_ptr<I_ENode> own(dynamic_cast<I_ENode*>(alias->get_AttachedNode().get()));
       smart_ptr<I_ENode> combined = AndConditions(own, item);
       alias->put_AttachedNode(smart_ptr<I_Unknown>(combined.get()));
+      continue;
+    }
+    // An outer join cannot tell its ON on joined rows; a conjunct on one
+    // table of its sides decides which rows may match instead.
+    auto onSide = [&](std::vector<uint32_t> const& side) {
+      return std::find(side.begin(), side.end(), index.mPosition) != side.end();
+    };
+    bool const sideTable = index.mKind == JoinIndex::kOneTable &&
+                           (onSide(mLeftSide) || onSide(mRightSide) || index.mPosition == mLeftPosition ||
+                            index.mPosition == mRightPosition);
+    if (IsOuterJoin(mType) && sideTable && plain) {
+      MatchCondition match;
+      match.mPosition = index.mPosition;
+      match.mCondition = item;
+      match.mNullPasses = !RejectsNullRows(*item, tables.get_Count());
+      mMatchConditions.push_back(std::move(match));
       continue;
     }
     residual.push_back(item);

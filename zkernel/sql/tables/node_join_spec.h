@@ -38,7 +38,8 @@
 
 namespace tqr {
 class I_Link;
-}
+class WhereCondition;
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -100,6 +101,16 @@ class Node_JoinSpec final : public Node_TableRef {
   // duplicate test of comma lists.
   std::vector<I_Field*> mLeftFields;
   std::vector<I_Field*> mRightFields;
+  // An outer join's conditions on one table of either side that cannot
+  // narrow that table's records beforehand: they decide which rows may
+  // match (MatchRestriction).
+  struct MatchCondition {
+    uint32_t mPosition = 0;
+    smart_ptr<I_ENode> mCondition;
+    bool mNullPasses = false;
+    std::shared_ptr<WhereCondition> mWhere;
+  };
+  std::vector<MatchCondition> mMatchConditions;
 
  private:
   Node_JoinSpec(Node_JoinSpec const& other);
@@ -119,6 +130,8 @@ class Node_JoinSpec final : public Node_TableRef {
   EForm mForm = EForm::kOnCondition;
   // The first of a chain: both its operands are the aliases' own records.
   bool mFirstInChain = true;
+  // The tables of the left side.
+  std::vector<uint32_t> mLeftSide;
   // The tables of the right side, and whether a condition on one of them
   // alone may restrict its records before the join.
   std::vector<uint32_t> mRightSide;
@@ -137,5 +150,9 @@ smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> se
 // A comparison of a field of one table with a field of another (kinds 6 to
 // 9): a join equality candidate.
 bool IsTwoTableFieldComparison(I_ENode* node);
+
+// Whether no row whose tables are all NULL records satisfies the condition
+// (told with every table of the statement's `tableCount` NULL).
+bool RejectsNullRows(I_ENode& condition, uint32_t tableCount);
 
 }  // namespace tqr::zsql

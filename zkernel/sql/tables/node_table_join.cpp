@@ -1,6 +1,7 @@
 #include "zkernel/sql/tables/node_table_join.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "zkernel/faces/nodes/node_explain.h"
@@ -8,6 +9,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_driver.h"
+#include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -183,6 +185,16 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
     pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
     pairs.back().mKey = spec->mKey;
+    // A join narrowed to INNER tells these on its joined rows instead.
+    if (!IsOuterJoin(spec->mType)) continue;
+    for (Node_JoinSpec::MatchCondition& match : spec->mMatchConditions) {
+      smart_ptr<TableOrAlias> alias = tables.get_ItemAt(match.mPosition);
+      if (!match.mWhere)
+        match.mWhere = std::make_shared<WhereCondition>(alias->get_Table(), match.mCondition);
+      smart_ptr<I_RowSet> admitted;
+      ResolveWhere(*match.mWhere, admitted, explain);
+      pairs.back().mRestrictions.push_back(MatchRestriction{alias, admitted, match.mNullPasses});
+    }
   }
   smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));
@@ -201,6 +213,9 @@ smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
   for (size_t i = mSpecs.size(); i-- > 0;) {
     smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
     if (residual && residual->get_ArgCount() > 0) result = AndConditions(result, residual);
+    if (!IsOuterJoin(mSpecs[i]->mType))
+      for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
+        result = AndConditions(result, match.mCondition);
   }
   return result;
 }
