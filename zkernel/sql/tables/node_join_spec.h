@@ -15,8 +15,10 @@
 // temporary link on values ("_LNK_" and digits) that the join clause closes
 // when it goes.
 // What is left of the ON condition goes to the operands' own restrictions
-// (a conjunct that reads one of the two alone) or stays as the residual
-// condition on joined rows (an inner join only).
+// (a conjunct that reads one of the two alone, where nothing joined before
+// can NULL-extend it), to an outer join's match conditions (a conjunct on
+// one table of either side otherwise), or stays as the residual condition
+// on joined rows (an inner join only).
 //
 // The kind of a written join is relative to the written order (LEFT keeps
 // the operands before the JOIN word); the kind of a comma list's
