@@ -81,8 +81,9 @@ std::function<bool(std::vector<smart_ptr<TableOrAlias>> const&, uint32_t const*)
 }
 
 void CheckJoinCounts(size_t operands, size_t specs) {
-  if (operands == 0 || specs + 1 > operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
-  if (specs + 1 < operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  if (operands == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
+  if (specs + 1 < operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
+  if (specs + 1 > operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
 }
 
 }  // namespace
