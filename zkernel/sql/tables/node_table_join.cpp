@@ -119,7 +119,7 @@ void Node_Table_Join::FlattenJoinOperands() {
 
 bool Node_Table_Join::InnerWithin(size_t begin, size_t end) const {
   for (size_t j = 0; j < mRanges.size(); ++j) {
-    if (mRanges[j].mLeftBegin < begin || mRanges[j].mRightEnd > end) continue;
+    if (!mSpecs[j] || mRanges[j].mLeftBegin < begin || mRanges[j].mRightEnd > end) continue;
     EJoinType const type = mSpecs[j]->mType;
     if (type != kJoin_Inner && type != kJoin_Cross) return false;
   }
