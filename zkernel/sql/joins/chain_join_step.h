@@ -14,4 +14,12 @@ namespace tqr {
 
 JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain* explain);
 
+// A pair whose two operands stand in two different joined row sets, as a
+// join in parentheses on both sides of a JOIN makes them: each row of
+// `left` (which holds the pair's first operand) is combined with each row
+// of `right` (which holds its second) whose records the pair's link
+// matches. An outer pair keeps the preserved side's rows without a match,
+// with every column of the other side NULL.
+JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pair, Node_Explain* explain);
+
 }  // namespace tqr

@@ -1,6 +1,7 @@
 #include "zkernel/sql/joins/join_driver.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -62,10 +63,74 @@ JoinPairs OrderChain(JoinPairs& pairs) {
   return ordered;
 }
 
+// An outer chain runs its pairs in the order given, which is the order of
+// the written joins with a join in parentheses before the join it is an
+// operand of: a pair of two operands not joined yet starts a joined row set
+// of its own, and a pair across two joined row sets combines them, so the
+// outer kinds keep the rows of the sides as written.
+JoinRows RunInOrder(JoinPairs& pairs, Node_Explain* explain) {
+  std::vector<std::optional<JoinRows>> parts;
+  auto partOf = [&](TableOrAlias const* alias) -> size_t {
+    for (size_t i = 0; i < parts.size(); ++i)
+      if (parts[i] && parts[i]->ColumnOf(alias) != 0) return i + 1;
+    return 0;
+  };
+  for (JoinPair& pair : pairs) {
+    size_t const first = partOf(pair.mFirst.mAlias.get()), second = partOf(pair.mSecond.mAlias.get());
+    if (first == 0 && second == 0 && (!pair.mRestrictions.empty() || pair.mRowCondition)) {
+      // Restrictions and conditions are told row by row: the first operand's
+      // records start a joined row set of their own.
+      JoinRows start{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(1)),
+                     {pair.mFirst.mAlias}};
+      smart_ptr<I_SetIterator> walk =
+          pair.mFirst.mRecords ? pair.mFirst.mRecords->MakeNewIterator() : nullptr;
+      if (walk)
+        for (bool more = walk->First(); more; more = walk->Next()) {
+          uint32_t const record = **walk;
+          start.mRows->AppendRow(&record);
+        }
+      // The records the first operand's own restriction left out come back
+      // NULL-extended where it is preserved, as a pair join brings them.
+      std::vector<uint32_t> excluded;
+      if (pair.mType == kJoin_LeftOuter || pair.mType == kJoin_FullOuter)
+        excluded = ExcludedByRestriction(pair.mFirst);
+      JoinRows joined = RunChainJoinStep(start, pair, explain);
+      for (uint32_t record : excluded) {
+        uint32_t const row[2] = {record, 0};
+        joined.mRows->AppendRow(row);
+      }
+      parts.emplace_back(std::move(joined));
+    } else if (first == 0 && second == 0) {
+      parts.emplace_back(PairJoiner(pair).Run(explain));
+    } else if (first != 0 && second == 0) {
+      parts[first - 1] = RunChainJoinStep(*parts[first - 1], pair, explain);
+    } else if (first == 0) {
+      JoinPair exchanged(pair, false, MirrorJoinType(pair.mType));
+      exchanged.mDirection = FlipDirection(pair.mDirection);
+      parts[second - 1] = RunChainJoinStep(*parts[second - 1], exchanged, explain);
+    } else if (first == second) {
+      JoinPair filter(pair, true, kJoin_Filter);
+      parts[first - 1] = RunChainJoinStep(*parts[first - 1], filter, explain);
+    } else {
+      parts[first - 1] = MergeJoinRows(*parts[first - 1], *parts[second - 1], pair, explain);
+      parts[second - 1].reset();
+    }
+  }
+  std::optional<JoinRows> joined;
+  for (std::optional<JoinRows>& part : parts) {
+    if (!part) continue;
+    if (joined) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join of tables that no condition connects");
+    joined = std::move(part);
+  }
+  if (!joined) TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, u"a join chain without pairs");
+  return std::move(*joined);
+}
+
 JoinRows RunChain(JoinPairs& pairs, Node_Explain* explain) {
   bool const allInner =
       std::all_of(pairs.begin(), pairs.end(), [](JoinPair const& p) { return p.mType == kJoin_Inner; });
-  if (allInner) {
+  if (!allInner) return RunInOrder(pairs, explain);
+  {
     std::unordered_set<TableOrAlias const*> aliases;
     for (JoinPair const& p : pairs) {
       aliases.insert(p.mFirst.mAlias.get());
@@ -118,7 +183,9 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
   bool const allInner =
       std::all_of(pairs.begin(), pairs.end(), [](JoinPair const& p) { return p.mType == kJoin_Inner; });
   I_Table* firstTable = pairs[0].mFirst.mTable.get();
-  JoinRows rows = pairs.size() == 1 ? PairJoiner(pairs[0]).Run(entry.get()) : RunChain(pairs, entry.get());
+  bool const rowTests = !pairs[0].mRestrictions.empty() || pairs[0].mRowCondition;
+  JoinRows rows =
+      pairs.size() == 1 && !rowTests ? PairJoiner(pairs[0]).Run(entry.get()) : RunChain(pairs, entry.get());
 
   auto* database = dynamic_cast<I_DatabaseEx*>(
       firstTable ? dynamic_cast<I_TableEx*>(firstTable)->get_DatabaseEx() : nullptr);

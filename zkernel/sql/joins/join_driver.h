@@ -6,10 +6,15 @@
 // "tmp_table_" and a number, and is not registered in its database: it lives
 // as long as its holders.
 //
-// The first step runs as a pair join, every further one as a chain step. The
-// chain is ordered so that each step's first operand is joined already (a
-// step whose two operands are, becomes a filter); an all-inner tree chain
-// starts with the step of the smallest row set.
+// An all-inner chain is ordered so that each step's first operand is joined
+// already (a step whose two operands are, becomes a filter), starting, for a
+// tree, with the step of the smallest row set; the first step runs as a
+// pair join, every further one as a chain step. A chain with an outer step
+// runs its steps in the order given: a step of two operands not joined yet
+// starts a joined row set of its own, one across two joined row sets
+// combines them, so that a join in parentheses keeps or NULL-extends all of
+// its tables at once. A step's match restrictions and row condition decide
+// which of the rows its link matches take part.
 #pragma once
 
 #include <vector>

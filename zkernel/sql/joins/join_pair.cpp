@@ -44,7 +44,9 @@ JoinPair::JoinPair(JoinPair const& other, bool keepOrder, EJoinType type)
       mLink(other.mLink),
       mType(type),
       mDirection(other.mDirection),
-      mKey(other.mKey) {}
+      mKey(other.mKey),
+      mRestrictions(other.mRestrictions),
+      mRowCondition(other.mRowCondition) {}
 
 void JoinPair::Exchange() {
   std::swap(mFirst, mSecond);

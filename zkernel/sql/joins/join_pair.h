@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,23 @@ bool IsMarkedJoined(TableOrAlias const& alias);
 void MarkJoined(TableOrAlias& alias);
 bool HasRestriction(TableOrAlias const& alias);
 
+// Which records of an alias may take part in a match of an outer step: the
+// part of its ON condition that reads one table alone, where that table is
+// not one the step may narrow beforehand (a table joined by an earlier
+// step, or one its own joins in parentheses may NULL-extend). A row whose
+// record of the alias fails it matches nothing: on the preserved side it is
+// NULL-extended, on the other it is left out.
+struct MatchRestriction {
+  smart_ptr<TableOrAlias> mAlias;
+  smart_ptr<I_RowSet> mRecords;
+  // The condition holds for the NULL record of an outer join.
+  bool mNullPasses = false;
+
+  bool Admits(uint32_t record) const {
+    return record == 0 ? mNullPasses : (mRecords && mRecords->Include(record));
+  }
+};
+
 struct JoinPair {
   JoinPair(JoinOperand first, JoinOperand second, smart_ptr<I_Link> link, EJoinType type,
            ERecursionDirection direction);
@@ -71,6 +89,12 @@ struct JoinPair {
   // The ON equality whose field index finds the matches where there is no
   // link, or none (join_key.h).
   std::shared_ptr<JoinKey const> mKey;
+  // An outer step's conditions on single tables of its sides.
+  std::vector<MatchRestriction> mRestrictions;
+  // An outer step's condition on several tables: a pair of rows matches
+  // only when it holds on the row they make, given as one record per alias
+  // (0 for the NULL record). None: every pair the link matches.
+  std::function<bool(std::vector<smart_ptr<TableOrAlias>> const& aliases, uint32_t const* row)> mRowCondition;
 };
 
 using JoinPairs = std::vector<JoinPair>;

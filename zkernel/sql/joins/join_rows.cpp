@@ -11,6 +11,13 @@ uint32_t JoinRows::ColumnOf(TableOrAlias const* alias) const {
   return 0;
 }
 
+bool JoinRows::RowMayMatch(uint32_t const* row, std::vector<MatchRestriction> const& restrictions) const {
+  for (MatchRestriction const& restriction : restrictions)
+    if (uint32_t const column = ColumnOf(restriction.mAlias.get()))
+      if (!restriction.Admits(row[column - 1])) return false;
+  return true;
+}
+
 std::vector<uint32_t> ExcludedByRestriction(JoinOperand const& operand) {
   std::vector<uint32_t> excluded;
   if (!operand.mAlias || IsMarkedJoined(*operand.mAlias) || !HasRestriction(*operand.mAlias)) return excluded;

@@ -15,6 +15,7 @@
 namespace tqr {
 
 struct JoinOperand;
+struct MatchRestriction;
 
 struct JoinRows {
   smart_ptr<TableStorage_Join_Array> mRows;
@@ -22,6 +23,9 @@ struct JoinRows {
 
   // The column (from 1) that holds the alias, by identity; 0 when none does.
   uint32_t ColumnOf(TableOrAlias const* alias) const;
+  // Whether the row (one record per column) passes every restriction on
+  // the aliases these rows hold.
+  bool RowMayMatch(uint32_t const* row, std::vector<MatchRestriction> const& restrictions) const;
 };
 
 // Record ids seen, by id.

@@ -153,6 +153,7 @@ int32_t PairJoiner::ChooseAlgorithm() {
   auto* two = dynamic_cast<Link2Ex_Imp*>(mPair.mLink.get());
   if (!two || mPair.mFirst.mTable.get() == mPair.mSecond.mTable.get()) return 1;
   ELinkKind const kind = two->get_Kind();
+  if (kind == kLink_BinaryLink) return ChooseBinaryLinkWalk(*two, forced);
   if (kind != kLink_ObjectPtr && kind != kLink_RdbLink) return 1;
   mLeftKey = two->MakeLinkIterator(mPair.mFirst.mTable.get(), 1);
   mRightKey = two->MakeLinkIterator(mPair.mSecond.mTable.get(), 2);
@@ -176,6 +177,67 @@ int32_t PairJoiner::ChooseAlgorithm() {
   static double const kLn2 = std::log(2.0);
   auto const s = static_cast<uint32_t>(std::log(static_cast<double>(n)) / kLn2 + 1.0);
   return n / s < leftCount ? 2 : 1;
+}
+
+int32_t PairJoiner::ChooseBinaryLinkWalk(Link2Ex_Imp& link, EJoinAlgorithm forced) {
+  I_Table* leftTable = mPair.mFirst.mTable.get();
+  // A one-to-one link read from its second table: a look-up per record is
+  // a single column read.
+  if (link.get_Table(1).get() == mPair.mSecond.mTable.get() && link.get_LeftType() == kLinkSide_One &&
+      link.get_RightType() == kLinkSide_One)
+    return 1;
+  mLeftKey = link.MakeLinkIterator(leftTable, 1);
+  if (!mLeftKey) return 1;
+  mBinaryWalk = true;
+  if (forced == EJoinAlgorithm::kIndexMerge) return 2;
+  // One walk over the pairs the left table keeps, against a look-up per
+  // left record.
+  Index_Imp* index = mLeftKey->get_Index();
+  auto* leftEx = dynamic_cast<I_TableEx*>(leftTable);
+  uint32_t const pairs = index ? index->get_RecordCount() : (leftEx ? leftEx->get_PhysicalRecordCount() : 0);
+  return CountOf(mPair.mFirst.mRecords) < pairs ? 1 : 2;
+}
+
+void PairJoiner::BinaryLinkWalk(Node_Explain* explain) {
+  smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
+  smart_ptr<I_RowSet> const& rightRows = mPair.mSecond.mRecords;
+  // A side that links one partner per record keeps a column (the walk's
+  // entries are the own records, their values the partners); one that
+  // links many keeps an index keyed by the own record, whose entries are
+  // the partners.
+  bool const byColumn = !mLeftKey->get_Index();
+  smart_ptr<I_Value> held = mLeftKey->get_Value()->Clone(false);
+  uint32_t remaining = leftRows->get_Count();
+  RecordMarks leftMatched, rightMatched;
+  for (uint32_t at = mLeftKey->First(); at != 0 && remaining != 0; at = mLeftKey->Next(nullptr)) {
+    mLeftKey->ReadValue(*held);
+    uint32_t const other = held->get_IsNull() ? 0 : held->get_ULong();
+    uint32_t const own = byColumn ? at : other, partner = byColumn ? other : at;
+    if (own == 0 || !leftRows->Include(own)) continue;
+    // A column holds each own record once: the walk may stop once every
+    // left record was met.
+    if (byColumn) --remaining;
+    if (partner == 0 || !rightRows->Include(partner)) continue;
+    Append(own, partner);
+    leftMatched.Mark(own);
+    rightMatched.Mark(partner);
+  }
+  ExtendUnmatched(leftMatched, rightMatched);
+  FinishJoinEntry(entry.get(), mPair.BuildExplainString() + String(u"(Sort Merge)"),
+                  mResult->get_RecordCount());
+}
+
+void PairJoiner::ExtendUnmatched(RecordMarks const& leftMatched, RecordMarks const& rightMatched) {
+  // Preserved records without a match, also those no key walk holds.
+  auto extend = [&](smart_ptr<I_RowSet> const& rows, RecordMarks const& marks, bool leftSide) {
+    smart_ptr<I_SetIterator> walk = rows->MakeNewIterator();
+    if (!walk) return;
+    for (bool more = walk->First(); more; more = walk->Next())
+      if (!marks.Has(**walk)) leftSide ? Append(**walk, 0) : Append(0, **walk);
+  };
+  if (PreservesLeft()) extend(mPair.mFirst.mRecords, leftMatched, true);
+  if (PreservesRight()) extend(mPair.mSecond.mRecords, rightMatched, false);
 }
 
 void PairJoiner::NestedLoops(Node_Explain* explain) {
@@ -212,6 +274,10 @@ void PairJoiner::NestedLoops(Node_Explain* explain) {
 }
 
 bool PairJoiner::IndexMerge(Node_Explain* explain) {
+  if (mBinaryWalk && mLeftKey) {
+    BinaryLinkWalk(explain);
+    return true;
+  }
   if (!mLeftKey || !mRightKey) return false;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<I_RowSet> const& leftRows = mPair.mFirst.mRecords;
@@ -256,15 +322,7 @@ bool PairJoiner::IndexMerge(Node_Explain* explain) {
       left.Next();
     }
   }
-  // Preserved records without a match, also those no key walk holds.
-  auto extend = [&](smart_ptr<I_RowSet> const& rows, RecordMarks const& marks, bool leftSide) {
-    smart_ptr<I_SetIterator> walk = rows->MakeNewIterator();
-    if (!walk) return;
-    for (bool more = walk->First(); more; more = walk->Next())
-      if (!marks.Has(**walk)) leftSide ? Append(**walk, 0) : Append(0, **walk);
-  };
-  if (PreservesLeft()) extend(leftRows, leftMatched, true);
-  if (PreservesRight()) extend(rightRows, rightMatched, false);
+  ExtendUnmatched(leftMatched, rightMatched);
   FinishJoinEntry(entry.get(), mPair.BuildExplainString() + String(u"(Sort Merge)"),
                   mResult->get_RecordCount());
   return true;

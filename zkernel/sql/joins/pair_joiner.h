@@ -8,8 +8,9 @@
 // the records linked to each driving record, and an index merge, which walks
 // the link's two key walks side by side in key order. The merge serves links
 // whose records match by equal keys of numeric types (ObjectPtr fields and
-// links on values); every other link, a self-join and a binary link run as
-// nested loops. Outer rows are NULL-extended by both algorithms alike: a
+// links on values), and a binary link, whose pairs it reads in one walk
+// over the left table's side of the link; every other link and a self-join
+// run as nested loops. Outer rows are NULL-extended by both algorithms alike: a
 // preserved record without a match in the other operand's rows, and the
 // records of a preserved operand that its own restriction left out.
 #pragma once
@@ -27,6 +28,7 @@
 namespace tqr {
 
 class I_IndexIterator;
+class Link2Ex_Imp;
 
 // Which algorithm a pair join takes: chosen by the sizes (the default), or
 // forced, for diagnosis and for checking the algorithms against each other.
@@ -51,6 +53,11 @@ class PairJoiner {
   void NestedLoops(Node_Explain* explain);
   // False when no merge serves the pair (nothing was appended).
   bool IndexMerge(Node_Explain* explain);
+  // A binary link: its left side's walk, when it may serve.
+  int32_t ChooseBinaryLinkWalk(Link2Ex_Imp& link, EJoinAlgorithm forced);
+  void BinaryLinkWalk(Node_Explain* explain);
+  // The preserved sides' records that no row matched, NULL-extended.
+  void ExtendUnmatched(RecordMarks const& leftMatched, RecordMarks const& rightMatched);
   void CrossJoin(Node_Explain* explain);
   // Every record of a side's rows with NULL on the other side.
   void EveryRecordWithNull(bool leftSide);
@@ -64,6 +71,7 @@ class PairJoiner {
   bool mSwapped = false;
   smart_ptr<I_IndexIterator> mLeftKey;
   smart_ptr<I_IndexIterator> mRightKey;
+  bool mBinaryWalk = false;
 };
 
 }  // namespace tqr

@@ -41,20 +41,14 @@ TableRefPtr WithoutParentheses(TableRefPtr item) {
 TableRefPtr CreateNode_Table_Join(TableRefPtr left, TableRefPtr right, JoinSpecPtr spec, bool natural,
                                   int32_t kind) {
   left = WithoutParentheses(std::move(left));
-  right = WithoutParentheses(std::move(right));
+  // A join in parentheses on the right stays an operand of its own, which
+  // the chain's preparation flattens; a table in parentheses is the table.
+  if (!Node_Table_Join::NestedJoinOf(right.get())) right = WithoutParentheses(std::move(right));
   if (kind < kJoin_LeftOuter || kind > kJoin_Cross) kind = kJoin_Inner;
   // NATURAL keeps the kind written with it.
   if (natural) spec = Node_JoinSpec::MakeNatural(static_cast<EJoinType>(kind));
   if (!spec) spec = Node_JoinSpec::MakeOnLink(static_cast<EJoinType>(kind), String(), 0);
   spec->mType = static_cast<EJoinType>(kind);
-  if (auto* chain = dynamic_cast<Node_Table_Join*>(right.get())) {
-    // A table joined to a parenthesised join: a chain of two joins (both
-    // in parentheses) has no such form.
-    smart_ptr<Node_Table_NonJoin> first(dynamic_cast<Node_Table_NonJoin*>(left.get()));
-    if (!first) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
-    chain->ExtendBefore(std::move(first), std::move(spec));
-    return right;
-  }
   smart_ptr<Node_Table_NonJoin> operand(dynamic_cast<Node_Table_NonJoin*>(right.get()));
   if (!operand) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
   if (auto* chain = dynamic_cast<Node_Table_Join*>(left.get())) {

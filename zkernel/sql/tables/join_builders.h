@@ -23,9 +23,9 @@ JoinSpecPtr CreateJoinSpec_OnLink(std::string const& linkName, int32_t direction
 JoinSpecPtr CreateJoinSpec_Using(smart_ptr<ColumnName_List> const& columns);
 // `kind`: 0 LEFT, 1 RIGHT, 2 FULL, 3 INNER (also without a kind word), 4
 // CROSS. Without a join clause the join is NATURAL, or on the only link
-// between the two tables. Either side may be a join in parentheses (not
-// both); a table or a join in parentheses without an alias joins as what it
-// holds.
+// between the two tables. Either side may be a join in parentheses: on the
+// left it is the chain this JOIN extends, on the right an operand that the
+// chain flattens; a table in parentheses without an alias joins as itself.
 TableRefPtr CreateNode_Table_Join(TableRefPtr left, TableRefPtr right, JoinSpecPtr spec, bool natural,
                                   int32_t kind);
 

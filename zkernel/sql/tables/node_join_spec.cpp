@@ -1,5 +1,6 @@
 #include "zkernel/sql/tables/node_join_spec.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "zkernel/catalog/value_links/link_on_values.h"
@@ -224,23 +225,29 @@ void Node_JoinSpec::PrepareFromComparisons(SqlEnvironment& environment,
 }
 
 void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                                   uint32_t rightPosition) {
-  if (before.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+                                   std::vector<uint32_t> const& right, bool rightRestrictable) {
+  if (before.empty() || right.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mFirstInChain = before.size() == 1;
+  mLeftSide = before;
+  mRightSide = right;
+  mMatchConditions.clear();
+  mOuterCondition = nullptr;
+  mRightRestrictable =
+      rightRestrictable && (right.size() == 1 || (mType != kJoin_RightOuter && mType != kJoin_FullOuter));
   switch (mForm) {
     case EForm::kOnLink:
-      ResolveOnLink(environment, before, rightPosition);
+      ResolveOnLink(environment, before, right);
       return;
     case EForm::kUsing:
     case EForm::kNatural:
-      BuildColumnCondition(environment, before, rightPosition);
+      BuildColumnCondition(environment, before, right);
       if (!mCondition) {
         // No column in common: every pair of records joins.
         if (mType != kJoin_Inner)
           throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Outer NATURAL join without common columns");
         mType = kJoin_Cross;
         mLeftPosition = before.back();
-        mRightPosition = rightPosition;
+        mRightPosition = right.front();
         mLeftOperand = environment.get_Tables().get_ItemAt(mLeftPosition);
         mRightOperand = environment.get_Tables().get_ItemAt(mRightPosition);
         return;
@@ -253,16 +260,24 @@ void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint
   if (smart_ptr<I_ENode> replacement = mCondition->Preprocess(&environment)) mCondition = replacement;
   if (mType == kJoin_Cross)
     throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "...CROSS JOIN ... ON join_condition");
-  ResolveOnCondition(environment, rightPosition);
-  for (uint32_t position : before)
-    if (position == mLeftPosition) return;
-  // The equality joins two operands other than this one and one before it.
-  throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  ResolveOnCondition(environment, before, right);
 }
 
 void Node_JoinSpec::ResolveOnLink(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                                  uint32_t rightPosition) {
+                                  std::vector<uint32_t> const& rightSide) {
   ArrayOfTableOrAlias& tables = environment.get_Tables();
+  // The table written first on the right, or for a named link the first
+  // one on the right that the link joins.
+  uint32_t rightPosition = rightSide.front();
+  if (!mLinkName.isEmpty() && rightSide.size() > 1 && environment.get_Database())
+    if (I_LinkEx* named = LinkExOf(environment.get_Database()->get_Link(mLinkName).get()))
+      for (uint32_t position : rightSide) {
+        I_Table* table = tables.get_ItemAt(position)->get_Table().get();
+        if (table == named->get_Table(1).get() || table == named->get_Table(2).get()) {
+          rightPosition = position;
+          break;
+        }
+      }
   mRightPosition = rightPosition;
   mRightOperand = tables.get_ItemAt(rightPosition);
   I_Table* right = mRightOperand->get_Table().get();
@@ -324,25 +339,35 @@ void Node_JoinSpec::ResolveOnLink(SqlEnvironment& environment, std::vector<uint3
 }
 
 void Node_JoinSpec::BuildColumnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                                         uint32_t rightPosition) {
+                                         std::vector<uint32_t> const& rightSide) {
   ArrayOfTableOrAlias& tables = environment.get_Tables();
-  TableOrAlias* right = tables.get_ItemAt(rightPosition).get();
-  auto* rightTable = dynamic_cast<I_TableEx*>(right->get_Table().get());
+  auto tableAt = [&](uint32_t position) {
+    return dynamic_cast<I_TableEx*>(tables.get_ItemAt(position)->get_Table().get());
+  };
   std::vector<String> columns = mColumns;
-  if (mForm == EForm::kNatural && rightTable)
-    for (uint16_t f = 1; f <= rightTable->get_FieldCount(); ++f)
-      if (I_Field* field = rightTable->get_FieldPtr(f)) columns.push_back(field->get_Name());
+  if (mForm == EForm::kNatural)
+    for (uint32_t position : rightSide)
+      if (I_TableEx* rightTable = tableAt(position))
+        for (uint16_t f = 1; f <= rightTable->get_FieldCount(); ++f)
+          if (I_Field* field = rightTable->get_FieldPtr(f))
+            if (std::none_of(columns.begin(), columns.end(),
+                             [&](String const& c) { return c.caseCompare(field->get_Name()) == 0; }))
+              columns.push_back(field->get_Name());
   std::vector<smart_ptr<I_ENode>> equalities;
   for (String const& column : columns) {
-    // The nearest operand before this one that has the column.
+    // The nearest operand before this one that has the column, and the
+    // first one on the right that has it.
     TableOrAlias* left = nullptr;
     for (size_t i = before.size(); i-- > 0 && !left;) {
-      TableOrAlias* candidate = tables.get_ItemAt(before[i]).get();
-      auto* table = dynamic_cast<I_TableEx*>(candidate->get_Table().get());
-      if (table && table->get_FieldByName(column)) left = candidate;
+      I_TableEx* table = tableAt(before[i]);
+      if (table && table->get_FieldByName(column)) left = tables.get_ItemAt(before[i]).get();
     }
-    bool const inRight = rightTable && rightTable->get_FieldByName(column) != nullptr;
-    if (!left || !inRight) {
+    TableOrAlias* right = nullptr;
+    for (size_t i = 0; i < rightSide.size() && !right; ++i) {
+      I_TableEx* table = tableAt(rightSide[i]);
+      if (table && table->get_FieldByName(column)) right = tables.get_ItemAt(rightSide[i]).get();
+    }
+    if (!left || !right) {
       if (mForm == EForm::kNatural) continue;
       throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, column.c_str());
     }
@@ -353,19 +378,27 @@ void Node_JoinSpec::BuildColumnCondition(SqlEnvironment& environment, std::vecto
   mCondition = JoinConjunction(equalities);
 }
 
-void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition) {
+void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                                       std::vector<uint32_t> const& right) {
   RefuseOuterComparisons(mCondition.get());
+  auto among = [](std::vector<uint32_t> const& side, uint32_t position) {
+    return std::find(side.begin(), side.end(), position) != side.end();
+  };
   std::vector<smart_ptr<I_ENode>> conjuncts = JoinConjuncts(mCondition);
   std::vector<smart_ptr<I_ENode>> equalities, rest;
-  uint32_t other = 0;
+  uint32_t leftPosition = 0, rightPosition = 0;
   for (smart_ptr<I_ENode> const& item : conjuncts) {
     bool taken = false;
     if (JoinPredicateKind(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
-      uint32_t const a = JoinFieldPosition(JoinFieldArg(item.get(), 1)),
-                     b = JoinFieldPosition(JoinFieldArg(item.get(), 2));
-      uint32_t const partner = a == rightPosition ? b : b == rightPosition ? a : 0;
-      if (partner != 0 && (other == 0 || partner == other)) {
-        other = partner;
+      uint32_t a = JoinFieldPosition(JoinFieldArg(item.get(), 1)),
+               b = JoinFieldPosition(JoinFieldArg(item.get(), 2));
+      if (among(right, b)) std::swap(a, b);
+      // Between a table on the right and one before it, the same two as
+      // the equalities taken before.
+      if (among(right, a) && among(before, b) &&
+          (rightPosition == 0 || (a == rightPosition && b == leftPosition))) {
+        rightPosition = a;
+        leftPosition = b;
         equalities.push_back(item);
         taken = true;
       }
@@ -374,7 +407,7 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, uint32_t rig
   }
   // Only a top-level conjunct joins: an equality under OR or NOT does not.
   if (equalities.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-  mLeftPosition = other;
+  mLeftPosition = leftPosition;
   mRightPosition = rightPosition;
   SetupJoinEqualities(environment, equalities);
   mCondition = JoinConjunction(rest);
@@ -446,13 +479,32 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
     // from the alias's records: a conjunct on it is told on the joined rows
     // (an inner step), and cannot say which rows an outer step keeps.
     bool const laterLeft = !mFirstInChain && index.mPosition == mLeftPosition;
+    bool const onRight = index.mPosition == mRightPosition ||
+                         std::find(mRightSide.begin(), mRightSide.end(), index.mPosition) != mRightSide.end();
     bool const ownTable = index.mKind == JoinIndex::kOneTable && !laterLeft &&
-                          (index.mPosition == mLeftPosition || index.mPosition == mRightPosition);
-    if (ownTable && kind != kPred_None && kind != kPred_In && kind != kPred_Exists) {
+                          (index.mPosition == mLeftPosition || (onRight && mRightRestrictable));
+    bool const plain = kind != kPred_None && kind != kPred_In && kind != kPred_Exists;
+    if (ownTable && plain) {
       TableOrAlias* alias = tables.get_ItemAt(index.mPosition).get();
       smart_ptr<I_ENode> own(dynamic_cast<I_ENode*>(alias->get_AttachedNode().get()));
       smart_ptr<I_ENode> combined = AndConditions(own, item);
       alias->put_AttachedNode(smart_ptr<I_Unknown>(combined.get()));
+      continue;
+    }
+    // An outer join cannot tell its ON on joined rows; a conjunct on one
+    // table of its sides decides which rows may match instead.
+    auto onSide = [&](std::vector<uint32_t> const& side) {
+      return std::find(side.begin(), side.end(), index.mPosition) != side.end();
+    };
+    bool const sideTable = index.mKind == JoinIndex::kOneTable &&
+                           (onSide(mLeftSide) || onSide(mRightSide) || index.mPosition == mLeftPosition ||
+                            index.mPosition == mRightPosition);
+    if (IsOuterJoin(mType) && sideTable && plain) {
+      MatchCondition match;
+      match.mPosition = index.mPosition;
+      match.mCondition = item;
+      match.mNullPasses = !RejectsNullRows(*item, tables.get_Count());
+      mMatchConditions.push_back(std::move(match));
       continue;
     }
     residual.push_back(item);
@@ -462,7 +514,12 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
 }
 
 void Node_JoinSpec::AddResidualCondition(smart_ptr<I_ENode> condition) {
-  // Conditions on joined pairs cannot decide which rows an outer join keeps.
+  // Conditions on joined pairs cannot decide which rows an outer join
+  // keeps: the join tells them on each pair it matches.
+  if (IsOuterJoin(mType)) {
+    mOuterCondition = AndConditions(mOuterCondition, std::move(condition));
+    return;
+  }
   if (mType != kJoin_Inner) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mResidualCondition = AndConditions(mResidualCondition, std::move(condition));
 }

@@ -15,8 +15,11 @@
 // temporary link on values ("_LNK_" and digits) that the join clause closes
 // when it goes.
 // What is left of the ON condition goes to the operands' own restrictions
-// (a conjunct that reads one of the two alone) or stays as the residual
-// condition on joined rows (an inner join only).
+// (a conjunct that reads one of the two alone, where nothing joined before
+// can NULL-extend it), to an outer join's match conditions (a conjunct on
+// one table of either side otherwise), or stays as a condition on joined
+// rows: told after the join for an inner join, on each matched pair for an
+// outer one.
 //
 // The kind of a written join is relative to the written order (LEFT keeps
 // the operands before the JOIN word); the kind of a comma list's
@@ -38,7 +41,8 @@
 
 namespace tqr {
 class I_Link;
-}
+class WhereCondition;
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -68,10 +72,13 @@ class Node_JoinSpec final : public Node_TableRef {
   // comparison, or equalities), which become one link.
   void PrepareFromComparisons(SqlEnvironment& environment,
                               std::vector<smart_ptr<I_ENode>> const& comparisons);
-  // A written one, joining `right` (the operand at `rightPosition` of the
-  // table list) to the operands before it (`before`, positions in order).
+  // A written one, joining the operands `right` (positions in the table
+  // list, in order: one table, or the tables of a join in parentheses) to
+  // the operands before it (`before`). A condition on one table of `right`
+  // alone restricts that table's records before the join only when
+  // `rightRestrictable` (no join inside `right` may NULL-extend it).
   void PrepareInChain(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                      uint32_t rightPosition);
+                      std::vector<uint32_t> const& right, bool rightRestrictable);
 
   EForm get_Form() const { return mForm; }
   String const& get_LinkName() const { return mLinkName; }
@@ -97,15 +104,29 @@ class Node_JoinSpec final : public Node_TableRef {
   // duplicate test of comma lists.
   std::vector<I_Field*> mLeftFields;
   std::vector<I_Field*> mRightFields;
+  // An outer join's conditions on one table of either side that cannot
+  // narrow that table's records beforehand: they decide which rows may
+  // match (MatchRestriction).
+  struct MatchCondition {
+    uint32_t mPosition = 0;
+    smart_ptr<I_ENode> mCondition;
+    bool mNullPasses = false;
+    std::shared_ptr<WhereCondition> mWhere;
+  };
+  std::vector<MatchCondition> mMatchConditions;
+  // An outer join's conditions on several tables, told on each pair of rows
+  // the join matches.
+  smart_ptr<I_ENode> mOuterCondition;
 
  private:
   Node_JoinSpec(Node_JoinSpec const& other);
   void ResolveOnLink(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                     uint32_t rightPosition);
+                     std::vector<uint32_t> const& right);
   // USING and NATURAL: the equalities of the named (or all common) columns.
   void BuildColumnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
-                            uint32_t rightPosition);
-  void ResolveOnCondition(SqlEnvironment& environment, uint32_t rightPosition);
+                            std::vector<uint32_t> const& right);
+  void ResolveOnCondition(SqlEnvironment& environment, std::vector<uint32_t> const& before,
+                          std::vector<uint32_t> const& right);
   // Makes the link over the equalities (all between the same two operands).
   void SetupJoinEqualities(SqlEnvironment& environment, std::vector<smart_ptr<I_ENode>> const& equalities);
   void DistributeCondition(SqlEnvironment& environment);
@@ -115,6 +136,12 @@ class Node_JoinSpec final : public Node_TableRef {
   EForm mForm = EForm::kOnCondition;
   // The first of a chain: both its operands are the aliases' own records.
   bool mFirstInChain = true;
+  // The tables of the left side.
+  std::vector<uint32_t> mLeftSide;
+  // The tables of the right side, and whether a condition on one of them
+  // alone may restrict its records before the join.
+  std::vector<uint32_t> mRightSide;
+  bool mRightRestrictable = true;
   String mLinkName;
   int32_t mLinkDirection = 0;
   std::vector<String> mColumns;
@@ -129,5 +156,9 @@ smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> se
 // A comparison of a field of one table with a field of another (kinds 6 to
 // 9): a join equality candidate.
 bool IsTwoTableFieldComparison(I_ENode* node);
+
+// Whether no row whose tables are all NULL records satisfies the condition
+// (told with every table of the statement's `tableCount` NULL).
+bool RejectsNullRows(I_ENode& condition, uint32_t tableCount);
 
 }  // namespace tqr::zsql

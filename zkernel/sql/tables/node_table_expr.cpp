@@ -117,6 +117,9 @@ void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
   mJoin = nullptr;
   uint32_t const count = mFrom->get_Count();
   for (uint32_t i = 1; i <= count; ++i) {
+    // A join in parentheses is the join itself.
+    if (smart_ptr<Node_Table_Join> nested = Node_Table_Join::NestedJoinOf(mFrom->get_ItemAt(i).get()))
+      mFrom->get_ItemAt(i) = smart_ptr<Node_TableRef>(nested.get());
     Node_TableRef* item = mFrom->get_ItemAt(i).get();
     if (!item) continue;
     auto* join = dynamic_cast<Node_Table_Join*>(item);

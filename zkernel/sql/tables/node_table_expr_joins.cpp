@@ -88,7 +88,20 @@ bool IsToldOnNulls(I_ENode* node) {
 // Whether no row in which the table the condition reads has no record (all
 // its fields NULL) satisfies the condition. A condition that cannot be told
 // so is not known to reject them.
-bool IsNullRejecting(I_ENode& condition, uint32_t tableCount) {
+String UnlinkedTableNames(std::vector<Node_Table_NonJoin*> const& items, std::vector<bool> const& reached,
+                          bool which) {
+  String text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (reached[i] != which) continue;
+    if (!text.isEmpty()) text += u", ";
+    text += items[i]->mTable->get_Name();
+  }
+  return text;
+}
+
+}  // namespace
+
+bool RejectsNullRows(I_ENode& condition, uint32_t tableCount) {
   if (!IsToldOnNulls(&condition)) return false;
   std::vector<uint32_t> row(tableCount, 0);
   condition.BindJoinRow(row);
@@ -103,19 +116,6 @@ bool IsNullRejecting(I_ENode& condition, uint32_t tableCount) {
   condition.put_ValueLoaded(false);
   return truth != kTruth_True;
 }
-
-String UnlinkedTableNames(std::vector<Node_Table_NonJoin*> const& items, std::vector<bool> const& reached,
-                          bool which) {
-  String text;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (reached[i] != which) continue;
-    if (!text.isEmpty()) text += u", ";
-    text += items[i]->mTable->get_Name();
-  }
-  return text;
-}
-
-}  // namespace
 
 std::vector<smart_ptr<Node_JoinSpec>> Node_TableExpr::ExtractJoinConditions(SqlEnvironment& environment) {
   std::vector<smart_ptr<Node_JoinSpec>> specs;
@@ -254,7 +254,7 @@ void Node_TableExpr::PushWhereBelowJoin(SqlEnvironment& environment) {
   // the outer joins that would extend its table; any other leaves them.
   for (smart_ptr<I_ENode> const& item : conjuncts)
     if (uint32_t const p = singleTable(item.get()))
-      if (mJoin->IsNullSupplying(p) && IsNullRejecting(*item, tableCount)) mJoin->NarrowOuterJoins(p);
+      if (mJoin->IsNullSupplying(p) && RejectsNullRows(*item, tableCount)) mJoin->NarrowOuterJoins(p);
   mTableConditions.assign(tableCount + 1, nullptr);
   std::vector<smart_ptr<I_ENode>> rest;
   for (smart_ptr<I_ENode> const& item : conjuncts) {

@@ -1,5 +1,8 @@
 #include "zkernel/sql/tables/node_table_join.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "zkernel/faces/nodes/node_explain.h"
@@ -7,6 +10,9 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_driver.h"
+#include "zkernel/sql/planner/where_condition.h"
+#include "zkernel/sql/predicates/enode_pred.h"
+#include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -18,7 +24,7 @@ Node_Table_Join::Node_Table_Join(Operands operands, Specs specs, bool distinct)
     : mOperands(std::move(operands)), mSpecs(std::move(specs)), mDistinct(distinct) {}
 
 Node_Table_Join::Node_Table_Join(Node_Table_Join const& other)
-    : I_Unknown(other), Node_TableRef(other), mWrittenOrder(other.mWrittenOrder), mDistinct(other.mDistinct) {
+    : I_Unknown(other), Node_TableRef(other), mRanges(other.mRanges), mDistinct(other.mDistinct) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   for (smart_ptr<Node_Table_NonJoin> const& operand : other.mOperands) {
     smart_ptr<Node_Table_NonJoin> copy;
@@ -37,18 +43,87 @@ smart_ptr<I_Node> Node_Table_Join::Clone() const {
 }
 
 void Node_Table_Join::Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node_JoinSpec> spec) {
-  if (!mWrittenOrder.empty()) mWrittenOrder.push_back(mOperands.size());
   mOperands.push_back(std::move(right));
   mSpecs.push_back(std::move(spec));
 }
 
-void Node_Table_Join::ExtendBefore(smart_ptr<Node_Table_NonJoin> left, smart_ptr<Node_JoinSpec> spec) {
-  if (mWrittenOrder.empty())
-    for (size_t i = 0; i < mOperands.size(); ++i) mWrittenOrder.push_back(i);
-  mWrittenOrder.insert(mWrittenOrder.begin(), mOperands.size());
-  spec->mType = MirrorJoinType(spec->mType);
-  mOperands.push_back(std::move(left));
-  mSpecs.push_back(std::move(spec));
+smart_ptr<Node_Table_Join> Node_Table_Join::NestedJoinOf(Node_TableRef* item) {
+  auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item);
+  while (nonJoin && nonJoin->mSubquery && nonJoin->mAlias.isEmpty()) {
+    auto* inside = dynamic_cast<Node_QueryTRef*>(nonJoin->mSubquery.get());
+    if (!inside || !inside->mTableRef) return nullptr;
+    if (auto* join = dynamic_cast<Node_Table_Join*>(inside->mTableRef.get()))
+      return smart_ptr<Node_Table_Join>(join);
+    nonJoin = dynamic_cast<Node_Table_NonJoin*>(inside->mTableRef.get());
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The condition told on a row of the kernel join, whose records come by
+// alias: they go to the statement's table positions the condition's fields
+// read.
+std::function<bool(std::vector<smart_ptr<TableOrAlias>> const&, uint32_t const*)> MakeRowCondition(
+    smart_ptr<I_ENode> condition, ArrayOfTableOrAlias& tables) {
+  std::vector<TableOrAlias const*> byPosition;
+  for (uint32_t p = 1; p <= tables.get_Count(); ++p) byPosition.push_back(tables.get_ItemAt(p).get());
+  return [condition, byPosition](std::vector<smart_ptr<TableOrAlias>> const& aliases, uint32_t const* row) {
+    std::vector<uint32_t> records(byPosition.size(), 0);
+    for (size_t i = 0; i < aliases.size(); ++i)
+      for (size_t p = 0; p < byPosition.size(); ++p)
+        if (byPosition[p] == aliases[i].get()) records[p] = row[i];
+    condition->BindJoinRow(records);
+    bool const holds = TruthOf(*condition, 0) == kTruth_True;
+    condition->put_ValueLoaded(false);
+    return holds;
+  };
+}
+
+void CheckJoinCounts(size_t operands, size_t specs) {
+  if (operands == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
+  if (specs + 1 < operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
+  if (specs + 1 > operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+}
+
+}  // namespace
+
+void Node_Table_Join::CollectNestedJoin(Node_Table_Join& join, Operands& operands, Specs& specs,
+                                        std::vector<SideRanges>& ranges) {
+  CheckJoinCounts(join.mOperands.size(), join.mSpecs.size());
+  size_t const start = operands.size();
+  for (size_t i = 0; i < join.mOperands.size(); ++i) {
+    size_t const at = operands.size();
+    if (smart_ptr<Node_Table_Join> nested = NestedJoinOf(join.mOperands[i].get()))
+      CollectNestedJoin(*nested, operands, specs, ranges);
+    else
+      operands.push_back(join.mOperands[i]);
+    if (i == 0) continue;
+    // The join in parentheses first, then the clause that joins it on.
+    specs.push_back(join.mSpecs[i - 1]);
+    ranges.push_back(SideRanges{start, at, operands.size()});
+  }
+}
+
+void Node_Table_Join::FlattenJoinOperands() {
+  // A node prepared before is flat already.
+  if (!mRanges.empty() || mSpecs.empty()) return;
+  Operands operands;
+  Specs specs;
+  std::vector<SideRanges> ranges;
+  CollectNestedJoin(*this, operands, specs, ranges);
+  mOperands = std::move(operands);
+  mSpecs = std::move(specs);
+  mRanges = std::move(ranges);
+}
+
+bool Node_Table_Join::InnerWithin(size_t begin, size_t end) const {
+  for (size_t j = 0; j < mRanges.size(); ++j) {
+    if (!mSpecs[j] || mRanges[j].mLeftBegin < begin || mRanges[j].mRightEnd > end) continue;
+    EJoinType const type = mSpecs[j]->mType;
+    if (type != kJoin_Inner && type != kJoin_Cross) return false;
+  }
+  return true;
 }
 
 void Node_Table_Join::Print(I_OStream& stream) {
@@ -63,36 +138,47 @@ void Node_Table_Join::Print(I_OStream& stream) {
 }
 
 void Node_Table_Join::PreprocessSql(SqlEnvironment& environment) {
-  size_t const operands = mOperands.size(), specs = mSpecs.size();
-  if (operands == 0 || specs + 1 > operands) throw xCardinalitySQLError(ERR_TOO_FEW_JOIN_CONDITIONS);
-  if (specs + 1 < operands) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  CheckJoinCounts(mOperands.size(), mSpecs.size());
+  FlattenJoinOperands();
   mPositions.clear();
-  for (size_t i = 0; i < operands; ++i) {
-    smart_ptr<Node_Table_NonJoin> const& operand = mOperands[mWrittenOrder.empty() ? i : mWrittenOrder[i]];
+  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) {
     if (!operand) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
     operand->PreprocessSql(environment);
     if (operand->mPosition == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
+    mPositions.push_back(operand->mPosition);
   }
-  for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) mPositions.push_back(operand->mPosition);
-  for (size_t i = 0; i < specs; ++i) {
+  mSides.clear();
+  auto positionsOf = [&](size_t begin, size_t end) {
+    return std::vector<uint32_t>(mPositions.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 mPositions.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  for (size_t i = 0; i < mSpecs.size(); ++i) {
     if (!mSpecs[i]) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-    std::vector<uint32_t> const before(mPositions.begin(),
-                                       mPositions.begin() + static_cast<std::ptrdiff_t>(i + 1));
-    mSpecs[i]->PrepareInChain(environment, before, mPositions[i + 1]);
+    SideRanges const& range = mRanges[i];
+    Sides sides{positionsOf(range.mLeftBegin, range.mRightBegin),
+                positionsOf(range.mRightBegin, range.mRightEnd)};
+    // A table of a join in parentheses whose own joins may NULL-extend it
+    // cannot be narrowed before that join.
+    bool const rightRestrictable = InnerWithin(range.mRightBegin, range.mRightEnd);
+    mSpecs[i]->PrepareInChain(environment, sides.mLeft, sides.mRight, rightRestrictable);
+    mSides.push_back(std::move(sides));
   }
 }
 
 void Node_Table_Join::AdoptPreparedOperands(SqlEnvironment&) {
   mPositions.clear();
   for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) mPositions.push_back(operand->mPosition);
+  mSides.clear();
   for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
-    if (spec->mLeftPosition <= spec->mRightPosition) continue;
-    std::swap(spec->mLeftOperand, spec->mRightOperand);
-    std::swap(spec->mLeftPosition, spec->mRightPosition);
-    std::swap(spec->mLeftFields, spec->mRightFields);
-    if (spec->mSelfLink) spec->mDirection = FlipDirection(spec->mDirection);
-    // "b *= a" keeps b, which is now the right side.
-    if (!spec->get_FollowsWrittenOrder()) spec->mType = MirrorJoinType(spec->mType);
+    if (spec->mLeftPosition > spec->mRightPosition) {
+      std::swap(spec->mLeftOperand, spec->mRightOperand);
+      std::swap(spec->mLeftPosition, spec->mRightPosition);
+      std::swap(spec->mLeftFields, spec->mRightFields);
+      if (spec->mSelfLink) spec->mDirection = FlipDirection(spec->mDirection);
+      // "b *= a" keeps b, which is now the right side.
+      if (!spec->get_FollowsWrittenOrder()) spec->mType = MirrorJoinType(spec->mType);
+    }
+    mSides.push_back(Sides{{spec->mLeftPosition}, {spec->mRightPosition}});
   }
 }
 
@@ -114,12 +200,24 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
   };
   JoinPairs pairs;
   pairs.reserve(mSpecs.size());
-  // In written order: an outer step keeps the rows of the steps before it.
+  // In the clauses' order: an outer step keeps the rows of the steps before
+  // it, and a join in parentheses is joined before it is joined on.
   for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
     JoinOperand left(spec->mLeftOperand, rowsOf(spec->mLeftPosition));
     JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
     pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
     pairs.back().mKey = spec->mKey;
+    // A join narrowed to INNER tells these on its joined rows instead.
+    if (!IsOuterJoin(spec->mType)) continue;
+    if (spec->mOuterCondition) pairs.back().mRowCondition = MakeRowCondition(spec->mOuterCondition, tables);
+    for (Node_JoinSpec::MatchCondition& match : spec->mMatchConditions) {
+      smart_ptr<TableOrAlias> alias = tables.get_ItemAt(match.mPosition);
+      if (!match.mWhere)
+        match.mWhere = std::make_shared<WhereCondition>(alias->get_Table(), match.mCondition);
+      smart_ptr<I_RowSet> admitted;
+      ResolveWhere(*match.mWhere, admitted, explain);
+      pairs.back().mRestrictions.push_back(MatchRestriction{alias, admitted, match.mNullPasses});
+    }
   }
   smart_ptr<ArrayOfTableOrAlias> order(new ArrayOfTableOrAlias(tables.get_Count()));
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));
@@ -138,33 +236,45 @@ smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
   for (size_t i = mSpecs.size(); i-- > 0;) {
     smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
     if (residual && residual->get_ArgCount() > 0) result = AndConditions(result, residual);
+    if (IsOuterJoin(mSpecs[i]->mType)) continue;
+    for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
+      result = AndConditions(result, match.mCondition);
+    if (mSpecs[i]->mOuterCondition) result = AndConditions(result, mSpecs[i]->mOuterCondition);
   }
   return result;
 }
 
 bool Node_Table_Join::IsNullSupplying(uint32_t position) const {
-  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
-    bool const left = spec->mLeftPosition == position, right = spec->mRightPosition == position;
-    if ((spec->mType == kJoin_LeftOuter && right) || (spec->mType == kJoin_RightOuter && left) ||
-        (spec->mType == kJoin_FullOuter && (left || right)))
+  for (size_t i = 0; i < mSpecs.size() && i < mSides.size(); ++i) {
+    auto has = [&](std::vector<uint32_t> const& side) {
+      return std::find(side.begin(), side.end(), position) != side.end();
+    };
+    bool const left = has(mSides[i].mLeft), right = has(mSides[i].mRight);
+    EJoinType const type = mSpecs[i]->mType;
+    if ((type == kJoin_LeftOuter && right) || (type == kJoin_RightOuter && left) ||
+        (type == kJoin_FullOuter && (left || right)))
       return true;
   }
   return false;
 }
 
 void Node_Table_Join::NarrowOuterJoins(uint32_t position) {
-  for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
-    bool const left = spec->mLeftPosition == position, right = spec->mRightPosition == position;
-    switch (spec->mType) {
+  for (size_t i = 0; i < mSpecs.size() && i < mSides.size(); ++i) {
+    auto has = [&](std::vector<uint32_t> const& side) {
+      return std::find(side.begin(), side.end(), position) != side.end();
+    };
+    bool const left = has(mSides[i].mLeft), right = has(mSides[i].mRight);
+    Node_JoinSpec& spec = *mSpecs[i];
+    switch (spec.mType) {
       case kJoin_LeftOuter:
-        if (right) spec->mType = kJoin_Inner;
+        if (right) spec.mType = kJoin_Inner;
         break;
       case kJoin_RightOuter:
-        if (left) spec->mType = kJoin_Inner;
+        if (left) spec.mType = kJoin_Inner;
         break;
       case kJoin_FullOuter:
-        if (left) spec->mType = kJoin_LeftOuter;
-        if (right) spec->mType = spec->mType == kJoin_LeftOuter ? kJoin_Inner : kJoin_RightOuter;
+        if (left) spec.mType = kJoin_LeftOuter;
+        if (right) spec.mType = spec.mType == kJoin_LeftOuter ? kJoin_Inner : kJoin_RightOuter;
         break;
       default:
         break;

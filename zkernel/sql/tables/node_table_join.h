@@ -1,17 +1,18 @@
 // A join chain of FROM: a JOIN b ON ... LEFT JOIN c USING (...) is one node
 // with the operands (items that are not joins) in written order and one
 // join clause per operand after the first: join clause i joins
-// operand i + 1 to the operands before it. A parenthesised join is no
-// operand of its own: written first it is the start of the chain, written
-// after a table (a JOIN (b JOIN c ON ...) ON ...) the chain is that join
-// with the table joined on last, the kind mirrored, which gives the same
-// rows; the tables keep their written order. The table expression also makes
-// one from a comma list, with the join clauses it found in the WHERE and
-// among the tables' links.
+// operand i + 1 to the operands before it. A join in parentheses written
+// first is the start of the chain; written after a JOIN it is an operand
+// that preparation flattens: its tables take its place among the operands,
+// in written order, and its own join clauses come before the clause that
+// joins it, which joins all of its tables (the right side) to all of the
+// tables before it (the left side). The table expression also makes one
+// from a comma list, with the join clauses it found in the WHERE and among
+// the tables' links.
 //
 // Preparation registers every operand's alias, then prepares the
 // join clauses against them. Execution hands one kernel join step per
-// join clause, in written order, with each operand's records (all of
+// join clause, in that order, with each operand's records (all of
 // them, or the ones the table expression's conditions left), and keeps the
 // join table the kernel returns, whose column j holds the records of the
 // statement's table j.
@@ -37,18 +38,18 @@ class Node_Table_Join final : public Node_TableRef {
 
   // The chain written on: `right` joined by `spec` to what is there.
   void Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node_JoinSpec> spec);
-  // `left` written before the chain, joined to it by `spec` (its kind
-  // relative to that written order): the chain takes it as its last
-  // operand with the kind mirrored, and its table comes first among the
-  // statement's tables as written.
-  void ExtendBefore(smart_ptr<Node_Table_NonJoin> left, smart_ptr<Node_JoinSpec> spec);
+
+  // The join a FROM item in parentheses without an alias stands for, also
+  // through further parentheses; null for any other item.
+  static smart_ptr<Node_Table_Join> NestedJoinOf(Node_TableRef* item);
 
   smart_ptr<I_Node> Clone() const override;
   // "Table_Join", then each join clause with its operands.
   void Print(I_OStream& stream) override;
-  // Fewer join clauses than operands - 1: xCardinalitySQLError
-  // ERR_TOO_FEW_JOIN_CONDITIONS; more: xZSQL_Semantic. An operand that
-  // names no table of the statement: xFeatureError "Join with subquery".
+  // Fewer join clauses than operands - 1 (also in a join in parentheses):
+  // xCardinalitySQLError ERR_TOO_FEW_JOIN_CONDITIONS; more: xZSQL_Semantic.
+  // An operand that names no table of the statement: xFeatureError "Join
+  // with subquery".
   void PreprocessSql(SqlEnvironment& environment) override;
   // A comma list's join: its operands are prepared already and its
   // join clauses made; the sides of each are put in table order.
@@ -59,12 +60,12 @@ class Node_Table_Join final : public Node_TableRef {
   // The AND of the join clauses' residual conditions (none is changed);
   // null without one.
   smart_ptr<I_ENode> ResidualCondition() const;
-  // Whether the statement's table at the position is the NULL-supplying
-  // side of an outer join clause.
+  // Whether the statement's table at the position stands on the
+  // NULL-supplying side of an outer join clause.
   bool IsNullSupplying(uint32_t position) const;
   // A condition that no NULL-extended row of the table at the position can
-  // satisfy makes the outer join clauses that supply NULLs for it keep
-  // only matched rows on that side.
+  // satisfy makes the outer join clauses that supply NULLs for its side
+  // keep only matched rows on that side.
   void NarrowOuterJoins(uint32_t position);
   bool get_HasOuterJoin() const;
 
@@ -77,13 +78,35 @@ class Node_Table_Join final : public Node_TableRef {
   void put_RowSets(std::vector<smart_ptr<I_RowSet>> rows);
 
  private:
+  // The operands of join clause i's two sides, as operand indexes: the
+  // left side [mLeftBegin, mRightBegin), the right side [mRightBegin,
+  // mRightEnd).
+  struct SideRanges {
+    size_t mLeftBegin = 0;
+    size_t mRightBegin = 0;
+    size_t mRightEnd = 0;
+  };
+  // The statement-table positions of join clause i's two sides.
+  struct Sides {
+    std::vector<uint32_t> mLeft;
+    std::vector<uint32_t> mRight;
+  };
+
   Node_Table_Join(Node_Table_Join const& other);
+  // Replaces the operands and join clauses by the flat ones, the joins in
+  // parentheses expanded; fills mRanges.
+  void FlattenJoinOperands();
+  static void CollectNestedJoin(Node_Table_Join& join, Operands& operands, Specs& specs,
+                                std::vector<SideRanges>& ranges);
+  // Whether every join clause inside the operands [begin, end) is an inner
+  // or cross join.
+  bool InnerWithin(size_t begin, size_t end) const;
 
   Operands mOperands;
   Specs mSpecs;
-  // The operands' indexes in the order they are written, which is the order
-  // they register their tables in; empty: the operands' own order.
-  std::vector<size_t> mWrittenOrder;
+  // One per join clause once flattened; empty: the plain chain's sides.
+  std::vector<SideRanges> mRanges;
+  std::vector<Sides> mSides;
   bool mDistinct;
   std::vector<uint32_t> mPositions;
   std::vector<smart_ptr<I_RowSet>> mRowSets;

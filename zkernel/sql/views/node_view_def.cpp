@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "zkernel/base/context/client_context.h"
+#include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/views/view_queries.h"
@@ -20,6 +23,13 @@ I_DatabaseEx& ViewStatementDatabase(SqlEnvironment& environment) {
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A view statement without a database");
   return *database;
+}
+
+// The connection's setting, else the process's: a view is then kept with its
+// text alone and compiled when a statement first reads it.
+bool LazyViewCompilation() {
+  I_ClientHandler* handler = GetClientContext()->ClientHandler;
+  return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
 }
 
 }  // namespace
@@ -84,7 +94,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
   }
   mUsed.clear();
   mCompiled = false;
-  if (!mQuery) return;
+  if (!mQuery || LazyViewCompilation()) return;
   // A copy runs: the definition the view keeps has never run.
   DerivedTable probe(CloneQueryTree(*mQuery), get_ColumnNames(), mName);
   probe.put_RefuseRepeatedNames(true);
@@ -118,8 +128,11 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
   for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(view);
   // The view keeps a copy that never runs; each use copies its query again.
-  view->put_SqlNode(KeepViewDefinition(*this));
-  if (mCompiled) RecordViewDependencies(*view, mUsed);
+  // One not compiled is parsed from its text when first read.
+  if (mCompiled) {
+    view->put_SqlNode(KeepViewDefinition(*this));
+    RecordViewDependencies(*view, mUsed);
+  }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "zkernel/catalog/database/schema_objects.h"
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,19 @@ class JoinAlgorithms : public SqlSessionTest {
     }
     for (int i = 1; i <= 12; ++i)
       Insert("INSERT INTO c VALUES (" + orNull(50) + ", " + std::to_string(i) + ")");
+    // Binary links between a and c: "acm" many to many (an index on both
+    // sides), "ac1" one to many (a column on c's side, an index on a's).
+    Insert("CREATE BINARY LINK acm ON TABLES (a, c) AS MANY TO MANY");
+    Insert("CREATE BINARY LINK ac1 ON TABLES (a, c) AS ONE TO MANY");
+    std::set<std::pair<int, int>> pairs;
+    while (pairs.size() < 25) pairs.emplace(1 + random() % 30, 1 + random() % 12);
+    for (auto const& [aRecord, cRecord] : pairs)
+      Insert("LINK RECORDS (" + std::to_string(aRecord) + ") OF a WITH RECORDS (" + std::to_string(cRecord) +
+             ") OF c USING acm");
+    for (int cRecord = 1; cRecord <= 12; ++cRecord)
+      if (random() % 4 != 0)
+        Insert("LINK RECORDS (" + std::to_string(1 + random() % 30) + ") OF a WITH RECORDS (" +
+               std::to_string(cRecord) + ") OF c USING ac1");
   }
 
   void Insert(std::string const& text) const { mSql->SqlExecute(String(text.c_str())); }
@@ -154,6 +168,25 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       // A later step whose new side has no index on the key.
       "SELECT c.z, a.id, b.w FROM c LEFT JOIN a ON a.v = c.z LEFT JOIN b ON b.w = c.k",
       "SELECT c.z, a.id, b.w FROM c JOIN a ON a.v = c.z JOIN b ON b.w = c.k",
+      // Binary links, walked from either side: a's rows are fewer than c's
+      // below a.id < 8.
+      "SELECT a.id, c.z FROM a JOIN c ON acm",
+      "SELECT a.id, c.z FROM a LEFT JOIN c ON acm",
+      "SELECT a.id, c.z FROM a RIGHT JOIN c ON acm WHERE a.id < 8 OR a.id IS NULL",
+      "SELECT a.id, c.z FROM a FULL JOIN c ON acm",
+      "SELECT a.id, c.z FROM a JOIN c ON ac1 WHERE a.id < 8",
+      "SELECT a.id, c.z FROM c LEFT JOIN a ON ac1",
+      "SELECT a.id, c.z FROM a LEFT JOIN c ON ac1 WHERE c.z > 3 OR c.z IS NULL",
+      "SELECT a.id, c.z FROM a RIGHT JOIN c ON ac1",
+      "SELECT a.id, b.w, c.z FROM b JOIN a ON toA LEFT JOIN c ON acm",
+      // Outer ON conditions on tables joined before, and on two tables.
+      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid LEFT JOIN c ON c.k = b.w AND a.v > 1",
+      "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid LEFT JOIN c ON c.k = b.w AND c.z < a.v + 5",
+      "SELECT a.id, b.w FROM a RIGHT JOIN b ON a.id = b.aid AND b.w > a.v * 5",
+      // Joins in parentheses on both sides.
+      "SELECT a.id, b.w, c.z FROM (a JOIN b ON toA) LEFT JOIN (c JOIN a x ON acm) ON c.k = b.w",
+      "SELECT a.id, b.w, c.z, x.id FROM (b RIGHT JOIN a ON a.id = b.aid) FULL JOIN (c LEFT JOIN a x ON ac1) "
+      "ON c.k = b.w",
   };
   for (char const* query : queries) {
     SCOPED_TRACE(query);
@@ -206,6 +239,8 @@ TEST_F(JoinAlgorithms, AForcedMergeRunsOverTheLinksKeyWalks) {
   Case const cases[] = {
       {"SELECT a.id FROM a JOIN b ON a.id = b.aid", "(Sort Merge)", false},
       {"SELECT a.id FROM a LEFT JOIN b ON toA", "(Sort Merge)", false},
+      {"SELECT a.id FROM a JOIN c ON acm", "(Sort Merge)", false},
+      {"SELECT a.id FROM c LEFT JOIN a ON ac1", "(Sort Merge)", false},
       // A self-join and a temporary link run as nested loops.
       {"SELECT x.w FROM b x JOIN b y ON x.aid = y.aid", "(Nested Loops)", true},
       {"SELECT a.id FROM a JOIN c ON a.v = c.z", "(Nested Loops)", true},
@@ -258,7 +293,8 @@ TEST_F(JoinAlgorithms, AJoinOnALinkFindsItsTablesAndRefusesWhatItCannotJoin) {
       {"SELECT * FROM c JOIN b ON fk", ERR_LINK_TABLES_NOT_LINKED},
       // Two links join a and b: which one is meant is not said.
       {"SELECT * FROM a JOIN b", ERR_LINK_LINKS_AMBIGUITY},
-      {"SELECT * FROM a JOIN c", ERR_LINK_TABLES_NOT_LINKED},
+      {"SELECT * FROM b JOIN c", ERR_LINK_TABLES_NOT_LINKED},
+      {"SELECT * FROM a JOIN c", ERR_LINK_LINKS_AMBIGUITY},
       {"SELECT * FROM a, b", ERR_LINK_LINKS_AMBIGUITY},
       {"SELECT * FROM a JOIN b ON fk TO ParentDirection", ERR_SQL_SEMANTIC_ERROR},
       {"SELECT * FROM a CROSS JOIN b ON a.id = b.aid", ERR_COMMAND_NOT_ALLOWED},
@@ -359,6 +395,35 @@ TEST_F(JoinAlgorithms, AQueryOperandShowsTheRowsOfEachRun) {
   expected.push_back("7|77");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(rows(), expected) << "the second run";
+}
+
+// A prepared statement whose joins in parentheses were flattened at its
+// first run joins the same way, with the new rows, at every later run.
+TEST_F(JoinAlgorithms, AFlattenedJoinRunsAgainAsWritten) {
+  std::string const query =
+      "SELECT a.id, b.w, c.z FROM (b JOIN a ON toA) RIGHT JOIN (c LEFT JOIN a x ON ac1) ON c.k = b.w";
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(query.c_str()));
+  auto rows = [&] {
+    Rows found;
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor && cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::string row;
+      for (uint16_t f = 1; f <= cursor->get_FieldCount(); ++f) {
+        smart_ptr<I_Value> v = cursor->get_Field(f)->get_Value();
+        row += v->get_IsNull() ? std::string("NULL") : std::string(v->get_String().getBufferUtf8());
+        row += "|";
+      }
+      found.push_back(row);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(rows(), Run(query));
+  Insert("INSERT INTO c VALUES (500, 99)");
+  Rows const second = rows();
+  EXPECT_EQ(second, Run(query)) << "the second run";
+  EXPECT_NE(std::find(second.begin(), second.end(), "NULL|NULL|99|"), second.end());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "tests/zkernel/sql/walker/walker_fixture.h"
 #include "zkernel/sql/queries/node_query_select.h"
+#include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/queries/node_select.h"
+#include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
 #include "zkernel/sql/tables/node_table_join.h"
 
@@ -67,6 +69,46 @@ TEST_F(JoinRules, ALinkDirectionIsKept) {
   ASSERT_NE(join, nullptr);
   ASSERT_EQ(join->get_Specs().size(), 1u);
   EXPECT_EQ(join->get_Specs()[0]->get_LinkDirection(), -1);
+}
+
+// Each operand after the first needs one join clause: fewer clauses are
+// too few join conditions, more a semantic error, also in parentheses.
+TEST_F(JoinRules, AChainWhoseClausesDoNotFitItsOperandsIsRefused) {
+  auto table = [](char16_t const* name) {
+    return smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(String(), String(name), String()));
+  };
+  auto clause = [] { return smart_ptr<Node_JoinSpec>(Node_JoinSpec::MakeNatural(kJoin_Inner)); };
+  auto inParentheses = [](smart_ptr<Node_Table_Join> join) {
+    smart_ptr<Node_QueryExpr> query(new Node_QueryTRef(smart_ptr<Node_TableRef>(join.get())));
+    return smart_ptr<Node_Table_NonJoin>(new Node_Table_NonJoin(String(), query));
+  };
+  struct Case {
+    char const* name;
+    smart_ptr<Node_Table_Join> join;
+    uint32_t code;
+  };
+  smart_ptr<Node_Table_Join> tooFewInside(new Node_Table_Join({table(u"b"), table(u"c")}, {}, false));
+  Case const cases[] = {
+      {"two operands, two clauses",
+       new Node_Table_Join({table(u"a"), table(u"b")}, {clause(), clause()}, false), ERR_SQL_SEMANTIC_ERROR},
+      {"three operands, one clause",
+       new Node_Table_Join({table(u"a"), table(u"b"), table(u"c")}, {clause()}, false),
+       ERR_TOO_FEW_JOIN_CONDITIONS},
+      {"too few in parentheses",
+       new Node_Table_Join({table(u"a"), inParentheses(tooFewInside)}, {clause()}, false),
+       ERR_TOO_FEW_JOIN_CONDITIONS},
+      {"no operand", new Node_Table_Join({}, {}, false), ERR_FEATURE_NOT_SUPPORTED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    SqlEnvironment environment(nullptr, String(), nullptr, nullptr);
+    try {
+      c.join->PreprocessSql(environment);
+      ADD_FAILURE() << "no error";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), c.code);
+    }
+  }
 }
 
 }  // namespace

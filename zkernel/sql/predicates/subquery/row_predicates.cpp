@@ -5,6 +5,8 @@
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/queries/node_query_expr.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -100,7 +102,32 @@ ENode_Pred_Row_Cmp::ENode_Pred_Row_Cmp(ArrayOfENodes const& left, ArrayOfENodes 
 
 smart_ptr<I_ENode> ENode_Pred_Row_Cmp::Preprocess_alg(Environment* environment) {
   if (!mQuery && get_ArgCount() != 2 * mLeftCount) throw xCardinalitySQLError(ERR_FIELD_COUNT);
-  return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  smart_ptr<I_ENode> replacement = ENode_Pred_Primary_Sql::Preprocess_alg(environment);
+  // Two values of a pair are compared as values of one kind: rows whose
+  // pairs differ in kind are refused rather than compared by conversion.
+  // A NULL and a variant take the kind of the other side.
+  auto loose = [](I_ENode::ResultType type) {
+    return type == I_ENode::kResult_NULL || type == I_ENode::kResult_VARIANT;
+  };
+  smart_ptr<Node_SelectList> list = mQuery ? mQuery->get_SelectList() : nullptr;
+  for (uint32_t i = 1; i <= mLeftCount; ++i) {
+    I_ENode* left = get_Arg(i);
+    I_ENode* right = nullptr;
+    if (!mQuery) {
+      right = get_Arg(mLeftCount + i);
+    } else if (list && i <= list->get_Count()) {
+      auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(i));
+      if (!element) continue;
+      right = element->mExpression.get();
+    } else {
+      // The query's columns are known when it runs.
+      continue;
+    }
+    if (!left || !right) throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
+    I_ENode::ResultType const a = left->get_ResultType(), b = right->get_ResultType();
+    if (a != b && !loose(a) && !loose(b)) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
+  }
+  return replacement;
 }
 
 int32_t ENode_Pred_Row_Cmp::get_Long(uint32_t record) {

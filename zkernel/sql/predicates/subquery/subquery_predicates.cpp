@@ -4,6 +4,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -118,7 +119,13 @@ smart_ptr<I_ENode> ENode_Pred_Primary_Sql::Preprocess_alg(Environment* environme
   uint32_t const expected = ExpectedColumns();
   if (expected != 0) {
     uint32_t columns = mQuery->get_ColumnCount();
-    if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) columns = list->get_Count();
+    if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
+      columns = list->get_Count();
+      // A * stands for the columns of its tables: the count is the result's,
+      // checked when the query runs.
+      for (uint32_t i = 1; i <= list->get_Count(); ++i)
+        if (!dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(i))) columns = 0;
+    }
     if (columns != 0 && columns != expected) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   }
   return nullptr;
