@@ -27,7 +27,8 @@ bool ForEachLinked(JoinPair const& pair, PairMatches& matches, uint32_t known, E
   if (found)
     ForEachRecord(*found, [&](ID_TYPE s) {
       if (!rows->Include(s) || !admitted(s)) return;
-      if (each(s)) any = true;
+      each(s);
+      any = true;
     });
   return any;
 }
@@ -46,9 +47,7 @@ JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
     uint32_t const a = row[known - 1], b = row[other - 1];
     if (a == 0 || b == 0 || !previous.RowMayMatch(row.data(), pair.mRestrictions)) continue;
     smart_ptr<I_Set> found = matches.Of(a);
-    if (found && found->Include(b) &&
-        (!pair.mRowCondition || pair.mRowCondition(previous.mAliases, row.data())))
-      result.mRows->AppendRow(row.data());
+    if (found && found->Include(b)) result.mRows->AppendRow(row.data());
   }
   return result;
 }
@@ -90,12 +89,8 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
     }
     bool const any = previous.RowMayMatch(row.data(), pair.mRestrictions) &&
                      ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
-                       row[width - 1] = s;
-                       if (pair.mRowCondition && !pair.mRowCondition(result.mAliases, row.data()))
-                         return false;
                        appendWith(s);
                        if (keepNew) matched.Mark(s);
-                       return true;
                      });
     if (!any && keepRows) appendWith(0);
   }
@@ -166,7 +161,6 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
         if (it == rightRowsOf.end()) return;
         for (uint32_t r : it->second) {
           copyRight(r);
-          if (pair.mRowCondition && !pair.mRowCondition(result.mAliases, row.data())) continue;
           result.mRows->AppendRow(row.data());
           rightMatched[r] = 1;
           any = true;

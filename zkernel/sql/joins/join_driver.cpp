@@ -77,9 +77,9 @@ JoinRows RunInOrder(JoinPairs& pairs, Node_Explain* explain) {
   };
   for (JoinPair& pair : pairs) {
     size_t const first = partOf(pair.mFirst.mAlias.get()), second = partOf(pair.mSecond.mAlias.get());
-    if (first == 0 && second == 0 && (!pair.mRestrictions.empty() || pair.mRowCondition)) {
-      // Restrictions and conditions are told row by row: the first operand's
-      // records start a joined row set of their own.
+    if (first == 0 && second == 0 && !pair.mRestrictions.empty()) {
+      // Restrictions are told row by row: the first operand's records start
+      // a joined row set of their own.
       JoinRows start{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(1)),
                      {pair.mFirst.mAlias}};
       smart_ptr<I_SetIterator> walk =
@@ -89,17 +89,7 @@ JoinRows RunInOrder(JoinPairs& pairs, Node_Explain* explain) {
           uint32_t const record = **walk;
           start.mRows->AppendRow(&record);
         }
-      // The records the first operand's own restriction left out come back
-      // NULL-extended where it is preserved, as a pair join brings them.
-      std::vector<uint32_t> excluded;
-      if (pair.mType == kJoin_LeftOuter || pair.mType == kJoin_FullOuter)
-        excluded = ExcludedByRestriction(pair.mFirst);
-      JoinRows joined = RunChainJoinStep(start, pair, explain);
-      for (uint32_t record : excluded) {
-        uint32_t const row[2] = {record, 0};
-        joined.mRows->AppendRow(row);
-      }
-      parts.emplace_back(std::move(joined));
+      parts.emplace_back(RunChainJoinStep(start, pair, explain));
     } else if (first == 0 && second == 0) {
       parts.emplace_back(PairJoiner(pair).Run(explain));
     } else if (first != 0 && second == 0) {
@@ -183,9 +173,7 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
   bool const allInner =
       std::all_of(pairs.begin(), pairs.end(), [](JoinPair const& p) { return p.mType == kJoin_Inner; });
   I_Table* firstTable = pairs[0].mFirst.mTable.get();
-  bool const rowTests = !pairs[0].mRestrictions.empty() || pairs[0].mRowCondition;
-  JoinRows rows =
-      pairs.size() == 1 && !rowTests ? PairJoiner(pairs[0]).Run(entry.get()) : RunChain(pairs, entry.get());
+  JoinRows rows = pairs.size() == 1 ? PairJoiner(pairs[0]).Run(entry.get()) : RunChain(pairs, entry.get());
 
   auto* database = dynamic_cast<I_DatabaseEx*>(
       firstTable ? dynamic_cast<I_TableEx*>(firstTable)->get_DatabaseEx() : nullptr);

@@ -45,8 +45,7 @@ JoinPair::JoinPair(JoinPair const& other, bool keepOrder, EJoinType type)
       mType(type),
       mDirection(other.mDirection),
       mKey(other.mKey),
-      mRestrictions(other.mRestrictions),
-      mRowCondition(other.mRowCondition) {}
+      mRestrictions(other.mRestrictions) {}
 
 void JoinPair::Exchange() {
   std::swap(mFirst, mSecond);

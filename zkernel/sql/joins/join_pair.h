@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,10 +90,6 @@ struct JoinPair {
   std::shared_ptr<JoinKey const> mKey;
   // An outer step's conditions on single tables of its sides.
   std::vector<MatchRestriction> mRestrictions;
-  // An outer step's condition on several tables: a pair of rows matches
-  // only when it holds on the row they make, given as one record per alias
-  // (0 for the NULL record). None: every pair the link matches.
-  std::function<bool(std::vector<smart_ptr<TableOrAlias>> const& aliases, uint32_t const* row)> mRowCondition;
 };
 
 using JoinPairs = std::vector<JoinPair>;

@@ -231,7 +231,6 @@ void Node_JoinSpec::PrepareInChain(SqlEnvironment& environment, std::vector<uint
   mLeftSide = before;
   mRightSide = right;
   mMatchConditions.clear();
-  mOuterCondition = nullptr;
   mRightRestrictable =
       rightRestrictable && (right.size() == 1 || (mType != kJoin_RightOuter && mType != kJoin_FullOuter));
   switch (mForm) {
@@ -514,12 +513,7 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
 }
 
 void Node_JoinSpec::AddResidualCondition(smart_ptr<I_ENode> condition) {
-  // Conditions on joined pairs cannot decide which rows an outer join
-  // keeps: the join tells them on each pair it matches.
-  if (IsOuterJoin(mType)) {
-    mOuterCondition = AndConditions(mOuterCondition, std::move(condition));
-    return;
-  }
+  // Conditions on joined pairs cannot decide which rows an outer join keeps.
   if (mType != kJoin_Inner) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mResidualCondition = AndConditions(mResidualCondition, std::move(condition));
 }

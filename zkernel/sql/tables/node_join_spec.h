@@ -17,9 +17,8 @@
 // What is left of the ON condition goes to the operands' own restrictions
 // (a conjunct that reads one of the two alone, where nothing joined before
 // can NULL-extend it), to an outer join's match conditions (a conjunct on
-// one table of either side otherwise), or stays as a condition on joined
-// rows: told after the join for an inner join, on each matched pair for an
-// outer one.
+// one table of either side otherwise), or stays as the residual condition
+// on joined rows (an inner join only).
 //
 // The kind of a written join is relative to the written order (LEFT keeps
 // the operands before the JOIN word); the kind of a comma list's
@@ -114,9 +113,6 @@ class Node_JoinSpec final : public Node_TableRef {
     std::shared_ptr<WhereCondition> mWhere;
   };
   std::vector<MatchCondition> mMatchConditions;
-  // An outer join's conditions on several tables, told on each pair of rows
-  // the join matches.
-  smart_ptr<I_ENode> mOuterCondition;
 
  private:
   Node_JoinSpec(Node_JoinSpec const& other);

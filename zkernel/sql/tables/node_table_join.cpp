@@ -1,7 +1,6 @@
 #include "zkernel/sql/tables/node_table_join.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,7 +10,6 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_driver.h"
 #include "zkernel/sql/planner/where_condition.h"
-#include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -60,25 +58,6 @@ smart_ptr<Node_Table_Join> Node_Table_Join::NestedJoinOf(Node_TableRef* item) {
 }
 
 namespace {
-
-// The condition told on a row of the kernel join, whose records come by
-// alias: they go to the statement's table positions the condition's fields
-// read.
-std::function<bool(std::vector<smart_ptr<TableOrAlias>> const&, uint32_t const*)> MakeRowCondition(
-    smart_ptr<I_ENode> condition, ArrayOfTableOrAlias& tables) {
-  std::vector<TableOrAlias const*> byPosition;
-  for (uint32_t p = 1; p <= tables.get_Count(); ++p) byPosition.push_back(tables.get_ItemAt(p).get());
-  return [condition, byPosition](std::vector<smart_ptr<TableOrAlias>> const& aliases, uint32_t const* row) {
-    std::vector<uint32_t> records(byPosition.size(), 0);
-    for (size_t i = 0; i < aliases.size(); ++i)
-      for (size_t p = 0; p < byPosition.size(); ++p)
-        if (byPosition[p] == aliases[i].get()) records[p] = row[i];
-    condition->BindJoinRow(records);
-    bool const holds = TruthOf(*condition, 0) == kTruth_True;
-    condition->put_ValueLoaded(false);
-    return holds;
-  };
-}
 
 void CheckJoinCounts(size_t operands, size_t specs) {
   if (operands == 0) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join with subquery");
@@ -209,7 +188,6 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     pairs.back().mKey = spec->mKey;
     // A join narrowed to INNER tells these on its joined rows instead.
     if (!IsOuterJoin(spec->mType)) continue;
-    if (spec->mOuterCondition) pairs.back().mRowCondition = MakeRowCondition(spec->mOuterCondition, tables);
     for (Node_JoinSpec::MatchCondition& match : spec->mMatchConditions) {
       smart_ptr<TableOrAlias> alias = tables.get_ItemAt(match.mPosition);
       if (!match.mWhere)
@@ -236,10 +214,9 @@ smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
   for (size_t i = mSpecs.size(); i-- > 0;) {
     smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
     if (residual && residual->get_ArgCount() > 0) result = AndConditions(result, residual);
-    if (IsOuterJoin(mSpecs[i]->mType)) continue;
-    for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
-      result = AndConditions(result, match.mCondition);
-    if (mSpecs[i]->mOuterCondition) result = AndConditions(result, mSpecs[i]->mOuterCondition);
+    if (!IsOuterJoin(mSpecs[i]->mType))
+      for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
+        result = AndConditions(result, match.mCondition);
   }
   return result;
 }

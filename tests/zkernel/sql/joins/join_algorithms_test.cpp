@@ -179,10 +179,6 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT a.id, c.z FROM a LEFT JOIN c ON ac1 WHERE c.z > 3 OR c.z IS NULL",
       "SELECT a.id, c.z FROM a RIGHT JOIN c ON ac1",
       "SELECT a.id, b.w, c.z FROM b JOIN a ON toA LEFT JOIN c ON acm",
-      // Outer ON conditions on tables joined before, and on two tables.
-      "SELECT a.id, b.w, c.z FROM a JOIN b ON a.id = b.aid LEFT JOIN c ON c.k = b.w AND a.v > 1",
-      "SELECT a.id, b.w, c.z FROM a LEFT JOIN b ON a.id = b.aid LEFT JOIN c ON c.k = b.w AND c.z < a.v + 5",
-      "SELECT a.id, b.w FROM a RIGHT JOIN b ON a.id = b.aid AND b.w > a.v * 5",
       // Joins in parentheses on both sides.
       "SELECT a.id, b.w, c.z FROM (a JOIN b ON toA) LEFT JOIN (c JOIN a x ON acm) ON c.k = b.w",
       "SELECT a.id, b.w, c.z, x.id FROM (b RIGHT JOIN a ON a.id = b.aid) FULL JOIN (c LEFT JOIN a x ON ac1) "
