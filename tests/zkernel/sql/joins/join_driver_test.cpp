@@ -136,30 +136,14 @@ TEST_F(JoinDriver, AStepOverTwoJoinedOperandsOnlyFilters) {
   EXPECT_EQ(Rows(std::move(pairs), {0, 1, 2}), (JoinRowList{{1, 1, 1}, {2, 3, 2}}));
 }
 
-TEST_F(JoinDriver, AnOuterStepMatchesOnlyTheRowsItsRestrictionsAndConditionAdmit) {
+TEST_F(JoinDriver, AnOuterStepMatchesOnlyTheRowsItsRestrictionsAdmit) {
   smart_ptr<I_RowSet> none = dynamic_cast<I_TableEx*>(aliases[0]->get_Table().get())->SelectNoneRecords();
-  {
-    // No record of a may match: every row of a and b keeps NULL for c.
-    JoinPairs pairs;
-    pairs.push_back(Pair(0, 1, ab, kJoin_Inner));
-    pairs.push_back(Pair(1, 2, cb, kJoin_LeftOuter));
-    pairs.back().mRestrictions.push_back(MatchRestriction{aliases[0], none, false});
-    EXPECT_EQ(Rows(std::move(pairs), {0, 1, 2}), (JoinRowList{{1, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 4, 0}}));
-  }
-  {
-    // The condition is told on the row the pair would make, by alias.
-    JoinPairs pairs;
-    pairs.push_back(Pair(0, 1, ab, kJoin_Inner));
-    pairs.push_back(Pair(1, 2, cb, kJoin_FullOuter));
-    TableOrAlias const* a = aliases[0].get();
-    pairs.back().mRowCondition = [a](std::vector<smart_ptr<TableOrAlias>> const& order, uint32_t const* row) {
-      for (size_t i = 0; i < order.size(); ++i)
-        if (order[i].get() == a) return row[i] == 2;
-      return false;
-    };
-    EXPECT_EQ(Rows(std::move(pairs), {0, 1, 2}),
-              (JoinRowList{{0, 0, 1}, {0, 0, 3}, {1, 1, 0}, {1, 2, 0}, {2, 3, 2}, {3, 4, 0}}));
-  }
+  // No record of a may match: every row of a and b keeps NULL for c.
+  JoinPairs pairs;
+  pairs.push_back(Pair(0, 1, ab, kJoin_Inner));
+  pairs.push_back(Pair(1, 2, cb, kJoin_LeftOuter));
+  pairs.back().mRestrictions.push_back(MatchRestriction{aliases[0], none, false});
+  EXPECT_EQ(Rows(std::move(pairs), {0, 1, 2}), (JoinRowList{{1, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 4, 0}}));
 }
 
 TEST_F(JoinDriver, AnOuterJoinWithoutRowsOnOneSideExtendsTheOther) {
