@@ -72,9 +72,10 @@ uint32_t Node_Merge_Action_Delete::Perform(uint32_t, uint32_t target, SqlEnviron
   Table& table = ChangeTarget(mTarget, "MERGE");
   // An earlier action's trigger may have taken it already.
   if (!table.get_RecordExists(target)) return 0;
-  SavedRecord saved = SaveRecord(table, target);
+  bool const keep = KeepDeletedRecords(table);
+  SavedRecord saved = keep ? SaveRecord(table, target) : SavedRecord();
   table.DeleteRecord(target);
-  mDeleted.push_back(std::move(saved));
+  if (keep) mDeleted.push_back(std::move(saved));
   ++environment.mAffectedCount;
   FinishMergeEntry(entry, environment, u"Delete record");
   return 1;

@@ -32,15 +32,14 @@ void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t co
   entry->Finish(String(text));
 }
 
-// The records a deletion takes, kept while they may have to come back: when
-// a trigger may refuse one after others went, or when the statement runs
-// inside another one, which may fail after it.
+// The records a deletion takes, kept while they may have to come back
+// (KeepDeletedRecords).
 class DeletedRecords {
  public:
   void Save(Table& table, smart_ptr<I_Set> const& set) {
     mSaved.clear();
     mTable = smart_ptr<I_Table>(&table);
-    if (table.get_TriggerCount() == 0 && !StStatementUndo::IsInsideStatement()) return;
+    if (!KeepDeletedRecords(table)) return;
     for (uint32_t id : Table::IDsOf(set ? set : table.SelectAllRecordIDs()))
       if (table.get_RecordExists(id)) mSaved.push_back(SaveRecord(table, id));
   }

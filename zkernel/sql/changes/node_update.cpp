@@ -231,7 +231,9 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     undo.UndoNested();
     throw;
   }
-  undo.Commit(undo.get_IsNested() ? TakeRunUndo() : StStatementUndo::Step());
+  // A view's rows live in a table of the run: what changes the view's data
+  // is its trigger's statements, which handed their undo up already.
+  undo.Commit(undo.get_IsNested() && !mView ? TakeRunUndo() : StStatementUndo::Step());
   if (!entry) return;
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;

@@ -21,6 +21,14 @@ I_FldBlob* RawDataOf(I_Field& field) {
 
 }  // namespace
 
+bool KeepDeletedRecords(Table& table) {
+  if (StStatementUndo::IsInsideStatement()) return true;
+  for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
+    for (bool row : {true, false})
+      if (table.get_Trigger(kTriggerEvent_Delete, time, row)) return true;
+  return false;
+}
+
 SavedRecord SaveRecord(Table& table, uint32_t id) {
   StGlobalEngineLock lock;
   SavedRecord saved;

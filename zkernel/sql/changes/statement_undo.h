@@ -44,6 +44,10 @@ struct SavedRecord {
   std::vector<Blob> blobs;
 };
 
+// Whether the records a deletion takes must be kept until the statement
+// ends: a delete trigger may refuse a record after others went, or the
+// statement runs inside another one, which may fail after it.
+bool KeepDeletedRecords(Table& table);
 // Loads the record and keeps its stored fields' values (not the calculated
 // ones, which follow from the others).
 SavedRecord SaveRecord(Table& table, uint32_t id);
