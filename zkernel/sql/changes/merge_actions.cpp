@@ -86,7 +86,7 @@ namespace {
 void PutBackDeleted(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& deleted) {
   auto* table = dynamic_cast<Table*>(target.get());
   if (!table) return;
-  for (auto it = deleted.rbegin(); it != deleted.rend(); ++it) PutBackRecord(*table, *it);
+  for (SavedRecord const& record : deleted) PutBackRecord(*table, record);
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ class DeletedRecords {
   static void Restore(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& saved) {
     auto* table = dynamic_cast<Table*>(target.get());
     if (!table) return;
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it) PutBackRecord(*table, *it);
+    // In the order they went, so that ids come back in ascending order as
+    // the storage would have given them.
+    for (SavedRecord const& record : saved) PutBackRecord(*table, record);
   }
 
   smart_ptr<I_Table> mTable;
