@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/kernel_environment.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -217,6 +218,39 @@ TEST_F(ForReport, FailuresNameTheReportAndGiveTheBufferBack) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_REPORT_PRINTER);
   }
   EXPECT_EQ(mLog.freed, 1) << "the buffer of a failed print goes back to the report";
+}
+
+// A server connection that opens projects as they are asked for.
+class ProjectOpeningHandler final : public tqr::test::ClientHandlerStub {
+ public:
+  bool IsProjectInUse(String const& name) override {
+    asked.push_back(name.getBufferUtf8());
+    return false;
+  }
+  void UseProject(String const& fileName) override { opened.push_back(fileName.getBufferUtf8()); }
+
+  std::vector<std::string> asked;
+  std::vector<std::string> opened;
+};
+
+TEST_F(ForReport, AServerConnectionOpensOnlyPlainProjectFilesOfItsFolder) {
+  Register("%PDF");
+  ProjectOpeningHandler handler;
+  tqr::test::Serving serving(&handler);
+  Select(u"SELECT a FROM t FOR REPORT shop.sales");
+  EXPECT_EQ(handler.opened, (std::vector<std::string>{"shop.zsp"}));
+  for (char16_t const* sql :
+       {u"SELECT a FROM t FOR REPORT \"../shop\".sales", u"SELECT a FROM t FOR REPORT \"a/b\".sales",
+        u"SELECT a FROM t FOR REPORT \"..\".sales"}) {
+    SCOPED_TRACE(String(sql).getBufferUtf8());
+    try {
+      Select(sql);
+      ADD_FAILURE() << "a path was taken for a project";
+    } catch (xReportError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_PROJECT_NOT_FOUND);
+    }
+  }
+  EXPECT_EQ(handler.opened, (std::vector<std::string>{"shop.zsp"})) << "no other file was opened";
 }
 
 }  // namespace
