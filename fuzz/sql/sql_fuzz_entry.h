@@ -13,6 +13,7 @@
 #include "ZSQL_Parser.hpp"
 #include "zkernel/sql/parser/sql_redaction.h"
 #include "zkernel/sql/parser/token_stream.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql::fuzz {
 
@@ -52,6 +53,8 @@ inline int RunSqlFrontEnd(const std::uint8_t* data, std::size_t size) {
       parser.statements();
     } catch (const antlr::ANTLRException&) {
       // A refused text is an expected outcome: only crashes and overruns count.
+    } catch (const xDataSQLError&) {
+      // So is a number beyond 32 bits where a count or record id stands.
     }
   }
   // The parser's look-ahead points into the text, which goes now.

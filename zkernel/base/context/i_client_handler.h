@@ -194,6 +194,11 @@ class I_ClientHandler {
   virtual void put_DatabaseACL(String const& /*name*/, String const& /*acl*/) {}
   virtual String get_ProjectACL(String const& /*name*/) { return String(); }
   virtual void put_ProjectACL(String const& /*name*/, String const& /*acl*/) {}
+  // Report projects of the connection: whether it has opened the project of
+  // the name already (a handler that keeps no projects answers yes), and
+  // the opening of a project file of the server's project folder.
+  virtual bool IsProjectInUse(String const& /*name*/) { return true; }
+  virtual void UseProject(String const& /*fileName*/) {}
   // Fills the record of this connection; false when the handler keeps none.
   virtual bool GetClientInfoRecord(ClientInfoRecord& /*record*/) { return false; }
 

@@ -257,6 +257,14 @@ class Table : private TableDestructionLock,
   // Stores the buffer as a new record with no checks and no index upkeep
   // (for callers that rebuild the indexes afterwards).
   uint32_t AddRecordBare();
+  // The undo of a failed statement, which puts records back as they were:
+  // neither runs a trigger, a constraint or a link rule, since the values
+  // are the ones the records held before. PutBackRecord stores the buffer
+  // as the record of a deleted id, with its keys; false when the id is in
+  // use. WriteBackRecord writes the fields marked changed into an existing
+  // record (0: the current one), with its keys; nothing for a missing one.
+  bool PutBackRecord(uint32_t recID);
+  void WriteBackRecord(uint32_t recID);
   // Writes one changed field of the current record (the other fields'
   // change marks are left alone). A changed plain field must have been
   // prepared for update (xFieldError ERR_FIELD_VALUE_NOT_PREPARED_FOR_UPDATE);
@@ -559,6 +567,8 @@ class Table : private TableDestructionLock,
   // With `withLinkedRecords` false the links' deletion rules are left out
   // (they ran for the whole table before).
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
+  // AddRecordBare at the id given (0: a free one).
+  uint32_t AddRecordBareAt(uint32_t recID);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // The same with the row-level update triggers around the write. A record

@@ -315,10 +315,14 @@ uint32_t Table::AddRecordWithRowTriggers() {
 }
 
 uint32_t Table::AddRecordBare() {
+  return AddRecordBareAt(0);
+}
+
+uint32_t Table::AddRecordBareAt(uint32_t wanted) {
   auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
   if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AddRecord for this table");
   // The id is taken first so that every field's column reaches it.
-  uint32_t const recID = separate->FindFreeRecordID();
+  uint32_t const recID = wanted != 0 ? wanted : separate->FindFreeRecordID();
   separate->AddRecordID(recID);
   uint32_t const previous = mRecord->get_RecID();
   try {
@@ -362,6 +366,49 @@ uint32_t Table::AddRecordNoTriggers() {
     mDatabase->put_LastInserted_RecID(recID);
   TellFullText(recID, kFtsChange_Add);
   return recID;
+}
+
+bool Table::PutBackRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  if (recID == 0 || get_RecordExists(recID)) return false;
+  CheckWritable();
+  AddRecordBareAt(recID);
+  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
+    if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
+  try {
+    UpdateIndexesOnAdd(recID);
+  } catch (...) {
+    MarkRecordDeleted(recID);
+    mRecord->put_RecID(0);
+    throw;
+  }
+  TellFullText(recID, kFtsChange_Add);
+  return true;
+}
+
+void Table::WriteBackRecord(uint32_t recID) {
+  StGlobalEngineLock lock;
+  if (recID == 0) recID = mRecord->get_RecID();
+  if (!get_RecordExists(recID)) return;
+  std::vector<I_FieldEx*> const changed = ChangedFields();
+  if (changed.empty()) return;
+  uint32_t const previous = mRecord->get_RecID();
+  mRecord->put_RecID(recID);
+  try {
+    for (I_FieldEx* field : changed) field->ReadSavedValue(recID);
+    UpdateIndexesOnUpdate(recID, [&] {
+      for (I_FieldEx* field : changed) field->WriteValue(recID);
+      for (smart_ptr<I_Field> const& calculated : mCalculated)
+        if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+      for (I_FieldEx* field : changed) field->put_IsDirty(true);
+    });
+    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+  } catch (...) {
+    mRecord->put_RecID(previous);
+    throw;
+  }
+  mRecord->put_RecID(previous);
+  TellFullText(recID, kFtsChange_Update);
 }
 
 // ---- changing

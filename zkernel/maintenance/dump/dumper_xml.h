@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zkernel/maintenance/dump/dumper.h"
+#include "zkernel/catalog/database/dumper.h"
 
 namespace tqr {
 

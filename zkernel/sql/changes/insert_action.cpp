@@ -163,11 +163,7 @@ void Node_Insert_Action::UpdateConflictingRecord(uint32_t recID) {
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   table.put_RecID(recID);
-  Updated before{recID, {}};
-  for (SetPair const& pair : mUpsert->update.pairs) {
-    smart_ptr<I_Value> value = pair.field->get_Value();
-    before.values.push_back(value ? value->Clone(true) : nullptr);
-  }
+  WrittenRecord before = SaveTargets(recID, mUpsert->update.pairs);
   UpdateCurrentRecord(table, mUpsert->update);
   mUpdatedThisRun.push_back(std::move(before));
 }
@@ -181,22 +177,39 @@ uint32_t Node_Insert_Action::AddRecordOfRow() {
   return table->AddRecordWithRowTriggers();
 }
 
-void Node_Insert_Action::UndoRun() {
-  auto* table = dynamic_cast<Table*>(mTable.get());
-  std::vector<uint32_t> added = std::move(mAddedThisRun);
-  std::vector<Updated> updated = std::move(mUpdatedThisRun);
-  mAddedThisRun.clear();
-  mUpdatedThisRun.clear();
+namespace {
+
+// Last change first: the upsert's updates are written back, the added
+// records taken out, neither with triggers.
+void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
+                   std::vector<WrittenRecord> const& updated, std::vector<SetPair> const& pairs) {
+  auto* table = dynamic_cast<Table*>(target.get());
   if (!table) return;
   StGlobalEngineLock lock;
-  for (auto it = updated.rbegin(); it != updated.rend(); ++it) {
-    if (!table->put_RecID(it->id)) continue;
-    std::vector<SetPair> const& pairs = mUpsert->update.pairs;
-    for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i)
-      pairs[i].field->put_Value(it->values[i]);
-    table->UpdateRecordWithRowTriggers(it->id);
-  }
+  WriteBackTargets(*table, pairs, updated);
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
+}
+
+}  // namespace
+
+void Node_Insert_Action::UndoRun() {
+  std::vector<uint32_t> added = std::move(mAddedThisRun);
+  std::vector<WrittenRecord> updated = std::move(mUpdatedThisRun);
+  mAddedThisRun.clear();
+  mUpdatedThisRun.clear();
+  UndoInsertRun(mTable, added, updated, mUpsert ? mUpsert->update.pairs : std::vector<SetPair>());
+}
+
+std::function<void()> Node_Insert_Action::TakeRunUndo() {
+  std::vector<uint32_t> added = std::move(mAddedThisRun);
+  std::vector<WrittenRecord> updated = std::move(mUpdatedThisRun);
+  mAddedThisRun.clear();
+  mUpdatedThisRun.clear();
+  if (added.empty() && updated.empty()) return {};
+  return [table = mTable, added = std::move(added), updated = std::move(updated),
+          pairs = mUpsert ? mUpsert->update.pairs : std::vector<SetPair>()] {
+    UndoInsertRun(table, added, updated, pairs);
+  };
 }
 
 void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source) {

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/fields/upsert_data_provider.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -47,6 +49,10 @@ class Node_Insert_Action : public SqlNode {
     mUpdatedThisRun.clear();
   }
   void UndoRun();
+  // The undo of the run's changes as a step of its own, for a statement
+  // that succeeded inside another one (statement_undo.h); the run forgets
+  // them.
+  std::function<void()> TakeRunUndo();
 
   // Set by the statement before the action is prepared.
   smart_ptr<I_Table> mTable;
@@ -98,11 +104,7 @@ class Node_Insert_Action : public SqlNode {
   std::vector<uint32_t> mAddedThisRun;
   // The records an upsert updated, each with the stored values of its
   // targets before the update.
-  struct Updated {
-    uint32_t id;
-    std::vector<smart_ptr<I_Value>> values;
-  };
-  std::vector<Updated> mUpdatedThisRun;
+  std::vector<WrittenRecord> mUpdatedThisRun;
   std::shared_ptr<Upsert> mUpsert;
 };
 

@@ -72,10 +72,36 @@ uint32_t Node_Merge_Action_Delete::Perform(uint32_t, uint32_t target, SqlEnviron
   Table& table = ChangeTarget(mTarget, "MERGE");
   // An earlier action's trigger may have taken it already.
   if (!table.get_RecordExists(target)) return 0;
+  bool const keep = KeepDeletedRecords(table);
+  SavedRecord saved = keep ? SaveRecord(table, target) : SavedRecord();
   table.DeleteRecord(target);
+  if (keep) mDeleted.push_back(std::move(saved));
   ++environment.mAffectedCount;
   FinishMergeEntry(entry, environment, u"Delete record");
   return 1;
+}
+
+namespace {
+
+void PutBackDeleted(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& deleted) {
+  auto* table = dynamic_cast<Table*>(target.get());
+  if (!table) return;
+  for (SavedRecord const& record : deleted) PutBackRecord(*table, record);
+}
+
+}  // namespace
+
+void Node_Merge_Action_Delete::UndoRun() {
+  std::vector<SavedRecord> deleted = std::move(mDeleted);
+  mDeleted.clear();
+  PutBackDeleted(mTarget, deleted);
+}
+
+StStatementUndo::Step Node_Merge_Action_Delete::TakeRunUndo() {
+  std::vector<SavedRecord> deleted = std::move(mDeleted);
+  mDeleted.clear();
+  if (deleted.empty()) return {};
+  return [table = mTarget, deleted = std::move(deleted)] { PutBackDeleted(table, deleted); };
 }
 
 // ---- INSERT
@@ -150,11 +176,7 @@ uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, Sql
   Table& table = ChangeTarget(mTarget, "MERGE");
   MoveTo(mSource.get(), source);
   if (!table.put_RecID(target) || table.get_RecID() != target) return 0;
-  Written before{target, {}};
-  for (SetPair const& pair : mPairs) {
-    smart_ptr<I_Value> value = pair.field->get_Value();
-    before.values.push_back(value ? value->Clone(true) : nullptr);
-  }
+  WrittenRecord before = SaveTargets(target, mPairs);
   UpdateCurrentRecord(table, mPairs);
   mWritten.push_back(std::move(before));
   ++environment.mAffectedCount;
@@ -163,17 +185,18 @@ uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, Sql
 }
 
 void Node_Merge_Action_Update::UndoRun() {
-  std::vector<Written> written = std::move(mWritten);
+  std::vector<WrittenRecord> written = std::move(mWritten);
   mWritten.clear();
-  auto* table = dynamic_cast<Table*>(mTarget.get());
-  if (!table) return;
-  StGlobalEngineLock lock;
-  for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    if (!table->put_RecID(it->id)) continue;
-    for (size_t i = 0; i < mPairs.size() && i < it->values.size(); ++i)
-      mPairs[i].field->put_Value(it->values[i]);
-    table->UpdateRecordWithRowTriggers(it->id);
-  }
+  if (auto* table = dynamic_cast<Table*>(mTarget.get())) WriteBackTargets(*table, mPairs, written);
+}
+
+StStatementUndo::Step Node_Merge_Action_Update::TakeRunUndo() {
+  std::vector<WrittenRecord> written = std::move(mWritten);
+  mWritten.clear();
+  if (written.empty()) return {};
+  return [table = mTarget, pairs = mPairs, written = std::move(written)] {
+    if (auto* base = dynamic_cast<Table*>(table.get())) WriteBackTargets(*base, pairs, written);
+  };
 }
 
 }  // namespace tqr::zsql

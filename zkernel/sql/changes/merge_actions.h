@@ -14,6 +14,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/changes/insert_action.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -35,6 +36,9 @@ class Node_Merge_Action : public SqlNode {
   // failed one), last change first.
   virtual void BeginRun() {}
   virtual void UndoRun() {}
+  // The undo of the run's changes as a step of its own, for a MERGE that
+  // succeeded inside another statement; the run forgets them.
+  virtual StStatementUndo::Step TakeRunUndo() { return {}; }
 
   smart_ptr<I_Table> mSource;
   smart_ptr<I_Table> mTarget;
@@ -57,10 +61,17 @@ class Node_Merge_Action_Delete final : public Node_Merge_Action {
   void Print(I_OStream& stream) override;
   uint32_t Perform(uint32_t source, uint32_t target, SqlEnvironment& environment,
                    Node_Explain* explain) override;
+  // A delete a trigger refuses after others went puts those back.
+  void BeginRun() override { mDeleted.clear(); }
+  void UndoRun() override;
+  StStatementUndo::Step TakeRunUndo() override;
 
  private:
   Node_Merge_Action_Delete(Node_Merge_Action_Delete const& other)
       : I_Unknown(other), Node_Merge_Action(other) {}
+
+  // The records deleted this run, as they were.
+  std::vector<SavedRecord> mDeleted;
 };
 
 class Node_Merge_Action_Insert final : public Node_Merge_Action {
@@ -75,6 +86,7 @@ class Node_Merge_Action_Insert final : public Node_Merge_Action {
                    Node_Explain* explain) override;
   void BeginRun() override { mInsert->BeginRun(); }
   void UndoRun() override { mInsert->UndoRun(); }
+  StStatementUndo::Step TakeRunUndo() override { return mInsert->TakeRunUndo(); }
 
  private:
   Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other);
@@ -95,6 +107,7 @@ class Node_Merge_Action_Update final : public Node_Merge_Action {
                    Node_Explain* explain) override;
   void BeginRun() override { mWritten.clear(); }
   void UndoRun() override;
+  StStatementUndo::Step TakeRunUndo() override;
 
  private:
   Node_Merge_Action_Update(Node_Merge_Action_Update const& other);
@@ -103,11 +116,7 @@ class Node_Merge_Action_Update final : public Node_Merge_Action {
   smart_ptr<ArrayOfENodes> mValues;
   std::vector<SetPair> mPairs;
   // The stored values of the targets of each record written this run.
-  struct Written {
-    uint32_t id;
-    std::vector<smart_ptr<I_Value>> values;
-  };
-  std::vector<Written> mWritten;
+  std::vector<WrittenRecord> mWritten;
 };
 
 }  // namespace tqr::zsql

@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
@@ -29,6 +30,56 @@ void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t co
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;
   entry->Finish(String(text));
+}
+
+// The records a deletion takes, kept while they may have to come back
+// (KeepDeletedRecords).
+class DeletedRecords {
+ public:
+  void Save(Table& table, smart_ptr<I_Set> const& set) {
+    mSaved.clear();
+    mTable = smart_ptr<I_Table>(&table);
+    if (!KeepDeletedRecords(table)) return;
+    for (uint32_t id : Table::IDsOf(set ? set : table.SelectAllRecordIDs()))
+      if (table.get_RecordExists(id)) mSaved.push_back(SaveRecord(table, id));
+  }
+  // After a failure, first what the statements nested in this one changed.
+  void PutBack() {
+    StStatementUndo::UndoNestedOfCurrent();
+    Restore(mTable, mSaved);
+    mSaved.clear();
+  }
+  StStatementUndo::Step TakeUndo() {
+    if (mSaved.empty()) return {};
+    return [table = mTable, saved = std::move(mSaved)] { Restore(table, saved); };
+  }
+
+ private:
+  static void Restore(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& saved) {
+    auto* table = dynamic_cast<Table*>(target.get());
+    if (!table) return;
+    // In the order they went, so that ids come back in ascending order as
+    // the storage would have given them.
+    for (SavedRecord const& record : saved) PutBackRecord(*table, record);
+  }
+
+  smart_ptr<I_Table> mTable;
+  std::vector<SavedRecord> mSaved;
+};
+
+// Runs a deletion of the set's records (null: all) so that a failure leaves
+// the table as it was, and hands the undo to an enclosing statement.
+template <class Work>
+void DeleteAsOne(StStatementUndo& undo, Table* table, smart_ptr<I_Set> const& set, Work work) {
+  DeletedRecords deleted;
+  if (table) deleted.Save(*table, set);
+  try {
+    work();
+  } catch (...) {
+    deleted.PutBack();
+    throw;
+  }
+  undo.Commit(undo.get_IsNested() ? deleted.TakeUndo() : StStatementUndo::Step());
 }
 
 void PrintTarget(I_OStream& stream, char const* title, String const& name) {
@@ -79,12 +130,13 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  StStatementUndo undo;
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    ExecuteOnView(environment, explain);
+    DeleteAsOne(undo, nullptr, nullptr, [&] { ExecuteOnView(environment, explain); });
   } else {
     CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
-    DeleteSelected(environment);
+    DeleteSelected(environment, &undo);
   }
   FinishRemoval(environment, entry.get(), u"Delete searched");
 }
@@ -100,10 +152,10 @@ void Node_DeleteSearched::ExecuteOnView(SqlEnvironment& environment, Node_Explai
     mCondition = nullptr;
     mFirstOnView = false;
   }
-  mView->RunLent([&] { DeleteSelected(environment); });
+  mView->RunLent([&] { DeleteSelected(environment, nullptr); });
 }
 
-void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment) {
+void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatementUndo* undo) {
   Table& table = ChangeTarget(mTable, "DELETE");
   if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
   smart_ptr<I_RowSet> rows;
@@ -114,7 +166,12 @@ void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment) {
   uint32_t count = 0;
   if (set) {
     count = set->get_Count();
-    table.DeleteAllRecords(set);
+    if (undo)
+      DeleteAsOne(*undo, &table, set, [&] { table.DeleteAllRecords(set); });
+    else
+      table.DeleteAllRecords(set);
+  } else if (undo) {
+    undo->Commit({});
   }
   environment.mAffectedCount = count;
 }
@@ -132,22 +189,25 @@ void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
+  StStatementUndo undo;
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    smart_ptr<Table> table = mView->Materialize(environment, true, explain);
-    if (table)
-      mView->RunLent([&] {
-        uint32_t const count = table->get_RecordCount();
-        table->DeleteAllRecords(nullptr);
-        environment.mAffectedCount = count;
-      });
+    DeleteAsOne(undo, nullptr, nullptr, [&] {
+      smart_ptr<Table> table = mView->Materialize(environment, true, explain);
+      if (table)
+        mView->RunLent([&] {
+          uint32_t const count = table->get_RecordCount();
+          table->DeleteAllRecords(nullptr);
+          environment.mAffectedCount = count;
+        });
+    });
     FinishRemoval(environment, entry.get(), u"Delete simple");
     return;
   }
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "DELETE");
   uint32_t const count = table.get_RecordCount();
-  table.DeleteAllRecords(nullptr);
+  DeleteAsOne(undo, &table, nullptr, [&] { table.DeleteAllRecords(nullptr); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Delete simple");
 }
@@ -173,7 +233,8 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");
   uint32_t const count = table.get_RecordCount();
-  table.Truncate();
+  StStatementUndo undo;
+  DeleteAsOne(undo, &table, nullptr, [&] { table.Truncate(); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Truncate");
 }

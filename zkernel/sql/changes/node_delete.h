@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/changes/view_target.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -29,7 +30,9 @@ class Node_DeleteSearched final : public SqlNode {
   Node_DeleteSearched(Node_DeleteSearched const& other);
   // The condition is bound to the view's table on the first run.
   void ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain);
-  void DeleteSelected(SqlEnvironment& environment);
+  // With `undo` the deletion is undone when it fails and handed to an
+  // enclosing statement when it succeeds; the view's table has no undo.
+  void DeleteSelected(SqlEnvironment& environment, StStatementUndo* undo);
 
   String mTargetName;
   smart_ptr<I_ENode> mWhere;

@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -109,8 +110,15 @@ void Node_Insert::ExecuteOnView(SqlEnvironment& environment, Node_Explain* expla
 }
 
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StStatementUndo undo;
   if (mView) {
-    ExecuteOnView(environment, explain);
+    try {
+      ExecuteOnView(environment, explain);
+    } catch (...) {
+      undo.UndoNested();
+      throw;
+    }
+    undo.Commit({});
     return;
   }
   mAction->BeginRun();
@@ -121,10 +129,12 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     else
       mAction->Execute(environment, explain);
   } catch (...) {
+    undo.UndoNested();
     mAction->UndoRun();
     environment.mAffectedCount = counted;
     throw;
   }
+  undo.Commit(undo.get_IsNested() ? mAction->TakeRunUndo() : StStatementUndo::Step());
 }
 
 void Node_Insert::ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain) {

@@ -148,18 +148,37 @@ std::vector<std::pair<uint32_t, uint32_t>> Node_Merge::MatchRows(SqlEnvironment&
 
 void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   uint32_t const counted = environment.mAffectedCount;
+  StStatementUndo undo;
   for (smart_ptr<Node_Merge_Action> const& action : mActions) action->BeginRun();
+  // The phases ran updates, inserts, deletes: they are undone the other way
+  // round, each last change first.
+  std::vector<Node_Merge_Action*> undoOrder;
+  for (auto kind : {0, 1, 2})
+    for (auto it = mActions.rbegin(); it != mActions.rend(); ++it) {
+      Node_Merge_Action* action = it->get();
+      bool const deletes = dynamic_cast<Node_Merge_Action_Delete*>(action) != nullptr;
+      bool const inserts = dynamic_cast<Node_Merge_Action_Insert*>(action) != nullptr;
+      if ((kind == 0 && deletes) || (kind == 1 && inserts) || (kind == 2 && !deletes && !inserts))
+        undoOrder.push_back(action);
+    }
   try {
     RunActions(environment, explain);
   } catch (...) {
-    // Inserts out first, then the updates back, each last change first.
-    for (auto it = mActions.rbegin(); it != mActions.rend(); ++it)
-      if ((*it)->get_Kind() == Node_Merge_Action::kNotMatchedByTarget) (*it)->UndoRun();
-    for (auto it = mActions.rbegin(); it != mActions.rend(); ++it)
-      if ((*it)->get_Kind() != Node_Merge_Action::kNotMatchedByTarget) (*it)->UndoRun();
+    undo.UndoNested();
+    for (Node_Merge_Action* action : undoOrder) action->UndoRun();
     environment.mAffectedCount = counted;
     throw;
   }
+  if (!undo.get_IsNested()) {
+    undo.Commit({});
+    return;
+  }
+  std::vector<StStatementUndo::Step> steps;
+  for (Node_Merge_Action* action : undoOrder)
+    if (StStatementUndo::Step step = action->TakeRunUndo()) steps.push_back(std::move(step));
+  undo.Commit([steps = std::move(steps)] {
+    for (StStatementUndo::Step const& step : steps) step();
+  });
 }
 
 void Node_Merge::RunActions(SqlEnvironment& environment, Node_Explain* explain) {

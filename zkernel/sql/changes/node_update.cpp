@@ -198,6 +198,8 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
 }
 
 void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StStatementUndo undo;
+  mWrittenThisRun.clear();
   if (mMerge) {
     // UPDATE sets the count: the MERGE adds its records to none.
     // The statement's own update triggers fire around it as around the
@@ -210,23 +212,42 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       mMerge->Execute(environment, explain);
       if (environment.mAffectedCount > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
     } catch (...) {
+      undo.UndoNested();
       environment.mAffectedCount = counted;
       throw;
     }
+    undo.Commit({});
     return;
   }
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  if (mView) {
-    CheckViewChangePrivilege(environment, kPrivilege_Update, u"UPDATE");
-    ExecuteOnView(environment, explain);
-  } else {
-    CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
-    environment.mAffectedCount = Run();
+  try {
+    if (mView) {
+      CheckViewChangePrivilege(environment, kPrivilege_Update, u"UPDATE");
+      ExecuteOnView(environment, explain);
+    } else {
+      CheckChangePrivilege(*mTable, kPrivilege_Update, u"UPDATE");
+      environment.mAffectedCount = Run();
+    }
+  } catch (...) {
+    undo.UndoNested();
+    throw;
   }
+  // A view's rows live in a table of the run: what changes the view's data
+  // is its trigger's statements, which handed their undo up already.
+  undo.Commit(undo.get_IsNested() && !mView ? TakeRunUndo() : StStatementUndo::Step());
   if (!entry) return;
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;
   entry->Finish(String(u"Update"));
+}
+
+StStatementUndo::Step Node_Update::TakeRunUndo() {
+  std::vector<WrittenRecord> written = std::move(mWrittenThisRun);
+  mWrittenThisRun.clear();
+  if (written.empty()) return {};
+  return [table = mTable, pairs = mPairs, written = std::move(written)] {
+    if (auto* base = dynamic_cast<Table*>(table.get())) WriteBackTargets(*base, pairs, written);
+  };
 }
 
 void Node_Update::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
@@ -264,6 +285,15 @@ uint32_t Node_Update::Run() {
 }
 
 uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set) {
+  // Row triggers make the set-wise update go record by record, and a
+  // trigger may refuse a record after others were written; an enclosing
+  // statement may have to undo the whole update. Both need the old values.
+  std::vector<WrittenRecord> before;
+  if (table.get_TriggerCount() > 0 || StStatementUndo::IsInsideStatement()) {
+    StGlobalEngineLock lock;
+    for (uint32_t id : Table::IDsOf(set ? set : table.SelectAllRecordIDs()))
+      if (table.put_RecID(id) && table.get_RecID() == id) before.push_back(SaveTargets(id, mPairs));
+  }
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   try {
@@ -276,8 +306,11 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
     table.UpdateAllRecords(set);
   } catch (...) {
     for (SetPair const& pair : mPairs) pair.field->put_IsDirty(false);
+    StStatementUndo::UndoNestedOfCurrent();
+    WriteBackTargets(table, mPairs, before);
     throw;
   }
+  mWrittenThisRun = std::move(before);
   return set ? set->get_Count() : table.get_RecordCount();
 }
 
@@ -288,41 +321,24 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
   std::vector<uint32_t> const ids = Table::IDsOf(set ? set : table.SelectAllRecordIDs());
   // The stored values of the targets of each record written, so that a
   // failing statement leaves the table as it was.
-  struct Written {
-    uint32_t id;
-    std::vector<smart_ptr<I_Value>> values;
-  };
-  std::vector<Written> written;
+  std::vector<WrittenRecord> written;
   try {
     for (uint32_t id : ids) {
       bool const found = loadList ? table.put_RecIDFields(id, loadList) : table.put_RecID(id);
       if (!found || table.get_RecID() != id) continue;
-      Written before{id, {}};
-      for (SetPair const& pair : mPairs) {
-        smart_ptr<I_Value> value = pair.field->get_Value();
-        before.values.push_back(value ? value->Clone(true) : nullptr);
-      }
+      WrittenRecord before = SaveTargets(id, mPairs);
       UpdateCurrentRecord(table, mPairs);
       written.push_back(std::move(before));
     }
+    if (!written.empty()) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
   } catch (...) {
-    RestoreRecords(table, written);
+    StStatementUndo::UndoNestedOfCurrent();
+    WriteBackTargets(table, mPairs, written);
     throw;
   }
   uint32_t const count = static_cast<uint32_t>(written.size());
-  if (count > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
+  mWrittenThisRun = std::move(written);
   return count;
-}
-
-template <class Records>
-void Node_Update::RestoreRecords(Table& table, Records const& written) {
-  StGlobalEngineLock lock;
-  for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    if (!table.put_RecID(it->id)) continue;
-    for (size_t i = 0; i < mPairs.size() && i < it->values.size(); ++i)
-      mPairs[i].field->put_Value(it->values[i]);
-    table.UpdateRecordWithRowTriggers(it->id);
-  }
 }
 
 void Node_Update::BuildLoadList(Table& table) {

@@ -23,6 +23,7 @@
 #include "zkernel/faces/schema/i_record.h"
 #include "zkernel/sql/changes/node_merge.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/changes/view_target.h"
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/statements/sql_node.h"
@@ -62,10 +63,9 @@ class Node_Update final : public SqlNode {
   uint32_t Run();
   uint32_t UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set);
   uint32_t UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList, smart_ptr<I_Set> const& set);
-  // Writes the kept values back into the records, the last written first.
-  template <class Records>
-  void RestoreRecords(Table& table, Records const& written);
   void BuildLoadList(Table& table);
+  // The undo of the last run's writes, for a statement it ran inside.
+  StStatementUndo::Step TakeRunUndo();
 
   String mTargetName;
   smart_ptr<ArrayOfENodes> mTargets;
@@ -81,6 +81,8 @@ class Node_Update final : public SqlNode {
   smart_ptr<Node_Merge> mMerge;
   std::unique_ptr<ViewTarget> mView;
   bool mFirstOnView = true;
+  // The old values of the targets of each record the run wrote.
+  std::vector<WrittenRecord> mWrittenThisRun;
 };
 
 }  // namespace tqr::zsql

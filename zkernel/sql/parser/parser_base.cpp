@@ -4,6 +4,7 @@
 
 #include "ZSQLTokenTypes.hpp"
 #include "zkernel/sql/parser/parser_error_report.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
 
@@ -182,8 +183,8 @@ void ZSQL_ParserBase::checkCount(const antlr::RefToken& number) const {
   while (i + 1 < text.size() && text[i] == '0') ++i;
   const std::string_view digits = std::string_view(text).substr(i);
   if (digits.size() < 10 || (digits.size() == 10 && digits <= "4294967295")) return;
-  throw antlr::RecognitionException("number out of range: " + text, getFilename(), number->getLine(),
-                                    number->getColumn());
+  // The text is SQL; its number is what does not fit.
+  throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
 std::string ZSQL_ParserBase::sourceText(const char* begin, const char* end) {

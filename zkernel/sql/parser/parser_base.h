@@ -137,7 +137,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static std::string astText(const antlr::RefAST& node);
 
   // Refuses a number that is to be a record id, a limit or a count but does
-  // not fit 32 bits.
+  // not fit 32 bits (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE): nothing
+  // of the text runs, and nothing is cut to 32 bits.
   void checkCount(const antlr::RefToken& number) const;
   // The UTF-8 source between two byte positions of the scanned text.
   static std::string sourceText(const char* begin, const char* end);

@@ -5,6 +5,8 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/render/for_results.h"
+#include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -58,25 +60,53 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR XML' can not be mixed with 'FOR REPORT'");
     if (mForJson)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR REPORT'");
+    if (mPagesFrom)
+      if (smart_ptr<I_ENode> replacement = mPagesFrom->Preprocess(&environment))
+        mPagesFrom = std::move(replacement);
+    if (mPagesTo)
+      if (smart_ptr<I_ENode> replacement = mPagesTo->Preprocess(&environment))
+        mPagesTo = std::move(replacement);
+    mProject = FindReportProject(mReportFormat, mProjectName);
+    mReportQueryText = TextBeforeForReport(environment.mQueryText);
   }
   if (mForJson && mXmlMode != kXmlNone)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR XML'");
-  // The renderings of the result forms are not built yet: refused before
-  // anything runs rather than answered with the plain result.
-  if (mForReport) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FOR REPORT");
-  if (mXmlMode != kXmlNone) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FOR XML");
-  if (mForJson) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FOR JSON");
   if (mQuery) mQuery->PreprocessSql(environment);
-  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get())) select->KeepResultForReruns();
+  // A rendered result is made anew at each run, so the query's own result
+  // is not kept for the next one.
+  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get()); select && !get_HasResultForm())
+    select->KeepResultForReruns();
 }
 
 void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   if (mQuery) mQuery->Execute(environment, entry ? entry.get() : explain);
+  if (environment.mResultCursor && get_HasResultForm())
+    RenderResult(environment, entry ? entry.get() : explain);
   if (entry) {
     entry->mRows = RecordCountOf(environment.mResultCursor.get());
     entry->mHasRows = true;
     entry->Finish(String(u"SELECT"));
+  }
+}
+
+void Node_Select::RenderResult(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mXmlMode != kXmlNone) {
+    smart_ptr<I_Table> source = environment.mResultCursor->get_Table();
+    if (!source) return;
+    CheckXmlColumnNames(*source, mXmlMode, mXmlElements);
+    ReplaceResultCursor(environment,
+                        MakeXmlResultTable(environment, source, mXmlMode, mXmlElements, mXmlCData), explain);
+  } else if (mForJson) {
+    smart_ptr<I_Table> source = environment.mResultCursor->get_Table();
+    if (!source) return;
+    ReplaceResultCursor(environment, MakeJsonResultTable(environment, source), explain);
+  } else if (mForReport) {
+    smart_ptr<I_Cursor> shown = environment.mResultCursor;
+    if (auto* cursor = dynamic_cast<Cursor*>(shown.get())) cursor->put_Query(mReportQueryText);
+    mReport = mProject ? mProject->MakeReport(mReportName, shown) : nullptr;
+    RunReportToResult(environment, explain, mReport.get(), mReportName, mReportFormat, mPagesFrom.get(),
+                      mPagesTo.get(), mEncodeBase64, mProjectName);
   }
 }
 

@@ -1,7 +1,8 @@
 // A query used as a statement: its query expression and the result forms FOR
-// JSON, FOR XML and FOR REPORT. The result forms are read into the node and
-// checked against each other; rendering them is not built yet, so a statement
-// that asks for one is refused when it is prepared, naming the form.
+// JSON, FOR XML and FOR REPORT, which replace the query's result cursor by a
+// one-row cursor over the rendered result (render/for_results.h). At most one
+// form is allowed; FOR REPORT finds its project when it is prepared and makes
+// its report anew at each run.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/printing/i_zreport.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/sql/i_zproject.h"
 
 namespace tqr::zsql {
 
@@ -47,9 +50,16 @@ class Node_Select final : public SqlNode {
   smart_ptr<I_ENode> mPagesFrom;
   smart_ptr<I_ENode> mPagesTo;
   bool mEncodeBase64 = false;
+  // Found at preparation, made at each run, and the text the report sees;
+  // never copied.
+  smart_ptr<I_ZProject> mProject;
+  smart_ptr<I_ZReport> mReport;
+  String mReportQueryText;
 
  private:
   Node_Select(Node_Select const& other);
+  bool get_HasResultForm() const { return mForReport || mForJson || mXmlMode != kXmlNone; }
+  void RenderResult(SqlEnvironment& environment, Node_Explain* explain);
 };
 
 }  // namespace tqr::zsql

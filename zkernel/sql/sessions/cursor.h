@@ -145,6 +145,9 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   smart_ptr<I_Table> get_Table() const override;
   void put_Table(smart_ptr<I_Table> table) override;
   const String& get_Query() const override { return mQuery; }
+  // The text a reader of the cursor sees as its query (a report is shown
+  // the query without its FOR REPORT clause).
+  void put_Query(String query) { mQuery = std::move(query); }
   bool FirstRecord_ODBC() override;
   bool LastRecord_ODBC() override;
   bool NextRecord_ODBC() override;

@@ -41,7 +41,12 @@ void FileOfBits::Resize(uint32_t count, bool value) {
 void FileOfBits::put_Bit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  if (uint64_t{mHeaderLength} + index >= get_Length()) {
+    put_Length(uint64_t{mHeaderLength} + index + 1, true);
+    // The byte is new: the one remembered may be of a file this one
+    // replaced (an emptied table's), whose bits must not come back.
+    Forget();
+  }
   uint8_t byte = ByteAt(index);
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
   byte = value ? byte | mask : byte & static_cast<uint8_t>(~mask);

@@ -1,7 +1,7 @@
 // The text writers and the XML dumper's output side: levels, indentation
 // and line breaks by system kind, and the signature and units of each
 // encoding name, read back by the loader's detection.
-#include "zkernel/maintenance/dump/dumper.h"
+#include "zkernel/catalog/database/dumper.h"
 
 #include <gtest/gtest.h>
 

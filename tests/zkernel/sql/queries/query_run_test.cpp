@@ -131,9 +131,9 @@ TEST_F(Queries, PreparationErrorsNameWhatIsWrong) {
       {u"SELECT NoSuchFn(1)", ERR_METHOD_NOT_FOUND, "Function \"NoSuchFn\" is not found."},
       {u"VALUES (1) ORDER BY 2", ERR_FIELD_NOT_FOUND, "Field \"2\" does not exist."},
       {u"SELECT 1 AS a ORDER BY b", ERR_FIELD_NOT_FOUND, "Field \"b\" does not exist."},
-      {u"SELECT 1 FOR JSON", ERR_FEATURE_NOT_SUPPORTED, "\"FOR JSON\" is not supported."},
-      {u"SELECT 1 FOR XML RAW", ERR_FEATURE_NOT_SUPPORTED, "\"FOR XML\" is not supported."},
-      {u"SELECT 1 FOR REPORT p.r", ERR_FEATURE_NOT_SUPPORTED, "\"FOR REPORT\" is not supported."},
+      {u"SELECT 1 FOR REPORT p.r", ERR_PROJECT_NOT_FOUND, "Project \"p\" not found."},
+      {u"SELECT 1 FOR REPORT p.r AS png", ERR_FEATURE_NOT_SUPPORTED,
+       "\"Report format is not available\" is not supported."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(String(c.sql.data(), static_cast<int>(c.sql.size())).getBufferUtf8()));

@@ -1,18 +1,29 @@
-// The result forms of a SELECT statement refused before anything runs: a
-// mix of two forms by the mix, a single form by its name.
+// The result forms of a SELECT statement: two forms together are refused
+// before anything runs, and FOR REPORT prints through a registered project
+// (a stand-in here for the outside report library) into a one-row result
+// whose kind follows the format and the Base64 switch.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "support/client_handler_stub.h"
 #include "support/kernel_environment.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/statements/sql_test_database.h"
+#include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sql/project_manager.h"
 
 namespace tqr::zsql::test {
+namespace select_node_test {
 namespace {
 
-TEST(SelectResultForms, AreRefusedWhenPrepared) {
+TEST(SelectResultForms, TwoFormsAreRefusedWhenPrepared) {
   struct Case {
     char const* name;
     int32_t xml;
@@ -26,9 +37,6 @@ TEST(SelectResultForms, AreRefusedWhenPrepared) {
        "\"'FOR JSON' can not be mixed with 'FOR REPORT'\" is not supported."},
       {"json and xml", Node_Select::kXmlAuto, true, false,
        "\"'FOR JSON' can not be mixed with 'FOR XML'\" is not supported."},
-      {"report", Node_Select::kXmlNone, false, true, "\"FOR REPORT\" is not supported."},
-      {"xml", Node_Select::kXmlAuto, false, false, "\"FOR XML\" is not supported."},
-      {"json", Node_Select::kXmlNone, true, false, "\"FOR JSON\" is not supported."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -46,5 +54,205 @@ TEST(SelectResultForms, AreRefusedWhenPrepared) {
   }
 }
 
+// What the stand-in report saw and did.
+struct ReportLog {
+  std::string query;
+  uint32_t rows = 0;
+  int32_t kind = -1;
+  int32_t first = -1;
+  int32_t last = -1;
+  int freed = 0;
+};
+
+class StandInReport final : public UnknownImpl<I_ZReport> {
+ public:
+  StandInReport(ReportLog& log, std::string document, bool fails)
+      : mLog(log), mDocument(std::move(document)), mFails(fails) {}
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{1, 0}, {0, 0}};
+    return kTable;
+  }
+  String get_DesignPaperFormat() const override { return String(u"A4"); }
+  bool get_PaperOrientationLandscape() const override { return false; }
+  void PrintToBuffer(char*& buffer, uint32_t& size, int32_t kind, int32_t first, int32_t last) override {
+    mLog.kind = kind;
+    mLog.first = first;
+    mLog.last = last;
+    buffer = new char[mDocument.size() + 1];
+    std::memcpy(buffer, mDocument.data(), mDocument.size());
+    size = static_cast<uint32_t>(mDocument.size());
+    if (mFails) throw xReportError(ERR_REPORT_PRINTER, "out of paper");
+  }
+  void FreeBuffer(char* buffer) override {
+    delete[] buffer;
+    ++mLog.freed;
+  }
+
+ private:
+  ReportLog& mLog;
+  std::string mDocument;
+  bool mFails;
+};
+
+class StandInProject final : public UnknownImpl<I_ZProject> {
+ public:
+  StandInProject(ReportLog& log, std::string document, bool fails)
+      : mLog(log), mDocument(std::move(document)), mFails(fails) {}
+  const INTERFACE_ITEM* GetInterfaceTable() const override {
+    static const INTERFACE_ITEM kTable[] = {{1, 0}, {0, 0}};
+    return kTable;
+  }
+  const String& get_Name() const override { return mName; }
+  bool get_IsOpen() const override { return true; }
+  bool get_IsRemote() const override { return false; }
+  void Close() override {}
+  smart_ptr<I_ZReport> MakeReport(const String& name, smart_ptr<I_Cursor> cursor) override {
+    if (name != String(u"sales")) return nullptr;
+    mLog.query = cursor->get_Query().getBufferUtf8();
+    mLog.rows = cursor->get_RecordCount();
+    return smart_ptr<I_ZReport>(new StandInReport(mLog, mDocument, mFails));
+  }
+
+ private:
+  String mName{u"shop.zsp"};
+  ReportLog& mLog;
+  std::string mDocument;
+  bool mFails;
+};
+
+class ForReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mDatabase->SqlExecute(String(u"CREATE TABLE t (a LONG)"));
+    mDatabase->SqlExecute(String(u"INSERT INTO t VALUES (1), (2), (3)"));
+  }
+  void TearDown() override {
+    if (mProject) ProjectManager::get_ProjectManager()->UnRegisterProject(mProject.get());
+  }
+  void Register(std::string document, bool fails = false) {
+    mProject = new StandInProject(mLog, std::move(document), fails);
+    ProjectManager::get_ProjectManager()->RegisterProject(mProject.get());
+  }
+  smart_ptr<I_Cursor> Select(std::u16string const& text) {
+    return mDatabase->SqlSelect(String(text.c_str()), kCursor_Server, kLock_NoLocks, kDirection_Random,
+                                nullptr);
+  }
+
+  SqlTestDatabase mDatabase;
+  ReportLog mLog;
+  smart_ptr<StandInProject> mProject;
+};
+
+TEST_F(ForReport, ThePrintedDocumentBecomesTheOneRowOfTheResult) {
+  std::string const document = std::string("%PDF") + std::string(60, 'x');
+  struct Case {
+    char const* name;
+    char16_t const* clause;
+    int32_t kind;
+    uint32_t type;
+    std::string expected;
+    int32_t first;
+    int32_t last;
+  } const cases[] = {
+      {"pdf by default", u"", 3, kTypeBLOB, document, 0, 0},
+      {"jpg with pages", u" AS jpg PAGES 2 TO 4", 101, kTypeBLOB, document, 2, 4},
+      {"html as text", u" AS html", 4, kTypeText, document, 0, 0},
+      {"Base64 with line breaks", u" ENCODE BASE64", 3, kTypeText,
+       DataToBase64(document.data(), static_cast<uint32_t>(document.size()), true).getBufferUtf8(), 0, 0},
+  };
+  Register(document);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    mLog = ReportLog();
+    std::u16string const query = u"SELECT a FROM t WHERE a > 1";
+    smart_ptr<I_Cursor> cursor = Select(query + u" FOR REPORT shop.sales" + c.clause);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(mLog.query, "SELECT a FROM t WHERE a > 1") << "the report sees the query without its clause";
+    EXPECT_EQ(mLog.rows, 2u);
+    EXPECT_EQ(mLog.kind, c.kind);
+    EXPECT_EQ(mLog.first, c.first);
+    EXPECT_EQ(mLog.last, c.last);
+    EXPECT_EQ(mLog.freed, 1);
+    ASSERT_EQ(cursor->get_FieldCount(), 1u);
+    EXPECT_EQ(cursor->get_RecordCount(), 1u);
+    ASSERT_TRUE(cursor->FirstRecord());
+    smart_ptr<I_Field> field = cursor->get_Field(1);
+    EXPECT_EQ(std::string(field->get_Name().getBufferUtf8()), "Report_Result");
+    ASSERT_EQ(field->get_Type(), c.type);
+    std::string got;
+    if (c.type == kTypeBLOB) {
+      auto* blob = static_cast<I_FldBlob*>(field->QueryInterface(I_FldBlob::kInterfaceId));
+      ASSERT_NE(blob, nullptr);
+      got.resize(blob->get_DataSize());
+      blob->ReadData(got.data(), static_cast<uint32_t>(got.size()));
+    } else {
+      got = field->get_Value()->get_String(-1).getBufferUtf8();
+    }
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST_F(ForReport, AnEmptyDocumentStillGivesOneBlankRow) {
+  Register(std::string());
+  smart_ptr<I_Cursor> cursor = Select(u"SELECT a FROM t FOR REPORT shop.sales ENCODE BASE64");
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(cursor->get_RecordCount(), 1u);
+  ASSERT_TRUE(cursor->FirstRecord());
+  EXPECT_TRUE(cursor->get_Field(1)->get_Value()->get_String(-1).isEmpty());
+}
+
+TEST_F(ForReport, FailuresNameTheReportAndGiveTheBufferBack) {
+  Register("%PDF", true);
+  try {
+    Select(u"SELECT a FROM t FOR REPORT shop.missing");
+    ADD_FAILURE() << "an unknown report printed";
+  } catch (xReportError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_REPORT_NOT_FOUND_IN_PROJECT);
+    EXPECT_EQ(std::string(error.get_ErrorString().getBufferUtf8()),
+              "Report with name \"missing\" is not found in project \"shop\".");
+  }
+  try {
+    Select(u"SELECT a FROM t FOR REPORT shop.sales");
+    ADD_FAILURE() << "a failed print gave a result";
+  } catch (xReportError const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), ERR_REPORT_PRINTER);
+  }
+  EXPECT_EQ(mLog.freed, 1) << "the buffer of a failed print goes back to the report";
+}
+
+// A server connection that opens projects as they are asked for.
+class ProjectOpeningHandler final : public tqr::test::ClientHandlerStub {
+ public:
+  bool IsProjectInUse(String const& name) override {
+    asked.push_back(name.getBufferUtf8());
+    return false;
+  }
+  void UseProject(String const& fileName) override { opened.push_back(fileName.getBufferUtf8()); }
+
+  std::vector<std::string> asked;
+  std::vector<std::string> opened;
+};
+
+TEST_F(ForReport, AServerConnectionOpensOnlyPlainProjectFilesOfItsFolder) {
+  Register("%PDF");
+  ProjectOpeningHandler handler;
+  tqr::test::Serving serving(&handler);
+  Select(u"SELECT a FROM t FOR REPORT shop.sales");
+  EXPECT_EQ(handler.opened, (std::vector<std::string>{"shop.zsp"}));
+  for (char16_t const* sql :
+       {u"SELECT a FROM t FOR REPORT \"../shop\".sales", u"SELECT a FROM t FOR REPORT \"a/b\".sales",
+        u"SELECT a FROM t FOR REPORT \"..\".sales"}) {
+    SCOPED_TRACE(String(sql).getBufferUtf8());
+    try {
+      Select(sql);
+      ADD_FAILURE() << "a path was taken for a project";
+    } catch (xReportError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_PROJECT_NOT_FOUND);
+    }
+  }
+  EXPECT_EQ(handler.opened, (std::vector<std::string>{"shop.zsp"})) << "no other file was opened";
+}
+
 }  // namespace
+}  // namespace select_node_test
 }  // namespace tqr::zsql::test

@@ -1,9 +1,7 @@
 #include "zshared/values/sql/render/cursor_json.h"
 
 #include "zshared/foundation/enums/value_types.h"
-#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
-#include "zshared/values/sql/blob_data.h"
 #include "zshared/values/sql/render/json_forms.h"
 
 namespace tqr::zsql {
@@ -12,32 +10,11 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-bool IsBlobKind(uint32_t type) {
-  return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
-}
-
-void AppendNativeCell(I_Field* field, String& out) {
-  if (!field || field->get_IsNull()) {
-    out += "null";
-    return;
-  }
-  const uint32_t type = field->get_Type();
-  if (IsBlobKind(type)) {
-    if (auto* blob = static_cast<I_FldBlob*>(field->QueryInterface(I_FldBlob::kInterfaceId))) {
-      WithBlobData(*blob,
-                   [&out](const char* bytes, uint32_t length) { AppendJsonBase64(bytes, length, out); });
-      return;
-    }
-  }
-  const smart_ptr<I_Value> value = field->get_Value();
-  AppendJsonCell(type, value.get(), EJsonForms::kNative, out);
-}
-
 void AppendNativeRow(I_Cursor& cursor, uint32_t count, String& out) {
   out += u'[';
   for (uint32_t i = 1; i <= count; ++i) {
     if (i > 1) out += u',';
-    AppendNativeCell(cursor.get_Field(static_cast<uint16_t>(i)).get(), out);
+    AppendJsonFieldCell(cursor.get_Field(static_cast<uint16_t>(i)).get(), out);
   }
   out += u']';
 }

@@ -7,9 +7,12 @@
 
 #include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_literal.h"
+#include "zshared/values/sql/blob_data.h"
 
 namespace tqr::zsql {
 
@@ -108,6 +111,23 @@ void AppendJsonCell(uint32_t type, const I_Value* value, EJsonForms forms, Strin
     return;
   }
   AppendBareOrString(text, IsJsonNumber(text), out);
+}
+
+void AppendJsonFieldCell(I_Field* field, String& out) {
+  if (!field || field->get_IsNull()) {
+    out += "null";
+    return;
+  }
+  const uint32_t type = field->get_Type();
+  if (type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie) {
+    if (auto* blob = static_cast<I_FldBlob*>(field->QueryInterface(I_FldBlob::kInterfaceId))) {
+      WithBlobData(*blob,
+                   [&out](const char* bytes, uint32_t length) { AppendJsonBase64(bytes, length, out); });
+      return;
+    }
+  }
+  const smart_ptr<I_Value> value = field->get_Value();
+  AppendJsonCell(type, value.get(), EJsonForms::kNative, out);
 }
 
 bool IsJsonNumber(const String& text) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 namespace tqr {
+class I_Field;
 class I_Value;
 class String;
 }  // namespace tqr
@@ -30,6 +31,9 @@ void AppendJsonBase64(const char* bytes, uint32_t length, String& out);
 // `type` is the cell's type code (the field's for native cursors); a null
 // value is written as null.
 void AppendJsonCell(uint32_t type, const I_Value* value, EJsonForms forms, String& out);
+// The current value of a native field in the native forms; BLOB-like fields
+// (BLOB, Picture, Sound, Movie) give the Base64 of their whole data.
+void AppendJsonFieldCell(I_Field* field, String& out);
 
 // True for text in the JSON number grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
 // with JSON white space around it allowed (value texts may be padded).

@@ -65,6 +65,17 @@ TEST(SqlParserFacade, CutsEachStatementsTextAtItsPositions) {
   for (const Case& c : cases) EXPECT_EQ(Texts(parser, c.sql), c.texts);
 }
 
+TEST(SqlParserFacade, NumbersBeyond32BitsAreOutOfRange) {
+  // A record id, limit or count that does not fit 32 bits is refused, not cut.
+  SqlParser parser;
+  try {
+    Texts(parser, u"select a from t limit 4294967296");
+    ADD_FAILURE() << "parsed";
+  } catch (const xDataSQLError& e) {
+    EXPECT_EQ(e.get_ErrorCode(), ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+}
+
 TEST(SqlParserFacade, SyntaxErrorsAreParserErrors) {
   SqlParser parser;
   auto parse = [&](std::u16string_view text) { Texts(parser, text); };
@@ -72,8 +83,6 @@ TEST(SqlParserFacade, SyntaxErrorsAreParserErrors) {
   ExpectSyntaxError([&] { parse(u"delete t"); }, u"expecting \"from\"");
   // The message says where: line and column of the token that was refused.
   ExpectSyntaxError([&] { parse(u"compact;\n  delete t"); }, u"line 2:10: expecting \"from\"");
-  // A record id, limit or count that does not fit 32 bits is refused, not cut.
-  ExpectSyntaxError([&] { parse(u"select a from t limit 4294967296"); }, u"number out of range: 4294967296");
   ExpectSyntaxError([&] { parse(u"compact; 'abc"); }, u"unterminated");
   ExpectSyntaxError([&] { parse(u"from"); }, u"from");
   // A tree the walker does not take is a syntax error too: nothing runs.

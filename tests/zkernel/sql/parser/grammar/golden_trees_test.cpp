@@ -6,6 +6,7 @@
 #include "zkernel/sql/parser/golden/all_tables.h"
 #include "zkernel/sql/parser/grammar/grammar_fixture.h"
 #include "zkernel/sql/parser/grammar/grammar_rules.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
 namespace golden_trees_test {
@@ -69,6 +70,9 @@ TEST_P(RefusedTexts, TextIsASyntaxError) {
     refused = Remaining() != "EOF";
   } catch (const antlr::ANTLRException&) {
     refused = true;
+  } catch (const xDataSQLError& error) {
+    // A number that does not fit 32 bits is refused as out of range.
+    refused = error.get_ErrorCode() == ERR_NUMERIC_VALUE_OUT_OF_RANGE;
   }
   EXPECT_TRUE(refused);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/sql/parser/grammar/grammar_fixture.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
 namespace {
@@ -34,6 +35,8 @@ class GrammarBehaviour : public test::GrammarFixture {
       Statements(sql);
     } catch (const antlr::ANTLRException& e) {
       return e.toString();
+    } catch (const xException& e) {
+      return "error " + std::to_string(e.get_ErrorCode());
     }
     return "";
   }
@@ -132,7 +135,7 @@ TEST_F(GrammarBehaviour, RecordIdsLimitsAndCountsMustFit32Bits) {
     if (c.fits)
       EXPECT_EQ(error, "");
     else
-      EXPECT_NE(error.find("number out of range"), std::string::npos) << error;
+      EXPECT_EQ(error, "error " + std::to_string(ERR_NUMERIC_VALUE_OUT_OF_RANGE));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "zkernel/maintenance/dump/dumper.h"
+#include "zkernel/catalog/database/dumper.h"
 
 #include <algorithm>
 
