@@ -202,6 +202,11 @@ void WriteCurrentData(I_Field& target, I_Value const* value) {
     target.put_IsNull(true, kValueAccess_ForUpdate);
     return;
   }
+  if (value->get_Category() == VALUE_CATEGORY::Binary) {
+    // The bytes go in as the value holds them: no copy on the way.
+    blob.WriteData(value->begin(), static_cast<uint32_t>(value->end() - value->begin()));
+    return;
+  }
   std::string const bytes = DataBytesOf(*value);
   blob.WriteData(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -25,6 +25,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/raw/value_raw.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -442,6 +443,44 @@ uint32_t ZBlob::get_DataSizeAt(uint32_t reference) const {
 uint32_t ZBlob::ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const {
   StGlobalEngineLock lock;
   return ReadDataAt_(reference, buffer, size);
+}
+
+smart_ptr<I_Value> CurrentBlobDataValue(I_Field& field) {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
+  auto* data = dynamic_cast<Value_Raw_imp*>(value.get());
+  auto* blob = static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+  if (!data || !blob || field.get_IsNull()) {
+    if (value) value->put_IsNull(true);
+    return value;
+  }
+  StGlobalEngineLock lock;
+  uint32_t const size = blob->get_DataSize();
+  data->put_Allocated(size);
+  data->put_IsNull(false);
+  data->put_Length(size);
+  uint32_t const read = size ? blob->ReadData(const_cast<char*>(data->begin()), size) : 0;
+  data->put_Length(read);
+  return value;
+}
+
+void ZBlob::ReadDataAtInto(uint32_t reference, I_Value& target) const {
+  auto* data = dynamic_cast<Value_Raw_imp*>(&target);
+  if (!data || reference == 0) {
+    target.put_IsNull(true);
+    return;
+  }
+  StGlobalEngineLock lock;
+  uint32_t const size = DataSizeAt_(reference);
+  if (data->get_Allocated() < size) data->put_Allocated(size);
+  data->put_IsNull(false);
+  data->put_Length(size);
+  // The value's own buffer, sized above, takes the bytes.
+  uint32_t const read = size ? ReadDataAt_(reference, const_cast<char*>(data->begin()), size) : 0;
+  data->put_Length(read);
+}
+
+void ZBlob::ReadRecordDataInto(uint32_t recID, I_Value& target) {
+  ReadDataAtInto(ReadReference(recID), target);
 }
 
 void ZBlob::WriteData(char const* buffer, uint32_t size) {

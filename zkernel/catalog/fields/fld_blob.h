@@ -69,6 +69,10 @@ class I_FldBlobEx : public I_FldBlob {
   virtual void ReadDataToFile(smart_ptr<I_Location> location) = 0;
 };
 
+// The current record's data of a BLOB-like field as a new binary value
+// (VarBinary; NULL without data), read once into the value's buffer.
+smart_ptr<I_Value> CurrentBlobDataValue(I_Field& field);
+
 class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
  public:
   static constexpr uint32_t kMinSegmentSize = 128;
@@ -168,6 +172,12 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   // the data and their first `size` bytes (the count copied). 0 is NULL.
   uint32_t get_DataSizeAt(uint32_t reference) const;
   uint32_t ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const;
+  // The whole data behind such a reference into a binary value (NULL for
+  // 0), read straight into the value's buffer: one copy of a large BLOB.
+  // A value of another kind takes NULL.
+  void ReadDataAtInto(uint32_t reference, I_Value& target) const;
+  // The record's data into a binary value, the record not made current.
+  void ReadRecordDataInto(uint32_t recID, I_Value& target);
 
   // ---- columns of the formats before 577 (fld_blob_upgrade.cpp)
   // Those formats kept an encrypted column's segment numbers enciphered by

@@ -5,7 +5,9 @@
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/access/sorting/sort_map.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/table_storage/table_storage.h"
@@ -13,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
@@ -48,6 +51,8 @@ INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
 }
 
 Index_Imp* FieldSortSource::PagedIndex(bool create) const {
+  // An index of a BLOB-like column orders its references, not its data.
+  if (BlobData()) return nullptr;
   smart_ptr<I_FldStorage> storage = mField->get_Storage();
   auto* index = dynamic_cast<Index_Imp*>(storage ? storage->get_Index(create) : nullptr);
   // An index whose keys are not the values cannot order records: the
@@ -55,7 +60,15 @@ Index_Imp* FieldSortSource::PagedIndex(bool create) const {
   return index && index->get_KeysAreValues() ? index : nullptr;
 }
 
+ZBlob* FieldSortSource::BlobData() const {
+  return IsBlobLikeType(mField->get_Type()) ? dynamic_cast<ZBlob*>(mField.get()) : nullptr;
+}
+
 smart_ptr<I_Value> FieldSortSource::get_ValueModel() const {
+  // A BLOB-like column's value is the reference of its data; its records
+  // sort by the data.
+  if (BlobData())
+    return smart_ptr<I_Value>(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
   return mField->get_Value();
 }
 
@@ -68,7 +81,10 @@ uint32_t FieldSortSource::get_PhysicalRecordCount() const {
 }
 
 void FieldSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
-  mField->ReadValueInto(recID, value);
+  if (ZBlob* blob = BlobData())
+    blob->ReadRecordDataInto(recID, value);
+  else
+    mField->ReadValueInto(recID, value);
 }
 
 smart_ptr<BitSet> FieldSortSource::FindNulls() {

@@ -14,6 +14,8 @@
 
 namespace tqr {
 
+class ZBlob;
+
 class Field_Imp;
 class Index_Imp;
 class IndexIterator_Imp;
@@ -72,6 +74,8 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   Index_Imp* PagedIndex(bool create) const;
 
  private:
+  // The field when it keeps BLOB-like data, whose records sort by the data.
+  ZBlob* BlobData() const;
   TableStorage_Imp* TableStorage() const;
 
   smart_ptr<Field_Imp> mField;

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/access/sorting/sort_source.h"
 #include "zkernel/access/sorting/table_sorter.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/catalog/tables/expression_column.h"
 #include "zkernel/catalog/tables/indirect_rows.h"
@@ -741,13 +743,21 @@ void Table_Indirect::RemoveDuplicates() {
   if (!sorted || !starts) return;
 
   // A row goes only when the sorter puts it into the group of the row before
-  // it and every column holds the same value as there.
+  // it and every column holds the same value as there. A BLOB-like column's
+  // value is the reference of its data, different for every record: its
+  // sort source reads the data, as the sorter did.
+  smart_ptr<I_SortSources> const sources = get_SortSources();
+  std::vector<smart_ptr<I_SortSource>> blobSources(columns);
+  for (uint16_t i = 1; i <= columns; ++i)
+    if (I_Field* column = get_FieldPtr(i); column && sources && IsBlobLikeType(column->get_Type()))
+      blobSources[i - 1u] = sources->FieldSource(column);
   auto readRow = [&](uint32_t row, std::vector<smart_ptr<I_Value>>& values) {
     for (uint16_t i = 1; i <= columns; ++i) {
       I_FieldEx* column = FieldEx(i);
       smart_ptr<I_Value>& value = values[i - 1u];
       if (!column) continue;
-      if (!value) value = column->get_Value()->Clone(false);
+      smart_ptr<I_SortSource> const& blob = blobSources[i - 1u];
+      if (!value) value = blob ? blob->get_ValueModel() : column->get_Value()->Clone(false);
       uint32_t recID = row;
       if (mJoin) {
         int32_t const c = column->get_JoinColumnIndex();
@@ -758,6 +768,8 @@ void Table_Indirect::RemoveDuplicates() {
       }
       if (recID == 0)
         value->put_IsNull(true);
+      else if (blob)
+        blob->ReadRecordValue(recID, *value);
       else
         column->ReadValueInto(recID, *value);
     }

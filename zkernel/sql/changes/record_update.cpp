@@ -12,6 +12,8 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
@@ -74,7 +76,18 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
 void WriteBlobValue(I_Field& field, I_ENode& node) {
   // The field's value is the reference of its stored chain, never the
   // bytes: they go in through the field's data interface.
-  smart_ptr<I_Value> const value = MakeValueFromNode(node, 0);
+  // Another record's BLOB column gives the value holding its data, read
+  // once; a copy of it would be a second copy of a large BLOB.
+  if (auto* column = dynamic_cast<ENode_BlobField*>(&node)) {
+    WriteCurrentData(field, column->get_Value().get());
+    return;
+  }
+  smart_ptr<I_Value> value = MakeValueFromNode(node, 0);
+  // A subquery's row keeps a binary column's bytes as a binary value,
+  // which the subquery's text would not give back unchanged.
+  if (auto* query = dynamic_cast<ENode_QExpr*>(&node))
+    if (smart_ptr<I_Value> held = query->get_Value(); held && held->get_Category() == VALUE_CATEGORY::Binary)
+      value = held;
   WriteCurrentData(field, value.get());
 }
 

@@ -6,6 +6,7 @@
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/constraint_names.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -136,6 +137,11 @@ void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment& environment) {
 }
 
 void Node_Tbl_Constraint_Indexing::Execute(SqlEnvironment& environment, Node_Explain*) {
+  // A BLOB-like column keeps only the reference of its data in its slot:
+  // an index would order and compare the references, not the data.
+  for (uint32_t i = 1; i <= ColumnCount(); ++i)
+    if (IsBlobLikeType(FieldNamed(ColumnName(i)).get_Type()))
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index on BLOB data");
   if (ColumnCount() > 1) {
     MakeCompoundIndex();
   } else {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -153,6 +154,12 @@ SetRows ReadSetRows(I_Table& table) {
     SetRow row;
     row.reserve(columns);
     for (smart_ptr<I_Field> const& field : fields) {
+      // A BLOB-like column's value is the reference of its data in this
+      // table's own file: the row keeps the data.
+      if (field && !field->get_IsNull() && IsBlobLikeType(field->get_Type())) {
+        row.push_back(CurrentBlobDataValue(*field));
+        continue;
+      }
       smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
       row.push_back(value ? value->Clone() : nullptr);
     }
@@ -213,7 +220,12 @@ void WriteSetRows(I_Table& table, SetRows const& rows) {
   for (uint16_t c = 1; c <= columns; ++c) fields.push_back(table.get_Field(c));
   for (SetRow const& row : rows) {
     table.SetBlank(kValueAccess_ForAdd);
-    for (size_t c = 0; c < fields.size() && c < row.size(); ++c) fields[c]->put_Value(row[c]);
+    for (size_t c = 0; c < fields.size() && c < row.size(); ++c) {
+      if (!IsBlobLikeType(fields[c]->get_Type()))
+        fields[c]->put_Value(row[c]);
+      else if (row[c] && !row[c]->get_IsNull())
+        WriteCurrentData(*fields[c], row[c].get());
+    }
     table.AddRecord();
   }
 }

@@ -122,6 +122,12 @@ bool IsTwoTableFieldComparison(I_ENode* node) {
   return a != 0 && b != 0 && a != b;
 }
 
+bool IsBlobDataEquality(I_ENode* node) {
+  return JoinPredicateKind(node) == kPred_Equal && IsTwoTableFieldComparison(node) &&
+         (dynamic_cast<ENode_BlobField*>(JoinFieldArg(node, 1)) ||
+          dynamic_cast<ENode_BlobField*>(JoinFieldArg(node, 2)));
+}
+
 smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second) {
   if (!first) return second;
   if (!second) return first;
@@ -386,9 +392,15 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, std::vector<
   std::vector<smart_ptr<I_ENode>> conjuncts = JoinConjuncts(mCondition);
   std::vector<smart_ptr<I_ENode>> equalities, rest;
   uint32_t leftPosition = 0, rightPosition = 0;
+  bool blobEquality = false;
   for (smart_ptr<I_ENode> const& item : conjuncts) {
     bool taken = false;
-    if (JoinPredicateKind(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
+    // A BLOB-like column holds the reference of its data, which the links
+    // and indexes of a join would match: its equality is tested on the
+    // joined rows, where it reads the data.
+    bool const blob = IsBlobDataEquality(item.get());
+    blobEquality = blobEquality || blob;
+    if (!blob && JoinPredicateKind(item.get()) == kPred_Equal && IsTwoTableFieldComparison(item.get())) {
       uint32_t a = JoinFieldPosition(JoinFieldArg(item.get(), 1)),
                b = JoinFieldPosition(JoinFieldArg(item.get(), 2));
       if (among(right, b)) std::swap(a, b);
@@ -405,6 +417,8 @@ void Node_JoinSpec::ResolveOnCondition(SqlEnvironment& environment, std::vector<
     if (!taken) rest.push_back(item);
   }
   // Only a top-level conjunct joins: an equality under OR or NOT does not.
+  if (equalities.empty() && blobEquality)
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Join on BLOB data alone");
   if (equalities.empty()) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mLeftPosition = leftPosition;
   mRightPosition = rightPosition;

@@ -152,6 +152,10 @@ smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> se
 // A comparison of a field of one table with a field of another (kinds 6 to
 // 9): a join equality candidate.
 bool IsTwoTableFieldComparison(I_ENode* node);
+// An inner equality of two tables' fields of which one keeps BLOB-like
+// data: no join link or index matches the data, so the rows it joins are
+// tested by evaluating it.
+bool IsBlobDataEquality(I_ENode* node);
 
 // Whether no row whose tables are all NULL records satisfies the condition
 // (told with every table of the statement's `tableCount` NULL).

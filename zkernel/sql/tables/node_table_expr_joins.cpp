@@ -128,6 +128,11 @@ std::vector<smart_ptr<Node_JoinSpec>> Node_TableExpr::ExtractJoinConditions(SqlE
   std::vector<Group> groups;
   std::vector<smart_ptr<I_ENode>> rest;
   for (smart_ptr<I_ENode> const& item : WhereConjuncts(mWhere)) {
+    if (IsBlobDataEquality(item.get())) {
+      // Told on the rows the other conditions join.
+      rest.push_back(item);
+      continue;
+    }
     if (!IsTwoTableFieldComparison(item.get())) {
       // Only a top-level conjunct joins two tables.
       if (HasTwoTableComparison(item.get()))

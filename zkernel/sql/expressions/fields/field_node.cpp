@@ -1,9 +1,12 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_array.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -19,6 +22,7 @@
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -493,6 +497,101 @@ smart_ptr<I_Value> ENode_ArrayField::get_Array(uint32_t record) {
   return value ? value->Clone(true) : Null(smart_ptr<I_Value>());
 }
 
+// ---- BLOB fields
+
+namespace {
+
+// Stands for the bytes of a NULL or empty record, which has none.
+constexpr uint8_t kNoBlobBytes = 0;
+
+}  // namespace
+
+ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
+    : ENode_Field(descriptor, field, mode),
+      mBlob(dynamic_cast<ZBlob*>(field)),
+      mData(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr)) {
+  // Read as bytes, the column compares and converts as a binary field does.
+  mResultType = kResult_STRING;
+  if (mData) mData->put_IsNull(true);
+}
+
+uint32_t ENode_BlobField::LoadReference(uint32_t record) {
+  LoadFieldValue(record);
+  if (mIsNull || !mValue) return 0;
+  return mValue->get_ULong();
+}
+
+uint32_t ENode_BlobField::DataSizeAt(uint32_t reference) const {
+  return mBlob && reference != 0 ? mBlob->get_DataSizeAt(reference) : 0;
+}
+
+uint32_t ENode_BlobField::ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const {
+  return mBlob && reference != 0 ? mBlob->ReadLeadingDataAt(reference, buffer, size) : 0;
+}
+
+uint32_t ENode_BlobField::get_LoadedSize() const {
+  return mData && !mData->get_IsNull() ? mData->get_Length() : 0;
+}
+
+bool ENode_BlobField::LoadData(uint32_t record) {
+  uint32_t const reference = LoadReference(record);
+  if (mIsNull || !mBlob || !mData) {
+    if (mData) mData->put_IsNull(true);
+    mIsNull = true;
+    return false;
+  }
+  mBlob->ReadDataAtInto(reference, *mData);
+  mStringLength = static_cast<int32_t>(std::min<uint32_t>(mData->get_Length(), INT32_MAX));
+  return !mData->get_IsNull();
+}
+
+int32_t ENode_BlobField::get_Long(uint32_t record) {
+  LoadReference(record);
+  return Null(0);
+}
+
+int64_t ENode_BlobField::get_LLong(uint32_t record) {
+  LoadReference(record);
+  return Null(int64_t{0});
+}
+
+double ENode_BlobField::get_Double(uint32_t record) {
+  LoadReference(record);
+  return Null(0.0);
+}
+
+char16_t* ENode_BlobField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  // The same text as get_String, a character a byte: the bytes packed two
+  // to a unit would make the text functions count and cut in halves.
+  if (!LoadData(record)) return nullptr;
+  if (!buffer || capacity < 1) return buffer;
+  String const text = mData->get_String(capacity);
+  auto const count = std::min<int32_t>(text.length(), capacity);
+  if (count > 0) std::memcpy(buffer, text.c_str(), static_cast<size_t>(count) * sizeof(char16_t));
+  return buffer + count;
+}
+
+String ENode_BlobField::get_String(uint32_t record, int32_t maxLength) {
+  if (!LoadData(record)) return String();
+  return mData->get_String(maxLength);
+}
+
+uint8_t const* ENode_BlobField::get_Bytes(uint32_t record) {
+  if (!LoadData(record) || mData->get_Length() == 0) return &kNoBlobBytes;
+  return reinterpret_cast<uint8_t const*>(mData->begin());
+}
+
+int32_t ENode_BlobField::CalcStringLength(uint32_t record) {
+  uint32_t const reference = LoadReference(record);
+  mStringLength = static_cast<int32_t>(std::min<uint32_t>(DataSizeAt(reference), INT32_MAX));
+  return mStringLength;
+}
+
+smart_ptr<I_Value> ENode_BlobField::get_Value() {
+  LoadData(0);
+  return mData;
+}
+
 // ---- MakeFieldNode
 
 smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
@@ -559,7 +658,10 @@ smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* fi
     default:
       if (mode == kTriggerReferencing_Old)
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using OLD alias against BLOB field");
-      node = new ENode_Field(descriptor, field, mode);
+      if (IsBlobLikeType(field->get_Type()))
+        node = new ENode_BlobField(descriptor, field, mode);
+      else
+        node = new ENode_Field(descriptor, field, mode);
       break;
   }
   return smart_ptr<ENode_Field>(node);

@@ -24,6 +24,7 @@ class Environment;
 class ENode_Field_Desc;
 class I_FieldEx;
 class I_Value;
+class ZBlob;
 
 // The result type a field of the value type yields; NULL for types that have
 // none (BLOB, Picture, JSON, serials and the rest).
@@ -184,8 +185,55 @@ class ENode_ArrayField final : public ENode_Field {
   smart_ptr<I_Value> get_Array(uint32_t record) override;
 };
 
+// BLOB and Picture fields (and the other kinds of BLOB data): the column
+// holds only the reference of the record's stored chain, and an expression
+// reads the data behind it as bytes, as it reads a binary field. Loading a
+// record reads the reference alone; the getters that need the bytes read
+// them, once per call, so that a row no getter asks for costs no data read.
+// Its result type is that of a binary field (text), so that comparisons,
+// sorting and the text functions take its data as they take bytes.
+class ENode_BlobField final : public ENode_Field {
+ public:
+  ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+
+  // Data are no number: 0 with the is-NULL flag set, whatever the record
+  // holds (its data are not read).
+  int32_t get_Long(uint32_t record) override;
+  int64_t get_LLong(uint32_t record) override;
+  double get_Double(uint32_t record) override;
+  // The bytes taken as 8-bit text, as a binary value gives them (the same
+  // text from both getters).
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  String get_String(uint32_t record, int32_t maxLength) override;
+  // The record's data; never null, also for NULL (the is-NULL flag tells)
+  // or no bytes. Valid until the node's next read.
+  uint8_t const* get_Bytes(uint32_t record) override;
+  void InitStringKind() override { mStringKind = kStringKind_Variable; }
+  // The data size in bytes, read without the data.
+  int32_t CalcStringLength(uint32_t record) override;
+  // A binary value holding the current record's data.
+  smart_ptr<I_Value> get_Value() override;
+
+  // The reference the record's value holds (0 for NULL), the record found
+  // as every getter finds it (a joined row, a trigger's NEW values).
+  uint32_t LoadReference(uint32_t record);
+  // The data behind a reference LoadReference gave: their size and their
+  // first `size` bytes (the count copied).
+  uint32_t DataSizeAt(uint32_t reference) const;
+  uint32_t ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t size) const;
+  // The size of the data the last read of the bytes gave.
+  uint32_t get_LoadedSize() const;
+
+ private:
+  // The record's whole data into the data value; false for NULL.
+  bool LoadData(uint32_t record);
+
+  ZBlob* mBlob = nullptr;
+  smart_ptr<I_Value> mData;
+};
+
 // The field node class for the field's type; null for a null field. A field
-// read as text only (BLOB, Picture and the other types without a typed
+// of the general class (BLOB, Picture and the other types without a typed
 // class) cannot be read as OLD: xFeatureError.
 smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* field,
                                      ETriggerReferencing mode);

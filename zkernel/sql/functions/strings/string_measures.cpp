@@ -11,6 +11,7 @@
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -52,14 +53,13 @@ int64_t Utf8Bytes(std::u16string_view text) {
 }
 
 // The data size of a BLOB-like column for the record the argument names
-// (of a joined row too, or a trigger's row): the column's value is the
-// reference to the data. A field of another make answers for the table's
-// current record only (0 stands for it).
+// (of a joined row too, or a trigger's row), read without the data. A
+// field of another make answers for the table's current record only (0
+// stands for it).
 int64_t BlobDataSize(I_ENode& argument, I_Field& field, uint32_t record, char const* function) {
-  if (auto* blob = dynamic_cast<ZBlob*>(&field)) {
-    argument.LoadValue(record);
-    smart_ptr<I_Value> const value = argument.get_Value();
-    return value && !value->get_IsNull() ? int64_t{blob->get_DataSizeAt(value->get_ULong())} : 0;
+  if (auto* column = dynamic_cast<ENode_BlobField*>(&argument); column && dynamic_cast<ZBlob*>(&field)) {
+    int32_t const size = column->CalcStringLength(record);
+    return column->get_IsNull() ? 0 : int64_t{size};
   }
   if (record != 0 && record != field.get_RecID())
     throw xFeatureError(

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/storage/volumes/encryptor.h"
@@ -209,26 +208,17 @@ ENode_Func_BinaryLeft::ENode_Func_BinaryLeft(ENode_Func_BinaryLeft const& other)
 
 smart_ptr<I_ENode> ENode_Func_BinaryLeft::Preprocess_alg(Environment* environment) {
   smart_ptr<I_ENode> replaced = StringFunctionNode::Preprocess_alg(environment);
-  mBlob = nullptr;
-  if (auto* column = mArgCount >= 1 ? dynamic_cast<ENode_Field*>(get_Arg(1)) : nullptr) {
-    I_Field* field = column->FindField();
-    uint32_t const type = field ? field->get_Type() : 0;
-    if (type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie)
-      mBlob = dynamic_cast<ZBlob*>(field);
-  }
+  mBlob = mArgCount >= 1 ? dynamic_cast<ENode_BlobField*>(get_Arg(1)) : nullptr;
   return replaced;
 }
 
 bool ENode_Func_BinaryLeft::ReadBlob(uint32_t record, int64_t limit) {
   // The column node finds the record (of a joined row, or a trigger's NEW
-  // or OLD values) and gives the reference its value holds; only the
-  // leading bytes of the data behind it are read.
-  I_ENode& argument = Arg(1);
-  argument.LoadValue(record);
-  smart_ptr<I_Value> const value = argument.get_Value();
-  if (!value || value->get_IsNull()) return false;
-  uint32_t const reference = value->get_ULong();
-  int64_t count = mBlob->get_DataSizeAt(reference);
+  // values) and gives the reference its value holds; only the leading
+  // bytes of the data behind it are read.
+  uint32_t const reference = mBlob->LoadReference(record);
+  if (mBlob->get_IsNull()) return false;
+  int64_t count = mBlob->DataSizeAt(reference);
   if (limit >= 0) count = std::min(count, limit);
   mBytes.assign(static_cast<size_t>(count), '\0');
   mBytes.resize(mBlob->ReadLeadingDataAt(reference, mBytes.data(), static_cast<uint32_t>(count)));
@@ -268,10 +258,7 @@ int32_t ENode_Func_BinaryLeft::CalcStringLength(uint32_t record) {
   if (mArgCount == 0) return 0;
   if (mBlob) {
     // Two digits a byte, without reading the data.
-    Arg(1).LoadValue(record);
-    smart_ptr<I_Value> const value = Arg(1).get_Value();
-    if (!value || value->get_IsNull()) return 0;
-    int64_t const digits = 2 * int64_t{mBlob->get_DataSizeAt(value->get_ULong())};
+    int64_t const digits = 2 * int64_t{std::max(mBlob->CalcStringLength(record), 0)};
     return static_cast<int32_t>(std::min<int64_t>(digits, INT32_MAX));
   }
   if (!HexOfData(record, -1)) return 0;

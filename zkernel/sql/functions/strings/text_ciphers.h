@@ -31,7 +31,7 @@
 
 namespace tqr {
 
-class ZBlob;
+class ENode_BlobField;
 
 // The enciphered form of `text`, and back; Decipher answers false for a text
 // that is not such a form under that password.
@@ -122,7 +122,7 @@ class ENode_Func_BinaryLeft final : public StringFunctionNode {
   ENode_Func_BinaryLeft();
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_BinaryLeft(*this); }
   // Notes a first argument that is a BLOB, Picture, Sound or Movie column:
-  // its value is a reference to the data, which are read instead.
+  // only the leading bytes of its data are read, not the whole data.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   int32_t CalcStringLength(uint32_t record) override;
 
@@ -138,9 +138,9 @@ class ENode_Func_BinaryLeft final : public StringFunctionNode {
   // false for NULL.
   bool ReadBlob(uint32_t record, int64_t limit);
   CharBuffer mResult;
-  // Borrowed, as field nodes borrow their fields; null when the argument is
-  // no BLOB-like column. Not copied: a copy is preprocessed again.
-  ZBlob* mBlob = nullptr;
+  // The first argument when it is a BLOB-like column (the tree owns it),
+  // else null. Not copied: a copy is preprocessed again.
+  ENode_BlobField* mBlob = nullptr;
   std::vector<char> mBytes;
 };
 

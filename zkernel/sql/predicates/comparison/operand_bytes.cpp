@@ -31,10 +31,14 @@ I_Field* BinaryFieldOf(I_ENode& node) {
 }  // namespace
 
 bool HoldsRawBytes(I_ENode& node) {
+  // Asked without a record: a BLOB column would read the current record's
+  // whole data to answer.
+  if (dynamic_cast<ENode_BlobField*>(&node)) return true;
   return node.get_Bytes(0) != nullptr || BinaryFieldOf(node) != nullptr;
 }
 
 uint32_t RawBytesCapacity(I_ENode& node) {
+  if (dynamic_cast<ENode_BlobField*>(&node)) return 0;
   if (node.get_Bytes(0) != nullptr) return 0;
   I_Field* const field = BinaryFieldOf(node);
   return field ? field->get_MaxLength() : 0;
@@ -42,6 +46,13 @@ uint32_t RawBytesCapacity(I_ENode& node) {
 
 ByteRun ReadRawBytes(I_ENode& node, uint32_t record, uint8_t* scratch) {
   ByteRun run;
+  if (auto* blob = dynamic_cast<ENode_BlobField*>(&node)) {
+    // One read of the data; their size comes with them.
+    run.mData = blob->get_Bytes(record);
+    run.mIsNull = blob->get_IsNull();
+    run.mSize = run.mIsNull ? 0 : blob->get_LoadedSize();
+    return run;
+  }
   if (uint8_t const* bytes = node.get_Bytes(record)) {
     run.mIsNull = node.get_IsNull();
     if (run.mIsNull) return run;

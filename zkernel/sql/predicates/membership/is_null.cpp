@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 
 namespace tqr {
 
@@ -12,6 +14,16 @@ namespace {
 // data fields (BLOB and its kin, whose result has no type) are no numbers:
 // read as one they would answer NULL for any value.
 bool EvaluatesToNull(I_ENode& node, uint32_t record) {
+  // A BLOB-like column tells from its reference alone, without its data;
+  // read through another node (an outer column) it is read as text.
+  if (IsBlobLikeType(node.get_ValueType())) {
+    if (auto* blob = dynamic_cast<ENode_BlobField*>(&node)) {
+      blob->LoadReference(record);
+      return blob->get_IsNull();
+    }
+    node.get_String(record, -1);
+    return node.get_IsNull();
+  }
   switch (node.get_ResultType()) {
     case I_ENode::kResult_NULL:
       node.get_String(record, -1);

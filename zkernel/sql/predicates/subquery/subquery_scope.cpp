@@ -1,5 +1,7 @@
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 
+#include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
@@ -154,6 +156,8 @@ uint64_t ZSQL_NodePredicateImp::CurrentExecution() const {
 
 smart_ptr<I_Value> CopyFieldValue(I_Cursor& cursor, uint16_t column) {
   smart_ptr<I_Field> field = cursor.get_Field(column);
+  // A BLOB-like column's value is the reference of its data; the row gives the data.
+  if (field && IsBlobLikeType(field->get_Type())) return CurrentBlobDataValue(*field);
   smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
   return value ? value->Clone(true) : nullptr;
 }

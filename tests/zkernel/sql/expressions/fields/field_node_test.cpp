@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "../value_test_node.h"
 #include "field_tables.h"
@@ -154,7 +155,9 @@ TEST_F(FieldNodeReads, ABlobHoldingDataStillReadsAsNoNumber) {
   dynamic_cast<ZBlob&>(*field).WriteData(data.data(), static_cast<uint32_t>(data.size()));
   uint32_t const record = table->AddRecord();
   smart_ptr<ENode_Field> node = MakeFieldNode(nullptr, field, kTriggerReferencing_None);
-  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_NULL);
+  // Its data compare and convert as a binary field's bytes do.
+  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_STRING);
+  EXPECT_EQ(node->get_String(record, -1), String(data.c_str()));
   EXPECT_EQ(node->get_Long(record), 0);
   EXPECT_TRUE(node->get_IsNull());
   EXPECT_EQ(node->get_Double(record), 0.0);
@@ -163,6 +166,40 @@ TEST_F(FieldNodeReads, ABlobHoldingDataStillReadsAsNoNumber) {
   ASSERT_TRUE(value);
   EXPECT_FALSE(value->get_IsNull()) << "the value object is there to read";
   EXPECT_FALSE(node->get_IsNull());
+}
+
+TEST_F(FieldNodeReads, ABlobReadsTheDataOfTheRecordItIsAskedFor) {
+  smart_ptr<I_Table> table = NewTable(u"t");
+  I_FieldEx* field = AddField(*table, u"b", kTypeBLOB);
+  struct Case {
+    char const* name;
+    std::string data;
+  };
+  // Larger than a segment of the chain, a short run, and none (NULL).
+  Case const cases[] = {{"long", std::string(3000, 'q') + "end"}, {"short", "ab"}, {"null", ""}};
+  std::vector<uint32_t> records;
+  for (Case const& c : cases) {
+    table->SetBlank(kValueAccess_ForAdd);
+    if (!c.data.empty())
+      dynamic_cast<ZBlob&>(*field).WriteData(c.data.data(), static_cast<uint32_t>(c.data.size()));
+    records.push_back(table->AddRecord());
+  }
+  smart_ptr<ENode_Field> node = MakeFieldNode(nullptr, field, kTriggerReferencing_None);
+  // Read out of order: each read names its record, none is made current.
+  for (size_t i : {size_t{1}, size_t{0}, size_t{2}, size_t{1}}) {
+    Case const& c = cases[i];
+    SCOPED_TRACE(c.name);
+    uint32_t const record = records[i];
+    EXPECT_EQ(node->CalcStringLength(record), static_cast<int32_t>(c.data.size()));
+    uint8_t const* bytes = node->get_Bytes(record);
+    ASSERT_NE(bytes, nullptr) << "a BLOB column always holds bytes";
+    EXPECT_EQ(node->get_IsNull(), c.data.empty());
+    if (!c.data.empty()) {
+      EXPECT_EQ(std::string(reinterpret_cast<char const*>(bytes), c.data.size()), c.data);
+    }
+    EXPECT_EQ(node->get_String(record, 4), c.data.empty() ? String() : String(c.data.substr(0, 4).c_str()));
+    EXPECT_EQ(node->get_IsNull(), c.data.empty());
+  }
 }
 
 TEST_F(FieldNodeReads, ANodeWithoutAFieldReadsNullAndNullFieldsMakeNoNode) {
