@@ -1,5 +1,8 @@
 // MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
 // values rather than sums.
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -38,6 +41,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
+  if (group.mWholeTable && !mJoinRows && AnswerWholeTable(*group.mWholeTable)) return;
   ArgumentReader reader(*argument, mJoinRows);
   smart_ptr<I_Value> best;
   if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
@@ -63,6 +67,48 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     return;
   }
   SetResultValue(best.get());
+}
+
+bool ENode_AgrFunc_MinMax_Base::AnswerWholeTable(I_TableEx const& table) {
+  I_ENode* argument = get_FirstArg();
+  Index_Imp* index = GetValueOrderedIndex(argument, table);
+  if (!index) return false;
+  try {
+    smart_ptr<IndexIterator_Imp> keys = index->get_IndexIterator();
+    if (!keys) return false;
+    const bool max = mKind == kAggr_Max;
+    bool keyChanged = false;
+    uint32_t record = max ? keys->Last() : keys->First();
+    // The keys hold no NULL: no key is no value.
+    if (record == 0) {
+      EnsureResult(ValueTypeOfResult(*argument));
+      SetResultNull();
+      return true;
+    }
+    ArgumentReader reader(*argument);
+    I_Value* value = reader.Read(record);
+    if (!value || !KeysCompareAsValues(*index, *value)) return false;
+    smart_ptr<I_Value> best = value->Clone(true);
+    // Texts that a collation finds equal may still differ (in letter case):
+    // as the walk over the records in their order, the lowest record of the
+    // extreme's key gives the value. Its records are neighbours in the keys.
+    if (best->get_Category() == VALUE_CATEGORY::String)
+      for (uint32_t next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged); next != 0;
+           next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged)) {
+        I_Value* other = reader.Read(next);
+        if (!other || other->Compare(*best) != 0) break;
+        if (next < record) {
+          record = next;
+          best = other->Clone(true);
+        }
+      }
+    SetResultValue(best.get());
+    return true;
+  } catch (xException const&) {
+    // The keys are a shortcut only: whatever fails in them, the records
+    // still give the result.
+    return false;
+  }
 }
 
 void ENode_AgrFunc_MinMax_Base::ColumnExtreme::Take(ColumnNumber const& number, int32_t kind) {
