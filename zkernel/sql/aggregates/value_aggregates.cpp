@@ -1,5 +1,7 @@
 // MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
 // values rather than sums.
+#include <cmath>
+
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -16,6 +18,20 @@ namespace {
 uint32_t ValueTypeOfResult(I_ENode& node) {
   if (const uint32_t code = node.get_ValueType()) return code;
   return ValueTypeOfResultType(node.get_ResultType(), kTypeLLong);
+}
+
+// The order of MIN and MAX: the values' own, but for a real NaN, which
+// compares with nothing: it is above every number (where ORDER BY puts it)
+// and equal to another NaN, so that the extreme does not hang on the order
+// in which the rows come.
+bool IsRealNaN(I_Value const& value) {
+  return value.get_Category() == VALUE_CATEGORY::Real && std::isnan(value.get_Double());
+}
+
+int CompareForExtreme(I_Value const& a, I_Value const& b) {
+  const bool aNaN = IsRealNaN(a), bNaN = IsRealNaN(b);
+  if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+  return a.Compare(b);
 }
 
 }  // namespace
@@ -58,7 +74,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
       best = value->Clone(true);
       continue;
     }
-    const int order = value->Compare(*best);
+    const int order = CompareForExtreme(*value, *best);
     if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
   }
   if (!best) {
@@ -114,7 +130,11 @@ bool ENode_AgrFunc_MinMax_Base::AnswerWholeTable(I_TableEx const& table) {
 void ENode_AgrFunc_MinMax_Base::ColumnExtreme::Take(ColumnNumber const& number, int32_t kind) {
   int order = 0;
   if (mFound) {
-    if (number.mReal)
+    if (number.mReal && (std::isnan(number.mDouble) || std::isnan(mExtreme.mDouble)))
+      order = std::isnan(number.mDouble) == std::isnan(mExtreme.mDouble) ? 0
+              : std::isnan(number.mDouble)                               ? 1
+                                                                         : -1;
+    else if (number.mReal)
       order = number.mDouble < mExtreme.mDouble ? -1 : (number.mDouble > mExtreme.mDouble ? 1 : 0);
     else if (number.mUnsigned)
       order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(mExtreme.mInteger)   ? -1
@@ -321,7 +341,7 @@ void ENode_AgrFunc_MinMax_Base::AddRunning(uint32_t record) {
     return;
   }
   // Of equal values the first row's stays: backwards the later one fed wins.
-  const int order = value->Compare(*mRunningBest);
+  const int order = CompareForExtreme(*value, *mRunningBest);
   if (mKind == kAggr_Min ? order < 0 || (mRunningBackwards && order == 0)
                          : order > 0 || (mRunningBackwards && order == 0))
     mRunningBest = value->Clone(true);
