@@ -23,6 +23,8 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  // COUNT(DISTINCT field): the distinct keys of the field's index.
+  bool AnswerWholeTable(I_TableEx const& table) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -42,6 +44,7 @@ class ENode_AgrFunc_CountStar final : public ENode_AgrFunc_Base {
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_CountStar(*this); }
 
   void AddRunning(uint32_t record) override;
+  bool AnswerWholeTable(I_TableEx const& table) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -118,6 +121,8 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  // The first (MIN) or last (MAX) key of the field's index.
+  bool AnswerWholeTable(I_TableEx const& table) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;

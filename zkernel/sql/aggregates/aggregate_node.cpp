@@ -70,6 +70,10 @@ void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   if (!group) return;
   auto const& rows = *static_cast<AggregateGroup const*>(group);
   mJoinRows = rows.mJoinRows;
+  if (rows.mAnswered) {
+    mIsNull = !mResult || mResult->get_IsNull();
+    return;
+  }
   if (rows.mPasses)
     for (auto const& [node, pass] : *rows.mPasses)
       if (node == this) {

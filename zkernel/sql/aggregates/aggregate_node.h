@@ -24,6 +24,10 @@
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 
+namespace tqr {
+class I_TableEx;
+}
+
 namespace tqr::zsql {
 
 // One GROUP BY column as the executor keeps it for GROUPING: the name and
@@ -77,6 +81,12 @@ struct AggregateGroup {
   // The aggregates that computed every group at once, and which group this is.
   GroupedPasses const* mPasses = nullptr;
   size_t mGroupIndex = 0;
+  // The table when the group is every record of it (one table, no WHERE, no
+  // GROUP BY): an aggregate may then answer from the table's indexes.
+  I_TableEx const* mWholeTable = nullptr;
+  // Every aggregate of the row already holds the result (AnswerWholeTable);
+  // mRecords is then empty.
+  bool mAnswered = false;
 };
 
 // The aggregate kind codes.
@@ -184,6 +194,13 @@ class ENode_AgrFunc_Base : public ENode_Func {
   }
   virtual void AddRunning(uint32_t) {}
   void FinishRunning();
+  // Computes the result over every record of the table without the records
+  // being listed (from an index, or the table's count); false when it
+  // cannot, and the result then is as it was.
+  virtual bool AnswerWholeTable(I_TableEx const& table) {
+    (void)table;
+    return false;
+  }
 
  protected:
   // Copies the description, arguments, DISTINCT, kind, span and ORDER BY;

@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/key_collation.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/files/file_of_bits.h"
 #include "zkernel/storage/files/logical_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 namespace {
@@ -111,6 +115,35 @@ bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, Dir
   column.mType = type;
   column.mWidth = width;
   return true;
+}
+
+Index_Imp* GetValueOrderedIndex(I_ENode* argument, I_Table const& table) {
+  if (!argument || argument->get_NodeType() != kENode_FieldRef || argument->get_Table().get() != &table)
+    return nullptr;
+  I_Field* field = argument->get_Field();
+  auto const* stored = dynamic_cast<Table const*>(&table);
+  if (!field || !stored || field->get_IsMethod() || !field->get_Indexed()) return nullptr;
+  if (field->get_Type() == kTypeFloat || field->get_Type() == kTypeDouble) return nullptr;
+  // With IndexChanges off only unique indexes follow the records.
+  if (!stored->get_IndexChanges() && !field->get_Unique()) return nullptr;
+  auto* kernel = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  smart_ptr<I_FldStorage> storage = kernel ? kernel->get_Storage() : nullptr;
+  if (!storage || (storage->get_Flags() & kFldMethod) != 0) return nullptr;
+  auto* index = dynamic_cast<Index_Imp*>(storage->get_Index(true));
+  if (!index || !index->get_KeysAreValues() || index->get_IsHashed() || index->get_IsByWords() ||
+      index->get_FieldCount() != 1 || !index->get_IsOpen() || !index->get_IsValid())
+    return nullptr;
+  // NULLs are counted too: an index that missed a record shows it here.
+  if (index->get_RecordCount() != stored->get_RecordCount()) return nullptr;
+  return index;
+}
+
+bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {
+  if (sample.get_Category() != VALUE_CATEGORY::String) return true;
+  auto const* key = dynamic_cast<Value_string const*>(index.get_Value());
+  auto const* value = dynamic_cast<Value_string const*>(&sample);
+  return key && value && key->get_CompareType() == value->get_CompareType() &&
+         key->get_IsRemote() == value->get_IsRemote() && KeyCollation::Of(key) == KeyCollation::Of(value);
 }
 
 void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,

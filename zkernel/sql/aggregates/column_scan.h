@@ -20,6 +20,7 @@
 namespace tqr {
 class FileOfBits;
 class I_LogicalFile;
+class Index_Imp;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -35,6 +36,19 @@ struct DirectColumn {
 
 // The column of the argument when a scan can read it for records of `table`.
 bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column);
+
+// The index of the argument's field whose keys are the field's values in
+// the order the values compare, kept up to date with every record of
+// `table`: a plain field of that table with a valid, open index of one
+// field that is neither by words nor hashed, maintained (IndexChanges, or a
+// unique index) and holding one pair for each record. Null otherwise, and
+// for Float and Double fields: a NaN has no place in the keys' order. An
+// aggregate over every record of the table may then answer from the keys.
+Index_Imp* GetValueOrderedIndex(I_ENode* argument, I_Table const& table);
+// Whether the index orders texts as the values the aggregates read compare
+// (the same collation, or both by bytes): a field's collation orders its
+// index, while the values read from it compare by the system's.
+bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample);
 
 // One number of a column: an integer (signed or unsigned by the column's
 // type) or a real.

@@ -1,4 +1,7 @@
 // COUNT, COUNT(*), SUM, AVG and the bitwise aggregates.
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
@@ -75,6 +78,7 @@ ENode_AgrFunc_Count::ENode_AgrFunc_Count(smart_ptr<I_ENode> argument, bool disti
 
 void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
   EnsureResult(kTypeLLong);
+  if (group.mWholeTable && !mJoinRows && AnswerWholeTable(*group.mWholeTable)) return;
   I_ENode* argument = get_FirstArg();
   int64_t count = 0;
   DirectColumn column;
@@ -90,6 +94,32 @@ void ENode_AgrFunc_Count::Calculate(AggregateGroup const& group) {
       if (reader.Read(record)) ++count;
   }
   SetResultLLong(count);
+}
+
+bool ENode_AgrFunc_Count::AnswerWholeTable(I_TableEx const& table) {
+  if (!mDistinct) return false;
+  I_ENode* argument = get_FirstArg();
+  Index_Imp* index = GetValueOrderedIndex(argument, table);
+  if (!index) return false;
+  try {
+    // Values are distinct as the keys are when they compare alike.
+    smart_ptr<IndexIterator_Imp> keys = index->get_IndexIterator();
+    const uint32_t first = keys ? keys->First() : 0;
+    if (first != 0) {
+      ArgumentReader reader(*argument);
+      I_Value* sample = reader.Read(first);
+      if (!sample || !KeysCompareAsValues(*index, *sample)) return false;
+    }
+    // The keys hold no NULL, and each distinct value once.
+    const uint32_t distinct = index->get_DistinctValueCount();
+    EnsureResult(kTypeLLong);
+    SetResultLLong(distinct);
+    return true;
+  } catch (xException const&) {
+    // The keys are a shortcut only: whatever fails in them, the records
+    // still give the count.
+    return false;
+  }
 }
 
 std::unique_ptr<GroupedPass> ENode_AgrFunc_Count::RunGroupedPass(GroupedRecords const& records) {
@@ -109,6 +139,12 @@ ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
     : ENode_AgrFunc_Base(std::move(sourceSpan), kAggr_CountStar) {
   DescribeAs("count(*)");
   mResultType = kResult_INT;
+}
+
+bool ENode_AgrFunc_CountStar::AnswerWholeTable(I_TableEx const& table) {
+  EnsureResult(kTypeLLong);
+  SetResultLLong(table.get_RecordCount());
+  return true;
 }
 
 void ENode_AgrFunc_CountStar::Calculate(AggregateGroup const& group) {

@@ -1,5 +1,10 @@
 // MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
 // values rather than sums.
+#include <cmath>
+
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
 #include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -13,6 +18,20 @@ namespace {
 uint32_t ValueTypeOfResult(I_ENode& node) {
   if (const uint32_t code = node.get_ValueType()) return code;
   return ValueTypeOfResultType(node.get_ResultType(), kTypeLLong);
+}
+
+// The order of MIN and MAX: the values' own, but for a real NaN, which
+// compares with nothing: it is above every number (where ORDER BY puts it)
+// and equal to another NaN, so that the extreme does not hang on the order
+// in which the rows come.
+bool IsRealNaN(I_Value const& value) {
+  return value.get_Category() == VALUE_CATEGORY::Real && std::isnan(value.get_Double());
+}
+
+int CompareForExtreme(I_Value const& a, I_Value const& b) {
+  const bool aNaN = IsRealNaN(a), bNaN = IsRealNaN(b);
+  if (aNaN || bNaN) return aNaN == bNaN ? 0 : (aNaN ? 1 : -1);
+  return a.Compare(b);
 }
 
 }  // namespace
@@ -38,6 +57,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
     SetResultNull();
     return;
   }
+  if (group.mWholeTable && !mJoinRows && AnswerWholeTable(*group.mWholeTable)) return;
   ArgumentReader reader(*argument, mJoinRows);
   smart_ptr<I_Value> best;
   if (DirectColumn column; GetDirectColumn(argument, group.mTable, false, column)) {
@@ -54,7 +74,7 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
       best = value->Clone(true);
       continue;
     }
-    const int order = value->Compare(*best);
+    const int order = CompareForExtreme(*value, *best);
     if (mKind == kAggr_Min ? order < 0 : order > 0) best = value->Clone(true);
   }
   if (!best) {
@@ -65,10 +85,56 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
   SetResultValue(best.get());
 }
 
+bool ENode_AgrFunc_MinMax_Base::AnswerWholeTable(I_TableEx const& table) {
+  I_ENode* argument = get_FirstArg();
+  Index_Imp* index = GetValueOrderedIndex(argument, table);
+  if (!index) return false;
+  try {
+    smart_ptr<IndexIterator_Imp> keys = index->get_IndexIterator();
+    if (!keys) return false;
+    const bool max = mKind == kAggr_Max;
+    bool keyChanged = false;
+    uint32_t record = max ? keys->Last() : keys->First();
+    // The keys hold no NULL: no key is no value.
+    if (record == 0) {
+      EnsureResult(ValueTypeOfResult(*argument));
+      SetResultNull();
+      return true;
+    }
+    ArgumentReader reader(*argument);
+    I_Value* value = reader.Read(record);
+    if (!value || !KeysCompareAsValues(*index, *value)) return false;
+    smart_ptr<I_Value> best = value->Clone(true);
+    // Texts that a collation finds equal may still differ (in letter case):
+    // as the walk over the records in their order, the lowest record of the
+    // extreme's key gives the value. Its records are neighbours in the keys.
+    if (best->get_Category() == VALUE_CATEGORY::String)
+      for (uint32_t next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged); next != 0;
+           next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged)) {
+        I_Value* other = reader.Read(next);
+        if (!other || other->Compare(*best) != 0) break;
+        if (next < record) {
+          record = next;
+          best = other->Clone(true);
+        }
+      }
+    SetResultValue(best.get());
+    return true;
+  } catch (xException const&) {
+    // The keys are a shortcut only: whatever fails in them, the records
+    // still give the result.
+    return false;
+  }
+}
+
 void ENode_AgrFunc_MinMax_Base::ColumnExtreme::Take(ColumnNumber const& number, int32_t kind) {
   int order = 0;
   if (mFound) {
-    if (number.mReal)
+    if (number.mReal && (std::isnan(number.mDouble) || std::isnan(mExtreme.mDouble)))
+      order = std::isnan(number.mDouble) == std::isnan(mExtreme.mDouble) ? 0
+              : std::isnan(number.mDouble)                               ? 1
+                                                                         : -1;
+    else if (number.mReal)
       order = number.mDouble < mExtreme.mDouble ? -1 : (number.mDouble > mExtreme.mDouble ? 1 : 0);
     else if (number.mUnsigned)
       order = static_cast<uint64_t>(number.mInteger) < static_cast<uint64_t>(mExtreme.mInteger)   ? -1
@@ -275,7 +341,7 @@ void ENode_AgrFunc_MinMax_Base::AddRunning(uint32_t record) {
     return;
   }
   // Of equal values the first row's stays: backwards the later one fed wins.
-  const int order = value->Compare(*mRunningBest);
+  const int order = CompareForExtreme(*value, *mRunningBest);
   if (mKind == kAggr_Min ? order < 0 || (mRunningBackwards && order == 0)
                          : order > 0 || (mRunningBackwards && order == 0))
     mRunningBest = value->Clone(true);

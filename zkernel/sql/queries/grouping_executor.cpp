@@ -399,14 +399,30 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironmen
 }
 
 bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const {
-  if (!mKeys.empty() || mHaving || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
-    return false;
-  auto* item = dynamic_cast<Node_Table_NonJoin*>(tableExpr.mFrom->get_ItemAt(1).get());
-  if (!item || !item->mTable) return false;
+  if (mHaving) return false;
+  I_TableEx* table = WholeTableOf(tableExpr);
+  if (!table) return false;
   for (smart_ptr<I_ENode> const& node : mItems)
     if (!dynamic_cast<ENode_AgrFunc_CountStar*>(node.get()) && node->get_Stability() != kStability_Constant)
       return false;
-  count = item->mTable->get_RecordCount();
+  count = table->get_RecordCount();
+  return true;
+}
+
+I_TableEx* GroupingExecutor::WholeTableOf(Node_TableExpr& tableExpr) const {
+  if (!mKeys.empty() || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
+    return nullptr;
+  auto* item = dynamic_cast<Node_Table_NonJoin*>(tableExpr.mFrom->get_ItemAt(1).get());
+  return item ? item->mTable.get() : nullptr;
+}
+
+bool GroupingExecutor::AnswersWholeTable(I_TableEx const& table) const {
+  if (mHaving) return false;
+  for (smart_ptr<I_ENode> const& node : mItems) {
+    if (node->get_Stability() == kStability_Constant) continue;
+    auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(node.get());
+    if (!aggregate || !aggregate->AnswerWholeTable(table)) return false;
+  }
   return true;
 }
 
@@ -427,6 +443,8 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mJoinRows = mJoinRows;
   group.mPasses = mPasses;
   group.mGroupIndex = mGroupIndex;
+  group.mWholeTable = mWholeTable;
+  group.mAnswered = mAnswered;
   const uint32_t record = records.empty() ? 0 : records.front();
   std::vector<smart_ptr<I_Value>> values(mItems.size());
   std::vector<bool> computed(mItems.size(), false);
@@ -476,6 +494,8 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   mSourceTable = nullptr;
   mJoinRows = nullptr;
   mPasses = nullptr;
+  mWholeTable = nullptr;
+  mAnswered = false;
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
@@ -483,6 +503,19 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
       entry->mRows = rows->get_Count();
       entry->mHasRows = true;
       entry->Finish(String(u"COUNT(*) of the table"));
+    }
+    return rows;
+  }
+  I_TableEx* wholeTable = tableExpr ? WholeTableOf(*tableExpr) : nullptr;
+  // Aggregates that the table's indexes answer need none of its records.
+  if (wholeTable && AnswersWholeTable(*wholeTable)) {
+    mAnswered = true;
+    EmitRow({}, 0, *rows, wholeTable->get_RecordCount());
+    mAnswered = false;
+    if (entry) {
+      entry->mRows = rows->get_Count();
+      entry->mHasRows = true;
+      entry->Finish(String(u"Aggregates of the table's indexes"));
     }
     return rows;
   }
@@ -503,6 +536,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
       mSourceTable = source ? source->get_BaseTable().get() : nullptr;
       // A record 0 is no record.
       std::erase(records, 0u);
+      if (wholeTable && mSourceTable == wholeTable) mWholeTable = wholeTable;
     }
   }
   const size_t keyCount = mKeys.size();
@@ -583,6 +617,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
     entry->Finish(String(mRollup ? u"GROUP BY WITH ROLLUP" : u"GROUP BY"));
   }
   mJoinRows = nullptr;
+  mWholeTable = nullptr;
   return rows;
 }
 

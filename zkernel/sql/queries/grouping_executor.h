@@ -98,6 +98,12 @@ class GroupingExecutor {
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
+  // The table when the one group is every record of it: no GROUP BY, no
+  // WHERE, one table in FROM; null otherwise.
+  I_TableEx* WholeTableOf(Node_TableExpr& tableExpr) const;
+  // Without HAVING, whether every item is a constant or an aggregate that
+  // answered over the whole table without its records (AnswerWholeTable).
+  bool AnswersWholeTable(I_TableEx const& table) const;
 
   std::vector<Key> mKeys;
   // GROUP BY a link name alone: passed over, with a warning at each run.
@@ -121,6 +127,10 @@ class GroupingExecutor {
   // written, during Execute.
   GroupedPasses const* mPasses = nullptr;
   size_t mGroupIndex = 0;
+  // The table whose every record is the one group, and whether the
+  // aggregates answered it already, during Execute.
+  I_TableEx const* mWholeTable = nullptr;
+  bool mAnswered = false;
 };
 
 }  // namespace tqr::zsql
