@@ -564,6 +564,9 @@ class Table : private TableDestructionLock,
   // The user positions of the fields marked changed, as a set; empty when
   // none is marked.
   std::vector<I_FieldEx*> ChangedFields() const;
+  // Writes the changed fields' values into record recID with their index
+  // keys; the saved values must hold the old ones.
+  void WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // With `withLinkedRecords` false the links' deletion rules are left out
   // (they ran for the whole table before).
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);

@@ -396,13 +396,7 @@ void Table::WriteBackRecord(uint32_t recID) {
   mRecord->put_RecID(recID);
   try {
     for (I_FieldEx* field : changed) field->ReadSavedValue(recID);
-    UpdateIndexesOnUpdate(recID, [&] {
-      for (I_FieldEx* field : changed) field->WriteValue(recID);
-      for (smart_ptr<I_Field> const& calculated : mCalculated)
-        if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
-      for (I_FieldEx* field : changed) field->put_IsDirty(true);
-    });
-    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+    WriteChangedValues(recID, changed);
   } catch (...) {
     mRecord->put_RecID(previous);
     throw;
@@ -420,6 +414,19 @@ std::vector<I_FieldEx*> Table::ChangedFields() const {
     if (field && !field->get_IsMethod() && field->get_IsDirty()) changed.push_back(field);
   }
   return changed;
+}
+
+// The keys computed from the record go before it takes its new values;
+// a failure puts the old values back with the keys they stand for.
+void Table::WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  UpdateIndexesOnUpdate(recID, [&] {
+    for (I_FieldEx* field : changed) field->WriteValue(recID);
+    for (smart_ptr<I_Field> const& calculated : mCalculated)
+      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+    // The marks say which fields changed until the change ends.
+    for (I_FieldEx* field : changed) field->put_IsDirty(true);
+  });
+  for (I_FieldEx* field : changed) field->put_IsDirty(false);
 }
 
 void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
@@ -451,16 +458,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
       CheckLinksOnUpdate(recID);
     }
     UpdateLinkedRecordsOf(recID);
-    // The keys computed from the record go before it takes its new values;
-    // a failure puts the old values back with the keys they stand for.
-    UpdateIndexesOnUpdate(recID, [&] {
-      for (I_FieldEx* field : changed) field->WriteValue(recID);
-      for (smart_ptr<I_Field> const& calculated : mCalculated)
-        if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
-      // The marks say which fields changed until the change ends.
-      for (I_FieldEx* field : changed) field->put_IsDirty(true);
-    });
-    for (I_FieldEx* field : changed) field->put_IsDirty(false);
+    WriteChangedValues(recID, changed);
   } catch (...) {
     mRecord->put_RecID(previous);
     throw;

@@ -1,5 +1,6 @@
 #include "zkernel/sql/render/table_xml.h"
 
+#include <functional>
 #include <string>
 
 #include "zkernel/catalog/tables/table_indirect.h"
@@ -106,49 +107,39 @@ void Dumper_XML_Table_To_String::WriteDataRows() {
   } while (mTable->NextRecord());
 }
 
-void Dumper_XML_Table_To_String::BuildStructureAndDataXML() {
+void Dumper_XML_Table_To_String::WriteUnderRoot(std::function<void()> const& body) {
   String root;
   AppendXmlElementName(RootName(), root);
   std::string const rootUtf8 = root.getBufferUtf8();
   put_Level(0);
   WriteOpenLine(rootUtf8.c_str());
   put_Level(1);
-  WriteOpenLine("structure");
-  put_Level(2);
-  WriteFieldStructureLines();
-  put_Level(1);
-  WriteCloseLine("structure");
-  WriteOpenLine("data");
-  put_Level(2);
-  WriteDataRows();
-  put_Level(1);
-  WriteCloseLine("data");
+  body();
   put_Level(0);
   WriteCloseLine(rootUtf8.c_str());
+}
+
+void Dumper_XML_Table_To_String::BuildStructureAndDataXML() {
+  WriteUnderRoot([this] {
+    WriteOpenLine("structure");
+    put_Level(2);
+    WriteFieldStructureLines();
+    put_Level(1);
+    WriteCloseLine("structure");
+    WriteOpenLine("data");
+    put_Level(2);
+    WriteDataRows();
+    put_Level(1);
+    WriteCloseLine("data");
+  });
 }
 
 void Dumper_XML_Table_To_String::BuildStructureXML() {
-  String root;
-  AppendXmlElementName(RootName(), root);
-  std::string const rootUtf8 = root.getBufferUtf8();
-  put_Level(0);
-  WriteOpenLine(rootUtf8.c_str());
-  put_Level(1);
-  WriteFieldStructureLines();
-  put_Level(0);
-  WriteCloseLine(rootUtf8.c_str());
+  WriteUnderRoot([this] { WriteFieldStructureLines(); });
 }
 
 void Dumper_XML_Table_To_String::BuildDataXML() {
-  String root;
-  AppendXmlElementName(RootName(), root);
-  std::string const rootUtf8 = root.getBufferUtf8();
-  put_Level(0);
-  WriteOpenLine(rootUtf8.c_str());
-  put_Level(1);
-  WriteDataRows();
-  put_Level(0);
-  WriteCloseLine(rootUtf8.c_str());
+  WriteUnderRoot([this] { WriteDataRows(); });
 }
 
 // ---- FOR XML

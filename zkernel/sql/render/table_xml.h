@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zkernel/catalog/database/dumper.h"
 #include "zkernel/catalog/tables/table_lookup.h"
@@ -56,6 +57,8 @@ class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
 
  private:
   String RootName() const;
+  // The root element around what `body` writes one level below it.
+  void WriteUnderRoot(std::function<void()> const& body);
   void WriteOpenLine(char const* tag);
   void WriteCloseLine(char const* tag);
   void WriteFieldStructureLines();
