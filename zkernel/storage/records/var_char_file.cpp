@@ -73,9 +73,20 @@ void VarCharPage_2::CheckLayout() {
   uint32_t const count = get_ItemCount();
   mSound = count <= get_MaxItemCount();
   if (mSound) {
-    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * count;
-    for (uint32_t j = 0; j < count && mSound; ++j) mSound = Entry(j) <= Entry(j + 1);
-    mSound = mSound && Entry(count) <= limit;
+    // Every load of a page runs this: the entries (entry j at 4 + 2j bytes
+    // before the page's end) are walked down once, each read once.
+    uint32_t const pageSize = mOwner->get_PageSize();
+    uint32_t const limit = pageSize - 4 - 2 * count;
+    char const* const first = mData + pageSize - 4;
+    uint16_t previous = 0;
+    std::memcpy(&previous, first, 2);
+    for (uint32_t j = 1; j <= count && mSound; ++j) {
+      uint16_t next = 0;
+      std::memcpy(&next, first - 2 * static_cast<size_t>(j), 2);
+      mSound = previous <= next;
+      previous = next;
+    }
+    mSound = mSound && previous <= limit;
   }
 }
 
