@@ -72,10 +72,9 @@ void VarCharStorage::AdoptFiles(FldStorage& other) {
 
 void VarCharStorage::SetRecordCount(uint32_t count) {
   uint32_t oldCount = MapBits(mNullMap.get());
-  if (mVarCharFile) {
-    oldCount = mVarCharFile->get_RecordCount();
-    mVarCharFile->SetRecordCount(count);
-  }
+  // The pages tell their old count as they change: asking first would load
+  // the last page once more for every record added.
+  if (mVarCharFile) oldCount = mVarCharFile->SetRecordCount(count);
   if (mNullMap) ResizeNullMap(oldCount, count, true);
 }
 

@@ -762,24 +762,19 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit
 smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t limit) {
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
-  // A set for a few record ids is sized by the limit and filled by the one
-  // search; only a larger one is sized by the key's count, which costs a
-  // search of its own.
-  constexpr uint32_t kFewRecIDs = 16;
-  if (limit <= kFewRecIDs) {
-    CheckValid();
-    if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull()) return nullptr;
-  } else {
-    uint32_t count = 0;
-    if (!ValueExists(*key, &count)) return nullptr;
-    limit = std::min(limit, count);
-    if (limit == 0) return nullptr;
-  }
-  smart_ptr<ArraySet> set(new ArraySet(limit));
+  // One search fills the set: it starts with room for one id and grows as
+  // the key's list asks, so that a look-up of one key descends the index
+  // once (sizing the set by the key's count would cost a descent of its
+  // own). What the growth left spare goes: the set holds what was found.
+  CheckValid();
+  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull()) return nullptr;
+  smart_ptr<ArraySet> set(new ArraySet(1));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
   mKindPage->FindValue(*key, sink);
   mStatistics.Increment(Index_Statistics::kValueSearches);
-  return set->get_IsEmpty() ? nullptr : set;
+  if (set->get_IsEmpty()) return nullptr;
+  if (set->get_MaxCount() > set->get_Count()) set->Resize(set->get_Count());
+  return set;
 }
 
 uint32_t Index_Imp::FindFirstRecID(I_Value const& value) {

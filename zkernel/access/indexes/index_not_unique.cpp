@@ -376,11 +376,27 @@ uint32_t Index_NotUnique_Page::CountAt(uint32_t n) const {
 }
 
 uint64_t Index_NotUnique_Page::CountsBefore(uint32_t n) const {
-  bool const swap = get_Swap();
-  uint64_t sum = 0;
-  for (char const* count = mData + 4 + mValueSize; n > 0; --n, count += mEntrySize)
-    sum += Load32(count, swap);
-  return sum;
+  // A look-up sums the counts of every entry before its key: the loop is the
+  // hottest of an index search, so it runs once per byte order and keeps
+  // two sums in flight.
+  char const* count = mData + 4 + mValueSize;
+  size_t const step = mEntrySize;
+  uint64_t even = 0;
+  uint64_t odd = 0;
+  if (get_Swap()) {
+    for (; n > 1; n -= 2, count += 2 * step) {
+      even += Load32(count, true);
+      odd += Load32(count + step, true);
+    }
+    if (n) even += Load32(count, true);
+  } else {
+    for (; n > 1; n -= 2, count += 2 * step) {
+      even += Load32(count, false);
+      odd += Load32(count + step, false);
+    }
+    if (n) even += Load32(count, false);
+  }
+  return even + odd;
 }
 
 void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {

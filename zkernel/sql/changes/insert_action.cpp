@@ -65,7 +65,8 @@ smart_ptr<ArraySet> Node_Insert_Action::ExecuteCollecting(SqlEnvironment& enviro
 }
 
 void Node_Insert_Action::CheckWritable() const {
-  auto* table = dynamic_cast<I_TableEx*>(mTable.get());
+  auto* table = mTable ? static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  if (!table) table = dynamic_cast<I_TableEx*>(mTable.get());
   smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
   if (!database) return;
   if (!database->get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, database->get_Name().c_str());
@@ -110,7 +111,7 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
     I_ENode* node = row.get_ItemAt(i).get();
     I_Field* field = TargetField(columns, i);
     if (!field) continue;
-    if (dynamic_cast<ENode_Default*>(node)) {
+    if (IsDefaultMarker(node)) {
       if (!mPartialRow) field->SetBlank(kValueAccess_ForAdd);
       continue;
     }
@@ -354,7 +355,7 @@ void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
     CheckValueCount(row ? row->get_Count() : 0, count);
     for (uint32_t i = 1; i <= row->get_Count(); ++i) {
       I_ENode* value = row->get_ItemAt(i).get();
-      if (!value || dynamic_cast<ENode_Default*>(value)) continue;
+      if (!value || IsDefaultMarker(value)) continue;
       if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment))
         row->get_ItemAt(i) = std::move(replacement);
     }

@@ -1,6 +1,7 @@
 #include "zkernel/sql/changes/record_update.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
@@ -44,12 +45,14 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 }  // namespace
 
 bool IsDefaultMarker(I_ENode const* node) {
-  return dynamic_cast<ENode_Default const*>(node) != nullptr;
+  // The class is final, so its exact type answers; a failing dynamic_cast
+  // walks the whole node hierarchy, once per value of every row written.
+  return node && typeid(*node) == typeid(ENode_Default);
 }
 
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
   bool isNull = false;
-  if (dynamic_cast<ENode_Default*>(node)) {
+  if (IsDefaultMarker(node)) {
     // The field's default value, else its default expression told now,
     // else NULL.
     auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
@@ -119,7 +122,8 @@ void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
 }
 
 smart_ptr<I_Trigger> GetTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time) {
-  auto* tableEx = dynamic_cast<I_TableEx*>(&table);
+  auto* tableEx = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
+  if (!tableEx) tableEx = dynamic_cast<I_TableEx*>(&table);
   return tableEx ? tableEx->get_Trigger(event, time, false) : nullptr;
 }
 

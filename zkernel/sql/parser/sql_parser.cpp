@@ -215,7 +215,9 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
                           ECursorDirection direction, smart_ptr<BindValues> binds,
                           smart_ptr<I_Location> bindFile) {
   if (text.length() == 0) return;
-  StClientStatus status(Redacted(text));
+  // Only a connection shows the status: the text is redacted (scanned once
+  // more) only for one that does.
+  StClientStatus status(GetClientContext()->ClientHandler ? Redacted(text) : String());
   StDatabaseChanger changer(database);
   StQueryPoolPlan plan(database, text, binds, bindFile);
   SqlEnvironmentList& environments = plan.get_Environments();

@@ -73,9 +73,20 @@ void VarCharPage_2::CheckLayout() {
   uint32_t const count = get_ItemCount();
   mSound = count <= get_MaxItemCount();
   if (mSound) {
-    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * count;
-    for (uint32_t j = 0; j < count && mSound; ++j) mSound = Entry(j) <= Entry(j + 1);
-    mSound = mSound && Entry(count) <= limit;
+    // Every load of a page runs this: the entries (entry j at 4 + 2j bytes
+    // before the page's end) are walked down once, each read once.
+    uint32_t const pageSize = mOwner->get_PageSize();
+    uint32_t const limit = pageSize - 4 - 2 * count;
+    char const* const first = mData + pageSize - 4;
+    uint16_t previous = 0;
+    std::memcpy(&previous, first, 2);
+    for (uint32_t j = 1; j <= count && mSound; ++j) {
+      uint16_t next = 0;
+      std::memcpy(&next, first - 2 * static_cast<size_t>(j), 2);
+      mSound = previous <= next;
+      previous = next;
+    }
+    mSound = mSound && previous <= limit;
   }
 }
 
@@ -186,11 +197,6 @@ bool VarCharFile::LoadPage(uint32_t logical) {
   return true;
 }
 
-void VarCharFile::get_FirstRecID(uint32_t logical, uint32_t& first, uint32_t& next) {
-  first = mRefFile->Read_ulong(4ull * (logical - 1));
-  next = logical < get_LogicalPageCount() ? mRefFile->Read_ulong(4ull * logical) : 0xFFFFFFFFu;
-}
-
 void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   mVarCharPage->Clear();
   MakeNewLogicalPage(position);
@@ -213,10 +219,14 @@ uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID
   // Each round halves the range, so a damaged ref file ends the search too.
   while (right >= left && right != 0) {
     uint32_t const mid = left + (right - left) / 2;
-    uint32_t first = 0;
-    uint32_t next = 0;
-    get_FirstRecID(mid, first, next);
-    if (recID == first || (first < recID && recID < next)) return mid;
+    // The next page's first id is read only when this page's first does not
+    // settle the round: half the reads of the ref file.
+    uint32_t const first = mRefFile->Read_ulong(4ull * (mid - 1));
+    if (recID == first) return mid;
+    if (first < recID) {
+      uint32_t const next = mid < get_LogicalPageCount() ? mRefFile->Read_ulong(4ull * mid) : 0xFFFFFFFFu;
+      if (recID < next) return mid;
+    }
     if (recID < first) {
       if (mid == 0) break;
       right = mid - 1;
@@ -368,10 +378,10 @@ uint32_t VarCharFile::get_RecordCount() {
   return last;
 }
 
-void VarCharFile::SetRecordCount(uint32_t count) {
+uint32_t VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
-  if (pages == 0 && count == 0) return;
+  if (pages == 0 && count == 0) return 0;
   mVarCharPage->Clear();
   uint32_t last = 0;
   if (pages > 0) {
@@ -395,7 +405,7 @@ void VarCharFile::SetRecordCount(uint32_t count) {
       remaining = mVarCharPage->AppendEmpty(remaining);
     }
     mVarCharPage->Clear();
-    return;
+    return last;
   }
   uint32_t remove = last - count;
   while (remove > 0) {
@@ -425,6 +435,7 @@ void VarCharFile::SetRecordCount(uint32_t count) {
     if (k > 1) LoadPage(k - 1);
   }
   mVarCharPage->Clear();
+  return last;
 }
 
 // ---------------------------------------------------------------- clearing and diagnosis

@@ -84,7 +84,8 @@ class VarCharFile : public PageFile {
   void LoadPageOf(uint32_t recID);
   // The record's value into the buffer; the bytes copied.
   uint32_t ReadValue(uint32_t recID, char* buffer, uint32_t length);
-  void SetRecordCount(uint32_t count);
+  // Grows or cuts the pages to `count` records; the count they held before.
+  uint32_t SetRecordCount(uint32_t count);
   // The last record id the pages hold, 0 when none.
   uint32_t get_RecordCount();
   uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
@@ -97,7 +98,6 @@ class VarCharFile : public PageFile {
 
  private:
   bool LoadPage(uint32_t logical);
-  void get_FirstRecID(uint32_t logical, uint32_t& first, uint32_t& next);
   void AppendLogicalPage(uint32_t position, uint32_t first);
   bool CoversRecID(uint32_t recID);
   void SplitUntilFits(uint32_t recID, uint32_t length);

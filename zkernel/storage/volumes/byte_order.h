@@ -2,27 +2,55 @@
 // order, big-endian in a swapped one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tqr {
 
+// An unsigned number moves as one word, swapped when the volume's order is
+// not the machine's: these run for every count and key a page scan reads.
+template <class T>
+inline T SwappedBytes(T value) {
+  if constexpr (sizeof(T) == 2)
+    return static_cast<T>(__builtin_bswap16(value));
+  else if constexpr (sizeof(T) == 4)
+    return static_cast<T>(__builtin_bswap32(value));
+  else if constexpr (sizeof(T) == 8)
+    return static_cast<T>(__builtin_bswap64(value));
+  else
+    return value;
+}
+
 template <class T>
 inline void StoreOrdered(uint8_t* out, T value, bool bigEndian) {
-  for (unsigned i = 0; i < sizeof(T); ++i) {
-    unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
-    out[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
+  if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
+    if (bigEndian != (std::endian::native == std::endian::big)) value = SwappedBytes(value);
+    std::memcpy(out, &value, sizeof(T));
+  } else {
+    for (unsigned i = 0; i < sizeof(T); ++i) {
+      unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
+      out[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift);
+    }
   }
 }
 
 template <class T>
 inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
-  uint64_t value = 0;
-  for (unsigned i = 0; i < sizeof(T); ++i) {
-    unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
-    value |= uint64_t{in[i]} << shift;
+  if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
+    T value;
+    std::memcpy(&value, in, sizeof(T));
+    if (bigEndian != (std::endian::native == std::endian::big)) value = SwappedBytes(value);
+    return value;
+  } else {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < sizeof(T); ++i) {
+      unsigned const shift = 8 * (bigEndian ? sizeof(T) - 1 - i : i);
+      value |= uint64_t{in[i]} << shift;
+    }
+    return static_cast<T>(value);
   }
-  return static_cast<T>(value);
 }
 
 // The same over the characters of a page read into a char buffer.
