@@ -6,6 +6,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/enums/value_enum.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -281,9 +282,23 @@ smart_ptr<I_Value> MakeValueFromNode(I_ENode& node, uint32_t record) {
 smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
   smart_ptr<I_Value> value;
   switch (node.get_ResultType()) {
-    case I_ENode::kResult_INT:
-    case I_ENode::kResult_POINTER:
     case I_ENode::kResult_ENUM: {
+      // A member keeps its enumeration, so that it reads as its name.
+      smart_ptr<I_Type> type = node.get_UserType();
+      auto* enumerated =
+          type ? static_cast<I_Type_Enumerated*>(type->QueryInterface(I_Type_Enumerated::kInterfaceId))
+               : nullptr;
+      if (enumerated) {
+        int64_t const number = node.get_LLong(record);
+        value = CreateEnumValue(smart_ptr<I_Type_Enumerated>(enumerated), true);
+        if (value && !node.get_IsNull() && number != 0) value->put_LLong(number);
+        if (value) value->put_IsNull(node.get_IsNull() || number == 0);
+        if (value) return value;
+      }
+      [[fallthrough]];
+    }
+    case I_ENode::kResult_INT:
+    case I_ENode::kResult_POINTER: {
       int64_t const number = node.get_LLong(record);
       value = NewValue(kTypeLLong);
       if (value && !node.get_IsNull()) value->put_LLong(number);

@@ -188,6 +188,12 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
     DeclaredType declared;
     declared.typeCode = StorageValueTypeOf(*item, &length);
     declared.length = length;
+    if (declared.typeCode == kTypeEnum8 || declared.typeCode == kTypeEnum16) {
+      // An enumeration's empty value needs its type; without it the column
+      // shows its number.
+      declared.userType = item->get_UserType();
+      if (!declared.userType) declared.typeCode = kTypeLLong;
+    }
     if (declared.typeCode == 0 || declared.typeCode == kTypeArray || declared.typeCode == kTypeVariant)
       declared.typeCode = kTypeLLong;
     smart_ptr<I_ENode> shape = TypeDefToENode(declared);
