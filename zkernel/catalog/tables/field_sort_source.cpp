@@ -43,7 +43,11 @@ uint32_t IndexKeyWalk::BulkRead(uint32_t* recIDs, uint32_t* keyStarts, uint32_t 
   return mIterator->BulkReadAllPairs(recIDs, keyStarts, count, filter);
 }
 
-FieldSortSource::FieldSortSource(smart_ptr<Field_Imp> field) : mField(std::move(field)) {}
+// The field's kind is read once: asking it takes the engine lock, which a
+// sort would otherwise take for every record it reads.
+FieldSortSource::FieldSortSource(smart_ptr<Field_Imp> field)
+    : mField(std::move(field)),
+      mBlob(IsBlobLikeType(mField->get_Type()) ? dynamic_cast<ZBlob*>(mField.get()) : nullptr) {}
 
 INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{1, 0}, {0, 0}};
@@ -52,7 +56,7 @@ INTERFACE_ITEM const* FieldSortSource::GetInterfaceTable() const {
 
 Index_Imp* FieldSortSource::PagedIndex(bool create) const {
   // An index of a BLOB-like column orders its references, not its data.
-  if (BlobData()) return nullptr;
+  if (mBlob) return nullptr;
   smart_ptr<I_FldStorage> storage = mField->get_Storage();
   auto* index = dynamic_cast<Index_Imp*>(storage ? storage->get_Index(create) : nullptr);
   // An index whose keys are not the values cannot order records: the
@@ -60,14 +64,10 @@ Index_Imp* FieldSortSource::PagedIndex(bool create) const {
   return index && index->get_KeysAreValues() ? index : nullptr;
 }
 
-ZBlob* FieldSortSource::BlobData() const {
-  return IsBlobLikeType(mField->get_Type()) ? dynamic_cast<ZBlob*>(mField.get()) : nullptr;
-}
-
 smart_ptr<I_Value> FieldSortSource::get_ValueModel() const {
   // A BLOB-like column's value is the reference of its data; its records
   // sort by the data.
-  if (BlobData())
+  if (mBlob)
     return smart_ptr<I_Value>(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
   return mField->get_Value();
 }
@@ -81,8 +81,8 @@ uint32_t FieldSortSource::get_PhysicalRecordCount() const {
 }
 
 void FieldSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
-  if (ZBlob* blob = BlobData())
-    blob->ReadRecordDataInto(recID, value);
+  if (mBlob)
+    mBlob->ReadRecordDataInto(recID, value);
   else
     mField->ReadValueInto(recID, value);
 }

@@ -74,11 +74,12 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   Index_Imp* PagedIndex(bool create) const;
 
  private:
-  // The field when it keeps BLOB-like data, whose records sort by the data.
-  ZBlob* BlobData() const;
   TableStorage_Imp* TableStorage() const;
 
   smart_ptr<Field_Imp> mField;
+  // The field as a BLOB-like column, whose records sort by their data; null
+  // for any other field.
+  ZBlob* mBlob;
 };
 
 // The number under which the rank map of a compound index is kept among the
