@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zkernel/sql/statements/sql_node.h"
+#include "zshared/foundation/strings/string.h"
 
 namespace tqr::zsql {
 
