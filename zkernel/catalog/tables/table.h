@@ -572,6 +572,9 @@ class Table : private TableDestructionLock,
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
   // AddRecordBare at the id given (0: a free one).
   uint32_t AddRecordBareAt(uint32_t recID);
+  // Clears the new record's lock word and adds its keys to the indexes;
+  // when that fails the record goes again and the error goes on.
+  void IndexAddedRecord(uint32_t recID);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // The same with the row-level update triggers around the write. A record

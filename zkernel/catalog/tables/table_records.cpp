@@ -347,18 +347,7 @@ uint32_t Table::AddRecordNoTriggers() {
   CheckConstraintsOnAdd();
   CheckLinksOnAdd();
   uint32_t const recID = AddRecordBare();
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
-    if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
-  try {
-    UpdateIndexesOnAdd(recID);
-  } catch (...) {
-    // A record whose keys the indexes do not all hold would be found by
-    // some searches and not by others: it goes again, and the caller
-    // learns that nothing was added.
-    MarkRecordDeleted(recID);
-    mRecord->put_RecID(0);
-    throw;
-  }
+  IndexAddedRecord(recID);
   SelectClientLastAdded().mLastRecID = recID;
   // The database's last added record is a user's: the rows the schema keeps
   // in system tables and the rows of query results are no one's inserts.
@@ -373,17 +362,24 @@ bool Table::PutBackRecord(uint32_t recID) {
   if (recID == 0 || get_RecordExists(recID)) return false;
   CheckWritable();
   AddRecordBareAt(recID);
+  IndexAddedRecord(recID);
+  TellFullText(recID, kFtsChange_Add);
+  return true;
+}
+
+void Table::IndexAddedRecord(uint32_t recID) {
   if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
     if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
   try {
     UpdateIndexesOnAdd(recID);
   } catch (...) {
+    // A record whose keys the indexes do not all hold would be found by
+    // some searches and not by others: it goes again, and the caller
+    // learns that nothing was added.
     MarkRecordDeleted(recID);
     mRecord->put_RecID(0);
     throw;
   }
-  TellFullText(recID, kFtsChange_Add);
-  return true;
 }
 
 void Table::WriteBackRecord(uint32_t recID) {
