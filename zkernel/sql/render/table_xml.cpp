@@ -75,6 +75,14 @@ void Dumper_XML_Table_To_String::WriteCloseLine(char const* tag) {
   WriteNewLine();
 }
 
+void Dumper_XML_Table_To_String::WriteCloseLine(String const& element) {
+  WriteIndent();
+  WriteAscii("</");
+  Write(element);
+  WriteAscii(">");
+  WriteNewLine();
+}
+
 void Dumper_XML_Table_To_String::WriteFieldStructureLines() {
   for (uint16_t i = 1; i <= mTable->get_FieldCount(); ++i) {
     smart_ptr<I_Field> field = mTable->get_Field(i);
@@ -238,13 +246,7 @@ void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCo
     }
     if (table < tableCount) WriteJoinTable(table + 1, tableCount, mode);
     LevelDec();
-    if (closes) {
-      WriteIndent();
-      WriteAscii("</");
-      Write(element);
-      WriteAscii(">");
-      WriteNewLine();
-    }
+    if (closes) WriteCloseLine(element);
     return;
   }
   if (table == tableCount) {
@@ -270,13 +272,7 @@ void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCo
   LevelInc();
   WriteJoinTable(table + 1, tableCount, mode);
   LevelDec();
-  if (closes) {
-    WriteIndent();
-    WriteAscii("</");
-    Write(element);
-    WriteAscii(">");
-    WriteNewLine();
-  }
+  if (closes) WriteCloseLine(element);
 }
 
 // ---- fields and values

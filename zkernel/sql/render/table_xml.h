@@ -61,6 +61,8 @@ class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
   void WriteUnderRoot(std::function<void()> const& body);
   void WriteOpenLine(char const* tag);
   void WriteCloseLine(char const* tag);
+  // The same for an element name already escaped.
+  void WriteCloseLine(String const& element);
   void WriteFieldStructureLines();
   void WriteDataRows();
   // Every record as one element named `name`.
