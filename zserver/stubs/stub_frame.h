@@ -24,6 +24,7 @@
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 #include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/sorting/sort_order.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
 
@@ -131,7 +132,11 @@ class StubBase : public UnknownImpl<I_Unknown> {
   // never gets "no object" where the peer named one.
   template <class Face>
   ObjectArg<Face> ObjectArgument(PacketRcv& request, uint32_t interfaceId) {
-    const smart_ptr<I_Unknown> object = mConnection->get_WrappedObject(request.get_ObjectParam());
+    return ObjectOfProxy<Face>(request.get_ObjectParam(), interfaceId);
+  }
+  template <class Face>
+  ObjectArg<Face> ObjectOfProxy(uint32_t proxyId, uint32_t interfaceId) {
+    const smart_ptr<I_Unknown> object = mConnection->get_WrappedObject(proxyId);
     auto* face = object ? static_cast<Face*>(object->QueryInterface(interfaceId)) : nullptr;
     if (!face) throw xConnectionError(ERR_CONNECTION_INVALID_IDENTIFIER, "The object has no such interface.");
     return ObjectArg<Face>{smart_ptr<Face>(face)};
@@ -144,6 +149,13 @@ class StubBase : public UnknownImpl<I_Unknown> {
   // carries no value. The count is checked against the bytes left before
   // anything is made.
   smart_ptr<PropertyContainer> PropertiesArgument(PacketRcv& request);
+
+  // The `sort order` argument: u32 count n (0: no sort order), then n items
+  // of an `object` id naming a field's proxy (0 refused with
+  // ERR_INTERNAL_INVALID_PARAMETER, others resolved as object arguments) and
+  // a u32 direction word (0 descending). The count is checked against the
+  // bytes left before anything is made.
+  smart_ptr<SortOrder> SortOrderArgument(PacketRcv& request);
 
   // A reference result: the id of the proxy that serves the kernel object,
   // from the registry when lookUp allows, else from a new proxy; 0 for none.

@@ -37,7 +37,14 @@ class TableCalls {
   smart_ptr<I_RowSet> InvertSelection(const smart_ptr<I_RowSet>& rows) const {
     return Native().InvertSelection(SetOf(rows));
   }
+  // An absent order keeps the set's own order.
+  smart_ptr<I_RowSet> Sort(const smart_ptr<I_RowSet>& rows, smart_ptr<SortOrder> order) {
+    if (order)
+      for (const SortItem& item : *order) RequireOwnField(item.mpField);
+    return MakeNewRowSet(smart_ptr<I_Set>(Native().Sort(SetOf(rows), std::move(order), false).get()));
+  }
   smart_ptr<I_RowSet> Sort(const smart_ptr<I_RowSet>& rows, I_Field* field, bool ascending) {
+    RequireOwnField(field);
     return MakeNewRowSet(smart_ptr<I_Set>(Native().SortByField(SetOf(rows), field, ascending).get()));
   }
   void Defragment() { Native().Defragment(); }
@@ -50,6 +57,12 @@ class TableCalls {
   }
 
  private:
+  // The sorter reads a field by this table's record ids: a peer's field of
+  // another table would order by unrelated values.
+  void RequireOwnField(const I_Field* field) const {
+    if (field->get_Table().get() != static_cast<const I_Table*>(&mTable))
+      throw xFieldError(ERR_FIELD_NOT_FOUND);
+  }
   static smart_ptr<I_Set> SetOf(const smart_ptr<I_RowSet>& rows) { return rows ? rows->get_Set() : nullptr; }
   Table& Native() const {
     auto* table = dynamic_cast<Table*>(&mTable);

@@ -1,6 +1,6 @@
 // The table stub's hand-written handlers: the export, which ships the file
 // it writes, and the sort by a sort order, whose order names fields through
-// the connection's proxies and is not read by this server yet.
+// the connection's proxies.
 #include "zserver/serialisers/file_serialisers.h"
 #include "zserver/stubs/stub_temp_file.h"
 #include "zserver/stubs/table_calls.h"
@@ -19,8 +19,13 @@ void ZSRV_Gen_Table::Handle_Export(PacketRcv& request, PacketSnd& reply) {
   reply.put_ULongParam(count);
 }
 
-void ZSRV_Gen_Table::Handle_Sort_626AA47E(PacketRcv&, PacketSnd&) {
-  throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sort by a sort order");
+void ZSRV_Gen_Table::Handle_Sort_626AA47E(PacketRcv& request, PacketSnd& reply) {
+  const smart_ptr<I_RowSet> rows = ReadSetArgument(request);
+  const smart_ptr<SortOrder> order = SortOrderArgument(request);
+  if (mConnection->get_IsTracing()) mConnection->TraceCall("I_Table", TraceName(), "Sort");
+  const smart_ptr<I_RowSet> sorted = TableCalls(*mKernel).Sort(rows, order);
+  BeginReply(request, reply);
+  WriteSet(reply, sorted);
 }
 
 }  // namespace tqr

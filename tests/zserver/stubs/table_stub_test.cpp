@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/error_of.h"
@@ -39,6 +40,32 @@ std::vector<uint32_t> RecordsOf(const Bytes& body) {
   for (uint32_t id = 1; rows && id <= 10; ++id)
     if (rows->Include(id)) ids.push_back(id);
   return ids;
+}
+
+// The record ids of a reply's set in the set's own order.
+std::vector<uint32_t> RecordsInOrder(const Bytes& body) {
+  MemoryPacketRcv reader(body);
+  smart_ptr<I_RowSet> rows;
+  GetRowSetFromPacket(&reader, rows);
+  std::vector<uint32_t> ids;
+  const smart_ptr<I_SetIterator> walk = rows ? rows->MakeNewIterator() : nullptr;
+  if (walk)
+    for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  return ids;
+}
+
+// A sort-order request: every record, then (proxy id, direction word) items.
+std::function<void(PacketSnd&)> SortRequest(std::vector<std::pair<uint32_t, uint32_t>> items,
+                                            uint32_t count = UINT32_MAX) {
+  return [items = std::move(items), count](PacketSnd& p) {
+    p.put_BoolParam(false);  // no set: every record
+    OneParameter one(&p);
+    p.put_ULongParam(count == UINT32_MAX ? static_cast<uint32_t>(items.size()) : count);
+    for (const auto& [id, direction] : items) {
+      p.put_ObjectParam(id);
+      p.put_ULongParam(direction);
+    }
+  };
 }
 
 // The files of the temporary folder that a stub names.
@@ -191,8 +218,34 @@ TEST_F(TableStub, ExportShipsItsFileAndRemovesIt) {
   EXPECT_EQ(StubFilesInTemp(), before) << "also when the export fails";
 }
 
+TEST_F(TableStub, SortOrdersNameFieldsByProxyId) {
+  // parents: (1, ann, 2.5), (2, NULL, NULL), (3, cy, 10).
+  mConnection.AddProxy(11, static_cast<I_Field*>(id));
+  mConnection.AddProxy(12, static_cast<I_Field*>(name));
+  mConnection.AddProxy(13, static_cast<I_Field*>(price));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, uint32_t>> items;
+    std::vector<uint32_t> records;
+  };
+  const std::vector<Case> cases = {
+      {"by id descending", {{11, 0}}, {3, 2, 1}},
+      {"by id ascending", {{11, 1}}, {1, 2, 3}},
+      {"by price descending", {{13, 0}}, {3, 1, 2}},
+      {"by name, then id descending", {{12, 1}, {11, 0}}, {2, 1, 3}},
+      {"no items: the set's own order", {}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::StubCall call = CallStub(*mStub, 0x626AA47E, SortRequest(c.items));
+    EXPECT_EQ(call.leftInRequest, 0u);
+    EXPECT_EQ(RecordsInOrder(call.Body()), c.records);
+  }
+}
+
 TEST_F(TableStub, HostileRequestsEndInAClearError) {
   mConnection.AddProxy(3, parents.get());
+  mConnection.AddProxy(4, static_cast<I_Field*>(label));
   struct Case {
     const char* name;
     uint32_t method;
@@ -205,7 +258,20 @@ TEST_F(TableStub, HostileRequestsEndInAClearError) {
        ERR_CONNECTION_INVALID_IDENTIFIER},
       {"a table where a field is asked", 0x3240609C, [](PacketSnd& p) { p.put_ObjectParam(3); },
        ERR_CONNECTION_INVALID_IDENTIFIER},
-      {"a sort by a sort order", 0x626AA47E, nullptr, ERR_FEATURE_NOT_SUPPORTED},
+      {"a sort order without its set", 0x626AA47E, nullptr, ERR_CONNECTION_BROKEN_RECEIVED_PACKET},
+      {"a sort item of field id 0", 0x626AA47E, SortRequest({{0, 1}}), ERR_INTERNAL_INVALID_PARAMETER},
+      {"a sort item of no proxy", 0x626AA47E, SortRequest({{99, 1}}), ERR_CONNECTION_INVALID_IDENTIFIER},
+      {"a sort item naming a table", 0x626AA47E, SortRequest({{3, 1}}), ERR_CONNECTION_INVALID_IDENTIFIER},
+      {"a sort item of another table's field", 0x626AA47E, SortRequest({{4, 1}}), ERR_FIELD_NOT_FOUND},
+      {"a sort by another table's field", 0x76208768,
+       [](PacketSnd& p) {
+         p.put_BoolParam(false);
+         p.put_ObjectParam(4);
+         p.put_BoolParam(true);
+       },
+       ERR_FIELD_NOT_FOUND},
+      {"a sort order longer than the packet", 0x626AA47E, SortRequest({{3, 1}}, 0x7FFFFFFF),
+       ERR_CONNECTION_BROKEN_RECEIVED_PACKET},
       {"a property list longer than the packet", 0x8FFE176D,
        [](PacketSnd& p) {
          p.put_StringParam(String(u"x"));
