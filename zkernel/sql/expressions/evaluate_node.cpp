@@ -118,8 +118,8 @@ void FillBinary(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   target.put_String(text);
 }
 
-smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr) {
-  smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg));
+smart_ptr<I_Value> NewValue(uint32_t code, void* arg = nullptr, void* arg2 = nullptr) {
+  smart_ptr<I_Value> value(internal::CreateValue(code, kValueNullable, arg, arg2));
   if (value) value->put_IsNull(true);
   return value;
 }
@@ -314,7 +314,9 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
     case I_ENode::kResult_STRING: {
       String const text = node.get_String(record, -1);
       int32_t length = std::max(text.length(), 1);
-      value = NewValue(kTypeString, &length);
+      // The value compares by the node's collation, as the node itself does:
+      // groups, DISTINCT and extremes then agree with WHERE.
+      value = NewValue(kTypeString, &length, node.get_Localizable());
       if (value && !node.get_IsNull()) value->put_String(text);
       return Settled(value, node);
     }
