@@ -1,5 +1,6 @@
 #include "zshared/quon/dates/date_time.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "zshared/quon/callables/object_value_closure.h"
@@ -35,7 +36,18 @@ String iso_text(Any const& value) {
   return String(std::string_view(text));
 }
 
-// Two characters read as decimal digits, untested, cut to 8 bits.
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether every character of the text at the positions is a decimal digit.
+bool digits_at(std::string_view text, std::initializer_list<std::size_t> positions) {
+  for (std::size_t at : positions)
+    if (at >= text.size() || !is_digit(text[at])) return false;
+  return true;
+}
+
+// Two decimal digits, cut to 8 bits (the caller has checked they are digits).
 uint8_t two(std::string_view text, std::size_t at) {
   return static_cast<uint8_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
 }
@@ -100,8 +112,11 @@ DateTime::DateTime(Date date, Time time)
     : Any(internal::make_value_instance(getClass(), {std::move(date), std::move(time)})) {}
 
 DateTime::DateTime(std::chrono::system_clock::time_point point) : Any() {
-  int64_t t = std::chrono::duration_cast<ticks>(point.time_since_epoch()).count();
+  int64_t t = std::chrono::floor<ticks>(point.time_since_epoch()).count();
+  // Floor division: a point before the epoch with a fraction of a second
+  // lies in the second before, with a positive fraction.
   int64_t s = t / 10000000;
+  if (t % 10000000 < 0) --s;
   auto ns = static_cast<uint32_t>((t - s * 10000000) * 100);
   DateTime whole = fromEpochUTC(s);
   Time at = whole.time();
@@ -128,13 +143,28 @@ DateTime::operator std::chrono::system_clock::time_point() const {
   Time t = time();
   sys_days day{year_month_day(year(d.year()), month(d.month()), std::chrono::day(d.day()))};
   sys_seconds at = day + hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
-  ticks count(at.time_since_epoch().count() * 10000000LL + t.nanoSeconds() / 100);
-  return system_clock::time_point(duration_cast<system_clock::duration>(count));
+  // An instant beyond what the clock can count gives its first or last
+  // point instead of an overflow.
+  using clock_ticks = system_clock::duration;
+  constexpr int64_t k_per_second = clock_ticks::period::den / clock_ticks::period::num;
+  int64_t count = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(at.time_since_epoch().count()), k_per_second, &count) ||
+      __builtin_add_overflow(
+          count,
+          static_cast<int64_t>(
+              duration_cast<clock_ticks>(nanoseconds(t.nanoSeconds()) - nanoseconds(t.nanoSeconds() % 100))
+                  .count()),
+          &count))
+    return at.time_since_epoch().count() < 0 ? system_clock::time_point::min()
+                                             : system_clock::time_point::max();
+  return system_clock::time_point(clock_ticks(count));
 }
 
 Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(std::string_view text) {
   using result = Union<DateTime, Computed<DateTime>, Error>;
   if (text.size() < 19) return result(Error(String("Too short string.")));
+  if (!digits_at(text, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}))
+    return result(Error(String("Invalid date and time: {}.").arg(String(text))));
   int year = (((text[0] - '0') * 10 + (text[1] - '0')) * 10 + (text[2] - '0')) * 10 + (text[3] - '0');
   std::string_view rest = text.substr(19);
   uint32_t nanoseconds = 0;
@@ -150,12 +180,12 @@ Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(std::string_v
   if (rest != "Z" && !rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
     int hours = 0;
     int minutes = 0;
-    if (rest.size() == 3) {
+    if (rest.size() == 3 && digits_at(rest, {1, 2})) {
       hours = two(rest, 1);
-    } else if (rest.size() == 5) {
+    } else if (rest.size() == 5 && digits_at(rest, {1, 2, 3, 4})) {
       hours = two(rest, 1);
       minutes = two(rest, 3);
-    } else if (rest.size() == 6 && rest[3] == ':') {
+    } else if (rest.size() == 6 && rest[3] == ':' && digits_at(rest, {1, 2, 4, 5})) {
       hours = two(rest, 1);
       minutes = two(rest, 4);
     } else {

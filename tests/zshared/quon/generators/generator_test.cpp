@@ -1,0 +1,148 @@
+// Generators over native and failing functions, their classes and types,
+// and the range loop over one.
+#include "zshared/quon/generators/generator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/dates/dates_support.h"
+#include "zshared/quon/support/collection_fixture.h"
+#include "zshared/quon/types/object_value_class.h"
+
+namespace quon {
+namespace generator_test {
+namespace {
+
+using quon::testing::make_callable;
+using quon::testing::shown;
+
+// A function that gives the answers in order (an answer that is empty
+// throws) and counts its calls.
+struct scripted_function {
+  std::vector<Any> answers;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+
+  I_Callable_Generic callable(Type const& result_type = Any::getType()) const {
+    auto answers_copy = answers;
+    auto counter = calls;
+    I_Callable_Generic fn = make_callable(0, [answers_copy, counter](std::span<Any const>) -> Any {
+      std::size_t at = static_cast<std::size_t>((*counter)++);
+      if (at >= answers_copy.size()) return StopIteration(String("no more answers"));
+      if (answers_copy[at].empty()) throw std::runtime_error("the function broke");
+      return answers_copy[at];
+    });
+    static_cast<quon::testing::lambda_callable*>(fn.object())->set_result_type(result_type);
+    return fn;
+  }
+};
+
+Any empty_list() {
+  return List_Generic::create(internal::small_vector<Any, 6>{});
+}
+
+std::string next_of(Generator_Generic const& g) {
+  return shown(g.next());
+}
+
+TEST(Generators, ItemsUntilTheFunctionsErrorThenTheSharedStop) {
+  struct row {
+    char const* name;
+    std::vector<Any> answers;
+    std::vector<char const*> nexts;  // what each next gives
+    int calls;                       // how often the function ran
+  };
+  row const rows[] = {
+      {"stop ends it",
+       {Any(1), Any(2), Any(3), StopIteration(String("done"))},
+       {"1", "2", "3", "error: done", "error: Stop iteration", "error: Stop iteration"},
+       4},
+      {"another error ends it the same way",
+       {Any(1), Error(String("broken"))},
+       {"1", "error: broken", "error: Stop iteration"},
+       2},
+      {"a throw is handed out and the generator goes on",
+       {Any(1), Any(), Any(3), StopIteration(String("done"))},
+       {"1", "error: the function broke", "3", "error: done", "error: Stop iteration"},
+       4},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    scripted_function f{r.answers};
+    Generator_Generic g = Generator_Generic::make(f.callable());
+    for (std::size_t i = 0; i < r.nexts.size(); ++i) EXPECT_EQ(next_of(g), r.nexts[i]) << "next " << i;
+    EXPECT_EQ(*f.calls, r.calls);
+  }
+}
+
+TEST(Generators, OneClassPerDeclaredResultTypeAndTheirTypes) {
+  scripted_function ints{{Any(1)}};
+  Generator_Generic a = Generator_Generic::make(ints.callable(Integer::getType()));
+  Generator_Generic b = Generator_Generic::make(ints.callable(Integer::getType()));
+  Class_Generic cls = class_of(a);
+  EXPECT_TRUE(cls.same_object(class_of(b)));
+  EXPECT_EQ(std::string(cls.name().u8()), "Generator<Integer>");
+  EXPECT_FALSE(cls.same_object(class_of(Generator_Generic::make(ints.callable(String::getType())))));
+  EXPECT_TRUE(Generator_Generic::getType().matches(a));
+  EXPECT_TRUE(I_Iterator_Generic::getType().matches(a));
+  EXPECT_FALSE(Generator_Generic::getType().matches(empty_list()));
+  EXPECT_FALSE(Generator_Generic::cast(a).empty());
+  EXPECT_TRUE(Generator_Generic::cast(empty_list()).empty());
+  EXPECT_TRUE(Generator_Generic::cast(Any(3)).empty());
+  // A value whose prototype is a generator casts to it.
+  Any child = empty_list();
+  ASSERT_TRUE(child.get()->set_prototype(Any(a)));
+  EXPECT_TRUE(Any(Generator_Generic::cast(child)).same_object(a));
+  // The generic class is that of the iterators too.
+  EXPECT_FALSE(I_Iterator_Generic::cast(a).empty());
+  EXPECT_EQ(std::string(Generator_Generic::getClass().name().u8()), "Generator");
+}
+
+TEST(Generators, ScriptMembersMakeInitAndNext) {
+  scripted_function first{{Any(7), StopIteration(String("done"))}};
+  Any made = quon::testing::call_independent(Generator_Generic::getClass(), "make",
+                                             first.callable(Integer::getType()));
+  ASSERT_FALSE(Generator_Generic::cast(made).empty()) << shown(made);
+  EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "7");
+  EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "error: done");
+  EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "error: Stop iteration");
+
+  // __init__ on a finished generator makes it produce again.
+  scripted_function second{{Any(8)}};
+  EXPECT_EQ(shown(quon::testing::call_member(made, "__init__", second.callable())), "none");
+  EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "8");
+  // A func that is no callable is refused and the field stays.
+  EXPECT_NE(shown(quon::testing::call_member(made, "__init__", Any(5))).find("Expected argument of type"),
+            std::string::npos);
+  EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "error: no more answers");
+}
+
+TEST(Generators, AFieldThatHoldsNoCallableFailsTheCall) {
+  scripted_function f{{Any(1)}};
+  Generator_Generic g = Generator_Generic::make(f.callable());
+  static_cast<internal::object_value_instance*>(g.get())->set_raw_field_unsafe(0, Any(12));
+  EXPECT_NE(next_of(g).find("Bad option access."), std::string::npos) << next_of(g);
+  // Not finished by it: the field keeps its value.
+  EXPECT_NE(next_of(g).find("Bad option access."), std::string::npos);
+}
+
+// A range loop or a collect over a generator that fails midway reports the
+// failure: a shortened list never passes for the whole.
+TEST(Generators, LoopsAndCollectsKeepAFailure) {
+  scripted_function ok{{Any(1), Any(2), StopIteration(String("done"))}};
+  std::string looped;
+  for (Any const& item : Generator_Generic::make(ok.callable())) looped += shown(item) + ";";
+  EXPECT_EQ(looped, "1;2;");
+  scripted_function failing{{Any(1), Error(String("broken")), Any(3)}};
+  EXPECT_EQ(shown(Generator_Generic::make(failing.callable()).collect()), "error: broken");
+  scripted_function fine{{Any(4), Any(5), StopIteration(String("done"))}};
+  EXPECT_EQ(shown(Generator_Generic::make(fine.callable()).collect()), "[4,5]");
+}
+
+}  // namespace
+}  // namespace generator_test
+}  // namespace quon
