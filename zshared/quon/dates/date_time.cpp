@@ -5,6 +5,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/compare.h"
@@ -52,46 +53,35 @@ uint8_t two(std::string_view text, std::size_t at) {
   return static_cast<uint8_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
 }
 
-Any date_time_init(std::span<Any const> args) {
-  Union<Date, None> date = Date::cast(args[0]);
-  if (date.empty()) {
-    if (Error error = Error::cast(args[0]); error.hasError()) return error;
-    internal::throw_bad_argument(Date::getType(), args[0]);
-  }
-  Union<Time, None> time = Time::cast(args[1]);
-  if (time.empty()) {
-    if (Error error = Error::cast(args[1]); error.hasError()) return error;
-    internal::throw_bad_argument(Time::getType(), args[1]);
-  }
-  return DateTime(Date(static_cast<Any const&>(date)), Time(static_cast<Any const&>(time)));
+DateTime date_time_init(Date date, Time time) {
+  return DateTime(std::move(date), std::move(time));
 }
 
-Any date_time_parse(std::span<Any const> args) {
-  if (!args[0].is_kind(internal::ObjectType::STRING)) {
-    if (Error error = Error::cast(args[0]); error.hasError()) return error;
-    internal::throw_bad_argument(String::getType(), args[0]);
-  }
-  return DateTime::fromISOString(String(args[0]));
+Any date_time_parse(String text) {
+  return DateTime::fromISOString(text);
 }
 
-Any date_time_compare(std::span<Any const> args) {
-  Union<DateTime, None> cast = DateTime::cast(args[1]);
-  if (cast.empty()) return Any(internal::identity_order(args[0], args[1]));
-  Any const& other = cast;
-  int c = internal::compare_objects_value(internal::value_slot(args[0], 0), internal::value_slot(other, 0));
+int date_time_compare(DateTime self, Any other) {
+  Union<DateTime, None> cast = DateTime::cast(other);
+  if (cast.empty()) return internal::identity_order(self, other);
+  Any const& that = cast;
+  int c = internal::compare_objects_value(internal::value_slot(self, 0), internal::value_slot(that, 0));
   if (c == 0)
-    c = internal::compare_objects_value(internal::value_slot(args[0], 1), internal::value_slot(other, 1));
-  return Any(c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0)));
+    c = internal::compare_objects_value(internal::value_slot(self, 1), internal::value_slot(that, 1));
+  return c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0));
 }
 
-Any date_time_text(std::span<Any const> args) {
-  return iso_text(args[0]);
+String date_time_text(DateTime self) {
+  return self.toISOString();
 }
-Any date_time_date(std::span<Any const> args) {
-  return date_part(args[0]);
+DateTime date_time_self(DateTime self) {
+  return self;
 }
-Any date_time_time(std::span<Any const> args) {
-  return time_part(args[0]);
+Date date_time_date(DateTime self) {
+  return self.date();
+}
+Time date_time_time(DateTime self) {
+  return self.time();
 }
 
 Any date_time_validator(std::span<Any const> args) {
@@ -228,6 +218,8 @@ Class_Generic const& DateTime::getClass() {
   internal::refuse_recursive_class_build(building, "DateTime");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
+    using internal::script_method;
+    using internal::script_property;
     char const* self_doc = "Returns self (immutable).";
     return internal::define_value_class({
         Any("DateTime"),
@@ -243,18 +235,19 @@ Class_Generic const& DateTime::getClass() {
             {Any("C++"), Any("const DateTime dt( Date( 2000, 12, 31 ), Time( 12, 0, 0, 0 ) );")}),
         description_entry(
             DefClassEntries::methods_override,
-            {I_Cloneable::getClass(),
-             internal::value_method("clone", internal::value_self, "self", false, self_doc),
-             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
-        description_entry(DefClassEntries::methods,
-                          {internal::value_method("__compare__", date_time_compare, "self, other"),
-                           internal::value_method("__display__", date_time_text, "self"),
-                           internal::value_method("__init__", date_time_init, "date, time", true),
-                           internal::value_method("fromISOString", date_time_parse, "str", true, ""),
-                           internal::value_method("toISOString", date_time_text, "self", false, "")}),
+            {I_Cloneable::getClass(), script_method("clone", &date_time_self, nullptr, self_doc),
+             script_method("deepClone", &date_time_self, nullptr, self_doc)}),
+        description_entry(
+            DefClassEntries::methods,
+            {script_method("__compare__", &date_time_compare), script_method("__display__", &date_time_text),
+             script_method("__init__", &date_time_init, "date, time", nullptr, {}, true),
+             script_method("fromISOString", &date_time_parse, "str",
+                           "Creates a date and time from its ISO 8601 representation.", {}, true),
+             script_method("toISOString", &date_time_text, nullptr,
+                           "Returns the ISO 8601 representation of this date and time.")}),
         description_entry(DefClassEntries::properties,
-                          {internal::value_property("date", date_time_date, "The date for this timestamp."),
-                           internal::value_property("time", date_time_time, "The time for this timestamp.")}),
+                          {script_property<Date>("date", &date_time_date, "The date for this timestamp."),
+                           script_property<Time>("time", &date_time_time, "The time for this timestamp.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_date", 0, &Date::getType),
                                                     internal::value_field("_time", 1, &Time::getType)}),
     });

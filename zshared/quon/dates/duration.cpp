@@ -144,8 +144,9 @@ Any duration_validator(std::span<Any const> args) {
   return None::value();
 }
 
-I_Callable_Generic factory(char const* name, Duration (*function)(int64_t), char const* parameter) {
-  return internal::script_method(name, function, parameter, nullptr, {}, true);
+I_Callable_Generic factory(char const* name, Duration (*function)(int64_t), char const* parameter,
+                           char const* doc) {
+  return internal::script_method(name, function, parameter, doc, {}, true);
 }
 
 }  // namespace
@@ -244,11 +245,16 @@ Class_Generic const& Duration::getClass() {
         description_entry(
             DefClassEntries::methods,
             {script_method("__init__", &d_init, "nanoseconds", nullptr, {}, true),
-             factory("fromDays", &d_from_days, "days"), factory("fromHours", &d_from_hours, "hours"),
-             factory("fromMinutes", &d_from_minutes, "minutes"),
-             factory("fromSeconds", &d_from_seconds, "seconds"),
-             factory("fromMilliseconds", &d_from_milliseconds, "milliseconds"),
-             factory("fromNanoseconds", &d_from_nanoseconds, "nanoseconds"),
+             factory("fromDays", &d_from_days, "days", "Creates a duration of the given number of days."),
+             factory("fromHours", &d_from_hours, "hours", "Creates a duration of the given number of hours."),
+             factory("fromMinutes", &d_from_minutes, "minutes",
+                     "Creates a duration of the given number of minutes."),
+             factory("fromSeconds", &d_from_seconds, "seconds",
+                     "Creates a duration of the given number of seconds."),
+             factory("fromMilliseconds", &d_from_milliseconds, "milliseconds",
+                     "Creates a duration of the given number of milliseconds."),
+             factory("fromNanoseconds", &d_from_nanoseconds, "nanoseconds",
+                     "Creates a duration of the given number of nanoseconds."),
              script_method("toISOString", &d_text, nullptr,
                            "Returns the ISO 8601 representation of this duration."),
              script_method("__display__", &d_text), script_method("__compare__", &d_compare),

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "zshared/quon/dates/date_time.h"
 #include "zshared/quon/dates/dates_support.h"
 
 namespace quon {
@@ -86,9 +87,10 @@ TEST(Duration, ArithmeticAndOrder) {
   EXPECT_EQ(integer_of(call_member(second, "__compare__", Duration::fromMilliseconds(1000))), 0);
   EXPECT_EQ(integer_of(call_member(second, "__compare__", Duration::fromSeconds(2))), -1);
   EXPECT_EQ(integer_of(call_member(Duration(k_max), "__compare__", Duration(k_min))), 1);
-  int64_t against_text = integer_of(call_member(second, "__compare__", String("1")));
+  String text("1");
+  int64_t against_text = integer_of(call_member(second, "__compare__", text));
   EXPECT_TRUE(against_text == -1 || against_text == 1);
-  EXPECT_EQ(integer_of(call_member(second, "__compare__", String("1"))), against_text);
+  EXPECT_EQ(integer_of(call_member(second, "__compare__", text)), against_text);
 }
 
 // Past the 64-bit range the count wraps around (two's complement): no
@@ -145,6 +147,32 @@ TEST(Duration, ScriptConstructorFactoriesAndProperties) {
     EXPECT_EQ(integer_of(d.propertyValue(meta_property_untyped(names[i]))), values[i]);
   }
   EXPECT_EQ(text_of(call_member(d, "toISOString")), "P1DT2H3M4.005006007S");
+}
+
+// The members of the value classes convert their receiver: a value of
+// another kind is refused naming the class's type, not read as a default.
+TEST(ValueClasses, MembersRefuseReceiversOfOtherKinds) {
+  struct row {
+    Class_Generic const& cls;
+    char const* member;
+    bool with_other;  // takes a second value
+  };
+  row const rows[] = {
+      {Date::getClass(), "toISOString", false},     {Date::getClass(), "__compare__", true},
+      {Time::getClass(), "__display__", false},     {Time::getClass(), "clone", false},
+      {DateTime::getClass(), "toISOString", false}, {DateTime::getClass(), "__compare__", true},
+      {Duration::getClass(), "toISOString", false}, {Duration::getClass(), "__add__", true},
+  };
+  for (row const& r : rows) {
+    std::string name(r.cls.name().u8());
+    SCOPED_TRACE(name + "." + r.member);
+    I_Callable_Generic const* method = r.cls.object()->find_method(meta_method_untyped(r.member));
+    ASSERT_NE(method, nullptr);
+    Any got = internal::unwrap(r.with_other ? (*method)(Any(5), Any(6)) : (*method)(Any(5)));
+    std::string text = error_text(got);
+    EXPECT_NE(text.find("Expected argument of type"), std::string::npos) << text;
+    EXPECT_NE(text.find(name), std::string::npos) << text;
+  }
 }
 
 }  // namespace
