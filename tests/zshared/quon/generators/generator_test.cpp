@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/dates/dates_support.h"
 #include "zshared/quon/support/collection_fixture.h"
@@ -141,6 +142,21 @@ TEST(Generators, LoopsAndCollectsKeepAFailure) {
   EXPECT_EQ(shown(Generator_Generic::make(failing.callable()).collect()), "error: broken");
   scripted_function fine{{Any(4), Any(5), StopIteration(String("done"))}};
   EXPECT_EQ(shown(Generator_Generic::make(fine.callable()).collect()), "[4,5]");
+}
+
+// What the boxes of native containers make their iterators with.
+struct boxed_iterators : internal::object_value_boxed_base {
+  using internal::object_value_boxed_base::make_generator;
+};
+
+TEST(Generators, BoxedContainersMakeGeneratorsOfAGivenElementType) {
+  scripted_function f{{Any(1), Any(2), StopIteration(String("done"))}};
+  Any made = boxed_iterators::make_generator(Any(String::getType()), f.callable(Integer::getType()));
+  ASSERT_FALSE(Generator_Generic::cast(made).empty()) << shown(made);
+  EXPECT_EQ(std::string(class_of(made).name().u8()), "Generator<String>");
+  EXPECT_EQ(next_of(Generator_Generic(made)), "1");
+  Any untyped = boxed_iterators::make_generator(Any(), f.callable());
+  EXPECT_EQ(std::string(class_of(untyped).name().u8()), "Generator<Any>");
 }
 
 }  // namespace

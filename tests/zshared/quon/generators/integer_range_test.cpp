@@ -153,6 +153,8 @@ TEST(Ranges, TheSequenceInterfaceOverARange) {
   EXPECT_EQ(looped, "1;4;7;");
   I_Iterable_Generic iterable(static_cast<Any const&>(r));
   EXPECT_EQ(shown(iterable.collect()), "[1,4,7]");
+  EXPECT_EQ(std::string(iterable.elementsType().name().u8()), "Integer");
+  EXPECT_EQ(shown(iterable.contains(Any(4))), "TRUE");
 }
 
 }  // namespace
