@@ -7,6 +7,7 @@
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/definitions/script_members.h"
@@ -50,6 +51,19 @@ void finish(object_value_instance* inst, Any const& func) {
   inst->unlock_data();
 }
 
+// A function stored as an external value is loaded on first use and, unless
+// loading failed, kept in its place (when the field still holds it).
+Any load_function(object_value_instance* inst, Any const& external) {
+  Any loaded = static_cast<object_value_external*>(external.get())->load();
+  if (Error::cast(loaded).hasError()) return loaded;
+  Any released = loaded;
+  inst->lock_data();
+  Any& field = inst->raw_fields_ptr_unsafe()[k_func_slot];
+  if (field.same_object(external)) std::swap(field, released);
+  inst->unlock_data();
+  return loaded;
+}
+
 void generator_init(Generator_Generic self, I_Callable_Generic func) {
   generator_object(self)->set_raw_field_unsafe(k_func_slot, std::move(func));
 }
@@ -61,6 +75,7 @@ Generator_Generic generator_make(I_Callable_Generic func) {
 Any generator_next(Generator_Generic self) {
   object_value_instance* inst = generator_object(self);
   Any func = inst->raw_field_unsafe(k_func_slot);
+  if (func.is_kind(ObjectType::EXTERNAL)) func = load_function(inst, func);
   if (is_none_value(func)) return finished_generator_stop();
   Union<I_Callable_Generic, None> callable = I_Callable_Generic::cast(func);
   if (callable.empty()) throw bad_option_access(I_Callable_Generic::getType());

@@ -11,6 +11,7 @@
 
 #include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/dates/dates_support.h"
 #include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -129,6 +130,43 @@ TEST(Generators, AFieldThatHoldsNoCallableFailsTheCall) {
   EXPECT_NE(next_of(g).find("Bad option access."), std::string::npos) << next_of(g);
   // Not finished by it: the field keeps its value.
   EXPECT_NE(next_of(g).find("Bad option access."), std::string::npos);
+}
+
+// A function kept as an external value is loaded at the first `next` and
+// stays loaded; one that fails to load leaves the field as it was.
+TEST(Generators, AnExternalFunctionIsLoadedOnce) {
+  Class_Generic owner_class = quon::testing::kept_class("GeneratorFunctionOwner");
+  scripted_function f{{Any(1), Any(2), StopIteration(String("done"))}};
+  I_Callable_Generic fn = f.callable();
+  auto loads = std::make_shared<int>(0);
+  owner_class.object()->add_class_method_unsafe(
+      meta_method_untyped("loadObject"), owner_class.object(),
+      make_callable(2, [fn, loads](std::span<Any const> args) -> Any {
+        ++*loads;
+        if (Integer(args[1]).value() == 1) return fn;
+        return Error(String("no such function"));
+      }));
+  owner_class.object()->cache_methods(meta_method_untyped(""));
+  Any owner(internal::instance_ptr{internal::object_value_instance::create(owner_class)});
+  auto external = [&](int64_t id) {
+    return Any(internal::instance_ptr{new internal::object_value_external(owner, id, false)});
+  };
+  auto inst = [](Generator_Generic const& g) {
+    return static_cast<internal::object_value_instance*>(g.get());
+  };
+
+  Generator_Generic g = Generator_Generic::make(f.callable());
+  inst(g)->set_raw_field_unsafe(0, external(1));
+  EXPECT_EQ(next_of(g), "1");
+  EXPECT_TRUE(inst(g)->raw_field_unsafe(0).same_object(fn));
+  EXPECT_EQ(next_of(g), "2");
+  EXPECT_EQ(*loads, 1);
+
+  Generator_Generic broken = Generator_Generic::make(f.callable());
+  Any missing = external(2);
+  inst(broken)->set_raw_field_unsafe(0, missing);
+  EXPECT_NE(next_of(broken).find("Bad option access."), std::string::npos) << next_of(broken);
+  EXPECT_TRUE(inst(broken)->raw_field_unsafe(0).same_object(missing));
 }
 
 // A range loop or a collect over a generator that fails midway reports the
