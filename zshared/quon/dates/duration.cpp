@@ -37,7 +37,7 @@ int64_t times(long long count, int64_t unit) {
   return wrapped(static_cast<uint64_t>(count) * static_cast<uint64_t>(unit));
 }
 
-String iso_text(int64_t n) {
+String duration_iso_text(int64_t n) {
   std::string text;
   // The magnitude of the most negative count has no signed value; as an
   // unsigned one it writes as every other.
@@ -207,7 +207,7 @@ long long Duration::totalNanoseconds() const {
 }
 
 String Duration::toISOString() const {
-  return iso_text(count_of(*this));
+  return duration_iso_text(count_of(*this));
 }
 
 Duration::operator std::chrono::nanoseconds() const {

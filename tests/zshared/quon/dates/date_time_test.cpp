@@ -83,6 +83,26 @@ TEST(DateTime, DefaultEpochSecondsAndTimePoints) {
 
 // The clock is read between two readings of the test's own: the answers lie
 // between the days (seconds) of those.
+// Every one-character change and every cut of a full text parses to a
+// DateTime or an Error: nothing is read beyond the text.
+TEST(DateTime, ParsingAnyChangeOfAFullTextGivesADateTimeOrAnError) {
+  std::string const full = "2000-12-31T12:34:56.123456789+05:30";
+  char const changes[] = {'x', ' ', '9', '+', '-', ':', '.', 'Z', '\0'};
+  auto check = [](std::string const& text) {
+    SCOPED_TRACE(text);
+    Any parsed = internal::unwrap(DateTime::fromISOString(std::string_view(text)));
+    EXPECT_TRUE(!DateTime::cast(parsed).empty() || !error_text(parsed).empty());
+  };
+  for (std::size_t at = 0; at < full.size(); ++at) {
+    for (char c : changes) {
+      std::string text = full;
+      text[at] = c;
+      check(text);
+    }
+    check(full.substr(0, at));
+  }
+}
+
 // Points before the epoch with a fraction of a second fall in the second
 // before them; points beyond what the clock counts saturate.
 TEST(DateTime, TimePointsBeforeTheEpochAndAtTheClocksLimits) {
