@@ -104,6 +104,12 @@ Any date_validator(std::span<Any const> args) {
 
 }  // namespace
 
+meta_method<String> const Date::$toISOString("toISOString");
+meta_property<Integer> const Date::$$year("year");
+meta_property<Integer> const Date::$$month("month");
+meta_property<Integer> const Date::$$day("day");
+meta_field<Integer> const Date::$_packed("_packed");
+
 int64_t Date::pack(int year, unsigned char month, unsigned char day) noexcept {
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(year)) |
                               (static_cast<uint64_t>(month) << 32) | (static_cast<uint64_t>(day) << 40));

@@ -92,6 +92,13 @@ Any date_time_validator(std::span<Any const> args) {
 
 }  // namespace
 
+meta_method<DateTime> const DateTime::$fromISOString("fromISOString");
+meta_method<String> const DateTime::$toISOString("toISOString");
+meta_property<Date> const DateTime::$$date("date");
+meta_property<Time> const DateTime::$$time("time");
+meta_field<Date> const DateTime::$_date("_date");
+meta_field<Time> const DateTime::$_time("_time");
+
 DateTime::DateTime()
     : Any([] {
         static Any const shared = internal::make_value_instance(getClass(), {Date(), Time()});

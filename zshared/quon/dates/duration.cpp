@@ -151,6 +151,23 @@ I_Callable_Generic factory(char const* name, Duration (*function)(int64_t), char
 
 }  // namespace
 
+meta_method<Duration> const Duration::$fromDays("fromDays");
+meta_method<Duration> const Duration::$fromHours("fromHours");
+meta_method<Duration> const Duration::$fromMinutes("fromMinutes");
+meta_method<Duration> const Duration::$fromSeconds("fromSeconds");
+meta_method<Duration> const Duration::$fromMilliseconds("fromMilliseconds");
+meta_method<Duration> const Duration::$fromNanoseconds("fromNanoseconds");
+meta_method<String> const Duration::$toISOString("toISOString");
+meta_property<Integer> const Duration::$$days("days");
+meta_property<Integer> const Duration::$$hours("hours");
+meta_property<Integer> const Duration::$$minutes("minutes");
+meta_property<Integer> const Duration::$$seconds("seconds");
+meta_property<Integer> const Duration::$$milliseconds("milliseconds");
+meta_property<Integer> const Duration::$$microseconds("microseconds");
+meta_property<Integer> const Duration::$$nanoseconds("nanoseconds");
+meta_property<Integer> const Duration::$$totalNanoseconds("totalNanoseconds");
+meta_field<Integer> const Duration::$_ns("_ns");
+
 Duration::Duration()
     : Any([] {
         static Any const shared = internal::make_value_instance(getClass(), {Any(int64_t(0))});

@@ -56,6 +56,24 @@ class Duration : public I_Cloneable, public I_Immutable {
   String toISOString() const;
   operator std::chrono::nanoseconds() const;
 
+  // The names of the script members and of the field.
+  static meta_method<Duration> const $fromDays;
+  static meta_method<Duration> const $fromHours;
+  static meta_method<Duration> const $fromMinutes;
+  static meta_method<Duration> const $fromSeconds;
+  static meta_method<Duration> const $fromMilliseconds;
+  static meta_method<Duration> const $fromNanoseconds;
+  static meta_method<String> const $toISOString;
+  static meta_property<Integer> const $$days;
+  static meta_property<Integer> const $$hours;
+  static meta_property<Integer> const $$minutes;
+  static meta_property<Integer> const $$seconds;
+  static meta_property<Integer> const $$milliseconds;
+  static meta_property<Integer> const $$microseconds;
+  static meta_property<Integer> const $$nanoseconds;
+  static meta_property<Integer> const $$totalNanoseconds;
+  static meta_field<Integer> const $_ns;
+
   static Union<Duration, None> cast(Any const& value);
   static Class_Generic const& getClass();
   static Type const& getType();

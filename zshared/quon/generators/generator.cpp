@@ -146,6 +146,9 @@ void build_generated_sequence_classes() {
 
 }  // namespace
 
+meta_method<Generator_Generic> const Generator_Generic::$make("make");
+meta_field<I_Callable_Generic> const Generator_Generic::$_func("_func");
+
 Generic<Generator_Generic> const& Generator_Generic::getClass() {
   thread_local bool building = false;
   refuse_recursive_class_build(building, "Generator");

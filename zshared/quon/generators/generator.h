@@ -22,6 +22,10 @@ class Generator_Generic : public I_Iterator_Generic {
   // The same with the class made for `element_type`.
   static Generator_Generic make(I_Callable_Generic func, Type const& element_type);
 
+  // The names of the factory and of the field.
+  static meta_method<Generator_Generic> const $make;
+  static meta_field<I_Callable_Generic> const $_func;
+
   static Union<Generator_Generic, None> cast(Any const& value);
   static Generic<Generator_Generic> const& getClass();
   static Type const& getType();

@@ -135,6 +135,14 @@ Any range_validator(std::span<Any const> args) {
 
 }  // namespace
 
+meta_method<String> const Range::$toISOString("toISOString");
+meta_property<Integer> const Range::$$start("start");
+meta_property<Integer> const Range::$$stop("stop");
+meta_property<Integer> const Range::$$step("step");
+meta_field<Integer> const Range::$_start("_start");
+meta_field<Integer> const Range::$_stop("_stop");
+meta_field<Integer> const Range::$_step("_step");
+
 Range::Range()
     : Any([] {
         static Any const shared = make_range(0, 0, 1);

@@ -51,6 +51,15 @@ class Range : public I_Sequence<Integer>, public I_Cloneable, public I_Immutable
   // "range(start, stop)", with ", step" before the ")" when it is not 1.
   String toISOString() const;
 
+  // The names of the script members and of the fields.
+  static meta_method<String> const $toISOString;
+  static meta_property<Integer> const $$start;
+  static meta_property<Integer> const $$stop;
+  static meta_property<Integer> const $$step;
+  static meta_field<Integer> const $_start;
+  static meta_field<Integer> const $_stop;
+  static meta_field<Integer> const $_step;
+
   static Union<Range, None> cast(Any const& value);
   static Class_Generic const& getClass();
   static Type const& getType();
