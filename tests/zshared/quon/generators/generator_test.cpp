@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zshared/quon/core/object_value_boxed.h"
@@ -180,6 +183,35 @@ TEST(Generators, LoopsAndCollectsKeepAFailure) {
   EXPECT_EQ(shown(Generator_Generic::make(failing.callable()).collect()), "error: broken");
   scripted_function fine{{Any(4), Any(5), StopIteration(String("done"))}};
   EXPECT_EQ(shown(Generator_Generic::make(fine.callable()).collect()), "[4,5]");
+}
+
+// Concurrent `next` calls each receive the item of their own call, and
+// the generator finishes once.
+TEST(Generators, ConcurrentNextCallsShareTheFunction) {
+  constexpr int k_items = 400;
+  auto counter = std::make_shared<std::atomic<int>>(0);
+  I_Callable_Generic fn = make_callable(0, [counter](std::span<Any const>) -> Any {
+    int at = (*counter)++;
+    if (at >= k_items) return StopIteration(String("done"));
+    return Any(at);
+  });
+  Generator_Generic g = Generator_Generic::make(fn);
+  std::vector<int> seen[2];
+  auto pull = [&g](std::vector<int>& into) {
+    for (;;) {
+      Any item = internal::unwrap(g.next());
+      if (Error::cast(item).hasError()) return;
+      into.push_back(static_cast<int>(Integer(item).value()));
+    }
+  };
+  std::thread other(pull, std::ref(seen[1]));
+  pull(seen[0]);
+  other.join();
+  std::set<int> all(seen[0].begin(), seen[0].end());
+  all.insert(seen[1].begin(), seen[1].end());
+  EXPECT_EQ(seen[0].size() + seen[1].size(), static_cast<std::size_t>(k_items));
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(k_items));
+  EXPECT_EQ(next_of(g), "error: Stop iteration");
 }
 
 // What the boxes of native containers make their iterators with.
