@@ -116,6 +116,12 @@ TEST(Generators, ScriptMembersMakeInitAndNext) {
   EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "error: done");
   EXPECT_EQ(shown(quon::testing::call_member(made, "next")), "error: Stop iteration");
 
+  // Calling a class of the family runs __init__ on the new generator.
+  scripted_function called{{Any(9)}};
+  Any constructed = internal::unwrap(class_of(made)(called.callable()));
+  ASSERT_FALSE(Generator_Generic::cast(constructed).empty()) << shown(constructed);
+  EXPECT_EQ(shown(quon::testing::call_member(constructed, "next")), "9");
+
   // __init__ on a finished generator makes it produce again.
   scripted_function second{{Any(8)}};
   EXPECT_EQ(shown(quon::testing::call_member(made, "__init__", second.callable())), "none");
