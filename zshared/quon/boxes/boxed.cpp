@@ -27,6 +27,7 @@
 #include "zshared/quon/definitions/property_builder.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/generators/generator.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/raw_pointer.h"
@@ -86,6 +87,11 @@ Any const& empty_iterator() {
 
 Any object_value_boxed_base::make_list(Any const& element_type, small_vector<Any, 6>&& values) {
   return new_list(element_type, std::move(values));
+}
+
+Any object_value_boxed_base::make_generator(Any const& element_type, Any function) {
+  Type items = element_type.empty() ? Any::getType() : Type(element_type);
+  return Generator_Generic::make(I_Callable_Generic(std::move(function)), items);
 }
 
 bool object_value_boxed_base::contains(Any const&) const {

@@ -256,8 +256,10 @@ Any default_collect(I_Iterable_Generic self) {
   Type type = self.elementsType();
   items_t items;
   for (Any const& item : self) {
+    // A failure the loop hands out ends the collect, whatever the type:
+    // an Error matches Any, and a list holding it would pass for complete.
+    if (is_error_result(item)) return item;
     if (!type.matches(item)) {
-      if (is_error_result(item)) return item;
       return Error(String("[I_Iterable<{}>::collect] Invalid item: {}.").arg(type.name(), item));
     }
     items.push_back(item);

@@ -83,6 +83,10 @@ class object_value_boxed_base : public object_value {
   // For the container operations of a native type: a new list of the
   // element type holding the values.
   static Any make_list(Any const& element_type, small_vector<Any, 6>&& values);
+  // For the iterators of a native type: a new generator of the element type
+  // whose items come from `function`; throws the Error of a refused
+  // instantiation of the generator class.
+  static Any make_generator(Any const& element_type, Any function);
 };
 
 // One iterator for the whole process that yields nothing, made on first

@@ -4,6 +4,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -67,28 +68,31 @@ Any date_init(std::span<Any const> args) {
   return Error(String("Invalid date: {}/{}/{}.").arg(Any(year), Any(month), Any(day)));
 }
 
-Any date_compare(std::span<Any const> args) {
-  Union<Date, None> other = Date::cast(args[1]);
-  if (other.empty()) return Any(internal::identity_order(args[0], args[1]));
-  date_parts a = parts_of(args[0]);
-  date_parts b = parts_of(other);
-  if (a.year != b.year) return Any(a.year < b.year ? -1 : 1);
-  if (a.month != b.month) return Any(a.month < b.month ? -1 : 1);
-  if (a.day != b.day) return Any(a.day < b.day ? -1 : 1);
-  return Any(0);
+int date_compare(Date self, Any other) {
+  Union<Date, None> cast = Date::cast(other);
+  if (cast.empty()) return internal::identity_order(self, other);
+  date_parts a = parts_of(self);
+  date_parts b = parts_of(cast);
+  if (a.year != b.year) return a.year < b.year ? -1 : 1;
+  if (a.month != b.month) return a.month < b.month ? -1 : 1;
+  if (a.day != b.day) return a.day < b.day ? -1 : 1;
+  return 0;
 }
 
-Any date_text(std::span<Any const> args) {
-  return iso_text(parts_of(args[0]));
+String date_text(Date self) {
+  return self.toISOString();
 }
-Any date_year(std::span<Any const> args) {
-  return Any(parts_of(args[0]).year);
+Date date_self(Date self) {
+  return self;
 }
-Any date_month(std::span<Any const> args) {
-  return Any(static_cast<int>(parts_of(args[0]).month));
+int date_year(Date self) {
+  return self.year();
 }
-Any date_day(std::span<Any const> args) {
-  return Any(static_cast<int>(parts_of(args[0]).day));
+int date_month(Date self) {
+  return self.month();
+}
+int date_day(Date self) {
+  return self.day();
 }
 
 // Marks the class and, through inheritance, its descendants as dates.
@@ -99,6 +103,12 @@ Any date_validator(std::span<Any const> args) {
 }
 
 }  // namespace
+
+meta_method<String> const Date::$toISOString("toISOString");
+meta_property<Integer> const Date::$$year("year");
+meta_property<Integer> const Date::$$month("month");
+meta_property<Integer> const Date::$$day("day");
+meta_field<Integer> const Date::$_packed("_packed");
 
 int64_t Date::pack(int year, unsigned char month, unsigned char day) noexcept {
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(year)) |
@@ -152,6 +162,8 @@ Class_Generic const& Date::getClass() {
   internal::refuse_recursive_class_build(building, "Date");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
+    using internal::script_method;
+    using internal::script_property;
     char const* self_doc = "Returns self (immutable).";
     return internal::define_value_class({
         Any("Date"),
@@ -165,20 +177,19 @@ Class_Generic const& Date::getClass() {
         description_entry(DefClassEntries::example, {Any("C++"), Any("const Date d( 2000, 12, 31 );")}),
         description_entry(DefClassEntries::example, {Any("JavaScript"), Any("quon.Date( 2000, 12, 31 )")}),
         description_entry(DefClassEntries::example, {Any("Python"), Any("quon.Date( 2000, 12, 31 )")}),
+        description_entry(DefClassEntries::methods_override,
+                          {I_Cloneable::getClass(), script_method("clone", &date_self, nullptr, self_doc),
+                           script_method("deepClone", &date_self, nullptr, self_doc)}),
         description_entry(
-            DefClassEntries::methods_override,
-            {I_Cloneable::getClass(),
-             internal::value_method("clone", internal::value_self, "self", false, self_doc),
-             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
-        description_entry(DefClassEntries::methods,
-                          {internal::value_method("__compare__", date_compare, "self, other"),
-                           internal::value_method("__display__", date_text, "self"),
-                           internal::value_method("__init__", date_init, "year, month, day", true),
-                           internal::value_method("toISOString", date_text, "self")}),
+            DefClassEntries::methods,
+            {script_method("__compare__", &date_compare), script_method("__display__", &date_text),
+             internal::value_method("__init__", date_init, "year, month, day", true),
+             script_method("toISOString", &date_text, nullptr,
+                           "Returns the ISO 8601 representation of this date.")}),
         description_entry(DefClassEntries::properties,
-                          {internal::value_property("day", date_day, "The day of the month for this date."),
-                           internal::value_property("month", date_month, "The month-number for the date."),
-                           internal::value_property("year", date_year, "The year of this date.")}),
+                          {script_property<Integer>("day", &date_day, "The day of the month for this date."),
+                           script_property<Integer>("month", &date_month, "The month-number for the date."),
+                           script_property<Integer>("year", &date_year, "The year of this date.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_packed", 0, &Integer::getType)}),
     });
   }();

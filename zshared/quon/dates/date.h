@@ -53,6 +53,13 @@ class Date : public I_Cloneable, public I_Immutable {
   static Class_Generic const& getClass();
   static Type const& getType();
 
+  // The names of the script members and of the field.
+  static meta_method<String> const $toISOString;
+  static meta_property<Integer> const $$year;
+  static meta_property<Integer> const $$month;
+  static meta_property<Integer> const $$day;
+  static meta_field<Integer> const $_packed;
+
   // The packed field for the parts, and the parts of a packed field.
   static int64_t pack(int year, unsigned char month, unsigned char day) noexcept;
 };

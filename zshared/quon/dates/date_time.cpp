@@ -1,9 +1,11 @@
 #include "zshared/quon/dates/date_time.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/compare.h"
@@ -35,51 +37,51 @@ String iso_text(Any const& value) {
   return String(std::string_view(text));
 }
 
-// Two characters read as decimal digits, untested, cut to 8 bits.
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether every character of the text at the positions is a decimal digit.
+bool digits_at(std::string_view text, std::initializer_list<std::size_t> positions) {
+  for (std::size_t at : positions)
+    if (at >= text.size() || !is_digit(text[at])) return false;
+  return true;
+}
+
+// Two decimal digits, cut to 8 bits (the caller has checked they are digits).
 uint8_t two(std::string_view text, std::size_t at) {
   return static_cast<uint8_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
 }
 
-Any date_time_init(std::span<Any const> args) {
-  Union<Date, None> date = Date::cast(args[0]);
-  if (date.empty()) {
-    if (Error error = Error::cast(args[0]); error.hasError()) return error;
-    internal::throw_bad_argument(Date::getType(), args[0]);
-  }
-  Union<Time, None> time = Time::cast(args[1]);
-  if (time.empty()) {
-    if (Error error = Error::cast(args[1]); error.hasError()) return error;
-    internal::throw_bad_argument(Time::getType(), args[1]);
-  }
-  return DateTime(Date(static_cast<Any const&>(date)), Time(static_cast<Any const&>(time)));
+DateTime date_time_init(Date date, Time time) {
+  return DateTime(std::move(date), std::move(time));
 }
 
-Any date_time_parse(std::span<Any const> args) {
-  if (!args[0].is_kind(internal::ObjectType::STRING)) {
-    if (Error error = Error::cast(args[0]); error.hasError()) return error;
-    internal::throw_bad_argument(String::getType(), args[0]);
-  }
-  return DateTime::fromISOString(String(args[0]));
+Any date_time_parse(String text) {
+  return DateTime::fromISOString(text);
 }
 
-Any date_time_compare(std::span<Any const> args) {
-  Union<DateTime, None> cast = DateTime::cast(args[1]);
-  if (cast.empty()) return Any(internal::identity_order(args[0], args[1]));
-  Any const& other = cast;
-  int c = internal::compare_objects_value(internal::value_slot(args[0], 0), internal::value_slot(other, 0));
+int date_time_compare(DateTime self, Any other) {
+  Union<DateTime, None> cast = DateTime::cast(other);
+  if (cast.empty()) return internal::identity_order(self, other);
+  Any const& that = cast;
+  int c = internal::compare_objects_value(internal::value_slot(self, 0), internal::value_slot(that, 0));
   if (c == 0)
-    c = internal::compare_objects_value(internal::value_slot(args[0], 1), internal::value_slot(other, 1));
-  return Any(c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0)));
+    c = internal::compare_objects_value(internal::value_slot(self, 1), internal::value_slot(that, 1));
+  return c == unordered_comparison ? c : (c < 0 ? -1 : (c > 0 ? 1 : 0));
 }
 
-Any date_time_text(std::span<Any const> args) {
-  return iso_text(args[0]);
+String date_time_text(DateTime self) {
+  return self.toISOString();
 }
-Any date_time_date(std::span<Any const> args) {
-  return date_part(args[0]);
+DateTime date_time_self(DateTime self) {
+  return self;
 }
-Any date_time_time(std::span<Any const> args) {
-  return time_part(args[0]);
+Date date_time_date(DateTime self) {
+  return self.date();
+}
+Time date_time_time(DateTime self) {
+  return self.time();
 }
 
 Any date_time_validator(std::span<Any const> args) {
@@ -89,6 +91,13 @@ Any date_time_validator(std::span<Any const> args) {
 }
 
 }  // namespace
+
+meta_method<DateTime> const DateTime::$fromISOString("fromISOString");
+meta_method<String> const DateTime::$toISOString("toISOString");
+meta_property<Date> const DateTime::$$date("date");
+meta_property<Time> const DateTime::$$time("time");
+meta_field<Date> const DateTime::$_date("_date");
+meta_field<Time> const DateTime::$_time("_time");
 
 DateTime::DateTime()
     : Any([] {
@@ -100,8 +109,11 @@ DateTime::DateTime(Date date, Time time)
     : Any(internal::make_value_instance(getClass(), {std::move(date), std::move(time)})) {}
 
 DateTime::DateTime(std::chrono::system_clock::time_point point) : Any() {
-  int64_t t = std::chrono::duration_cast<ticks>(point.time_since_epoch()).count();
+  int64_t t = std::chrono::floor<ticks>(point.time_since_epoch()).count();
+  // Floor division: a point before the epoch with a fraction of a second
+  // lies in the second before, with a positive fraction.
   int64_t s = t / 10000000;
+  if (t % 10000000 < 0) --s;
   auto ns = static_cast<uint32_t>((t - s * 10000000) * 100);
   DateTime whole = fromEpochUTC(s);
   Time at = whole.time();
@@ -128,13 +140,28 @@ DateTime::operator std::chrono::system_clock::time_point() const {
   Time t = time();
   sys_days day{year_month_day(year(d.year()), month(d.month()), std::chrono::day(d.day()))};
   sys_seconds at = day + hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
-  ticks count(at.time_since_epoch().count() * 10000000LL + t.nanoSeconds() / 100);
-  return system_clock::time_point(duration_cast<system_clock::duration>(count));
+  // An instant beyond what the clock can count gives its first or last
+  // point instead of an overflow.
+  using clock_ticks = system_clock::duration;
+  constexpr int64_t k_per_second = clock_ticks::period::den / clock_ticks::period::num;
+  int64_t count = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(at.time_since_epoch().count()), k_per_second, &count) ||
+      __builtin_add_overflow(
+          count,
+          static_cast<int64_t>(
+              duration_cast<clock_ticks>(nanoseconds(t.nanoSeconds()) - nanoseconds(t.nanoSeconds() % 100))
+                  .count()),
+          &count))
+    return at.time_since_epoch().count() < 0 ? system_clock::time_point::min()
+                                             : system_clock::time_point::max();
+  return system_clock::time_point(clock_ticks(count));
 }
 
 Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(std::string_view text) {
   using result = Union<DateTime, Computed<DateTime>, Error>;
   if (text.size() < 19) return result(Error(String("Too short string.")));
+  if (!digits_at(text, {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}))
+    return result(Error(String("Invalid date and time: {}.").arg(String(text))));
   int year = (((text[0] - '0') * 10 + (text[1] - '0')) * 10 + (text[2] - '0')) * 10 + (text[3] - '0');
   std::string_view rest = text.substr(19);
   uint32_t nanoseconds = 0;
@@ -150,12 +177,12 @@ Union<DateTime, Computed<DateTime>, Error> DateTime::fromISOString(std::string_v
   if (rest != "Z" && !rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
     int hours = 0;
     int minutes = 0;
-    if (rest.size() == 3) {
+    if (rest.size() == 3 && digits_at(rest, {1, 2})) {
       hours = two(rest, 1);
-    } else if (rest.size() == 5) {
+    } else if (rest.size() == 5 && digits_at(rest, {1, 2, 3, 4})) {
       hours = two(rest, 1);
       minutes = two(rest, 3);
-    } else if (rest.size() == 6 && rest[3] == ':') {
+    } else if (rest.size() == 6 && rest[3] == ':' && digits_at(rest, {1, 2, 4, 5})) {
       hours = two(rest, 1);
       minutes = two(rest, 4);
     } else {
@@ -198,6 +225,8 @@ Class_Generic const& DateTime::getClass() {
   internal::refuse_recursive_class_build(building, "DateTime");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
+    using internal::script_method;
+    using internal::script_property;
     char const* self_doc = "Returns self (immutable).";
     return internal::define_value_class({
         Any("DateTime"),
@@ -213,18 +242,19 @@ Class_Generic const& DateTime::getClass() {
             {Any("C++"), Any("const DateTime dt( Date( 2000, 12, 31 ), Time( 12, 0, 0, 0 ) );")}),
         description_entry(
             DefClassEntries::methods_override,
-            {I_Cloneable::getClass(),
-             internal::value_method("clone", internal::value_self, "self", false, self_doc),
-             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
-        description_entry(DefClassEntries::methods,
-                          {internal::value_method("__compare__", date_time_compare, "self, other"),
-                           internal::value_method("__display__", date_time_text, "self"),
-                           internal::value_method("__init__", date_time_init, "date, time", true),
-                           internal::value_method("fromISOString", date_time_parse, "str", true, ""),
-                           internal::value_method("toISOString", date_time_text, "self", false, "")}),
+            {I_Cloneable::getClass(), script_method("clone", &date_time_self, nullptr, self_doc),
+             script_method("deepClone", &date_time_self, nullptr, self_doc)}),
+        description_entry(
+            DefClassEntries::methods,
+            {script_method("__compare__", &date_time_compare), script_method("__display__", &date_time_text),
+             script_method("__init__", &date_time_init, "date, time", nullptr, {}, true),
+             script_method("fromISOString", &date_time_parse, "str",
+                           "Creates a date and time from its ISO 8601 representation.", {}, true),
+             script_method("toISOString", &date_time_text, nullptr,
+                           "Returns the ISO 8601 representation of this date and time.")}),
         description_entry(DefClassEntries::properties,
-                          {internal::value_property("date", date_time_date, "The date for this timestamp."),
-                           internal::value_property("time", date_time_time, "The time for this timestamp.")}),
+                          {script_property<Date>("date", &date_time_date, "The date for this timestamp."),
+                           script_property<Time>("time", &date_time_time, "The time for this timestamp.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_date", 0, &Date::getType),
                                                     internal::value_field("_time", 1, &Time::getType)}),
     });

@@ -52,6 +52,14 @@ class DateTime : public I_Cloneable, public I_Immutable {
   // fromEpochUTC of the current time in whole seconds.
   static DateTime currentDateTimeUTC();
 
+  // The names of the script members and of the fields.
+  static meta_method<DateTime> const $fromISOString;
+  static meta_method<String> const $toISOString;
+  static meta_property<Date> const $$date;
+  static meta_property<Time> const $$time;
+  static meta_field<Date> const $_date;
+  static meta_field<Time> const $_time;
+
   static Union<DateTime, None> cast(Any const& value);
   static Class_Generic const& getClass();
   static Type const& getType();

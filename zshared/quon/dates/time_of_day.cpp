@@ -5,6 +5,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/dates/value_class.h"
+#include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/compare.h"
@@ -119,56 +120,59 @@ int sign_of(int c) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-Any time_compare(std::span<Any const> args) {
-  Union<Time, None> cast = Time::cast(args[1]);
-  if (cast.empty()) return Any(internal::identity_order(args[0], args[1]));
-  Any const& other = cast;
-  uint64_t a = packed_of(args[0]);
-  uint64_t b = packed_of(other);
+int time_compare(Time self, Any other) {
+  Union<Time, None> cast = Time::cast(other);
+  if (cast.empty()) return internal::identity_order(self, other);
+  Any const& that = cast;
+  uint64_t a = packed_of(self);
+  uint64_t b = packed_of(that);
   uint64_t const parts[][2] = {{hour_of(a), hour_of(b)},
                                {minute_of(a), minute_of(b)},
                                {second_of(a), second_of(b)},
                                {nanoseconds_of(a), nanoseconds_of(b)},
                                {a >> 56, b >> 56}};
   for (auto const& pair : parts)
-    if (pair[0] != pair[1]) return Any(pair[0] < pair[1] ? -1 : 1);
-  String zone_a = zone_of(args[0]);
-  String zone_b = zone_of(other);
+    if (pair[0] != pair[1]) return pair[0] < pair[1] ? -1 : 1;
+  String zone_a = zone_of(self);
+  String zone_b = zone_of(that);
   if (zone_a.length() > 0 && zone_b.length() > 0) {
     int c = internal::compare_objects_value(zone_a, zone_b);
-    if (c != 0) return Any(c == unordered_comparison ? c : sign_of(c));
+    if (c != 0) return c == unordered_comparison ? c : sign_of(c);
   }
-  Any offset_a = offset_of(args[0]);
-  Any offset_b = offset_of(other);
+  Any offset_a = offset_of(self);
+  Any offset_b = offset_of(that);
   if (offset_a.empty() || offset_b.empty())
-    return Any(offset_a.empty() == offset_b.empty() ? 0 : (offset_a.empty() ? -1 : 1));
+    return offset_a.empty() == offset_b.empty() ? 0 : (offset_a.empty() ? -1 : 1);
   int c = internal::compare_objects_value(offset_a, offset_b);
-  return Any(c == unordered_comparison ? c : sign_of(c));
+  return c == unordered_comparison ? c : sign_of(c);
 }
 
-Any time_text(std::span<Any const> args) {
-  return iso_text(args[0]);
+String time_text(Time self) {
+  return self.toISOString();
 }
-Any time_hour(std::span<Any const> args) {
-  return Any(hour_of(packed_of(args[0])));
+Time time_self(Time self) {
+  return self;
 }
-Any time_minute(std::span<Any const> args) {
-  return Any(minute_of(packed_of(args[0])));
+int time_hour(Time self) {
+  return self.hour();
 }
-Any time_second(std::span<Any const> args) {
-  return Any(second_of(packed_of(args[0])));
+int time_minute(Time self) {
+  return self.minute();
 }
-Any time_nanoseconds(std::span<Any const> args) {
-  return Any(nanoseconds_of(packed_of(args[0])));
+int time_second(Time self) {
+  return self.second();
 }
-Any time_fold(std::span<Any const> args) {
-  return Any((packed_of(args[0]) & k_fold_bit) != 0 ? 1 : 0);
+int64_t time_nanoseconds(Time self) {
+  return self.nanoSeconds();
 }
-Any time_zone(std::span<Any const> args) {
-  return zone_of(args[0]);
+int time_fold(Time self) {
+  return self.fold();
 }
-Any time_zone_offset(std::span<Any const> args) {
-  Any offset = offset_of(args[0]);
+String time_zone(Time self) {
+  return self.timeZone();
+}
+Any time_zone_offset(Time self) {
+  Any offset = offset_of(self);
   return offset.empty() ? Any(None::value()) : offset;
 }
 
@@ -260,6 +264,8 @@ Class_Generic const& Time::getClass() {
   internal::refuse_recursive_class_build(building, "Time");
   static Class_Generic const cls = [] {
     internal::class_init_guard guard(building);
+    using internal::script_method;
+    using internal::script_property;
     char const* self_doc = "Returns self (immutable).";
     return internal::define_value_class({
         Any("Time"),
@@ -273,24 +279,23 @@ Class_Generic const& Time::getClass() {
                           {Any("@cppNativeName"), Any("std::chrono::hh_mm_ss<std::chrono::nanoseconds>")}),
         description_entry(DefClassEntries::example, {Any("C++"), Any("const Time t( 12, 0, 0 );")}),
         description_entry(DefClassEntries::example, {Any("JavaScript"), Any("quon.Time( 12, 0, 0 )")}),
-        description_entry(
-            DefClassEntries::methods_override,
-            {I_Cloneable::getClass(),
-             internal::value_method("clone", internal::value_self, "self", false, self_doc),
-             internal::value_method("deepClone", internal::value_self, "self", false, self_doc)}),
+        description_entry(DefClassEntries::methods_override,
+                          {I_Cloneable::getClass(), script_method("clone", &time_self, nullptr, self_doc),
+                           script_method("deepClone", &time_self, nullptr, self_doc)}),
         description_entry(DefClassEntries::methods,
-                          {internal::value_method("__compare__", time_compare, "self, other"),
-                           internal::value_method("__display__", time_text, "self"), script_constructor(),
-                           internal::value_method("toISOString", time_text, "self")}),
+                          {script_method("__compare__", &time_compare),
+                           script_method("__display__", &time_text), script_constructor(),
+                           script_method("toISOString", &time_text, nullptr,
+                                         "Returns the ISO 8601 representation of this time.")}),
         description_entry(
             DefClassEntries::properties,
-            {internal::value_property("fold", time_fold, "PEP 495."),
-             internal::value_property("hour", time_hour, "The hour part of the time."),
-             internal::value_property("minute", time_minute, "The minute part of the time."),
-             internal::value_property("nanoSeconds", time_nanoseconds, "The nanosecond part of the time."),
-             internal::value_property("second", time_second, "The second part of the time."),
-             internal::value_property("timeZone", time_zone, "Timezone abbreviation."),
-             internal::value_property("timeZoneOffset", time_zone_offset, "Seconds East of UTC.")}),
+            {script_property<Integer>("fold", &time_fold, "PEP 495."),
+             script_property<Integer>("hour", &time_hour, "The hour part of the time."),
+             script_property<Integer>("minute", &time_minute, "The minute part of the time."),
+             script_property<Integer>("nanoSeconds", &time_nanoseconds, "The nanosecond part of the time."),
+             script_property<Integer>("second", &time_second, "The second part of the time."),
+             script_property<String>("timeZone", &time_zone, "Timezone abbreviation."),
+             script_property<Any>("timeZoneOffset", &time_zone_offset, "Seconds East of UTC.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_packed", 0, &Integer::getType),
                                                     internal::value_field("_offset", 1, &Integer::getType),
                                                     internal::value_field("_timezone", 2, &String::getType)}),

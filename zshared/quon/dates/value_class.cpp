@@ -4,9 +4,12 @@
 #include <new>
 
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/dates/date_time.h"
+#include "zshared/quon/dates/duration.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/init_handlers.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -15,6 +18,22 @@ namespace quon::internal {
 namespace {
 // Prototype links followed before a cast gives up.
 constexpr int k_max_cast_steps = 256;
+
+// The value classes are built when the object system starts, one thread
+// and one class at a time, rather than by whichever thread first asks:
+// a first use from two threads, or from inside another class's build,
+// then finds them made.
+void build_value_classes() {
+  static_cast<void>(Date::getClass());
+  static_cast<void>(Time::getClass());
+  static_cast<void>(DateTime::getClass());
+  static_cast<void>(Duration::getClass());
+}
+
+[[maybe_unused]] bool const g_value_classes_registered = [] {
+  add_init_handler(InitLevel::Classes, build_value_classes);
+  return true;
+}();
 }  // namespace
 
 Any make_value_instance(Class_Generic const& cls, std::initializer_list<Any> slots) {

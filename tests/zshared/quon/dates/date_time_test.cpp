@@ -35,6 +35,15 @@ TEST(DateTime, ParsingReadsFixedPositionsAnOptionalFractionAndAnOffset) {
       {"2000-12-31", nullptr, "Too short string."},
       {"2000-12-31T12:00:00+5", nullptr, "Invalid timezone: +5."},
       {"2000-12-31T12:00:00+05:30:00", nullptr, "Invalid timezone: +05:30:00."},
+      // Digits are required where the fields stand, the separators are not read.
+      {"2000/12/31_12.00.00", "2000-12-31T12:00:00+00:00", nullptr},
+      {"20x0-12-31T12:00:00", nullptr, "Invalid date and time: 20x0-12-31T12:00:00."},
+      {"2000-1a-31T12:00:00Z", nullptr, "Invalid date and time: 2000-1a-31T12:00:00Z."},
+      {"2000-12-31T12:00: 0", nullptr, "Invalid date and time: 2000-12-31T12:00: 0."},
+      {"2000-12-31T1-:00:00", nullptr, "Invalid date and time: 2000-12-31T1-:00:00."},
+      {"2000-12-31T12:00:00+0a", nullptr, "Invalid timezone: +0a."},
+      {"2000-12-31T12:00:00-05:3x", nullptr, "Invalid timezone: -05:3x."},
+      {"2000-12-31T12:00:00+05;30", nullptr, "Invalid timezone: +05;30."},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.input);
@@ -74,6 +83,57 @@ TEST(DateTime, DefaultEpochSecondsAndTimePoints) {
 
 // The clock is read between two readings of the test's own: the answers lie
 // between the days (seconds) of those.
+// Every one-character change and every cut of a full text parses to a
+// DateTime or an Error: nothing is read beyond the text.
+TEST(DateTime, ParsingAnyChangeOfAFullTextGivesADateTimeOrAnError) {
+  std::string const full = "2000-12-31T12:34:56.123456789+05:30";
+  char const changes[] = {'x', ' ', '9', '+', '-', ':', '.', 'Z', '\0'};
+  auto check = [](std::string const& text) {
+    SCOPED_TRACE(text);
+    Any parsed = internal::unwrap(DateTime::fromISOString(std::string_view(text)));
+    EXPECT_TRUE(!DateTime::cast(parsed).empty() || !error_text(parsed).empty());
+  };
+  for (std::size_t at = 0; at < full.size(); ++at) {
+    for (char c : changes) {
+      std::string text = full;
+      text[at] = c;
+      check(text);
+    }
+    check(full.substr(0, at));
+  }
+}
+
+// Points before the epoch with a fraction of a second fall in the second
+// before them; points beyond what the clock counts saturate.
+TEST(DateTime, TimePointsBeforeTheEpochAndAtTheClocksLimits) {
+  using namespace std::chrono;
+  struct row {
+    long long nanoseconds;  // since the epoch
+    char const* text;
+  };
+  row const rows[] = {
+      {-100, "1969-12-31T23:59:59.9999999+00:00"},
+      {-1500000000, "1969-12-31T23:59:58.5+00:00"},
+      {-1000000000, "1969-12-31T23:59:59+00:00"},
+      {-86400000000000LL - 1, "1969-12-30T23:59:59.9999999+00:00"},
+      {1500, "1970-01-01T00:00:00.0000015+00:00"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.text);
+    system_clock::time_point point(duration_cast<system_clock::duration>(nanoseconds(r.nanoseconds)));
+    DateTime made(point);
+    EXPECT_EQ(made.toISOString().u8(), r.text);
+    // Back to the same point, to the 100 ns tick.
+    EXPECT_EQ(
+        duration_cast<nanoseconds>(static_cast<system_clock::time_point>(made).time_since_epoch()).count(),
+        r.nanoseconds / 100 * 100 - (r.nanoseconds % 100 < 0 ? 100 : 0));
+  }
+  DateTime far_future(Date(30000, 1, 1), Time(0, 0, 0, 0));
+  DateTime far_past(Date(-30000, 1, 1), Time(0, 0, 0, 0));
+  EXPECT_EQ(static_cast<system_clock::time_point>(far_future), system_clock::time_point::max());
+  EXPECT_EQ(static_cast<system_clock::time_point>(far_past), system_clock::time_point::min());
+}
+
 TEST(DateTime, CurrentDateAndTimeAreUtcReadingsOfTheClock) {
   using namespace std::chrono;
   auto seconds_now = [] { return floor<seconds>(system_clock::now()).time_since_epoch().count(); };
