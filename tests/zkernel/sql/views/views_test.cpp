@@ -147,6 +147,23 @@ TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
   }
 }
 
+TEST_F(Views, AlterKeepsTheirPropertiesAcrossAReopen) {
+  Run("CREATE TABLE t (n LONG)");
+  Run("CREATE VIEW v AS SELECT n FROM t");
+  std::string const longNote(600, 'z');
+  Run("SET PROPERTY Note OF TABLE v TO 'kept'");
+  Run("SET PROPERTY Remark OF TABLE v TO '" + longNote + "'");
+  Run("ALTER VIEW v AS SELECT n FROM t WHERE n > 0");
+  Reopen();
+  smart_ptr<zsql::I_Cursor> cursor =
+      mConnection->SqlSelect(String(u"GET PROPERTY Note, Remark, PropertyCount OF TABLE v"));
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->FirstRecord());
+  EXPECT_EQ(cursor->get_Field(1)->get_Value()->get_String(), String(u"kept"));
+  EXPECT_EQ(cursor->get_Field(2)->get_Value()->get_String(), String(longNote.c_str()));
+  EXPECT_EQ(cursor->get_Field(3)->get_Value()->get_Long(), 2);
+}
+
 std::string Printed(char const* sql) {
   return PrintedStatement(sql);
 }
