@@ -121,8 +121,12 @@ smart_ptr<I_Table> Database_imp::CreateTableObject(const String& name, ETableKin
                                : structure == 0 ? kTableStorage_Separate
                                                 : structure;
   ETableKind const made = join ? kTblResultTable : kind == kTblPermanent && temporary ? kTblTemporary : kind;
-  smart_ptr<I_Table> table(static_cast<I_TableEx*>(join ? new Table_Join(this, name, id)
-                                                        : new Table(this, name, id, storageKind, made)));
+  // A result table asked for in memory keeps its files there, also in a
+  // database on disk; every other table keeps them where its database does.
+  EStorageType const placed =
+      kind == kTblResultTable && effective == kStorage_RAM ? kStorage_RAM : kStorage_Default;
+  smart_ptr<I_Table> table(static_cast<I_TableEx*>(
+      join ? new Table_Join(this, name, id) : new Table(this, name, id, storageKind, made, placed)));
   // A join table lives in memory for one result: the database knows it as a result table.
   if (join || kind == kTblResultTable) {
     ++mResultTableCount;

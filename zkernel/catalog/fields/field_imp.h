@@ -344,6 +344,11 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // (the index was made under the collation it restores), nor for a copy
   // in a join, whose column and formula are its source's.
   void FollowCollationChange();
+  // Whether the index may serve an operation that reads all its keys in
+  // order, for no particular value (a merge join), as the search rules say.
+  bool IndexMayServe(I_Index* index, const char* operation) const {
+    return IndexServes(index, nullptr, operation, 0, false, false);
+  }
 
  protected:
   explicit Field_Imp(String name);

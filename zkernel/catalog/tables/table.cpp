@@ -23,7 +23,8 @@ namespace tqr {
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind)
     : Table(database, std::move(name), id, storageKind, id < 0 ? kTblTemporary : kTblPermanent) {}
 
-Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind)
+Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind,
+             EStorageType storageType)
     : Localizable_Imp(false, false, true),
       I_SchemaStorable_Impl(dynamic_cast<I_SchemaStorable_Impl*>(database)),
       mName(std::move(name)),
@@ -31,7 +32,7 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
       mId(id),
       mKind(kind),
       mStorageKind(static_cast<ETableStorageKind>(storageKind)),
-      mStorageType(database ? kStorage_Default : kStorage_RAM) {
+      mStorageType(database ? storageType : kStorage_RAM) {
   if (storageKind < kTableStorage_Separate || storageKind > kTableStorage_Join)
     throw xTableError(ERR_TABLE_ERROR, "unknown table storage kind");
   put_SchemaKind(ESchemaKind::kTable);

@@ -97,8 +97,10 @@ class Table : private TableDestructionLock,
   // makes a temporary table.
   Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind);
   // The same with the table kind given: a result table (kTblResultTable)
-  // gets no system fields.
-  Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind);
+  // gets no system fields. `storageType` places the files (memory or the
+  // database's volumes); the default is the database's own kind.
+  Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind,
+        EStorageType storageType = kStorage_Default);
   ~Table() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
   // One count for every face, the locale part's too.

@@ -1,6 +1,8 @@
 #include "zkernel/catalog/tasks/formula_tasks.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
@@ -8,6 +10,8 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/storage/cache/predicate_field.h"
+#include "zkernel/storage/files/logical_file.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -32,6 +36,28 @@ I_Index* IndexOf(I_FieldEx& field) {
   if (!field.get_Indexed()) return nullptr;
   smart_ptr<I_FldStorage> storage = field.get_Storage();
   return storage ? storage->get_Index(true) : nullptr;
+}
+
+// Runs of about a page cache block are read and tested at once.
+constexpr uint32_t kPageScanBytes = 65536;
+
+// The types whose stored item is the value's own image, which the stored
+// tests of the field predicates compare as the value itself does.
+bool PageScanType(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+    case kTypeShort:
+    case kTypeUShort:
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeFloat:
+    case kTypeDouble:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool Stopped(I_Task const& task) {
@@ -245,12 +271,51 @@ void UseFormula::Walk() {
     }
     if (mTest.get_TakesKeyOrder() && WalkByIndex(*index, *value)) return;
   }
+  if (WalkByPages(*value)) return;
   for (; recID != 0; recID = mIterator->NextItem()) {
     mField->ReadValueInto(recID, *value);
     if (mTest.Test(recID, *value)) ++mAccepted;
     ++mDone;
     if (LimitReached() || Stopped(*this)) break;
   }
+}
+
+bool UseFormula::WalkByPages(I_Value& value) {
+  if (mLimit != 0 || mField->get_IsMethod() || !PageScanType(mField->get_Type())) return false;
+  Predicate_Field const* test = mTest.get_PageTest(mField->get_Type());
+  smart_ptr<I_FldStorage> storage = test ? mField->get_Storage() : nullptr;
+  I_LogicalFile* file = storage ? storage->get_DataFile() : nullptr;
+  smart_ptr<I_Set> records = mRecords->get_Set();
+  // A file of the other byte order holds images the test cannot read as they are.
+  if (!file || file->get_NeedByteSwap() || !records) return false;
+  uint32_t const itemSize = mField->get_Value()->get_StorageSize();
+  if (itemSize == 0) return false;
+  smart_ptr<I_Set> nulls = mField->get_Nullable() ? mField->FindNulls(nullptr, 0) : nullptr;
+  uint64_t const stored = file->get_Length() / itemSize;
+  uint32_t const perChunk = std::max<uint32_t>(1, kPageScanBytes / itemSize);
+  std::vector<uint8_t> chunk(uint64_t{perChunk} * itemSize);
+  std::vector<ID_TYPE> found;
+  for (uint64_t first = 1; first <= stored && !Stopped(*this); first += perChunk) {
+    auto const items = static_cast<uint32_t>(std::min<uint64_t>(perChunk, stored - first + 1));
+    uint32_t const got =
+        file->Read(reinterpret_cast<char*>(chunk.data()), (first - 1) * itemSize, items * itemSize);
+    found.clear();
+    test->EvaluateRange(chunk.data(), chunk.data() + got / itemSize * itemSize, itemSize,
+                        static_cast<ID_TYPE>(first), records.get(), found);
+    if (nulls && !nulls->get_IsEmpty())
+      std::erase_if(found, [&nulls](ID_TYPE recID) { return nulls->Include(recID); });
+    if (!found.empty()) mTest.AcceptFound(found.data(), found.data() + found.size());
+    mAccepted += static_cast<uint32_t>(found.size());
+  }
+  // Records past the stored items, which a page holds none of: read as the
+  // other walks read them.
+  for (ID_TYPE recID = mIterator->FirstItem(); recID != 0 && !Stopped(*this); recID = mIterator->NextItem()) {
+    if (recID <= stored) continue;
+    mField->ReadValueInto(recID, value);
+    if (mTest.Test(recID, value)) ++mAccepted;
+  }
+  mDone = mTotal;
+  return true;
 }
 
 bool UseFormula::WalkByIndex(I_Index& index, I_Value& value) {

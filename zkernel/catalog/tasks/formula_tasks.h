@@ -1,7 +1,9 @@
 // Simple tasks that walk a set of records of one field on the caller's
 // thread (the caller holds the engine lock, as for any field operation):
 // ApplyFormula writes a computed value into every record and keeps the
-// field's index in step; UseFormula hands every record's value to a test.
+// field's index in step; UseFormula hands every record's value to a test,
+// or, for a test with a stored form over a column of fixed-size numbers,
+// tests the column's stored items a run of pages at a time.
 //
 // An error inside ApplyFormula's walk stops the walk and goes on to the
 // caller. The record it broke on keeps its stored value and that value's key;
@@ -23,6 +25,7 @@ class I_FieldEx;
 class I_Field;
 class I_Index;
 class I_Value;
+class Predicate_Field;
 
 // What ApplyFormula asks of the object that computes new values. The formula
 // is borrowed: it outlives the task that runs it.
@@ -59,6 +62,13 @@ class I_RecordTest {
   // value alone): the index then drives the walk and reads every distinct
   // value once; the records it holds no key for follow in record order.
   virtual bool get_TakesKeyOrder() const { return false; }
+  // The test of stored items that a scan of the column's pages may run
+  // instead of Test, for a column of the type: one that gives the answers
+  // Test gives for every value that is not NULL, and never accepts a NULL.
+  // Null when the test needs the values themselves.
+  virtual Predicate_Field const* get_PageTest(uint32_t /*type*/) const { return nullptr; }
+  // The records a page scan accepted, ascending.
+  virtual void AcceptFound(ID_TYPE const* /*first*/, ID_TYPE const* /*last*/) {}
 
  protected:
   I_RecordTest() = default;
@@ -119,6 +129,9 @@ class UseFormula final : public Task {
   void Walk();
   // The walk driven by the index; false when the index cannot drive it.
   bool WalkByIndex(I_Index& index, I_Value& value);
+  // The walk over the column's stored items, a run of pages at a time;
+  // false when the test or the column has no stored form to test.
+  bool WalkByPages(I_Value& value);
   bool LimitReached() const { return mLimit != 0 && mAccepted >= mLimit; }
   // The field's index when it can answer the test; null otherwise.
   I_Index* IndexForTest() const;

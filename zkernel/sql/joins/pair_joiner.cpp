@@ -6,6 +6,7 @@
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/links/link2ex_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_rows.h"
@@ -165,6 +166,11 @@ int32_t PairJoiner::ChooseAlgorithm() {
   if (forced == EJoinAlgorithm::kIndexMerge) return 2;
   uint32_t const leftCount = CountOf(mPair.mFirst.mRecords);
   if (Index_Imp* index = mLeftKey->get_Index()) {
+    // The field of a one-field index decides whether its index may be merged.
+    if (index->get_FieldCount() == 1)
+      if (auto const* field = dynamic_cast<Field_Imp const*>(index->get_Field(1));
+          field && !field->IndexMayServe(index, "Index-merge join"))
+        return 1;
     // One seek per left record against one walk over the index.
     return leftCount < index->get_RecordCount() ? 1 : 2;
   }

@@ -253,7 +253,8 @@ smart_ptr<I_Cursor> Node_QueryRecursive::MakeLevelResult(SqlEnvironment& environ
   if (!base) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Recursive queries over this kind of table");
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A recursive query without a database");
-  smart_ptr<I_Table> result = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
+  // As many rows as the walk reaches: kept where the database keeps its tables.
+  smart_ptr<I_Table> result = database->CreateTable(String(), kTblResultTable, kStorage_Default, 0);
   try {
     smart_ptr<I_Field> recId = result->CreateField(String(u"RecID"), kTypeULong, kFieldFlagNullable, nullptr);
     std::vector<std::pair<smart_ptr<I_Field>, smart_ptr<I_Field>>> copied;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -144,28 +145,60 @@ int CompareSetRows(SetRow const& left, SetRow const& right) {
   return 0;
 }
 
-SetRows ReadSetRows(I_Table& table) {
-  SetRows rows;
+namespace {
+
+std::vector<smart_ptr<I_Field>> SetRowFields(I_Table& table) {
   const uint16_t columns = table.get_FieldCount();
   std::vector<smart_ptr<I_Field>> fields;
   fields.reserve(columns);
   for (uint16_t c = 1; c <= columns; ++c) fields.push_back(table.get_Field(c));
-  for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
-    SetRow row;
-    row.reserve(columns);
-    for (smart_ptr<I_Field> const& field : fields) {
-      // A BLOB-like column's value is the reference of its data in this
-      // table's own file: the row keeps the data.
-      if (field && !field->get_IsNull() && IsBlobLikeType(field->get_Type())) {
-        row.push_back(CurrentBlobDataValue(*field));
-        continue;
-      }
-      smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
-      row.push_back(value ? value->Clone() : nullptr);
+  return fields;
+}
+
+SetRow ReadCurrentSetRow(std::vector<smart_ptr<I_Field>> const& fields) {
+  SetRow row;
+  row.reserve(fields.size());
+  for (smart_ptr<I_Field> const& field : fields) {
+    // A BLOB-like column's value is the reference of its data in this
+    // table's own file: the row keeps the data.
+    if (field && !field->get_IsNull() && IsBlobLikeType(field->get_Type())) {
+      row.push_back(CurrentBlobDataValue(*field));
+      continue;
     }
-    rows.push_back(std::move(row));
+    smart_ptr<I_Value> value = field && !field->get_IsNull() ? field->get_Value() : nullptr;
+    row.push_back(value ? value->Clone() : nullptr);
   }
+  return row;
+}
+
+void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields, SetRow const& row) {
+  table.SetBlank(kValueAccess_ForAdd);
+  for (size_t c = 0; c < fields.size() && c < row.size(); ++c) {
+    if (!IsBlobLikeType(fields[c]->get_Type()))
+      fields[c]->put_Value(row[c]);
+    else if (row[c] && !row[c]->get_IsNull())
+      WriteCurrentData(*fields[c], row[c].get());
+  }
+  table.AddRecord();
+}
+
+}  // namespace
+
+SetRows ReadSetRows(I_Table& table) {
+  SetRows rows;
+  std::vector<smart_ptr<I_Field>> const fields = SetRowFields(table);
+  for (bool more = table.FirstRecord(); more; more = table.NextRecord())
+    rows.push_back(ReadCurrentSetRow(fields));
   return rows;
+}
+
+void CopySetRows(I_Table& source, I_Table& target) {
+  std::vector<smart_ptr<I_Field>> const from = SetRowFields(source);
+  std::vector<smart_ptr<I_Field>> const to = SetRowFields(target);
+  for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    CheckCancellation();
+    AppendSetRow(target, to, ReadCurrentSetRow(from));
+  }
 }
 
 void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
@@ -214,20 +247,8 @@ SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows ri
 }
 
 void WriteSetRows(I_Table& table, SetRows const& rows) {
-  const uint16_t columns = table.get_FieldCount();
-  std::vector<smart_ptr<I_Field>> fields;
-  fields.reserve(columns);
-  for (uint16_t c = 1; c <= columns; ++c) fields.push_back(table.get_Field(c));
-  for (SetRow const& row : rows) {
-    table.SetBlank(kValueAccess_ForAdd);
-    for (size_t c = 0; c < fields.size() && c < row.size(); ++c) {
-      if (!IsBlobLikeType(fields[c]->get_Type()))
-        fields[c]->put_Value(row[c]);
-      else if (row[c] && !row[c]->get_IsNull())
-        WriteCurrentData(*fields[c], row[c].get());
-    }
-    table.AddRecord();
-  }
+  std::vector<smart_ptr<I_Field>> const fields = SetRowFields(table);
+  for (SetRow const& row : rows) AppendSetRow(table, fields, row);
 }
 
 }  // namespace tqr::zsql

@@ -48,4 +48,9 @@ SetRows CombineSetRows(SetOperationKind kind, bool all, SetRows left, SetRows ri
 // Appends the rows to the table, column i from value i.
 void WriteSetRows(I_Table& table, SetRows const& rows);
 
+// Appends every row of `source` to `target` one record at a time, so that
+// no more than one row is held outside the two tables; a cancelled
+// statement stops it between two records (xInterruptError).
+void CopySetRows(I_Table& source, I_Table& target);
+
 }  // namespace tqr::zsql

@@ -17,6 +17,7 @@
 #include "zkernel/sql/render/table_xml.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/i_storage.h"
@@ -28,7 +29,6 @@
 namespace tqr::zsql {
 namespace {
 
-constexpr uint64_t kResultInMemoryBytes = 10485760;
 constexpr uint32_t kResultSegmentSize = 256;
 
 // The join table a result column comes from; 0 outside a join.
@@ -105,14 +105,6 @@ int32_t ReportOutputKind(int32_t format) {
   }
 }
 
-smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database) {
-  EStorageType storage = kStorage_RAM;
-  if (auto* table = dynamic_cast<Table*>(source))
-    if (smart_ptr<I_Storage> held = table->get_Storage(); held && held->get_Size() > kResultInMemoryBytes)
-      storage = kStorage_Disk;
-  return database.CreateTable(String(), kTblResultTable, storage, 0);
-}
-
 void CheckXmlColumnNames(I_Table& source, int32_t mode, bool elements) {
   if (elements) return;
   uint16_t const count = source.get_FieldCount();
@@ -180,8 +172,9 @@ void RunReportToResult(SqlEnvironment& environment, Node_Explain* explain, I_ZRe
   if (!document.mBuffer) document.mSize = 0;
 
   I_Database& database = *environment.get_Database();
-  smart_ptr<I_Table> result = database.CreateTable(
-      String(), kTblResultTable, document.mSize > kResultInMemoryBytes ? kStorage_Disk : kStorage_RAM, 0);
+  smart_ptr<I_Table> result =
+      database.CreateTable(String(), kTblResultTable,
+                           document.mSize > kResultTableInMemoryBytes ? kStorage_Disk : kStorage_RAM, 0);
   if (base64 || format == 1) {
     smart_ptr<I_Field> field = CreateTextField(result, String(u"Report_Result"), kResultSegmentSize, 1);
     result->SetBlank(kValueAccess_ForAdd);

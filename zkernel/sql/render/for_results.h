@@ -34,10 +34,6 @@ class SqlEnvironment;
 // (0 pdf, 1 html, 2 odt, 3 svg, 4 jpg, 5 png); 0 for any other format.
 int32_t ReportOutputKind(int32_t format);
 
-// An empty result table of the database, on disk when the source's storage
-// is above 10 MiB, else in memory.
-smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database);
-
 // FOR XML's refusal of a repeated column name, unless the fields become
 // elements: RAW (mode 1) refuses any two columns of one name, AUTO (mode 2)
 // two that come from the same table of a join (xXMLParserError

@@ -97,10 +97,23 @@ namespace {
 // thread knows the last it took.
 std::atomic<uint64_t> gStatementRuns{0};
 thread_local uint64_t tStatementRun = 0;
+thread_local Node_Explain* tStatementExplain = nullptr;
 }  // namespace
 
 uint64_t CurrentStatementRun() {
   return tStatementRun;
+}
+
+Node_Explain* CurrentStatementExplain() {
+  return tStatementExplain;
+}
+
+StStatementExplain::StStatementExplain(Node_Explain* entry) : mSaved(tStatementExplain) {
+  tStatementExplain = entry;
+}
+
+StStatementExplain::~StStatementExplain() {
+  tStatementExplain = mSaved;
 }
 
 void SqlEnvironment::Execute() {
@@ -116,7 +129,10 @@ void SqlEnvironment::Execute() {
   smart_ptr<I_SqlNode> node = mNode;
   if (!node)
     ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
-  RefuseEscapedJump([&] { node->Execute(*this, explain.get()); }, false);
+  {
+    StStatementExplain current(explain.get());
+    RefuseEscapedJump([&] { node->Execute(*this, explain.get()); }, false);
+  }
   WarnUnusedBinds();
   if (!explain) return;
   explain->mEndTime = GetTimeStamp_Milliseconds();

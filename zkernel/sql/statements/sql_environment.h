@@ -184,6 +184,23 @@ class SqlEnvironment : public Environment {
 // thread, it is computed again.
 uint64_t CurrentStatementRun();
 
+// The EXPLAIN entry under which the steps of the calling thread's running
+// statement that have no node handed to them (the subqueries an expression
+// runs) open theirs; null when no tunes are collected.
+Node_Explain* CurrentStatementExplain();
+
+// Makes `entry` (null: none) the current statement entry for its lifetime.
+class StStatementExplain {
+ public:
+  explicit StStatementExplain(Node_Explain* entry);
+  ~StStatementExplain();
+  StStatementExplain(StStatementExplain const&) = delete;
+  StStatementExplain& operator=(StStatementExplain const&) = delete;
+
+ private:
+  Node_Explain* mSaved;
+};
+
 // After USE in statement `position` (1-based) of a text: the statements after
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);

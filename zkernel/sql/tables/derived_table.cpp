@@ -1,9 +1,11 @@
 #include "zkernel/sql/tables/derived_table.h"
 
+#include <algorithm>
 #include <string>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_query_with.h"
@@ -13,6 +15,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -60,6 +63,32 @@ class StOpeningWith {
 };
 
 }  // namespace
+
+uint64_t ResultSourceBytes(I_Table* source) {
+  if (auto* cursor = dynamic_cast<I_Cursor*>(source)) {
+    smart_ptr<I_Table> shown = cursor->get_Table();
+    return shown.get() != source ? ResultSourceBytes(shown.get()) : 0;
+  }
+  auto* table = dynamic_cast<Table*>(source);
+  if (!table) return 0;
+  if (auto* indirect = dynamic_cast<Table_Indirect*>(table))
+    if (Table* base = indirect->get_BaseTable().get()) {
+      uint64_t const baseRecords = base->get_RecordCount();
+      if (baseRecords == 0) return 0;
+      uint64_t const records = std::min<uint64_t>(indirect->get_RecordCount(), baseRecords);
+      uint64_t const bytes = ResultSourceBytes(base);
+      // Rounded up: a share above the limit is never taken for one at it.
+      return bytes / baseRecords * records + (bytes % baseRecords * records + baseRecords - 1) / baseRecords;
+    }
+  smart_ptr<I_Storage> storage = table->get_Storage();
+  return storage ? storage->get_Size() : 0;
+}
+
+smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database) {
+  EStorageType const storage =
+      ResultSourceBytes(source) > kResultTableInMemoryBytes ? kStorage_Disk : kStorage_RAM;
+  return database.CreateTable(String(), kTblResultTable, storage, 0);
+}
 
 smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query) {
   smart_ptr<I_SqlNode> copy =
@@ -125,10 +154,10 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
-  smart_ptr<I_Table> made = database->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
+  smart_ptr<I_Table> made = CreateTemporaryResultTable(result.get(), *database);
   mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
   CopyColumns(*result);
-  WriteSetRows(*mTable, ReadSetRows(*result));
+  CopySetRows(*result, *mTable);
   mFresh = true;
   return mTable;
 }
@@ -141,7 +170,7 @@ void DerivedTable::Refresh(Node_Explain* explain) {
   if (!mTable || !mEnvironment) return;
   smart_ptr<I_Cursor> result = RunQuery(explain);
   mTable->DeleteAllRecords();
-  WriteSetRows(*mTable, ReadSetRows(*result));
+  CopySetRows(*result, *mTable);
 }
 
 std::vector<smart_ptr<I_Unknown>> DerivedTable::get_Used() const {

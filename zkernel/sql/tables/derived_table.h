@@ -11,17 +11,23 @@
 // unique ("a" in a table of two fields becomes "a_3"). A record id column
 // becomes ULong, an object id LLong.
 //
+// The copy lives in memory while the rows it copies take at most
+// kResultTableInMemoryBytes, and in the database's temporary volume above
+// that (CreateTemporaryResultTable).
+//
 // The table goes with this object, unless the cursor of the last run that
 // showed it is still held: that cursor takes it over and drops it when it
 // closes. Earlier cursors never own it, so a new run cannot lose its table to
 // an old cursor closing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
+#include "zshared/foundation/schema/i_database.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/sql/i_cursor.h"
 
@@ -34,6 +40,18 @@ namespace tqr::zsql {
 class Node_QueryExpr;
 class SqlEnvironment;
 struct WithScope;
+
+// The most bytes of rows a temporary result table copies into memory.
+inline constexpr uint64_t kResultTableInMemoryBytes = 10485760;
+
+// The bytes of rows a copy of the table takes: its storage's size; for an
+// indirect table, which stores only its record numbers, the share of its
+// base table's size that its records are; 0 for a table of no storage.
+uint64_t ResultSourceBytes(I_Table* source);
+
+// An empty result table of the database, on disk (its temporary volume) when
+// the source's rows take more than kResultTableInMemoryBytes, else in memory.
+smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database);
 
 // A fresh copy of a query tree, to be prepared and run on its own.
 smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);

@@ -6,6 +6,8 @@
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/catalog/schema/stored_property.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
@@ -30,6 +32,55 @@ I_DatabaseEx& ViewStatementDatabase(SqlEnvironment& environment) {
 bool LazyViewCompilation() {
   I_ClientHandler* handler = GetClientContext()->ClientHandler;
   return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
+}
+
+I_SchemaStorable_Impl* ViewStorable(I_View& view) {
+  auto* face = static_cast<I_SchemaStorable*>(view.QueryInterface(kIID_I_SchemaStorable));
+  return dynamic_cast<I_SchemaStorable_Impl*>(face);
+}
+
+// A user's property of a view, carried across ALTER VIEW.
+struct KeptViewProperty {
+  String name;
+  String value;
+};
+
+std::vector<KeptViewProperty> TakeViewProperties(I_View& view) {
+  std::vector<KeptViewProperty> kept;
+  I_SchemaStorable_Impl* storable = ViewStorable(view);
+  if (!storable) return kept;
+  smart_ptr<I_PropertyContainer> container = storable->get_SchemaProperties();
+  for (uint32_t i = 1; container && i <= container->get_Count(); ++i)
+    if (smart_ptr<I_Property> property = container->get_Property(i))
+      if (dynamic_cast<StoredProperty*>(property.get()))
+        kept.push_back({property->get_Name(), property->get_String()});
+  return kept;
+}
+
+// Stored as SET PROPERTY stores them: the new view's item is already written.
+void GiveViewProperties(I_View& view, std::vector<KeptViewProperty> const& kept) {
+  I_SchemaStorable_Impl* storable = ViewStorable(view);
+  if (!storable || kept.empty()) return;
+  smart_ptr<I_PropertyContainer> container = storable->get_SchemaProperties();
+  bool const persisted = storable->get_IsStored() && storable->get_IsPersistent();
+  smart_ptr<I_Schema> const schema = storable->get_SchemaContainer();
+  for (KeptViewProperty const& property : kept) {
+    smart_ptr<I_Property> own = container->get_Property(property.name);
+    if (own && own->get_Type() != kPropString) {
+      container->Remove(own);
+      own = nullptr;
+    }
+    if (!own) {
+      own = smart_ptr<I_Property>(new StoredProperty(property.name));
+      container->Add(own);
+    }
+    own->put_String(property.value);
+    if (!persisted || !schema) continue;
+    if (static_cast<size_t>(property.value.length()) > StoredProperty::kMaxShortValue)
+      schema->WriteLongText(*storable, own->get_Name(), property.value);
+    else
+      schema->WriteString(*storable, own->get_Name(), &property.value);
+  }
 }
 
 }  // namespace
@@ -107,6 +158,7 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = ViewStatementDatabase(environment);
   mSqlText = environment.mQueryText;
   std::vector<smart_ptr<I_Trigger>> kept;
+  std::vector<KeptViewProperty> properties;
   if (mReplace || mIfNotExists || mMustExist) {
     smart_ptr<I_View> existing;
     {
@@ -121,11 +173,13 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
         if (smart_ptr<I_Trigger> trigger = existing->get_Trigger(event);
             trigger && std::find(kept.begin(), kept.end(), trigger) == kept.end())
           kept.push_back(trigger);
+    if (existing && mMustExist) properties = TakeViewProperties(*existing);
     // Taken off the old view, so that dropping it leaves them.
     for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
     if (existing) database.DropView(existing.get());
   }
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
+  GiveViewProperties(*view, properties);
   for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(view);
   // The view keeps a copy that never runs; each use copies its query again.
   // One not compiled is parsed from its text when first read.

@@ -85,5 +85,57 @@ TEST_F(TableExplain, EachStepOfAStatementHasItsEntry) {
   }
 }
 
+size_t CountOf(std::string const& text, std::string const& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A subquery run as a value has an entry with the rows it gave: the first run
+// of each in the statement run, however often a correlated one runs again;
+// one inside another's run stands below it.
+TEST_F(TableExplain, ASubqueryValueHasAQueryNodeEntry) {
+  struct Case {
+    char16_t const* query;
+    std::vector<char const*> entries;  // the "QueryNode" lines, in order
+  };
+  Case const cases[] = {
+      {u"SELECT a FROM t", {}},
+      {u"SELECT (SELECT MAX(a) FROM t) FROM t", {"ROWS = 1"}},
+      {u"SELECT (SELECT b FROM t u WHERE u.a = t.a AND u.b = t.b) FROM t", {"ROWS = 1"}},
+      {u"SELECT a FROM t WHERE a = (SELECT a FROM t WHERE b = 9)", {"ROWS = 0"}},
+      {u"SELECT a FROM t WHERE ARRAY(SELECT b FROM t WHERE b > 1) IS NOT NULL", {"ROWS = 2"}},
+      {u"SELECT (SELECT MAX(a) FROM t), (SELECT MIN(b) FROM t) FROM t", {"ROWS = 1", "ROWS = 1"}},
+      {u"SELECT (SELECT MAX(a) FROM t WHERE b = (SELECT MIN(b) FROM t)) FROM t", {"ROWS = 1", "ROWS = 1"}},
+  };
+  mSql->SqlExecute(String(u"CREATE TABLE t (a LONG, b LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t VALUES (2, 1), (1, 2), (2, 3)"));
+  std::string explain;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.query).getBufferUtf8());
+    EXPECT_EQ(Run(c.query, explain).size(),
+              std::string(String(c.query).getBufferUtf8()).find("WHERE a =") == std::string::npos ? 3u : 0u);
+    EXPECT_EQ(CountOf(explain, "DO QueryNode"), c.entries.size()) << explain;
+    size_t at = 0;
+    for (char const* rows : c.entries) {
+      at = explain.find("DO QueryNode", at);
+      ASSERT_NE(at, std::string::npos) << explain;
+      size_t const end = explain.find('\n', at);
+      EXPECT_NE(explain.substr(at, end - at).find(rows), std::string::npos) << explain;
+      ++at;
+    }
+  }
+  // The nested one is a step of the outer one's run: one level deeper.
+  Run(u"SELECT (SELECT MAX(a) FROM t WHERE b = (SELECT MIN(b) FROM t)) FROM t", explain);
+  size_t const outer = explain.find("DO QueryNode");
+  size_t const inner = explain.find("DO QueryNode", outer + 1);
+  ASSERT_NE(inner, std::string::npos) << explain;
+  auto indentOf = [&explain](size_t at) {
+    size_t const start = explain.rfind('\n', at) + 1;
+    return explain.find_first_not_of('\t', start) - start;
+  };
+  EXPECT_GT(indentOf(inner), indentOf(outer)) << explain;
+}
+
 }  // namespace
 }  // namespace tqr::test

@@ -147,6 +147,31 @@ TEST_F(Views, AlterKeepsTheInsteadOfTriggersReplaceDoesNot) {
   }
 }
 
+TEST_F(Views, AlterKeepsTheirPropertiesAcrossAReopen) {
+  Run("CREATE TABLE t (n LONG)");
+  Run("CREATE VIEW v AS SELECT n FROM t");
+  std::string const longNote(600, 'z');
+  Run("SET PROPERTY Note OF TABLE v TO 'kept'");
+  Run("SET PROPERTY Remark OF TABLE v TO '" + longNote + "'");
+  // Altered once before the first reopen and once after it, from the
+  // properties read back.
+  for (char const* alter :
+       {"ALTER VIEW v AS SELECT n FROM t WHERE n > 0", "ALTER VIEW v AS SELECT n FROM t"}) {
+    SCOPED_TRACE(alter);
+    Run(alter);
+    Reopen();
+    smart_ptr<zsql::I_Cursor> cursor =
+        mConnection->SqlSelect(String(u"GET PROPERTY Note, Remark, PropertyCount, \"Text\" OF TABLE v"));
+    ASSERT_TRUE(cursor);
+    ASSERT_TRUE(cursor->FirstRecord());
+    EXPECT_EQ(cursor->get_Field(1)->get_Value()->get_String(), String(u"kept"));
+    EXPECT_EQ(cursor->get_Field(2)->get_Value()->get_String(), String(longNote.c_str()));
+    EXPECT_EQ(cursor->get_Field(3)->get_Value()->get_Long(), 2);
+    std::string const text(cursor->get_Field(4)->get_Value()->get_String().getBufferUtf8());
+    EXPECT_NE(text.find(std::string(alter).substr(6)), std::string::npos) << text;
+  }
+}
+
 std::string Printed(char const* sql) {
   return PrintedStatement(sql);
 }

@@ -50,6 +50,13 @@ bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
   return false;
 }
 
+bool Predicate_Field_Equal_Values::get_TestsStoredItemsOf(uint32_t type) const {
+  if (mValues.empty()) return false;
+  for (auto const& value : mValues)
+    if (!IsStoredValueOf(value.get(), type)) return false;
+  return true;
+}
+
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
   for (auto const& listed : mValues)
     if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
@@ -89,6 +96,13 @@ bool Predicate_Field_Ranges::TestValue(I_Value const& value) const {
   return false;
 }
 
+bool Predicate_Field_Ranges::get_TestsStoredItemsOf(uint32_t type) const {
+  if (mRanges.empty()) return false;
+  for (auto const& range : mRanges)
+    if (!range || !range->get_TestsStoredItemsOf(type)) return false;
+  return true;
+}
+
 bool Predicate_Field_Ranges::Evaluate(uint8_t const* item) const {
   for (auto const& range : mRanges)
     if (range->get_StoredTest().Evaluate(item)) return true;
@@ -105,6 +119,10 @@ bool Predicate_Field_ValuesAndRanges::get_RejectsNull() const {
 
 bool Predicate_Field_ValuesAndRanges::TestValue(I_Value const& value) const {
   return Predicate_Field_Ranges::TestValue(value) || mValues.TestValue(value);
+}
+
+bool Predicate_Field_ValuesAndRanges::get_TestsStoredItemsOf(uint32_t type) const {
+  return Predicate_Field_Ranges::get_TestsStoredItemsOf(type) && mValues.get_TestsStoredItemsOf(type);
 }
 
 bool Predicate_Field_ValuesAndRanges::Evaluate(uint8_t const* item) const {

@@ -35,6 +35,10 @@ class Predicate_FieldEx {
   virtual bool TestValue(I_Value const& value) const = 0;
   // The same predicate as the column scan takes it.
   virtual Predicate_Field const& get_StoredTest() const = 0;
+  // Whether the stored-form test gives TestValue's answers on the items of
+  // a column of the type and TestValue accepts no NULL: every value it
+  // compares with is a value of that type, and none is NULL.
+  virtual bool get_TestsStoredItemsOf(uint32_t /*type*/) const { return false; }
 
  protected:
   Predicate_FieldEx() = default;
@@ -43,6 +47,11 @@ class Predicate_FieldEx {
 };
 
 using FieldPredicatePtr = std::shared_ptr<Predicate_FieldEx const>;
+
+// A value, not NULL, of exactly the type: what a stored-form test may compare.
+inline bool IsStoredValueOf(I_Value const* value, uint32_t type) {
+  return value && !value->get_IsNull() && value->get_Type() == type;
+}
 using FieldValues = std::vector<smart_ptr<I_Value>>;
 
 // `Stored` is the scan's face: Predicate_Field, or one of its single-thread
@@ -62,6 +71,7 @@ class Predicate_Field_Equal_Value final : public FieldPredicateOn<Predicate_Fiel
   bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  bool get_TestsStoredItemsOf(uint32_t type) const override { return IsStoredValueOf(mValue.get(), type); }
 
  private:
   smart_ptr<I_Value> mValue;
@@ -74,6 +84,7 @@ class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_
   bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  bool get_TestsStoredItemsOf(uint32_t type) const override { return IsStoredValueOf(mValue.get(), type); }
 
  private:
   smart_ptr<I_Value> mValue;
@@ -86,6 +97,7 @@ class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Fie
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  bool get_TestsStoredItemsOf(uint32_t type) const override;
 
  private:
   FieldValues mValues;
@@ -127,6 +139,10 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
     return (!mLeft || Left::Accepts(mLeft->CompareOnlyValueTo(raw))) &&
            (!mRight || Right::Accepts(mRight->CompareOnlyValueTo(raw)));
   }
+  // A range never holds NULL; an unlimited side compares with nothing.
+  bool get_TestsStoredItemsOf(uint32_t type) const override {
+    return (!mLeft || IsStoredValueOf(mLeft.get(), type)) && (!mRight || IsStoredValueOf(mRight.get(), type));
+  }
 
  private:
   static smart_ptr<I_Value> Bound(smart_ptr<const I_Value> const& bound) {
@@ -147,6 +163,7 @@ class Predicate_Field_Ranges : public FieldPredicateOn<Predicate_Field> {
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  bool get_TestsStoredItemsOf(uint32_t type) const override;
 
  private:
   std::vector<FieldPredicatePtr> mRanges;
@@ -159,6 +176,7 @@ class Predicate_Field_ValuesAndRanges final : public Predicate_Field_Ranges {
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
+  bool get_TestsStoredItemsOf(uint32_t type) const override;
 
  private:
   Predicate_Field_Equal_Values mValues;

@@ -15,6 +15,11 @@ bool SearchByFormula::Test(uint32_t recID, I_Value const& value) {
   return true;
 }
 
+Predicate_Field const* SearchByFormula::get_PageTest(uint32_t type) const {
+  Predicate_FieldEx const* predicate = get_Predicate();
+  return predicate && predicate->get_TestsStoredItemsOf(type) ? &predicate->get_StoredTest() : nullptr;
+}
+
 bool SearchByFormulaArraySet::Test(uint32_t recID, I_Value const& value) {
   if (value.get_IsNull() || !TestValue(value)) return false;
   mResult->Append(recID);

@@ -56,6 +56,8 @@ class SearchByFormula final : public PredicateFormula {
   bool get_SkipsNulls() const override { return mSkipNulls || PredicateFormula::get_SkipsNulls(); }
   bool Test(uint32_t recID, I_Value const& value) override;
   void AcceptRecord(ID_TYPE recID) override { mResult->Append(recID); }
+  Predicate_Field const* get_PageTest(uint32_t type) const override;
+  void AcceptFound(ID_TYPE const* first, ID_TYPE const* last) override { AcceptBatch(first, last); }
 
   // The matches; null when there are none.
   smart_ptr<I_Set> get_Found() const { return mResult->get_IsEmpty() ? nullptr : mResult; }

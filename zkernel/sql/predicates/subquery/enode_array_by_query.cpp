@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/subquery/enode_array_by_query.h"
 
+#include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
@@ -50,7 +51,8 @@ ENode_Array& ENode_Array_By_Query::EnsureArray(uint32_t record) {
   uint64_t const execution = CurrentExecution();
   if (mArray && mCacheable && execution != 0 && execution == mArrayExecution) return *mArray;
   RefreshOuterReferences(record);
-  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  smart_ptr<Node_Explain> entry = OpenExplainEntry();
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery, entry.get());
   if (cursor->get_FieldCount() != 1) {
     mChildEnvironment->mResultCursor = nullptr;
     throw xCardinalitySQLError(ERR_FIELD_COUNT);
@@ -59,6 +61,7 @@ ENode_Array& ENode_Array_By_Query::EnsureArray(uint32_t record) {
   if (cursor->get_RecordCount() > 0)
     for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord())
       array->AddElement(MakeConstNodeFromValue(CopyFieldValue(*cursor, 1)));
+  FinishQueryNodeEntry(entry.get(), cursor->get_RecordCount());
   mArray = std::move(array);
   mArrayExecution = execution;
   return *mArray;

@@ -1,5 +1,6 @@
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 
+#include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
@@ -63,13 +64,15 @@ void ENode_QExpr::Reset() {
 }
 
 void ENode_QExpr::Run() {
-  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
+  smart_ptr<Node_Explain> entry = OpenExplainEntry();
+  smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery, entry.get());
   if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);
   uint32_t const rows = cursor->get_RecordCount();
   if (rows > 1) {
     mChildEnvironment->mResultCursor = nullptr;
     throw xCardinalitySQLError(ERR_CARDINALITY_VIOLATION);
   }
+  FinishQueryNodeEntry(entry.get(), rows);
   if (rows == 1) cursor->FirstRecord();
   smart_ptr<I_Value> value = CopyFieldValue(*cursor, 1);
   if (value && rows == 0) value->put_IsNull(true);

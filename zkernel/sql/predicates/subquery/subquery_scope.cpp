@@ -2,6 +2,7 @@
 
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
@@ -141,13 +142,31 @@ void ZSQL_NodePredicateImp::RefreshOuterReferences(uint32_t record) {
   }
 }
 
-smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query) {
+smart_ptr<Node_Explain> ZSQL_NodePredicateImp::OpenExplainEntry() {
+  Node_Explain* statement = CurrentStatementExplain();
+  uint64_t const execution = CurrentExecution();
+  if (!statement || execution == 0 || execution == mExplainedRun) return nullptr;
+  mExplainedRun = execution;
+  return Node_Explain::AddTimedEntry(statement);
+}
+
+smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query, Node_Explain* explain) {
   SqlEnvironment& child = *mChildEnvironment;
-  query.Execute(child, nullptr);
+  {
+    StStatementExplain current(explain ? explain : CurrentStatementExplain());
+    query.Execute(child, explain);
+  }
   smart_ptr<I_Cursor> cursor = query.get_Result();
   if (!cursor) cursor = child.mResultCursor;
   if (!cursor) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
   return cursor;
+}
+
+void FinishQueryNodeEntry(Node_Explain* entry, uint32_t rows) {
+  if (!entry) return;
+  entry->mRows = rows;
+  entry->mHasRows = true;
+  entry->Finish(String(u"QueryNode"));
 }
 
 uint64_t ZSQL_NodePredicateImp::CurrentExecution() const {

@@ -53,7 +53,12 @@ class ZSQL_NodePredicateImp {
   void RefreshOuterReferences(uint32_t record);
   void StoreOuterJoinRow(std::span<uint32_t const> row) { mOuterJoinRow.assign(row.begin(), row.end()); }
   // Runs the query in the child; its result cursor. None: xSyntaxOrAccessSQLError.
-  smart_ptr<I_Cursor> RunSubquery(Node_QueryExpr& query);
+  // With an entry the query's steps go below it, and so do the subqueries it runs.
+  smart_ptr<I_Cursor> RunSubquery(Node_QueryExpr& query, Node_Explain* explain = nullptr);
+  // A timed EXPLAIN entry below the running statement's for the first run of
+  // this subquery in the statement run; null for the later ones (a correlated
+  // subquery runs once per outer row) and without tunes.
+  smart_ptr<Node_Explain> OpenExplainEntry();
   // The run of the statement the subquery is evaluated in (CurrentStatementRun);
   // 0 before any, where nothing is kept.
   uint64_t CurrentExecution() const;
@@ -69,7 +74,11 @@ class ZSQL_NodePredicateImp {
   // them), and how many references each had before the query was prepared.
   std::vector<smart_ptr<I_ENode>> mOuterValues;
   std::vector<uint32_t> mOuterValueUses;
+  uint64_t mExplainedRun = 0;
 };
+
+// Closes a subquery's EXPLAIN entry, if any, with "QueryNode" and the rows it gave.
+void FinishQueryNodeEntry(Node_Explain* entry, uint32_t rows);
 
 // The value of a subquery cell as a value of its own, a NULL of the column's
 // type when the field holds none.
