@@ -99,6 +99,19 @@ TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
   leave();
 }
 
+// The terminal is 80 columns wide: a longer line takes two of its rows, and
+// a redraw goes back to the first of them instead of repeating the prompt.
+TEST_F(Console, ALineLongerThanTheTerminalIsRedrawnFromItsFirstRow) {
+  std::string const text = "SELECT '" + std::string(80, 'x') + "' AS w;";
+  atPrompt(text);
+  expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
+  mTerminal.type(kHome);
+  expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\x1b[1A\r\x1b[6C");
+  mTerminal.type(std::string(kEnd) + "\r");
+  expectShown("w\r\n" + std::string(80, 'x') + "\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
