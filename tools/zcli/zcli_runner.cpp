@@ -215,7 +215,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
   // A cursor printed as CSV or JSON is data for a program: no time line
   // joins it on standard output, also when the text changed rows too.
   if (isCursor ? !isMachineFormat(kind) : isCount) printExecutionTime(start);
-  if (flags != 0) {
+  if (flags != 0 && result) {
     printDiagnostics(result->get_Warnings(), "zcli: warning: ");
     printDiagnostics(result->get_Tunes(), "zcli: tune: ");
   }
