@@ -198,6 +198,29 @@ TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   EXPECT_NE(terminal.modes().c_lflag & ECHO, 0u);
 }
 
+// A console that ends without closing its database (the terminal hangs up,
+// the process is killed) keeps what its finished statements changed.
+TEST(ConsoleEnd, WhatTheStatementsChangedOutlivesAKilledConsole) {
+  TempFolder folder;
+  {
+    PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"}, {},
+                            folder.path());
+    for (std::string statement : {"CREATE TABLE k(x INTEGER);", "INSERT INTO k VALUES(41);",
+                                  "INSERT INTO k VALUES(42);", "SELECT COUNT(*) AS n FROM k;"}) {
+      ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+      terminal.type(statement + "\r");
+    }
+    ASSERT_TRUE(terminal.waitFor("n\r\n2\r\n")) << terminal.output();
+    ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+    ::kill(terminal.pid(), SIGKILL);
+    terminal.waitExit();
+  }
+  PseudoTerminal reader(ZCLI_PROGRAM, {"--database=db.zdb", "--format=csv", "--command=SELECT x FROM k"}, {},
+                        folder.path());
+  EXPECT_EQ(reader.waitExit(), 0) << reader.output();
+  EXPECT_NE(reader.output().find("x\r\n41\r\n42\r\n"), std::string::npos) << reader.output();
+}
+
 // With standard input a terminal, an empty command names no source: the console opens.
 TEST(ConsoleCommand, AnEmptyCommandOnATerminalOpensTheConsole) {
   TempFolder folder;
