@@ -2,11 +2,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
+#include <vector>
 
 #include "tools/console/console_output.h"
 
@@ -291,36 +293,71 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
 }
 
 std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
-                       size_t& row) {
-  row = 0;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < cursor; ++i)
+                       size_t& row, size_t width) {
+  // Lines are measured in characters after their prompt; a line longer than
+  // the terminal's width takes more than one row on the screen, and the rows
+  // moved over are the screen's rows, not the buffer's lines.
+  std::vector<size_t> lengths{prompt.size()};
+  size_t line = 0, column = 0;
+  for (size_t i = 0; i < buffer.size(); ++i) {
     if (buffer[i] == '\n') {
-      ++row;
-      lineStart = i + 1;
+      lengths.push_back(6);
+    } else if (!isContinuation(static_cast<unsigned char>(buffer[i]))) {
+      ++lengths.back();
     }
-  size_t column = 0;
-  for (size_t i = lineStart; i < cursor; ++i)
-    if (!isContinuation(static_cast<unsigned char>(buffer[i]))) ++column;
+    if (i + 1 == cursor) {
+      line = lengths.size() - 1;
+      column = lengths.back();
+    }
+  }
+  if (cursor == 0) column = prompt.size();
+  auto rowsOf = [&](size_t length) { return width == 0 || length == 0 ? 1 : (length - 1) / width + 1; };
+  size_t cursorRow = 0, screenRows = 0;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    if (i == line) cursorRow = screenRows + (width == 0 ? 0 : column / width);
+    screenRows += rowsOf(lengths[i]);
+  }
+  size_t cursorColumn = width == 0 ? column : column % width;
   std::string out = "\r";
   if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
   out += "\x1b[J";
   out += prompt;
-  size_t lines = 1;
   for (char c : buffer) {
-    if (c == '\n') {
+    if (c == '\n')
       out += "\r\n   -> ";
-      ++lines;
-    } else {
+    else
       out += c;
-    }
   }
-  if (size_t up = lines - row - 1; up != 0) out += "\x1b[" + std::to_string(up) + "A";
+  // A last line that fills its row exactly leaves the terminal's cursor on
+  // that row until the next character: start the row that follows, so that a
+  // cursor at the end has a place to stand.
+  if (width != 0 && lengths.back() % width == 0) {
+    out += "\r\n";
+    ++screenRows;
+  }
+  // A cursor at the end of an earlier line that fills its row stays on its
+  // row's last column.
+  if (width != 0 && line + 1 < lengths.size() && column == lengths[line] && column % width == 0) {
+    --cursorRow;
+    cursorColumn = width - 1;
+  }
+  if (size_t up = screenRows - cursorRow - 1; up != 0) out += "\x1b[" + std::to_string(up) + "A";
   out += "\r";
-  size_t offset = (row == 0 ? prompt.size() : 6) + column;
-  if (offset != 0) out += "\x1b[" + std::to_string(offset) + "C";
+  if (cursorColumn != 0) out += "\x1b[" + std::to_string(cursorColumn) + "C";
+  row = cursorRow;
   return out;
 }
+
+namespace {
+
+// The terminal's width in columns, or 0 when it cannot be read.
+size_t screenWidth() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace
 
 bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::string& line) {
   line.clear();
@@ -333,7 +370,7 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
       editor.previousRow = 0;
       auto draw = [&] {
         size_t row = 0;
-        writeOut(redrawText(prompt, editor.buffer, editor.cursor, editor.previousRow, row));
+        writeOut(redrawText(prompt, editor.buffer, editor.cursor, editor.previousRow, row, screenWidth()));
         flushOut();
         editor.previousRow = row;
       };

@@ -50,9 +50,12 @@ enum class ZCLI_EKeyResult : int32_t { Continue, Redraw, Accept, Interrupt, End 
 
 // One key on the editor's state; `text` is the UTF-8 character of a Character key.
 ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_view text = {});
-// The bytes that redraw the prompt and the buffer with the cursor in place.
+// The bytes that redraw the prompt and the buffer with the cursor in place,
+// on a terminal `width` columns wide (0: unknown, no line wraps). `row` is
+// the cursor's row on the screen below the first row of the input, kept
+// for the next redraw.
 std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
-                       size_t& row);
+                       size_t& row, size_t width = 0);
 
 // False at the end of input; true with the line, or with an empty line and
 // promptInterrupted set after Ctrl-C.

@@ -1,6 +1,9 @@
 #include "tools/zcli/zcli_runner.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 
 #include "tools/catalogue/catalogue_readers.h"
@@ -40,6 +43,11 @@ class StClosedDatabase {
   tqr::I_Database& mDatabase;
   bool mArmed = true;
 };
+
+void writeChanges(tqr::I_Database& database) {
+  auto* kernel = static_cast<tqr::I_DatabaseEx*>(database.QueryInterface(tqr::I_DatabaseEx::kInterfaceId));
+  if (kernel && database.get_IsOpen()) kernel->Flush();
+}
 
 // The DuckDB database object offers no operations to this build yet: a
 // session on one stops here.
@@ -126,8 +134,23 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
       cancel = ZCLI_CommonRunner::makeRemoteCancellationCallback(context, args, &database);
     else
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqlDatabase>(&database)] { db->CancelQuery(); };
+    // A person's console session may end without its close (the terminal
+    // hangs up, a second Ctrl-C ends the program): what each statement
+    // changed is written when the statement ends, failed or not. Piped
+    // statements are a script, written at its end as a file's are.
+    bool console = std::holds_alternative<InteractiveRequest>(request) && isatty(STDIN_FILENO);
     status = runStatements(request, std::move(cancel), [&](std::string const& text) {
-      return executeZarquineText(database, args, text);
+      if (!console) return executeZarquineText(database, args, text);
+      std::exception_ptr failure;
+      int result = 0;
+      try {
+        result = executeZarquineText(database, args, text);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      writeChanges(*base);
+      if (failure) std::rethrow_exception(failure);
+      return result;
     });
   }
   closing.close();
@@ -215,7 +238,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
   // A cursor printed as CSV or JSON is data for a program: no time line
   // joins it on standard output, also when the text changed rows too.
   if (isCursor ? !isMachineFormat(kind) : isCount) printExecutionTime(start);
-  if (flags != 0) {
+  if (flags != 0 && result) {
     printDiagnostics(result->get_Warnings(), "zcli: warning: ");
     printDiagnostics(result->get_Tunes(), "zcli: tune: ");
   }

@@ -99,6 +99,19 @@ TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
   leave();
 }
 
+// The terminal is 80 columns wide: a longer line takes two of its rows, and
+// a redraw goes back to the first of them instead of repeating the prompt.
+TEST_F(Console, ALineLongerThanTheTerminalIsRedrawnFromItsFirstRow) {
+  std::string const text = "SELECT '" + std::string(80, 'x') + "' AS w;";
+  atPrompt(text);
+  expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
+  mTerminal.type(kHome);
+  expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\x1b[1A\r\x1b[6C");
+  mTerminal.type(std::string(kEnd) + "\r");
+  expectShown("w\r\n" + std::string(80, 'x') + "\r\n");
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));
@@ -183,6 +196,29 @@ TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   EXPECT_EQ(terminal.waitExit(), 128 + SIGTERM);
   EXPECT_NE(terminal.modes().c_lflag & ICANON, 0u);
   EXPECT_NE(terminal.modes().c_lflag & ECHO, 0u);
+}
+
+// A console that ends without closing its database (the terminal hangs up,
+// the process is killed) keeps what its finished statements changed.
+TEST(ConsoleEnd, WhatTheStatementsChangedOutlivesAKilledConsole) {
+  TempFolder folder;
+  {
+    PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true", "--format=csv"}, {},
+                            folder.path());
+    for (std::string statement : {"CREATE TABLE k(x INTEGER);", "INSERT INTO k VALUES(41);",
+                                  "INSERT INTO k VALUES(42);", "SELECT COUNT(*) AS n FROM k;"}) {
+      ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+      terminal.type(statement + "\r");
+    }
+    ASSERT_TRUE(terminal.waitFor("n\r\n2\r\n")) << terminal.output();
+    ASSERT_TRUE(terminal.waitFor(kPrompt)) << terminal.output();
+    ::kill(terminal.pid(), SIGKILL);
+    terminal.waitExit();
+  }
+  PseudoTerminal reader(ZCLI_PROGRAM, {"--database=db.zdb", "--format=csv", "--command=SELECT x FROM k"}, {},
+                        folder.path());
+  EXPECT_EQ(reader.waitExit(), 0) << reader.output();
+  EXPECT_NE(reader.output().find("x\r\n41\r\n42\r\n"), std::string::npos) << reader.output();
 }
 
 // With standard input a terminal, an empty command names no source: the console opens.

@@ -1,7 +1,10 @@
 #include "zshared/foundation/files/file.h"
 
+#include <string>
+
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/native_path.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
@@ -129,8 +132,11 @@ void File::ThrowFileException(uint32_t code) const {
   throw xOSFileError(code);
 }
 
+// The text is the file's path: the message shows it as the system writes
+// it, not in its stored form.
 void File::ThrowFileException(uint32_t code, const String& text) const {
-  throw xOSFileError(code, text.c_str());
+  std::string native = NativePath(text);
+  throw xOSFileError(code, String(native.c_str(), static_cast<int>(native.size()), "UTF-8").c_str());
 }
 
 }  // namespace tqr

@@ -79,8 +79,7 @@ void FileWin::ThrowWinException(uint32_t error, const char* source) const {
   std::string text = "Windows error: Source: '";
   text += source;
   text += "' File: '";
-  String path = get_Path();
-  if (!path.isEmpty()) text += path.getBufferUtf8();
+  text += NativePath(get_Path());
   text += "' - " + SystemMessage(error);
   throw xOSFileError(error, String(text.c_str(), static_cast<int>(text.size()), "UTF-8").c_str());
 }

@@ -1,0 +1,58 @@
+// The line editor's redraw: the bytes that put the prompt, the buffer and
+// the cursor on the screen, also when a line is longer than the terminal is
+// wide and takes more than one of its rows.
+#include "tools/console/line_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tqr {
+namespace line_editor_test {
+namespace {
+
+struct RedrawCase {
+  char const* name;
+  std::string buffer;
+  size_t cursor;
+  size_t previousRow;
+  size_t width;
+  std::string out;
+  size_t row;
+};
+
+void PrintTo(RedrawCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Redraw : public testing::TestWithParam<RedrawCase> {};
+
+TEST_P(Redraw, MovesOverTheRowsOfTheScreen) {
+  RedrawCase const& c = GetParam();
+  size_t row = 99;
+  EXPECT_EQ(ZCLI::redrawText("zcli> ", c.buffer, c.cursor, c.previousRow, row, c.width), c.out);
+  EXPECT_EQ(row, c.row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Redraw,
+    testing::Values(RedrawCase{"width_unknown", "ab", 2, 0, 0, "\r\x1b[Jzcli> ab\r\x1b[8C", 0},
+                    RedrawCase{"short_line", "ab", 1, 0, 80, "\r\x1b[Jzcli> ab\r\x1b[7C", 0},
+                    RedrawCase{"two_lines_cursor_at_start", "a\nb", 0, 1, 80,
+                               "\r\x1b[1A\x1b[Jzcli> a\r\n   -> b\x1b[1A\r\x1b[6C", 0},
+                    RedrawCase{"wrapped_cursor_at_end", "abcdefgh", 8, 0, 10,
+                               "\r\x1b[Jzcli> abcdefgh\r\x1b[4C", 1},
+                    RedrawCase{"wrapped_cursor_on_first_row", "abcdefgh", 0, 1, 10,
+                               "\r\x1b[1A\x1b[Jzcli> abcdefgh\x1b[1A\r\x1b[6C", 0},
+                    RedrawCase{"row_filled_exactly", "abcd", 4, 0, 10, "\r\x1b[Jzcli> abcd\r\n\r", 1},
+                    RedrawCase{"filled_row_before_a_line_break", "abcd\nx", 4, 0, 10,
+                               "\r\x1b[Jzcli> abcd\r\n   -> x\x1b[1A\r\x1b[9C", 0},
+                    RedrawCase{"wrapped_then_continued", "abcdefgh\nxyz", 12, 1, 10,
+                               "\r\x1b[1A\x1b[Jzcli> abcdefgh\r\n   -> xyz\r\x1b[9C", 2},
+                    RedrawCase{"characters_not_bytes", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, 0, 10,
+                               "\r\x1b[Jzcli> \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r\x1b[1C", 1}),
+    [](testing::TestParamInfo<RedrawCase> const& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace line_editor_test
+}  // namespace tqr
