@@ -1,5 +1,7 @@
 #include "zkernel/sql/predicates/field/field_predicates.h"
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "zkernel/text/patterns/like_match.h"
@@ -19,23 +21,37 @@ bool Equal(I_Value const& value, I_Value const& listed) {
 
 }  // namespace
 
+bool IsNaNFieldValue(I_Value const* value) {
+  return value && !value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Real &&
+         std::isnan(value->get_Double());
+}
+
+smart_ptr<I_Value> MakeNaNMark(I_Value const* bound) {
+  if (!bound || bound->get_IsNull() || bound->get_Category() != VALUE_CATEGORY::Real) return nullptr;
+  smart_ptr<I_Value> mark = bound->Clone(false);
+  mark->put_Double(std::numeric_limits<double>::quiet_NaN());
+  return mark;
+}
+
 // ---- values
 
 bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
-  return mValue && Equal(value, *mValue);
+  return mValue && !mNaN && !IsNaNFieldValue(&value) && Equal(value, *mValue);
 }
 
 bool Predicate_Field_Equal_Value::Evaluate(uint8_t const* item) const {
   // A stored item is never NULL.
-  return mValue && !mValue->get_IsNull() && mValue->CompareOnlyValueTo(Raw(item)) == 0;
+  return mValue && !mNaN && !mValue->get_IsNull() && mValue->CompareOnlyValueTo(Raw(item)) == 0;
 }
 
 bool Predicate_Field_Not_Equal_Value::TestValue(I_Value const& value) const {
-  return mValue && !Equal(value, *mValue) && !(value.get_IsNull() && !mValue->get_IsNull());
+  if (mValue && mNaN) return !value.get_IsNull();
+  return mValue && (IsNaNFieldValue(&value) || !Equal(value, *mValue)) &&
+         !(value.get_IsNull() && !mValue->get_IsNull());
 }
 
 bool Predicate_Field_Not_Equal_Value::Evaluate(uint8_t const* item) const {
-  return mValue && (mValue->get_IsNull() || mValue->CompareOnlyValueTo(Raw(item)) != 0);
+  return mValue && (mNaN || mValue->get_IsNull() || mValue->CompareOnlyValueTo(Raw(item)) != 0);
 }
 
 bool Predicate_Field_Equal_Values::get_RejectsNull() const {
@@ -45,14 +61,17 @@ bool Predicate_Field_Equal_Values::get_RejectsNull() const {
 }
 
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
+  if (IsNaNFieldValue(&value)) return false;
   for (auto const& listed : mValues)
-    if (listed && Equal(value, *listed)) return true;
+    if (listed && !IsNaNFieldValue(listed.get()) && Equal(value, *listed)) return true;
   return false;
 }
 
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
   for (auto const& listed : mValues)
-    if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
+    if (listed && !listed->get_IsNull() && !IsNaNFieldValue(listed.get()) &&
+        listed->CompareOnlyValueTo(Raw(item)) == 0)
+      return true;
   return false;
 }
 
