@@ -43,6 +43,7 @@ Trigger::~Trigger() {
 
 INTERFACE_ITEM const* Trigger::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)},
+                                         {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
                                          {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
                                          {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
