@@ -204,6 +204,9 @@ void Trigger::LeaveOwner() {
   mView = nullptr;
   mLink = nullptr;
   mOwnedByDatabase = false;
+  // The body was compiled for the owner it leaves; a dropped trigger that
+  // someone still holds uses nothing any more.
+  Uncompile();
 }
 
 void Trigger::WriteOwner() {
