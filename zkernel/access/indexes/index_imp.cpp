@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/access/indexes/key_collation.h"
 #include "zkernel/access/indexes/lock_scope.h"
 #include "zkernel/access/sorting/map_set.h"
 #include "zkernel/access/sorting/sort_map.h"
@@ -137,9 +138,18 @@ void Index_Imp::StoreValidity() {
 }
 
 void Index_Imp::TakeValidityFromHeader() {
-  // The file read is the truth about itself.
-  mValid =
-      (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && mHeader.mKeyRules == get_ExpectedKeyRules();
+  // The file read is the truth about itself; an older file of real keys that
+  // cannot be rebuilt is in order but where a NaN stands.
+  bool const rules = mHeader.mKeyRules == get_ExpectedKeyRules() ||
+                     (get_IsReadOnly() && mHeader.mKeyRules == get_KeyRulesBeforeRealOrder());
+  mValid = (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && rules;
+}
+
+uint64_t Index_Imp::get_ExpectedKeyRules() const {
+  if (!HoldsRealKeys(mKeyValue.get())) return 0;
+  KeyRulesHash hash;
+  TakeRealKeyOrder(hash);
+  return hash.get_Rules();
 }
 
 bool Index_Imp::get_IsValid() const {
@@ -904,8 +914,8 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
     if (stream && level > kVerbose_None)
       stream->put(
-          "(!) Index keys were made by other word rules, in another encoding or in another collation "
-          "order.\n");
+          "(!) Index keys were made by other word rules, in another encoding, in another collation "
+          "order or in another order of real numbers.\n");
     return false;
   }
   if (!mValid) {
