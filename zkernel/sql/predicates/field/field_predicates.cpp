@@ -36,7 +36,8 @@ smart_ptr<I_Value> MakeNaNMark(I_Value const* bound) {
 // ---- values
 
 bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
-  return mValue && !mNaN && !IsNaNFieldValue(&value) && Equal(value, *mValue);
+  // A NaN value differs from every number it meets here.
+  return mValue && !mNaN && Equal(value, *mValue);
 }
 
 bool Predicate_Field_Equal_Value::Evaluate(uint8_t const* item) const {
@@ -46,8 +47,7 @@ bool Predicate_Field_Equal_Value::Evaluate(uint8_t const* item) const {
 
 bool Predicate_Field_Not_Equal_Value::TestValue(I_Value const& value) const {
   if (mValue && mNaN) return !value.get_IsNull();
-  return mValue && (IsNaNFieldValue(&value) || !Equal(value, *mValue)) &&
-         !(value.get_IsNull() && !mValue->get_IsNull());
+  return mValue && !Equal(value, *mValue) && !(value.get_IsNull() && !mValue->get_IsNull());
 }
 
 bool Predicate_Field_Not_Equal_Value::Evaluate(uint8_t const* item) const {
@@ -60,18 +60,19 @@ bool Predicate_Field_Equal_Values::get_RejectsNull() const {
   return true;
 }
 
+Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {
+  std::erase_if(mValues, [](smart_ptr<I_Value> const& listed) { return IsNaNFieldValue(listed.get()); });
+}
+
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {
-  if (IsNaNFieldValue(&value)) return false;
   for (auto const& listed : mValues)
-    if (listed && !IsNaNFieldValue(listed.get()) && Equal(value, *listed)) return true;
+    if (listed && Equal(value, *listed)) return true;
   return false;
 }
 
 bool Predicate_Field_Equal_Values::Evaluate(uint8_t const* item) const {
   for (auto const& listed : mValues)
-    if (listed && !listed->get_IsNull() && !IsNaNFieldValue(listed.get()) &&
-        listed->CompareOnlyValueTo(Raw(item)) == 0)
-      return true;
+    if (listed && !listed->get_IsNull() && listed->CompareOnlyValueTo(Raw(item)) == 0) return true;
   return false;
 }
 

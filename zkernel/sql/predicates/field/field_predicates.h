@@ -96,7 +96,8 @@ class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_
 // One of the values, tried in order.
 class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Field> {
  public:
-  explicit Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {}
+  // A NaN in the list equals nothing: it is left out.
+  explicit Predicate_Field_Equal_Values(FieldValues values);
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
@@ -136,7 +137,8 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
   bool get_RejectsNull() const override { return mLeft && mRight; }
   bool TestValue(I_Value const& value) const override {
     if (value.get_IsNull() || mEmpty) return false;
-    if (mLeft && IsNaNFieldValue(&value)) return false;
+    // Only a range open above reaches the NaNs, which sort last.
+    if (mNaNMark && IsNaNFieldValue(&value)) return false;
     return (!mLeft || Left::Accepts(mLeft->Compare(value, NatureCompare))) &&
            (!mRight || Right::Accepts(mRight->Compare(value, NatureCompare)));
   }
