@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/access/indexes/key_collation.h"
 #include "zkernel/access/indexes/lock_scope.h"
 #include "zkernel/access/sorting/map_set.h"
 #include "zkernel/access/sorting/sort_map.h"
@@ -45,6 +48,10 @@ uint64_t NextChangeStamp() {
 
 bool IsPresent(I_Value const* value) {
   return value && !value->get_IsNull();
+}
+
+bool IsNaNValue(I_Value const* value) {
+  return IsPresent(value) && value->get_Category() == VALUE_CATEGORY::Real && std::isnan(value->get_Double());
 }
 
 }  // namespace
@@ -131,9 +138,18 @@ void Index_Imp::StoreValidity() {
 }
 
 void Index_Imp::TakeValidityFromHeader() {
-  // The file read is the truth about itself.
-  mValid =
-      (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && mHeader.mKeyRules == get_ExpectedKeyRules();
+  // The file read is the truth about itself; an older file of real keys that
+  // cannot be rebuilt is in order but where a NaN stands.
+  bool const rules = mHeader.mKeyRules == get_ExpectedKeyRules() ||
+                     (get_IsReadOnly() && mHeader.mKeyRules == get_KeyRulesBeforeRealOrder());
+  mValid = (mHeader.mBuildState & IndexHeader::kBuildUnderway) == 0 && rules;
+}
+
+uint64_t Index_Imp::get_ExpectedKeyRules() const {
+  if (!HoldsRealKeys(mKeyValue.get())) return 0;
+  KeyRulesHash hash;
+  TakeRealKeyOrder(hash);
+  return hash.get_Rules();
 }
 
 bool Index_Imp::get_IsValid() const {
@@ -645,7 +661,8 @@ uint32_t Index_Imp::get_KeyRecordCount(I_Value const& value) const {
 bool Index_Imp::FindValueInto(I_Value const& value, RecIDSink& sink) {
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
-  if (!ValueExists(*key, nullptr)) return false;
+  // NaN equals nothing, another NaN included.
+  if (IsNaNValue(key) || !ValueExists(*key, nullptr)) return false;
   mKindPage->FindValue(*key, sink);
   return true;
 }
@@ -653,7 +670,7 @@ bool Index_Imp::FindValueInto(I_Value const& value, RecIDSink& sink) {
 smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, uint32_t maxRecID) {
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
-  if (!ValueExists(*key, nullptr)) return nullptr;
+  if (IsNaNValue(key) || !ValueExists(*key, nullptr)) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   RecIDSink sink{bits.get(), maxRecID};
   mKindPage->FindValue(*key, sink);
@@ -665,13 +682,27 @@ void Index_Imp::RangeToBounds(Range const& range, RangeBounds& bounds) {
   smart_ptr<const I_Value> left = range.get_LeftValue();
   smart_ptr<const I_Value> right = range.get_RightValue();
   smart_ptr<I_Value> leftHolder, rightHolder;
+  bounds.mEstimate = 0;
+  // NaN keys sort above every number, yet a comparison with NaN is false:
+  // a NaN bound holds nothing, and a range open above ends below the NaNs.
+  bool const real = mKeyValue->get_Category() == VALUE_CATEGORY::Real;
+  if (real && (IsNaNValue(left.get()) || IsNaNValue(right.get()))) {
+    bounds.mLeft = PagePosition::Past();
+    bounds.mRight = PagePosition{};
+    return;
+  }
   bounds.mLeft = IsPresent(left.get())
                      ? mKindPage->LeftPosition(*AsKey(*left, leftHolder), range.get_IsLeftIncluded(), 0)
                      : PagePosition{};
-  bounds.mRight = IsPresent(right.get())
-                      ? mKindPage->RightPosition(*AsKey(*right, rightHolder), range.get_IsRightIncluded(), 0)
-                      : PagePosition::Past();
-  bounds.mEstimate = 0;
+  if (IsPresent(right.get())) {
+    bounds.mRight = mKindPage->RightPosition(*AsKey(*right, rightHolder), range.get_IsRightIncluded(), 0);
+  } else if (real) {
+    rightHolder = mKeyValue->Clone(false);
+    rightHolder->put_Double(std::numeric_limits<double>::quiet_NaN());
+    bounds.mRight = mKindPage->RightPosition(*rightHolder, false, 0);
+  } else {
+    bounds.mRight = PagePosition::Past();
+  }
   if (bounds.mRight.mKind != PagePosition::kBefore && bounds.mLeft.mKind != PagePosition::kPast) {
     mKindPage->FillBounds(bounds);
     bounds.mEstimate = std::min(bounds.mEstimate, mHeader.mRecordCount);
@@ -767,7 +798,7 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t lim
   // once (sizing the set by the key's count would cost a descent of its
   // own). What the growth left spare goes: the set holds what was found.
   CheckValid();
-  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull()) return nullptr;
+  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return nullptr;
   smart_ptr<ArraySet> set(new ArraySet(1));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
   mKindPage->FindValue(*key, sink);
@@ -883,8 +914,8 @@ bool Index_Imp::DiagnoseFile(I_OStream* stream, int32_t level) {
   if (mHeader.mKeyRules != get_ExpectedKeyRules()) {
     if (stream && level > kVerbose_None)
       stream->put(
-          "(!) Index keys were made by other word rules, in another encoding or in another collation "
-          "order.\n");
+          "(!) Index keys were made by other word rules, in another encoding, in another collation "
+          "order or in another order of real numbers.\n");
     return false;
   }
   if (!mValid) {

@@ -14,14 +14,22 @@
 //                   string index by words with ignore options, one whose
 //                   keys are in its field's storage encoding, or one whose
 //                   texts are ordered by a collation other than the
-//                   system's default), else the string index's fingerprint
-//                   of its word rules, key encoding and collation
-//                   (index_string.h)
+//                   system's default, and keys that are or hold real
+//                   numbers), else the string index's fingerprint of its
+//                   word rules, key encoding and collation (index_string.h);
+//                   for real keys (FLOAT, DOUBLE, or a compound with such a
+//                   part, key_collation.h), ordered with NaN above every
+//                   number, the same hash also takes a u16 0xFFFC (so the
+//                   other kinds write the hash of 0xFFFC alone)
 //   offset 28  u32  BuildState: bit 0 set while a build is under way; the
 //                   other bits are zero and kept as read
 //   offset 32  zero up to 4096
 // Files written before these two words had a meaning hold zeros there: keys
-// that are the values, no build under way.
+// that are the values, no build under way. A file of real keys written
+// before their order was fixed holds the rules without 0xFFFC: its keys
+// stand in that order unless it holds a NaN, which the older order put
+// anywhere; it is rebuilt when it opens writable, and used as it is when
+// read-only (diagnosis reports it).
 // A build sets BuildState bit 0 in the header of the new file before its
 // first sync, and clears it only after its pages were flushed, so a file
 // whose build broke off (by an error or a crash) says so when it is opened
@@ -308,7 +316,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   virtual uint32_t get_ExpectedSpecialPageCount() const { return 1; }
   // What this object would write as KeyRules: a file whose word differs
   // holds keys cut by other rules and needs a rebuild.
-  virtual uint64_t get_ExpectedKeyRules() const { return 0; }
+  virtual uint64_t get_ExpectedKeyRules() const;
+  // The rules the same index wrote before real keys had their order: equal
+  // to get_ExpectedKeyRules for keys without a real number.
+  virtual uint64_t get_KeyRulesBeforeRealOrder() const { return 0; }
   // A new file is about to be laid out: the kind settles how its keys are
   // made before the header takes get_ExpectedKeyRules.
   virtual void BeginNewFile() {}

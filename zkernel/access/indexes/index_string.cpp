@@ -161,7 +161,8 @@ void Index_String::BeginNewFile() {
 
 uint32_t Index_String::ReadHeader() {
   uint32_t const size = Index_Imp::ReadHeader();
-  if (mFieldConverter) UseFieldKeys(get_KeyRules() != KeyRulesOf(false));
+  if (mFieldConverter)
+    UseFieldKeys(get_KeyRules() != KeyRulesOf(false) && get_KeyRules() != KeyRulesOf(false, false));
   return size;
 }
 
@@ -171,11 +172,12 @@ uint64_t Index_String::get_ExpectedKeyRules() const {
 
 // What orders texts under a localizable: its locale's name and its
 // collator's attributes (-1 each without a collator).
-uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
+uint64_t Index_String::KeyRulesOf(bool fieldKeys, bool realOrder) const {
   uint32_t const length = mSplitter ? mSplitter->get_IgnoreLength() : 0;
   bool const wordRules = mSplitter && (length != 0 || !mSplitter->get_IgnoreWords().empty());
   std::optional<KeyCollation> const collation = KeyCollation::Of(get_Value());
-  if (!wordRules && !fieldKeys && !collation) return 0;
+  bool const reals = realOrder && HoldsRealKeys(get_Value());
+  if (!wordRules && !fieldKeys && !collation && !reals) return 0;
   KeyRulesHash hash;
   if (wordRules) {
     hash.Take(length, 4);
@@ -189,6 +191,7 @@ uint64_t Index_String::KeyRulesOf(bool fieldKeys) const {
     for (char16_t const unit : mFieldEncoding) hash.Take(unit, 2);
   }
   if (collation) hash.Take(collation->RuleBytes());
+  if (reals) TakeRealKeyOrder(hash);
   return hash.get_Rules();
 }
 

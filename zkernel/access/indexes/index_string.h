@@ -27,15 +27,16 @@
 //
 // Key rules in the index header (KeyRules, index_imp.h): 0 unless the index
 // is by words with an ignore length or ignore words, keeps its keys in its
-// field's storage encoding, or orders its texts by a collation other than the
-// system's default one; then the 64-bit FNV-1a hash, over little-endian
+// field's storage encoding, orders its texts by a collation other than the
+// system's default one, or (a compound) has a real part; then the 64-bit FNV-1a hash, over little-endian
 // bytes, of (by words) the u32 ignore length followed by each ignore word's
 // UTF-16 units (u16 each) and a u16 0xFFFF after each word, in list order,
 // then (field encoding) a u16 0xFFFE and the encoding's name in UTF-16 units
 // as the localizable gives it ("UTF-8"), then (collation, key_collation.h) a
 // u16 0xFFFD, the locale's name in its 8-bit characters and a zero byte, and
 // the collator's eight attributes 0 to 7 as i32 each (-1 for one it cannot
-// tell, every one -1 without a collator); a hash of 0 is written as 1. A file
+// tell, every one -1 without a collator), then (a real part) a u16 0xFFFC;
+// a hash of 0 is written as 1. A file
 // made under other rules holds keys these rules would not make: it is rebuilt
 // before use. A file of a field with an 8-bit storage encoding whose word
 // leaves out the encoding was written before keys took it: its keys are the
@@ -117,6 +118,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
   uint64_t get_ExpectedKeyRules() const override;
+  uint64_t get_KeyRulesBeforeRealOrder() const override { return KeyRulesOf(mFieldKeys, false); }
   void BeginNewFile() override;
 
  private:
@@ -128,7 +130,7 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   void AdoptFieldEncoding(I_Localizable* fieldLocale);
   // The keys of the file are in the field's encoding, or the values' own.
   void UseFieldKeys(bool fieldKeys);
-  uint64_t KeyRulesOf(bool fieldKeys) const;
+  uint64_t KeyRulesOf(bool fieldKeys, bool realOrder = true) const;
 
   bool mUnique;
   std::unique_ptr<WordSplitter> mSplitter;

@@ -3,8 +3,10 @@
 #include <unicode/ucol.h>
 
 #include "zshared/foundation/encoding/locale.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -24,6 +26,22 @@ std::optional<KeyCollation> KeyCollation::Of(I_Value const* keyValue) {
   KeyCollation collation(*locale);
   if (collation == KeyCollation(*system)) return std::nullopt;
   return collation;
+}
+
+bool HoldsRealKeys(I_Value const* keyValue) {
+  if (!keyValue) return false;
+  if (keyValue->get_Category() == VALUE_CATEGORY::Real) return true;
+  auto const* compound = static_cast<I_ValueCompound const*>(keyValue->QueryInterface(kIID_I_ValueCompound));
+  if (!compound) return false;
+  for (uint16_t i = 1; i <= compound->get_SubValueCount(); ++i)
+    if (smart_ptr<const I_Value> part = compound->get_SubValue(i);
+        part && part->get_Category() == VALUE_CATEGORY::Real)
+      return true;
+  return false;
+}
+
+void TakeRealKeyOrder(KeyRulesHash& hash) {
+  hash.Take(0xFFFCu, 2);
 }
 
 std::vector<uint8_t> KeyCollation::RuleBytes() const {

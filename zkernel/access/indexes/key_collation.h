@@ -55,6 +55,13 @@ class KeyRulesHash {
   uint64_t mHash = 0xcbf29ce484222325ull;
 };
 
+// Keys that are real numbers (FLOAT, DOUBLE), or compounds with one among
+// their parts, are ordered with NaN above every number and equal to another
+// NaN (the values' order): their key rules take a u16 0xFFFC (index_imp.h).
+// Files made before that order hold rules without it.
+bool HoldsRealKeys(I_Value const* keyValue);
+void TakeRealKeyOrder(KeyRulesHash& hash);
+
 // The collator's sort key of a text: texts the collator finds equal have
 // equal keys.
 std::vector<uint8_t> CollationSortKey(I_Collator const& collator, char16_t const* units, int32_t count);

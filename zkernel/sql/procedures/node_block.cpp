@@ -34,6 +34,10 @@ void PrintStatementNode(I_OStream& stream, I_SqlNode* statement) {
   if (auto* node = dynamic_cast<SqlNode*>(statement)) node->Print(stream);
 }
 
+bool IsDeclaration(I_SqlNode& statement) {
+  return dynamic_cast<Node_VariableDef*>(&statement) || dynamic_cast<Node_CursorDef*>(&statement);
+}
+
 String UpperTypeName(I_ENode::ResultType type) {
   String name = GetResultTypeName(type);
   name.toUpper();
@@ -167,6 +171,17 @@ void Node_Block::AppendCursor(CursorDef* cursor) {
   mCursors->mItems.push_back(smart_ptr<CursorDef>(cursor));
 }
 
+std::unique_ptr<SqlEnvironment> Node_Block::MakeStatementEnvironment(SqlEnvironment& environment) const {
+  auto child = std::make_unique<SqlEnvironment>(environment);
+  child->put_Variables(mVariables);
+  child->mCursorDeclarations = smart_ptr<I_Unknown>(mCursors.get());
+  // Names not declared here resolve in the environment the block itself
+  // is prepared in: the enclosing block's statement environment. A
+  // routine body has none: its caller's variables and cursors are not its.
+  child->put_Parent(mRoutineBody ? nullptr : &environment);
+  return child;
+}
+
 void Node_Block::PreprocessSql(SqlEnvironment& environment) {
   // A second preparation starts again from the parameters.
   smart_ptr<Environment::ParameterDefs> variables(new Environment::ParameterDefs(kBlockInitialRoom));
@@ -178,22 +193,42 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
 
   mEnvironments.clear();
   mEnvironments.reserve(mStatements.get_Count() + 1);
-  auto prepareIn = [&](I_SqlNode& statement) {
-    auto child = std::make_unique<SqlEnvironment>(environment);
-    child->put_Variables(mVariables);
-    child->mCursorDeclarations = smart_ptr<I_Unknown>(mCursors.get());
-    // Names not declared here resolve in the environment the block itself
-    // is prepared in: the enclosing block's statement environment. A
-    // routine body has none: its caller's variables and cursors are not its.
-    child->put_Parent(mRoutineBody ? nullptr : &environment);
+  mDeferred.clear();
+  bool mayHaveMadeTables = false;
+  auto prepareIn = [&](I_SqlNode& statement) -> bool {
+    std::unique_ptr<SqlEnvironment> child = MakeStatementEnvironment(environment);
     SqlEnvironment& prepared = *child;
     mEnvironments.push_back(std::move(child));
-    statement.PreprocessSql(prepared);
+    mDeferred.push_back(false);
+    try {
+      statement.PreprocessSql(prepared);
+    } catch (xException const& error) {
+      // A table that an earlier statement of the block creates is not there
+      // yet: the statement is prepared again when it comes to run.
+      // Only a statement after one that may make it waits; declarations
+      // make none, and a body that reads a missing table alone fails as
+      // soon as it is prepared (its CREATE refuses it).
+      if (error.get_ErrorCode() != ERR_TABLE_NOT_FOUND || !mayHaveMadeTables || IsDeclaration(statement) ||
+          static_cast<I_SqlNode*>(mExceptionSection.get()) == &statement)
+        throw;
+      mDeferred.back() = true;
+      mayHaveMadeTables = true;
+      return false;
+    }
+    if (!IsDeclaration(statement)) mayHaveMadeTables = true;
     if (auto* declare = dynamic_cast<Node_VariableDef*>(&statement)) AppendVariable(declare->get_Variable());
     if (auto* cursor = dynamic_cast<Node_CursorDef*>(&statement)) AppendCursor(cursor->get_CursorDef());
     for (I_Goods* goods : prepared.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+    return true;
   };
-  for (uint32_t i = 1; i <= mStatements.get_Count(); ++i) prepareIn(*mStatements.get_ItemAt(i));
+  for (uint32_t i = 1; i <= mStatements.get_Count(); ++i) {
+    I_SqlNode& statement = *mStatements.get_ItemAt(i);
+    if (prepareIn(statement)) continue;
+    // What the failed preparation left in the node must not meet the next
+    // one: a copy of its parsed form waits in its place.
+    if (smart_ptr<SqlNode> fresh = CloneStatementNode(&statement))
+      mStatements.get_ItemAt(i) = smart_ptr<I_SqlNode>(fresh.get());
+  }
   if (mExceptionSection) prepareIn(*mExceptionSection);
 }
 
@@ -209,6 +244,8 @@ void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
 
 void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explain) {
   for (uint32_t i = 1; i <= mStatements.get_Count() && i <= mEnvironments.size(); ++i) {
+    // What the failed preparation left in its environment goes with it.
+    if (mDeferred[i - 1]) mEnvironments[i - 1] = MakeStatementEnvironment(environment);
     SqlEnvironment& child = *mEnvironments[i - 1];
     child.mAffectedCount = 0;
     child.mQueryFlags = kNoQueryFlags;
@@ -216,6 +253,13 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     child.mResultFinal = false;
     child.mQueryText = environment.mQueryText;
     child.CopyPreparedStatementsFrom(environment);
+    if (mDeferred[i - 1]) {
+      // Its error now, when the statements before it have run, is the one
+      // it has; prepared once, it runs as prepared on the block's next runs.
+      mStatements.get_ItemAt(i)->PreprocessSql(child);
+      mDeferred[i - 1] = false;
+      for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+    }
     mStatements.get_ItemAt(i)->Execute(child, explain);
     Merge(environment, child);
     if (child.mReturnValue) {

@@ -77,6 +77,8 @@ class Node_Block final : public SqlNode {
   void AppendCursor(CursorDef* cursor);
   // Environment `index` into the block's: prepared statements, cursor,
   // count, flags.
+  // A statement's environment, a child of the block's.
+  std::unique_ptr<SqlEnvironment> MakeStatementEnvironment(SqlEnvironment& environment) const;
   void Merge(SqlEnvironment& block, SqlEnvironment& statement);
   void RunStatements(SqlEnvironment& environment, Node_Explain* explain);
   // The section handled the error: the block ends normally.
@@ -91,6 +93,9 @@ class Node_Block final : public SqlNode {
   smart_ptr<CursorDefs> mCursors;
   uint32_t mParameterCount = 0;
   std::vector<std::unique_ptr<SqlEnvironment>> mEnvironments;
+  // Per statement: its preparation waits for its run (a table it uses was
+  // missing when the block was prepared).
+  std::vector<bool> mDeferred;
   uint16_t mRequiredParameters = 0;
   uint16_t mTotalParameters = 0;
   String mSignature;

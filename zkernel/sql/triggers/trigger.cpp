@@ -43,6 +43,7 @@ Trigger::~Trigger() {
 
 INTERFACE_ITEM const* Trigger::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{I_Trigger::kInterfaceId, FaceOffset<I_Trigger>(this)},
+                                         {I_Consumer::kInterfaceId, FaceOffset<I_Consumer>(this)},
                                          {I_Goods::kInterfaceId, FaceOffset<I_Goods>(this)},
                                          {I_SchemaStorable::kInterfaceId, FaceOffset<I_SchemaStorable>(this)},
                                          {kIID_ForeignPlugin, FaceOffset<I_ForeignPlugin>(this)},
@@ -203,6 +204,9 @@ void Trigger::LeaveOwner() {
   mView = nullptr;
   mLink = nullptr;
   mOwnedByDatabase = false;
+  // The body was compiled for the owner it leaves; a dropped trigger that
+  // someone still holds uses nothing any more.
+  Uncompile();
 }
 
 void Trigger::WriteOwner() {

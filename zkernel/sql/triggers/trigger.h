@@ -40,9 +40,10 @@ namespace tqr::zsql {
 class I_SqlDatabaseEx;
 class SqlTreeCloneProducer;
 
-class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, ForeignPlugin_imp>,
-                      public I_SchemaStorable_Impl,
-                      public I_SchemaObjectIdentity {
+class Trigger final
+    : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Consumer_Imp, ForeignPlugin_imp>,
+      public I_SchemaStorable_Impl,
+      public I_SchemaObjectIdentity {
  public:
   // The factory's trigger of the database, with the ID it was given and its
   // name; the rest comes from its setters or its stored item.
@@ -104,6 +105,15 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   // An owner (table, view, link) got a new name.
   void OnConsumerChanged(I_Consumer* consumer) override;
 
+  // I_Consumer: while compiled, the trigger uses what its body reads (tables
+  // of other owners, views, sequences, procedures), which then name it when
+  // they would go, and drop its compiled form when they change. Its own
+  // owner is left out: the owner holds the trigger and drops it with itself.
+  int32_t get_ConsumerKind() const override { return kObjectKind; }
+  String get_ConsumerName() const override;
+  void ResetCompiled() override { Uncompile(); }
+  static constexpr int32_t kObjectKind = 4;
+
  protected:
   void StoreDefinition() override;
   void LoadDefinition() override;
@@ -116,6 +126,9 @@ class Trigger final : public UnknownJoined<UnknownImpl<I_Trigger>, Goods_Imp, Fo
   void WriteOwner();
   void WriteOwnerAttributes();
   TriggerRun MakeRun();
+  // Registers what the prepared body uses, but the owner.
+  void RegisterBodyUse(SqlEnvironment const& environment);
+  bool IsOwnerPart(I_Goods* used) const;
   void RunBody(TriggerRun& run, uint32_t recID);
   // NEW and OLD of a link trigger read the pair being linked or unlinked:
   // a field of the link's first table its left record, one of the second

@@ -18,6 +18,9 @@
 namespace tqr::zsql {
 namespace {
 
+// The kind under which a trigger registers what its body uses.
+constexpr int32_t kBodyUse = 1;
+
 // The lexer with a position its user moves.
 class TriggerTextScanner final : public ZLexer {
  public:
@@ -77,6 +80,7 @@ void Trigger::Compile() {
 void Trigger::Uncompile() {
   mMaster = nullptr;
   mPrepared = TriggerRun();
+  DropUsed(kBodyUse);
   // The owner reads the sets of a firing under way.
   if (mBusy == 0) mFields.Clear();
 }
@@ -96,7 +100,38 @@ TriggerRun Trigger::MakeRun() {
   if (run.condition)
     if (smart_ptr<I_ENode> replacement = run.condition->Preprocess(run.environment.get()))
       run.condition = std::move(replacement);
+  RegisterBodyUse(*run.environment);
   return run;
+}
+
+bool Trigger::IsOwnerPart(I_Goods* used) const {
+  // Faces of one object may sit at different addresses: they answer the
+  // same dependants face.
+  auto same = [used](I_Unknown* owner) {
+    return owner && owner->QueryInterface(I_Goods::kInterfaceId) == static_cast<void*>(used);
+  };
+  if (same(mTable) || same(mLentTo.get()) || same(mView)) return true;
+  if (!mLink) return false;
+  if (same(static_cast<I_Link*>(mLink))) return true;
+  // NEW and OLD of a link trigger read the link's tables, which hold the link.
+  for (uint32_t side = 1; side <= 2; ++side)
+    if (same(mLink->get_Table(side).get())) return true;
+  return false;
+}
+
+void Trigger::RegisterBodyUse(SqlEnvironment const& environment) {
+  DropUsed(kBodyUse);
+  for (I_Goods* goods : environment.get_GoodsUsed()) {
+    if (!goods || goods == static_cast<I_Goods*>(this) || IsOwnerPart(goods)) continue;
+    RegisterUsed(smart_ptr<I_Unknown>(goods), kBodyUse);
+  }
+}
+
+String Trigger::get_ConsumerName() const {
+  String name(u"trigger '");
+  name += mName;
+  name += String(u"'");
+  return name;
 }
 
 void Trigger::Prepare() {

@@ -296,7 +296,16 @@ class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy
     if (swapped) Policy::SwapPayload(&v);
     return v;
   }
-  static int Order(T a, T b) { return a == b ? 0 : (a < b ? -1 : 1); }
+  // A NaN sorts above every number and equal to another NaN, as ORDER BY
+  // and the aggregates place it: without that the comparison is no order,
+  // and an index or a sort that meets a NaN puts the numbers around it out
+  // of order too.
+  static int Order(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) {
+      if (a != a || b != b) return (a != a) == (b != b) ? 0 : (a != a ? 1 : -1);
+    }
+    return a == b ? 0 : (a < b ? -1 : 1);
+  }
 
   // A value of another type is first converted into this one's: a number
   // straight through its conversion cell, anything else (texts, money,

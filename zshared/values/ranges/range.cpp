@@ -1,5 +1,7 @@
 #include "zshared/values/ranges/range.h"
 
+#include <cmath>
+
 #include "zshared/values/conversion/convert_value.h"
 
 namespace tqr {
@@ -15,6 +17,13 @@ smart_ptr<const I_Value> ConvertedEnd(const I_Value& value, uint32_t code) {
   smart_ptr<const I_Value> converted = ConvertValue(value, code);
   if (!converted) ThrowNotConvertible(value.get_Type(), code);
   return converted;
+}
+
+// A comparison with NaN is false, so a NaN is inside no bounded range and a
+// NaN end bounds an empty one, though NaN sorts above every number.
+bool IsNaN(const I_Value& value) {
+  return !value.get_IsNull() && value.get_Category() == VALUE_CATEGORY::Real &&
+         std::isnan(value.get_Double());
 }
 
 }  // namespace
@@ -51,14 +60,14 @@ uint32_t Range::get_Type() const {
 
 bool Range::CheckLeft(const I_Value* value) const {
   if (!mLeft) return true;
-  if (!value) return false;
+  if (!value || IsNaN(*value) || IsNaN(*mLeft)) return false;
   int c = mLeft->Compare(*value, NatureCompare);
   return c < 0 || (c == 0 && mLeftIncluded);
 }
 
 bool Range::CheckRight(const I_Value* value) const {
   if (!mRight) return true;
-  if (!value) return false;
+  if (!value || IsNaN(*value) || IsNaN(*mRight)) return false;
   int c = mRight->Compare(*value, NatureCompare);
   return c > 0 || (c == 0 && mRightIncluded);
 }

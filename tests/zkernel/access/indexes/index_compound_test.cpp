@@ -225,6 +225,37 @@ TEST(CompoundMakingTest, AVariableKeyMakesTheCompoundKindAndAFixedOneTheOthers) 
             nullptr);
 }
 
+// A compound with a real part orders it with NaN above every number, and
+// its key rules say so, in both compound kinds; without a real part they
+// stay as files made before had them.
+TEST(CompoundMakingTest, ARealPartNamesItsOrderInTheKeyRules) {
+  struct RealPartRow {
+    char const* name;
+    uint32_t first;
+    bool variable;
+    bool real;
+  } const rows[] = {
+      {"ULong, Long", kTypeULong, false, false},
+      {"Double, Long", kTypeDouble, false, true},
+      {"ULong, String", kTypeULong, true, false},
+      {"Float, String", kTypeFloat, true, true},
+  };
+  for (RealPartRow const& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::IndexVolume volume(false);
+    smart_ptr<ValueArray> parts(new ValueArray(2));
+    parts->AddItem(test::NewValue(row.first));
+    parts->AddItem(row.variable ? NewText() : test::NewValue(kTypeLong));
+    smart_ptr<I_Value> shape(CreateValueCompound(parts));
+    smart_ptr<Index_Imp> index =
+        CreateCompoundIndexOfKind(shape.get(), {}, volume.File(), String("c"), false, 1);
+    index->Create();
+    EXPECT_EQ(index->get_KeyRules() != 0, row.real);
+    EXPECT_TRUE(index->get_IsValid());
+    index->Close();
+  }
+}
+
 class CompoundModelTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(CompoundModelTest, RandomChangesMatchTheModel) {

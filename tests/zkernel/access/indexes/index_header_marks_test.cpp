@@ -2,12 +2,13 @@
 // orders: BuildState (offset 28) carries the mark of a build under way from
 // the new file's first sync until the build's pages are flushed, and keeps
 // its other bits as read; KeyRules (offset 20) names the word rules of a
-// by-words string index. A file whose mark is set, or whose keys were cut by
+// by-words string index, or the order of real keys. A file whose mark is set, or whose keys were cut by
 // other rules, opens as invalid: its searches refuse and its diagnosis says
 // why. Files with zeros there (every file written before) open as before.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/ranges/range.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr::test {
@@ -193,6 +195,79 @@ TEST_P(IndexHeaderMarksTest, ByWordsWithoutIgnoreOptionsKeepsZeroAsOlderFilesHav
   again->Open();
   EXPECT_TRUE(again->get_IsValid());
   again->Close();
+}
+
+// An index on a file that cannot be written, as a read-only database's is
+// (the memory volume of the fixture can only be written).
+class ReadOnlyNotUnique final : public Index_NotUnique {
+ public:
+  ReadOnlyNotUnique(smart_ptr<I_File> const& file, uint32_t type)
+      : Index_NotUnique(NewValue(type).get(), nullptr, file, 1, String("towns"), 0) {}
+  bool get_IsReadOnly() const override { return true; }
+};
+
+smart_ptr<I_Value> Real(uint32_t type, double number) {
+  smart_ptr<I_Value> value = NewValue(type);
+  value->put_Double(number);
+  return value;
+}
+
+// Real keys name their order, NaN above every number: the hash of a u16
+// 0xFFFC alone. A file of real keys with 0 there was written before: it is
+// invalid (its owner rebuilds it) unless it is read-only, when it is read as
+// it is; its diagnosis says it is stale either way.
+TEST_P(IndexHeaderMarksTest, RealKeysNameTheirOrderAndOlderFilesAreKnown) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t const byte : {uint8_t{0xFC}, uint8_t{0xFF}}) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  for (uint32_t const type : {kTypeDouble, kTypeFloat}) {
+    SCOPED_TRACE(type == kTypeDouble ? "DOUBLE" : "FLOAT");
+    {
+      smart_ptr<Index_NotUnique> index = NewNotUnique(mVolume.File(), type);
+      index->Create();
+      EXPECT_EQ(Raw(*index, kKeyRulesAt, 8), Long64(hash, GetParam()));
+      uint32_t id = 0;
+      for (double const number : {2.0, nan, -1.0, nan, 5.0}) index->Insert(Real(type, number).get(), ++id);
+      // NaN sorts last and equals nothing in a search; an open range ends
+      // below it.
+      Range const above(false, smart_ptr<const I_Value>(Real(type, 0.0)), nullptr, false);
+      EXPECT_EQ(IdsOf(index->FindRange(above, 9)), (std::vector<uint32_t>{1, 5}));
+      EXPECT_EQ(index->FindValue(*Real(type, nan), 9), nullptr);
+      EXPECT_EQ(IdsOf(index->FindValue(*Real(type, 5.0), 9)), std::vector<uint32_t>{5});
+      EXPECT_TRUE(index->Diagnose(nullptr, kVerbose_None));
+      index->Close();
+    }
+    // Unsigned numbers keep 0.
+    {
+      smart_ptr<Index_NotUnique> plain = NewNotUnique(mVolume.File());
+      plain->Create();
+      EXPECT_EQ(Raw(*plain, kKeyRulesAt, 8), std::vector<uint8_t>(8, 0));
+      plain->Close();
+    }
+    {
+      smart_ptr<Index_NotUnique> index = NewNotUnique(mVolume.File(), type);
+      index->Create();
+      index->Insert(Real(type, 2.0).get(), 1);
+      index->Close();
+    }
+    mVolume.Poke(kKeyRulesAt, std::vector<uint8_t>(8, 0));
+    for (bool const readOnly : {false, true}) {
+      SCOPED_TRACE(readOnly ? "read-only" : "writable");
+      smart_ptr<Index_NotUnique> older =
+          readOnly ? smart_ptr<Index_NotUnique>(new ReadOnlyNotUnique(mVolume.File(), type))
+                   : NewNotUnique(mVolume.File(), type);
+      older->Open();
+      EXPECT_EQ(older->get_IsValid(), readOnly);
+      if (readOnly) {
+        EXPECT_EQ(IdsOf(older->FindValue(*Real(type, 2.0), 9)), std::vector<uint32_t>{1});
+      }
+      EXPECT_NE(DiagnosisOf(*older).find("another order of real numbers"), std::string::npos);
+      older->Close();
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, IndexHeaderMarksTest, ::testing::Bool(), OrderName);

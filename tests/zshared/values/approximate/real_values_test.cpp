@@ -78,8 +78,22 @@ TEST(RealValue, ComparisonIsExact) {
   EXPECT_EQ(a.Compare(b), 1);
   EXPECT_EQ(b.Compare(a), -1);
   EXPECT_EQ(b.Compare(b), 0);
+  // NaN sorts above every number and equals another NaN: the comparison is
+  // an order, which sorts and indexes need.
   EXPECT_EQ(nan.Compare(b), 1);
-  EXPECT_EQ(b.Compare(nan), 1);
+  EXPECT_EQ(b.Compare(nan), -1);
+  EXPECT_EQ(nan.Compare(nan), 0);
+  Value_double infinity;
+  infinity.put_Double(std::numeric_limits<double>::infinity());
+  EXPECT_EQ(infinity.Compare(nan), -1);
+  EXPECT_EQ(nan.Compare(infinity), 1);
+  Value_float floatNaN;
+  floatNaN.put_Double(std::numeric_limits<double>::quiet_NaN());
+  Value_float one;
+  one.put_Double(1.0);
+  EXPECT_EQ(floatNaN.Compare(one), 1);
+  EXPECT_EQ(one.Compare(floatNaN), -1);
+  EXPECT_EQ(floatNaN.Compare(floatNaN), 0);
   Value_double_null null;
   EXPECT_EQ(b.Compare(null), 1);
   EXPECT_EQ(null.Compare(b), -1);

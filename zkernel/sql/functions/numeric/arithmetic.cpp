@@ -1,8 +1,14 @@
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
+
+#include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zshared/foundation/errors/error_codes.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr {
 
@@ -22,9 +28,35 @@ T Read(I_ENode& arg, uint32_t record) {
     return arg.get_Double(record);
 }
 
+[[noreturn]] void ThrowArithmeticOverflow() {
+  throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
 template <class T>
 T Apply(Op op, T left, T right) {
-  if constexpr (std::is_integral_v<T>) {
+  if constexpr (std::is_same_v<T, int64_t>) {
+    // The 64-bit form is the value SQL sees: a result beyond its range is an
+    // error, as a sum's is, never a number of the other sign. The 32-bit
+    // form is a caller's narrowing and wraps.
+    int64_t result = 0;
+    switch (op) {
+      case Op::kPlus:
+        if (__builtin_add_overflow(left, right, &result)) ThrowArithmeticOverflow();
+        return result;
+      case Op::kMinus:
+        if (__builtin_sub_overflow(left, right, &result)) ThrowArithmeticOverflow();
+        return result;
+      case Op::kMult:
+        if (__builtin_mul_overflow(left, right, &result)) ThrowArithmeticOverflow();
+        return result;
+      case Op::kDiv:
+        if (right == -1 && left == std::numeric_limits<int64_t>::min()) ThrowArithmeticOverflow();
+        return left / right;
+      case Op::kMod:
+        if (right == -1) return 0;
+        return left % right;
+    }
+  } else if constexpr (std::is_integral_v<T>) {
     // Unsigned arithmetic wraps where the signed one would be undefined.
     using U = std::make_unsigned_t<T>;
     switch (op) {
@@ -93,7 +125,15 @@ T Negated(ENode_Func const& node, uint32_t record, bool& isNull) {
   T const value = arg ? Read<T>(*arg, record) : T{};
   isNull = arg == nullptr || arg->get_IsNull();
   if (isNull) return T{};
-  if constexpr (std::is_integral_v<T>) {
+  if constexpr (std::is_same_v<T, int64_t>) {
+    // The unsigned literal 9223372036854775808 reads as the lowest value,
+    // which its negation is.
+    if (value == std::numeric_limits<int64_t>::min()) {
+      if (dynamic_cast<ENode_UInt*>(arg)) return value;
+      ThrowArithmeticOverflow();
+    }
+    return -value;
+  } else if constexpr (std::is_integral_v<T>) {
     using U = std::make_unsigned_t<T>;
     return static_cast<T>(U{0} - static_cast<U>(value));
   } else {

@@ -1,5 +1,7 @@
 #include "zkernel/sql/predicates/field/field_predicates.h"
 
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "zkernel/text/patterns/like_match.h"
@@ -19,29 +21,47 @@ bool Equal(I_Value const& value, I_Value const& listed) {
 
 }  // namespace
 
+bool IsNaNFieldValue(I_Value const* value) {
+  return value && !value->get_IsNull() && value->get_Category() == VALUE_CATEGORY::Real &&
+         std::isnan(value->get_Double());
+}
+
+smart_ptr<I_Value> MakeNaNMark(I_Value const* bound) {
+  if (!bound || bound->get_IsNull() || bound->get_Category() != VALUE_CATEGORY::Real) return nullptr;
+  smart_ptr<I_Value> mark = bound->Clone(false);
+  mark->put_Double(std::numeric_limits<double>::quiet_NaN());
+  return mark;
+}
+
 // ---- values
 
 bool Predicate_Field_Equal_Value::TestValue(I_Value const& value) const {
-  return mValue && Equal(value, *mValue);
+  // A NaN value differs from every number it meets here.
+  return mValue && !mNaN && Equal(value, *mValue);
 }
 
 bool Predicate_Field_Equal_Value::Evaluate(uint8_t const* item) const {
   // A stored item is never NULL.
-  return mValue && !mValue->get_IsNull() && mValue->CompareOnlyValueTo(Raw(item)) == 0;
+  return mValue && !mNaN && !mValue->get_IsNull() && mValue->CompareOnlyValueTo(Raw(item)) == 0;
 }
 
 bool Predicate_Field_Not_Equal_Value::TestValue(I_Value const& value) const {
+  if (mValue && mNaN) return !value.get_IsNull();
   return mValue && !Equal(value, *mValue) && !(value.get_IsNull() && !mValue->get_IsNull());
 }
 
 bool Predicate_Field_Not_Equal_Value::Evaluate(uint8_t const* item) const {
-  return mValue && (mValue->get_IsNull() || mValue->CompareOnlyValueTo(Raw(item)) != 0);
+  return mValue && (mNaN || mValue->get_IsNull() || mValue->CompareOnlyValueTo(Raw(item)) != 0);
 }
 
 bool Predicate_Field_Equal_Values::get_RejectsNull() const {
   for (auto const& value : mValues)
     if (value && value->get_IsNull()) return false;
   return true;
+}
+
+Predicate_Field_Equal_Values::Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {
+  std::erase_if(mValues, [](smart_ptr<I_Value> const& listed) { return IsNaNFieldValue(listed.get()); });
 }
 
 bool Predicate_Field_Equal_Values::TestValue(I_Value const& value) const {

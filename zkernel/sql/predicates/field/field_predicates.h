@@ -65,9 +65,20 @@ class FieldPredicateOn : public Stored, public Predicate_FieldEx {
 // ---- values
 
 // A null value (none) matches nothing; a NULL value matches the NULLs.
+// NaN sorts above every number, yet a comparison with it is false: it
+// equals nothing, and lies in no range with a bound. True for a real value
+// that is NaN.
+bool IsNaNFieldValue(I_Value const* value);
+
+// A NaN of the bound's type when the bound is a real number, else none: a
+// range open above asks it whether an item is a NaN (NaN equals only NaN
+// in the order of values).
+smart_ptr<I_Value> MakeNaNMark(I_Value const* bound);
+
 class Predicate_Field_Equal_Value final : public FieldPredicateOn<Predicate_Field> {
  public:
-  explicit Predicate_Field_Equal_Value(smart_ptr<I_Value> value) : mValue(std::move(value)) {}
+  explicit Predicate_Field_Equal_Value(smart_ptr<I_Value> value)
+      : mValue(std::move(value)), mNaN(IsNaNFieldValue(mValue.get())) {}
   bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
@@ -75,12 +86,14 @@ class Predicate_Field_Equal_Value final : public FieldPredicateOn<Predicate_Fiel
 
  private:
   smart_ptr<I_Value> mValue;
+  bool mNaN;
 };
 
 // Every value that differs; NOT EQUAL NULL is every value but NULL.
 class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_Field> {
  public:
-  explicit Predicate_Field_Not_Equal_Value(smart_ptr<I_Value> value) : mValue(std::move(value)) {}
+  explicit Predicate_Field_Not_Equal_Value(smart_ptr<I_Value> value)
+      : mValue(std::move(value)), mNaN(IsNaNFieldValue(mValue.get())) {}
   bool get_RejectsNull() const override { return !mValue || !mValue->get_IsNull(); }
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
@@ -88,12 +101,14 @@ class Predicate_Field_Not_Equal_Value final : public FieldPredicateOn<Predicate_
 
  private:
   smart_ptr<I_Value> mValue;
+  bool mNaN;
 };
 
 // One of the values, tried in order.
 class Predicate_Field_Equal_Values final : public FieldPredicateOn<Predicate_Field> {
  public:
-  explicit Predicate_Field_Equal_Values(FieldValues values) : mValues(std::move(values)) {}
+  // A NaN in the list equals nothing: it is left out.
+  explicit Predicate_Field_Equal_Values(FieldValues values);
   bool get_RejectsNull() const override;
   bool TestValue(I_Value const& value) const override;
   bool Evaluate(uint8_t const* item) const override;
@@ -127,15 +142,21 @@ template <class Left, class Right>
 class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
  public:
   Predicate_Field_Range(smart_ptr<const I_Value> const& left, smart_ptr<const I_Value> const& right)
-      : mLeft(Bound(left)), mRight(Bound(right)) {}
+      : mLeft(Bound(left)),
+        mRight(Bound(right)),
+        mEmpty(IsNaNFieldValue(mLeft.get()) || IsNaNFieldValue(mRight.get())),
+        mNaNMark(mRight ? nullptr : MakeNaNMark(mLeft.get())) {}
   bool get_RejectsNull() const override { return mLeft && mRight; }
   bool TestValue(I_Value const& value) const override {
-    if (value.get_IsNull()) return false;
+    if (value.get_IsNull() || mEmpty) return false;
+    // Only a range open above reaches the NaNs, which sort last.
+    if (mNaNMark && IsNaNFieldValue(&value)) return false;
     return (!mLeft || Left::Accepts(mLeft->Compare(value, NatureCompare))) &&
            (!mRight || Right::Accepts(mRight->Compare(value, NatureCompare)));
   }
   bool Evaluate(uint8_t const* item) const override {
     auto const* raw = reinterpret_cast<char const*>(item);
+    if (mEmpty || (mNaNMark && mNaNMark->CompareOnlyValueTo(raw) == 0)) return false;
     return (!mLeft || Left::Accepts(mLeft->CompareOnlyValueTo(raw))) &&
            (!mRight || Right::Accepts(mRight->CompareOnlyValueTo(raw)));
   }
@@ -151,6 +172,8 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
 
   smart_ptr<I_Value> mLeft;
   smart_ptr<I_Value> mRight;
+  bool mEmpty;
+  smart_ptr<I_Value> mNaNMark;
 };
 
 // The instance the range's inclusion flags ask for.

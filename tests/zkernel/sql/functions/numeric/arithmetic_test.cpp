@@ -1,5 +1,5 @@
 // The arithmetic operators over constants: every evaluation form, NULLs,
-// zero divisors, wrapping, result types, folding and the catalogue's "mod".
+// zero divisors, overflow, result types, folding and the catalogue's "mod".
 #include "zkernel/sql/functions/numeric/arithmetic.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,9 @@
 #include "operator_test_nodes.h"
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/database/function_registry.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/date/date_time_encoding.h"
 
 namespace tqr {
@@ -47,6 +49,7 @@ smart_ptr<I_ENode> Neg(smart_ptr<I_ENode> a) {
 
 constexpr int64_t kMin64 = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
+constexpr int64_t kMax64 = std::numeric_limits<int64_t>::max();
 constexpr std::nullopt_t kNull = std::nullopt;
 
 TEST(ArithmeticOperators, EveryFormFoldsFromLeftToRight) {
@@ -56,6 +59,8 @@ TEST(ArithmeticOperators, EveryFormFoldsFromLeftToRight) {
     std::optional<int32_t> asLong;
     std::optional<int64_t> asLLong;
     std::optional<double> asDouble;
+    // The 64-bit form, the one SQL shows, fails instead of wrapping.
+    bool overflows = false;
   };
   Case const cases[] = {
       {"1 + 2", [] { return Op<ENode_Func_Plus>(Int(1), Int(2)); }, 3, 3, 3.0},
@@ -78,16 +83,26 @@ TEST(ArithmeticOperators, EveryFormFoldsFromLeftToRight) {
       {"5 % 0", [] { return Op<ENode_Func_Mod>(Int(5), Int(0)); }, kNull, kNull, kNull},
       {"7.5 % 2", [] { return Op<ENode_Func_Mod>(Real(7.5), Int(2)); }, 1, 1, 1.5},
       {"-7.5 % 2", [] { return Op<ENode_Func_Mod>(Real(-7.5), Int(2)); }, -1, -1, -1.5},
-      // Overflow wraps in the width of the form asked.
+      // The 32-bit form wraps; the 64-bit one fails past its range.
       {"2147483647 + 1", [] { return Op<ENode_Func_Plus>(Int(2147483647), Int(1)); }, kMin32, 2147483648,
        2147483648.0},
-      {"min64 - 1", [] { return Op<ENode_Func_Minus>(Int(kMin64), Int(1)); }, -1,
-       std::numeric_limits<int64_t>::max(), -9223372036854775808.0},
-      {"2^32 * 2^32", [] { return Op<ENode_Func_Mult>(Int(int64_t{1} << 32), Int(int64_t{1} << 32)); }, 0, 0,
-       18446744073709551616.0},
-      // The smallest integer by -1 must not trap.
-      {"min64 / -1", [] { return Op<ENode_Func_Div>(Int(kMin64), Int(-1)); }, 0, kMin64,
+      {"min64 - 1", [] { return Op<ENode_Func_Minus>(Int(kMin64), Int(1)); }, -1, kNull,
+       -9223372036854775808.0, true},
+      {"max64 + 1", [] { return Op<ENode_Func_Plus>(Int(kMax64), Int(1)); }, 0, kNull, 9223372036854775808.0,
+       true},
+      {"max64 + 1 - 1", [] { return Op<ENode_Func_Minus>(Op<ENode_Func_Plus>(Int(kMax64), Int(1)), Int(1)); },
+       -1, kNull, 9223372036854775808.0, true},
+      {"max64 - 1 + 1", [] { return Op<ENode_Func_Plus>(Int(kMax64), Int(-1), Int(1)); }, -1, kMax64,
        9223372036854775808.0},
+      {"2^32 * 2^32", [] { return Op<ENode_Func_Mult>(Int(int64_t{1} << 32), Int(int64_t{1} << 32)); }, 0,
+       kNull, 18446744073709551616.0, true},
+      {"min64 * -1", [] { return Op<ENode_Func_Mult>(Int(kMin64), Int(-1)); }, 0, kNull,
+       9223372036854775808.0, true},
+      {"2^62 * -2", [] { return Op<ENode_Func_Mult>(Int(int64_t{1} << 62), Int(-2)); }, 0, kMin64,
+       -9223372036854775808.0},
+      // The smallest integer by -1 must not trap.
+      {"min64 / -1", [] { return Op<ENode_Func_Div>(Int(kMin64), Int(-1)); }, 0, kNull, 9223372036854775808.0,
+       true},
       {"min32 / -1", [] { return Op<ENode_Func_Div>(Int(kMin32), Int(-1)); }, kMin32, 2147483648,
        2147483648.0},
       {"min64 % -1", [] { return Op<ENode_Func_Mod>(Int(kMin64), Int(-1)); }, 0, 0, -0.0},
@@ -97,7 +112,10 @@ TEST(ArithmeticOperators, EveryFormFoldsFromLeftToRight) {
     SCOPED_TRACE(c.name);
     smart_ptr<I_ENode> node = c.make();
     EXPECT_EQ(test::LongOf(*node), c.asLong);
-    EXPECT_EQ(test::LLongOf(*node), c.asLLong);
+    if (c.overflows)
+      EXPECT_THROW(test::LLongOf(*node), zsql::xDataSQLError);
+    else
+      EXPECT_EQ(test::LLongOf(*node), c.asLLong);
     EXPECT_EQ(test::DoubleOf(*node), c.asDouble);
   }
 }
@@ -193,19 +211,27 @@ TEST(ArithmeticOperators, TheUnaryMinusNegatesInEveryForm) {
     std::optional<int32_t> asLong;
     std::optional<int64_t> asLLong;
     std::optional<double> asDouble;
+    bool overflows = false;
   };
   Case const cases[] = {
       {"5", Int(5), -5, -5, -5.0},
       {"-2.5", Real(-2.5), 2, 2, 2.5},
       {"NULL", NullLiteral(), kNull, kNull, kNull},
-      {"min64", Int(kMin64), 0, kMin64, 9223372036854775808.0},
+      {"min64", Int(kMin64), 0, kNull, 9223372036854775808.0, true},
+      {"max64", Int(kMax64), 1, -kMax64, -9223372036854775807.0},
+      // The literal 9223372036854775808 is unsigned: its negation fits.
+      {"unsigned 2^63", smart_ptr<I_ENode>(new ENode_UInt(uint64_t{1} << 63)), 0, kMin64,
+       -9223372036854775808.0},
       {"min32", Int(kMin32), kMin32, 2147483648, 2147483648.0},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     smart_ptr<I_ENode> node = Neg(c.operand);
     EXPECT_EQ(test::LongOf(*node), c.asLong);
-    EXPECT_EQ(test::LLongOf(*node), c.asLLong);
+    if (c.overflows)
+      EXPECT_THROW(test::LLongOf(*node), zsql::xDataSQLError);
+    else
+      EXPECT_EQ(test::LLongOf(*node), c.asLLong);
     EXPECT_EQ(test::DoubleOf(*node), c.asDouble);
   }
   smart_ptr<I_ENode> zero = Neg(Real(0.0));

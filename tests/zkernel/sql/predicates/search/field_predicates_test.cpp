@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "support/string_field_records.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/approximate/value_double.h"
 #include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/sets/bit_set.h"
 
@@ -143,6 +146,77 @@ TEST(FieldPredicates, LongKindsAcceptTheirValuesInBothForms) {
     }
     EXPECT_EQ(byValue, c.accepted);
     EXPECT_EQ(byItem, c.accepted) << "the stored form";
+  }
+}
+
+smart_ptr<I_Value> DoubleOf(double number) {
+  smart_ptr<I_Value> value(new Value_double_null());
+  value->put_Double(number);
+  return value;
+}
+
+smart_ptr<Range> DoubleRange(bool leftIn, std::optional<double> left, std::optional<double> right,
+                             bool rightIn) {
+  return smart_ptr<Range>(
+      new Range(leftIn, left ? DoubleOf(*left) : nullptr, right ? DoubleOf(*right) : nullptr, rightIn));
+}
+
+// NaN sorts above every number, yet a comparison with it is false (but <>):
+// it lies in no range with a bound, equals nothing, and a NaN bound or list
+// entry holds nothing; the stored form agrees.
+TEST(FieldPredicates, NaNIsInNoRangeAndEqualsNothingInBothForms) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  std::vector<double> const values = {-inf, -1.0, 0.0, 2.0, inf, nan};
+  struct DoubleCase {
+    char const* name;
+    FieldPredicatePtr predicate;
+    std::vector<double> accepted;  // in the order of `values`, NaN written as such
+    bool acceptsNaN;
+  } const cases[] = {
+      {"> 0", MakeRangePredicate(*DoubleRange(false, 0.0, std::nullopt, false)), {2.0, inf}, false},
+      {">= -inf",
+       MakeRangePredicate(*DoubleRange(true, -inf, std::nullopt, false)),
+       {-inf, -1.0, 0.0, 2.0, inf},
+       false},
+      {"< 1", MakeRangePredicate(*DoubleRange(false, std::nullopt, 1.0, false)), {-inf, -1.0, 0.0}, false},
+      {"[0, inf]", MakeRangePredicate(*DoubleRange(true, 0.0, inf, true)), {0.0, 2.0, inf}, false},
+      {"> NaN", MakeRangePredicate(*DoubleRange(false, nan, std::nullopt, false)), {}, false},
+      {"<= NaN", MakeRangePredicate(*DoubleRange(false, std::nullopt, nan, true)), {}, false},
+      {"= 2", std::make_shared<Predicate_Field_Equal_Value>(DoubleOf(2.0)), {2.0}, false},
+      {"= NaN", std::make_shared<Predicate_Field_Equal_Value>(DoubleOf(nan)), {}, false},
+      {"<> 2",
+       std::make_shared<Predicate_Field_Not_Equal_Value>(DoubleOf(2.0)),
+       {-inf, -1.0, 0.0, inf},
+       true},
+      {"<> NaN",
+       std::make_shared<Predicate_Field_Not_Equal_Value>(DoubleOf(nan)),
+       {-inf, -1.0, 0.0, 2.0, inf},
+       true},
+      {"IN (NaN, 0)",
+       std::make_shared<Predicate_Field_Equal_Values>(FieldValues{DoubleOf(nan), DoubleOf(0.0)}),
+       {0.0},
+       false},
+  };
+  for (DoubleCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> byValue, byItem;
+    bool nanByValue = false, nanByItem = false;
+    for (double const number : values) {
+      bool const value = c.predicate->TestValue(*DoubleOf(number));
+      bool const item = c.predicate->get_StoredTest().Evaluate(reinterpret_cast<uint8_t const*>(&number));
+      if (std::isnan(number)) {
+        nanByValue = value;
+        nanByItem = item;
+        continue;
+      }
+      if (value) byValue.push_back(number);
+      if (item) byItem.push_back(number);
+    }
+    EXPECT_EQ(byValue, c.accepted);
+    EXPECT_EQ(byItem, c.accepted) << "the stored form";
+    EXPECT_EQ(nanByValue, c.acceptsNaN);
+    EXPECT_EQ(nanByItem, c.acceptsNaN) << "the stored form";
   }
 }
 
