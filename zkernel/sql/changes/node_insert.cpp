@@ -110,7 +110,7 @@ void Node_Insert::ExecuteOnView(SqlEnvironment& environment, Node_Explain* expla
 }
 
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  StStatementUndo undo;
+  StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     try {
       ExecuteOnView(environment, explain);
@@ -118,7 +118,7 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       undo.UndoNested();
       throw;
     }
-    undo.Commit({});
+    undo.Commit();
     return;
   }
   mAction->BeginRun();
@@ -134,7 +134,7 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     environment.mAffectedCount = counted;
     throw;
   }
-  undo.Commit(undo.get_IsNested() ? mAction->TakeRunUndo() : StStatementUndo::Step());
+  undo.Commit();
 }
 
 void Node_Insert::ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain) {
