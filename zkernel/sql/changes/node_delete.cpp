@@ -41,7 +41,7 @@ void DeleteAsOne(StStatementUndo& undo, Work work) {
   try {
     work();
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     throw;
   }
   undo.Commit();

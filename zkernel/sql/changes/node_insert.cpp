@@ -115,7 +115,7 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     try {
       ExecuteOnView(environment, explain);
     } catch (...) {
-      undo.UndoNested();
+      undo.Undo();
       throw;
     }
     undo.Commit();
@@ -129,7 +129,7 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     else
       mAction->Execute(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     mAction->UndoRun();
     environment.mAffectedCount = counted;
     throw;

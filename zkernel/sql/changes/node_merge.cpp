@@ -164,7 +164,7 @@ void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   try {
     RunActions(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     for (Node_Merge_Action* action : undoOrder) action->UndoRun();
     environment.mAffectedCount = counted;
     throw;

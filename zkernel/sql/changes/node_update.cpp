@@ -211,7 +211,7 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       mMerge->Execute(environment, explain);
       if (environment.mAffectedCount > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
     } catch (...) {
-      undo.UndoNested();
+      undo.Undo();
       environment.mAffectedCount = counted;
       throw;
     }
@@ -229,7 +229,7 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       environment.mAffectedCount = Run();
     }
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     throw;
   }
   undo.Commit();
@@ -289,7 +289,7 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
     table.UpdateAllRecords(set);
   } catch (...) {
     for (SetPair const& pair : mPairs) pair.field->put_IsDirty(false);
-    StStatementUndo::UndoNestedOfCurrent();
+    StStatementUndo::UndoCurrent();
     throw;
   }
   return set ? set->get_Count() : table.get_RecordCount();
@@ -313,7 +313,7 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
     }
     if (!written.empty()) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
   } catch (...) {
-    StStatementUndo::UndoNestedOfCurrent();
+    StStatementUndo::UndoCurrent();
     WriteBackTargets(table, mPairs, written);
     throw;
   }

@@ -60,14 +60,14 @@ void StStatementUndo::Commit() {
     mJournal.Forget();
 }
 
-void StStatementUndo::UndoNested() {
+void StStatementUndo::Undo() {
   if (!mJournaling) return;
   StGlobalEngineLock lock;
   mJournal.UndoAll();
 }
 
-void StStatementUndo::UndoNestedOfCurrent() {
-  if (tCurrentStatementUndo) tCurrentStatementUndo->UndoNested();
+void StStatementUndo::UndoCurrent() {
+  if (tCurrentStatementUndo) tCurrentStatementUndo->Undo();
 }
 
 }  // namespace tqr::zsql

@@ -62,10 +62,10 @@ class StStatementUndo {
   // The statement failed: every change noted since it began is taken back,
   // last first. Called before the statement puts back what it recorded
   // itself (which it skips while journaling).
-  void UndoNested();
+  void Undo();
   // The same for the innermost statement running on the thread; nothing
   // outside one.
-  static void UndoNestedOfCurrent();
+  static void UndoCurrent();
   // Whether the changes on this thread are journaled now.
   static bool IsJournaling() { return ChangeJournal::Current() != nullptr; }
 

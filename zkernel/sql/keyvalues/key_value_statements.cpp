@@ -263,7 +263,7 @@ void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain* expla
   try {
     SetPairs(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     throw;
   }
   undo.Commit();
@@ -345,7 +345,7 @@ void Node_KeyValue_Delete::Execute(SqlEnvironment& environment, Node_Explain*) {
   try {
     deleted = DeleteSelected(environment, *store);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     throw;
   }
   undo.Commit();

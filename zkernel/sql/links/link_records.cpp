@@ -176,7 +176,7 @@ void Node_LinkRecords::Execute(SqlEnvironment& environment, Node_Explain* explai
   try {
     LinkPairs(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     environment.mAffectedCount = counted;
     throw;
   }
