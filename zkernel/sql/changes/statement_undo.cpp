@@ -21,6 +21,8 @@ bool MayFailPartWay(I_Table* target) {
 
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
   WrittenRecord before{id, {}};
+  // The journal keeps the old values itself.
+  if (StStatementUndo::IsJournaling()) return before;
   for (SetPair const& pair : pairs) {
     smart_ptr<I_Value> value = pair.field->get_Value();
     before.values.push_back(value ? value->Clone(true) : nullptr);

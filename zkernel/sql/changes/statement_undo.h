@@ -35,7 +35,8 @@ struct WrittenRecord {
   uint32_t id;
   std::vector<smart_ptr<I_Value>> values;
 };
-// The targets' current values of the table's current record.
+// The targets' current values of the table's current record; none while a
+// journal is current.
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs);
 // Writes the old values back, last record first; a record gone since is
 // left. Nothing while a journal is current: it took the changes back.
