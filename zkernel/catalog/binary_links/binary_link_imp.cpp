@@ -12,6 +12,7 @@
 #include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
@@ -456,6 +457,23 @@ void Binary_Link_Imp::WritePair(uint32_t left, uint32_t right) {
     uint32_t const manySide = mLeftType == kLinkSide_Many ? left : right;
     throw xLinkError(ERR_LINK_POWER_VIOLATION, get_LinkName().c_str(), Decimal(manySide).c_str());
   }
+  if (ChangeJournal* journal = ChangeJournal::Current())
+    journal->Note([link = smart_ptr<Binary_Link_Imp>(this), left, right] {
+      StGlobalEngineLock engine;
+      if (!link->get_IsLinked(LinkPair{left, right})) return;
+      link->mLeftSide->Remove(left, right);
+      link->mRightSide->Remove(right, left);
+    });
+}
+
+void Binary_Link_Imp::NotePairGoing(uint32_t left, uint32_t right) {
+  if (ChangeJournal* journal = ChangeJournal::Current())
+    journal->Note([link = smart_ptr<Binary_Link_Imp>(this), left, right] {
+      StGlobalEngineLock engine;
+      if (link->get_IsLinked(LinkPair{left, right})) return;
+      if (!link->mLeftTable->get_RecordExists(left) || !link->mRightTable->get_RecordExists(right)) return;
+      link->WritePair(left, right);
+    });
 }
 
 void Binary_Link_Imp::UnlinkRecords(LinkPair const& pair) {
@@ -463,6 +481,7 @@ void Binary_Link_Imp::UnlinkRecords(LinkPair const& pair) {
   CheckWritable();
   if (!get_IsLinked(pair)) ThrowNotLinked(pair[0], pair[1]);
   WithLinkTriggers(pair, false, [&] {
+    NotePairGoing(pair[0], pair[1]);
     mLeftSide->Remove(pair[0], pair[1]);
     mRightSide->Remove(pair[1], pair[0]);
     mKeyValues.DeleteByOwnerKey({pair[0], pair[1]});
@@ -636,6 +655,13 @@ void Binary_Link_Imp::DeleteAllLinkedRecords(I_Table* table, bool, ERecursionDir
       throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, get_LinkName().c_str());
   }
   std::vector<uint32_t> const partners = ItemsOf(StorageOf(side).All(PartnerCount(side)).get());
+  if (ChangeJournal::Current()) {
+    // Every pair, by the records of the other side that have partners here.
+    Side const otherSide = side == Side::kLeft ? Side::kRight : Side::kLeft;
+    for (uint32_t y : partners)
+      for (uint32_t x : PartnersOf(otherSide, y))
+        side == Side::kLeft ? NotePairGoing(x, y) : NotePairGoing(y, x);
+  }
   // The pairs go first, so that deleting the partners finds nothing of this
   // link left to act on.
   for (BinaryLinkSide* storage : {mLeftSide.get(), mRightSide.get()}) {

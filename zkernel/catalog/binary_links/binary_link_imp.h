@@ -237,6 +237,8 @@ class Binary_Link_Imp : public UnknownJoined<Link2Ex_Imp, LinkConsumer, ForeignP
   std::vector<uint32_t> PartnersOf(Side side, uint32_t x);
   // Unlinks own record x from every partner.
   void UnlinkAll(Side side, uint32_t x);
+  // While a change journal is current, notes how the pair comes back.
+  void NotePairGoing(uint32_t left, uint32_t right);
   void OnDeleteRecord(Side side, uint32_t x);
   bool IsDeletionAllowed(Side side, uint32_t x);
   // Deletes the record of the table, if it still exists.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
@@ -77,6 +78,20 @@ void Binary_Link_Imp::LinkToOrderedList(Side side, uint32_t x, I_Set const* list
       undo->added ? other.Remove(undo->partner, x) : other.Add(undo->partner, x);
     ordered->put_Order(x, old);
     throw;
+  }
+  if (ChangeJournal* journal = ChangeJournal::Current()) {
+    std::vector<std::pair<uint32_t, bool>> changes;
+    for (Change const& change : done) changes.emplace_back(change.partner, change.added);
+    journal->Note(
+        [link = smart_ptr<Binary_Link_Imp>(this), side, otherSide, x, old, changes = std::move(changes)] {
+          StGlobalEngineLock lock;
+          auto* index = dynamic_cast<LinkIndex*>(&link->StorageOf(side));
+          if (!index) return;
+          BinaryLinkSide& partners = link->StorageOf(otherSide);
+          for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+            it->second ? partners.Remove(it->first, x) : partners.Add(it->first, x);
+          index->put_Order(x, old);
+        });
   }
 }
 

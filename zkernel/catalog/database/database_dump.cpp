@@ -6,6 +6,7 @@
 // Every check comes before the file is touched: a refused dump leaves a file
 // that was at the location as it was.
 #include <string>
+#include <utility>
 
 #include "zkernel/catalog/database/database_engines.h"
 #include "zkernel/catalog/database/database_imp.h"
@@ -40,6 +41,17 @@ void OverFile(smart_ptr<I_File> const& file, Work work) {
 }
 
 }  // namespace
+
+// A native dump has no data file: the second location is the SQL dump's.
+void Database_imp::DumpWithDataFile(smart_ptr<I_Location> dump, smart_ptr<I_Location>, uint32_t kind,
+                                    uint32_t content, int32_t, bool, char const* encoding) {
+  Dump(std::move(dump), kind, content, false, false, encoding);
+}
+
+void Database_imp::LoadDumpInPlace(smart_ptr<I_Location> database, smart_ptr<I_Location> dump, uint32_t kind,
+                                   char const* encoding) {
+  LoadDump(std::move(dump), std::move(database), kind, encoding);
+}
 
 void Database_imp::DumpTable(smart_ptr<I_Table> table, smart_ptr<I_Location> location, uint8_t format,
                              EDumpData content, bool formatFlag, OS_Type lineEnds, char const* encoding) {

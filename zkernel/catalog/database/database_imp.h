@@ -174,6 +174,11 @@ class Database_imp : private DatabaseDestructionLock,
                 char const* encoding) override;
   void CloneDB(smart_ptr<I_Location> target, bool flag) override;
   void CloneDB(smart_ptr<I_Database> target, bool flag) override;
+  void DumpWithDataFile(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t kind,
+                        uint32_t content, int32_t inlineMaximum, bool externalizeStrings,
+                        char const* encoding) override;
+  void LoadDumpInPlace(smart_ptr<I_Location> database, smart_ptr<I_Location> dump, uint32_t kind,
+                       char const* encoding) override;
   void Compact() override;
   void Defragment() override;
   // Passes the flag to every trigger of the database (each trigger's

@@ -65,6 +65,17 @@ class I_DatabaseEx : public I_Database {
                         char const* encoding) = 0;
   virtual void CloneDB(smart_ptr<I_Location> target, bool flag) = 0;
   virtual void CloneDB(smart_ptr<I_Database> target, bool flag) = 0;
+  // A dump of the kind and content with a second location beside it (the
+  // SQL dump's data file, with its inline maximum and externalize flag),
+  // and the load of the dump at the second location into this database,
+  // with no result. The SQL database serves the SQL kind; the others go to
+  // the database's Dump and LoadDump (the first location of the load then
+  // being the new database's location).
+  virtual void DumpWithDataFile(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t kind,
+                                uint32_t content, int32_t inlineMaximum, bool externalizeStrings,
+                                char const* encoding) = 0;
+  virtual void LoadDumpInPlace(smart_ptr<I_Location> database, smart_ptr<I_Location> dump, uint32_t kind,
+                               char const* encoding) = 0;
 
   // Links made through the link factory (CreateLinkOfKind) after the name,
   // the properties and the read-only state are checked, and dropped with

@@ -11,6 +11,7 @@
 #include "zkernel/catalog/fields/zip_stream.h"
 #include "zkernel/catalog/key_values/key_value_files.h"
 #include "zkernel/catalog/key_values/key_value_iterator.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
@@ -612,20 +613,23 @@ void KeyValue_OnIndex_imp::InsertPair(I_Value const* key, Value_Variant const& h
   ++mPairCount;
   mLastRecID = std::max(mLastRecID, recID);
   WriteMapHeader();
+  NotePairAdded(*key);
 }
 
 void KeyValue_OnIndex_imp::UpdatePair(I_Value const* key, Value_Variant const& holder) {
   RequireOpen();
   uint32_t const recID = GetRecIDByKey(key);
   if (recID == 0) throw xKeyValueError(ERR_KEYVALUE_KEY_NOT_FOUND, mName.c_str(), KeyToString(key).c_str());
+  NotePairChanging(*key, recID);
   WriteValue(recID, holder);
 }
 
 void KeyValue_OnIndex_imp::UpsertPair(I_Value const* key, Value_Variant const& holder) {
   RequireOpen();
-  if (uint32_t const recID = GetRecIDByKey(key))
+  if (uint32_t const recID = GetRecIDByKey(key)) {
+    NotePairChanging(*key, recID);
     WriteValue(recID, holder);
-  else
+  } else
     InsertPair(key, holder);
 }
 
@@ -718,6 +722,7 @@ bool KeyValue_OnIndex_imp::Delete(I_Value const* key) {
   StGlobalEngineLock lock;
   uint32_t const recID = GetRecIDByKey(key);
   if (recID == 0) return false;
+  NotePairChanging(*key, recID);
   mIndex->RemoveKey(*key, recID);
   ReleaseRecord(recID);
   return true;
@@ -726,6 +731,7 @@ bool KeyValue_OnIndex_imp::Delete(I_Value const* key) {
 uint64_t KeyValue_OnIndex_imp::DeleteAll() {
   if (mPairCount == 0) return 0;
   uint64_t const count = mPairCount;
+  NoteEveryPair();
   Close();
   ThrowOut();
   Create();
@@ -755,6 +761,75 @@ smart_ptr<I_KeyValueIterator> KeyValue_OnIndex_imp::MakeNewIterator() {
 void KeyValue_OnIndex_imp::Compact() {
   StGlobalEngineLock lock;
   if (mSegments && mSegments->get_IsOpen()) mSegments->TruncateDeletedTail();
+}
+
+// ---- the change journal
+
+namespace {
+
+// A pair as it was: its key and the bytes of its value.
+struct KeptPair {
+  smart_ptr<I_Value> key;
+  bool isNull = true;
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+void KeyValue_OnIndex_imp::NotePairAdded(I_Value const& key) {
+  ChangeJournal* journal = ChangeJournal::Current();
+  if (!journal) return;
+  journal->Note([store = smart_ptr<KeyValue_OnIndex_imp>(this), key = key.Clone(true)] {
+    StGlobalEngineLock lock;
+    if (!store->get_IsOpen()) return;
+    if (uint32_t const recID = store->GetRecIDByKey(key.get())) {
+      store->mIndex->RemoveKey(*key, recID);
+      store->ReleaseRecord(recID);
+    }
+  });
+}
+
+void KeyValue_OnIndex_imp::NotePairChanging(I_Value const& key, uint32_t recID) {
+  ChangeJournal* journal = ChangeJournal::Current();
+  if (!journal) return;
+  KeptPair kept;
+  kept.key = key.Clone(true);
+  // The store's own holder may carry the value about to be written.
+  smart_ptr<Value_Variant> old(new Value_Variant_null(mDatabase));
+  ReadValue(recID, *old);
+  kept.isNull = old->get_IsNull();
+  if (!kept.isNull) {
+    auto const* bytes = reinterpret_cast<uint8_t const*>(old->begin());
+    kept.bytes.assign(bytes, bytes + old->get_ByteLength());
+  }
+  journal->Note([store = smart_ptr<KeyValue_OnIndex_imp>(this), kept = std::move(kept)] {
+    StGlobalEngineLock lock;
+    if (!store->get_IsOpen()) return;
+    smart_ptr<Value_Variant> made(new Value_Variant_null(store->mDatabase));
+    Value_Variant& holder = *made;
+    if (kept.isNull) {
+      holder.put_IsNull(true);
+    } else {
+      holder.put_Data(kept.bytes.data(), static_cast<uint32_t>(kept.bytes.size()));
+      holder.put_IsNull(false);
+    }
+    if (uint32_t const stored = store->GetRecIDByKey(kept.key.get()))
+      store->WriteValue(stored, holder);
+    else
+      store->InsertPair(kept.key.get(), holder);
+  });
+}
+
+void KeyValue_OnIndex_imp::NoteEveryPair() {
+  if (!ChangeJournal::Current() || mPairCount == 0) return;
+  std::vector<std::pair<smart_ptr<I_Value>, uint32_t>> pairs;
+  smart_ptr<KeyValue_OnIndex_Iterator> walk(new KeyValue_OnIndex_Iterator(*this));
+  I_Value* key = nullptr;
+  I_Value* value = nullptr;
+  for (bool more = walk->GetFirst(key, value); more; more = walk->GetNext(key, value))
+    if (key) pairs.emplace_back(key->Clone(true), walk->get_RecID());
+  // Noted as if they went one by one, last first: they come back first first.
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it) NotePairChanging(*it->first, it->second);
 }
 
 // ---- schema

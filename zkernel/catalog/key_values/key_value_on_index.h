@@ -180,6 +180,13 @@ class KeyValue_OnIndex_imp : public UnknownImpl<I_KeyValueEx, I_Storage>,
   // Frees the value of record n and its number: the pair is gone once the
   // index no longer holds its key.
   void ReleaseRecord(uint32_t recID);
+  // While a change journal is current (faces/schema/change_journal.h) each
+  // change of a pair notes how to take it back: the pair of `key` added,
+  // about to be overwritten or about to go (its value read from record n),
+  // every pair about to go at once.
+  void NotePairAdded(I_Value const& key);
+  void NotePairChanging(I_Value const& key, uint32_t recID);
+  void NoteEveryPair();
   I_Index* get_KeyIndex() const { return mIndex.get(); }
   VarCharFile* get_VarCharFile() const { return mVarChar.get(); }
   SegmentFile* get_SegmentFile() const { return mSegments.get(); }

@@ -6,6 +6,7 @@
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zshared/foundation/encoding/st_conversions.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -376,11 +377,18 @@ static std::vector<uint32_t> FindByMask(KeyValue_WithKey_imp& store, I_Value con
 uint64_t KeyValue_WithKey_imp::DeleteByKeyMask(I_Value const* mask) {
   if (!mask) {
     uint64_t const count = mPairCount;
+    NoteEveryPair();
     ThrowOut();
     Create();
     return count;
   }
   CheckKeyMask(mask);
+  if (ChangeJournal::Current()) {
+    // The keys are read before they leave the index, to come back with their values.
+    std::vector<smart_ptr<I_Value>> keys;
+    std::vector<uint32_t> const going = FindByMask(*this, *mask, &keys, false);
+    for (size_t i = 0; i < going.size() && i < keys.size(); ++i) NotePairChanging(*keys[i], going[i]);
+  }
   std::vector<uint32_t> const recIDs = FindByMask(*this, *mask, nullptr, true);
   for (uint32_t recID : recIDs) ReleaseRecord(recID);
   return recIDs.size();

@@ -572,6 +572,13 @@ class Table : private TableDestructionLock,
   // With `withLinkedRecords` false the links' deletion rules are left out
   // (they ran for the whole table before).
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
+  // While a change journal is current, each change of a record notes how
+  // to take it back (faces/schema/change_journal.h): the record added, the
+  // record about to go, the fields about to be written with their stored
+  // values.
+  void NoteAddedRecord(uint32_t recID);
+  void NoteGoingRecord(uint32_t recID);
+  void NoteWrittenValues(uint32_t recID, std::vector<I_FieldEx*> const& fields);
   // AddRecordBare at the id given (0: a free one).
   uint32_t AddRecordBareAt(uint32_t recID);
   // Clears the new record's lock word and adds its keys to the indexes;

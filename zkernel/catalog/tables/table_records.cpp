@@ -347,6 +347,7 @@ uint32_t Table::AddRecordNoTriggers() {
   CheckConstraintsOnAdd();
   CheckLinksOnAdd();
   uint32_t const recID = AddRecordBare();
+  NoteAddedRecord(recID);
   IndexAddedRecord(recID);
   SelectClientLastAdded().mLastRecID = recID;
   // The database's last added record is a user's: the rows the schema keeps
@@ -415,6 +416,7 @@ std::vector<I_FieldEx*> Table::ChangedFields() const {
 // The keys computed from the record go before it takes its new values;
 // a failure puts the old values back with the keys they stand for.
 void Table::WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
+  NoteWrittenValues(recID, changed);
   UpdateIndexesOnUpdate(recID, [&] {
     for (I_FieldEx* field : changed) field->WriteValue(recID);
     for (smart_ptr<I_Field> const& calculated : mCalculated)
@@ -520,6 +522,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
       CheckLinksOnUpdate(recID);
     }
     UpdateLinkedRecordsOf(recID);
+    NoteWrittenValues(recID, {fieldEx});
     auto write = [&] {
       fieldEx->WriteValue(recID);
       if (!skipCalculated)
@@ -565,6 +568,7 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   put_RecIDFields(recID, nullptr);
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
+  NoteGoingRecord(recID);
   UpdateIndexesOnDelete(recID);
   uint32_t next = 0;
   try {

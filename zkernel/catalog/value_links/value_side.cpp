@@ -4,7 +4,10 @@
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
+#include "zkernel/faces/schema/change_journal.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/conversion/smart_compare.h"
 
 namespace tqr {
@@ -152,6 +155,17 @@ void ValueSide::WriteField(uint32_t position, uint32_t recID, I_Value const& giv
     if (index) index->InsertKey(*old, recID);
     throw;
   }
+  // A link rule writes here beside the table's record paths: it notes the
+  // old value itself (faces/schema/change_journal.h).
+  if (ChangeJournal* journal = ChangeJournal::Current())
+    journal->Note([side = *this, position, recID, old = std::move(old)] {
+      StGlobalEngineLock lock;
+      I_TableEx* table = side.get_Table();
+      if (table && !table->get_RecordExists(recID)) return;
+      side.WriteField(position, recID, *old);
+      if (table && table->get_RecID() == recID && !side.get_Field(position)->get_IsDirty())
+        side.FieldEx(position).ReadValue(recID);
+    });
 }
 
 void ValueSide::Write(uint32_t recID, ValueTuple const& tuple) const {

@@ -5,6 +5,7 @@
 #include "zkernel/maintenance/dump/dumper_sql.h"
 #include "zkernel/maintenance/dump/loader_sql.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::zsql {
@@ -40,6 +41,14 @@ void InstallSqlDumpEngines() {
     smart_ptr<Task_SqlLoader>(new Task_SqlLoader(loader))->Run();
     return SqlDumpLoadCounts{loader->get_ExecutedCount(), loader->get_FailedCount(), loader->get_Failure()};
   };
+}
+
+smart_ptr<I_Database> CreateDetachedSqlDatabase(EStorageType storage, bool flag) {
+  smart_ptr<I_SqlDatabase> sql = CreateSqlDatabase(storage, flag);
+  auto* face = static_cast<I_SqlDatabaseEx*>(sql->QueryInterface(I_SqlDatabaseEx::kInterfaceId));
+  if (!face || !face->get_DatabaseObject())
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "an SQL database without its database object");
+  return smart_ptr<I_Database>(face->get_DatabaseObject());
 }
 
 }  // namespace tqr::zsql

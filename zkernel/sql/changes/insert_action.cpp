@@ -185,7 +185,8 @@ namespace {
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
                    std::vector<WrittenRecord> const& updated, std::vector<SetPair> const& pairs) {
   auto* table = dynamic_cast<Table*>(target.get());
-  if (!table) return;
+  // A journal took the changes back already.
+  if (!table || StStatementUndo::IsJournaling()) return;
   StGlobalEngineLock lock;
   WriteBackTargets(*table, pairs, updated);
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
@@ -199,18 +200,6 @@ void Node_Insert_Action::UndoRun() {
   mAddedThisRun.clear();
   mUpdatedThisRun.clear();
   UndoInsertRun(mTable, added, updated, mUpsert ? mUpsert->update.pairs : std::vector<SetPair>());
-}
-
-std::function<void()> Node_Insert_Action::TakeRunUndo() {
-  std::vector<uint32_t> added = std::move(mAddedThisRun);
-  std::vector<WrittenRecord> updated = std::move(mUpdatedThisRun);
-  mAddedThisRun.clear();
-  mUpdatedThisRun.clear();
-  if (added.empty() && updated.empty()) return {};
-  return [table = mTable, added = std::move(added), updated = std::move(updated),
-          pairs = mUpsert ? mUpsert->update.pairs : std::vector<SetPair>()] {
-    UndoInsertRun(table, added, updated, pairs);
-  };
 }
 
 void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source) {

@@ -49,10 +49,6 @@ class Node_Insert_Action : public SqlNode {
     mUpdatedThisRun.clear();
   }
   void UndoRun();
-  // The undo of the run's changes as a step of its own, for a statement
-  // that succeeded inside another one (statement_undo.h); the run forgets
-  // them.
-  std::function<void()> TakeRunUndo();
 
   // Set by the statement before the action is prepared.
   smart_ptr<I_Table> mTable;

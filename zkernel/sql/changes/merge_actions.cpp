@@ -72,36 +72,10 @@ uint32_t Node_Merge_Action_Delete::Perform(uint32_t, uint32_t target, SqlEnviron
   Table& table = ChangeTarget(mTarget, "MERGE");
   // An earlier action's trigger may have taken it already.
   if (!table.get_RecordExists(target)) return 0;
-  bool const keep = KeepDeletedRecords(table);
-  SavedRecord saved = keep ? SaveRecord(table, target) : SavedRecord();
   table.DeleteRecord(target);
-  if (keep) mDeleted.push_back(std::move(saved));
   ++environment.mAffectedCount;
   FinishMergeEntry(entry, environment, u"Delete record");
   return 1;
-}
-
-namespace {
-
-void PutBackDeleted(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& deleted) {
-  auto* table = dynamic_cast<Table*>(target.get());
-  if (!table) return;
-  for (SavedRecord const& record : deleted) PutBackRecord(*table, record);
-}
-
-}  // namespace
-
-void Node_Merge_Action_Delete::UndoRun() {
-  std::vector<SavedRecord> deleted = std::move(mDeleted);
-  mDeleted.clear();
-  PutBackDeleted(mTarget, deleted);
-}
-
-StStatementUndo::Step Node_Merge_Action_Delete::TakeRunUndo() {
-  std::vector<SavedRecord> deleted = std::move(mDeleted);
-  mDeleted.clear();
-  if (deleted.empty()) return {};
-  return [table = mTarget, deleted = std::move(deleted)] { PutBackDeleted(table, deleted); };
 }
 
 // ---- INSERT
@@ -188,15 +162,6 @@ void Node_Merge_Action_Update::UndoRun() {
   std::vector<WrittenRecord> written = std::move(mWritten);
   mWritten.clear();
   if (auto* table = dynamic_cast<Table*>(mTarget.get())) WriteBackTargets(*table, mPairs, written);
-}
-
-StStatementUndo::Step Node_Merge_Action_Update::TakeRunUndo() {
-  std::vector<WrittenRecord> written = std::move(mWritten);
-  mWritten.clear();
-  if (written.empty()) return {};
-  return [table = mTarget, pairs = mPairs, written = std::move(written)] {
-    if (auto* base = dynamic_cast<Table*>(table.get())) WriteBackTargets(*base, pairs, written);
-  };
 }
 
 }  // namespace tqr::zsql

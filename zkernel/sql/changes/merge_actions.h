@@ -36,9 +36,6 @@ class Node_Merge_Action : public SqlNode {
   // failed one), last change first.
   virtual void BeginRun() {}
   virtual void UndoRun() {}
-  // The undo of the run's changes as a step of its own, for a MERGE that
-  // succeeded inside another statement; the run forgets them.
-  virtual StStatementUndo::Step TakeRunUndo() { return {}; }
 
   smart_ptr<I_Table> mSource;
   smart_ptr<I_Table> mTarget;
@@ -61,17 +58,12 @@ class Node_Merge_Action_Delete final : public Node_Merge_Action {
   void Print(I_OStream& stream) override;
   uint32_t Perform(uint32_t source, uint32_t target, SqlEnvironment& environment,
                    Node_Explain* explain) override;
-  // A delete a trigger refuses after others went puts those back.
-  void BeginRun() override { mDeleted.clear(); }
-  void UndoRun() override;
-  StStatementUndo::Step TakeRunUndo() override;
+  // A delete a trigger refuses after others went: the statement's journal
+  // puts those back (see StStatementUndo).
 
  private:
   Node_Merge_Action_Delete(Node_Merge_Action_Delete const& other)
       : I_Unknown(other), Node_Merge_Action(other) {}
-
-  // The records deleted this run, as they were.
-  std::vector<SavedRecord> mDeleted;
 };
 
 class Node_Merge_Action_Insert final : public Node_Merge_Action {
@@ -86,7 +78,6 @@ class Node_Merge_Action_Insert final : public Node_Merge_Action {
                    Node_Explain* explain) override;
   void BeginRun() override { mInsert->BeginRun(); }
   void UndoRun() override { mInsert->UndoRun(); }
-  StStatementUndo::Step TakeRunUndo() override { return mInsert->TakeRunUndo(); }
 
  private:
   Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other);
@@ -107,7 +98,6 @@ class Node_Merge_Action_Update final : public Node_Merge_Action {
                    Node_Explain* explain) override;
   void BeginRun() override { mWritten.clear(); }
   void UndoRun() override;
-  StStatementUndo::Step TakeRunUndo() override;
 
  private:
   Node_Merge_Action_Update(Node_Merge_Action_Update const& other);

@@ -2,6 +2,7 @@
 
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/key_values/key_value_on_index.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -32,54 +33,35 @@ void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t co
   entry->Finish(String(text));
 }
 
-// The records a deletion takes, kept while they may have to come back
-// (KeepDeletedRecords).
-class DeletedRecords {
- public:
-  void Save(Table& table, smart_ptr<I_Set> const& set) {
-    mSaved.clear();
-    mTable = smart_ptr<I_Table>(&table);
-    if (!KeepDeletedRecords(table)) return;
-    for (uint32_t id : Table::IDsOf(set ? set : table.SelectAllRecordIDs()))
-      if (table.get_RecordExists(id)) mSaved.push_back(SaveRecord(table, id));
-  }
-  // After a failure, first what the statements nested in this one changed.
-  void PutBack() {
-    StStatementUndo::UndoNestedOfCurrent();
-    Restore(mTable, mSaved);
-    mSaved.clear();
-  }
-  StStatementUndo::Step TakeUndo() {
-    if (mSaved.empty()) return {};
-    return [table = mTable, saved = std::move(mSaved)] { Restore(table, saved); };
-  }
-
- private:
-  static void Restore(smart_ptr<I_Table> const& target, std::vector<SavedRecord> const& saved) {
-    auto* table = dynamic_cast<Table*>(target.get());
-    if (!table) return;
-    // In the order they went, so that ids come back in ascending order as
-    // the storage would have given them.
-    for (SavedRecord const& record : saved) PutBackRecord(*table, record);
-  }
-
-  smart_ptr<I_Table> mTable;
-  std::vector<SavedRecord> mSaved;
-};
-
-// Runs a deletion of the set's records (null: all) so that a failure leaves
-// the table as it was, and hands the undo to an enclosing statement.
+// Runs a deletion so that a failure leaves the tables as they were: the
+// journal of the statement's scope takes back what went (there is one
+// whenever a deletion may fail part way, see StStatementUndo).
 template <class Work>
-void DeleteAsOne(StStatementUndo& undo, Table* table, smart_ptr<I_Set> const& set, Work work) {
-  DeletedRecords deleted;
-  if (table) deleted.Save(*table, set);
+void DeleteAsOne(StStatementUndo& undo, Work work) {
   try {
     work();
   } catch (...) {
-    deleted.PutBack();
+    undo.Undo();
     throw;
   }
-  undo.Commit(undo.get_IsNested() ? deleted.TakeUndo() : StStatementUndo::Step());
+  undo.Commit();
+}
+
+// The pairs of the table's own stores, which the emptying throws out.
+void NoteEveryKeyValuePair(Table& table) {
+  for (uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
+    if (auto* store = dynamic_cast<KeyValue_OnIndex_imp*>(table.get_KeyValue(i).get()))
+      store->NoteEveryPair();
+}
+
+void NoteEveryRecord(ChangeJournal& journal, Table& table) {
+  StGlobalEngineLock lock;
+  for (uint32_t id : Table::IDsOf(table.SelectAllRecordIDs()))
+    if (SavedRecord saved = SaveRecord(table, id); !saved.positions.empty())
+      journal.Note([target = smart_ptr<Table>(&table), saved = std::move(saved)] {
+        PutBackSavedRecord(*target, saved);
+      });
+  NoteEveryKeyValuePair(table);
 }
 
 void PrintTarget(I_OStream& stream, char const* title, String const& name) {
@@ -130,10 +112,10 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  StStatementUndo undo;
+  StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    DeleteAsOne(undo, nullptr, nullptr, [&] { ExecuteOnView(environment, explain); });
+    DeleteAsOne(undo, [&] { ExecuteOnView(environment, explain); });
   } else {
     CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
     DeleteSelected(environment, &undo);
@@ -167,11 +149,11 @@ void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatemen
   if (set) {
     count = set->get_Count();
     if (undo)
-      DeleteAsOne(*undo, &table, set, [&] { table.DeleteAllRecords(set); });
+      DeleteAsOne(*undo, [&] { table.DeleteAllRecords(set); });
     else
       table.DeleteAllRecords(set);
   } else if (undo) {
-    undo->Commit({});
+    undo->Commit();
   }
   environment.mAffectedCount = count;
 }
@@ -189,10 +171,10 @@ void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  StStatementUndo undo;
+  StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    DeleteAsOne(undo, nullptr, nullptr, [&] {
+    DeleteAsOne(undo, [&] {
       smart_ptr<Table> table = mView->Materialize(environment, true, explain);
       if (table)
         mView->RunLent([&] {
@@ -207,7 +189,7 @@ void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "DELETE");
   uint32_t const count = table.get_RecordCount();
-  DeleteAsOne(undo, &table, nullptr, [&] { table.DeleteAllRecords(nullptr); });
+  DeleteAsOne(undo, [&] { table.DeleteAllRecords(nullptr); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Delete simple");
 }
@@ -233,8 +215,11 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");
   uint32_t const count = table.get_RecordCount();
-  StStatementUndo undo;
-  DeleteAsOne(undo, &table, nullptr, [&] { table.Truncate(); });
+  StStatementUndo undo(mTable.get());
+  // The emptying throws the files out at once, beside the record paths
+  // that note what goes: the records are noted first.
+  if (ChangeJournal* journal = ChangeJournal::Current()) NoteEveryRecord(*journal, table);
+  DeleteAsOne(undo, [&] { table.Truncate(); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Truncate");
 }

@@ -110,15 +110,15 @@ void Node_Insert::ExecuteOnView(SqlEnvironment& environment, Node_Explain* expla
 }
 
 void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  StStatementUndo undo;
+  StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     try {
       ExecuteOnView(environment, explain);
     } catch (...) {
-      undo.UndoNested();
+      undo.Undo();
       throw;
     }
-    undo.Commit({});
+    undo.Commit();
     return;
   }
   mAction->BeginRun();
@@ -129,12 +129,12 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     else
       mAction->Execute(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     mAction->UndoRun();
     environment.mAffectedCount = counted;
     throw;
   }
-  undo.Commit(undo.get_IsNested() ? mAction->TakeRunUndo() : StStatementUndo::Step());
+  undo.Commit();
 }
 
 void Node_Insert::ExecuteReturning(SqlEnvironment& environment, Node_Explain* explain) {

@@ -148,7 +148,7 @@ std::vector<std::pair<uint32_t, uint32_t>> Node_Merge::MatchRows(SqlEnvironment&
 
 void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   uint32_t const counted = environment.mAffectedCount;
-  StStatementUndo undo;
+  StStatementUndo undo(mTarget ? TableOfRef(*mTarget).get() : nullptr);
   for (smart_ptr<Node_Merge_Action> const& action : mActions) action->BeginRun();
   // The phases ran updates, inserts, deletes: they are undone the other way
   // round, each last change first.
@@ -164,21 +164,12 @@ void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   try {
     RunActions(environment, explain);
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     for (Node_Merge_Action* action : undoOrder) action->UndoRun();
     environment.mAffectedCount = counted;
     throw;
   }
-  if (!undo.get_IsNested()) {
-    undo.Commit({});
-    return;
-  }
-  std::vector<StStatementUndo::Step> steps;
-  for (Node_Merge_Action* action : undoOrder)
-    if (StStatementUndo::Step step = action->TakeRunUndo()) steps.push_back(std::move(step));
-  undo.Commit([steps = std::move(steps)] {
-    for (StStatementUndo::Step const& step : steps) step();
-  });
+  undo.Commit();
 }
 
 void Node_Merge::RunActions(SqlEnvironment& environment, Node_Explain* explain) {

@@ -198,9 +198,8 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
 }
 
 void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  StStatementUndo undo;
-  mWrittenThisRun.clear();
   if (mMerge) {
+    StStatementUndo undo(mMerge->get_TargetTable().get());
     // UPDATE sets the count: the MERGE adds its records to none.
     // The statement's own update triggers fire around it as around the
     // records of any UPDATE.
@@ -212,13 +211,14 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       mMerge->Execute(environment, explain);
       if (environment.mAffectedCount > 0) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
     } catch (...) {
-      undo.UndoNested();
+      undo.Undo();
       environment.mAffectedCount = counted;
       throw;
     }
-    undo.Commit({});
+    undo.Commit();
     return;
   }
+  StStatementUndo undo(mView ? nullptr : mTable.get());
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   try {
     if (mView) {
@@ -229,25 +229,14 @@ void Node_Update::Execute(SqlEnvironment& environment, Node_Explain* explain) {
       environment.mAffectedCount = Run();
     }
   } catch (...) {
-    undo.UndoNested();
+    undo.Undo();
     throw;
   }
-  // A view's rows live in a table of the run: what changes the view's data
-  // is its trigger's statements, which handed their undo up already.
-  undo.Commit(undo.get_IsNested() && !mView ? TakeRunUndo() : StStatementUndo::Step());
+  undo.Commit();
   if (!entry) return;
   entry->mRows = environment.mAffectedCount;
   entry->mHasRows = true;
   entry->Finish(String(u"Update"));
-}
-
-StStatementUndo::Step Node_Update::TakeRunUndo() {
-  std::vector<WrittenRecord> written = std::move(mWrittenThisRun);
-  mWrittenThisRun.clear();
-  if (written.empty()) return {};
-  return [table = mTable, pairs = mPairs, written = std::move(written)] {
-    if (auto* base = dynamic_cast<Table*>(table.get())) WriteBackTargets(*base, pairs, written);
-  };
 }
 
 void Node_Update::ExecuteOnView(SqlEnvironment& environment, Node_Explain* explain) {
@@ -286,14 +275,8 @@ uint32_t Node_Update::Run() {
 
 uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set) {
   // Row triggers make the set-wise update go record by record, and a
-  // trigger may refuse a record after others were written; an enclosing
-  // statement may have to undo the whole update. Both need the old values.
-  std::vector<WrittenRecord> before;
-  if (table.get_TriggerCount() > 0 || StStatementUndo::IsInsideStatement()) {
-    StGlobalEngineLock lock;
-    for (uint32_t id : Table::IDsOf(set ? set : table.SelectAllRecordIDs()))
-      if (table.put_RecID(id) && table.get_RecID() == id) before.push_back(SaveTargets(id, mPairs));
-  }
+  // trigger may refuse a record after others were written: the statement's
+  // journal takes those back (there is one whenever the table has triggers).
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   try {
@@ -306,11 +289,9 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
     table.UpdateAllRecords(set);
   } catch (...) {
     for (SetPair const& pair : mPairs) pair.field->put_IsDirty(false);
-    StStatementUndo::UndoNestedOfCurrent();
-    WriteBackTargets(table, mPairs, before);
+    StStatementUndo::UndoCurrent();
     throw;
   }
-  mWrittenThisRun = std::move(before);
   return set ? set->get_Count() : table.get_RecordCount();
 }
 
@@ -332,13 +313,11 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
     }
     if (!written.empty()) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
   } catch (...) {
-    StStatementUndo::UndoNestedOfCurrent();
+    StStatementUndo::UndoCurrent();
     WriteBackTargets(table, mPairs, written);
     throw;
   }
-  uint32_t const count = static_cast<uint32_t>(written.size());
-  mWrittenThisRun = std::move(written);
-  return count;
+  return static_cast<uint32_t>(written.size());
 }
 
 void Node_Update::BuildLoadList(Table& table) {

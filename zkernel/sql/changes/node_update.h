@@ -64,8 +64,6 @@ class Node_Update final : public SqlNode {
   uint32_t UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set);
   uint32_t UpdateRecordByRecord(Table& table, ArrayOfFields const* loadList, smart_ptr<I_Set> const& set);
   void BuildLoadList(Table& table);
-  // The undo of the last run's writes, for a statement it ran inside.
-  StStatementUndo::Step TakeRunUndo();
 
   String mTargetName;
   smart_ptr<ArrayOfENodes> mTargets;
@@ -81,8 +79,6 @@ class Node_Update final : public SqlNode {
   smart_ptr<Node_Merge> mMerge;
   std::unique_ptr<ViewTarget> mView;
   bool mFirstOnView = true;
-  // The old values of the targets of each record the run wrote.
-  std::vector<WrittenRecord> mWrittenThisRun;
 };
 
 }  // namespace tqr::zsql

@@ -1,83 +1,28 @@
 #include "zkernel/sql/changes/statement_undo.h"
 
-#include <utility>
-
 #include "zkernel/catalog/tables/table.h"
-#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
-#include "zshared/foundation/schema/i_fld_blob.h"
 
 namespace tqr::zsql {
 namespace {
 
 thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
 
-I_FldBlob* RawDataOf(I_Field& field) {
-  uint32_t const type = field.get_Type();
-  if (type != kTypeBLOB && type != kTypePicture && type != kTypeSound && type != kTypeMovie) return nullptr;
-  return static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+// Whether a change of the table may fail after others were made: a trigger
+// may refuse, a link rule reaches other tables and their triggers.
+bool MayFailPartWay(I_Table* target) {
+  auto* table = dynamic_cast<Table*>(target);
+  if (!table) return target == nullptr;
+  return table->get_TriggerCount() > 0 || table->get_LinkCount() > 0;
 }
 
 }  // namespace
 
-bool KeepDeletedRecords(Table& table) {
-  if (StStatementUndo::IsInsideStatement()) return true;
-  for (TriggeredTime time : {kTriggeredTime_Before, kTriggeredTime_After})
-    for (bool row : {true, false})
-      if (table.get_Trigger(kTriggerEvent_Delete, time, row)) return true;
-  return false;
-}
-
-SavedRecord SaveRecord(Table& table, uint32_t id) {
-  StGlobalEngineLock lock;
-  SavedRecord saved;
-  saved.id = id;
-  if (!table.put_RecID(id) || table.get_RecID() != id) return saved;
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
-    smart_ptr<I_Field> field = table.get_Field(i);
-    if (!field || field->get_IsMethod()) continue;
-    saved.positions.push_back(i);
-    SavedRecord::Blob blob;
-    smart_ptr<I_Value> value;
-    if (I_FldBlob* raw = RawDataOf(*field)) {
-      blob.isNull = field->get_IsNull();
-      blob.bytes.resize(raw->get_DataSize());
-      if (!blob.bytes.empty())
-        blob.bytes.resize(raw->ReadData(blob.bytes.data(), static_cast<uint32_t>(blob.bytes.size())));
-    } else if (smart_ptr<I_Value> current = field->get_Value()) {
-      value = current->Clone(true);
-    }
-    saved.values.push_back(std::move(value));
-    saved.blobs.push_back(std::move(blob));
-  }
-  return saved;
-}
-
-void PutBackRecord(Table& table, SavedRecord const& saved) {
-  StGlobalEngineLock lock;
-  if (saved.positions.empty() || table.get_RecordExists(saved.id)) return;
-  table.SetBlank(kValueAccess_ForAdd);
-  for (size_t k = 0; k < saved.positions.size(); ++k) {
-    smart_ptr<I_Field> field = table.get_Field(saved.positions[k]);
-    if (!field) continue;
-    if (I_FldBlob* raw = RawDataOf(*field)) {
-      SavedRecord::Blob const& blob = saved.blobs[k];
-      if (blob.isNull)
-        field->put_IsNull(true, kValueAccess_ForAdd);
-      else
-        raw->WriteData(blob.bytes.data(), static_cast<uint32_t>(blob.bytes.size()));
-    } else if (smart_ptr<I_Value> const& value = saved.values[k]; !value || value->get_IsNull()) {
-      if (field->get_Nullable()) field->put_IsNull(true, kValueAccess_ForAdd);
-    } else {
-      field->put_Value(value->Clone(true));
-    }
-  }
-  table.PutBackRecord(saved.id);
-}
-
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
   WrittenRecord before{id, {}};
+  // The journal keeps the old values itself.
+  if (StStatementUndo::IsJournaling()) return before;
   for (SetPair const& pair : pairs) {
     smart_ptr<I_Value> value = pair.field->get_Value();
     before.values.push_back(value ? value->Clone(true) : nullptr);
@@ -87,6 +32,7 @@ WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
 
 void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
                       std::vector<WrittenRecord> const& written) {
+  if (StStatementUndo::IsJournaling()) return;
   StGlobalEngineLock lock;
   for (auto it = written.rbegin(); it != written.rend(); ++it) {
     if (!table.put_RecID(it->id) || table.get_RecID() != it->id) continue;
@@ -96,34 +42,34 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
   }
 }
 
-StStatementUndo::StStatementUndo() : mEnclosing(tCurrentStatementUndo) {
+StStatementUndo::StStatementUndo(I_Table* target, bool always)
+    : mEnclosing(tCurrentStatementUndo), mEnclosingJournal(ChangeJournal::Current()) {
   tCurrentStatementUndo = this;
+  mJournaling = always || mEnclosingJournal != nullptr || MayFailPartWay(target);
+  if (mJournaling) ChangeJournal::put_Current(&mJournal);
 }
 
 StStatementUndo::~StStatementUndo() {
   tCurrentStatementUndo = mEnclosing;
+  ChangeJournal::put_Current(mEnclosingJournal);
 }
 
-void StStatementUndo::Commit(Step own) {
-  if (own) mSteps.push_back(std::move(own));
-  if (mEnclosing)
-    for (Step& step : mSteps) mEnclosing->mSteps.push_back(std::move(step));
-  mSteps.clear();
+void StStatementUndo::Commit() {
+  if (!mJournaling) return;
+  if (mEnclosingJournal)
+    mEnclosingJournal->Append(mJournal);
+  else
+    mJournal.Forget();
 }
 
-void StStatementUndo::UndoNested() {
-  std::vector<Step> steps = std::move(mSteps);
-  mSteps.clear();
+void StStatementUndo::Undo() {
+  if (!mJournaling) return;
   StGlobalEngineLock lock;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+  mJournal.UndoAll();
 }
 
-void StStatementUndo::UndoNestedOfCurrent() {
-  if (tCurrentStatementUndo) tCurrentStatementUndo->UndoNested();
-}
-
-bool StStatementUndo::IsInsideStatement() {
-  return tCurrentStatementUndo && tCurrentStatementUndo->get_IsNested();
+void StStatementUndo::UndoCurrent() {
+  if (tCurrentStatementUndo) tCurrentStatementUndo->Undo();
 }
 
 }  // namespace tqr::zsql

@@ -1,59 +1,33 @@
 // A data-change statement that fails leaves the database as it was, also
-// what the trigger bodies it fired changed. Each statement runs inside a
-// StStatementUndo: a statement that succeeds while another one runs on the
-// thread (a statement of a trigger body) hands the undo of its changes to
-// that statement's scope; when that statement fails, it undoes those first,
-// last first, and then its own changes. The outermost statement that
-// succeeds forgets them.
+// what the trigger bodies it fired and the link rules it set off changed.
+// Each statement runs inside a StStatementUndo. When it may fail part way
+// (its target fires triggers or applies link rules), or it runs inside
+// another statement (a statement of a trigger body), the scope opens a
+// change journal: the kernel notes how to undo each change as it makes it
+// (faces/schema/change_journal.h), so that undoing the notes last first
+// takes the changes back in strict reverse time order, whoever made them.
+// A statement that succeeds inside another hands its notes to the
+// enclosing scope; the outermost statement that succeeds forgets them.
 //
-// Nested changes are undone before the statement's own because a trigger's
-// changes follow the rows that fired them: a record a trigger added in the
-// place of one the statement deleted goes before the deleted one comes back.
-//
-// The undo writes the old values back (and puts deleted records back at
-// their ids) without triggers, constraints or link rules: they are the
-// values the records held before. What a link rule cascaded to other tables
-// and the key-value pairs of a deleted record are not put back.
+// A statement that runs without a journal (no triggers, no links, not
+// nested) keeps its own record of what it changed and puts that back.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <vector>
 
+#include "zkernel/catalog/tables/record_snapshot.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/sql/changes/record_update.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+class I_Table;
 class Table;
-}
+}  // namespace tqr
 
 namespace tqr::zsql {
-
-// The stored values of one record: a copy of each value, and the bytes of
-// each raw-data field (BLOB, Picture, Sound, Movie), NULL marked apart.
-struct SavedRecord {
-  struct Blob {
-    bool isNull = true;
-    std::string bytes;
-  };
-  uint32_t id = 0;
-  std::vector<uint16_t> positions;
-  std::vector<smart_ptr<I_Value>> values;
-  std::vector<Blob> blobs;
-};
-
-// Whether the records a deletion takes must be kept until the statement
-// ends: a delete trigger may refuse a record after others went, or the
-// statement runs inside another one, which may fail after it.
-bool KeepDeletedRecords(Table& table);
-// Loads the record and keeps its stored fields' values (not the calculated
-// ones, which follow from the others).
-SavedRecord SaveRecord(Table& table, uint32_t id);
-// A deleted record comes back at its id with its values; nothing when the id
-// is in use again.
-void PutBackRecord(Table& table, SavedRecord const& saved);
 
 // The old values of a SET list's targets in one record, as a statement
 // wrote them.
@@ -61,40 +35,46 @@ struct WrittenRecord {
   uint32_t id;
   std::vector<smart_ptr<I_Value>> values;
 };
-// The targets' current values of the table's current record.
+// The targets' current values of the table's current record; none while a
+// journal is current.
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs);
-// Writes the old values back, last record first; a record gone since is left.
+// Writes the old values back, last record first; a record gone since is
+// left. Nothing while a journal is current: it took the changes back.
 void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
                       std::vector<WrittenRecord> const& written);
 
 class StStatementUndo {
  public:
-  using Step = std::function<void()>;
-
-  StStatementUndo();
+  // `target` is the table the statement changes; null for a view's rows,
+  // which change through the view's trigger, and then the changes are
+  // journaled. `always`: journaled whatever the target (statements over
+  // key-value stores and links, whose steps cannot be told apart before).
+  explicit StStatementUndo(I_Table* target, bool always = false);
   ~StStatementUndo();
   StStatementUndo(StStatementUndo const&) = delete;
   StStatementUndo& operator=(StStatementUndo const&) = delete;
 
   // Whether another statement runs around this one on the thread.
   bool get_IsNested() const { return mEnclosing != nullptr; }
-  // The statement succeeded: the undo of the statements nested in it and
-  // `own` (the undo of its own changes, may be empty) go to the enclosing
-  // statement; the outermost statement drops them.
-  void Commit(Step own);
-  // The statement failed: the changes of the statements nested in it are
-  // undone now, last first. Called before the statement undoes its own.
-  void UndoNested();
+  bool get_IsJournaling() const { return mJournaling; }
+  // The statement succeeded: its notes go to the enclosing statement, or
+  // are forgotten by the outermost one.
+  void Commit();
+  // The statement failed: every change noted since it began is taken back,
+  // last first. Called before the statement puts back what it recorded
+  // itself (which it skips while journaling).
+  void Undo();
   // The same for the innermost statement running on the thread; nothing
   // outside one.
-  static void UndoNestedOfCurrent();
-  // Whether the innermost statement running on the thread runs inside
-  // another one.
-  static bool IsInsideStatement();
+  static void UndoCurrent();
+  // Whether the changes on this thread are journaled now.
+  static bool IsJournaling() { return ChangeJournal::Current() != nullptr; }
 
  private:
   StStatementUndo* mEnclosing;
-  std::vector<Step> mSteps;
+  ChangeJournal* mEnclosingJournal;
+  bool mJournaling = false;
+  ChangeJournal mJournal;
 };
 
 }  // namespace tqr::zsql

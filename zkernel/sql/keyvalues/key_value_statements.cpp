@@ -7,6 +7,7 @@
 #include "zkernel/catalog/tables/table_on_values.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/cursor_on_values.h"
@@ -257,6 +258,18 @@ void Node_KeyValue_Set::Apply(I_KeyValueEx& store, I_Value const* key, I_Value c
 }
 
 void Node_KeyValue_Set::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  // A pair refused after others were written leaves the store as it was.
+  StStatementUndo undo(nullptr, true);
+  try {
+    SetPairs(environment, explain);
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  undo.Commit();
+}
+
+void Node_KeyValue_Set::SetPairs(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
   char16_t const delimiter = Delimiter(environment);
   String recordPrefix;
@@ -325,7 +338,17 @@ void Node_KeyValue_Delete::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_KeyValue_Delete::Execute(SqlEnvironment& environment, Node_Explain*) {
   smart_ptr<I_KeyValueEx> store = mOwner.Get(environment, mName);
-  uint64_t const deleted = DeleteSelected(environment, *store);
+  // Deleting every pair is one step, which only an enclosing statement may
+  // have to undo.
+  StStatementUndo undo(nullptr, mKeys != nullptr);
+  uint64_t deleted = 0;
+  try {
+    deleted = DeleteSelected(environment, *store);
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  undo.Commit();
   environment.mAffectedCount = static_cast<uint32_t>(std::min<uint64_t>(deleted, 0xFFFFFFFFu));
 }
 

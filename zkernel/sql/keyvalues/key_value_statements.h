@@ -93,6 +93,7 @@ class Node_KeyValue_Set final : public Node_KeyValue_Pairs {
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
+  void SetPairs(SqlEnvironment& environment, Node_Explain* explain);
   Node_KeyValue_Set(Node_KeyValue_Set const& other);
   void Apply(I_KeyValueEx& store, I_Value const* key, I_Value const* value) const;
 

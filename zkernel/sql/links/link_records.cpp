@@ -6,6 +6,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/links/link_lookups.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -168,6 +169,21 @@ uint32_t Node_LinkRecords::LinkOrUnlink(I_LinkEx& link, Ids first, Ids second) c
 }
 
 void Node_LinkRecords::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  // A pair refused (by a link trigger, a link's power) after others were
+  // linked or unlinked leaves the links as they were.
+  StStatementUndo undo(nullptr, true);
+  uint32_t const counted = environment.mAffectedCount;
+  try {
+    LinkPairs(environment, explain);
+  } catch (...) {
+    undo.Undo();
+    environment.mAffectedCount = counted;
+    throw;
+  }
+  undo.Commit();
+}
+
+void Node_LinkRecords::LinkPairs(SqlEnvironment& environment, Node_Explain* explain) {
   Request const& r = mRequest;
   environment.mAffectedCount = 0;
   r.mFirst->Execute(environment, explain);

@@ -56,6 +56,7 @@ class Node_LinkRecords final : public SqlNode {
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:
+  void LinkPairs(SqlEnvironment& environment, Node_Explain* explain);
   using Ids = std::vector<uint32_t>;
 
   // Undoes every pair of each record of `ids` (of the first table) in the link.

@@ -78,6 +78,15 @@ class SqlDatabase final : public UnknownImpl<Database_imp, I_SqlDatabaseEx> {
                                  bool sql, char const* encoding) override;
   void LoadDump(smart_ptr<I_Location> dump, smart_ptr<I_Location> database, uint32_t kind,
                 char const* encoding) override;
+  void DumpWithDataFile(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t kind,
+                        uint32_t content, int32_t inlineMaximum, bool externalizeStrings,
+                        char const* encoding) override;
+  // The SQL kind loads without switching the triggers off and without
+  // giving the database a location: the database is created where it is
+  // (or opened) and the dump's statements run; the first location is the
+  // other kinds'. A statement that fails fails the load.
+  void LoadDumpInPlace(smart_ptr<I_Location> database, smart_ptr<I_Location> dump, uint32_t kind,
+                       char const* encoding) override;
   void DumpEx(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t inlineMaximum,
               bool externalizeStrings, char const* encoding) override;
   smart_ptr<DumpResult> LoadDumpEx(uint16_t options, smart_ptr<I_Location> dump, smart_ptr<I_Location> data,

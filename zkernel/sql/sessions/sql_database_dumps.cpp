@@ -3,6 +3,7 @@
 // share LoadSqlDump.
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_engines.h"
@@ -50,6 +51,40 @@ void SqlDatabase::DumpEx(smart_ptr<I_Location> dump, smart_ptr<I_Location> data,
   if (data) CheckCallerPath(data.get());
   SqlDumpEngines().mDumpSqlDatabase(*this, *dump, data.get(), static_cast<int32_t>(inlineMaximum),
                                     externalizeStrings, kDumpStructureAndRecords, EncodingOf(encoding));
+}
+
+void SqlDatabase::DumpWithDataFile(smart_ptr<I_Location> dump, smart_ptr<I_Location> data, uint32_t kind,
+                                   uint32_t content, int32_t inlineMaximum, bool externalizeStrings,
+                                   char const* encoding) {
+  if (kind != kSqlDumpKind) {
+    Database_imp::DumpWithDataFile(std::move(dump), std::move(data), kind, content, inlineMaximum,
+                                   externalizeStrings, encoding);
+    return;
+  }
+  if (!dump) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, "null");
+  CheckCallerPath(dump.get());
+  if (data) CheckCallerPath(data.get());
+  SqlDumpEngines().mDumpSqlDatabase(*this, *dump, data.get(), inlineMaximum, externalizeStrings,
+                                    static_cast<EDumpData>(content), EncodingOf(encoding));
+}
+
+void SqlDatabase::LoadDumpInPlace(smart_ptr<I_Location> database, smart_ptr<I_Location> dump, uint32_t kind,
+                                  char const* encoding) {
+  if (kind != kSqlDumpKind) {
+    Database_imp::LoadDumpInPlace(std::move(database), std::move(dump), kind, encoding);
+    return;
+  }
+  DatabaseEngines const& engines = SqlDumpEngines();
+  if (!dump) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, "null");
+  CheckCallerPath(dump.get());
+  if (!get_Exists())
+    Create();
+  else if (!get_IsOpen())
+    Open();
+  SqlDumpLoadCounts const counts = engines.mLoadSqlDump(*this, *dump, nullptr, EncodingOf(encoding));
+  Flush();
+  // Without a result the exception is all that tells the dump did not load.
+  if (counts.mFailure) std::rethrow_exception(counts.mFailure);
 }
 
 smart_ptr<DumpResult> SqlDatabase::LoadDump(uint16_t options, smart_ptr<I_Location> dump,

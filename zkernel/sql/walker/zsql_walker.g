@@ -34,6 +34,7 @@ header "pre_include_hpp" {
 #include "zkernel/sql/links/link_records.h"
 #include "zkernel/sql/links/link_conversions.h"
 #include "zkernel/sql/statements/database_statements.h"
+#include "zkernel/sql/statements/node_report.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/windows/window_builders.h"
@@ -177,6 +178,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | g:IMG_DROP_FUNCTION { r = WalkDropRoutine(g, true); }
       | a:NODE_ASSIGN_SIMPLE_LIST { r = WalkSet(a); }
       | r=set_property_statement
+      | r=report_statement
       | t:. { RefuseStatement(t); }
       )
     ;
@@ -658,6 +660,40 @@ for_report_clause[tqr::zsql::Node_Select& s]
       ( options { generateAmbigWarnings = false; } : "pages" from=uint_or_name to=uint_or_name )?
       ( options { generateAmbigWarnings = false; } : "encode" "base64" { base64 = true; } )?
         { s.put_Report(ToName(project), ToName(report), format, from, to, base64); }
+    ;
+
+// Flat: "report", the project and report names, "from" and "using" with
+// their operands, then the optional parts, each led by its marker.
+report_statement returns [tqr::zsql::SqlNodePtr r]
+    {
+      std::string project, report, name;
+      ENodePtr source, query, first, last, script, value;
+      int32_t format = 0;
+      bool base64 = false;
+      std::vector<tqr::String> names;
+      tqr::smart_ptr<tqr::ArrayOfENodes> values(new tqr::ArrayOfENodes());
+    }
+    : "report" project=identifier report=identifier "from" source=name_or_string "using" query=name_or_string
+      ( options { generateAmbigWarnings = false; } : "pdf" { format = 0; }
+      | "html" { format = 1; }
+      | "odt" { format = 2; }
+      | "svg" { format = 3; }
+      | "jpg" { format = 4; }
+      | "png" { format = 5; }
+      )?
+      ( options { generateAmbigWarnings = false; } : "pages" first=uint_or_name last=uint_or_name )?
+      ( options { generateAmbigWarnings = false; } : "encode" "base64" { base64 = true; } )?
+      ( options { generateAmbigWarnings = false; } : "execute" script=name_or_string )?
+      ( options { generateAmbigWarnings = false; }
+      : "with"
+        ( options { greedy = true; generateAmbigWarnings = false; }
+        : name=identifier value=name_or_string { names.push_back(ToName(name)); values->AddItem(value); }
+        )+
+      )?
+        {
+          r = tqr::zsql::CreateNode_Report(project, report, source, query, format, first, last, base64, script,
+                                           std::move(names), values);
+        }
     ;
 
 // ---------------------------------------------------------------- table definitions

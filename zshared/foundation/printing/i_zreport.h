@@ -28,6 +28,13 @@ class I_ZReport : public I_Unknown {
   }
   // Gives back a buffer PrintToBuffer filled; nothing for null.
   virtual void FreeBuffer(char* /*buffer*/) {}
+  // The value of a parameter of the report, as text.
+  virtual void SetParameterValue(const String& /*name*/, const String& /*value*/) {}
+  // Runs a script of the report library's language on the report. A report
+  // that runs no scripts refuses.
+  virtual void RunScript(const String& /*script*/) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Running a report script");
+  }
 
  protected:
   I_ZReport() = default;

@@ -1,6 +1,6 @@
 // Ordered binary links: the partners of a record on the ordered side come
-// back in the order given, the other side follows the list, and a refused
-// list changes nothing.
+// back in the order given, the other side follows the list, a refused list
+// changes nothing, and a list taken under a change journal is undone by it.
 #include "zkernel/catalog/binary_links/binary_link_with_order.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "support/error_of.h"
 #include "support/named_schema_objects.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -105,6 +106,32 @@ TEST_F(OrderedLinkTest, AListNamingALinkedRecordChangesNothing) {
     EXPECT_TRUE(Items(link.FindLinkedFromManyTo1(9)).empty());
     EXPECT_EQ(Items(link.FindLinkedFromManyTo1(12)), (std::vector<uint32_t>{3}));
   }
+}
+
+TEST_F(OrderedLinkTest, AJournalPutsTheOldListAndPairsBack) {
+  Binary_Link_Imp& link = Make(kOne, kMany, true);
+  Ordered(link)->LinkRecords_RecToOrderedSet(4, ListOf({12, 10, 11}).get());
+  ChangeJournal journal;
+  {
+    struct Current {
+      explicit Current(ChangeJournal* journal) { ChangeJournal::put_Current(journal); }
+      ~Current() { ChangeJournal::put_Current(nullptr); }
+      Current(Current const&) = delete;
+      Current& operator=(Current const&) = delete;
+    } const current(&journal);
+    Ordered(link)->LinkRecords_RecToOrderedSet(4, ListOf({9, 7}).get());
+    link.LinkRecords({3, 12});
+  }
+  EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(4)), (std::vector<uint32_t>{9, 7}));
+  journal.UndoAll();
+  EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(4)), (std::vector<uint32_t>{12, 10, 11}));
+  EXPECT_TRUE(Items(link.FindLinkedFrom1ToMany(3)).empty());
+  for (uint32_t right : {7u, 9u}) EXPECT_TRUE(Items(link.FindLinkedFromManyTo1(right)).empty()) << right;
+  for (uint32_t right : {10u, 11u, 12u}) {
+    SCOPED_TRACE(right);
+    EXPECT_EQ(Items(link.FindLinkedFromManyTo1(right)), (std::vector<uint32_t>{4}));
+  }
+  EXPECT_TRUE(link.DiagnoseToStream(nullptr, kVerbose_Normal)) << "both sides describe the same pairs";
 }
 
 TEST_F(OrderedLinkTest, ManyToManyMovesTheRightIndexWithTheList) {

@@ -1,8 +1,9 @@
 // The SQL dump as a file and as a load: the text a table's dump holds, the
 // encodings' first bytes, a database that goes through a dump and a load
-// and comes back with its rows, and how the loader reads a text of
-// statements (a missing last ";", a statement longer than its window, a
-// failing statement, a statement that does not parse).
+// and comes back with its rows (also with a data file beside the dump, and
+// loaded in place into a fresh database object), and how the loader reads a
+// text of statements (a missing last ";", a statement longer than its
+// window, a failing statement, a statement that does not parse).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/maintenance/dump/sql_dump_engines.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -263,6 +265,76 @@ TEST_F(SqlDumpTest, ALoadOfAnXmlDumpWithAResultIsRefused) {
     EXPECT_EQ(error.get_ErrorCode(), 0xA000u);
     EXPECT_EQ(std::string(String(error.get_Param(1)).getBufferUtf8()), "LoadDump for XML dump.");
   }
+}
+
+TEST_F(SqlDumpTest, ADumpWithADataFileComesBackWithItsLongValues) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  sql->SqlExecute(String(u"CREATE TABLE notes (id LONG, body TEXT, bin BLOB)"));
+  sql->SqlExecute(String(
+      u"INSERT INTO notes VALUES (1, 'a text longer than the inline maximum', x'00112233445566778899'), "
+      u"(2, 'short', NULL), (3, NULL, x'01')"));
+  std::vector<std::string> const people = Rows(sql, u"SELECT id, name, score FROM people ORDER BY id");
+  std::vector<std::string> const notes = Rows(sql, u"SELECT id, body, bin FROM notes ORDER BY id");
+  Kernel(sql).DumpWithDataFile(Location("all.sql"), Location("all.dat"), 1, kDumpStructureAndRecords, 8, true,
+                               "UTF-8");
+  EXPECT_FALSE(Bytes(Path("all.dat")).empty()) << "the long values went to the data file";
+  smart_ptr<zsql::I_SqlDatabase> copy = Make("copy.zdb", false);
+  smart_ptr<DumpResult> const loaded =
+      copy->LoadDumpEx(1, Location("all.sql"), Location("all.dat"), Location("copy.zdb"), "UTF-8");
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->get_FailedCount(), 0u);
+  EXPECT_EQ(Rows(copy, u"SELECT id, name, score FROM people ORDER BY id"), people);
+  EXPECT_EQ(Rows(copy, u"SELECT id, body, bin FROM notes ORDER BY id"), notes);
+}
+
+TEST_F(SqlDumpTest, ALoadInPlaceMakesTheDatabaseAndRunsTheDump) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  std::vector<std::string> const before = Rows(sql, u"SELECT id, name, score FROM people ORDER BY id");
+  Kernel(sql).DumpWithDataFile(Location("all.sql"), nullptr, 1, kDumpStructureAndRecords, -1, false, "UTF-8");
+  // A fresh object with no files: placed, then loaded where it is.
+  smart_ptr<I_Database> fresh = zsql::CreateDetachedSqlDatabase(kStorage_Default, false);
+  ASSERT_TRUE(fresh);
+  auto* kernel = static_cast<I_DatabaseEx*>(fresh->QueryInterface(I_DatabaseEx::kInterfaceId));
+  auto* face =
+      static_cast<zsql::I_SqlDatabaseEx*>(fresh->QueryInterface(zsql::I_SqlDatabaseEx::kInterfaceId));
+  ASSERT_NE(kernel, nullptr);
+  ASSERT_NE(face, nullptr);
+  smart_ptr<zsql::I_SqlDatabase> copy(static_cast<zsql::I_SqlDatabase*>(face));
+  mDatabases.push_back(copy);
+  EXPECT_FALSE(kernel->get_Location());
+  EXPECT_FALSE(kernel->get_Exists());
+  kernel->put_Location(Location("copy.zdb"));
+  kernel->LoadDumpInPlace(nullptr, Location("all.sql"), 1, "UTF-8");
+  EXPECT_TRUE(kernel->get_Exists());
+  EXPECT_EQ(Rows(copy, u"SELECT id, name, score FROM people ORDER BY id"), before);
+  // Into the same database again, closed: it is opened, and the dump's
+  // statements that meet what is there already (the table, the unique ids)
+  // are skipped.
+  Close(copy);
+  EXPECT_EQ(ErrorOf([&] { kernel->LoadDumpInPlace(nullptr, Location("all.sql"), 1, "UTF-8"); }), 0u);
+  EXPECT_TRUE(kernel->get_IsOpen());
+  EXPECT_EQ(Rows(copy, u"SELECT id, name, score FROM people ORDER BY id"), before);
+  // A load without a result tells of a file it could not read.
+  WriteText(Path("bad.sql"), "CREATE TABLE t (v LONG);\n\xC3\x28;");
+  EXPECT_EQ(ErrorOf([&] { kernel->LoadDumpInPlace(nullptr, Location("bad.sql"), 1, "UTF-8"); }),
+            static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
+}
+
+TEST_F(SqlDumpTest, OtherKindsOfTheTwoOperationsGoToTheDatabasesOwn) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  People(sql);
+  uint32_t const plain = ErrorOf(
+      [&] { Kernel(sql).Dump(Location("x.xml"), 2, kDumpStructureAndRecords, false, false, "UTF-8"); });
+  EXPECT_EQ(ErrorOf([&] {
+              Kernel(sql).DumpWithDataFile(Location("x.xml"), Location("x.dat"), 2, kDumpStructureAndRecords,
+                                           -1, false, "UTF-8");
+            }),
+            plain);
+  WriteText(Path("x.xml"), "<x/>");
+  uint32_t const load = ErrorOf([&] { Kernel(sql).LoadDump(Location("x.xml"), nullptr, 2, "UTF-8"); });
+  EXPECT_EQ(ErrorOf([&] { Kernel(sql).LoadDumpInPlace(nullptr, Location("x.xml"), 2, "UTF-8"); }), load);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The result forms of a SELECT statement: two forms together are refused
 // before anything runs, and FOR REPORT prints through a registered project
 // (a stand-in here for the outside report library) into a one-row result
-// whose kind follows the format and the Base64 switch.
+// whose kind follows the format and the Base64 switch. The REPORT statement
+// prints through the same routine, its report made from a source and a
+// query text, with parameters and a script.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,14 +12,18 @@
 
 #include "support/client_handler_stub.h"
 #include "support/kernel_environment.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/queries/node_select.h"
+#include "zkernel/sql/statements/node_report.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/sql_test_database.h"
 #include "zshared/foundation/encoding/base64.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sql/project_manager.h"
+#include "zshared/values/sql/query_result.h"
 
 namespace tqr::zsql::test {
 namespace select_node_test {
@@ -62,6 +68,10 @@ struct ReportLog {
   int32_t first = -1;
   int32_t last = -1;
   int freed = 0;
+  // What the REPORT statement gave.
+  std::string source;
+  std::vector<std::string> parameters;
+  std::vector<std::string> scripts;
 };
 
 class StandInReport final : public UnknownImpl<I_ZReport> {
@@ -87,6 +97,10 @@ class StandInReport final : public UnknownImpl<I_ZReport> {
     delete[] buffer;
     ++mLog.freed;
   }
+  void SetParameterValue(const String& name, const String& value) override {
+    mLog.parameters.push_back(std::string(name.getBufferUtf8()) + "=" + value.getBufferUtf8());
+  }
+  void RunScript(const String& script) override { mLog.scripts.push_back(script.getBufferUtf8()); }
 
  private:
   ReportLog& mLog;
@@ -110,6 +124,13 @@ class StandInProject final : public UnknownImpl<I_ZProject> {
     if (name != String(u"sales")) return nullptr;
     mLog.query = cursor->get_Query().getBufferUtf8();
     mLog.rows = cursor->get_RecordCount();
+    return smart_ptr<I_ZReport>(new StandInReport(mLog, mDocument, mFails));
+  }
+  smart_ptr<I_ZReport> MakeNewReport(const String& name, const String& source, const String& query,
+                                     ArrayOfSmartPtrs<smart_ptr<I_Value>> const*) override {
+    if (name != String(u"sales")) return nullptr;
+    mLog.source = source.getBufferUtf8();
+    mLog.query = query.getBufferUtf8();
     return smart_ptr<I_ZReport>(new StandInReport(mLog, mDocument, mFails));
   }
 
@@ -218,6 +239,123 @@ TEST_F(ForReport, FailuresNameTheReportAndGiveTheBufferBack) {
     EXPECT_EQ(error.get_ErrorCode(), ERR_REPORT_PRINTER);
   }
   EXPECT_EQ(mLog.freed, 1) << "the buffer of a failed print goes back to the report";
+}
+
+TEST_F(ForReport, TheReportStatementPrintsTheReportItsProjectMakes) {
+  std::string const document = std::string("%PDF") + std::string(40, 'y');
+  struct Case {
+    char const* name;
+    char16_t const* text;
+    int32_t kind;
+    uint32_t type;
+    std::vector<std::string> parameters;
+    std::vector<std::string> scripts;
+    int32_t first;
+    int32_t last;
+  } const cases[] = {
+      {"pdf by default", u"REPORT shop.sales FROM 'src' USING 'SELECT a FROM t'", 3, kTypeBLOB, {}, {}, 0, 0},
+      {"html as text with pages",
+       u"REPORT shop.sales FROM 'src' USING 'SELECT a FROM t' AS html PAGES 2 TO 3",
+       4,
+       kTypeText,
+       {},
+       {},
+       2,
+       3},
+      {"parameters and a script",
+       u"REPORT shop.sales FROM 'src' USING 'SELECT a FROM t' AS jpg EXECUTE 'run()' WITH x = 'one', y = "
+       u"'two'",
+       101,
+       kTypeBLOB,
+       {"x=one", "y=two"},
+       {"run()"},
+       0,
+       0},
+      {"an empty script is not run",
+       u"REPORT shop.sales FROM 'src' USING 'SELECT a FROM t' EXECUTE ''",
+       3,
+       kTypeBLOB,
+       {},
+       {},
+       0,
+       0},
+      {"Base64",
+       u"REPORT shop.sales FROM 'src' USING 'SELECT a FROM t' AS pdf ENCODE BASE64",
+       3,
+       kTypeText,
+       {},
+       {},
+       0,
+       0},
+  };
+  Register(document);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    mLog = ReportLog();
+    smart_ptr<QueryResult> result = mDatabase->SqlQuery(String(c.text));
+    ASSERT_TRUE(result);
+    smart_ptr<I_Cursor> cursor = result->get_AsCursor();
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(mLog.source, "src");
+    EXPECT_EQ(mLog.query, "SELECT a FROM t");
+    EXPECT_EQ(mLog.kind, c.kind);
+    EXPECT_EQ(mLog.first, c.first);
+    EXPECT_EQ(mLog.last, c.last);
+    EXPECT_EQ(mLog.parameters, c.parameters);
+    EXPECT_EQ(mLog.scripts, c.scripts);
+    EXPECT_EQ(mLog.freed, 1);
+    ASSERT_EQ(cursor->get_RecordCount(), 1u);
+    ASSERT_TRUE(cursor->FirstRecord());
+    smart_ptr<I_Field> field = cursor->get_Field(1);
+    EXPECT_EQ(std::string(field->get_Name().getBufferUtf8()), "Report_Result");
+    EXPECT_EQ(field->get_Type(), c.type);
+  }
+}
+
+TEST_F(ForReport, TheReportStatementNamesAReportItsProjectLacks) {
+  Register("%PDF");
+  try {
+    mDatabase->SqlQuery(String(u"REPORT shop.missing FROM 'src' USING 'q'"));
+    ADD_FAILURE() << "an unknown report printed";
+  } catch (xReportError const& error) {
+    EXPECT_EQ(std::string(error.get_ErrorString().getBufferUtf8()),
+              "Report with name \"missing\" is not found in project \"shop\".");
+  }
+  EXPECT_EQ(mLog.freed, 0) << "nothing was printed";
+}
+
+TEST_F(ForReport, TheReportStatementPairsEachParameterNameWithAValue) {
+  Register("%PDF");
+  auto text = [](char16_t const* chars) {
+    smart_ptr<I_Value> value(internal::CreateValue_String(internal::kValueNullable, 8, nullptr));
+    value->put_String(String(chars));
+    return MakeConstNodeFromValue(value);
+  };
+  struct Case {
+    char const* name;
+    std::vector<String> names;
+    std::vector<smart_ptr<I_ENode>> values;
+    uint32_t code;
+  } const cases[] = {
+      {"a name without its value", {String(u"x"), String(u"y")}, {text(u"1")}, ERR_TOO_FEW_VALUES},
+      {"a value without its name", {String(u"x")}, {text(u"1"), text(u"2")}, ERR_TOO_MUCH_VALUES},
+      {"an empty name", {String()}, {text(u"1")}, ERR_NULL_VALUE_NOT_ALLOWED},
+      {"a missing value", {String(u"x")}, {nullptr}, ERR_NULL_VALUE_NOT_ALLOWED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
+    for (smart_ptr<I_ENode> const& value : c.values) values->AddItem(value);
+    smart_ptr<I_SqlNode> node = CreateNode_Report("shop", "sales", text(u"src"), text(u"q"), 0, nullptr,
+                                                  nullptr, false, nullptr, c.names, values);
+    SqlEnvironment environment(nullptr, String(u"report"), nullptr, nullptr);
+    try {
+      node->PreprocessSql(environment);
+      ADD_FAILURE() << "prepared";
+    } catch (xException const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), c.code);
+    }
+  }
 }
 
 // A server connection that opens projects as they are asked for.

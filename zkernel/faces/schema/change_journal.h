@@ -1,0 +1,47 @@
+// The change journal: while a statement runs that must leave the database
+// as it was if it fails, the kernel notes at each change it makes (a record
+// added, written or deleted, a link pair made or taken apart, a key-value
+// pair written or removed) how to take that change back, in the order the
+// changes happen. Undoing the notes last first restores every table, link
+// and store the statement reached, what its triggers and the link rules
+// changed included. The SQL statements open and close the journals
+// (zkernel/sql/changes/statement_undo.h); the kernel only notes.
+//
+// A note runs without triggers, constraints or link rules: it puts back
+// values the database held before. While notes run, no journal is current,
+// so undoing notes nothing.
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace tqr {
+
+class ChangeJournal {
+ public:
+  using Undo = std::function<void()>;
+
+  ChangeJournal() = default;
+  ChangeJournal(ChangeJournal const&) = delete;
+  ChangeJournal& operator=(ChangeJournal const&) = delete;
+
+  // The journal that takes the thread's notes; null when none does, and
+  // then the kernel notes nothing.
+  static ChangeJournal* Current();
+  static void put_Current(ChangeJournal* journal);
+
+  void Note(Undo undo) { mUndos.push_back(std::move(undo)); }
+  // The notes of `inner` follow this journal's, in their order.
+  void Append(ChangeJournal& inner);
+  // Undoes every note, last first, and forgets them; the thread's current
+  // journal is none meanwhile and the one before afterwards.
+  void UndoAll();
+  void Forget() { mUndos.clear(); }
+  bool get_IsEmpty() const { return mUndos.empty(); }
+
+ private:
+  std::vector<Undo> mUndos;
+};
+
+}  // namespace tqr
