@@ -405,37 +405,6 @@ Any Property::getValue(Any const& owner) const {
 
 // ---- collections ------------------------------------------------------------------
 
-List_Generic List_Generic::create(small_vector<Any, 6>&& items, Any element_type) {
-  object_value_list* list = object_value_list::create(std::move(element_type), std::move(items));
-  if (!list) throw std::bad_alloc();
-  return List_Generic(Any(instance_ptr{list}));
-}
-object_value_list* List_Generic::object() const noexcept {
-  return static_cast<object_value_list*>(get());
-}
-unsigned List_Generic::length() const {
-  return object()->length();
-}
-Any List_Generic::at(unsigned index) const {
-  return object()->at_or(static_cast<int>(index), Any());
-}
-bool List_Generic::append(Any item) const {
-  return object()->append(std::move(item));
-}
-small_vector<Any, 6> List_Generic::copyItems() const {
-  return object()->copy_items_unsafe();
-}
-std::vector<Any> List_Generic::copyAndLoadItems() const {
-  return object()->copy_and_load_items_std_vector();
-}
-Union<List_Generic, None> List_Generic::cast(Any const& value) {
-  return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
-}
-Generic<List_Generic> const& List_Generic::getClass() {
-  static Generic<List_Generic> const cls(builtin_class_handle(builtin::LIST));
-  return cls;
-}
-
 namespace internal {
 Class_Generic instantiate_list(Type const& element_type) {
   Any made = unwrap(List_Generic::getClass()(element_type));

@@ -482,18 +482,70 @@ class Property : public Any {
   static Union<Property, None> cast(Any const& value);
 };
 
+class I_Iterable_Generic;
+
+// A mutable ordered run of values: a list object, or an instance of a class
+// derived from List, whose field "_items" holds its list object. Each
+// operation works on both: on an instance it calls the class's own member
+// (through the class's cache, else by name), so an override sees native
+// calls too. Results are the value, a pending computation (only from an
+// override) or an Error; the checked changes name the element type.
 class List_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(List_Generic)
+  using none_result = Union<None, Computed<None>, Error>;
+  using list_result = Union<List_Generic, Computed<List_Generic>, Error>;
+
   // A new list of the items, typed when `element_type` is not empty.
   static List_Generic create(internal::small_vector<Any, 6>&& items, Any element_type = Any());
+  // The list object itself; only for a handle known to hold one.
   internal::object_value_list* object() const noexcept;
+  // The number of items; an instance answers through "__len__" (0 when it
+  // gives no integer).
   unsigned length() const;
+  bool isEmpty() const;
   Any at(unsigned index) const;
-  bool append(Any item) const;
+  // The declared element type; Any for an untyped list.
+  Type elementsType() const;
+
+  // "[List<{}>::append] Invalid item: {}." (appendAt, set) when the item is
+  // not of the element type; the frozen Error on a frozen list.
+  none_result append(Any item) const;
+  // The index counts from the end when negative and is clamped to the ends.
+  none_result appendAt(int index, Any item) const;
+  // A replacement by an equal item changes nothing, even on a frozen list.
+  none_result set(int index, Any const& item) const;
+  Union<Integer, Computed<Integer>, Error> removeAll(Any const& item) const;
+  // A filter's Error ends the removal before anything is removed.
+  Union<Integer, Computed<Integer>, Error> removeIf(I_Callable<Boolean> const& filter) const;
+  Union<Boolean, Computed<Boolean>, Error> removeOne(Any const& item) const;
+  none_result swapItemsAt(int index1, int index2) const;
+  bool contains(Any const& item) const;
+  int indexOf(Any const& item, int from = 0) const;
+  int lastIndexOf(Any const& item, int from = -1) const;
+  List_Generic sliced(int start) const;
+  List_Generic sliced(int start, int stop) const;
+  // Room for `count` items in all; nothing for an instance without items.
+  void reserve(int count) const;
+  // A new list of the same element type sharing the items, or deep copies.
+  list_result clone() const;
+  list_result deepClone() const;
+
   internal::small_vector<Any, 6> copyItems() const;
   std::vector<Any> copyAndLoadItems() const;
+  // Appends the items of an iterable; a typed source is taken as it is, an
+  // untyped one is tested item by item ("[List::extend] Invalid item: {}.").
+  none_result extendChecked(I_Iterable_Generic const& items) const;
+  // The list object of the value; std::logic_error when there is none.
+  List_Generic rawListUnsafe() const;
+  // Exchanges the items of two lists; on an instance its "swap".
+  none_result swapChecked(Any const& other) const;
+
+  // A list object, or an instance of a class derived from List; computed
+  // values evaluated, weak references resolved and prototypes looked
+  // through; None otherwise.
   static Union<List_Generic, None> cast(Any const& value);
+  static Type const& getType();
   // The generic class "List<T>"; called with an element type it gives the
   // class of the lists of that type.
   static Generic<List_Generic> const& getClass();
@@ -512,6 +564,8 @@ class List : public List_Generic, public I_Cloneable {
   QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
   List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
   using List_Generic::cast;
+  using List_Generic::clone;
+  using List_Generic::deepClone;
   // The generic list class instantiated for T's type, made once.
   static Class_Generic const& getClass() {
     static Class_Generic const cls = internal::instantiate_list(T::getType());

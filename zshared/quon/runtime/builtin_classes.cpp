@@ -42,6 +42,8 @@ constexpr char const* signature_fields[] = {
 constexpr char const* field_fields[] = {"_type",        "_doc",        "_persistent",   "_local",
                                         "_versioned",   "_indexed",    "_initialValue", "_annotations",
                                         "_initializer", "_fixedIndex", nullptr};
+// A class derived from a list class keeps its items here.
+constexpr char const* list_fields[] = {"_items", nullptr};
 constexpr char const* variadic[] = {nullptr};
 constexpr char const* one_t[] = {"T", nullptr};
 constexpr char const* one_r[] = {"R", nullptr};
@@ -59,7 +61,7 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Boolean", 0, -1, nullptr, nullptr, false},
     {"String", cast_bits::SEQUENCE | cast_bits::STRING, -1, nullptr, nullptr, false},
     {"None", 0, -1, nullptr, nullptr, false},
-    {"List", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
+    {"List", cast_bits::SEQUENCE | cast_bits::LIST, -1, list_fields, one_t, false},
     {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
     {"Property", 0, -1, nullptr, nullptr, false},
     {"Class", 0, -1, nullptr, one_r, false},
