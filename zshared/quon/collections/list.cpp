@@ -93,6 +93,9 @@ bool is_list_value(Any const& value) {
 }
 
 String list_class_name(Any const& value) {
+  // A list object is named as the class of its element type.
+  if (value.is_kind(ObjectType::LIST))
+    return String("List<{}>").arg(static_cast<object_value_list*>(value.get())->elements_type().name());
   Class_Generic cls = class_of(value);
   return cls.empty() ? String("List") : cls.name();
 }
@@ -279,7 +282,6 @@ none_result List_Generic::extendChecked(I_Iterable_Generic const& items) const {
       if (!type.matches(item))
         return none_result(Error(String("[List::extend] Invalid item: {}.").arg(item)));
   } else {
-    data_lock_guard guard(from->data_spinlock());
     taken = from->copy_items_unsafe();
   }
   if (!list->extend(std::move(taken))) return none_result(Error::frozen());

@@ -175,11 +175,7 @@ Any l_deep_clone(List_Generic self) {
 Any l_collect_reversed(List_Generic self) {
   object_value_list* items = raw_list_value(self);
   if (!items) return lc_invalid_object(self, "collectReversed");
-  object_value_list::items_t copied;
-  {
-    data_lock_guard guard(items->data_spinlock());
-    copied = items->copy_items_unsafe();
-  }
+  object_value_list::items_t copied = items->copy_items_unsafe();
   object_value_list::items_t reversed;
   reversed.reserve(copied.size());
   for (std::size_t i = copied.size(); i > 0; --i) reversed.push_back(std::move(copied[i - 1]));

@@ -315,7 +315,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::NONE:
       return None::getClass();
     case ObjectType::LIST:
-      return of(builtin::LIST);
+      return List_Generic::getClass();
     case ObjectType::CLASS: {
       auto* cls = static_cast<internal::object_value_class*>(p);
       // A generic definition is a value of "Generic<R>", once that exists.
