@@ -413,19 +413,6 @@ Class_Generic instantiate_list(Type const& element_type) {
 }
 }  // namespace internal
 
-object_value_hash_map* HashMap_Generic::object() const noexcept {
-  return static_cast<object_value_hash_map*>(Any::get());
-}
-unsigned HashMap_Generic::length() const {
-  return object()->length();
-}
-Any HashMap_Generic::get(Any const& key) const {
-  return object()->get(key);
-}
-bool HashMap_Generic::set(Any const& key, Any value) const {
-  return object()->set(key, std::move(value));
-}
-
 object_value_hash_set* HashSet_Generic::object() const noexcept {
   return static_cast<object_value_hash_set*>(Any::get());
 }

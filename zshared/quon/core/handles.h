@@ -573,15 +573,43 @@ class List : public List_Generic, public I_Cloneable {
   }
 };
 
+// A mutable table from immutable keys to values, with a key type and a value
+// type. The typed changes test the key and the value first ("An invalid key:
+// {}.", "An invalid value: {}."); the checked ones leave the types to their
+// callers, whose types are fixed when the native code is compiled. A frozen
+// map refuses every change that would change something with the frozen
+// Error.
 class HashMap_Generic : public Any {
  public:
+  using none_result = Union<None, Computed<None>, Error>;
   HashMap_Generic() noexcept = default;
   explicit HashMap_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_hash_map* object() const noexcept;
   unsigned length() const;
+  unsigned size() const { return length(); }
+  bool isEmpty() const { return length() == 0; }
+  bool contains(Any const& key) const;
   // The value under the key, or an empty handle.
   Any get(Any const& key) const;
-  bool set(Any const& key, Any value) const;
+  none_result set(Any const& key, Any value) const;
+  none_result setChecked(Any const& key, Any value) const;
+  // Adds every pair of the other map (a hash map, or any map walked as
+  // (key, value) tuples); a frozen map takes none.
+  none_result extendChecked(Any const& other) const;
+  // Exchanges the pairs of two maps; each keeps its types.
+  none_result swapChecked(HashMap_Generic const& other) const;
+  // The removed value, none when the key is absent, the frozen Error on a
+  // frozen map.
+  Any remove(Any const& key) const;
+  none_result clear() const;
+  // New lists of the keys and of the values, in the table's order.
+  List_Generic keys() const;
+  List_Generic values() const;
+  HashMap_Generic clone() const;
+  Union<HashMap_Generic, Computed<HashMap_Generic>, Error> deepClone() const;
+
+  static Union<HashMap_Generic, None> cast(Any const& value);
+  static Type const& getType();
 };
 
 template <class K, class V>

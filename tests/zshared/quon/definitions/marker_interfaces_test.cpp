@@ -13,6 +13,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
