@@ -413,13 +413,6 @@ Class_Generic instantiate_list(Type const& element_type) {
 }
 }  // namespace internal
 
-object_value_hash_set* HashSet_Generic::object() const noexcept {
-  return static_cast<object_value_hash_set*>(Any::get());
-}
-unsigned HashSet_Generic::length() const {
-  return object()->length();
-}
-
 object_value_tuple* Tuple_Generic::object() const noexcept {
   return static_cast<object_value_tuple*>(get());
 }

@@ -610,6 +610,8 @@ class HashMap_Generic : public Any {
 
   static Union<HashMap_Generic, None> cast(Any const& value);
   static Type const& getType();
+  // The generic class "HashMap<K, V>"; K defaults to I_Immutable, V to Any.
+  static Generic<HashMap_Generic> const& getClass();
 };
 
 template <class K, class V>
@@ -619,12 +621,33 @@ class HashMap : public HashMap_Generic {
   HashMap(HashMap_Generic const& m) noexcept : HashMap_Generic(m) {}
 };
 
+// An unordered collection of distinct immutable values of one element type.
+// A frozen set refuses every change that would change something with the
+// frozen Error.
 class HashSet_Generic : public Any {
  public:
   HashSet_Generic() noexcept = default;
   explicit HashSet_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_hash_set* object() const noexcept;
   unsigned length() const;
+  unsigned size() const { return length(); }
+  bool isEmpty() const { return length() == 0; }
+  bool empty() const { return isEmpty(); }
+  bool contains(Any const& item) const;
+  HashSet_Generic clone() const;
+  Union<HashSet_Generic, Computed<HashSet_Generic>, Error> deepClone() const;
+  Union<None, Computed<None>, Error> clear() const;
+  // TRUE when the item was there; the frozen Error on a frozen set, also
+  // for an item that is absent.
+  Union<Boolean, Computed<Boolean>, Error> remove(Any const& item) const;
+  // Adds without the element-type test: TRUE when added, FALSE when an
+  // equal item was there.
+  Union<Boolean, Computed<Boolean>, Error> insertChecked(Any const& item) const;
+
+  static Union<HashSet_Generic, None> cast(Any const& value);
+  static Type const& getType();
+  // The generic class "HashSet<T>"; T defaults to I_Immutable.
+  static Generic<HashSet_Generic> const& getClass();
 };
 
 class Tuple_Generic : public Any {

@@ -47,6 +47,7 @@ constexpr char const* list_fields[] = {"_items", nullptr};
 constexpr char const* variadic[] = {nullptr};
 constexpr char const* one_t[] = {"T", nullptr};
 constexpr char const* one_r[] = {"R", nullptr};
+constexpr char const* key_value[] = {"K", "V", nullptr};
 
 constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Error", cast_bits::ERROR, -1, nullptr, nullptr, false},
@@ -67,8 +68,8 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Class", 0, -1, nullptr, one_r, false},
     {"Undefined", 0, -1, nullptr, nullptr, true},
     {"ByteArray", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
-    {"HashMap", 0, -1, nullptr, nullptr, false},
-    {"HashSet", 0, -1, nullptr, nullptr, false},
+    {"HashMap", 0, -1, nullptr, key_value, false},
+    {"HashSet", 0, -1, nullptr, one_t, false},
     {"TypeValue", cast_bits::TYPE_VALUE, -1, type_value_fields, nullptr, true},
     {"TypeVariable", cast_bits::TYPE_VARIABLE, -1, type_variable_fields, nullptr, true},
     {"Parameter", 0, -1, parameter_fields, nullptr, true},
@@ -333,9 +334,9 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::BYTE_ARRAY:
       return ByteArray::getClass();
     case ObjectType::HASH_MAP:
-      return of(builtin::HASH_MAP);
+      return HashMap_Generic::getClass();
     case ObjectType::HASH_SET:
-      return of(builtin::HASH_SET);
+      return HashSet_Generic::getClass();
     case ObjectType::TUPLE:
       return of(builtin::TUPLE);
     case ObjectType::WEAK_REF:
