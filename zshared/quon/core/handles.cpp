@@ -422,21 +422,6 @@ unsigned Tuple_Generic::length() const {
 Any Tuple_Generic::at(int index) const {
   return object()->at(index);
 }
-Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < 256 && !current.empty(); ++step) {
-    if (current.is_kind(ObjectType::TUPLE)) return Union<Tuple_Generic, None>(current);
-    Any prototype = current.get()->prototype();
-    if (prototype.same_object(current)) break;
-    current = std::move(prototype);
-  }
-  return Union<Tuple_Generic, None>();
-}
-Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
-  static Generic<Tuple_Generic> const cls(builtin_class_handle(builtin::TUPLE));
-  return cls;
-}
-
 unsigned Ellipsis_Generic::length() const {
   return is_kind(ObjectType::TUPLE) ? static_cast<object_value_tuple*>(get())->length() : 0;
 }

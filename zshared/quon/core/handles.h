@@ -650,6 +650,10 @@ class HashSet_Generic : public Any {
   static Generic<HashSet_Generic> const& getClass();
 };
 
+// A finite ordered run of values fixed when it is made: a tuple object (a
+// variadic pack is one). An instantiation of "Tuple<...>" fixes one element
+// type per position; its tuples match exactly that many elements, each of
+// its type.
 class Tuple_Generic : public Any {
  public:
   Tuple_Generic() noexcept = default;
@@ -657,9 +661,42 @@ class Tuple_Generic : public Any {
   internal::object_value_tuple* object() const noexcept;
   unsigned length() const;
   Any at(int index) const;
+  // A new tuple sharing the items of an iterable, or the Error of their
+  // collection ("Unable to collect items from: {}." when none can be had).
+  static Union<Tuple_Generic, Computed<Tuple_Generic>, Error> make(I_Iterable_Generic const& items);
+  // A tuple object (computed values evaluated, weak references resolved,
+  // prototypes looked through), or None.
   static Union<Tuple_Generic, None> cast(Any const& value);
+  // The tuple when it has exactly as many elements as there are types and
+  // each element matches its type; no prototype is tried.
+  static Union<Tuple_Generic, None> castInstance(Any const& value, std::vector<Type> const& types);
+  static Type const& getType();
+  static Type getTypeInstance(std::vector<Type> types, Class_Generic const& cls);
   // The variadic generic class of tuples.
   static Generic<Tuple_Generic> const& getClass();
+};
+
+namespace internal {
+// The class Tuple<types...>, made by the generic and kept by it; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_tuple(std::vector<Type> const& types);
+}  // namespace internal
+
+// Tuples of the element types T...: the class, its type and the exact cast.
+template <class... T>
+class Tuple : public Tuple_Generic {
+ public:
+  using Tuple_Generic::Tuple_Generic;
+  Tuple(Tuple_Generic const& t) noexcept : Tuple_Generic(t) {}
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_tuple({T::getType()...});
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance({T::getType()...}, getClass());
+    return type;
+  }
+  static Union<Tuple_Generic, None> cast(Any const& value) { return castInstance(value, {T::getType()...}); }
 };
 
 // A run of values that is measured and indexed: a list, a tuple (a variadic

@@ -338,7 +338,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::HASH_SET:
       return HashSet_Generic::getClass();
     case ObjectType::TUPLE:
-      return of(builtin::TUPLE);
+      return Tuple_Generic::getClass();
     case ObjectType::WEAK_REF:
       return of(builtin::WEAK_REF);
     case ObjectType::CALLABLE:
