@@ -10,6 +10,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_predicate.h"
 
 namespace quon {
@@ -26,6 +27,15 @@ bool hm_accepts(Any const& v) {
 
 bool hm_test(predicate_data const&, Any const& value) {
   return unwrap(value).is_kind(ObjectType::HASH_MAP);
+}
+
+// Type equality, not conformance: a map of String keys is no map of
+// I_Immutable keys.
+bool hm_test_of(predicate_data const& data, Any const& value) {
+  Any plain = unwrap(value);
+  if (!plain.is_kind(ObjectType::HASH_MAP)) return false;
+  auto* map = static_cast<object_value_hash_map*>(plain.get());
+  return map->keys_type() == Type(data.first) && map->values_type() == Type(data.second);
 }
 
 }  // namespace
@@ -113,6 +123,45 @@ HashMap_Generic HashMap_Generic::clone() const {
 Union<HashMap_Generic, Computed<HashMap_Generic>, Error> HashMap_Generic::deepClone() const {
   return object()->deepcopy();
 }
+
+std::vector<std::pair<Any, Any>> HashMap_Generic::copyPairs() const {
+  std::vector<std::pair<Any, Any>> pairs;
+  for (map_entry const& e : object()->copy_and_load_pairs())
+    if (!is_error_result(e.second)) pairs.emplace_back(e.first, e.second);
+  return pairs;
+}
+
+HashMap_Generic HashMap_Generic::toHashMapChecked(Type const& keys_type, Type const& values_type) const {
+  object_value_hash_map* made =
+      object_value_hash_map::create(Any(keys_type), Any(values_type), object()->copy_pairs_unsafe());
+  if (!made) throw std::bad_alloc();
+  return HashMap_Generic(Any(instance_ptr{made}));
+}
+
+void HashMap_Generic::replaceUnsafe(std::vector<std::pair<Any, Any>> const& pairs) const {
+  immutable_map table;
+  for (auto const& [key, value] : pairs) table.try_emplace(key, value);
+  object()->replace_unsafe(table);
+}
+
+Type HashMap_Generic::getTypeInstance(Type const& keys_type, Type const& values_type,
+                                      Class_Generic const& cls) {
+  predicate_data data;
+  data.first = keys_type;
+  data.second = values_type;
+  return interface_type(cls, hm_test_of, std::move(data));
+}
+
+namespace internal {
+Class_Generic instantiate_hash_map(Type const& keys_type, Type const& values_type) {
+  object_value_class::type_arguments arguments;
+  arguments.push_back(keys_type);
+  arguments.push_back(values_type);
+  Any made = unwrap(HashMap_Generic::getClass().object()->instantiate(std::move(arguments)));
+  if (Error error = Error::cast(made); error.hasError()) throw error;
+  return Class_Generic(made);
+}
+}  // namespace internal
 
 Union<HashMap_Generic, None> HashMap_Generic::cast(Any const& value) {
   return cast_along_prototypes<HashMap_Generic>(value, hm_accepts);

@@ -39,6 +39,12 @@ bool hsc_test(predicate_data const&, Any const& value) {
   return unwrap(value).is_kind(ObjectType::HASH_SET);
 }
 
+bool hsc_test_of(predicate_data const& data, Any const& value) {
+  Any plain = unwrap(value);
+  return plain.is_kind(ObjectType::HASH_SET) &&
+         static_cast<object_value_hash_set*>(plain.get())->elements_type() == Type(data.first);
+}
+
 HashSet_Generic hsc_new_set(Type const& type, immutable_set&& items) {
   object_value_hash_set* made = object_value_hash_set::create(Any(type), std::move(items));
   if (!made) throw std::bad_alloc();
@@ -250,6 +256,19 @@ bool_result HashSet_Generic::insertChecked(Any const& item) const {
   Any kept = immutable_form(item);
   if (kept.empty()) return bool_result(Boolean(false));
   return bool_result(Boolean(object()->insert(kept)));
+}
+std::vector<Any> HashSet_Generic::copyItems() const {
+  std::vector<Any> items;
+  for (set_entry const& e : object()->copy_items()) items.push_back(e.first);
+  return items;
+}
+void HashSet_Generic::swapChecked(HashSet_Generic const& other) const {
+  object()->swap(*other.object());
+}
+Type HashSet_Generic::getTypeInstance(Type const& element_type, Class_Generic const& cls) {
+  predicate_data data;
+  data.first = element_type;
+  return interface_type(cls, hsc_test_of, std::move(data));
 }
 Union<HashSet_Generic, None> HashSet_Generic::cast(Any const& value) {
   return cast_along_prototypes<HashSet_Generic>(value, hsc_accepts);

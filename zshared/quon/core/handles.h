@@ -607,18 +607,45 @@ class HashMap_Generic : public Any {
   List_Generic values() const;
   HashMap_Generic clone() const;
   Union<HashMap_Generic, Computed<HashMap_Generic>, Error> deepClone() const;
+  // The pairs in the table's order, external values loaded; a pair whose
+  // value fails to load is left out.
+  std::vector<std::pair<Any, Any>> copyPairs() const;
+  // A new map of the given types holding the pairs, which are not tested.
+  HashMap_Generic toHashMapChecked(Type const& keys_type, Type const& values_type) const;
+  // Puts a table built from the pairs (the first of a key wins) in place of
+  // the map's, without the lock, the frozen test or the watchers: only for a
+  // map no other thread can see yet.
+  void replaceUnsafe(std::vector<std::pair<Any, Any>> const& pairs) const;
 
   static Union<HashMap_Generic, None> cast(Any const& value);
   static Type const& getType();
+  // The maps of exactly these key and value types.
+  static Type getTypeInstance(Type const& keys_type, Type const& values_type, Class_Generic const& cls);
   // The generic class "HashMap<K, V>"; K defaults to I_Immutable, V to Any.
   static Generic<HashMap_Generic> const& getClass();
 };
+
+namespace internal {
+// The class HashMap<K, V>, made by the generic and kept by it; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_hash_map(Type const& keys_type, Type const& values_type);
+}  // namespace internal
 
 template <class K, class V>
 class HashMap : public HashMap_Generic {
  public:
   using HashMap_Generic::HashMap_Generic;
   HashMap(HashMap_Generic const& m) noexcept : HashMap_Generic(m) {}
+  // The generic instantiated for K and V, and the type of its maps, each
+  // made once.
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_hash_map(K::getType(), V::getType());
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance(K::getType(), V::getType(), getClass());
+    return type;
+  }
 };
 
 // An unordered collection of distinct immutable values of one element type.
@@ -644,8 +671,16 @@ class HashSet_Generic : public Any {
   // equal item was there.
   Union<Boolean, Computed<Boolean>, Error> insertChecked(Any const& item) const;
 
+  // The items, copied under the set's lock.
+  std::vector<Any> copyItems() const;
+  // Exchanges the items of two sets, without checks: for callers that made
+  // them.
+  void swapChecked(HashSet_Generic const& other) const;
+
   static Union<HashSet_Generic, None> cast(Any const& value);
   static Type const& getType();
+  // The sets whose element type is exactly `element_type`.
+  static Type getTypeInstance(Type const& element_type, Class_Generic const& cls);
   // The generic class "HashSet<T>"; T defaults to I_Immutable.
   static Generic<HashSet_Generic> const& getClass();
 };

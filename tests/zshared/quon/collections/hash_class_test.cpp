@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/i_mutable_map.h"
@@ -194,6 +195,20 @@ TEST(HashSetClass, InstantiationsCheckTheirElementTypeAndMakeSets) {
   EXPECT_EQ(shown(cls(list_of({Any(0), Any(1), Any(0)}))), "{0,1}");
   EXPECT_EQ(shown(cls(list_of({Any(0), Any("a")}))),
             "error: [HashSet<Integer>] The item type is incompatible: a.");
+}
+
+TEST(HashSetClass, TheNativeFaceCopiesExchangesAndTypesExactly) {
+  HashSet_Generic a(int_set({1, 2})), b(int_set({3}));
+  EXPECT_EQ(a.copyItems().size(), 2u);
+  a.swapChecked(b);
+  EXPECT_EQ(shown(a), "{3}");
+  EXPECT_EQ(shown(b), "{1,2}");
+  Class_Generic integers = set_class(Integer::getType());
+  EXPECT_TRUE(HashSet_Generic::getTypeInstance(Integer::getType(), integers).matches(a));
+  EXPECT_FALSE(HashSet_Generic::getTypeInstance(I_Immutable::getType(), integers).matches(a));
+  EXPECT_TRUE(HashSet_Generic::getType().matches(a));
+  EXPECT_FALSE(HashSet_Generic::cast(Computed_Generic::make(a)).empty());
+  EXPECT_EQ(shown(Any(a.insertChecked(Any("any")))), "TRUE") << "the checked insertion tests no type";
 }
 
 TEST(HashSetClass, TheMembersAsAScriptCallsThem) {

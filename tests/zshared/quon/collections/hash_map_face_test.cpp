@@ -128,6 +128,29 @@ TEST(HashMapFace, ASwapTellsBothMapsToReset) {
   EXPECT_TRUE(HashMap_Generic::getType().matches(a));
 }
 
+TEST(HashMapFace, TypesOfInstantiationsCompareTheTypesExactly) {
+  HashMap_Generic strings_to_any = typed_map(String::getType(), Any::getType());
+  EXPECT_TRUE((HashMap<String, Any>::getType().matches(strings_to_any)));
+  EXPECT_TRUE(HashMap_Generic::getType().matches(strings_to_any));
+  EXPECT_FALSE((HashMap<I_Immutable, Any>::getType().matches(strings_to_any)));
+  EXPECT_FALSE((HashMap<String, Any>::getType().matches(list_of({}))));
+  EXPECT_EQ((HashMap<String, Any>::getClass().name().u8()), "HashMap<String, Any>");
+}
+
+TEST(HashMapFace, CopiesAndReplacementsKeepThePairs) {
+  HashMap_Generic map = string_ints();
+  std::vector<std::pair<Any, Any>> pairs = map.copyPairs();
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(shown(pairs[0].first), "'a'");
+  HashMap_Generic retyped = map.toHashMapChecked(I_Immutable::getType(), Any::getType());
+  EXPECT_EQ(shown(retyped), "{'a':1}");
+  EXPECT_TRUE(retyped.object()->values_type() == Any::getType());
+  EXPECT_FALSE(retyped.same_object(map));
+  HashMap_Generic fresh = typed_map(String::getType(), Integer::getType());
+  fresh.replaceUnsafe({{Any("x"), Any(1)}, {Any("x"), Any(2)}, {Any("y"), Any(3)}});
+  EXPECT_EQ(shown(fresh), "{'x':1,'y':3}") << "the first pair of a key wins";
+}
+
 // Eight buckets at first, eight times as many below 512, then as many as
 // the keys need.
 TEST(HashMapFace, TheBucketsGrowEightfoldThenByPowersOfTwo) {

@@ -295,6 +295,38 @@ TEST(ListClass, ADerivedClassKeepsItsItemsInItsOwnList) {
   EXPECT_EQ(List_Generic(other).length(), 0u);
 }
 
+TEST(ListClass, TheInstanceHearsOfItsItemListUntilAnotherListIsAssigned) {
+  Class_Generic cls = derived_class("WatchedList");
+  ASSERT_FALSE(cls.empty());
+  Any made = unwrap(cls());
+  List_Generic list(made);
+  list.append(Any(1));
+  list.append(Any(2));
+  recorder watched(made);
+  int const reset = static_cast<int>(MessageId::RESET);
+  // The item list's reset comes on with TRUE.
+  EXPECT_EQ(shown(Any(list.swapItemsAt(0, 1))), "none");
+  ASSERT_EQ(watched.size(), 1u);
+  EXPECT_EQ(watched.last().id, reset);
+  EXPECT_EQ(shown(watched.last().payload), "TRUE");
+  // A new list in "_items" resets the instance; the new list is not heard.
+  Any other = integers({7});
+  EXPECT_EQ(shown(Any(made.setFieldValue(meta_field_untyped("_items"), other))), "none");
+  bool reset_told = false;
+  for (auto const& entry : watched.log())
+    if (entry.id == reset && shown(entry.payload) == "TRUE") reset_told = true;
+  EXPECT_TRUE(reset_told);
+  std::size_t before = watched.size();
+  EXPECT_EQ(shown(Any(list.append(Any(8)))), "none");
+  EXPECT_EQ(shown(other), "[7,8]");
+  EXPECT_EQ(watched.size(), before);
+  // Freezing through the script member freezes the item list.
+  script_call(made, "__freeze__");
+  EXPECT_TRUE(other.get()->is_frozen());
+  EXPECT_FALSE(made.get()->is_frozen());
+  EXPECT_EQ(shown(script_call(made, "append", {Any(9)})), "error: Cannot modify frozen value");
+}
+
 TEST(ListClass, NativeCallsOnADerivedInstanceReachItsOverride) {
   int calls = 0;
   Class_Generic const& parent = List<Integer>::getClass();
