@@ -92,6 +92,14 @@ bool is_list_value(Any const& value) {
   return lg_accepts_list(value);
 }
 
+Any list_item_or_throw(List_Generic const& list, int index) {
+  object_value_list* items = raw_list_value(list);
+  if (!items) throw index_out_of_range(index);
+  Any got = items->at(index);
+  if (Error error = Error::cast(got); error.hasError()) throw error;
+  return got;
+}
+
 String list_class_name(Any const& value) {
   // A list object is named as the class of its element type.
   if (value.is_kind(ObjectType::LIST))

@@ -555,6 +555,9 @@ namespace internal {
 // The class List<element_type>, made by calling the generic list class and
 // kept by it; throws the Error of a refused instantiation.
 Class_Generic instantiate_list(Type const& element_type);
+// The item at the index (counted from the end when negative); the Error
+// "Index out of range: {}." is thrown when there is none.
+Any list_item_or_throw(List_Generic const& list, int index);
 }  // namespace internal
 
 // A list of T's; like every list it can be copied, shallow or deep.
@@ -571,6 +574,36 @@ class List : public List_Generic, public I_Cloneable {
     static Class_Generic const cls = internal::instantiate_list(T::getType());
     return cls;
   }
+  // A new list of T's type holding the values, unchecked: it is new.
+  static List<T> of(std::initializer_list<T> values) {
+    internal::small_vector<Any, 6> items;
+    items.reserve(static_cast<unsigned>(values.size()));
+    for (T const& v : values) items.push_back(v);
+    return List<T>(create(std::move(items), T::getType()));
+  }
+  Type elementsType() const { return T::getType(); }
+  // The first and the last item; the Error of an empty list is thrown.
+  T front() const { return item_or_throw(0); }
+  T last() const { return item_or_throw(-1); }
+  int rfind(T const& item, int from = -1) const { return lastIndexOf(item, from); }
+  List<T> left(int n) const { return List<T>(sliced(0, n)); }
+  List<T> right(int n) const { return List<T>(sliced(-n)); }
+  List<T> mid(int start) const { return List<T>(sliced(start)); }
+  List<T> mid(int start, int n) const { return List<T>(sliced(start, start + n)); }
+  List<T> chopped(int n) const { return List<T>(sliced(0, -n)); }
+  // A new list of the items in reverse order.
+  List<T> reversed() const {
+    internal::small_vector<Any, 6> items = copyItems();
+    internal::small_vector<Any, 6> turned;
+    turned.reserve(items.size());
+    for (std::size_t i = items.size(); i > 0; --i) turned.push_back(std::move(items[i - 1]));
+    return List<T>(create(std::move(turned), T::getType()));
+  }
+  void push_back(T const& item) const { static_cast<void>(append(item)); }
+  none_result operator+=(T const& item) const { return append(item); }
+
+ private:
+  T item_or_throw(int index) const { return T(internal::list_item_or_throw(*this, index)); }
 };
 
 // A mutable table from immutable keys to values, with a key type and a value

@@ -259,6 +259,32 @@ TEST(ListClass, TheNativeFaceNamesTheElementTypeAndTheItem) {
       });
 }
 
+TEST(ListClass, TheTypedViewSlicesAndTurnsWithItsElementType) {
+  List<Integer> l = List<Integer>::of({Integer(1), Integer(2), Integer(3), Integer(4)});
+  EXPECT_TRUE(l.elementsType() == Integer::getType());
+  EXPECT_EQ(l.front().value(), 1);
+  EXPECT_EQ(l.last().value(), 4);
+  struct slice_row {
+    char const* name;
+    List<Integer> made;
+    char const* expected;
+  } const rows[] = {
+      {"left(2)", l.left(2), "[1,2]"},         {"right(2)", l.right(2), "[3,4]"},
+      {"mid(1)", l.mid(1), "[2,3,4]"},         {"mid(1, 2)", l.mid(1, 2), "[2,3]"},
+      {"chopped(1)", l.chopped(1), "[1,2,3]"}, {"reversed", l.reversed(), "[4,3,2,1]"},
+  };
+  for (slice_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown(r.made), r.expected);
+    EXPECT_TRUE(r.made.List_Generic::elementsType() == Integer::getType());
+  }
+  l.push_back(Integer(5));
+  EXPECT_EQ(shown(Any(l += Integer(6))), "none");
+  EXPECT_EQ(l.rfind(Integer(1)), 0);
+  EXPECT_EQ(shown(l), "[1,2,3,4,5,6]");
+  EXPECT_THROW(static_cast<void>(List<Integer>::of({}).front()), Error);
+}
+
 TEST(ListClass, AnInstantiationMakesListsOfItsElementType) {
   Class_Generic const& cls = List<Integer>::getClass();
   Any empty_list = unwrap(cls());
