@@ -334,7 +334,7 @@ Any list_validator(std::span<Any const> args) {
     return Error(String(std::string_view("[" + std::string(cls.name().u8()) +
                                          "] Need to override or delete the 'swap' method defined into '" +
                                          std::string(defining->name().u8()) + "'.")));
-  if (list_type.empty() || list_type.is_kind(ObjectType::NONE)) return None::value();
+  if (list_type.empty() || list_type == None::getType()) return None::value();
   if (list_type.conformsTo(I_RuntimeOnly::getClass())) attach_interface(c, I_RuntimeOnly::getClass());
   Type element = list_type;
   auto empty_maker = [element]() -> Any { return lc_new_empty_list(element); };
