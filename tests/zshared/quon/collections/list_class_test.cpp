@@ -353,6 +353,21 @@ TEST(ListClass, TheInstanceHearsOfItsItemListUntilAnotherListIsAssigned) {
   EXPECT_EQ(shown(script_call(made, "append", {Any(9)})), "error: Cannot modify frozen value");
 }
 
+TEST(ListClass, AResetOfTheInstanceResetsItsItemListWithoutAnEcho) {
+  Class_Generic cls = derived_class("EchoFreeList");
+  ASSERT_FALSE(cls.empty());
+  Any made = unwrap(cls());
+  Any items = List_Generic(made).rawListUnsafe();
+  recorder instance_heard(made), items_heard(items);
+  int const reset = static_cast<int>(MessageId::RESET);
+  made.get()->notify(Any(reset), Any());
+  ASSERT_EQ(items_heard.size(), 1u);
+  EXPECT_EQ(items_heard.last().id, reset);
+  EXPECT_EQ(shown(items_heard.last().payload), "TRUE");
+  ASSERT_EQ(instance_heard.size(), 1u) << "the item list's reset with a payload is not sent back";
+  EXPECT_TRUE(instance_heard.last().payload.empty());
+}
+
 TEST(ListClass, NativeCallsOnADerivedInstanceReachItsOverride) {
   int calls = 0;
   Class_Generic const& parent = List<Integer>::getClass();
