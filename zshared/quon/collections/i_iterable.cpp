@@ -177,7 +177,7 @@ list_result instance_collect(I_Iterable_Generic const& self, char const* member,
     return list_result(Error(String("[I_Iterable<{}>::collect] Unable to convert from '{}' to '{}'.")
                                  .arg(self.elementsType().name(), class_of(got).name(), type.name())));
   List_Generic list(static_cast<Any const&>(as_list));
-  if (list.object()->elements_type() == type) return list_result(list);
+  if (list.elementsType() == type) return list_result(list);
   items_t items;
   for (Any const& item : list.copyAndLoadItems()) {
     if (is_error_result(item)) return list_result(item);
@@ -283,7 +283,7 @@ Any default_collect_reversed(I_Iterable_Generic self) {
   items_t reversed;
   reversed.reserve(items.size());
   for (std::size_t i = items.size(); i > 0; --i) reversed.push_back(items[i - 1]);
-  return new_list(list.object()->elements_type(), std::move(reversed));
+  return new_list(list.elementsType(), std::move(reversed));
 }
 
 Any default_collect_sorted(I_Iterable_Generic self, Any cmp) {

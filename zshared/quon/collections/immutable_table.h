@@ -128,11 +128,16 @@ class immutable_table {
     std::swap(m_index, other.m_index);
     std::swap(m_index_size, other.m_index_size);
     std::swap(m_filled, other.m_filled);
+    std::swap(m_buckets, other.m_buckets);
   }
 
   std::size_t size() const noexcept { return m_size; }
   bool empty() const noexcept { return m_size == 0; }
-  std::size_t bucket_count() const noexcept { return m_index_size ? m_index_size : min_index; }
+  // The buckets start at 8 and, before an insertion would load them above
+  // one key each, grow eightfold while there are fewer than 512, then to the
+  // count needed, always to a power of two. The index of positions is kept
+  // at least as large, so every growth places the keys again.
+  std::size_t bucket_count() const noexcept { return m_buckets; }
 
   iterator begin() noexcept { return iterator(m_entries, m_entries + m_used); }
   iterator end() noexcept { return iterator(m_entries + m_used, m_entries + m_used); }
@@ -143,6 +148,7 @@ class immutable_table {
   void reserve(std::size_t n) {
     if (n > UINT32_MAX / 2) throw std::length_error("hash table too large");
     if (n > m_capacity) grow_entries(static_cast<uint32_t>(n));
+    grow_buckets_for(static_cast<uint32_t>(n));
     uint32_t want = index_size_for(static_cast<uint32_t>(n));
     if (want > m_index_size) rebuild_index(want);
   }
@@ -223,6 +229,7 @@ class immutable_table {
   template <class... V>
   Entry& insert_new(uint64_t hash, Any key, V&&... value) {
     if (m_used == m_capacity) grow_entries(m_used ? m_used * 2 : 4);
+    grow_buckets_for(m_size + 1);
     if ((m_filled + 1) * 3 > index_capacity() * 2) rebuild_index(index_size_for(m_size + 1));
     Entry* e = ::new (m_entries + m_used) Entry{hash, std::move(key), std::forward<V>(value)..., true};
     place(hash, static_cast<int32_t>(m_used));
@@ -262,6 +269,15 @@ class immutable_table {
     return false;
   }
   uint32_t index_capacity() const noexcept { return m_index_size; }
+  void grow_buckets_for(uint32_t count) {
+    if (count <= m_buckets) return;
+    uint32_t required = count > min_index ? count : min_index;
+    uint32_t wanted = m_buckets < 512 && m_buckets * 8 > required ? m_buckets * 8 : required;
+    uint32_t buckets = min_index;
+    while (buckets < wanted) buckets *= 2;
+    m_buckets = buckets;
+    if (m_buckets > m_index_size) rebuild_index(m_buckets);
+  }
   static uint32_t index_size_for(uint32_t n) noexcept {
     uint32_t size = min_index;
     while (size * 2 < n * 3 + 3) size *= 2;
@@ -288,6 +304,7 @@ class immutable_table {
 
   void append_unchecked(Entry&& e) {
     if (m_used == m_capacity) grow_entries(m_used ? m_used * 2 : 4);
+    grow_buckets_for(m_size + 1);
     if ((m_filled + 1) * 3 > index_capacity() * 2) rebuild_index(index_size_for(m_size + 1));
     uint64_t h = e.hash;
     ::new (m_entries + m_used) Entry(std::move(e));
@@ -345,6 +362,7 @@ class immutable_table {
     m_entries = nullptr;
     m_index = nullptr;
     m_used = m_capacity = m_size = m_index_size = m_filled = 0;
+    m_buckets = min_index;
   }
 
   Entry* m_entries = nullptr;
@@ -354,6 +372,7 @@ class immutable_table {
   slot_t* m_index = nullptr;
   uint32_t m_index_size = 0;
   uint32_t m_filled = 0;  // index slots that are not empty (dummies included)
+  uint32_t m_buckets = min_index;
 };
 
 using immutable_map = immutable_table<map_entry>;

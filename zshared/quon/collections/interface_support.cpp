@@ -74,6 +74,16 @@ I_Callable_Generic abstract_interface_method(char const* name, char const* signa
   return made;
 }
 
+void ensure_value_classes() {
+  static bool const bound = [] {
+    for (Class_Generic const* cls : {&Boolean::getClass(), &Integer::getClass(), &Float::getClass(),
+                                     &String::getClass(), &ByteArray::getClass()})
+      static_cast<void>(cls);
+    return true;
+  }();
+  static_cast<void>(bound);
+}
+
 Class_Generic instantiate_interface(Class_Generic const& generic, std::initializer_list<Type> arguments) {
   object_value_class::type_arguments types;
   for (Type const& type : arguments) types.push_back(type);

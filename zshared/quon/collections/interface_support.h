@@ -42,6 +42,11 @@ Any mark_cast_bit(std::span<Any const> args, uint64_t bit);
 // An abstract method named `name` with its signature and doc.
 I_Callable_Generic abstract_interface_method(char const* name, char const* signature, char const* doc);
 
+// The classes of the built-in values take their parents (I_Immutable among
+// them) when they are first used: a test of conformance to those parents
+// makes sure they have.
+void ensure_value_classes();
+
 // The generic class instantiated with `arguments`; throws the instantiation's
 // Error.
 Class_Generic instantiate_interface(Class_Generic const& generic, std::initializer_list<Type> arguments);

@@ -19,6 +19,7 @@
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"

@@ -14,6 +14,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/modules/class_init_guard.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"

@@ -405,37 +405,6 @@ Any Property::getValue(Any const& owner) const {
 
 // ---- collections ------------------------------------------------------------------
 
-List_Generic List_Generic::create(small_vector<Any, 6>&& items, Any element_type) {
-  object_value_list* list = object_value_list::create(std::move(element_type), std::move(items));
-  if (!list) throw std::bad_alloc();
-  return List_Generic(Any(instance_ptr{list}));
-}
-object_value_list* List_Generic::object() const noexcept {
-  return static_cast<object_value_list*>(get());
-}
-unsigned List_Generic::length() const {
-  return object()->length();
-}
-Any List_Generic::at(unsigned index) const {
-  return object()->at_or(static_cast<int>(index), Any());
-}
-bool List_Generic::append(Any item) const {
-  return object()->append(std::move(item));
-}
-small_vector<Any, 6> List_Generic::copyItems() const {
-  return object()->copy_items_unsafe();
-}
-std::vector<Any> List_Generic::copyAndLoadItems() const {
-  return object()->copy_and_load_items_std_vector();
-}
-Union<List_Generic, None> List_Generic::cast(Any const& value) {
-  return value.is_kind(ObjectType::LIST) ? Union<List_Generic, None>(value) : Union<List_Generic, None>();
-}
-Generic<List_Generic> const& List_Generic::getClass() {
-  static Generic<List_Generic> const cls(builtin_class_handle(builtin::LIST));
-  return cls;
-}
-
 namespace internal {
 Class_Generic instantiate_list(Type const& element_type) {
   Any made = unwrap(List_Generic::getClass()(element_type));
@@ -443,26 +412,6 @@ Class_Generic instantiate_list(Type const& element_type) {
   return Class_Generic(made);
 }
 }  // namespace internal
-
-object_value_hash_map* HashMap_Generic::object() const noexcept {
-  return static_cast<object_value_hash_map*>(Any::get());
-}
-unsigned HashMap_Generic::length() const {
-  return object()->length();
-}
-Any HashMap_Generic::get(Any const& key) const {
-  return object()->get(key);
-}
-bool HashMap_Generic::set(Any const& key, Any value) const {
-  return object()->set(key, std::move(value));
-}
-
-object_value_hash_set* HashSet_Generic::object() const noexcept {
-  return static_cast<object_value_hash_set*>(Any::get());
-}
-unsigned HashSet_Generic::length() const {
-  return object()->length();
-}
 
 object_value_tuple* Tuple_Generic::object() const noexcept {
   return static_cast<object_value_tuple*>(get());
@@ -473,21 +422,6 @@ unsigned Tuple_Generic::length() const {
 Any Tuple_Generic::at(int index) const {
   return object()->at(index);
 }
-Union<Tuple_Generic, None> Tuple_Generic::cast(Any const& value) {
-  Any current = value;
-  for (int step = 0; step < 256 && !current.empty(); ++step) {
-    if (current.is_kind(ObjectType::TUPLE)) return Union<Tuple_Generic, None>(current);
-    Any prototype = current.get()->prototype();
-    if (prototype.same_object(current)) break;
-    current = std::move(prototype);
-  }
-  return Union<Tuple_Generic, None>();
-}
-Generic<Tuple_Generic> const& Tuple_Generic::getClass() {
-  static Generic<Tuple_Generic> const cls(builtin_class_handle(builtin::TUPLE));
-  return cls;
-}
-
 unsigned Ellipsis_Generic::length() const {
   return is_kind(ObjectType::TUPLE) ? static_cast<object_value_tuple*>(get())->length() : 0;
 }

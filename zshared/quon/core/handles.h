@@ -482,18 +482,70 @@ class Property : public Any {
   static Union<Property, None> cast(Any const& value);
 };
 
+class I_Iterable_Generic;
+
+// A mutable ordered run of values: a list object, or an instance of a class
+// derived from List, whose field "_items" holds its list object. Each
+// operation works on both: on an instance it calls the class's own member
+// (through the class's cache, else by name), so an override sees native
+// calls too. Results are the value, a pending computation (only from an
+// override) or an Error; the checked changes name the element type.
 class List_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(List_Generic)
+  using none_result = Union<None, Computed<None>, Error>;
+  using list_result = Union<List_Generic, Computed<List_Generic>, Error>;
+
   // A new list of the items, typed when `element_type` is not empty.
   static List_Generic create(internal::small_vector<Any, 6>&& items, Any element_type = Any());
+  // The list object itself; only for a handle known to hold one.
   internal::object_value_list* object() const noexcept;
+  // The number of items; an instance answers through "__len__" (0 when it
+  // gives no integer).
   unsigned length() const;
+  bool isEmpty() const;
   Any at(unsigned index) const;
-  bool append(Any item) const;
+  // The declared element type; Any for an untyped list.
+  Type elementsType() const;
+
+  // "[List<{}>::append] Invalid item: {}." (appendAt, set) when the item is
+  // not of the element type; the frozen Error on a frozen list.
+  none_result append(Any item) const;
+  // The index counts from the end when negative and is clamped to the ends.
+  none_result appendAt(int index, Any item) const;
+  // A replacement by an equal item changes nothing, even on a frozen list.
+  none_result set(int index, Any const& item) const;
+  Union<Integer, Computed<Integer>, Error> removeAll(Any const& item) const;
+  // A filter's Error ends the removal before anything is removed.
+  Union<Integer, Computed<Integer>, Error> removeIf(I_Callable<Boolean> const& filter) const;
+  Union<Boolean, Computed<Boolean>, Error> removeOne(Any const& item) const;
+  none_result swapItemsAt(int index1, int index2) const;
+  bool contains(Any const& item) const;
+  int indexOf(Any const& item, int from = 0) const;
+  int lastIndexOf(Any const& item, int from = -1) const;
+  List_Generic sliced(int start) const;
+  List_Generic sliced(int start, int stop) const;
+  // Room for `count` items in all; nothing for an instance without items.
+  void reserve(int count) const;
+  // A new list of the same element type sharing the items, or deep copies.
+  list_result clone() const;
+  list_result deepClone() const;
+
   internal::small_vector<Any, 6> copyItems() const;
   std::vector<Any> copyAndLoadItems() const;
+  // Appends the items of an iterable; a typed source is taken as it is, an
+  // untyped one is tested item by item ("[List::extend] Invalid item: {}.").
+  none_result extendChecked(I_Iterable_Generic const& items) const;
+  // The list object of the value; std::logic_error when there is none.
+  List_Generic rawListUnsafe() const;
+  // Exchanges the items of two lists; on an instance its "swap".
+  none_result swapChecked(Any const& other) const;
+
+  // A list object, or an instance of a class derived from List; computed
+  // values evaluated, weak references resolved and prototypes looked
+  // through; None otherwise.
   static Union<List_Generic, None> cast(Any const& value);
+  static Type const& getType();
   // The generic class "List<T>"; called with an element type it gives the
   // class of the lists of that type.
   static Generic<List_Generic> const& getClass();
@@ -503,6 +555,9 @@ namespace internal {
 // The class List<element_type>, made by calling the generic list class and
 // kept by it; throws the Error of a refused instantiation.
 Class_Generic instantiate_list(Type const& element_type);
+// The item at the index (counted from the end when negative); the Error
+// "Index out of range: {}." is thrown when there is none.
+Any list_item_or_throw(List_Generic const& list, int index);
 }  // namespace internal
 
 // A list of T's; like every list it can be copied, shallow or deep.
@@ -512,39 +567,161 @@ class List : public List_Generic, public I_Cloneable {
   QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
   List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
   using List_Generic::cast;
+  using List_Generic::clone;
+  using List_Generic::deepClone;
   // The generic list class instantiated for T's type, made once.
   static Class_Generic const& getClass() {
     static Class_Generic const cls = internal::instantiate_list(T::getType());
     return cls;
   }
+  // A new list of T's type holding the values, unchecked: it is new.
+  static List<T> of(std::initializer_list<T> values) {
+    internal::small_vector<Any, 6> items;
+    items.reserve(static_cast<unsigned>(values.size()));
+    for (T const& v : values) items.push_back(v);
+    return List<T>(create(std::move(items), T::getType()));
+  }
+  Type elementsType() const { return T::getType(); }
+  // The first and the last item; the Error of an empty list is thrown.
+  T front() const { return item_or_throw(0); }
+  T last() const { return item_or_throw(-1); }
+  int rfind(T const& item, int from = -1) const { return lastIndexOf(item, from); }
+  List<T> left(int n) const { return List<T>(sliced(0, n)); }
+  List<T> right(int n) const { return List<T>(sliced(-n)); }
+  List<T> mid(int start) const { return List<T>(sliced(start)); }
+  List<T> mid(int start, int n) const { return List<T>(sliced(start, start + n)); }
+  List<T> chopped(int n) const { return List<T>(sliced(0, -n)); }
+  // A new list of the items in reverse order.
+  List<T> reversed() const {
+    internal::small_vector<Any, 6> items = copyItems();
+    internal::small_vector<Any, 6> turned;
+    turned.reserve(items.size());
+    for (std::size_t i = items.size(); i > 0; --i) turned.push_back(std::move(items[i - 1]));
+    return List<T>(create(std::move(turned), T::getType()));
+  }
+  void push_back(T const& item) const { static_cast<void>(append(item)); }
+  none_result operator+=(T const& item) const { return append(item); }
+
+ private:
+  T item_or_throw(int index) const { return T(internal::list_item_or_throw(*this, index)); }
 };
 
+// A mutable table from immutable keys to values, with a key type and a value
+// type. The typed changes test the key and the value first ("An invalid key:
+// {}.", "An invalid value: {}."); the checked ones leave the types to their
+// callers, whose types are fixed when the native code is compiled. A frozen
+// map refuses every change that would change something with the frozen
+// Error.
 class HashMap_Generic : public Any {
  public:
+  using none_result = Union<None, Computed<None>, Error>;
   HashMap_Generic() noexcept = default;
   explicit HashMap_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_hash_map* object() const noexcept;
   unsigned length() const;
+  unsigned size() const { return length(); }
+  bool isEmpty() const { return length() == 0; }
+  bool contains(Any const& key) const;
   // The value under the key, or an empty handle.
   Any get(Any const& key) const;
-  bool set(Any const& key, Any value) const;
+  none_result set(Any const& key, Any value) const;
+  none_result setChecked(Any const& key, Any value) const;
+  // Adds every pair of the other map (a hash map, or any map walked as
+  // (key, value) tuples); a frozen map takes none.
+  none_result extendChecked(Any const& other) const;
+  // Exchanges the pairs of two maps; each keeps its types.
+  none_result swapChecked(HashMap_Generic const& other) const;
+  // The removed value, none when the key is absent, the frozen Error on a
+  // frozen map.
+  Any remove(Any const& key) const;
+  none_result clear() const;
+  // New lists of the keys and of the values, in the table's order.
+  List_Generic keys() const;
+  List_Generic values() const;
+  HashMap_Generic clone() const;
+  Union<HashMap_Generic, Computed<HashMap_Generic>, Error> deepClone() const;
+  // The pairs in the table's order, external values loaded; a pair whose
+  // value fails to load is left out.
+  std::vector<std::pair<Any, Any>> copyPairs() const;
+  // A new map of the given types holding the pairs, which are not tested.
+  HashMap_Generic toHashMapChecked(Type const& keys_type, Type const& values_type) const;
+  // Puts a table built from the pairs (the first of a key wins) in place of
+  // the map's, without the lock, the frozen test or the watchers: only for a
+  // map no other thread can see yet.
+  void replaceUnsafe(std::vector<std::pair<Any, Any>> const& pairs) const;
+
+  static Union<HashMap_Generic, None> cast(Any const& value);
+  static Type const& getType();
+  // The maps of exactly these key and value types.
+  static Type getTypeInstance(Type const& keys_type, Type const& values_type, Class_Generic const& cls);
+  // The generic class "HashMap<K, V>"; K defaults to I_Immutable, V to Any.
+  static Generic<HashMap_Generic> const& getClass();
 };
+
+namespace internal {
+// The class HashMap<K, V>, made by the generic and kept by it; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_hash_map(Type const& keys_type, Type const& values_type);
+}  // namespace internal
 
 template <class K, class V>
 class HashMap : public HashMap_Generic {
  public:
   using HashMap_Generic::HashMap_Generic;
   HashMap(HashMap_Generic const& m) noexcept : HashMap_Generic(m) {}
+  // The generic instantiated for K and V, and the type of its maps, each
+  // made once.
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_hash_map(K::getType(), V::getType());
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance(K::getType(), V::getType(), getClass());
+    return type;
+  }
 };
 
+// An unordered collection of distinct immutable values of one element type.
+// A frozen set refuses every change that would change something with the
+// frozen Error.
 class HashSet_Generic : public Any {
  public:
   HashSet_Generic() noexcept = default;
   explicit HashSet_Generic(Any v) noexcept : Any(std::move(v)) {}
   internal::object_value_hash_set* object() const noexcept;
   unsigned length() const;
+  unsigned size() const { return length(); }
+  bool isEmpty() const { return length() == 0; }
+  bool empty() const { return isEmpty(); }
+  bool contains(Any const& item) const;
+  HashSet_Generic clone() const;
+  Union<HashSet_Generic, Computed<HashSet_Generic>, Error> deepClone() const;
+  Union<None, Computed<None>, Error> clear() const;
+  // TRUE when the item was there; the frozen Error on a frozen set, also
+  // for an item that is absent.
+  Union<Boolean, Computed<Boolean>, Error> remove(Any const& item) const;
+  // Adds without the element-type test: TRUE when added, FALSE when an
+  // equal item was there.
+  Union<Boolean, Computed<Boolean>, Error> insertChecked(Any const& item) const;
+
+  // The items, copied under the set's lock.
+  std::vector<Any> copyItems() const;
+  // Exchanges the items of two sets, without checks: for callers that made
+  // them.
+  void swapChecked(HashSet_Generic const& other) const;
+
+  static Union<HashSet_Generic, None> cast(Any const& value);
+  static Type const& getType();
+  // The sets whose element type is exactly `element_type`.
+  static Type getTypeInstance(Type const& element_type, Class_Generic const& cls);
+  // The generic class "HashSet<T>"; T defaults to I_Immutable.
+  static Generic<HashSet_Generic> const& getClass();
 };
 
+// A finite ordered run of values fixed when it is made: a tuple object (a
+// variadic pack is one). An instantiation of "Tuple<...>" fixes one element
+// type per position; its tuples match exactly that many elements, each of
+// its type.
 class Tuple_Generic : public Any {
  public:
   Tuple_Generic() noexcept = default;
@@ -552,9 +729,42 @@ class Tuple_Generic : public Any {
   internal::object_value_tuple* object() const noexcept;
   unsigned length() const;
   Any at(int index) const;
+  // A new tuple sharing the items of an iterable, or the Error of their
+  // collection ("Unable to collect items from: {}." when none can be had).
+  static Union<Tuple_Generic, Computed<Tuple_Generic>, Error> make(I_Iterable_Generic const& items);
+  // A tuple object (computed values evaluated, weak references resolved,
+  // prototypes looked through), or None.
   static Union<Tuple_Generic, None> cast(Any const& value);
+  // The tuple when it has exactly as many elements as there are types and
+  // each element matches its type; no prototype is tried.
+  static Union<Tuple_Generic, None> castInstance(Any const& value, std::vector<Type> const& types);
+  static Type const& getType();
+  static Type getTypeInstance(std::vector<Type> types, Class_Generic const& cls);
   // The variadic generic class of tuples.
   static Generic<Tuple_Generic> const& getClass();
+};
+
+namespace internal {
+// The class Tuple<types...>, made by the generic and kept by it; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_tuple(std::vector<Type> const& types);
+}  // namespace internal
+
+// Tuples of the element types T...: the class, its type and the exact cast.
+template <class... T>
+class Tuple : public Tuple_Generic {
+ public:
+  using Tuple_Generic::Tuple_Generic;
+  Tuple(Tuple_Generic const& t) noexcept : Tuple_Generic(t) {}
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_tuple({T::getType()...});
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance({T::getType()...}, getClass());
+    return type;
+  }
+  static Union<Tuple_Generic, None> cast(Any const& value) { return castInstance(value, {T::getType()...}); }
 };
 
 // A run of values that is measured and indexed: a list, a tuple (a variadic

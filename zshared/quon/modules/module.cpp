@@ -164,7 +164,7 @@ Union<None, Error> Module::addCallable(String const& name, I_Callable_Generic co
   Union<None, Error> result;
   g_module_members_lock.lock();
   if (!held) {
-    if (!table.set(name, callable))
+    if (internal::is_error_result(table.setChecked(name, callable)))
       result = refused("callable", name, *this);
     else
       publish(*this, name, property);
@@ -174,7 +174,7 @@ Union<None, Error> Module::addCallable(String const& name, I_Callable_Generic co
     auto* made = static_cast<internal::object_value_multimethod*>(set.object());
     made->add_function(I_Callable_Generic(existing));
     made->add_function(callable);
-    if (!table.set(name, set))
+    if (internal::is_error_result(table.setChecked(name, set)))
       result = refused("callable", name, *this);
     else
       publish(*this, name, property);
@@ -212,7 +212,7 @@ void Module::setAnnotation(String name, Any value) const {
   if (name.length() == 0) return;
   HashMap_Generic table = internal::module_annotation_map(*this);
   if (!table.empty()) {
-    if (table.set(name, std::move(value))) annotations_changed(*this);
+    if (!internal::is_error_result(table.setChecked(name, std::move(value)))) annotations_changed(*this);
     return;
   }
   auto* map = object_value_hash_map::create(String::getType(), Any::getType(), internal::immutable_map{});
@@ -233,7 +233,8 @@ void Module::setAnnotation(String name, Any value) const {
     return;
   }
   HashMap_Generic stored = internal::module_annotation_map(*this);
-  if (!stored.empty() && stored.set(name, map->get(name))) annotations_changed(*this);
+  if (!stored.empty() && !internal::is_error_result(stored.setChecked(name, map->get(name))))
+    annotations_changed(*this);
 }
 
 void Module::removeAnnotation(String const& name) const {
@@ -355,7 +356,7 @@ Union<None, Error> add_module_class(Module const& module, String const& name, Cl
   Any existing = table_get(table, name);
   if (!existing.same_object(cls)) {
     if (is_absent(cls.object()->declaring_context())) cls.object()->set_declaring_context(module);
-    if (!table.set(name, cls))
+    if (internal::is_error_result(table.setChecked(name, cls)))
       result = refused("class", name, module);
     else
       publish(module, name, property);

@@ -42,9 +42,12 @@ constexpr char const* signature_fields[] = {
 constexpr char const* field_fields[] = {"_type",        "_doc",        "_persistent",   "_local",
                                         "_versioned",   "_indexed",    "_initialValue", "_annotations",
                                         "_initializer", "_fixedIndex", nullptr};
+// A class derived from a list class keeps its items here.
+constexpr char const* list_fields[] = {"_items", nullptr};
 constexpr char const* variadic[] = {nullptr};
 constexpr char const* one_t[] = {"T", nullptr};
 constexpr char const* one_r[] = {"R", nullptr};
+constexpr char const* key_value[] = {"K", "V", nullptr};
 
 constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Error", cast_bits::ERROR, -1, nullptr, nullptr, false},
@@ -59,14 +62,14 @@ constexpr std::array<builtin_spec, builtin_count> specs = {{
     {"Boolean", 0, -1, nullptr, nullptr, false},
     {"String", cast_bits::SEQUENCE | cast_bits::STRING, -1, nullptr, nullptr, false},
     {"None", 0, -1, nullptr, nullptr, false},
-    {"List", cast_bits::SEQUENCE, -1, nullptr, one_t, false},
+    {"List", cast_bits::SEQUENCE | cast_bits::LIST, -1, list_fields, one_t, false},
     {"Type", cast_bits::TYPE, -1, type_fields, nullptr, true},
     {"Property", 0, -1, nullptr, nullptr, false},
     {"Class", 0, -1, nullptr, one_r, false},
     {"Undefined", 0, -1, nullptr, nullptr, true},
     {"ByteArray", cast_bits::SEQUENCE, -1, nullptr, nullptr, false},
-    {"HashMap", 0, -1, nullptr, nullptr, false},
-    {"HashSet", 0, -1, nullptr, nullptr, false},
+    {"HashMap", 0, -1, nullptr, key_value, false},
+    {"HashSet", 0, -1, nullptr, one_t, false},
     {"TypeValue", cast_bits::TYPE_VALUE, -1, type_value_fields, nullptr, true},
     {"TypeVariable", cast_bits::TYPE_VARIABLE, -1, type_variable_fields, nullptr, true},
     {"Parameter", 0, -1, parameter_fields, nullptr, true},
@@ -313,7 +316,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::NONE:
       return None::getClass();
     case ObjectType::LIST:
-      return of(builtin::LIST);
+      return List_Generic::getClass();
     case ObjectType::CLASS: {
       auto* cls = static_cast<internal::object_value_class*>(p);
       // A generic definition is a value of "Generic<R>", once that exists.
@@ -331,11 +334,11 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::BYTE_ARRAY:
       return ByteArray::getClass();
     case ObjectType::HASH_MAP:
-      return of(builtin::HASH_MAP);
+      return HashMap_Generic::getClass();
     case ObjectType::HASH_SET:
-      return of(builtin::HASH_SET);
+      return HashSet_Generic::getClass();
     case ObjectType::TUPLE:
-      return of(builtin::TUPLE);
+      return Tuple_Generic::getClass();
     case ObjectType::WEAK_REF:
       return of(builtin::WEAK_REF);
     case ObjectType::CALLABLE:

@@ -31,6 +31,9 @@ Class_Generic const& TableHeader::getClass() {
         {Any("TableHeader"),
          entry(internal::DefClassEntries::doc, Any("Table header to return from generators.")),
          entry(internal::DefClassEntries::extends, List<Any>::getClass()),
+         // A header keeps its own columns: exchanging them with a list is not offered.
+         List_Generic::create({Any(static_cast<int>(internal::DefClassEntries::methods_delete)),
+                               List<Any>::getClass(), Any("swap")}),
          entry(internal::DefClassEntries::module, Any("quon"))});
     return defclass(definition).unwrap();
   }();

@@ -75,6 +75,9 @@ inline constexpr uint64_t TIME = uint64_t(1) << 40;
 inline constexpr uint64_t TYPE = uint64_t(1) << 41;
 inline constexpr uint64_t TYPE_VALUE = uint64_t(1) << 42;
 inline constexpr uint64_t TYPE_VARIABLE = uint64_t(1) << 43;
+// Lists and the classes derived from a list class: their instances keep
+// their items in the field "_items".
+inline constexpr uint64_t LIST = uint64_t(1) << 44;
 }  // namespace cast_bits
 
 // Handles compared and hashed by the object they hold.

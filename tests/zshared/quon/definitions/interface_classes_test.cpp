@@ -241,7 +241,7 @@ TEST(InterfaceCastsTest, AnnotationsReachTheClassThroughTheInterface) {
 
 // ---- cloning
 
-Class_Generic holder_class() {
+Class_Generic cloning_holder_class() {
   static Class_Generic const cls = define({Any("Holder"), list_of({Any(9), I_Cloneable::getClass()}),
                                            list_of({Any(10), Any("items"), Any("n")})});
   return cls;
@@ -249,7 +249,7 @@ Class_Generic holder_class() {
 
 TEST(CloneableTest, FieldCopySharesAndDeepCopyCopiesTheFieldValues) {
   Any items = list_of({Any(1), Any(2)});
-  Any holder = instance_of(holder_class());
+  Any holder = instance_of(cloning_holder_class());
   auto* raw = static_cast<object_value_instance*>(holder.get());
   raw->set_raw_field_unsafe(0, items);
   raw->set_raw_field_unsafe(1, Any(4));
@@ -272,7 +272,7 @@ TEST(CloneableTest, FieldCopySharesAndDeepCopyCopiesTheFieldValues) {
 
 TEST(CloneableTest, CastRefusesWhatCannotBeCopied) {
   EXPECT_TRUE(I_Cloneable::cast(instance_of(define({Any("NotCopied")}))).empty());
-  EXPECT_TRUE(I_Cloneable::cast(holder_class()).empty());
+  EXPECT_TRUE(I_Cloneable::cast(cloning_holder_class()).empty());
   EXPECT_TRUE(I_Cloneable::cast(Any(None::value())).empty());
   EXPECT_FALSE(I_Cloneable::cast(list_of({Any(1)})).empty());
 }

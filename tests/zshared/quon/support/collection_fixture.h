@@ -18,6 +18,9 @@
 
 namespace quon::testing {
 
+using internal::ObjectType;
+using internal::unwrap;
+
 // A value as text for expectations: errors by message, integers and floats
 // in decimal, booleans as TRUE/FALSE, strings quoted, lists in brackets,
 // tuples in parentheses, sets and maps in braces. An empty handle and None
