@@ -240,8 +240,10 @@ smart_ptr<I_Field> CreateFieldFromProperties(const String& name, uint32_t type, 
 smart_ptr<I_Field> CreateFieldCopy(I_Field* source, I_Table* table) {
   if (!source) return nullptr;
   // A VarChar field answers the type of its String values, but its column is
-  // read by the VarChar class alone.
-  uint32_t type = dynamic_cast<ZVarChar*>(source) ? kTypeVarChar : source->get_Type();
+  // read by the VarChar class alone. Only a String field is asked: a cast
+  // that fails searches the whole class tree, for every column of a result.
+  uint32_t type = source->get_Type();
+  if (type == kTypeString && dynamic_cast<ZVarChar*>(source)) type = kTypeVarChar;
   if (type == kTypeRecID || type == kTypeObjectPtr)
     type = kTypeULong;
   else if (type == kTypeOID)

@@ -30,6 +30,14 @@ class Node_Explain final : public Node {
   // A new child of `parent` with the kind and the subject (the name of what
   // the step works on), its start time stamped now; null for a null parent.
   static smart_ptr<Node_Explain> AddEntry(Node_Explain* parent, String const& kind, String const& name);
+  // The same with texts that are made only for an entry that is made: most
+  // statements run without EXPLAIN, and each text costs an allocation.
+  static smart_ptr<Node_Explain> AddEntry(Node_Explain* parent, char16_t const* kind, String const& name) {
+    return parent ? AddEntry(parent, String(kind), name) : nullptr;
+  }
+  static smart_ptr<Node_Explain> AddEntry(Node_Explain* parent, char16_t const* kind, char16_t const* name) {
+    return parent ? AddEntry(parent, String(kind), String(name)) : nullptr;
+  }
   // The same without texts, for a step that knows them only at its end.
   static smart_ptr<Node_Explain> AddTimedEntry(Node_Explain* parent);
 

@@ -9,7 +9,7 @@
 namespace tqr::zsql {
 
 ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenStream& input, int lookahead)
-    : antlr::LLkParser(input, lookahead) {}
+    : antlr::LLkParser(input, lookahead), mDirectInput(&input) {}
 ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead)
     : antlr::LLkParser(input, lookahead) {}
 ZSQL_ParserBase::ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead)
@@ -29,6 +29,20 @@ void ZSQL_ParserBase::ResetForParse() {
   mNesting = 0;
   mTrials.clear();
   mMarks.clear();
+  mWindow.clear();
+  mWindowTypes.clear();
+  mWindowPos = 0;
+  mWindowBase = 0;
+}
+
+void ZSQL_ParserBase::fillWindow(std::size_t count) {
+  // One token at a time, as the stream is asked for them: a token the
+  // scanner refused fails when the parser reaches it, not before.
+  while (mWindow.size() < count) {
+    antlr::RefToken t = mDirectInput->nextToken();
+    mWindowTypes.push_back(t->getType());
+    mWindow.push_back(std::move(t));
+  }
 }
 
 ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(parser) {
@@ -47,11 +61,26 @@ void ZSQL_ParserBase::consume() {
   mLastStart = t.get_StartPosition();
   mLastEnd = t.get_EndPosition();
   mLastEndByte = t.get_Source() ? t.get_Source()->get_End() : nullptr;
-  antlr::LLkParser::consume();
+  if (!mDirectInput) {
+    antlr::LLkParser::consume();
+    return;
+  }
+  ++mWindowPos;
+  // Without an active mark nothing rewinds behind the next token: a long
+  // text does not keep every token it has read.
+  constexpr std::size_t kDropAfter = 1024;
+  if (mMarks.empty() && mWindowPos >= kDropAfter) {
+    const auto dropped = static_cast<std::ptrdiff_t>(mWindowPos);
+    mWindow.erase(mWindow.begin(), mWindow.begin() + dropped);
+    mWindowTypes.erase(mWindowTypes.begin(), mWindowTypes.begin() + dropped);
+    mWindowBase += mWindowPos;
+    mWindowPos = 0;
+  }
 }
 
 unsigned int ZSQL_ParserBase::mark() {
-  const unsigned int marker = antlr::LLkParser::mark();
+  const unsigned int marker =
+      mDirectInput ? static_cast<unsigned int>(mWindowBase + mWindowPos) : antlr::LLkParser::mark();
   mMarks.push_back({marker, {mLastStart, mLastEnd, mLastEndByte}});
   return marker;
 }
@@ -67,7 +96,10 @@ void ZSQL_ParserBase::rewind(unsigned int marker) {
       break;
     }
   }
-  antlr::LLkParser::rewind(marker);
+  if (mDirectInput)
+    mWindowPos = marker - mWindowBase;
+  else
+    antlr::LLkParser::rewind(marker);
 }
 
 void ZSQL_ParserBase::recordStatementEnd() {
@@ -205,6 +237,8 @@ bool ZSQL_ParserBase::isQuotedName(const antlr::RefToken& t) {
 bool ZSQL_ParserBase::notUdfAggregate(const antlr::RefToken& name) {
   if (!mUdfAggregateTest || !mUdfAggregateTest(name->getText())) return true;
   name->setType(ZSQLTokenTypes::IDENT_UDF_AGGR);
+  for (std::size_t i = 0; i < mWindow.size(); ++i)
+    if (mWindow[i].get() == name.get()) mWindowTypes[i] = ZSQLTokenTypes::IDENT_UDF_AGGR;
   if (const ZToken* source = Tok(name).get_Source())
     const_cast<ZToken*>(source)->type = static_cast<std::int16_t>(ZSQLTokenTypes::IDENT_UDF_AGGR);
   return false;

@@ -70,6 +70,19 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Whether text, lowered ASCII letter by letter, equals the lowercase word.
   static bool IsWord(std::string_view text, std::string_view word);
 
+  // Over a token stream the parser reads its look-ahead from a window of its
+  // own: the runtime's token buffer copies a token handle and makes two calls
+  // for every look, and a statement looks a few hundred times.
+  int LA(unsigned int i) override {
+    if (!mDirectInput) return antlr::LLkParser::LA(i);
+    if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
+    return mWindowTypes[mWindowPos + i - 1];
+  }
+  antlr::RefToken LT(unsigned int i) override {
+    if (!mDirectInput) return antlr::LLkParser::LT(i);
+    if (mWindowPos + i > mWindow.size()) fillWindow(mWindowPos + i);
+    return mWindow[mWindowPos + i - 1];
+  }
   void consume() override;
   // A rewind also brings back what the parser knows of the last token
   // matched, so source ranges taken after a trial parse stay right.
@@ -187,6 +200,20 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     unsigned int marker;
     LastToken last;
   };
+
+  // Reads tokens from the stream until the window holds `count` of them.
+  void fillWindow(std::size_t count);
+
+  // The stream the window reads, or null where the parser reads through the
+  // runtime's token buffer. The window keeps the tokens read since the first
+  // active mark (each with its type, which a retyped name also changes);
+  // mWindowBase counts the tokens dropped before it, so that a mark is the
+  // absolute index of its token.
+  antlr::TokenStream* mDirectInput = nullptr;
+  std::vector<antlr::RefToken> mWindow;
+  std::vector<int> mWindowTypes;
+  std::size_t mWindowPos = 0;
+  std::size_t mWindowBase = 0;
 
   std::uint32_t mLastStart = 0;
   std::uint32_t mLastEnd = 0;

@@ -102,6 +102,7 @@ bool PNode_Field::get_IsUnique() const {
 }
 
 smart_ptr<Node_Explain> PNode_Field::OpenEntry(Node_Explain* explain) const {
+  if (!explain) return nullptr;
   return Node_Explain::AddEntry(explain, u"Field", mField->get_Name());
 }
 

@@ -34,7 +34,7 @@ void PNode_Scan::put_Expression(smart_ptr<I_ENode> expression) {
 }
 
 smart_ptr<I_RowSet> PNode_Scan::Find(I_RowSet const* selection, Node_Explain* explain) {
-  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, u"EXPR", String());
+  smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, u"EXPR", u"");
   smart_ptr<I_RowSet> result = ScanRecords(selection);
   FinishEntry(entry.get(),
               mKind == kColumn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "zkernel/text/strings/string_icu.h"
 #include "zshared/foundation/encoding/converter.h"
@@ -19,6 +20,18 @@ I_String* Filled(int capacity, char16_t fill, int count) {
   std::fill(buffer.get(), buffer.get() + count, fill);
   buffer[count] = 0;
   return new String_ICU(std::move(buffer), capacity + 1, count);
+}
+
+// Whether an encoding name says UTF-8 ("UTF-8", "utf8", any letter case).
+bool IsUtf8Name(char const* encoding) {
+  if (!encoding) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  std::string_view const name(encoding);
+  if (name.size() != 5 && name.size() != 4) return false;
+  std::string_view const want = name.size() == 5 ? "utf-8" : "utf8";
+  for (size_t i = 0; i < name.size(); ++i)
+    if (lower(name[i]) != want[i]) return false;
+  return true;
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
@@ -80,6 +93,17 @@ I_String* StringFactory::MakeString(char const* text, int length, I_Converter* c
 
 I_String* StringFactory::MakeString(char const* text, int length, char const* encoding) {
   if (!text) return new String_ICU();
+  // Most texts made here are names and keywords in UTF-8, and pure ASCII
+  // reads the same in UTF-16: a converter costs far more than the copy.
+  if (length >= -1 && IsUtf8Name(encoding)) {
+    const size_t n = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
+    if (std::all_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      auto buffer = std::make_unique_for_overwrite<char16_t[]>(n + 1);
+      std::copy(text, text + n, buffer.get());
+      buffer[n] = 0;
+      return new String_ICU(std::move(buffer), static_cast<int>(n) + 1, static_cast<int>(n));
+    }
+  }
   StToUTF16 wide(text, length, encoding);
   return Copy(wide.c_str(), wide.length());
 }

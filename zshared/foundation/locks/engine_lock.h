@@ -22,8 +22,15 @@ class StGlobalEngineLock {
     mFlag->Set(true);
   }
   // The usual form: the engine lock, unless this thread is a diagnose worker.
-  StGlobalEngineLock()
-      : StGlobalEngineLock(!gIsThisDiagnoseMTThread.Get(), &gIsGlobalLockTaken, &GetGlobalEngineLock()) {}
+  // Most guards are nested in an outer one: the thread's flag is read first,
+  // and the lock and the diagnose mark only by a guard that may take it.
+  StGlobalEngineLock() : mFlag(&gIsGlobalLockTaken) {
+    if (mFlag->Get() || gIsThisDiagnoseMTThread.Get()) return;
+    Thread_Mutex_Win* lock = &GetGlobalEngineLock();
+    lock->lock();
+    mLock = lock;
+    mFlag->Set(true);
+  }
   ~StGlobalEngineLock() {
     if (!mLock) return;
     mFlag->Set(false);

@@ -71,6 +71,12 @@ TEST_F(TableExplain, EachStepOfAStatementHasItsEntry) {
       {u"INSERT INTO t VALUES (9, 9), (8, 8)", {"Insert all values", "ROWS = 2"}, {}},
       {u"INSERT INTO t (a) VALUES (7)", {"Insert some values"}, {}},
       {u"INSERT INTO t DEFAULT VALUES", {"Insert default values"}, {}},
+      // The planner's steps name what they search.
+      {u"SELECT a FROM t WHERE a = 2 AND b > 1",
+       {"FOR t [Table]", "FOR AND [Predicate]", "FOR a [Field]"},
+       {}},
+      {u"SELECT a FROM t WHERE a = 2 OR b > 1", {"FOR OR [Predicate]", "FOR b [Field]"}, {}},
+      {u"SELECT a FROM t WHERE a + b = 3", {"[EXPR]"}, {"FOR  [EXPR]"}},
   };
   mSql->SqlExecute(String(u"CREATE TABLE t (a LONG, b LONG)"));
   mSql->SqlExecute(String(u"INSERT INTO t VALUES (2, 1), (1, 2), (2, 3)"));

@@ -44,5 +44,34 @@ TEST(Utf8Text, ConvertsTheWholeByteLength) {
   }
 }
 
+// Texts named as UTF-8 by any spelling read the same whether they are plain
+// ASCII (copied straight) or not (converted); other encodings keep their own
+// reading.
+TEST(Utf8Text, ReadsEveryNameOfUtf8AndOtherEncodings) {
+  struct Case {
+    const char* name;
+    const char* encoding;
+    std::string bytes;
+    int length;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"ascii, whole text", "UTF-8", "abc", -1, u"abc"},
+      {"ascii, given length", "utf8", "abcdef", 3, u"abc"},
+      {"ascii, mixed-case name", "Utf-8", "Name_1", -1, u"Name_1"},
+      {"embedded zero", "UTF8", std::string("a\0b", 3), 3, std::u16string(u"a\0b", 3)},
+      {"empty", "UTF-8", std::string(), 0, u""},
+      {"non-ascii", "UTF-8", "caf\xC3\xA9", -1, u"caf\u00E9"},
+      {"byte that is no UTF-8", "utf-8", "a\xFF", 2, u"a\uFFFD"},
+      {"Latin-1", "ISO-8859-1", "caf\xE9", -1, u"caf\u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const String text(c.bytes.data(), c.length, c.encoding);
+    EXPECT_EQ(std::u16string(text.c_str(), static_cast<size_t>(text.length())), c.expected);
+    EXPECT_EQ(text.c_str()[text.length()], u'\0');
+  }
+}
+
 }  // namespace
 }  // namespace tqr

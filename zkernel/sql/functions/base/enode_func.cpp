@@ -134,8 +134,16 @@ void ENode_Func::Describe(char const* displayName, int32_t category, uint16_t mi
   mName = displayName ? displayName : "";
   mCategory = category;
   mExpectedArgCount = PackArgCounts(minArgs, maxArgs);
-  mArgsDescription = String(params ? params : u"");
-  mFuncDescription = String(help ? help : u"");
+  // Most nodes have no help text and many no parameter text: an empty text
+  // is not made again, as each node of a statement is described anew.
+  auto describe = [](String& text, char16_t const* value) {
+    if (value && *value)
+      text = String(value);
+    else if (!text.isEmpty())
+      text = String();
+  };
+  describe(mArgsDescription, params);
+  describe(mFuncDescription, help);
 }
 
 void ENode_Func::CheckArgCount(uint32_t count) const {
