@@ -120,7 +120,8 @@ void ZString::CheckRecordsConvert(I_Converter* wanted, uint32_t maxBytes) {
     String const text = item->get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    std::vector<char> const stored = EncodeStoredText(
+        wanted, text.getBuffer(), units, [&owner] { return owner; }, recID);
     if (stored.size() > maxBytes)
       throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner.c_str(), RecordText(recID).c_str(),
                         u"the text takes more bytes than the column's item holds");
@@ -213,8 +214,8 @@ void ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
     String const text = value.get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const bytes =
-        EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
+    std::vector<char> const bytes = EncodeStoredText(
+        get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
     if (bytes.size() > mStorageCopy->get_StorageSize())
       throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, QualifiedName().c_str(), RecordText(recID).c_str(),
                         u"the text takes more bytes than the column's item holds");
@@ -432,7 +433,8 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
     String const text = value.get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
+    bytes = EncodeStoredText(
+        get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
   }
   file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
   mStatistics.Increment(kFieldCounter_Write);
@@ -454,7 +456,8 @@ void ZVarChar::RewriteRecords(I_Converter* wanted, char const*) {
     String const text = item->get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    std::vector<char> const stored = EncodeStoredText(
+        wanted, text.getBuffer(), units, [&owner] { return owner; }, recID);
     file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
   }
 }

@@ -8,6 +8,36 @@ namespace tqr {
 FileOfBits::FileOfBits(smart_ptr<I_File> file, uint32_t kind, uint16_t headerLength)
     : LogicalFile_Imp(std::move(file), kind), mHeaderLength(headerLength) {}
 
+void FileOfBits::Create() {
+  Forget();
+  LogicalFile_Imp::Create();
+}
+
+void FileOfBits::Open() {
+  Forget();
+  LogicalFile_Imp::Open();
+}
+
+void FileOfBits::Close() {
+  Forget();
+  LogicalFile_Imp::Close();
+}
+
+void FileOfBits::put_Length(uint64_t length, bool resize) {
+  Forget();
+  LogicalFile_Imp::put_Length(length, resize);
+}
+
+uint32_t FileOfBits::Write(char const* buffer, uint64_t offset, uint32_t count) {
+  Forget();
+  return LogicalFile_Imp::Write(buffer, offset, count);
+}
+
+void FileOfBits::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
+  Forget();
+  LogicalFile_Imp::FillBy(offset, count, value);
+}
+
 uint32_t FileOfBits::BitCount() const {
   uint64_t const length = get_Length();
   if (length <= mHeaderLength) return 0;
@@ -30,6 +60,9 @@ void FileOfBits::put_BitCount(uint32_t count) {
 void FileOfBits::Resize(uint32_t count, bool value) {
   uint64_t const oldLength = get_Length();
   uint64_t const newLength = uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8;
+  // Seven of eight added records find their bit in the last byte: the file
+  // and the byte remembered stay as they are.
+  if (newLength == oldLength) return;
   put_BitCount(count);
   if (!value || newLength <= oldLength) return;
   uint64_t const from = std::max<uint64_t>(oldLength, mHeaderLength);
@@ -41,17 +74,18 @@ void FileOfBits::Resize(uint32_t count, bool value) {
 void FileOfBits::put_Bit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  if (uint64_t{mHeaderLength} + index >= get_Length()) {
-    put_Length(uint64_t{mHeaderLength} + index + 1, true);
-    // The byte is new: the one remembered may be of a file this one
-    // replaced (an emptied table's), whose bits must not come back.
-    Forget();
-  }
-  uint8_t byte = ByteAt(index);
+  // A new byte forgets the one remembered (put_Length): it may be of a file
+  // this one replaced (an emptied table's), whose bits must not come back.
+  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  uint8_t const old = ByteAt(index);
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
-  byte = value ? byte | mask : byte & static_cast<uint8_t>(~mask);
+  uint8_t const byte = value ? old | mask : old & static_cast<uint8_t>(~mask);
+  // A bit that already holds the value costs no write: adding a record
+  // clears its null bit twice, as the column grows and as it is written.
+  if (byte == old) return;
   Write_uchar(uint64_t{mHeaderLength} + index, byte);
   mCachedByte = byte;
+  mCachedIndex = index;
 }
 
 bool FileOfBits::get_Bit(uint32_t n) {

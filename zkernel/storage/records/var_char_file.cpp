@@ -382,10 +382,13 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
   if (pages == 0 && count == 0) return 0;
-  mVarCharPage->Clear();
+  // Records are added one at a time and each one's value written next: the
+  // last page, still held from the last write, serves both without a reload.
+  bool const heldLast = pages > 0 && mVarCharPage->get_IsLocked() && mVarCharPage->get_LogicalPage() == pages;
+  if (!heldLast) mVarCharPage->Clear();
   uint32_t last = 0;
   if (pages > 0) {
-    if (!LoadPage(pages))
+    if (!heldLast && !LoadPage(pages))
       ThrowCorrupted(
           "tqr::VarCharFile::SetRecordCount",
           "VarCharFile::SetRecordCount: cannot load last logical page. pageCount=" + std::to_string(pages));
@@ -404,7 +407,7 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
       mVarCharPage->SetDirty();
       remaining = mVarCharPage->AppendEmpty(remaining);
     }
-    mVarCharPage->Clear();
+    // The last page stays held, as a write leaves it: a flush writes it.
     return last;
   }
   uint32_t remove = last - count;
