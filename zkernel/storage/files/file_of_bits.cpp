@@ -1,6 +1,8 @@
 #include "zkernel/storage/files/file_of_bits.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 namespace tqr {
@@ -119,7 +121,25 @@ uint32_t FileOfBits::LastSetBit() {
 
 uint32_t FileOfBits::FirstClearBit() {
   uint32_t const count = BitCount();
-  for (uint32_t n = 1; n <= count; ++n) {
+  // A table that lost records reuses their ids, each add asking from the
+  // first bit again: the bytes are read a block at a time.
+  uint32_t const bytes = (count + 7) / 8;
+  std::array<uint8_t, 512> block;
+  uint32_t scanned = 0;
+  while (scanned < bytes) {
+    uint32_t const size = std::min<uint32_t>(static_cast<uint32_t>(block.size()), bytes - scanned);
+    if (Read(reinterpret_cast<char*>(block.data()), uint64_t{mHeaderLength} + scanned, size) != size) break;
+    auto const open =
+        std::find_if(block.begin(), block.begin() + size, [](uint8_t byte) { return byte != 0xFF; });
+    if (open != block.begin() + size) {
+      uint32_t const n = (scanned + static_cast<uint32_t>(open - block.begin())) * 8 +
+                         static_cast<uint32_t>(std::countr_one(*open)) + 1;
+      return n <= count ? (mCursor = n) : 0;
+    }
+    scanned += size;
+  }
+  // A read that came short: byte by byte from where it stopped.
+  for (uint32_t n = scanned * 8 + 1; n <= count; ++n) {
     uint8_t const byte = ByteAt((n - 1) / 8);
     if (byte == 0xFF && (n - 1) % 8 == 0) {
       n += 7;
