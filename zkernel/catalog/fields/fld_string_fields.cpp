@@ -392,6 +392,10 @@ std::vector<char> ZVarChar::ReadBytes(uint32_t recID) {
   return bytes;
 }
 
+namespace {
+constexpr uint32_t kShortTextUnits = 256;
+}  // namespace
+
 uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   mStatistics.Increment(kFieldCounter_Read);
   // A calculated field stores nothing: its method computes the value.
@@ -401,9 +405,19 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
     value.put_IsNull(true);
     return 0;
   }
-  if (recID == 0 || !get_VarCharFile()) {
+  VarCharFile* file = get_VarCharFile();
+  if (recID == 0 || !file) {
     value.put_String(u"", nullptr);
     return 0;
+  }
+  // Texts kept as the machine's UTF-16 units of a short column, the usual
+  // case, go from the page to the value without a buffer on the heap.
+  if (uint32_t const most = get_MaxRecordBytes();
+      most <= sizeof(char16_t) * kShortTextUnits && !StoredTextConverter(get_StorageConverter())) {
+    char16_t units[kShortTextUnits];
+    uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), most), most);
+    value.put_String(units, units + count / 2);
+    return count;
   }
   std::vector<char> const bytes = ReadBytes(recID);
   std::u16string const text = DecodeStoredText(get_StorageConverter(), bytes.data(), bytes.size(),
