@@ -447,6 +447,12 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
     String const text = value.get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
+    // The machine's UTF-16 units are stored as they are, with no copy.
+    if (!StoredTextConverter(get_StorageConverter())) {
+      file->WriteValue(recID, reinterpret_cast<char const*>(text.getBuffer()), units * 2);
+      mStatistics.Increment(kFieldCounter_Write);
+      return;
+    }
     bytes = EncodeStoredText(
         get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
   }
