@@ -120,7 +120,8 @@ void ZString::CheckRecordsConvert(I_Converter* wanted, uint32_t maxBytes) {
     String const text = item->get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    std::vector<char> const stored = EncodeStoredText(
+        wanted, text.getBuffer(), units, [&owner] { return owner; }, recID);
     if (stored.size() > maxBytes)
       throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner.c_str(), RecordText(recID).c_str(),
                         u"the text takes more bytes than the column's item holds");
@@ -213,8 +214,8 @@ void ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
     String const text = value.get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const bytes =
-        EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
+    std::vector<char> const bytes = EncodeStoredText(
+        get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
     if (bytes.size() > mStorageCopy->get_StorageSize())
       throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, QualifiedName().c_str(), RecordText(recID).c_str(),
                         u"the text takes more bytes than the column's item holds");
@@ -391,6 +392,10 @@ std::vector<char> ZVarChar::ReadBytes(uint32_t recID) {
   return bytes;
 }
 
+namespace {
+constexpr uint32_t kShortTextUnits = 256;
+}  // namespace
+
 uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
   mStatistics.Increment(kFieldCounter_Read);
   // A calculated field stores nothing: its method computes the value.
@@ -400,9 +405,19 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
     value.put_IsNull(true);
     return 0;
   }
-  if (recID == 0 || !get_VarCharFile()) {
+  VarCharFile* file = get_VarCharFile();
+  if (recID == 0 || !file) {
     value.put_String(u"", nullptr);
     return 0;
+  }
+  // Texts kept as the machine's UTF-16 units of a short column, the usual
+  // case, go from the page to the value without a buffer on the heap.
+  if (uint32_t const most = get_MaxRecordBytes();
+      most <= sizeof(char16_t) * kShortTextUnits && !StoredTextConverter(get_StorageConverter())) {
+    char16_t units[kShortTextUnits];
+    uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), most), most);
+    value.put_String(units, units + count / 2);
+    return count;
   }
   std::vector<char> const bytes = ReadBytes(recID);
   std::u16string const text = DecodeStoredText(get_StorageConverter(), bytes.data(), bytes.size(),
@@ -432,7 +447,14 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
     String const text = value.get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    bytes = EncodeStoredText(get_StorageConverter(), text.getBuffer(), units, QualifiedName(), recID);
+    // The machine's UTF-16 units are stored as they are, with no copy.
+    if (!StoredTextConverter(get_StorageConverter())) {
+      file->WriteValue(recID, reinterpret_cast<char const*>(text.getBuffer()), units * 2);
+      mStatistics.Increment(kFieldCounter_Write);
+      return;
+    }
+    bytes = EncodeStoredText(
+        get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
   }
   file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
   mStatistics.Increment(kFieldCounter_Write);
@@ -454,7 +476,8 @@ void ZVarChar::RewriteRecords(I_Converter* wanted, char const*) {
     String const text = item->get_String(-1);
     uint32_t const units =
         UnitsWithinLimit(text.getBuffer(), static_cast<uint32_t>(text.length()), get_MaxLength());
-    std::vector<char> const stored = EncodeStoredText(wanted, text.getBuffer(), units, owner, recID);
+    std::vector<char> const stored = EncodeStoredText(
+        wanted, text.getBuffer(), units, [&owner] { return owner; }, recID);
     file->WriteValue(recID, stored.data(), static_cast<uint32_t>(stored.size()));
   }
 }

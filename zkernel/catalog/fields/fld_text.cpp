@@ -154,8 +154,8 @@ void TextBlobField::RewriteTexts(I_Converter* wanted, bool write) {
     uint32_t const reference = ReadReference(recID);
     if (reference == 0) continue;
     String const units = ReadTextAt(reference)->get_String(-1);
-    std::vector<char> const bytes =
-        EncodeStoredText(wanted, units.getBuffer(), static_cast<uint32_t>(units.length()), owner, recID);
+    std::vector<char> const bytes = EncodeStoredText(
+        wanted, units.getBuffer(), static_cast<uint32_t>(units.length()), [&owner] { return owner; }, recID);
     if (write) ReplaceRecordData(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
   if (!write) return;
@@ -181,8 +181,9 @@ I_Converter* TextBlobField::StorageConverter() const {
 std::vector<char> TextBlobField::EncodeText(const I_Value& text, uint32_t recID) const {
   if (text.get_IsNull()) return {};
   String const units = text.get_String(-1);
-  return EncodeStoredText(StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
-                          QualifiedName(), recID);
+  return EncodeStoredText(
+      StorageConverter(), units.getBuffer(), static_cast<uint32_t>(units.length()),
+      [this] { return QualifiedName(); }, recID);
 }
 
 uint32_t TextBlobField::DecodeInto(uint32_t reference, I_Value& value) const {

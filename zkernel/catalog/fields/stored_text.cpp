@@ -122,7 +122,7 @@ bool StoredTextHoldsZeroBytes(I_Converter* converter) {
 }
 
 std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units, uint32_t count,
-                                   String const& owner, uint32_t recID) {
+                                   std::function<String()> const& owner, uint32_t recID) {
   if (count == 0) return {};
   converter = StoredTextConverter(converter);
   if (!converter) {
@@ -140,7 +140,7 @@ std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units
     reason += converter->get_DisplayName();
     String record;
     record.setUInt(recID);
-    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner.c_str(), record.c_str(), reason.c_str());
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, owner().c_str(), record.c_str(), reason.c_str());
   }
   return bytes;
 }

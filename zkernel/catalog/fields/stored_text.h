@@ -44,10 +44,11 @@ bool StoredTextHoldsZeroBytes(I_Converter* converter);
 
 // The stored bytes of `count` units. Sized by the encoding's bytes per
 // character, so a multi-byte character is never cut. Throws xFieldError
-// ERR_FIELD_VALUE_NOT_CONVERTED naming `owner`, the record and the first
-// character that the encoding has no form for.
+// ERR_FIELD_VALUE_NOT_CONVERTED naming what `owner` gives (asked only then:
+// every write passes here), the record and the first character that the
+// encoding has no form for.
 std::vector<char> EncodeStoredText(I_Converter* converter, char16_t const* units, uint32_t count,
-                                   String const& owner, uint32_t recID);
+                                   std::function<String()> const& owner, uint32_t recID);
 
 // The units of stored bytes; an odd last byte of the machine's units is no
 // unit. Throws the internal error ERR_INTERNAL_DATA_CORRUPTED naming what

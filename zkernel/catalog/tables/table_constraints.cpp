@@ -335,6 +335,8 @@ bool Table::get_FieldHasConstraints(uint16_t position) const {
 }
 
 smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
+  // Asked on every change of a record.
+  if (mConstraints.empty()) return nullptr;
   KeepMatrixOfCurrentFields();
   smart_ptr<BitSet> result(new BitSet(static_cast<uint32_t>(mConstraints.size())));
   for (uint32_t n = 1; n <= fields.get_Count(); ++n) {

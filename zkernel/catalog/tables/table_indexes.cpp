@@ -308,9 +308,38 @@ void Table::UpdateIndexesOnDelete(uint32_t recID) {
   DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
 }
 
+bool Table::ChangeMovesKeys() const {
+  uint16_t const count = get_FieldCount();
+  for (uint16_t i = 1; i <= count; ++i) {
+    I_Field* field = get_FieldPtr(i);
+    if (!field || !field->get_IsDirty()) continue;
+    if (get_FieldTakesPartInIndexes(*field)) return true;
+    for (auto const& listed : mCompoundIndexes)
+      if (Index_Imp* index = AsPaged(listed.get()); index && index->HasField(field)) return true;
+  }
+  return false;
+}
+
 void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
   if (recID == 0) recID = get_RecID();
   uint16_t const count = get_FieldCount();
+  // Most changes touch no key: the values are written, and put back when a
+  // write fails, as below.
+  if (!ChangeMovesKeys()) {
+    if (!write) return;
+    // Taken before the write, which marks the fields clean.
+    std::vector<I_FieldEx*> stored;
+    for (uint16_t i = 1; i <= count; ++i)
+      if (I_FieldEx* field = FieldEx(i); field && field->get_IsDirty() && !field->get_IsMethod())
+        stored.push_back(field);
+    try {
+      write();
+    } catch (...) {
+      for (I_FieldEx* field : stored) field->RestorePrevious(recID);
+      throw;
+    }
+    return;
+  }
   BitSet changed(count);
   for (uint16_t i = 1; i <= count; ++i)
     if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);

@@ -1,12 +1,44 @@
 #include "zkernel/storage/files/file_of_bits.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <vector>
 
 namespace tqr {
 
 FileOfBits::FileOfBits(smart_ptr<I_File> file, uint32_t kind, uint16_t headerLength)
     : LogicalFile_Imp(std::move(file), kind), mHeaderLength(headerLength) {}
+
+void FileOfBits::Create() {
+  Forget();
+  LogicalFile_Imp::Create();
+}
+
+void FileOfBits::Open() {
+  Forget();
+  LogicalFile_Imp::Open();
+}
+
+void FileOfBits::Close() {
+  Forget();
+  LogicalFile_Imp::Close();
+}
+
+void FileOfBits::put_Length(uint64_t length, bool resize) {
+  Forget();
+  LogicalFile_Imp::put_Length(length, resize);
+}
+
+uint32_t FileOfBits::Write(char const* buffer, uint64_t offset, uint32_t count) {
+  Forget();
+  return LogicalFile_Imp::Write(buffer, offset, count);
+}
+
+void FileOfBits::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
+  Forget();
+  LogicalFile_Imp::FillBy(offset, count, value);
+}
 
 uint32_t FileOfBits::BitCount() const {
   uint64_t const length = get_Length();
@@ -30,6 +62,9 @@ void FileOfBits::put_BitCount(uint32_t count) {
 void FileOfBits::Resize(uint32_t count, bool value) {
   uint64_t const oldLength = get_Length();
   uint64_t const newLength = uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8;
+  // Seven of eight added records find their bit in the last byte: the file
+  // and the byte remembered stay as they are.
+  if (newLength == oldLength) return;
   put_BitCount(count);
   if (!value || newLength <= oldLength) return;
   uint64_t const from = std::max<uint64_t>(oldLength, mHeaderLength);
@@ -41,17 +76,18 @@ void FileOfBits::Resize(uint32_t count, bool value) {
 void FileOfBits::put_Bit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  if (uint64_t{mHeaderLength} + index >= get_Length()) {
-    put_Length(uint64_t{mHeaderLength} + index + 1, true);
-    // The byte is new: the one remembered may be of a file this one
-    // replaced (an emptied table's), whose bits must not come back.
-    Forget();
-  }
-  uint8_t byte = ByteAt(index);
+  // A new byte forgets the one remembered (put_Length): it may be of a file
+  // this one replaced (an emptied table's), whose bits must not come back.
+  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  uint8_t const old = ByteAt(index);
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
-  byte = value ? byte | mask : byte & static_cast<uint8_t>(~mask);
+  uint8_t const byte = value ? old | mask : old & static_cast<uint8_t>(~mask);
+  // A bit that already holds the value costs no write: adding a record
+  // clears its null bit twice, as the column grows and as it is written.
+  if (byte == old) return;
   Write_uchar(uint64_t{mHeaderLength} + index, byte);
   mCachedByte = byte;
+  mCachedIndex = index;
 }
 
 bool FileOfBits::get_Bit(uint32_t n) {
@@ -85,7 +121,25 @@ uint32_t FileOfBits::LastSetBit() {
 
 uint32_t FileOfBits::FirstClearBit() {
   uint32_t const count = BitCount();
-  for (uint32_t n = 1; n <= count; ++n) {
+  // A table that lost records reuses their ids, each add asking from the
+  // first bit again: the bytes are read a block at a time.
+  uint32_t const bytes = (count + 7) / 8;
+  std::array<uint8_t, 512> block;
+  uint32_t scanned = 0;
+  while (scanned < bytes) {
+    uint32_t const size = std::min<uint32_t>(static_cast<uint32_t>(block.size()), bytes - scanned);
+    if (Read(reinterpret_cast<char*>(block.data()), uint64_t{mHeaderLength} + scanned, size) != size) break;
+    auto const open =
+        std::find_if(block.begin(), block.begin() + size, [](uint8_t byte) { return byte != 0xFF; });
+    if (open != block.begin() + size) {
+      uint32_t const n = (scanned + static_cast<uint32_t>(open - block.begin())) * 8 +
+                         static_cast<uint32_t>(std::countr_one(*open)) + 1;
+      return n <= count ? (mCursor = n) : 0;
+    }
+    scanned += size;
+  }
+  // A read that came short: byte by byte from where it stopped.
+  for (uint32_t n = scanned * 8 + 1; n <= count; ++n) {
     uint8_t const byte = ByteAt((n - 1) / 8);
     if (byte == 0xFF && (n - 1) % 8 == 0) {
       n += 7;

@@ -33,6 +33,15 @@ class FileOfBits : public LogicalFile_Imp {
   // Null for an empty bit area.
   smart_ptr<BitSet> ReadBits();
 
+  // Writes that pass the bit routines, and opening and closing, forget the
+  // byte remembered.
+  void Create() override;
+  void Open() override;
+  void Close() override;
+  void put_Length(uint64_t length, bool resize = true) override;
+  uint32_t Write(char const* buffer, uint64_t offset, uint32_t count) override;
+  void FillBy(uint64_t offset, uint64_t count, uint8_t value) override;
+
  private:
   uint32_t BitCount() const;
   uint8_t ByteAt(uint32_t index);

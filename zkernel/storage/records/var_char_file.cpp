@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/logs/i_log_file.h"
@@ -185,6 +186,7 @@ void VarCharFile::MakeNewPages() {
 
 void VarCharFile::DestroyPages() {
   PageFile::DestroyPages();
+  mFirsts.clear();
   mVarCharPage = nullptr;
 }
 
@@ -204,6 +206,10 @@ void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   mVarCharPage->put_FirstRecID(first);
   mRefFile->Write_ulong(4ull * (position - 1), first);
   mRefFile->Flush();
+  if (position >= 1 && mFirsts.size() == position - 1)
+    mFirsts.push_back(first);
+  else
+    mFirsts.clear();
 }
 
 bool VarCharFile::CoversRecID(uint32_t recID) {
@@ -215,7 +221,50 @@ bool VarCharFile::CoversRecID(uint32_t recID) {
              static_cast<uint64_t>(page.get_FirstRecID()) + page.get_ItemCount() - 1;
 }
 
+bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {
+  uint32_t const first = mRefFile->Read_ulong(4ull * (logical - 1));
+  if (recID == first) return true;
+  if (recID < first) return false;
+  uint32_t const next = logical < pages ? mRefFile->Read_ulong(4ull * logical) : 0xFFFFFFFFu;
+  return recID < next;
+}
+
+bool VarCharFile::RememberFirsts(uint32_t pages) {
+  mFirsts.clear();
+  if (pages == 0 || mRefFile->get_Length() < 4ull * pages) return false;
+  std::vector<uint8_t> bytes(4ull * pages);
+  if (mRefFile->Read(reinterpret_cast<char*>(bytes.data()), 0, static_cast<uint32_t>(bytes.size())) !=
+      bytes.size())
+    return false;
+  bool const swap = mRefFile->get_NeedByteSwap();
+  mFirsts.resize(pages);
+  for (uint32_t k = 0; k < pages; ++k) mFirsts[k] = LoadOrdered<uint32_t>(&bytes[4ull * k], swap);
+  return true;
+}
+
+// A search of a random record reads the ref file about twice per halving;
+// the remembered first ids leave two reads, which check the page found.
+uint32_t VarCharFile::SearchRemembered(uint32_t left, uint32_t right, uint32_t recID) {
+  uint32_t const pages = get_LogicalPageCount();
+  if (left == 0 || right > pages || left > right) return 0;
+  for (int round = 0; round < 2; ++round) {
+    if (mFirsts.size() != pages && !RememberFirsts(pages)) return 0;
+    // The last page among left..right whose first id is not above the record.
+    auto const begin = mFirsts.begin() + (left - 1);
+    auto const end = mFirsts.begin() + right;
+    auto const after = std::upper_bound(begin, end, recID);
+    if (after != begin) {
+      auto const logical = static_cast<uint32_t>(after - mFirsts.begin());
+      if (PageHolds(logical, pages, recID)) return logical;
+    }
+    // Changed since it was read: read once more.
+    mFirsts.clear();
+  }
+  return 0;
+}
+
 uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID) {
+  if (uint32_t const logical = SearchRemembered(left, right, recID)) return logical;
   // Each round halves the range, so a damaged ref file ends the search too.
   while (right >= left && right != 0) {
     uint32_t const mid = left + (right - left) / 2;
@@ -358,6 +407,11 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
     mRefFile->Write(words.data(), 4ull * (k + 1), static_cast<uint32_t>(words.size()));
   }
   mRefFile->Write_ulong(4ull * k, newFirst);
+  // The page after k is new: the remembered ids follow the ref file.
+  if (mFirsts.size() + 1 == pages && k <= mFirsts.size())
+    mFirsts.insert(mFirsts.begin() + k, newFirst);
+  else
+    mFirsts.clear();
   if (recID < newFirst) {
     mVarCharPage->Clear();
     LoadPage(k);
@@ -382,10 +436,13 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
   if (pages == 0 && count == 0) return 0;
-  mVarCharPage->Clear();
+  // Records are added one at a time and each one's value written next: the
+  // last page, still held from the last write, serves both without a reload.
+  bool const heldLast = pages > 0 && mVarCharPage->get_IsLocked() && mVarCharPage->get_LogicalPage() == pages;
+  if (!heldLast) mVarCharPage->Clear();
   uint32_t last = 0;
   if (pages > 0) {
-    if (!LoadPage(pages))
+    if (!heldLast && !LoadPage(pages))
       ThrowCorrupted(
           "tqr::VarCharFile::SetRecordCount",
           "VarCharFile::SetRecordCount: cannot load last logical page. pageCount=" + std::to_string(pages));
@@ -404,7 +461,7 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
       mVarCharPage->SetDirty();
       remaining = mVarCharPage->AppendEmpty(remaining);
     }
-    mVarCharPage->Clear();
+    // The last page stays held, as a write leaves it: a flush writes it.
     return last;
   }
   uint32_t remove = last - count;
@@ -432,6 +489,7 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
       mRefFile->Write(words.data(), 4ull * (k - 1), static_cast<uint32_t>(words.size()));
     }
     if (refLength >= 4) mRefFile->put_Length(refLength - 4, true);
+    mFirsts.clear();
     if (k > 1) LoadPage(k - 1);
   }
   mVarCharPage->Clear();

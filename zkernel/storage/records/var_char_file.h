@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "zkernel/storage/records/page_file.h"
 
@@ -69,7 +70,10 @@ class VarCharFile : public PageFile {
  public:
   explicit VarCharFile(smart_ptr<I_File> file);
 
-  void put_RefFile(smart_ptr<LogicalFile_Imp> refFile) { mRefFile = std::move(refFile); }
+  void put_RefFile(smart_ptr<LogicalFile_Imp> refFile) {
+    mRefFile = std::move(refFile);
+    mFirsts.clear();
+  }
   LogicalFile_Imp* get_RefFile() const { return mRefFile.get(); }
   void put_FieldInfo(uint16_t fieldID, std::string fieldName) {
     mFieldID = fieldID;
@@ -100,12 +104,19 @@ class VarCharFile : public PageFile {
   bool LoadPage(uint32_t logical);
   void AppendLogicalPage(uint32_t position, uint32_t first);
   bool CoversRecID(uint32_t recID);
+  uint32_t SearchRemembered(uint32_t left, uint32_t right, uint32_t recID);
+  bool RememberFirsts(uint32_t pages);
+  bool PageHolds(uint32_t logical, uint32_t pages, uint32_t recID);
   void SplitUntilFits(uint32_t recID, uint32_t length);
   void Split(uint32_t recID, uint32_t length);
   [[noreturn]] void ThrowCorrupted(char const* function, std::string const& text);
 
   smart_ptr<VarCharPage_2> mVarCharPage;
   smart_ptr<LogicalFile_Imp> mRefFile;
+  // The ref file's first ids as last read, to guide a search; the page it
+  // finds is checked against the ref file itself, so a stale copy costs a
+  // reread, never a wrong page.
+  std::vector<uint32_t> mFirsts;
   uint16_t mFieldID = 0;
   std::string mFieldName;
 };

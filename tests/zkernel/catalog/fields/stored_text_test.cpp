@@ -50,7 +50,8 @@ class QuestionMarkConverter final : public I_Converter {
 
 std::string ErrorText(std::u16string const& text, I_Converter* converter) {
   try {
-    EncodeStoredText(converter, text.data(), static_cast<uint32_t>(text.size()), String(u"t.f"), 7);
+    EncodeStoredText(
+        converter, text.data(), static_cast<uint32_t>(text.size()), [] { return String(u"t.f"); }, 7);
   } catch (xFieldError const& error) {
     EXPECT_EQ(error.get_ErrorCode(), uint32_t{ERR_FIELD_VALUE_NOT_CONVERTED});
     return error.what();
@@ -83,8 +84,8 @@ TEST(StoredText, AnUnmappableCharacterFailsTheEncodingWithTheFieldRecordAndChara
   // What the encodings have a form for converts through both.
   std::u16string const plain = u"plain";
   for (I_Converter* converter : {latin.get(), static_cast<I_Converter*>(&questionMarks)}) {
-    std::vector<char> const bytes =
-        EncodeStoredText(converter, plain.data(), static_cast<uint32_t>(plain.size()), String(u"t.f"), 1);
+    std::vector<char> const bytes = EncodeStoredText(
+        converter, plain.data(), static_cast<uint32_t>(plain.size()), [] { return String(u"t.f"); }, 1);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "plain");
   }
   // The library's converter still substitutes for its other users.
@@ -129,8 +130,8 @@ TEST(StoredText, UnitsInANamedByteOrderAreStoredInIt) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mEncoding);
     std::unique_ptr<I_Converter> converter(CreateConverter(c.mEncoding));
-    std::vector<char> const bytes =
-        EncodeStoredText(converter.get(), text.data(), static_cast<uint32_t>(text.size()), String(u"t.f"), 1);
+    std::vector<char> const bytes = EncodeStoredText(
+        converter.get(), text.data(), static_cast<uint32_t>(text.size()), [] { return String(u"t.f"); }, 1);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.mBytes);
     EXPECT_TRUE(
         DecodeStoredText(converter.get(), bytes.data(), bytes.size(), [] { return String(u"t.f"); }) == text);

@@ -118,6 +118,23 @@ TEST(FileOfBitsTest, ScansFindTheSetAndClearBits) {
   EXPECT_FALSE(NewBits(3)->ReadBits());
 }
 
+// The first clear bit in every place of a long file: in the first and the
+// last byte of a block read, past it, and in the file's last byte.
+TEST(FileOfBitsTest, FirstClearBitInEveryPlaceOfALongFile) {
+  for (uint16_t header : {0, 3}) {
+    smart_ptr<FileOfBits> bits = NewBits(header);
+    bits->Resize(8 * 1300, true);
+    for (uint32_t n : {1u, 8u, 9u, 4096u, 4097u, 4103u, 4104u, 8 * 1300u - 1, 8 * 1300u}) {
+      SCOPED_TRACE("header " + std::to_string(header) + ", bit " + std::to_string(n));
+      bits->put_Bit(n, false);
+      EXPECT_EQ(bits->FirstClearBit(), n);
+      EXPECT_EQ(bits->get_Cursor(), n);
+      bits->put_Bit(n, true);
+    }
+    EXPECT_EQ(bits->FirstClearBit(), 0u);
+  }
+}
+
 TEST(FileOfBitsTest, AllOnesHaveNoClearBit) {
   smart_ptr<FileOfBits> bits = NewBits(0);
   bits->Resize(24, true);

@@ -118,6 +118,61 @@ TEST_P(VarCharFileTest, AGrownValueLeftInTheFirstHalfOfASplitIsKept) {
   for (uint32_t r = 1; r <= 4; ++r) EXPECT_EQ(Get(r), values[r - 1]) << "record " << r;
 }
 
+// Reads in a scattered order search the pages by the first ids the file
+// remembers; splits keep them current, and pages changed behind the file's
+// back (another file over the same pages) are found all the same.
+TEST_P(VarCharFileTest, ScatteredReadsFindTheirPagesAfterSplitsAndOutsideChanges) {
+  constexpr uint32_t kRecords = 600;
+  std::vector<std::string> values;
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    values.push_back("value-" + std::to_string(r) + std::string(30, 'x'));
+    Put(r, values.back());
+  }
+  uint32_t const pages = mFile->get_LogicalPageCount();
+  ASSERT_GE(pages, 5u);
+  auto const checkAll = [&](char const* when) {
+    for (uint32_t j = 0; j < kRecords; ++j) {
+      uint32_t const r = 1 + (j * 337) % kRecords;
+      EXPECT_EQ(Get(r), values[r - 1]) << when << ", record " << r;
+    }
+  };
+  checkAll("after the load");
+  for (uint32_t r : {3u, 4u, 5u, 150u, 151u}) {
+    values[r - 1] = std::string(1200, static_cast<char>('a' + r % 26));
+    Put(r, values[r - 1]);
+  }
+  ASSERT_GT(mFile->get_LogicalPageCount(), pages);
+  checkAll("after splits");
+  // Another file grows a value in a full page and cuts the records of the
+  // last page: as many pages as before, other first ids.
+  uint32_t const before = mFile->get_LogicalPageCount();
+  mFile->Flush();
+  mFile->get_VarCharPage()->Clear();
+  mFile->LogicalFile_Imp::Close();
+  {
+    smart_ptr<VarCharFile> other(new VarCharFile(mVolume.File()));
+    other->Open();
+    other->put_RefFile(mRef);
+    values[299] = std::string(1500, 'F');
+    other->WriteValue(300, values[299].data(), static_cast<uint32_t>(values[299].size()));
+    ASSERT_EQ(other->get_LogicalPageCount(), before + 1);
+    other->Flush();
+    other->get_VarCharPage()->Clear();
+    uint32_t const lastFirst = mRef->Read_ulong(4ull * before);
+    other->SetRecordCount(lastFirst - 1);
+    ASSERT_EQ(other->get_LogicalPageCount(), before);
+    other->Close();
+    values.resize(lastFirst - 1);
+  }
+  // The file reads its header and inventory again, its first ids stay.
+  mFile->LogicalFile_Imp::Open();
+  mFile->InitOnOpen();
+  for (uint32_t j = 0; j < values.size(); ++j) {
+    uint32_t const r = 1 + (j * 337) % static_cast<uint32_t>(values.size());
+    EXPECT_EQ(Get(r), values[r - 1]) << "after outside changes, record " << r;
+  }
+}
+
 TEST_P(VarCharFileTest, RecordCountShrinksAndGrows) {
   for (uint32_t r = 1; r <= 5000; ++r) Put(r, std::to_string(r));
   uint32_t const pages = mFile->get_LogicalPageCount();

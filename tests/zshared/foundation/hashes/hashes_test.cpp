@@ -76,11 +76,23 @@ uint32_t ReferenceCrc(const std::string& data) {
   return ~crc;
 }
 
-TEST(CRC32, WordStepsAgreeWithBitwiseForEveryTail) {
+TEST(CRC32, WordStepsAgreeWithBitwiseForEveryTailAndStart) {
   std::string data;
-  for (int i = 0; i < 67; ++i) data.push_back(static_cast<char>(i * 97 + 13));
-  for (size_t n = 1; n <= data.size(); ++n)
-    EXPECT_EQ(CRC32(data.data(), static_cast<uint32_t>(n)), ReferenceCrc(data.substr(0, n))) << n;
+  for (int i = 0; i < 300; ++i) data.push_back(static_cast<char>(i * 97 + 13));
+  // Every start inside a word as well: the steps read unaligned words; past
+  // 64 bytes the input folds in blocks, every tail after them is covered.
+  for (size_t start = 0; start < 8; ++start)
+    for (size_t n = 1; start + n <= data.size(); ++n)
+      EXPECT_EQ(CRC32(data.data() + start, static_cast<uint32_t>(n)), ReferenceCrc(data.substr(start, n)))
+          << "start " << start << ", length " << n;
+}
+
+TEST(CRC32, AJournalPageAgreesWithBitwise) {
+  std::string page(4096, '\0');
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<char>((i * 2654435761u) >> 13);
+  EXPECT_EQ(CRC32(page.data(), static_cast<uint32_t>(page.size())), ReferenceCrc(page));
+  std::string const zeros(4096, '\0');
+  EXPECT_EQ(CRC32(zeros.data(), static_cast<uint32_t>(zeros.size())), ReferenceCrc(zeros));
 }
 
 std::string Md5Hex(const std::string& s) {
