@@ -197,8 +197,43 @@ class ENode_Pred_Typed final : public Op {
 
   Kind const& get_Comparer() const { return mKind; }
 
+  // An operand made before its names were bound (a column inside an
+  // arithmetic, typed then by its constant alone) may give another type once
+  // bound: the comparison of the bound types then takes this one's place, so
+  // that `d + 0 > 0` over a DOUBLE compares reals.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override {
+    if (smart_ptr<I_ENode> replaced = Op::Preprocess_alg(environment)) return replaced;
+    I_ENode* left = this->get_Arg(1);
+    I_ENode* right = this->get_Arg(2);
+    if (!left || !right) return nullptr;
+    CmpKind const bound = GetCmpKind(left->get_ResultType(), right->get_ResultType());
+    if (bound == kCmp_None || Serves(bound)) return nullptr;
+    smart_ptr<I_ENode> remade =
+        MakeCmpPredicate(smart_ptr<I_ENode>(left), smart_ptr<I_ENode>(right), this->GetPredicateKind(), true);
+    if (auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(remade.get())) {
+      comparison->TakeLocaleOf(*this);
+      comparison->AdoptPreprocessing(environment);
+    }
+    return remade;
+  }
+
  private:
   ENode_Pred_Typed(ENode_Pred_Typed const&) = default;
+
+  static bool Serves(CmpKind kind) {
+    if constexpr (std::is_same_v<Kind, CmpInt>)
+      return kind == kCmp_Int;
+    else if constexpr (std::is_same_v<Kind, CmpDouble>)
+      return kind == kCmp_Double || kind == kCmp_Money;
+    else if constexpr (std::is_same_v<Kind, CmpDateTime>)
+      return kind == kCmp_DateTime;
+    else if constexpr (std::is_same_v<Kind, CmpEnum>)
+      return kind == kCmp_Enum;
+    else if constexpr (std::is_same_v<Kind, CmpArray>)
+      return kind == kCmp_Array;
+    else
+      return kind == kCmp_Str;
+  }
 
   Kind mKind;
 };
