@@ -1,6 +1,8 @@
 #include "zkernel/maintenance/dump/dumper_sql.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -1315,6 +1317,24 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
   WriteLiteral(*value, ordinals);
 }
 
+namespace {
+
+// A real's text form keeps only its field's scale (six decimals by default)
+// and 39 characters, so 1e-10 would load back as 0 and 1e300 as another
+// number: the dump writes the shortest text that reads back as the same
+// number. A NaN or an infinity has no literal and keeps its text form.
+std::string RoundTripReal(I_Value const& value) {
+  double const number = value.get_Double();
+  if (!std::isfinite(number)) return value.get_String().getBufferUtf8();
+  std::array<char, 32> text{};
+  auto const written = value.get_Type() == kTypeFloat
+                           ? std::to_chars(text.data(), text.data() + text.size(), static_cast<float>(number))
+                           : std::to_chars(text.data(), text.data() + text.size(), number);
+  return std::string(text.data(), written.ptr);
+}
+
+}  // namespace
+
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
   auto prefixed = [&](char const* prefix) {
     Text(prefix);
@@ -1361,6 +1381,8 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       break;
     case kTypeFloat:
     case kTypeDouble:
+      Text(RoundTripReal(value).c_str());
+      break;
     case kTypeLDouble:
     case kTypeDecimal:
       Text(value.get_String());

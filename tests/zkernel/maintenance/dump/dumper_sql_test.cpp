@@ -166,6 +166,45 @@ TEST_F(SqlDumpTest, ADatabaseComesBackFromItsDumpInEveryEncoding) {
   }
 }
 
+// A real's text form keeps six decimals and 39 characters; the dump must
+// keep every number as it is.
+TEST_F(SqlDumpTest, RealsComeBackAsTheSameNumbers) {
+  smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
+  sql->SqlExecute(String(u"CREATE TABLE reals (id LONG, d DOUBLE, f FLOAT, s DOUBLE (10,2))"));
+  sql->SqlExecute(
+      String(u"INSERT INTO reals VALUES (1, 1e-10, 1e-30, 3.14159), (2, 1e300, 0.1, -2.5), (3, -1e300, 3e38, "
+             u"0.005), "
+             u"(4, 123456789.123456789, -1.5, 1e20), (5, 5e-324, 16777217, -0.0), (6, 0.1, 2.5, "
+             u"1.7976931348623157e308)"));
+  auto const numbers = [](smart_ptr<zsql::I_SqlDatabase> const& database) {
+    std::vector<std::vector<double>> rows;
+    smart_ptr<zsql::I_Cursor> cursor =
+        database->SqlSelect(String(u"SELECT d, f, s FROM reals ORDER BY id"), zsql::kCursor_Server,
+                            zsql::kLock_NoLocks, zsql::kDirection_Random);
+    for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+      std::vector<double>& row = rows.emplace_back();
+      for (uint16_t i = 1; i <= 3; ++i) row.push_back(cursor->get_Field(i)->get_Value()->get_Double());
+    }
+    return rows;
+  };
+  std::vector<std::vector<double>> const before = numbers(sql);
+  ASSERT_EQ(before.size(), 6u);
+  Kernel(sql).Dump(Location("reals.sql"), 1, kDumpStructureAndRecords, false, false, "UTF-8");
+  smart_ptr<zsql::I_SqlDatabase> copy = Make("reals_copy.zdb", false);
+  smart_ptr<DumpResult> const result =
+      Kernel(copy).LoadDump(1, Location("reals.sql"), Location("reals_copy.zdb"), true, "UTF-8");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->get_FailedCount(), 0u);
+  std::vector<std::vector<double>> const after = numbers(copy);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t r = 0; r < before.size(); ++r)
+    for (size_t c = 0; c < 3; ++c) {
+      SCOPED_TRACE("row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1));
+      EXPECT_EQ(after[r][c], before[r][c]);
+    }
+  Close(copy);
+}
+
 TEST_F(SqlDumpTest, ATableWithoutFieldsGetsAPlaceholderColumnDroppedAtOnce) {
   smart_ptr<zsql::I_SqlDatabase> sql = Make("source.zdb");
   Kernel(sql).CreateTable(String(u"bare"), kTblPermanent, kStorage_Default, 0);
