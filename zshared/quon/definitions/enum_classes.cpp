@@ -43,25 +43,78 @@ bool derives_from(Class_Generic const& cls, Class_Generic const& iface) {
   return cls.same_object(iface) || cls.object()->is_ancestor(iface.object());
 }
 
-// A class-level value of the enum class (its labels, names or values).
+// A class-level sequence of the enum class (its labels, names or values);
+// bad_option_access when the class has no such property or its getter
+// gives no tuple.
 Tuple_Generic class_value(Class_Generic const& cls, char const* name) {
-  if (cls.empty()) return Tuple_Generic();
+  if (cls.empty())
+    throw internal::bad_option_access(Type(internal::builtin_class_handle(internal::builtin::PROPERTY)));
   Union<Property, None> property = cls.object()->dynamic_property(meta_property_untyped(name));
-  if (property.empty()) return Tuple_Generic();
-  Any value = Property(Any(property)).getValue(cls);
-  return value.is_kind(internal::ObjectType::TUPLE) ? Tuple_Generic(value) : Tuple_Generic();
+  if (property.empty())
+    throw internal::bad_option_access(Type(internal::builtin_class_handle(internal::builtin::PROPERTY)));
+  Any value = internal::unwrap(Property(Any(property)).getValue(cls));
+  if (!value.is_kind(internal::ObjectType::TUPLE))
+    throw internal::bad_option_access(I_Sequence_Generic::getType());
+  return Tuple_Generic(value);
 }
 
-// The class's own lookup method called with one argument; empty when the
-// class has none or it finds nothing.
-Any lookup(Class_Generic const& cls, char const* method, Any const& argument) {
-  if (cls.empty()) return Any();
+// Whether a member declares a result the look-up can take: an untyped or
+// Any result is taken too.
+bool enum_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
+  Type declared = fn.resultType();
+  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
+}
+
+// The class's member found afresh in its method table; empty when it is
+// absent or declares a result of another type.
+I_Callable_Generic class_member(Class_Generic const& cls, char const* method, Type const& wanted) {
+  if (cls.empty()) return I_Callable_Generic();
   I_Callable_Generic const* fn = cls.object()->find_method(meta_method_untyped(method));
-  if (!fn || fn->empty()) return Any();
-  Any found = (*fn)(argument);
-  found = internal::unwrap(found);
-  if (found.empty() || found.same_object(None::value()) || internal::is_error_result(found)) return Any();
+  if (!fn || fn->empty() || !enum_result_fits(*fn, wanted)) return I_Callable_Generic();
+  return *fn;
+}
+
+// The member's outcome with computed values evaluated.
+Any call_class_member(Class_Generic const& cls, I_Callable_Generic const& fn, Any const& argument) {
+  return internal::unwrap(fn.isIndependent() ? fn(argument) : fn(cls, argument));
+}
+
+// The class's try-operation: its value, or empty for an absent member, an
+// Error (a thrown one included), None or a value `accepts` refuses.
+template <class Accepts>
+Any try_lookup(Class_Generic const& cls, char const* method, Type const& wanted, Any const& argument,
+               Accepts accepts) {
+  I_Callable_Generic fn = class_member(cls, method, wanted);
+  if (fn.empty()) return Any();
+  Any found = call_class_member(cls, fn, argument);
+  if (found.empty() || found.is_kind(internal::ObjectType::NONE) || internal::is_error_result(found) ||
+      !accepts(found))
+    return Any();
   return found;
+}
+
+// The class's must-produce operation: bad_option_access for an absent
+// member, the member's Error thrown, a value `accepts` refuses the cast
+// Error thrown.
+template <class Accepts>
+Any must_lookup(Class_Generic const& cls, char const* method, Type const& wanted, Any const& argument,
+                Accepts accepts) {
+  I_Callable_Generic fn = class_member(cls, method, wanted);
+  if (fn.empty()) throw internal::bad_option_access(Type(internal::instantiate_callable(wanted)));
+  Any found = call_class_member(cls, fn, argument);
+  if (internal::is_error_result(found)) throw Error::cast(found);
+  if (!accepts(found)) throw Error::cast(internal::typed_call_result(found, wanted));
+  return found;
+}
+
+Type const& enum_or_none() {
+  static Type const type = Type::unionOf(List_Generic::create({I_Enum::getType(), None::getType()}));
+  return type;
+}
+
+Type const& string_enum_or_none() {
+  static Type const type = Type::unionOf(List_Generic::create({I_StringEnum::getType(), None::getType()}));
+  return type;
 }
 
 internal::object_value_instance* string_enum_instance(Any const& value) {
@@ -154,13 +207,26 @@ Tuple_Generic I_Enum::values(Class_Generic const& cls) {
   return class_value(cls, "values");
 }
 
+namespace {
+bool is_enum_value(Any const& v) {
+  return !I_Enum::cast(v).empty();
+}
+bool is_flags_value(Any const& v) {
+  return !I_Flags::cast(v).empty();
+}
+bool is_open_enum_value(Any const& v) {
+  return !I_OpenEnum::cast(v).empty();
+}
+}  // namespace
+
 Union<I_Enum, None> I_Enum::tryFromName(String const& name, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromName", name);
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_enum_value);
   return found.empty() ? Union<I_Enum, None>() : Union<I_Enum, None>(I_Enum(found));
 }
 
 Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromValue", Any(static_cast<long long>(value)));
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_enum_value);
   return found.empty() ? Union<I_Enum, None>() : Union<I_Enum, None>(I_Enum(found));
 }
 
@@ -177,10 +243,29 @@ Type const& I_OpenEnum::getType() {
   return type;
 }
 
+Union<I_OpenEnum, None> I_OpenEnum::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  Union<I_Enum, None> e = I_Enum::cast(v);
+  if (e.empty()) return Union<I_OpenEnum, None>();
+  internal::object_value_class* cls = internal::enum_class_of(v.get());
+  if (!cls || (cls->cast_mask() & internal::cast_bits::OPEN_ENUM) == 0) return Union<I_OpenEnum, None>();
+  return Union<I_OpenEnum, None>(I_OpenEnum(v));
+}
+
+Union<I_OpenEnum, None> I_OpenEnum::tryFromValue(int64_t value, Class_Generic const& cls) {
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_open_enum_value);
+  return found.empty() ? Union<I_OpenEnum, None>() : Union<I_OpenEnum, None>(I_OpenEnum(found));
+}
+
+Union<I_OpenEnum, None> I_OpenEnum::tryFromName(String const& name, Class_Generic const& cls) {
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_open_enum_value);
+  return found.empty() ? Union<I_OpenEnum, None>() : Union<I_OpenEnum, None>(I_OpenEnum(found));
+}
+
 I_OpenEnum I_OpenEnum::fromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromValue", Any(static_cast<long long>(value)));
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_OpenEnum(found);
+  return I_OpenEnum(
+      must_lookup(cls, "fromValue", getType(), Any(static_cast<long long>(value)), is_open_enum_value));
 }
 
 Class_Generic const& I_Flags::getClass() {
@@ -196,10 +281,28 @@ Type const& I_Flags::getType() {
   return type;
 }
 
+Union<I_Flags, None> I_Flags::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (I_Enum::cast(v).empty()) return Union<I_Flags, None>();
+  internal::object_value_class* cls = internal::enum_class_of(v.get());
+  if (!cls || (cls->cast_mask() & internal::cast_bits::FLAGS) == 0) return Union<I_Flags, None>();
+  return Union<I_Flags, None>(I_Flags(v));
+}
+
+Union<I_Flags, None> I_Flags::tryFromValue(int64_t value, Class_Generic const& cls) {
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_flags_value);
+  return found.empty() ? Union<I_Flags, None>() : Union<I_Flags, None>(I_Flags(found));
+}
+
+Union<I_Flags, None> I_Flags::tryFromName(String const& name, Class_Generic const& cls) {
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_flags_value);
+  return found.empty() ? Union<I_Flags, None>() : Union<I_Flags, None>(I_Flags(found));
+}
+
 I_Flags I_Flags::fromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromValue", Any(static_cast<long long>(value)));
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_Flags(found);
+  return I_Flags(
+      must_lookup(cls, "fromValue", getType(), Any(static_cast<long long>(value)), is_flags_value));
 }
 
 // ---- string enums
@@ -244,7 +347,8 @@ Tuple_Generic I_StringEnum::values(Class_Generic const& cls) {
 }
 
 Union<I_StringEnum, None> I_StringEnum::tryFromString(String const& text, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromString", text);
+  Any found = try_lookup(cls, "tryFromString", string_enum_or_none(), text,
+                         [](Any const& v) { return !I_StringEnum::cast(v).empty(); });
   return found.empty() ? Union<I_StringEnum, None>() : Union<I_StringEnum, None>(I_StringEnum(found));
 }
 
@@ -261,10 +365,18 @@ Type const& I_OpenStringEnum::getType() {
   return type;
 }
 
+Union<I_OpenStringEnum, None> I_OpenStringEnum::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (I_StringEnum::cast(v).empty()) return Union<I_OpenStringEnum, None>();
+  Class_Generic cls = static_cast<internal::object_value_instance*>(v.get())->effective_class_value();
+  if (cls.empty() || (cls.object()->cast_mask() & internal::cast_bits::OPEN_STRING_ENUM) == 0)
+    return Union<I_OpenStringEnum, None>();
+  return Union<I_OpenStringEnum, None>(I_OpenStringEnum(v));
+}
+
 I_OpenStringEnum I_OpenStringEnum::fromString(String const& text, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromString", text);
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_OpenStringEnum(found);
+  return I_OpenStringEnum(must_lookup(cls, "fromString", getType(), text,
+                                      [](Any const& v) { return !I_OpenStringEnum::cast(v).empty(); }));
 }
 
 }  // namespace quon

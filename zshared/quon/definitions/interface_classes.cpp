@@ -740,6 +740,14 @@ HashMap_Generic I_HasAnnotations::annotations() const {
 
 Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
   Any v = internal::unwrap(value);
+  // An instance conforms by its class's mark, which the interface's
+  // validator sets on every class that implements cloning.
+  if (v.is_kind(ObjectType::INSTANCE)) {
+    Class_Generic cls = static_cast<object_value_instance*>(v.get())->effective_class_value();
+    if (cls.empty() || (cls.object()->cast_mask() & internal::cast_bits::CLONEABLE) == 0)
+      return Union<I_Cloneable, None>();
+    return Union<I_Cloneable, None>(v);
+  }
   if (!internal::is_cloneable(v)) return Union<I_Cloneable, None>();
   return Union<I_Cloneable, None>(v);
 }

@@ -39,7 +39,7 @@ bool language_flag(Any const& self, char const* name) {
   return got.is_kind(ObjectType::BOOLEAN) && Boolean(got).value();
 }
 
-bool result_fits(I_Callable_Generic const& fn, Type const& wanted) {
+bool language_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
   Type declared = fn.resultType();
   return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
 }
@@ -65,7 +65,7 @@ Any call_language(Any const& self, char const* name, Type const* wanted, std::in
   Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
   Type const& expected = wanted ? *wanted : Untyped::getType();
   if (found.empty() || found.is_kind(ObjectType::NONE) ||
-      (wanted && !result_fits(I_Callable_Generic(static_cast<Any const&>(found)), *wanted)))
+      (wanted && !language_result_fits(I_Callable_Generic(static_cast<Any const&>(found)), *wanted)))
     throw bad_option_access(Type(instantiate_callable(expected)));
   small_vector<Any, 6> items;
   for (Any const& a : args) items.push_back(a);

@@ -57,7 +57,7 @@ Type const& integer_or_none() {
 
 // Whether a member declares a result the operation can take: an untyped or
 // Any result is taken by every operation.
-bool result_fits(I_Callable_Generic const& fn, Type const& wanted) {
+bool table_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
   Type declared = fn.resultType();
   return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
 }
@@ -69,7 +69,7 @@ Any call_table_member(Any const& self, meta_method_untyped const& key, Type cons
   if (found.empty() || found.is_kind(ObjectType::NONE))
     return helpers::error_method_not_found(key.name(), self);
   I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (!result_fits(fn, wanted)) return helpers::error_method_not_found(key.name(), self);
+  if (!table_result_fits(fn, wanted)) return helpers::error_method_not_found(key.name(), self);
   small_vector<Any, 6> items;
   if (!fn.isIndependent()) items.push_back(self);
   for (Any const& a : args) items.push_back(a);

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/enum_classes.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
@@ -483,6 +488,82 @@ TEST(EnumBuilders, EachKindOfEnumCarriesTheBitOfItsInterface) {
                 (cast_bits::FLAGS | cast_bits::OPEN_ENUM),
             0u)
       << "a closed enum is neither flags nor open";
+}
+
+// The class-level look-ups through the interfaces, over a class of flags
+// like the JSON format's and over classes whose own members misbehave.
+TEST(EnumLookups, NamesValuesAndCombinationsThroughTheInterfaces) {
+  Class_Generic format =
+      flags_builder(unique_name("Format"), "NONE = 0, COMPACT = 1, SORT_KEYS = 2, SORT_KEYS_NATURAL = 4")
+          .unwrap();
+  Class_Generic closed = enum_builder(unique_name("Closed"), "A, B").unwrap();
+  struct row {
+    char const* name;
+    Union<I_Enum, None> found;
+    char const* answer;  // "none", or the value and its name
+  };
+  auto text = [](Union<I_Enum, None> const& found) {
+    if (found.empty()) return std::string("none");
+    I_Enum e(static_cast<Any const&>(found));
+    return std::to_string(e.value()) + " '" + std::string(e.name().u8()) + "'";
+  };
+  row const rows[] = {
+      {"by name", I_Enum::tryFromName(String("SORT_KEYS"), format), "2 'SORT_KEYS'"},
+      {"by name in lower case", I_Enum::tryFromName(String("sort_keys"), format), "2 'SORT_KEYS'"},
+      {"a combination", I_Enum::tryFromName(String("COMPACT | SORT_KEYS"), format), "3 ''"},
+      {"a trailing bar", I_Enum::tryFromName(String("COMPACT | SORT_KEYS |"), format), "none"},
+      {"a combination that is a constant", I_Enum::tryFromName(String("COMPACT|NONE"), format),
+       "1 'COMPACT'"},
+      {"an unknown part", I_Enum::tryFromName(String("COMPACT|WIDE"), format), "none"},
+      {"flags by name", Union<I_Enum, None>(Any(I_Flags::tryFromName(String("compact"), format))),
+       "1 'COMPACT'"},
+      {"flags of no constant", Union<I_Enum, None>(Any(I_Flags::tryFromValue(3, format))), "none"},
+      {"flags of a closed class", Union<I_Enum, None>(Any(I_Flags::tryFromValue(0, closed))), "none"},
+      {"closed by value", I_Enum::tryFromValue(1, closed), "1 'B'"},
+      {"closed, no such value", I_Enum::tryFromValue(7, closed), "none"},
+      {"no class", I_Enum::tryFromValue(0, Class_Generic()), "none"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(text(r.found), r.answer);
+  }
+  Any constant = I_Enum::tryFromValue(2, format);
+  EXPECT_TRUE(I_Enum::cast(Any(5)).empty()) << "a plain integer is no enum value";
+  EXPECT_TRUE(I_Enum::cast(constant).same_object(constant));
+  EXPECT_TRUE(I_Flags::cast(constant).same_object(constant));
+  EXPECT_TRUE(I_Flags::cast(I_Enum::tryFromValue(0, closed)).empty())
+      << "a closed class carries no flags mark";
+  EXPECT_TRUE(I_OpenEnum::cast(constant).empty());
+  EXPECT_EQ(I_Flags::fromValue(6, format).value(), 6);
+  EXPECT_THROW(I_Enum::values(), bad_option_access) << "the interface itself has no values";
+  EXPECT_THROW(I_StringEnum::labels(), bad_option_access);
+  EXPECT_THROW(I_Enum::names(Class_Generic()), bad_option_access);
+  EXPECT_EQ(I_Enum::values(format).length(), 4u);
+}
+
+TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
+  auto member = [](char const* name, std::function<Any()> answer) {
+    I_Callable_Generic fn = make_closure_of<Any, Any>([answer](Any) { return answer(); }, String(name));
+    fn.setIndependent(true);
+    return fn;
+  };
+  Union<Class_Generic, Error> made = defclass(
+      description({Any(unique_name("Strange")), description({Any(9), I_OpenEnum::getClass()}),
+                   description({Any(18), member("tryFromValue", [] { return Any(5); }),
+                                member("tryFromName", []() -> Any { throw std::runtime_error("boom"); }),
+                                member("fromValue", [] { return Any(Error(String("refused"))); })})}));
+  ASSERT_FALSE(made.isError()) << std::string(Error::cast(made).message().u8());
+  Class_Generic strange(made);
+  EXPECT_TRUE(I_Enum::tryFromValue(1, strange).empty()) << "a plain integer is no enum value";
+  EXPECT_TRUE(I_Enum::tryFromName(String("x"), strange).empty()) << "an exception in the member";
+  try {
+    I_OpenEnum::fromValue(1, strange);
+    ADD_FAILURE() << "fromValue did not throw";
+  } catch (Error const& error) {
+    EXPECT_EQ(std::string(error.message().u8()), "refused") << "the member's own Error";
+  }
+  EXPECT_THROW(I_OpenEnum::fromValue(1, enum_builder(unique_name("NoFrom"), "A").unwrap()),
+               bad_option_access);
 }
 
 }  // namespace
