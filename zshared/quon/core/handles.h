@@ -271,7 +271,8 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   HashMap_Generic definedAbstractMethods() const;
   HashMap_Generic definedProperties() const;
   HashMap_Generic definedAbstractProperties() const;
-  HashMap_Generic definedFields() const;
+  // The fields by name, each a new descriptor of its slot.
+  HashMap<String, Field> definedFields() const;
 
   // The class whose implementation is in effect, and the class that first
   // introduced the member (along the first chain of parents that has it).

@@ -666,9 +666,9 @@ HashMap_Generic Class_Generic::definedAbstractProperties() const {
   return map_by_name(object()->properties_abstract(), Type());
 }
 
-HashMap_Generic Class_Generic::definedFields() const {
+HashMap<String, Field> Class_Generic::definedFields() const {
   object_value_class* cls = object();
-  auto* made = new internal::object_value_hash_map(Type(String::getType()), Type());
+  auto* made = new internal::object_value_hash_map(Type(String::getType()), Type(Field::getType()));
   HashMap_Generic map(Any(internal::instance_ptr{made}));
   made->reserve_unsafe(static_cast<unsigned>(cls->fields_indexes().size()));
   for (auto const& [key, slot] : cls->fields_indexes())
