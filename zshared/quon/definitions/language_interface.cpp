@@ -18,6 +18,7 @@
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/init_handlers.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -191,6 +192,25 @@ Class_Generic build_language_interface() {
                                                               "Set of reserved keywords in the language.")})},
       false);
 }
+
+// The interface classes of languages, symbols and enumerations are built
+// when the object system starts, before any thread can ask for them.
+void build_language_classes() {
+  for (Class_Generic const* cls :
+       {&I_Enum::getClass(), &I_Flags::getClass(), &I_OpenEnum::getClass(), &I_StringEnum::getClass(),
+        &I_OpenStringEnum::getClass(), &I_Symbol::getClass(), &I_Language::getClass(),
+        &I_Language::Family::getClass()})
+    static_cast<void>(cls);
+  static_cast<void>(I_Language::Family::CXX());
+  static_cast<void>(I_Language::Family::JAVASCRIPT());
+  static_cast<void>(I_Language::Family::PYTHON());
+  static_cast<void>(I_Language::Family::SQL());
+}
+
+[[maybe_unused]] bool const g_language_classes_registered = [] {
+  add_init_handler(InitLevel::Classes, build_language_classes);
+  return true;
+}();
 
 }  // namespace
 

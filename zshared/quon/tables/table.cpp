@@ -11,9 +11,11 @@
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/init_handlers.h"
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/tables/list_items.h"
+#include "zshared/quon/tables/table_header.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -164,6 +166,21 @@ Class_Generic build_table_class() {
                         list_field("_items", k_rows_slot, make_closure(&new_rows, String("_items"))))})},
       false);
 }
+
+// The table classes are built when the object system starts, before any
+// thread can ask for them: a first build racing another class's build on
+// a second thread could otherwise wait on it in a cycle.
+void build_table_classes() {
+  static_cast<void>(Column::getClass());
+  static_cast<void>(I_Table::getClass());
+  static_cast<void>(Table::getClass());
+  static_cast<void>(TableHeader::getClass());
+}
+
+[[maybe_unused]] bool const g_table_classes_registered = [] {
+  add_init_handler(InitLevel::Classes, build_table_classes);
+  return true;
+}();
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
 #include "zshared/quon/runtime/method_of.h"
+#include "zshared/quon/runtime/quon_init.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/tables/table_header.h"
@@ -416,6 +417,24 @@ TEST(TableHeaders, AHeaderIsAListOfColumns) {
   Table table = Table::make();
   for (unsigned i = 0; i < two.length(); ++i) table.addColumn(two.at(static_cast<int>(i)));
   EXPECT_EQ(columns_text(table.columns()), "[a:Any,b:Integer]") << "the kernel's road from a header";
+}
+
+}  // namespace table_test
+}  // namespace quon
+
+namespace quon {
+namespace table_test {
+
+// Run alone, nothing else has asked for the classes: the start-up handlers
+// built them.
+TEST(Tables, TheClassesAreBuiltWhenTheObjectSystemStarts) {
+  ASSERT_TRUE(quon_init());
+  Union<Module, None> quon = find_module(String("quon"));
+  ASSERT_FALSE(quon.isNone());
+  for (char const* name : {"Column", "I_Table", "Table", "TableHeader"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Module(quon).findClass(String(name)).isNone());
+  }
 }
 
 }  // namespace table_test
