@@ -5,6 +5,7 @@
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/enum_values.h"
@@ -175,10 +176,118 @@ Any enum_marker(char const* name) {
 
 }  // namespace
 
+namespace {
+
+// ---- the default members of the interfaces, which the classes the enum
+// builders make replace with their own
+
+Any enum_self(std::span<Any const> args) {
+  return args.empty() ? Any() : args[0];
+}
+
+Any enum_none(std::span<Any const>) {
+  return None::value();
+}
+
+Any enum_not_implemented(std::span<Any const>) {
+  return Error::notImplemented();
+}
+
+Any enum_name(std::span<Any const> args) {
+  return args.empty() ? String() : I_Enum(internal::unwrap(args[0])).name();
+}
+
+// A number is looked up by value, a text by name: an enum value of another
+// class is found by its number.
+Any enum_try_from(std::span<Any const> args) {
+  if (args.size() < 2) return None::value();
+  Union<Class_Generic, None> cls = Class_Generic::cast(args[1]);
+  if (cls.empty()) return None::value();
+  Class_Generic enum_class(static_cast<Any const&>(cls));
+  if (Union<Integer, None> number = Integer::cast(args[0]); !number.empty()) {
+    Any found = I_Enum::tryFromValue(Integer(static_cast<Any const&>(number)).value(), enum_class);
+    return found.empty() ? Any(None::value()) : found;
+  }
+  if (Union<String, None> text = String::cast(args[0]); !text.empty()) {
+    Any found = I_Enum::tryFromName(String(static_cast<Any const&>(text)), enum_class);
+    return found.empty() ? Any(None::value()) : found;
+  }
+  return None::value();
+}
+
+Any string_enum_try_from(std::span<Any const> args) {
+  if (args.size() < 2) return None::value();
+  Union<Class_Generic, None> cls = Class_Generic::cast(args[1]);
+  Union<String, None> text = String::cast(args[0]);
+  if (cls.empty() || text.empty()) return None::value();
+  Any found = I_StringEnum::tryFromString(String(static_cast<Any const&>(text)),
+                                          Class_Generic(static_cast<Any const&>(cls)));
+  return found.empty() ? Any(None::value()) : found;
+}
+
+// The text of a value: its own field for a string enum value, else the
+// string cast.
+Any string_enum_text(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (!I_StringEnum::cast(v).empty()) return I_StringEnum(v).text();
+  Union<String, None> text = String::cast(v);
+  return text.empty() ? Any() : Any(text);
+}
+
+Any string_enum_to_string(std::span<Any const> args) {
+  Any text = args.empty() ? Any() : string_enum_text(args[0]);
+  return text.empty() ? Any(String()) : text;
+}
+
+// Texts compare as texts; a value that is no text is ordered by identity.
+Any string_enum_compare(std::span<Any const> args) {
+  if (args.size() < 2) return Any(2);
+  Any other = string_enum_text(args[1]);
+  if (!other.empty()) {
+    Any self = string_enum_text(args[0]);
+    int c = String(self).u8().compare(String(other).u8());
+    return Any(c < 0 ? -1 : (c > 0 ? 1 : 0));
+  }
+  auto a = reinterpret_cast<intptr_t>(internal::unwrap(args[0]).get());
+  auto b = reinterpret_cast<intptr_t>(internal::unwrap(args[1]).get());
+  return Any(a < b ? -1 : (a > b ? 1 : 0));
+}
+
+I_Callable_Generic enum_method(char const* name, internal::native_body body, char const* parameters,
+                               bool independent, char const* doc = nullptr) {
+  I_Callable_Generic fn = internal::make_native_function(name, body, parameters, independent);
+  if (doc) fn.object()->set_doc(String(doc));
+  return fn;
+}
+
+// A class-level property: its getter takes no argument.
+Any enum_class_property(char const* name, char const* doc) {
+  Property property = Property::create(enum_method(name, enum_not_implemented, "", true));
+  property.setDoc(String(doc));
+  return internal::class_builder_base::property_entry(String(name), property);
+}
+
+}  // namespace
+
 Class_Generic const& I_Enum::getClass() {
   static Class_Generic const cls = define_interface(
-      {Any("I_Enum"),
-       entry({kind(DefClassEntries::doc), Any("Closed enumeration: its values are its constants.")})});
+      {Any("I_Enum"), entry({kind(DefClassEntries::extends), I_HasName::getClass()}),
+       entry({kind(DefClassEntries::doc), Any("Interface for enum values.")}),
+       entry(
+           {kind(DefClassEntries::methods),
+            enum_method("tryFromValue", enum_none, "value", true,
+                        "Try to find an enum constant by its value."),
+            enum_method("tryFromName", enum_none, "name", true, "Try to find an enum constant by its name."),
+            enum_method("clone", enum_self, "self", false),
+            enum_method("deepClone", enum_self, "self", false),
+            enum_method("__tryFrom__", enum_try_from, "value, enumClass", true)}),
+       entry({kind(DefClassEntries::properties_override), I_HasName::getClass(),
+              internal::class_builder_base::property_entry(
+                  String("name"), Property::create(enum_method("name", enum_name, "self", false)))}),
+       entry({kind(DefClassEntries::properties),
+              enum_class_property("labels", "Display labels of the enum values."),
+              enum_class_property("names", "Names of the enum values."),
+              enum_class_property("values", "Values of the enum.")})});
   return cls;
 }
 
@@ -231,10 +340,16 @@ Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls
 }
 
 Class_Generic const& I_OpenEnum::getClass() {
-  static Class_Generic const cls = define_interface(
-      {Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
-       enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Open enumeration: any integer is a value.")})});
+  static Class_Generic const cls =
+      define_interface({Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+                        enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
+                        entry({kind(DefClassEntries::doc), Any("Interface for open enum values.")}),
+                        entry({kind(DefClassEntries::methods),
+                               enum_method("fromValue", enum_not_implemented, "value", true,
+                                           "Tries to find a constant by its value or creates new.")}),
+                        entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
+                               enum_method("clone", enum_self, "self", false),
+                               enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -272,7 +387,13 @@ Class_Generic const& I_Flags::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_Flags"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
        enum_marker<internal::cast_bits::FLAGS>("I_Flags validator"),
-       entry({kind(DefClassEntries::doc), Any("Set of bit flags: any combination is a value.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for working with bit flags, extending I_Enum.")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("fromValue", enum_not_implemented, "value", true,
+                          "Tries to find a constant by its value or creates new.")}),
+       entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -323,7 +444,18 @@ Class_Generic const& I_StringEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_StringEnum"), entry({kind(DefClassEntries::fields), Any("_value"), Any("_label")}),
        enum_marker<internal::cast_bits::STRING_ENUM>("I_StringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Closed string enumeration: its values are its constants.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for string enum values.")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("__tryFrom__", string_enum_try_from, "value, enumClass", true),
+              enum_method("tryFromString", enum_none, "value", true,
+                          "Try to find an enum constant by its value."),
+              enum_method("__compare__", string_enum_compare, "self, other", false),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false),
+              enum_method("toString", string_enum_to_string, "self", false)}),
+       entry({kind(DefClassEntries::properties),
+              enum_class_property("labels", "Display labels of the enum values."),
+              enum_class_property("values", "Values of the enum.")})});
   return cls;
 }
 
@@ -356,7 +488,12 @@ Class_Generic const& I_OpenStringEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
        enum_marker<internal::cast_bits::OPEN_STRING_ENUM>("I_OpenStringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Open string enumeration: any text is a value.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for open string enum values.")}),
+       entry({kind(DefClassEntries::methods), enum_method("fromString", enum_not_implemented, "value", true,
+                                                          "Try to find an enum constant by its value.")}),
+       entry({kind(DefClassEntries::methods_override), I_StringEnum::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 

@@ -288,6 +288,13 @@ void object_value_class::add_class_method_unsafe(meta_method_untyped key, object
   t.methods_origins.try_emplace(key, defining);
 }
 
+void object_value_class::replace_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
+                                                     I_Callable_Generic callable) {
+  member_tables& t = members_unsafe();
+  t.methods.insert_or_assign(key, std::move(callable));
+  t.methods_origins.insert_or_assign(key, defining);
+}
+
 void object_value_class::add_class_property_unsafe(meta_property_untyped key, object_value_class* defining,
                                                    Property property) {
   member_tables& t = members_unsafe();

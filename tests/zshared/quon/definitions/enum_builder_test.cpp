@@ -549,8 +549,9 @@ TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
   };
   Union<Class_Generic, Error> made = defclass(
       description({Any(unique_name("Strange")), description({Any(9), I_OpenEnum::getClass()}),
-                   description({Any(18), member("tryFromValue", [] { return Any(5); }),
-                                member("tryFromName", []() -> Any { throw std::runtime_error("boom"); }),
+                   description({Any(23), I_Enum::getClass(), member("tryFromValue", [] { return Any(5); }),
+                                member("tryFromName", []() -> Any { throw std::runtime_error("boom"); })}),
+                   description({Any(23), I_OpenEnum::getClass(),
                                 member("fromValue", [] { return Any(Error(String("refused"))); })})}));
   ASSERT_FALSE(made.isError()) << std::string(Error::cast(made).message().u8());
   Class_Generic strange(made);
@@ -564,6 +565,52 @@ TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
   }
   EXPECT_THROW(I_OpenEnum::fromValue(1, enum_builder(unique_name("NoFrom"), "A").unwrap()),
                bad_option_access);
+}
+
+TEST(EnumLookups, TheInterfacesDefaultsAnswerForAClassThatKeepsThem) {
+  EXPECT_EQ(std::string(I_Enum::getClass().doc().u8()), "Interface for enum values.");
+  Union<Class_Generic, Error> plain =
+      defclass(description({Any(unique_name("KeepsDefaults")), description({Any(9), I_Flags::getClass()})}));
+  ASSERT_FALSE(plain.isError()) << std::string(Error::cast(plain).message().u8());
+  Class_Generic cls(plain);
+  EXPECT_TRUE(I_Enum::tryFromName(String("A"), cls).empty());
+  EXPECT_TRUE(I_Enum::tryFromValue(0, cls).empty());
+  I_Callable_Generic const* try_from = cls.object()->find_method(meta_method_untyped("__tryFrom__"));
+  ASSERT_NE(try_from, nullptr);
+  for (Any value : {Any(1), Any("A"), Any(None::value())})
+    EXPECT_TRUE(unwrap((*try_from)(value, cls)).is_kind(ObjectType::NONE));
+  try {
+    I_Flags::fromValue(1, cls);
+    ADD_FAILURE() << "fromValue did not throw";
+  } catch (Error const& error) {
+    EXPECT_EQ(std::string(error.message().u8()), "Not implemented.");
+  }
+  EXPECT_THROW(I_Enum::values(cls), bad_option_access)
+      << "the default getter only says it is not implemented";
+
+  Class_Generic closed = enum_builder(unique_name("Copied"), "A, B").unwrap();
+  Any b = I_Enum::tryFromValue(1, closed);
+  for (char const* copy : {"clone", "deepClone"}) {
+    SCOPED_TRACE(copy);
+    I_Callable_Generic const* fn = closed.object()->find_method(meta_method_untyped(copy));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_TRUE(unwrap((*fn)(b)).same_object(b)) << "a constant is its own copy";
+  }
+  EXPECT_EQ(std::string(I_HasName(b).name().u8()), "B");
+}
+
+TEST(EnumLookups, StringEnumValuesCompareByText) {
+  Class_Generic moods = string_enum_builder(unique_name("Compared"), {String("calm")}).unwrap();
+  Any calm = I_StringEnum::values(moods).at(0);
+  I_Callable_Generic const* compare = moods.object()->find_method(meta_method_untyped("__compare__"));
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, Any("calm")))).value(), 0);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, Any("zest")))).value(), -1);
+  Any number(5);
+  int64_t once = Integer(unwrap((*compare)(calm, number))).value();
+  EXPECT_NE(once, 0);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, number))).value(), once) << "the identity order is fixed";
+  EXPECT_THROW(I_StringEnum::values(), bad_option_access);
 }
 
 }  // namespace
