@@ -79,5 +79,37 @@ TEST(TypedInterfaces, CastsLeaveTheArgumentsUntestedAndResultsAreBroughtToTheTyp
   EXPECT_EQ(shown(Any(set.remove(String("a")))), "TRUE");
 }
 
+TEST(TypedInterfaces, TypedSequencesSliceAndReadByPosition) {
+  EXPECT_TRUE(I_Sequence<Integer>::getClass().same_object(I_Sequence<Integer>::getClass()));
+  EXPECT_TRUE(I_Sequence<Integer>::getType().matches(integers({1})));
+  EXPECT_FALSE(I_Sequence<Integer>::getType().matches(list_of({Any(1)})));
+  EXPECT_TRUE(I_Sequence<Integer>::cast(Any(3)).empty());
+  I_Sequence<Integer> five(face_of<I_Sequence_Generic>(integers({1, 2, 3, 4, 5})));
+  struct row {
+    char const* name;
+    Any got;
+    char const* answer;
+  };
+  row const rows[] = {
+      {"first", five.first(), "1"},
+      {"last", five.last(), "5"},
+      {"atOr inside", five.atOr(1, Integer(0)), "2"},
+      {"atOr outside", five.atOr(9, Integer(0)), "0"},
+      {"atOrNone outside", Any(five.atOrNone(9)), "none"},
+      {"left", Any(five.left(2)), "[1,2]"},
+      {"left beyond", Any(five.left(9)), "[1,2,3,4,5]"},
+      {"right", Any(five.right(2)), "[4,5]"},
+      {"right beyond", Any(five.right(9)), "[1,2,3,4,5]"},
+      {"mid", Any(five.mid(1, 3)), "[2,3,4]"},
+      {"mid to the end", Any(five.mid(3)), "[4,5]"},
+      {"chopped", Any(five.chopped(2)), "[1,2,3]"},
+      {"chopped beyond", Any(five.chopped(9)), "[]"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown(r.got), r.answer);
+  }
+}
+
 }  // namespace typed_interfaces_test
 }  // namespace quon
