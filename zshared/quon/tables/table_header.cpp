@@ -34,8 +34,8 @@ Any new_header_items() {
   return List_Generic::create({}, Column::getType());
 }
 
-// The columns among the items; anything else is left out, as the checked
-// extension of a list of columns leaves it.
+// The items when every one is a Column, as the checked extension of a list
+// of columns takes them: one item of another kind and none is added.
 void header_init(TableHeader self, Any columns) {
   Any v = unwrap(columns);
   if (v.empty() || v.is_kind(ObjectType::NONE)) return;
@@ -44,11 +44,14 @@ void header_init(TableHeader self, Any columns) {
   if (items.empty()) throw_bad_argument(I_Iterable_Generic::getType(), v);
   List_Generic held = instance_items(self, k_header_items_slot);
   if (held.empty()) return;
+  small_vector<Any, 6> checked;
   for (Any const& item : I_Iterable_Generic(static_cast<Any const&>(items))) {
     Any plain = unwrap(item);
     if (is_error_result(plain)) throw closure_stop{plain};
-    if (!Column::cast(plain).empty()) held.append(plain);
+    if (Column::cast(plain).empty()) return;
+    checked.push_back(plain);
   }
+  for (Any& column : checked) held.append(std::move(column));
 }
 
 Class_Generic build_header_class() {

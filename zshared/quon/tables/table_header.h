@@ -14,8 +14,7 @@ class TableHeader : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(TableHeader)
   // A new empty header (the class called without arguments), or one holding
-  // the columns among the items of `columns`; an item that is no Column is
-  // left out.
+  // the items of `columns` when every one is a Column (else it stays empty).
   static TableHeader make();
   static TableHeader make(I_Iterable_Generic const& columns);
 

@@ -400,9 +400,11 @@ TEST(TableHeaders, AHeaderIsAListOfColumns) {
   EXPECT_TRUE(Module(quon).findClass(String("TableHeader")).same_object(cls));
   EXPECT_EQ(TableHeader::make().length(), 0u);
   EXPECT_EQ(TableHeader(Any(cls.callWith(List_Generic(list_of({None::value()}))))).length(), 0u);
+  EXPECT_EQ(TableHeader::make(I_Iterable_Generic(list_of({Column(String("a")), Any(5)}))).length(), 0u)
+      << "one item that is no column and none is taken";
   TableHeader two = TableHeader::make(
-      I_Iterable_Generic(list_of({Column(String("a")), Any(5), Column(String("b"), Integer::getType())})));
-  EXPECT_EQ(two.length(), 2u) << "what is no column is left out";
+      I_Iterable_Generic(list_of({Column(String("a")), Column(String("b"), Integer::getType())})));
+  EXPECT_EQ(two.length(), 2u);
   EXPECT_EQ(column_text(two.at(1)), "b:Integer");
   EXPECT_EQ(columns_text(I_Sequence_Generic(static_cast<Any const&>(two.columns()))), "[a:Any,b:Integer]");
   I_Sequence_Generic face = face_of<I_Sequence_Generic>(two);
