@@ -293,9 +293,14 @@ TEST(Tables, TheColumnModelAnswersByPositionAndName) {
     EXPECT_TRUE(Table::getClass().definedMethod(meta_method_untyped(gone)).empty());
   }
   Any added = call_member(table, "addColumn", {});
-  EXPECT_EQ(shown(added).rfind("error: Expected argument of type 'Column'", 0), 0u)
-      << "the recorded default is no column";
-  EXPECT_EQ(table.columnCount(), 3);
+  EXPECT_EQ(shown(added), "none") << "the recorded default, the type Any, converts to a nameless column";
+  EXPECT_EQ(column_text(Any(table.columns().at(3))), ":Any");
+  EXPECT_EQ(shown(call_member(table, "addColumn", {Any("price")})), "none") << "a text converts to a column";
+  EXPECT_EQ(column_text(Any(table.columns().at(4))), "price:Any");
+  EXPECT_EQ(
+      shown(call_member(table, "addColumn", {Any(5)})).rfind("error: Expected argument of type 'Column'", 0),
+      0u);
+  EXPECT_EQ(table.columnCount(), 5);
 }
 
 TEST(Tables, ATableIsAListOfRows) {
