@@ -12,6 +12,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 
@@ -59,19 +60,12 @@ Tuple_Generic class_value(Class_Generic const& cls, char const* name) {
   return Tuple_Generic(value);
 }
 
-// Whether a member declares a result the look-up can take: an untyped or
-// Any result is taken too.
-bool enum_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
-  Type declared = fn.resultType();
-  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
-}
-
 // The class's member found afresh in its method table; empty when it is
 // absent or declares a result of another type.
 I_Callable_Generic class_member(Class_Generic const& cls, char const* method, Type const& wanted) {
   if (cls.empty()) return I_Callable_Generic();
   I_Callable_Generic const* fn = cls.object()->find_method(meta_method_untyped(method));
-  if (!fn || fn->empty() || !enum_result_fits(*fn, wanted)) return I_Callable_Generic();
+  if (!fn || fn->empty() || !member_result_fits(*fn, wanted)) return I_Callable_Generic();
   return *fn;
 }
 

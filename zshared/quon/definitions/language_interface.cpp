@@ -40,11 +40,6 @@ bool language_flag(Any const& self, char const* name) {
   return got.is_kind(ObjectType::BOOLEAN) && Boolean(got).value();
 }
 
-bool language_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
-  Type declared = fn.resultType();
-  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
-}
-
 Type const& error_type() {
   static Type const type{builtin_class_handle(builtin::ERROR)};
   return type;
@@ -66,7 +61,7 @@ Any call_language(Any const& self, char const* name, Type const* wanted, std::in
   Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
   Type const& expected = wanted ? *wanted : Untyped::getType();
   if (found.empty() || found.is_kind(ObjectType::NONE) ||
-      (wanted && !language_result_fits(I_Callable_Generic(static_cast<Any const&>(found)), *wanted)))
+      (wanted && !member_result_fits(I_Callable_Generic(static_cast<Any const&>(found)), *wanted)))
     throw bad_option_access(Type(instantiate_callable(expected)));
   small_vector<Any, 6> items;
   for (Any const& a : args) items.push_back(a);

@@ -17,6 +17,7 @@
 #include "zshared/quon/runtime/method_of.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 
@@ -55,13 +56,6 @@ Type const& integer_or_none() {
   return type;
 }
 
-// Whether a member declares a result the operation can take: an untyped or
-// Any result is taken by every operation.
-bool table_result_fits(I_Callable_Generic const& fn, Type const& wanted) {
-  Type declared = fn.resultType();
-  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
-}
-
 // The member called by name: an independent one without the table.
 Any call_table_member(Any const& self, meta_method_untyped const& key, Type const& wanted,
                       std::initializer_list<Any> args) {
@@ -69,7 +63,7 @@ Any call_table_member(Any const& self, meta_method_untyped const& key, Type cons
   if (found.empty() || found.is_kind(ObjectType::NONE))
     return helpers::error_method_not_found(key.name(), self);
   I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (!table_result_fits(fn, wanted)) return helpers::error_method_not_found(key.name(), self);
+  if (!member_result_fits(fn, wanted)) return helpers::error_method_not_found(key.name(), self);
   small_vector<Any, 6> items;
   if (!fn.isIndependent()) items.push_back(self);
   for (Any const& a : args) items.push_back(a);

@@ -193,5 +193,38 @@ TEST(LanguageInterface, FamiliesArePredefinedOrMadeOnDemand) {
   EXPECT_TRUE(Family::cast(String("Python")).empty()) << "a plain string is no family";
 }
 
+TEST(LanguageInterface, CodeNamesItsLanguageOnlyByALanguageObject) {
+  fake_language fake = define_language("CodeLanguage");
+  struct row {
+    char const* name;
+    Any language;
+    bool found;
+  };
+  row const rows[] = {
+      {"a language object", fake.object, true},
+      {"a language's name", Any("CodeLanguage"), false},
+      {"a number", Any(3), false},
+      {"an error", Error(String("no language")), false},
+  };
+  int n = 0;
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string name = "Snippet" + std::to_string(n++);
+    Class_Generic const& iface = I_HasCode::getClass();
+    Class_Generic cls = define({Any(name.c_str()), list_of({Any(9), iface}),
+                                list_of({Any(31), iface, constant_property("code", Any("1 + 1")),
+                                         constant_property("language", r.language),
+                                         constant_property("languageName", Any("CodeLanguage"))})});
+    I_HasCode code = face_of<I_HasCode>(Any(instance_ptr{object_value_instance::create(cls.object())}));
+    EXPECT_EQ(std::string(code.code().u8()), "1 + 1");
+    EXPECT_EQ(std::string(code.languageName().u8()), "CodeLanguage");
+    Any language = code.language();
+    if (r.found)
+      EXPECT_TRUE(language.same_object(fake.object));
+    else
+      EXPECT_TRUE(language.is_kind(ObjectType::NONE));
+  }
+}
+
 }  // namespace language_interface_test
 }  // namespace quon
