@@ -64,10 +64,11 @@ List_Generic table_list(Any const& self, unsigned slot) {
 }
 
 // The member "addColumn": the name, the column and its type go to their
-// lists, and the count follows the names.
-void table_add_column(Table self, Column column) {
+// lists, and the count follows the names. A frozen table keeps its columns.
+Any table_add_column(Table self, Column column) {
   object_value_instance* inst = table_object(self);
-  if (!inst) return;
+  if (!inst) return None::value();
+  if (inst->is_frozen()) return Error::frozen();
   List_Generic names = table_list(self, k_names_slot);
   List_Generic columns = table_list(self, k_columns_slot);
   List_Generic types = table_list(self, k_types_slot);
@@ -75,6 +76,7 @@ void table_add_column(Table self, Column column) {
   if (!columns.empty()) columns.append(column);
   if (!types.empty()) types.append(column.type());
   inst->set_raw_field_unsafe(k_count_slot, Any(static_cast<long long>(names.empty() ? 0 : names.length())));
+  return None::value();
 }
 
 void table_add_row(Table self, I_Map_Generic row) {

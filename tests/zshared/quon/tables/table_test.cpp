@@ -319,6 +319,11 @@ TEST(Tables, ATableIsAListOfRows) {
   EXPECT_EQ(seen, std::vector<std::string>{"[1,'x']"});
   table.get()->freeze();
   EXPECT_EQ(shown(Any(table.append(list_of({})))), "error: Cannot modify frozen value");
+  EXPECT_EQ(shown(call_member(table, "addColumn", {Column(String("late"))})),
+            "error: Cannot modify frozen value");
+  table.addRow(map_face(map_of({{"late", 1}})));
+  EXPECT_EQ(table.columnCount(), 0) << "a frozen table keeps its columns";
+  EXPECT_EQ(table.length(), 1u) << "and its rows";
 }
 
 TEST(Tables, ColumnValuesAreReadFromTheRowsWhenIterated) {
