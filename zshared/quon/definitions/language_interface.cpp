@@ -31,12 +31,12 @@ using namespace internal;
 
 namespace {
 
-Any language_property(Any const& self, char const* name) {
-  return unwrap(property_value_impl(self, meta_property_untyped(name)));
+Any language_property(Any const& self, meta_property_untyped const& key) {
+  return unwrap(property_value_impl(self, key));
 }
 
-bool language_flag(Any const& self, char const* name) {
-  Any got = language_property(self, name);
+bool language_flag(Any const& self, meta_property_untyped const& key) {
+  Any got = language_property(self, key);
   return got.is_kind(ObjectType::BOOLEAN) && Boolean(got).value();
 }
 
@@ -57,8 +57,9 @@ Type const& symbol_or_none() {
 
 // The language's member of that name, called with the arguments only;
 // bad_option_access for a member it lacks or whose result is not `wanted`.
-Any call_language(Any const& self, char const* name, Type const* wanted, std::initializer_list<Any> args) {
-  Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
+Any call_language(Any const& self, meta_method_untyped const& key, Type const* wanted,
+                  std::initializer_list<Any> args) {
+  Union<I_Callable_Generic, None> found = method_of(self, key);
   Type const& expected = wanted ? *wanted : Untyped::getType();
   if (found.empty() || found.is_kind(ObjectType::NONE) ||
       (wanted && !member_result_fits(I_Callable_Generic(static_cast<Any const&>(found)), *wanted)))
@@ -263,6 +264,69 @@ I_Language::Family const& I_Language::Family::SQL() {
   return family;
 }
 
+// ---- keys
+
+meta_method_untyped const& I_Language::evaluate_key() {
+  static meta_method_untyped const key("evaluate");
+  return key;
+}
+meta_method_untyped const& I_Language::evaluateExpression_key() {
+  static meta_method_untyped const key("evaluateExpression");
+  return key;
+}
+meta_method_untyped const& I_Language::validate_key() {
+  static meta_method_untyped const key("validate");
+  return key;
+}
+meta_method_untyped const& I_Language::toCode_key() {
+  static meta_method_untyped const key("toCode");
+  return key;
+}
+meta_method_untyped const& I_Language::nativeTypeName_key() {
+  static meta_method_untyped const key("nativeTypeName");
+  return key;
+}
+meta_method_untyped const& I_Language::nativeSignature_key() {
+  static meta_method_untyped const key("nativeSignature");
+  return key;
+}
+meta_method_untyped const& I_Language::builtInTypeName_key() {
+  static meta_method_untyped const key("builtInTypeName");
+  return key;
+}
+meta_method_untyped const& I_Language::resolve_key() {
+  static meta_method_untyped const key("resolve");
+  return key;
+}
+meta_method_untyped const& I_Language::symbolAt_key() {
+  static meta_method_untyped const key("symbolAt");
+  return key;
+}
+meta_method_untyped const& I_Language::completions_key() {
+  static meta_method_untyped const key("completions");
+  return key;
+}
+meta_property_untyped const& I_Language::canEvaluate_key() {
+  static meta_property_untyped const key("canEvaluate");
+  return key;
+}
+meta_property_untyped const& I_Language::canValidate_key() {
+  static meta_property_untyped const key("canValidate");
+  return key;
+}
+meta_property_untyped const& I_Language::family_key() {
+  static meta_property_untyped const key("family");
+  return key;
+}
+meta_property_untyped const& I_Language::instance_key() {
+  static meta_property_untyped const key("instance");
+  return key;
+}
+meta_property_untyped const& I_Language::keywords_key() {
+  static meta_property_untyped const key("keywords");
+  return key;
+}
+
 // ---- the interface
 
 Class_Generic const& I_Language::getClass() {
@@ -285,20 +349,20 @@ Union<I_Language, None> I_Language::cast(Any const& value) {
 }
 
 bool I_Language::canEvaluate() const {
-  return language_flag(*this, "canEvaluate");
+  return language_flag(*this, canEvaluate_key());
 }
 
 bool I_Language::canValidate() const {
-  return language_flag(*this, "canValidate");
+  return language_flag(*this, canValidate_key());
 }
 
 I_Language::Family I_Language::family() const {
-  Union<Family, None> found = Family::cast(language_property(*this, "family"));
+  Union<Family, None> found = Family::cast(language_property(*this, family_key()));
   return found.empty() ? Family::fromString(String()) : Family(static_cast<Any const&>(found));
 }
 
 I_Set_Generic I_Language::keywords() const {
-  Any got = language_property(*this, "keywords");
+  Any got = language_property(*this, keywords_key());
   Union<I_Set_Generic, None> set =
       is_error_result(got) ? Union<I_Set_Generic, None>() : I_Set_Generic::cast(got);
   if (!set.empty()) {
@@ -310,7 +374,7 @@ I_Set_Generic I_Language::keywords() const {
 
 I_Language::result<I_Language> I_Language::instance(Class_Generic const& cls) {
   if (cls.empty()) return result<I_Language>(Error::unknown());
-  static meta_property_untyped const key("instance");
+  meta_property_untyped const& key = instance_key();
   Any getter;
   if (Union<Property, None> own = cls.object()->dynamic_property(key); !own.empty())
     getter = Property(Any(own)).getter();
@@ -325,18 +389,18 @@ I_Language::result<I_Language> I_Language::instance(Class_Generic const& cls) {
 
 I_Language::result<Untyped> I_Language::evaluate(String const& code, Any const& scope) const {
   return result<Untyped>(
-      call_language(*this, "evaluate", nullptr, {code, scope.empty() ? Any(None::value()) : scope}));
+      call_language(*this, evaluate_key(), nullptr, {code, scope.empty() ? Any(None::value()) : scope}));
 }
 
 I_Language::result<Untyped> I_Language::evaluateExpression(String const& expr, Any const& scope) const {
-  return result<Untyped>(call_language(*this, "evaluateExpression", nullptr,
+  return result<Untyped>(call_language(*this, evaluateExpression_key(), nullptr,
                                        {expr, scope.empty() ? Any(None::value()) : scope}));
 }
 
 List_Generic I_Language::validate(String const& code, Any const& scope) const {
   static Type const wanted{List_Generic::getClass()};
-  Any got =
-      unwrap(call_language(*this, "validate", &wanted, {code, scope.empty() ? Any(None::value()) : scope}));
+  Any got = unwrap(
+      call_language(*this, validate_key(), &wanted, {code, scope.empty() ? Any(None::value()) : scope}));
   if (got.is_kind(ObjectType::LIST)) {
     List_Generic list(got);
     if (list.object()->elements_type().conformsTo(error_type())) return list;
@@ -346,38 +410,38 @@ List_Generic I_Language::validate(String const& code, Any const& scope) const {
 
 I_Language::result<String> I_Language::toCode(Any const& value) const {
   return result<String>(
-      typed_call_result(call_language(*this, "toCode", &String::getType(), {value}), String::getType()));
+      typed_call_result(call_language(*this, toCode_key(), &String::getType(), {value}), String::getType()));
 }
 
 String I_Language::nativeTypeName(Type const& type) const {
-  Any got = unwrap(call_language(*this, "nativeTypeName", &String::getType(), {type}));
+  Any got = unwrap(call_language(*this, nativeTypeName_key(), &String::getType(), {type}));
   return got.is_kind(ObjectType::STRING) ? String(got) : String();
 }
 
 String I_Language::nativeSignature(Signature const& signature) const {
-  Any got = unwrap(call_language(*this, "nativeSignature", &String::getType(), {signature}));
+  Any got = unwrap(call_language(*this, nativeSignature_key(), &String::getType(), {signature}));
   return got.is_kind(ObjectType::STRING) ? String(got) : String();
 }
 
 Union<String, None> I_Language::builtInTypeName(Type const& type) const {
-  Any got = unwrap(call_language(*this, "builtInTypeName", &string_or_none(), {type}));
+  Any got = unwrap(call_language(*this, builtInTypeName_key(), &string_or_none(), {type}));
   return got.is_kind(ObjectType::STRING) ? Union<String, None>(got) : Union<String, None>();
 }
 
 Untyped I_Language::resolve(String const& path) const {
-  Any got = unwrap(call_language(*this, "resolve", nullptr, {path}));
+  Any got = unwrap(call_language(*this, resolve_key(), nullptr, {path}));
   return is_error_result(got) ? Untyped() : Untyped(got);
 }
 
 Any I_Language::symbolAt(String const& text, Any const& scope, uint32_t position) const {
-  Any got = unwrap(call_language(*this, "symbolAt", &symbol_or_none(),
+  Any got = unwrap(call_language(*this, symbolAt_key(), &symbol_or_none(),
                                  {text, scope, Any(static_cast<long long>(position))}));
   return is_error_result(got) ? Any(None::value()) : got;
 }
 
 I_Sequence_Generic I_Language::completions(String const& text, Any const& scope, Any const& position) const {
   static Type const wanted = I_Sequence_Generic::getType();
-  Any got = unwrap(call_language(*this, "completions", &wanted,
+  Any got = unwrap(call_language(*this, completions_key(), &wanted,
                                  {text, scope, position.empty() ? Any(None::value()) : position}));
   Union<I_Sequence_Generic, None> sequence =
       is_error_result(got) ? Union<I_Sequence_Generic, None>() : I_Sequence_Generic::cast(got);

@@ -64,6 +64,23 @@ class I_Language : public I_HasName, public I_Immutable, public I_RuntimeOnly {
   Any symbolAt(String const& text, Any const& scope, uint32_t position) const;
   I_Sequence_Generic completions(String const& text, Any const& scope, Any const& position = Any()) const;
 
+  // The member keys.
+  static meta_method_untyped const& evaluate_key();
+  static meta_method_untyped const& evaluateExpression_key();
+  static meta_method_untyped const& validate_key();
+  static meta_method_untyped const& toCode_key();
+  static meta_method_untyped const& nativeTypeName_key();
+  static meta_method_untyped const& nativeSignature_key();
+  static meta_method_untyped const& builtInTypeName_key();
+  static meta_method_untyped const& resolve_key();
+  static meta_method_untyped const& symbolAt_key();
+  static meta_method_untyped const& completions_key();
+  static meta_property_untyped const& canEvaluate_key();
+  static meta_property_untyped const& canValidate_key();
+  static meta_property_untyped const& family_key();
+  static meta_property_untyped const& instance_key();
+  static meta_property_untyped const& keywords_key();
+
   // The value when its class derives from the interface (computed values
   // evaluated, weak references resolved, prototypes looked through).
   static Union<I_Language, None> cast(Any const& value);
