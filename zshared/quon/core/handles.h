@@ -271,7 +271,8 @@ class Class_Generic : public I_Callable_Generic, public I_HasDoc, public I_HasNa
   HashMap_Generic definedAbstractMethods() const;
   HashMap_Generic definedProperties() const;
   HashMap_Generic definedAbstractProperties() const;
-  HashMap_Generic definedFields() const;
+  // The fields by name, each a new descriptor of its slot.
+  HashMap<String, Field> definedFields() const;
 
   // The class whose implementation is in effect, and the class that first
   // introduced the member (along the first chain of parents that has it).
@@ -815,13 +816,57 @@ class I_Sequence_Generic : public virtual Any {
   static Error errorOutOfRange(I_Sequence_Generic const& sequence, String const& method, int index);
 };
 
-// A sequence whose items are T's.
+namespace internal {
+// The class I_Sequence<element_type>, made once per element type; throws the
+// Error of a refused instantiation.
+Class_Generic instantiate_sequence(Type const& element_type);
+}  // namespace internal
+
+// A sequence whose items are T's: the interface instantiated for T and its
+// type, each made once; the cast does not test the element type.
 template <class T>
 class I_Sequence : public I_Sequence_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Sequence, I_Sequence_Generic())
+  I_Sequence(I_Sequence_Generic const& s) noexcept : Any(static_cast<Any const&>(s)) {}
+  static Class_Generic const& getClass() {
+    static Class_Generic const cls = internal::instantiate_sequence(T::getType());
+    return cls;
+  }
+  static Type const& getType() {
+    static Type const type = getTypeInstance(T::getType(), getClass());
+    return type;
+  }
+  static Union<I_Sequence, None> cast(Any const& value) {
+    return Union<I_Sequence, None>(Any(I_Sequence_Generic::cast(value)));
+  }
   // The item at the index; empty when there is none.
   T at(int index) const { return T(I_Sequence_Generic::atOr(index, Any())); }
+  T first() const { return at(0); }
+  T last() const { return at(-1); }
+  T atOr(int index, T const& fallback) const { return T(I_Sequence_Generic::atOr(index, fallback)); }
+  Union<T, None> atOrNone(int index) const {
+    Any item = I_Sequence_Generic::atOr(index, Any());
+    return item.empty() ? Union<T, None>() : Union<T, None>(item);
+  }
+  // New sequences of the kind: the first `n` items, the last `n`, `n` from
+  // `position` (all to the end for a negative `n`), all but the last `n`.
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> left(int n) const {
+    return sliced(0, n < 0 ? 0 : n);
+  }
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> right(int n) const {
+    int length = static_cast<int>(this->length());
+    return sliced(n >= length ? 0 : length - (n < 0 ? 0 : n));
+  }
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> mid(int position, int n = -1) const {
+    if (n < 0) return sliced(position);
+    int64_t stop = static_cast<int64_t>(position) + n;
+    return sliced(position, stop > INT32_MAX ? INT32_MAX : static_cast<int>(stop));
+  }
+  Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> chopped(int n) const {
+    int length = static_cast<int>(this->length());
+    return sliced(0, n >= length ? 0 : length - (n < 0 ? 0 : n));
+  }
   // A range loop visits the items present when it begins, up to the first
   // one that is not a T.
   internal::iterator_sequence begin() const {

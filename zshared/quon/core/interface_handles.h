@@ -86,8 +86,8 @@ class I_HasCode : public virtual Any {
   static Class_Generic const& getClass();
   static Type const& getType();
   // The properties "code" and "languageName" as text, empty when they give
-  // none; "language" when it gives a value other than text or an Error,
-  // else None.
+  // none; "language" when it gives a language object (I_Language), else
+  // None.
   String code() const;
   String languageName() const;
   Any language() const;

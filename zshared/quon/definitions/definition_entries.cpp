@@ -54,7 +54,12 @@ Union<None, Error> read_enums(class_definition& def, std::vector<Any> const& ent
     // Each item under its name (enums) or its text (string enums), in the
     // order of the class's values.
     bool strings = quon::internal::is_string_enum_class(cls);
-    Tuple_Generic values = strings ? I_StringEnum::values(cls) : I_Enum::values(cls);
+    Tuple_Generic values;
+    try {
+      values = strings ? I_StringEnum::values(cls) : I_Enum::values(cls);
+    } catch (quon::internal::bad_option_access const&) {
+      // An interface itself (I_Enum, I_StringEnum) has no values to expose.
+    }
     for (unsigned v = 0; !values.empty() && v < values.length(); ++v) {
       Any item = values.at(static_cast<int>(v));
       String name = strings ? I_StringEnum(item).text() : I_Enum(item).name();

@@ -1,6 +1,8 @@
 #include "zshared/quon/definitions/enum_builder.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -290,33 +292,60 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
       make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("clone"));
   I_Callable_Generic same_deep =
       make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("deepClone"));
-  small_vector<Any, 6> methods;
-  methods.push_back(Any(static_cast<int>(DefClassEntries::methods)));
+  std::vector<I_Callable_Generic> members;
   for (I_Callable_Generic const* fn : {&try_from_name, &try_from_value, &try_from, &constructor}) {
     make_independent(*fn);
-    methods.push_back(*fn);
+    members.push_back(*fn);
   }
-  methods.push_back(same);
-  methods.push_back(same_deep);
+  members.push_back(same);
+  members.push_back(same_deep);
   if (open) {
     I_Callable_Generic from_value = make_closure_of<Any, int64_t>(
         [find_value, or_none](int64_t value) -> Any { return or_none(find_value(value, true)); },
         String("fromValue"));
     from_value.object()->set_doc(String("Tries to find an enum constant by its value or creates new."));
     make_independent(from_value);
-    methods.push_back(from_value);
+    members.push_back(from_value);
   } else if (flags) {
     // Any combination of flags is a value of the class.
     I_Callable_Generic from_value = make_closure_of<Any, int64_t>(
         [find_value, or_none](int64_t value) -> Any { return or_none(find_value(value, true)); },
         String("fromValue"));
     make_independent(from_value);
-    methods.push_back(from_value);
+    members.push_back(from_value);
   }
+  // A member the interfaces give a default for overrides it, named with the
+  // interface that defines it; the others are the class's own.
+  small_vector<Any, 6> description_items;
+  description_items.push_back(d.name());
+  description_items.push_back(entry_of({Any(static_cast<int>(DefClassEntries::extends)), iface}));
+  description_items.push_back(List_Generic::create(std::move(property_entry)));
+  small_vector<Any, 6> own;
+  own.push_back(Any(static_cast<int>(DefClassEntries::methods)));
+  std::vector<std::pair<object_value_class*, small_vector<Any, 6>>> overrides;
+  for (I_Callable_Generic const& fn : members) {
+    object_value_class* defining = iface.object()->defining_class_of_method(meta_method_untyped(fn.name()));
+    if (!defining) {
+      own.push_back(fn);
+      continue;
+    }
+    auto it =
+        std::find_if(overrides.begin(), overrides.end(), [&](auto const& o) { return o.first == defining; });
+    if (it == overrides.end()) {
+      small_vector<Any, 6> items;
+      items.push_back(Any(static_cast<int>(DefClassEntries::methods_override)));
+      for (Class_Generic const* known : {&I_Enum::getClass(), &I_Flags::getClass(), &I_OpenEnum::getClass()})
+        if (known->object() == defining) items.push_back(*known);
+      overrides.emplace_back(defining, std::move(items));
+      it = std::prev(overrides.end());
+    }
+    it->second.push_back(fn);
+  }
+  if (own.size() > 1) description_items.push_back(List_Generic::create(std::move(own)));
+  for (auto& [defining, items] : overrides)
+    description_items.push_back(List_Generic::create(std::move(items)));
 
-  Union<Class_Generic, Error> defined = defclass(List_Generic(
-      entry_of({d.name(), entry_of({Any(static_cast<int>(DefClassEntries::extends)), iface}),
-                List_Generic::create(std::move(property_entry)), List_Generic::create(std::move(methods))})));
+  Union<Class_Generic, Error> defined = defclass(List_Generic::create(std::move(description_items)));
   if (defined.isError()) return defined;
   Class_Generic cls(defined);
   slot->ref = WeakRef_Generic(cls);
@@ -332,6 +361,12 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
     return Union<Class_Generic, Error>(Error::cast(finished));
   set_enum_typemask(cls, is_integer_value, Integer::getType());
   return cls;
+}
+
+// The class's own member under the key, in place of the one it inherits
+// from the interfaces' defaults.
+void put_class_method(object_value_class* k, meta_method_untyped key, I_Callable_Generic fn) {
+  k->replace_class_method_unsafe(key, k, std::move(fn));
 }
 
 Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base const& d, bool open) {
@@ -367,7 +402,7 @@ Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base co
       },
       String("tryFromString"));
   make_independent(try_from_string);
-  cls.object()->add_class_method_unsafe(meta_method_untyped("tryFromString"), cls.object(), try_from_string);
+  put_class_method(cls.object(), meta_method_untyped("tryFromString"), try_from_string);
   if (open) {
     I_Callable_Generic from_string = make_closure_of<Any, String>(
         [by_text, slot](String text) -> Any {
@@ -379,7 +414,7 @@ Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base co
         String("fromString"));
     from_string.object()->set_doc(String("Tries to find an enum constant by its value or creates new."));
     make_independent(from_string);
-    cls.object()->add_class_method_unsafe(meta_method_untyped("fromString"), cls.object(), from_string);
+    put_class_method(cls.object(), meta_method_untyped("fromString"), from_string);
   }
   Any first = value_items.empty() ? Any() : value_items[0];
   // Closed kinds look texts up; open ones make a value of any text.
@@ -423,11 +458,10 @@ Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base co
       String("toString"));
   object_value_class* k = cls.object();
   for (I_Callable_Generic const* fn : {&constructor, &try_from, &to_string})
-    k->add_class_method_unsafe(meta_method_untyped(fn->name()), k, *fn);
+    put_class_method(k, meta_method_untyped(fn->name()), *fn);
   for (char const* copy : {"clone", "deepClone"})
-    k->add_class_method_unsafe(
-        meta_method_untyped(copy), k,
-        make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String(copy)));
+    put_class_method(k, meta_method_untyped(copy),
+                     make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String(copy)));
   k->set_factory_unsafe(I_Callable<Any>(constructor));
   try_from_string.object()->set_doc(String("Try to find an enum constant by its value."));
   cls.object()->cache_methods(meta_method_untyped(String()));

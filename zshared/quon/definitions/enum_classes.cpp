@@ -5,12 +5,14 @@
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 
@@ -43,25 +45,71 @@ bool derives_from(Class_Generic const& cls, Class_Generic const& iface) {
   return cls.same_object(iface) || cls.object()->is_ancestor(iface.object());
 }
 
-// A class-level value of the enum class (its labels, names or values).
+// A class-level sequence of the enum class (its labels, names or values);
+// bad_option_access when the class has no such property or its getter
+// gives no tuple.
 Tuple_Generic class_value(Class_Generic const& cls, char const* name) {
-  if (cls.empty()) return Tuple_Generic();
+  if (cls.empty())
+    throw internal::bad_option_access(Type(internal::builtin_class_handle(internal::builtin::PROPERTY)));
   Union<Property, None> property = cls.object()->dynamic_property(meta_property_untyped(name));
-  if (property.empty()) return Tuple_Generic();
-  Any value = Property(Any(property)).getValue(cls);
-  return value.is_kind(internal::ObjectType::TUPLE) ? Tuple_Generic(value) : Tuple_Generic();
+  if (property.empty())
+    throw internal::bad_option_access(Type(internal::builtin_class_handle(internal::builtin::PROPERTY)));
+  Any value = internal::unwrap(Property(Any(property)).getValue(cls));
+  if (!value.is_kind(internal::ObjectType::TUPLE))
+    throw internal::bad_option_access(I_Sequence_Generic::getType());
+  return Tuple_Generic(value);
 }
 
-// The class's own lookup method called with one argument; empty when the
-// class has none or it finds nothing.
-Any lookup(Class_Generic const& cls, char const* method, Any const& argument) {
-  if (cls.empty()) return Any();
+// The class's member found afresh in its method table; empty when it is
+// absent or declares a result of another type.
+I_Callable_Generic class_member(Class_Generic const& cls, char const* method, Type const& wanted) {
+  if (cls.empty()) return I_Callable_Generic();
   I_Callable_Generic const* fn = cls.object()->find_method(meta_method_untyped(method));
-  if (!fn || fn->empty()) return Any();
-  Any found = (*fn)(argument);
-  found = internal::unwrap(found);
-  if (found.empty() || found.same_object(None::value()) || internal::is_error_result(found)) return Any();
+  if (!fn || fn->empty() || !member_result_fits(*fn, wanted)) return I_Callable_Generic();
+  return *fn;
+}
+
+// The member's outcome with computed values evaluated.
+Any call_class_member(Class_Generic const& cls, I_Callable_Generic const& fn, Any const& argument) {
+  return internal::unwrap(fn.isIndependent() ? fn(argument) : fn(cls, argument));
+}
+
+// The class's try-operation: its value, or empty for an absent member, an
+// Error (a thrown one included), None or a value `accepts` refuses.
+template <class Accepts>
+Any try_lookup(Class_Generic const& cls, char const* method, Type const& wanted, Any const& argument,
+               Accepts accepts) {
+  I_Callable_Generic fn = class_member(cls, method, wanted);
+  if (fn.empty()) return Any();
+  Any found = call_class_member(cls, fn, argument);
+  if (found.empty() || found.is_kind(internal::ObjectType::NONE) || internal::is_error_result(found) ||
+      !accepts(found))
+    return Any();
   return found;
+}
+
+// The class's must-produce operation: bad_option_access for an absent
+// member, the member's Error thrown, a value `accepts` refuses the cast
+// Error thrown.
+template <class Accepts>
+Any must_lookup(Class_Generic const& cls, char const* method, Type const& wanted, Any const& argument,
+                Accepts accepts) {
+  I_Callable_Generic fn = class_member(cls, method, wanted);
+  if (fn.empty()) throw internal::bad_option_access(Type(internal::instantiate_callable(wanted)));
+  Any found = call_class_member(cls, fn, argument);
+  if (internal::is_error_result(found)) throw Error::cast(found);
+  if (!accepts(found)) throw Error::cast(internal::typed_call_result(found, wanted));
+  return found;
+}
+
+Type const& enum_or_none() {
+  static Type const type = Type::unionOf(List_Generic::create({I_Enum::getType(), None::getType()}));
+  return type;
+}
+
+Type const& string_enum_or_none() {
+  static Type const type = Type::unionOf(List_Generic::create({I_StringEnum::getType(), None::getType()}));
+  return type;
 }
 
 internal::object_value_instance* string_enum_instance(Any const& value) {
@@ -122,10 +170,118 @@ Any enum_marker(char const* name) {
 
 }  // namespace
 
+namespace {
+
+// ---- the default members of the interfaces, which the classes the enum
+// builders make replace with their own
+
+Any enum_self(std::span<Any const> args) {
+  return args.empty() ? Any() : args[0];
+}
+
+Any enum_none(std::span<Any const>) {
+  return None::value();
+}
+
+Any enum_not_implemented(std::span<Any const>) {
+  return Error::notImplemented();
+}
+
+Any enum_name(std::span<Any const> args) {
+  return args.empty() ? String() : I_Enum(internal::unwrap(args[0])).name();
+}
+
+// A number is looked up by value, a text by name: an enum value of another
+// class is found by its number.
+Any enum_try_from(std::span<Any const> args) {
+  if (args.size() < 2) return None::value();
+  Union<Class_Generic, None> cls = Class_Generic::cast(args[1]);
+  if (cls.empty()) return None::value();
+  Class_Generic enum_class(static_cast<Any const&>(cls));
+  if (Union<Integer, None> number = Integer::cast(args[0]); !number.empty()) {
+    Any found = I_Enum::tryFromValue(Integer(static_cast<Any const&>(number)).value(), enum_class);
+    return found.empty() ? Any(None::value()) : found;
+  }
+  if (Union<String, None> text = String::cast(args[0]); !text.empty()) {
+    Any found = I_Enum::tryFromName(String(static_cast<Any const&>(text)), enum_class);
+    return found.empty() ? Any(None::value()) : found;
+  }
+  return None::value();
+}
+
+Any string_enum_try_from(std::span<Any const> args) {
+  if (args.size() < 2) return None::value();
+  Union<Class_Generic, None> cls = Class_Generic::cast(args[1]);
+  Union<String, None> text = String::cast(args[0]);
+  if (cls.empty() || text.empty()) return None::value();
+  Any found = I_StringEnum::tryFromString(String(static_cast<Any const&>(text)),
+                                          Class_Generic(static_cast<Any const&>(cls)));
+  return found.empty() ? Any(None::value()) : found;
+}
+
+// The text of a value: its own field for a string enum value, else the
+// string cast.
+Any string_enum_text(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (!I_StringEnum::cast(v).empty()) return I_StringEnum(v).text();
+  Union<String, None> text = String::cast(v);
+  return text.empty() ? Any() : Any(text);
+}
+
+Any string_enum_to_string(std::span<Any const> args) {
+  Any text = args.empty() ? Any() : string_enum_text(args[0]);
+  return text.empty() ? Any(String()) : text;
+}
+
+// Texts compare as texts; a value that is no text is ordered by identity.
+Any string_enum_compare(std::span<Any const> args) {
+  if (args.size() < 2) return Any(2);
+  Any other = string_enum_text(args[1]);
+  if (!other.empty()) {
+    Any self = string_enum_text(args[0]);
+    int c = String(self).u8().compare(String(other).u8());
+    return Any(c < 0 ? -1 : (c > 0 ? 1 : 0));
+  }
+  auto a = reinterpret_cast<intptr_t>(internal::unwrap(args[0]).get());
+  auto b = reinterpret_cast<intptr_t>(internal::unwrap(args[1]).get());
+  return Any(a < b ? -1 : (a > b ? 1 : 0));
+}
+
+I_Callable_Generic enum_method(char const* name, internal::native_body body, char const* parameters,
+                               bool independent, char const* doc = nullptr) {
+  I_Callable_Generic fn = internal::make_native_function(name, body, parameters, independent);
+  if (doc) fn.object()->set_doc(String(doc));
+  return fn;
+}
+
+// A class-level property: its getter takes no argument.
+Any enum_class_property(char const* name, char const* doc) {
+  Property property = Property::create(enum_method(name, enum_not_implemented, "", true));
+  property.setDoc(String(doc));
+  return internal::class_builder_base::property_entry(String(name), property);
+}
+
+}  // namespace
+
 Class_Generic const& I_Enum::getClass() {
   static Class_Generic const cls = define_interface(
-      {Any("I_Enum"),
-       entry({kind(DefClassEntries::doc), Any("Closed enumeration: its values are its constants.")})});
+      {Any("I_Enum"), entry({kind(DefClassEntries::extends), I_HasName::getClass()}),
+       entry({kind(DefClassEntries::doc), Any("Interface for enum values.")}),
+       entry(
+           {kind(DefClassEntries::methods),
+            enum_method("tryFromValue", enum_none, "value", true,
+                        "Try to find an enum constant by its value."),
+            enum_method("tryFromName", enum_none, "name", true, "Try to find an enum constant by its name."),
+            enum_method("clone", enum_self, "self", false),
+            enum_method("deepClone", enum_self, "self", false),
+            enum_method("__tryFrom__", enum_try_from, "value, enumClass", true)}),
+       entry({kind(DefClassEntries::properties_override), I_HasName::getClass(),
+              internal::class_builder_base::property_entry(
+                  String("name"), Property::create(enum_method("name", enum_name, "self", false)))}),
+       entry({kind(DefClassEntries::properties),
+              enum_class_property("labels", "Display labels of the enum values."),
+              enum_class_property("names", "Names of the enum values."),
+              enum_class_property("values", "Values of the enum.")})});
   return cls;
 }
 
@@ -154,21 +310,40 @@ Tuple_Generic I_Enum::values(Class_Generic const& cls) {
   return class_value(cls, "values");
 }
 
+namespace {
+bool is_enum_value(Any const& v) {
+  return !I_Enum::cast(v).empty();
+}
+bool is_flags_value(Any const& v) {
+  return !I_Flags::cast(v).empty();
+}
+bool is_open_enum_value(Any const& v) {
+  return !I_OpenEnum::cast(v).empty();
+}
+}  // namespace
+
 Union<I_Enum, None> I_Enum::tryFromName(String const& name, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromName", name);
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_enum_value);
   return found.empty() ? Union<I_Enum, None>() : Union<I_Enum, None>(I_Enum(found));
 }
 
 Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromValue", Any(static_cast<long long>(value)));
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_enum_value);
   return found.empty() ? Union<I_Enum, None>() : Union<I_Enum, None>(I_Enum(found));
 }
 
 Class_Generic const& I_OpenEnum::getClass() {
-  static Class_Generic const cls = define_interface(
-      {Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
-       enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Open enumeration: any integer is a value.")})});
+  static Class_Generic const cls =
+      define_interface({Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+                        enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
+                        entry({kind(DefClassEntries::doc), Any("Interface for open enum values.")}),
+                        entry({kind(DefClassEntries::methods),
+                               enum_method("fromValue", enum_not_implemented, "value", true,
+                                           "Tries to find a constant by its value or creates new.")}),
+                        entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
+                               enum_method("clone", enum_self, "self", false),
+                               enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -177,17 +352,42 @@ Type const& I_OpenEnum::getType() {
   return type;
 }
 
+Union<I_OpenEnum, None> I_OpenEnum::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  Union<I_Enum, None> e = I_Enum::cast(v);
+  if (e.empty()) return Union<I_OpenEnum, None>();
+  internal::object_value_class* cls = internal::enum_class_of(v.get());
+  if (!cls || (cls->cast_mask() & internal::cast_bits::OPEN_ENUM) == 0) return Union<I_OpenEnum, None>();
+  return Union<I_OpenEnum, None>(I_OpenEnum(v));
+}
+
+Union<I_OpenEnum, None> I_OpenEnum::tryFromValue(int64_t value, Class_Generic const& cls) {
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_open_enum_value);
+  return found.empty() ? Union<I_OpenEnum, None>() : Union<I_OpenEnum, None>(I_OpenEnum(found));
+}
+
+Union<I_OpenEnum, None> I_OpenEnum::tryFromName(String const& name, Class_Generic const& cls) {
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_open_enum_value);
+  return found.empty() ? Union<I_OpenEnum, None>() : Union<I_OpenEnum, None>(I_OpenEnum(found));
+}
+
 I_OpenEnum I_OpenEnum::fromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromValue", Any(static_cast<long long>(value)));
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_OpenEnum(found);
+  return I_OpenEnum(
+      must_lookup(cls, "fromValue", getType(), Any(static_cast<long long>(value)), is_open_enum_value));
 }
 
 Class_Generic const& I_Flags::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_Flags"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
        enum_marker<internal::cast_bits::FLAGS>("I_Flags validator"),
-       entry({kind(DefClassEntries::doc), Any("Set of bit flags: any combination is a value.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for working with bit flags, extending I_Enum.")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("fromValue", enum_not_implemented, "value", true,
+                          "Tries to find a constant by its value or creates new.")}),
+       entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -196,10 +396,28 @@ Type const& I_Flags::getType() {
   return type;
 }
 
+Union<I_Flags, None> I_Flags::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (I_Enum::cast(v).empty()) return Union<I_Flags, None>();
+  internal::object_value_class* cls = internal::enum_class_of(v.get());
+  if (!cls || (cls->cast_mask() & internal::cast_bits::FLAGS) == 0) return Union<I_Flags, None>();
+  return Union<I_Flags, None>(I_Flags(v));
+}
+
+Union<I_Flags, None> I_Flags::tryFromValue(int64_t value, Class_Generic const& cls) {
+  Any found =
+      try_lookup(cls, "tryFromValue", enum_or_none(), Any(static_cast<long long>(value)), is_flags_value);
+  return found.empty() ? Union<I_Flags, None>() : Union<I_Flags, None>(I_Flags(found));
+}
+
+Union<I_Flags, None> I_Flags::tryFromName(String const& name, Class_Generic const& cls) {
+  Any found = try_lookup(cls, "tryFromName", enum_or_none(), name, is_flags_value);
+  return found.empty() ? Union<I_Flags, None>() : Union<I_Flags, None>(I_Flags(found));
+}
+
 I_Flags I_Flags::fromValue(int64_t value, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromValue", Any(static_cast<long long>(value)));
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_Flags(found);
+  return I_Flags(
+      must_lookup(cls, "fromValue", getType(), Any(static_cast<long long>(value)), is_flags_value));
 }
 
 // ---- string enums
@@ -220,7 +438,18 @@ Class_Generic const& I_StringEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_StringEnum"), entry({kind(DefClassEntries::fields), Any("_value"), Any("_label")}),
        enum_marker<internal::cast_bits::STRING_ENUM>("I_StringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Closed string enumeration: its values are its constants.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for string enum values.")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("__tryFrom__", string_enum_try_from, "value, enumClass", true),
+              enum_method("tryFromString", enum_none, "value", true,
+                          "Try to find an enum constant by its value."),
+              enum_method("__compare__", string_enum_compare, "self, other", false),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false),
+              enum_method("toString", string_enum_to_string, "self", false)}),
+       entry({kind(DefClassEntries::properties),
+              enum_class_property("labels", "Display labels of the enum values."),
+              enum_class_property("values", "Values of the enum.")})});
   return cls;
 }
 
@@ -244,7 +473,8 @@ Tuple_Generic I_StringEnum::values(Class_Generic const& cls) {
 }
 
 Union<I_StringEnum, None> I_StringEnum::tryFromString(String const& text, Class_Generic const& cls) {
-  Any found = lookup(cls, "tryFromString", text);
+  Any found = try_lookup(cls, "tryFromString", string_enum_or_none(), text,
+                         [](Any const& v) { return !I_StringEnum::cast(v).empty(); });
   return found.empty() ? Union<I_StringEnum, None>() : Union<I_StringEnum, None>(I_StringEnum(found));
 }
 
@@ -252,7 +482,12 @@ Class_Generic const& I_OpenStringEnum::getClass() {
   static Class_Generic const cls = define_interface(
       {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
        enum_marker<internal::cast_bits::OPEN_STRING_ENUM>("I_OpenStringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Open string enumeration: any text is a value.")})});
+       entry({kind(DefClassEntries::doc), Any("Interface for open string enum values.")}),
+       entry({kind(DefClassEntries::methods), enum_method("fromString", enum_not_implemented, "value", true,
+                                                          "Try to find an enum constant by its value.")}),
+       entry({kind(DefClassEntries::methods_override), I_StringEnum::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -261,10 +496,18 @@ Type const& I_OpenStringEnum::getType() {
   return type;
 }
 
+Union<I_OpenStringEnum, None> I_OpenStringEnum::cast(Any const& value) {
+  Any v = internal::unwrap(value);
+  if (I_StringEnum::cast(v).empty()) return Union<I_OpenStringEnum, None>();
+  Class_Generic cls = static_cast<internal::object_value_instance*>(v.get())->effective_class_value();
+  if (cls.empty() || (cls.object()->cast_mask() & internal::cast_bits::OPEN_STRING_ENUM) == 0)
+    return Union<I_OpenStringEnum, None>();
+  return Union<I_OpenStringEnum, None>(I_OpenStringEnum(v));
+}
+
 I_OpenStringEnum I_OpenStringEnum::fromString(String const& text, Class_Generic const& cls) {
-  Any found = lookup(cls, "fromString", text);
-  if (found.empty()) throw internal::bad_option_access(getType());
-  return I_OpenStringEnum(found);
+  return I_OpenStringEnum(must_lookup(cls, "fromString", getType(), text,
+                                      [](Any const& v) { return !I_OpenStringEnum::cast(v).empty(); }));
 }
 
 }  // namespace quon

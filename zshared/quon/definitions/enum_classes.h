@@ -49,11 +49,21 @@ class I_Enum : public Any {
   static Union<I_Enum, None> tryFromValue(int64_t value, Class_Generic const& cls);
 };
 
+// The class-level operations find the class's member afresh on every call
+// and take it only when its declared result fits: the try-operations give
+// None for an absent member, a failure or a value of another kind; the
+// must-produce ones throw internal::bad_option_access for an absent member
+// and the member's Error otherwise. `values`, `names` and `labels` throw
+// internal::bad_option_access when the class has no such sequence.
 class I_OpenEnum : public I_Enum {
  public:
   using I_Enum::I_Enum;
   static Class_Generic const& getClass();
   static Type const& getType();
+  // A value of an open enum class, or None.
+  static Union<I_OpenEnum, None> cast(Any const& value);
+  static Union<I_OpenEnum, None> tryFromValue(int64_t value, Class_Generic const& cls);
+  static Union<I_OpenEnum, None> tryFromName(String const& name, Class_Generic const& cls);
   // Any integer gives a value; internal::bad_option_access when the class
   // offers no such operation.
   static I_OpenEnum fromValue(int64_t value, Class_Generic const& cls);
@@ -64,6 +74,10 @@ class I_Flags : public I_Enum {
   using I_Enum::I_Enum;
   static Class_Generic const& getClass();
   static Type const& getType();
+  // A value of a flags class (a constant or a combination), or None.
+  static Union<I_Flags, None> cast(Any const& value);
+  static Union<I_Flags, None> tryFromValue(int64_t value, Class_Generic const& cls);
+  static Union<I_Flags, None> tryFromName(String const& name, Class_Generic const& cls);
   static I_Flags fromValue(int64_t value, Class_Generic const& cls);
 };
 
@@ -92,6 +106,8 @@ class I_OpenStringEnum : public I_StringEnum {
   using I_StringEnum::I_StringEnum;
   static Class_Generic const& getClass();
   static Type const& getType();
+  // A value of an open string enum class, or None.
+  static Union<I_OpenStringEnum, None> cast(Any const& value);
   // Any text gives a value; internal::bad_option_access when the class
   // offers no such operation.
   static I_OpenStringEnum fromString(String const& text, Class_Generic const& cls);

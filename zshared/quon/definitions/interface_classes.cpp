@@ -16,6 +16,7 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/language_interface.h"
 #include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/definitions/property_builder.h"
 #include "zshared/quon/definitions/script_members.h"
@@ -689,10 +690,10 @@ Any I_HasCode::language() const {
   Any v = internal::unwrap(*this);
   if (v.empty() || !answers_property(v, key)) return None::value();
   Any found = internal::unwrap(internal::property_value_impl(v, key));
-  // A language is an object of its own; a name or a failure is none.
-  if (found.empty() || found.is_kind(ObjectType::STRING) || internal::is_error_result(found))
-    return None::value();
-  return found;
+  // Only a language object is a language; a name, a failure or any other
+  // value is none.
+  Union<I_Language, None> language = I_Language::cast(found);
+  return language.empty() ? Any(None::value()) : Any(language);
 }
 
 meta_property_untyped const& I_HasAnnotations::annotations_key() {
@@ -740,6 +741,14 @@ HashMap_Generic I_HasAnnotations::annotations() const {
 
 Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
   Any v = internal::unwrap(value);
+  // An instance conforms by its class's mark, which the interface's
+  // validator sets on every class that implements cloning.
+  if (v.is_kind(ObjectType::INSTANCE)) {
+    Class_Generic cls = static_cast<object_value_instance*>(v.get())->effective_class_value();
+    if (cls.empty() || (cls.object()->cast_mask() & internal::cast_bits::CLONEABLE) == 0)
+      return Union<I_Cloneable, None>();
+    return Union<I_Cloneable, None>(v);
+  }
   if (!internal::is_cloneable(v)) return Union<I_Cloneable, None>();
   return Union<I_Cloneable, None>(v);
 }

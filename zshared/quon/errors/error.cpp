@@ -134,6 +134,15 @@ Error Error::internal() {
   return Error(internal::instance_ptr{share(obj).release()});
 }
 
+Error Error::notImplemented() {
+  return Error(String("Not implemented."));
+}
+
+Error Error::unknown() {
+  static internal::object_value* const obj = shared_error(internal::builtin::ERROR, "Unknown error");
+  return Error(internal::instance_ptr{share(obj).release()});
+}
+
 Error Error::fromCurrentException() {
   std::exception_ptr stored = std::current_exception();
   try {

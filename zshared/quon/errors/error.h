@@ -48,6 +48,11 @@ class Error : public std::exception, public I_Immutable, public I_RuntimeOnly {
   static Error frozen();
   // The shared "Internal error": what a call of nothing callable gives.
   static Error internal();
+  // "Not implemented.", a new error at each call: what a default member
+  // answers that a class is meant to replace.
+  static Error notImplemented();
+  // The shared "Unknown error".
+  static Error unknown();
   // Inside a handler: the error for the exception being handled.
   static Error fromCurrentException();
   // Makes `handler` the process-wide callable called with each new error

@@ -38,6 +38,28 @@ Union<Any, Computed<Any>, Error> coerce(Type const& type, Any const& value) {
       double d = Float(plain).value();
       if (d == static_cast<double>(static_cast<long long>(d))) return result(Any(static_cast<long long>(d)));
     }
+    // The conversion members of the class: the value's __tryConvertTo__,
+    // then the class's __tryFrom__; what they give must match the type.
+    // Their own arguments are converted without them, so that a member
+    // whose receiver needs converting cannot call itself without end.
+    static thread_local bool t_converting = false;
+    if (t_converting)
+      return result(Error(String("Unable to coerce value '{}' to type '{}'.").arg(value, type.name())));
+    struct converting_scope {
+      converting_scope() { t_converting = true; }
+      ~converting_scope() { t_converting = false; }
+      converting_scope(converting_scope const&) = delete;
+      converting_scope& operator=(converting_scope const&) = delete;
+    } const scope;
+    Class_Generic target_class(static_cast<Any const&>(target));
+    if (std::optional<Any> converted = internal::try_convert_to(plain, target_class);
+        converted && type.matches(*converted))
+      return result(*converted);
+    if (I_Callable_Generic const* from = cls->find_method(meta_method_untyped("__tryFrom__"));
+        from && !from->empty()) {
+      Any made = unwrap((*from)(plain, target_class));
+      if (!made.empty() && !internal::is_error_result(made) && type.matches(made)) return result(made);
+    }
   }
   return result(Error(String("Unable to coerce value '{}' to type '{}'.").arg(value, type.name())));
 }

@@ -29,6 +29,7 @@ void start() {
   static_cast<void>(quon::BadAlloc());
   static_cast<void>(quon::Error::frozen());
   static_cast<void>(quon::internal::unsupported_conversion());
+  static_cast<void>(quon::Error::unknown());
 
   quon::Union<quon::Module, quon::Error> module = quon::get_module(quon::String("quon"));
   static_cast<void>(module.unwrap());

@@ -37,7 +37,7 @@ bool callable_without_arguments(object_value_callable const& fn, bool instance) 
 
 // The error a field of the class Error starts with.
 Any const& unknown_error() {
-  static Any const shared = Error(String("Unknown error"));
+  static Any const shared = Error::unknown();
   return shared;
 }
 

@@ -288,6 +288,13 @@ void object_value_class::add_class_method_unsafe(meta_method_untyped key, object
   t.methods_origins.try_emplace(key, defining);
 }
 
+void object_value_class::replace_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
+                                                     I_Callable_Generic callable) {
+  member_tables& t = members_unsafe();
+  t.methods.insert_or_assign(key, std::move(callable));
+  t.methods_origins.insert_or_assign(key, defining);
+}
+
 void object_value_class::add_class_property_unsafe(meta_property_untyped key, object_value_class* defining,
                                                    Property property) {
   member_tables& t = members_unsafe();
@@ -666,9 +673,9 @@ HashMap_Generic Class_Generic::definedAbstractProperties() const {
   return map_by_name(object()->properties_abstract(), Type());
 }
 
-HashMap_Generic Class_Generic::definedFields() const {
+HashMap<String, Field> Class_Generic::definedFields() const {
   object_value_class* cls = object();
-  auto* made = new internal::object_value_hash_map(Type(String::getType()), Type());
+  auto* made = new internal::object_value_hash_map(Type(String::getType()), Type(Field::getType()));
   HashMap_Generic map(Any(internal::instance_ptr{made}));
   made->reserve_unsafe(static_cast<unsigned>(cls->fields_indexes().size()));
   for (auto const& [key, slot] : cls->fields_indexes())

@@ -360,6 +360,10 @@ class object_value_class : public object_value {
   void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
                                I_Callable_Generic callable);
   void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
+  // Puts the callable in place of the method the class has under the key,
+  // an inherited one included.
+  void replace_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
+                                   I_Callable_Generic callable);
   void add_abstract_method_unsafe(meta_method_untyped key, I_Callable_Generic callable);
   void add_abstract_property_unsafe(meta_property_untyped key, Property property);
   void remove_abstract_method_unsafe(meta_method_untyped key) {

@@ -142,6 +142,11 @@ bool part_conforms_to(Any const& part, Any const& target) {
   return value_conforms_to(TypeValue::adopt(tv).value(), target);
 }
 
+bool member_result_fits(I_Callable_Generic const& member, Type const& wanted) {
+  Type declared = member.resultType();
+  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(wanted);
+}
+
 bool is_conformed_by(Type const& type, Any const& value) {
   Any hook = type_slot_value(type, TYPE_CONFORMED_BY);
   if (!hook.is_kind(ObjectType::CALLABLE)) return false;

@@ -77,6 +77,10 @@ bool is_conformed_by(Type const& type, Any const& value);
 
 // A qualified type text, as signature texts write it with QUALNAMES.
 String qualname(Type const& type);
+// Whether a member found by name declares a result an operation wanting
+// `wanted` can take: an undeclared, untyped or Any result is taken by every
+// operation.
+bool member_result_fits(I_Callable_Generic const& member, Type const& wanted);
 // The type without its None and Undefined alternatives.
 Type unwrapped_type(Type const& type);
 bool is_boxed_class(object_value_class const* cls) noexcept;

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/enum_classes.h"
+#include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/member_access.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -483,6 +489,129 @@ TEST(EnumBuilders, EachKindOfEnumCarriesTheBitOfItsInterface) {
                 (cast_bits::FLAGS | cast_bits::OPEN_ENUM),
             0u)
       << "a closed enum is neither flags nor open";
+}
+
+// The class-level look-ups through the interfaces, over a class of flags
+// like the JSON format's and over classes whose own members misbehave.
+TEST(EnumLookups, NamesValuesAndCombinationsThroughTheInterfaces) {
+  Class_Generic format =
+      flags_builder(unique_name("Format"), "NONE = 0, COMPACT = 1, SORT_KEYS = 2, SORT_KEYS_NATURAL = 4")
+          .unwrap();
+  Class_Generic closed = enum_builder(unique_name("Closed"), "A, B").unwrap();
+  struct row {
+    char const* name;
+    Union<I_Enum, None> found;
+    char const* answer;  // "none", or the value and its name
+  };
+  auto text = [](Union<I_Enum, None> const& found) {
+    if (found.empty()) return std::string("none");
+    I_Enum e(static_cast<Any const&>(found));
+    return std::to_string(e.value()) + " '" + std::string(e.name().u8()) + "'";
+  };
+  row const rows[] = {
+      {"by name", I_Enum::tryFromName(String("SORT_KEYS"), format), "2 'SORT_KEYS'"},
+      {"by name in lower case", I_Enum::tryFromName(String("sort_keys"), format), "2 'SORT_KEYS'"},
+      {"a combination", I_Enum::tryFromName(String("COMPACT | SORT_KEYS"), format), "3 ''"},
+      {"a trailing bar", I_Enum::tryFromName(String("COMPACT | SORT_KEYS |"), format), "none"},
+      {"a combination that is a constant", I_Enum::tryFromName(String("COMPACT|NONE"), format),
+       "1 'COMPACT'"},
+      {"an unknown part", I_Enum::tryFromName(String("COMPACT|WIDE"), format), "none"},
+      {"flags by name", Union<I_Enum, None>(Any(I_Flags::tryFromName(String("compact"), format))),
+       "1 'COMPACT'"},
+      {"flags of no constant", Union<I_Enum, None>(Any(I_Flags::tryFromValue(3, format))), "none"},
+      {"flags of a closed class", Union<I_Enum, None>(Any(I_Flags::tryFromValue(0, closed))), "none"},
+      {"closed by value", I_Enum::tryFromValue(1, closed), "1 'B'"},
+      {"closed, no such value", I_Enum::tryFromValue(7, closed), "none"},
+      {"no class", I_Enum::tryFromValue(0, Class_Generic()), "none"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(text(r.found), r.answer);
+  }
+  Any constant = I_Enum::tryFromValue(2, format);
+  EXPECT_TRUE(I_Enum::cast(Any(5)).empty()) << "a plain integer is no enum value";
+  EXPECT_TRUE(I_Enum::cast(constant).same_object(constant));
+  EXPECT_TRUE(I_Flags::cast(constant).same_object(constant));
+  EXPECT_TRUE(I_Flags::cast(I_Enum::tryFromValue(0, closed)).empty())
+      << "a closed class carries no flags mark";
+  EXPECT_TRUE(I_OpenEnum::cast(constant).empty());
+  EXPECT_EQ(I_Flags::fromValue(6, format).value(), 6);
+  EXPECT_THROW(I_Enum::values(), bad_option_access) << "the interface itself has no values";
+  EXPECT_THROW(I_StringEnum::labels(), bad_option_access);
+  EXPECT_THROW(I_Enum::names(Class_Generic()), bad_option_access);
+  EXPECT_EQ(I_Enum::values(format).length(), 4u);
+}
+
+TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
+  auto member = [](char const* name, std::function<Any()> answer) {
+    I_Callable_Generic fn = make_closure_of<Any, Any>([answer](Any) { return answer(); }, String(name));
+    fn.setIndependent(true);
+    return fn;
+  };
+  Union<Class_Generic, Error> made = defclass(
+      description({Any(unique_name("Strange")), description({Any(9), I_OpenEnum::getClass()}),
+                   description({Any(23), I_Enum::getClass(), member("tryFromValue", [] { return Any(5); }),
+                                member("tryFromName", []() -> Any { throw std::runtime_error("boom"); })}),
+                   description({Any(23), I_OpenEnum::getClass(),
+                                member("fromValue", [] { return Any(Error(String("refused"))); })})}));
+  ASSERT_FALSE(made.isError()) << std::string(Error::cast(made).message().u8());
+  Class_Generic strange(made);
+  EXPECT_TRUE(I_Enum::tryFromValue(1, strange).empty()) << "a plain integer is no enum value";
+  EXPECT_TRUE(I_Enum::tryFromName(String("x"), strange).empty()) << "an exception in the member";
+  try {
+    I_OpenEnum::fromValue(1, strange);
+    ADD_FAILURE() << "fromValue did not throw";
+  } catch (Error const& error) {
+    EXPECT_EQ(std::string(error.message().u8()), "refused") << "the member's own Error";
+  }
+  EXPECT_THROW(I_OpenEnum::fromValue(1, enum_builder(unique_name("NoFrom"), "A").unwrap()),
+               bad_option_access);
+}
+
+TEST(EnumLookups, TheInterfacesDefaultsAnswerForAClassThatKeepsThem) {
+  EXPECT_EQ(std::string(I_Enum::getClass().doc().u8()), "Interface for enum values.");
+  Union<Class_Generic, Error> plain =
+      defclass(description({Any(unique_name("KeepsDefaults")), description({Any(9), I_Flags::getClass()})}));
+  ASSERT_FALSE(plain.isError()) << std::string(Error::cast(plain).message().u8());
+  Class_Generic cls(plain);
+  EXPECT_TRUE(I_Enum::tryFromName(String("A"), cls).empty());
+  EXPECT_TRUE(I_Enum::tryFromValue(0, cls).empty());
+  I_Callable_Generic const* try_from = cls.object()->find_method(meta_method_untyped("__tryFrom__"));
+  ASSERT_NE(try_from, nullptr);
+  for (Any value : {Any(1), Any("A"), Any(None::value())})
+    EXPECT_TRUE(unwrap((*try_from)(value, cls)).is_kind(ObjectType::NONE));
+  try {
+    I_Flags::fromValue(1, cls);
+    ADD_FAILURE() << "fromValue did not throw";
+  } catch (Error const& error) {
+    EXPECT_EQ(std::string(error.message().u8()), "Not implemented.");
+  }
+  EXPECT_THROW(I_Enum::values(cls), bad_option_access)
+      << "the default getter only says it is not implemented";
+
+  Class_Generic closed = enum_builder(unique_name("Copied"), "A, B").unwrap();
+  Any b = I_Enum::tryFromValue(1, closed);
+  for (char const* copy : {"clone", "deepClone"}) {
+    SCOPED_TRACE(copy);
+    I_Callable_Generic const* fn = closed.object()->find_method(meta_method_untyped(copy));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_TRUE(unwrap((*fn)(b)).same_object(b)) << "a constant is its own copy";
+  }
+  EXPECT_EQ(std::string(I_HasName(b).name().u8()), "B");
+}
+
+TEST(EnumLookups, StringEnumValuesCompareByText) {
+  Class_Generic moods = string_enum_builder(unique_name("Compared"), {String("calm")}).unwrap();
+  Any calm = I_StringEnum::values(moods).at(0);
+  I_Callable_Generic const* compare = moods.object()->find_method(meta_method_untyped("__compare__"));
+  ASSERT_NE(compare, nullptr);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, Any("calm")))).value(), 0);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, Any("zest")))).value(), -1);
+  Any number(5);
+  int64_t once = Integer(unwrap((*compare)(calm, number))).value();
+  EXPECT_NE(once, 0);
+  EXPECT_EQ(Integer(unwrap((*compare)(calm, number))).value(), once) << "the identity order is fixed";
+  EXPECT_THROW(I_StringEnum::values(), bad_option_access);
 }
 
 }  // namespace

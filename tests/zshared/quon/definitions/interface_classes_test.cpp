@@ -275,6 +275,14 @@ TEST(CloneableTest, CastRefusesWhatCannotBeCopied) {
   EXPECT_TRUE(I_Cloneable::cast(cloning_holder_class()).empty());
   EXPECT_TRUE(I_Cloneable::cast(Any(None::value())).empty());
   EXPECT_FALSE(I_Cloneable::cast(list_of({Any(1)})).empty());
+  // An instance conforms by its class's mark alone: a deepClone member of
+  // its own does not make a class cloneable.
+  Class_Generic own_copy =
+      define({Any("OwnDeepClone"), list_of({Any(18), named("deepClone"), named("clone")})});
+  EXPECT_TRUE(I_Cloneable::cast(instance_of(own_copy)).empty());
+  Class_Generic marked = define({Any("MarkedCloneable"), list_of({Any(9), I_Cloneable::getClass()})});
+  EXPECT_NE(marked.object()->cast_mask() & cast_bits::CLONEABLE, 0u);
+  EXPECT_FALSE(I_Cloneable::cast(instance_of(marked)).empty());
 }
 
 // ---- the validator of cloneable classes

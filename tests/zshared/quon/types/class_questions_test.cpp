@@ -147,7 +147,10 @@ TEST(ClassQuestions, DefinedFieldsDescribeTheirSlots) {
   EXPECT_TRUE(Any(field.type()) == Any(Integer::getType()));
   EXPECT_FALSE(field.isPersistent());
   EXPECT_TRUE(f.leaf.definedField(meta_field_untyped("absent")).empty());
-  EXPECT_TRUE(f.leaf.definedFields().object()->contains(String("x")));
+  HashMap<String, Field> fields = f.leaf.definedFields();
+  EXPECT_TRUE(fields.object()->contains(String("x")));
+  EXPECT_TRUE(Type(fields.object()->values_type_unsafe()) == Field::getType()) << "a map of String to Field";
+  EXPECT_TRUE(Any(Field(fields.get(String("x"))).type()) == Any(Integer::getType()));
 }
 
 TEST(ClassQuestions, ParametersOfFindTheInstantiation) {
