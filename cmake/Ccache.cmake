@@ -1,11 +1,12 @@
 # ccache with paths made relative to the source tree, so that a fresh clone in
-# another folder still hits the cache; the test programs' precompiled headers
-# need the two pch sloppiness settings to be cached.
+# another folder still hits the cache; the compilations that use the
+# precompiled headers need the two pch sloppiness settings to be cached, and
+# the headers themselves are made afresh in every tree (ccache_launcher.sh).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(_launcher ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime,pch_defines,time_macros
-      ${CCACHE_PROGRAM})
+      sh ${CMAKE_SOURCE_DIR}/cmake/ccache_launcher.sh ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()

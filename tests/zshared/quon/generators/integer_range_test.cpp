@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/dates/dates_support.h"
 #include "zshared/quon/support/collection_fixture.h"
 
