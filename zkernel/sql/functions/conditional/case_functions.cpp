@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
 #include "zkernel/storage/files/record_locks.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_database.h"
@@ -161,6 +162,11 @@ I_ENode::ResultType ENode_Func_Case::CalcResultType() {
   I_ENode* const first = get_Then(1);
   mResultType = first ? first->get_ResultType() : kResult_NULL;
   return mResultType;
+}
+
+uint32_t ENode_Func_Case::get_ValueType() const {
+  I_ENode const* first = get_Then(1);
+  return first && IsUnsigned64(*first) ? kTypeULLong : mValueType;
 }
 
 // ---- questions over every operand

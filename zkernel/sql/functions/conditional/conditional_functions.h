@@ -12,8 +12,16 @@
 #include <vector>
 
 #include "zkernel/sql/functions/base/enode_func.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
+
+// ULLONG when the node's first argument is an unsigned 64-bit number
+// (IsUnsigned64), else the node's own value type.
+inline uint32_t FirstArgValueType(ENode_Func const& node) {
+  I_ENode const* first = node.get_ArgCount() != 0 ? node.get_Arg(1) : nullptr;
+  return first && IsUnsigned64(*first) ? kTypeULLong : node.ENode_Func::get_ValueType();
+}
 
 // The arguments of a conditional that may be returned: their lengths make its own.
 class ENode_Func_Conditional : public ENode_Func {
@@ -63,6 +71,7 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this); }
 
  private:
   ENode_Func_IfNull(ENode_Func_IfNull const&) = default;
@@ -88,6 +97,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
+  // An unsigned 64-bit first argument makes the result one.
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this); }
 
  private:
   // The working buffers start empty in a copy.
@@ -116,6 +127,8 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
+  // An unsigned 64-bit first argument makes the result one.
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this); }
 
  private:
   ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;
