@@ -30,6 +30,10 @@ JoinIndex JoinIndexOfArguments(I_ENode const& node);
 // readers that compare, print, store or compute with such a node read the
 // bits as unsigned.
 bool IsUnsigned64(I_ENode const& node);
+// Whether the node can give no negative number: unsigned 64-bit, NULL, or a
+// literal of 0 or more. A conditional over an unsigned number and such nodes
+// is unsigned itself.
+bool HoldsNoNegative(I_ENode const& node);
 
 class ENode : public Node, public I_ENode {
  public:

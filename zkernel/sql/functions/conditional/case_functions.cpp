@@ -126,7 +126,7 @@ int32_t ENode_Func_Case::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Case::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record});
+  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -166,7 +166,12 @@ I_ENode::ResultType ENode_Func_Case::CalcResultType() {
 
 uint32_t ENode_Func_Case::get_ValueType() const {
   I_ENode const* first = get_Then(1);
-  return first && IsUnsigned64(*first) ? kTypeULLong : mValueType;
+  if (!first || !IsUnsigned64(*first)) return mValueType;
+  // A branch that may be negative keeps the result signed.
+  for (uint32_t i = 2; i <= get_ThenCount(); ++i)
+    if (I_ENode const* then = get_Then(i); then && !HoldsNoNegative(*then)) return mValueType;
+  if (mElse && !HoldsNoNegative(*mElse)) return mValueType;
+  return kTypeULLong;
 }
 
 // ---- questions over every operand
