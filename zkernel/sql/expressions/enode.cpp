@@ -189,7 +189,23 @@ int32_t ENode::get_MaxStringLength(uint32_t record) {
   return mStringLength;
 }
 
+bool IsUnsigned64(I_ENode const& node) {
+  if (node.get_ValueType() != kTypeULLong) return false;
+  if (node.get_NodeType() != kENode_IntConst) return true;
+  // Reading a literal changes nothing.
+  return const_cast<I_ENode&>(node).get_LLong(0) < 0;
+}
+
+bool HoldsNoNegative(I_ENode const& node) {
+  if (node.get_ResultType() == I_ENode::kResult_NULL || IsUnsigned64(node)) return true;
+  // Reading a literal changes nothing.
+  return node.get_NodeType() == kENode_IntConst && node.get_ResultType() == I_ENode::kResult_INT &&
+         const_cast<I_ENode&>(node).get_LLong(0) >= 0;
+}
+
 uint32_t ENode::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) {
+  // An unsigned 64-bit result above 2^63 would read as negative in a LLong.
+  if (get_ResultType() == kResult_INT && IsUnsigned64(*this)) return kTypeULLong;
   return StorageValueTypeOf(*this, length);
 }
 

@@ -24,6 +24,17 @@ I_ENode::ResultType ResultTypeFromName(String const& name);
 int32_t StabilityOfArguments(I_ENode const& node);
 JoinIndex JoinIndexOfArguments(I_ENode const& node);
 
+// Whether the node's get_LLong is an unsigned 64-bit number, which travels
+// as its bits: the node's value type is ULLONG, and it is no integer literal
+// that a signed number holds as well (every plain literal is unsigned). The
+// readers that compare, print, store or compute with such a node read the
+// bits as unsigned.
+bool IsUnsigned64(I_ENode const& node);
+// Whether the node can give no negative number: unsigned 64-bit, NULL, or a
+// literal of 0 or more. A conditional over an unsigned number and such nodes
+// is unsigned itself.
+bool HoldsNoNegative(I_ENode const& node);
+
 class ENode : public Node, public I_ENode {
  public:
   explicit ENode(ENodeType type) : mNodeType(type) {}

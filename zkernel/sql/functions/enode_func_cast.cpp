@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/registry/value_registry.h"
@@ -107,6 +109,8 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text);
   }
   CalcResultType();
+  // The unsigned target keeps the bits of its 64-bit number as they are.
+  if (code == kTypeULLong) mValueType = kTypeULLong;
   return nullptr;
 }
 
@@ -151,6 +155,14 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   }
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
+  // Between the signed and the unsigned 64-bit numbers only the ones both
+  // hold pass: a negative number has no ULLONG, one above 2^63 - 1 no LLONG.
+  if (!mIsNull && value < 0 && mTargetType && expression->get_ResultType() == kResult_INT) {
+    bool const fromUnsigned = IsUnsigned64(*expression);
+    uint32_t const code = TargetCode(*mTargetType);
+    if ((code == kTypeULLong && !fromUnsigned) || (code == kTypeLLong && fromUnsigned))
+      throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
   return value;
 }
 

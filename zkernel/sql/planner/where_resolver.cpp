@@ -56,6 +56,11 @@ bool ReadsAlike(I_FieldEx& field, I_Value const& constant) {
     default:
       return false;
   }
+  // The two 64-bit kinds hold each other's bits, so the trip below cannot
+  // tell -1 from 2^64 - 1: a number only one of them holds is scanned.
+  if (fieldKind == I_ENode::kResult_INT &&
+      (field.get_Type() == kTypeULLong) != (constant.get_Type() == kTypeULLong) && constant.get_LLong() < 0)
+    return false;
   try {
     smart_ptr<I_Value> fieldValue = field.get_Value();
     if (!fieldValue) return false;

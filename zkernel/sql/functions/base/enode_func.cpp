@@ -643,7 +643,11 @@ void ENode_Func::MergeConstArgs() {
   smart_ptr<I_ENode> constant;
   switch (type) {
     case kResult_INT:
-      constant = new ENode_Int(get_LLong(0));
+      // Constants gathered into an unsigned number stay one.
+      if (IsUnsigned64(*this))
+        constant = new ENode_ULLong(static_cast<uint64_t>(get_LLong(0)));
+      else
+        constant = new ENode_Int(get_LLong(0));
       break;
     case kResult_STRING:
       constant = new ENode_Str(get_String(0, -1));

@@ -30,6 +30,12 @@ String NumberText(int64_t value, int32_t maxLength) {
   return FirstUnits(std::move(text), maxLength);
 }
 
+String UnsignedText(uint64_t value, int32_t maxLength) {
+  String text;
+  text.setULLong(value);
+  return FirstUnits(std::move(text), maxLength);
+}
+
 String DoubleText(double value, int32_t maxLength) {
   std::array<char, 64> buffer{};
   std::snprintf(buffer.data(), buffer.size(), "%g", value);
@@ -157,7 +163,10 @@ ENode_Func_Num::ENode_Func_Num(smart_ptr<I_ENode> arg1) : ENode_Func(std::move(a
 }
 
 String ENode_Func_Num::get_String(uint32_t record, int32_t maxLength) {
-  if (get_ResultType() == kResult_INT) return NumberText(get_LLong(record), maxLength);
+  if (get_ResultType() == kResult_INT) {
+    if (IsUnsigned64(*this)) return UnsignedText(static_cast<uint64_t>(get_LLong(record)), maxLength);
+    return NumberText(get_LLong(record), maxLength);
+  }
   return DoubleText(get_Double(record), maxLength);
 }
 
@@ -249,8 +258,18 @@ ENode_Func_Oper::ENode_Func_Oper(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg
 }
 
 String ENode_Func_Oper::get_String(uint32_t record, int32_t maxLength) {
-  if (get_ResultType() == kResult_INT) return NumberText(get_LLong(record), maxLength);
+  if (get_ResultType() == kResult_INT) {
+    if (IsUnsigned64(*this)) return UnsignedText(static_cast<uint64_t>(get_LLong(record)), maxLength);
+    return NumberText(get_LLong(record), maxLength);
+  }
   return DoubleText(get_Double(record), maxLength);
+}
+
+uint32_t ENode_Func_Oper::get_ValueType() const {
+  if (get_ResultType() != kResult_INT) return mValueType;
+  for (uint16_t i = 0; i < mArgCount; ++i)
+    if (mArgs[i] && IsUnsigned64(*mArgs[i])) return kTypeULLong;
+  return mValueType;
 }
 
 char16_t* ENode_Func_Oper::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -284,7 +303,10 @@ smart_ptr<I_ENode> ENode_Func_Oper::Simplify() {
       break;
     case kResult_NULL:
     case kResult_INT:
-      constant = new ENode_Int(get_LLong(0));
+      if (IsUnsigned64(*this))
+        constant = new ENode_ULLong(static_cast<uint64_t>(get_LLong(0)));
+      else
+        constant = new ENode_Int(get_LLong(0));
       break;
     default:
       // Dates, times, pointers, arrays: a plain integer would lose the type.

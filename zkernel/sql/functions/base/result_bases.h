@@ -110,6 +110,9 @@ class ENode_Func_Oper : public ENode_Func {
  public:
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // ULLONG when the result is an integer and an argument is an unsigned
+  // 64-bit number: the integer form then computes in unsigned arithmetic.
+  uint32_t get_ValueType() const override;
   // Constant folding: an operator over constants only becomes one constant
   // (integer for NULL and INT results, double for DOUBLE and MONEY, string
   // for STRING; its null mark kept; other result types are not folded); a

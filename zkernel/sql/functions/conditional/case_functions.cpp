@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/functions/conditional/evaluation_forms.h"
 #include "zkernel/storage/files/record_locks.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/schema/i_database.h"
@@ -125,7 +126,7 @@ int32_t ENode_Func_Case::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Case::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record});
+  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
 }
 double ENode_Func_Case::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -161,6 +162,16 @@ I_ENode::ResultType ENode_Func_Case::CalcResultType() {
   I_ENode* const first = get_Then(1);
   mResultType = first ? first->get_ResultType() : kResult_NULL;
   return mResultType;
+}
+
+uint32_t ENode_Func_Case::get_ValueType() const {
+  I_ENode const* first = get_Then(1);
+  if (!first || !IsUnsigned64(*first)) return mValueType;
+  // A branch that may be negative keeps the result signed.
+  for (uint32_t i = 2; i <= get_ThenCount(); ++i)
+    if (I_ENode const* then = get_Then(i); then && !HoldsNoNegative(*then)) return mValueType;
+  if (mElse && !HoldsNoNegative(*mElse)) return mValueType;
+  return kTypeULLong;
 }
 
 // ---- questions over every operand

@@ -70,6 +70,9 @@ class ENode_Func_Case : public ENode_Func {
   int32_t CalcStringLength(uint32_t record) override;
   // The first THEN's.
   ResultType CalcResultType() override;
+  // ULLONG when the first THEN is an unsigned 64-bit number and no other
+  // result may be negative (HoldsNoNegative).
+  uint32_t get_ValueType() const override;
 
   int32_t get_Stability() const override;
   bool get_HasFieldReference() const override;

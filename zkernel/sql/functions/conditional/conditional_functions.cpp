@@ -65,8 +65,17 @@ I_ENode* ENode_Func_If::Branch(uint32_t record, bool byLong) {
 int32_t ENode_Func_If::get_Long(uint32_t record) {
   return ReadChosen(LongForm{record}, Branch(record, true), mIsNull);
 }
+uint32_t ENode_Func_If::get_ValueType() const {
+  I_ENode const* whenTrue = get_Arg(2);
+  I_ENode const* otherwise = get_Arg(3);
+  bool const anyUnsigned = (whenTrue && IsUnsigned64(*whenTrue)) || (otherwise && IsUnsigned64(*otherwise));
+  bool const noNegative =
+      (!whenTrue || HoldsNoNegative(*whenTrue)) && (!otherwise || HoldsNoNegative(*otherwise));
+  return anyUnsigned && noNegative ? kTypeULLong : mValueType;
+}
+
 int64_t ENode_Func_If::get_LLong(uint32_t record) {
-  return ReadChosen(LLongForm{record}, Branch(record, false), mIsNull);
+  return ReadChosen(LLongForm{record, !IsUnsigned64(*this)}, Branch(record, false), mIsNull);
 }
 double ENode_Func_If::get_Double(uint32_t record) {
   return ReadChosen(DoubleForm{record}, Branch(record, false), mIsNull);
@@ -110,7 +119,7 @@ int32_t ENode_Func_IfNull::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_IfNull::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record});
+  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
 }
 double ENode_Func_IfNull::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -165,7 +174,7 @@ int32_t ENode_Func_NullIf::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record});
+  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
 }
 double ENode_Func_NullIf::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});
@@ -240,7 +249,7 @@ int32_t ENode_Func_Coalesce::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_Coalesce::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record});
+  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
 }
 double ENode_Func_Coalesce::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});

@@ -12,8 +12,22 @@
 #include <vector>
 
 #include "zkernel/sql/functions/base/enode_func.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
+
+// ULLONG when the node's first argument is an unsigned 64-bit number
+// (IsUnsigned64) and the others up to `returned` hold no negative one
+// (HoldsNoNegative), else the node's own value type: COALESCE(x, -1) stays
+// signed, so that its -1 is no 2^64 - 1.
+inline uint32_t FirstArgValueType(ENode_Func const& node, uint32_t returned) {
+  I_ENode const* first = node.get_ArgCount() != 0 ? node.get_Arg(1) : nullptr;
+  if (!first || !IsUnsigned64(*first)) return node.ENode_Func::get_ValueType();
+  for (uint32_t i = 2; i <= returned && i <= node.get_ArgCount(); ++i)
+    if (I_ENode const* other = node.get_Arg(i); other && !HoldsNoNegative(*other))
+      return node.ENode_Func::get_ValueType();
+  return kTypeULLong;
+}
 
 // The arguments of a conditional that may be returned: their lengths make its own.
 class ENode_Func_Conditional : public ENode_Func {
@@ -43,6 +57,9 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // ULLONG when a branch is an unsigned 64-bit number and neither may be
+  // negative (HoldsNoNegative).
+  uint32_t get_ValueType() const override;
 
  private:
   ENode_Func_If(ENode_Func_If const&) = default;
@@ -63,6 +80,8 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // ULLONG when both arguments are unsigned (FirstArgValueType).
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this, 2); }
 
  private:
   ENode_Func_IfNull(ENode_Func_IfNull const&) = default;
@@ -88,6 +107,8 @@ class ENode_Func_NullIf final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
+  // ULLONG when its first argument is unsigned, the only one it returns.
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this, 1); }
 
  private:
   // The working buffers start empty in a copy.
@@ -116,6 +137,8 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;
+  // ULLONG when its arguments are unsigned (FirstArgValueType).
+  uint32_t get_ValueType() const override { return FirstArgValueType(*this, get_ArgCount()); }
 
  private:
   ENode_Func_Coalesce(ENode_Func_Coalesce const&) = default;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/enode.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr::conditional {
@@ -17,9 +19,17 @@ struct LongForm {
   static int32_t Nothing() { return 0; }
 };
 
+// A signed result (mSigned) cannot hold an unsigned 64-bit number above
+// 2^63 that a branch gives: that is an overflow, not a negative number.
 struct LLongForm {
   uint32_t mRecord;
-  int64_t Read(I_ENode& node) const { return node.get_LLong(mRecord); }
+  bool mSigned = false;
+  int64_t Read(I_ENode& node) const {
+    int64_t const value = node.get_LLong(mRecord);
+    if (mSigned && value < 0 && !node.get_IsNull() && IsUnsigned64(node))
+      throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    return value;
+  }
   static int64_t Nothing() { return 0; }
 };
 

@@ -118,6 +118,58 @@ T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   return result;
 }
 
+// The 64-bit form of an operator over an unsigned 64-bit argument: each
+// argument counts as the number it is (unsigned or signed by its value type)
+// and the result must be an unsigned 64-bit number, else the operation fails
+// as an overflow. A negative running value may come back into range (-1 + x).
+int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  using Wide = __int128;
+  constexpr Wide kLowest = static_cast<Wide>(std::numeric_limits<int64_t>::min());
+  constexpr Wide kHighest = static_cast<Wide>(std::numeric_limits<uint64_t>::max());
+  isNull = false;
+  Wide result = 0;
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
+    I_ENode& arg = *node.get_Arg(i);
+    int64_t const bits = arg.get_LLong(record);
+    if (arg.get_IsNull()) {
+      isNull = true;
+      return 0;
+    }
+    Wide const value =
+        IsUnsigned64(arg) ? static_cast<Wide>(static_cast<uint64_t>(bits)) : static_cast<Wide>(bits);
+    if (i == 1) {
+      result = value;
+      continue;
+    }
+    if ((op == Op::kDiv || op == Op::kMod) && value == 0) {
+      isNull = true;
+      return 0;
+    }
+    switch (op) {
+      case Op::kPlus:
+        result += value;
+        break;
+      case Op::kMinus:
+        result -= value;
+        break;
+      case Op::kMult:
+        // Two factors near 2^64 would pass even 128 bits.
+        if (__builtin_mul_overflow(result, value, &result))
+          throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+        break;
+      case Op::kDiv:
+        result /= value;
+        break;
+      case Op::kMod:
+        result %= value;
+        break;
+    }
+    if (result < kLowest || result > kHighest) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+  if (result < 0) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return static_cast<int64_t>(static_cast<uint64_t>(result));
+}
+
 // The negated first argument in the form T.
 template <class T>
 T Negated(ENode_Func const& node, uint32_t record, bool& isNull) {
@@ -142,6 +194,17 @@ T Negated(ENode_Func const& node, uint32_t record, bool& isNull) {
   }
 }
 
+// The negation of an unsigned 64-bit argument: a signed number, so one above
+// 2^63 has no negation.
+int64_t NegatedUnsigned(I_ENode& arg, uint32_t record, bool& isNull) {
+  auto const value = static_cast<uint64_t>(arg.get_LLong(record));
+  isNull = arg.get_IsNull();
+  if (isNull) return 0;
+  constexpr uint64_t kLargest = uint64_t{1} << 63;
+  if (value > kLargest) throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return static_cast<int64_t>(uint64_t{0} - value);
+}
+
 }  // namespace
 
 // ---- +
@@ -157,6 +220,7 @@ int32_t ENode_Func_Plus::get_Long(uint32_t record) {
   return Fold<int32_t>(*this, Op::kPlus, record, mIsNull);
 }
 int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
+  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kPlus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
 }
 double ENode_Func_Plus::get_Double(uint32_t record) {
@@ -176,6 +240,7 @@ int32_t ENode_Func_Minus::get_Long(uint32_t record) {
   return Fold<int32_t>(*this, Op::kMinus, record, mIsNull);
 }
 int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
+  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMinus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
 }
 double ENode_Func_Minus::get_Double(uint32_t record) {
@@ -195,6 +260,7 @@ int32_t ENode_Func_Mult::get_Long(uint32_t record) {
   return Fold<int32_t>(*this, Op::kMult, record, mIsNull);
 }
 int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
+  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMult, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
 }
 double ENode_Func_Mult::get_Double(uint32_t record) {
@@ -253,6 +319,7 @@ int32_t ENode_Func_Mod::get_Long(uint32_t record) {
   return Fold<int32_t>(*this, Op::kMod, record, mIsNull);
 }
 int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
+  if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMod, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
 }
 double ENode_Func_Mod::get_Double(uint32_t record) {
@@ -271,6 +338,7 @@ int32_t ENode_Func_Neg::get_Long(uint32_t record) {
   return Negated<int32_t>(*this, record, mIsNull);
 }
 int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
+  if (I_ENode* arg = get_Arg(1); arg && IsUnsigned64(*arg)) return NegatedUnsigned(*arg, record, mIsNull);
   return Negated<int64_t>(*this, record, mIsNull);
 }
 double ENode_Func_Neg::get_Double(uint32_t record) {

@@ -6,6 +6,11 @@
 // %. The result type is the promotion of the arguments' types, except that /
 // gives DOUBLE (MONEY over a MONEY argument), so 7 / 2 reads 3.5 as a double
 // and 3 as an integer.
+//
+// An operator with an unsigned 64-bit argument (IsUnsigned64) is one too:
+// its 64-bit form computes on the numbers the arguments stand for and fails
+// with ERR_NUMERIC_VALUE_OUT_OF_RANGE on a result below 0 or above 2^64 - 1;
+// the unary minus of such an argument fails above 2^63.
 #pragma once
 
 #include <cstdint>

@@ -192,7 +192,14 @@ int64_t ENode_Func_Abs::get_LLong(uint32_t record) {
   int64_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
+  // An unsigned 64-bit number is its own absolute value.
+  if (IsUnsigned64(*this)) return value;
   return Absolute(value);
+}
+
+uint32_t ENode_Func_Abs::get_ValueType() const {
+  I_ENode const* arg = get_Arg(1);
+  return arg && IsUnsigned64(*arg) ? kTypeULLong : mValueType;
 }
 
 double ENode_Func_Abs::get_Double(uint32_t record) {
@@ -214,6 +221,7 @@ int64_t ENode_Func_Sign::get_LLong(uint32_t record) {
   int64_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
+  if (I_ENode const* arg = get_Arg(1); arg && IsUnsigned64(*arg)) return value != 0 ? 1 : 0;
   return value < 0 ? -1 : value > 0 ? 1 : 0;
 }
 

@@ -30,6 +30,8 @@ class ENode_Func_Abs final : public ENode_Func_Num {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  // ULLONG over an unsigned 64-bit argument, which it returns unchanged.
+  uint32_t get_ValueType() const override;
 
  private:
   ENode_Func_Abs(ENode_Func_Abs const&) = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zkernel/sql/functions/builtin_functions.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/type_names.h"
 
@@ -154,6 +155,7 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   I_ENode* greatest = nullptr;
   // The greatest value so far, in the form the type compares by.
   int64_t greatestInt = 0;
+  bool greatestUnsigned = false;
   double greatestDouble = 0;
   String greatestText;
   for (uint32_t i = 1; i <= mArgCount; ++i) {
@@ -166,7 +168,9 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
     } else if (!IsText(type)) {
       int64_t const value = argument->get_LLong(record);
       if (argument->get_IsNull()) return Null(nullptr);
-      if (greater || value > greatestInt) greatestInt = value, greater = true;
+      bool const isUnsigned = IsUnsigned64(*argument);
+      if (greater || OrderOfIntegers(value, isUnsigned, greatestInt, greatestUnsigned) == kOrder_Greater)
+        greatestInt = value, greatestUnsigned = isUnsigned, greater = true;
     } else {
       String value = argument->get_String(record, argument->get_MaxStringLength(record));
       if (argument->get_IsNull()) return Null(nullptr);
@@ -176,6 +180,14 @@ I_ENode* ENode_Func_GREATEST::FindGreatest(uint32_t record) {
   }
   mIsNull = greatest == nullptr;
   return greatest;
+}
+
+uint32_t ENode_Func_GREATEST::get_ValueType() const {
+  // The greatest of numbers one of which is unsigned is never negative.
+  if (get_ResultType() == kResult_INT)
+    for (uint32_t i = 1; i <= mArgCount; ++i)
+      if (I_ENode const* argument = get_Arg(i); argument && IsUnsigned64(*argument)) return kTypeULLong;
+  return mValueType;
 }
 
 int32_t ENode_Func_GREATEST::get_Long(uint32_t record) {

@@ -114,6 +114,8 @@ class ENode_Func_GREATEST final : public ENode_Func {
   void InitStringKind() override;
   // The largest of the arguments' maximal lengths.
   int32_t CalcStringLength(uint32_t record) override;
+  // ULLONG for integers when an argument is an unsigned 64-bit number.
+  uint32_t get_ValueType() const override;
 
  private:
   ENode_Func_GREATEST(ENode_Func_GREATEST const&) = default;

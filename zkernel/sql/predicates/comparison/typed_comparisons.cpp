@@ -170,7 +170,11 @@ CmpResult CompareArrayItems(I_ENode& leftItem, I_ENode& rightItem, uint32_t reco
       int64_t const a = leftItem.get_LLong(record);
       bool const leftNull = leftItem.get_IsNull();
       int64_t const b = rightItem.get_LLong(record);
-      return ResultWithNulls(a, leftNull, b, rightItem.get_IsNull());
+      bool const rightNull = rightItem.get_IsNull();
+      if (leftNull || rightNull) return ResultWithNulls(0, leftNull, 0, rightNull);
+      int32_t const order = OrderOfIntegers(a, IsUnsigned64(leftItem), b, IsUnsigned64(rightItem));
+      if (order == kOrder_Equal) return kCmpResult_Equal;
+      return order == kOrder_Less ? kCmpResult_LeftLess : kCmpResult_LeftGreater;
     }
     case I_ENode::kResult_DOUBLE:
     case I_ENode::kResult_MONEY: {
@@ -211,8 +215,26 @@ CmpResult CompareArrayItems(I_ENode& leftItem, I_ENode& rightItem, uint32_t reco
 
 // ---- the ways of comparing
 
+int32_t OrderOfIntegers(int64_t left, bool leftUnsigned, int64_t right, bool rightUnsigned) {
+  if (leftUnsigned == rightUnsigned) {
+    if (leftUnsigned) return OrderOf(static_cast<uint64_t>(left), static_cast<uint64_t>(right));
+    return OrderOf(left, right);
+  }
+  // A negative signed number is below every unsigned one; otherwise both fit
+  // the unsigned range.
+  if (!leftUnsigned && left < 0) return kOrder_Less;
+  if (!rightUnsigned && right < 0) return kOrder_Greater;
+  return OrderOf(static_cast<uint64_t>(left), static_cast<uint64_t>(right));
+}
+
 int32_t CmpInt::Order(CmpOperands const& operands, bool& isNull) {
-  return OrderOperands(operands, isNull, [&](I_ENode& node) { return node.get_LLong(operands.mRecord); });
+  bool const leftUnsigned = IsUnsigned64(operands.mLeft);
+  bool const rightUnsigned = IsUnsigned64(operands.mRight);
+  if (!leftUnsigned && !rightUnsigned)
+    return OrderOperands(operands, isNull, [&](I_ENode& node) { return node.get_LLong(operands.mRecord); });
+  return OrderOperands(
+      operands, isNull, [&](I_ENode& node) { return node.get_LLong(operands.mRecord); },
+      [&](int64_t left, int64_t right) { return OrderOfIntegers(left, leftUnsigned, right, rightUnsigned); });
 }
 
 int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {

@@ -10,7 +10,7 @@
 // right operand; NULL gives UNKNOWN too.
 //
 //   kind      operand value                       order
-//   Int       get_LLong                           signed 64-bit
+//   Int       get_LLong                           signed 64-bit, unsigned for ULLONG operands
 //   Double    get_Double (also MONEY pairs)       IEEE: a NaN makes all but NotEqual false
 //   Str       the text, by the node's collator    the locale's collation
 //             (two operands of raw bytes)         bytes, unsigned, a prefix first
@@ -39,6 +39,11 @@ enum CmpResult : int32_t {
   kCmpResult_LeftLess = 2,
   kCmpResult_NotComparable = 4
 };
+
+// The order (kOrder_Less, kOrder_Equal, kOrder_Greater) of two integers read
+// through get_LLong, each signed or unsigned 64-bit (IsUnsigned64): every
+// negative signed number is below every unsigned one.
+int32_t OrderOfIntegers(int64_t left, bool leftUnsigned, int64_t right, bool rightUnsigned);
 
 // A STRING, DATETIME, DATE or TIME node as a packed date-time (the date in
 // the high 32 bits, midnight for a DATE; the date 0 for a TIME). A text is

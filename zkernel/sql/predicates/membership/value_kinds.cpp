@@ -1,6 +1,8 @@
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 
+#include "zkernel/sql/functions/base/result_bases.h"
 #include "zkernel/sql/predicates/comparison/operand_bytes.h"
+#include "zkernel/sql/predicates/comparison/typed_comparisons.h"
 
 namespace tqr {
 
@@ -35,6 +37,7 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
   switch (kind) {
     case ValueKind::kInteger:
       value.mInteger = node.get_LLong(record);
+      value.mUnsigned = IsUnsigned64(node);
       break;
     case ValueKind::kDouble:
       value.mDouble = node.get_Double(record);
@@ -60,7 +63,7 @@ KindValue ReadInKind(I_ENode& node, uint32_t record, ValueKind kind) {
 std::partial_ordering CompareInKind(KindValue const& left, KindValue const& right, ValueKind kind) {
   switch (kind) {
     case ValueKind::kInteger:
-      return left.mInteger <=> right.mInteger;
+      return OrderOfIntegers(left.mInteger, left.mUnsigned, right.mInteger, right.mUnsigned) <=> 0;
     case ValueKind::kDouble:
       return left.mDouble <=> right.mDouble;
     case ValueKind::kString:

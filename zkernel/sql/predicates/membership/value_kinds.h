@@ -31,6 +31,8 @@ ValueKind BytesKind(ValueKind kind, std::span<I_ENode* const> operands);
 struct KindValue {
   bool mIsNull = true;
   int64_t mInteger = 0;
+  // mInteger holds the bits of an unsigned 64-bit number.
+  bool mUnsigned = false;
   double mDouble = 0;
   String mString;
   std::vector<uint8_t> mBytes;
