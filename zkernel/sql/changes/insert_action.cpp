@@ -222,7 +222,9 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       CopyCurrentData(*to, *from);
       continue;
     }
-    to->put_Value(from->get_Value());
+    smart_ptr<I_Value> const value = from->get_Value();
+    if (value) CheckValueFitsField(*to, *value);
+    to->put_Value(value);
   }
 }
 

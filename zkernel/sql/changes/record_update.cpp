@@ -1,5 +1,8 @@
 #include "zkernel/sql/changes/record_update.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <typeinfo>
 
@@ -17,6 +20,7 @@
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
@@ -24,6 +28,94 @@
 
 namespace tqr::zsql {
 namespace {
+
+// The numbers an integer column of a fixed width holds. A number beyond
+// them would be stored wrapped (300 into a BYTE as 44), which the value
+// classes do for the kernel's own conversions; an SQL statement refuses it.
+struct IntegerRange {
+  int64_t low;
+  uint64_t high;
+};
+
+bool ColumnIntegerRange(uint32_t type, IntegerRange& range) {
+  switch (type) {
+    case kTypeByte:
+      range = {0, std::numeric_limits<uint8_t>::max()};
+      return true;
+    case kTypeShort:
+      range = {std::numeric_limits<int16_t>::min(),
+               static_cast<uint64_t>(std::numeric_limits<int16_t>::max())};
+      return true;
+    case kTypeUShort:
+      range = {0, std::numeric_limits<uint16_t>::max()};
+      return true;
+    case kTypeMedium:
+    case kTypeLong:
+      range = {std::numeric_limits<int32_t>::min(),
+               static_cast<uint64_t>(std::numeric_limits<int32_t>::max())};
+      return true;
+    case kTypeUMedium:
+    case kTypeULong:
+      range = {0, std::numeric_limits<uint32_t>::max()};
+      return true;
+    case kTypeLLong:
+      range = {std::numeric_limits<int64_t>::min(),
+               static_cast<uint64_t>(std::numeric_limits<int64_t>::max())};
+      return true;
+    case kTypeULLong:
+      range = {0, std::numeric_limits<uint64_t>::max()};
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CheckSigned(int64_t number, IntegerRange const& range) {
+  if (number < range.low || (number > 0 && static_cast<uint64_t>(number) > range.high))
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+void CheckUnsigned(uint64_t number, IntegerRange const& range) {
+  if (number > range.high) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+// A real goes in cut toward zero; NaN fits no column. The upper bound is
+// compared as high + 1, which a double holds exactly for every width.
+void CheckReal(double number, IntegerRange const& range) {
+  double const whole = std::trunc(number);
+  if (!(whole >= static_cast<double>(range.low) && whole < static_cast<double>(range.high) + 1.0))
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
+// The node's number into an integer value of the column's type, refused
+// when it does not fit; false when the column is no such integer.
+bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
+  IntegerRange range{};
+  if (!ColumnIntegerRange(target.get_Type(), range)) return false;
+  bool const unsignedTarget = target.get_Category() == VALUE_CATEGORY::UInteger;
+  if (I_ENode::ResultType const kind = node.get_ResultType();
+      kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
+    double const number = node.get_Double(0);
+    if (!node.get_IsNull()) CheckReal(number, range);
+    target.put_Double(number);
+  } else {
+    int64_t const number = node.get_LLong(0);
+    if (!node.get_IsNull()) {
+      // An unsigned 64-bit node gives its numbers above the signed range
+      // as negative ones.
+      if (node.get_ValueType() == kTypeULLong)
+        CheckUnsigned(static_cast<uint64_t>(number), range);
+      else
+        CheckSigned(number, range);
+    }
+    if (unsignedTarget)
+      target.put_ULLong(static_cast<uint64_t>(number));
+    else
+      target.put_LLong(number);
+  }
+  target.put_IsNull(node.get_IsNull());
+  return true;
+}
 
 void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   int64_t const index = indexNode.get_LLong(0);
@@ -43,6 +135,25 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 }
 
 }  // namespace
+
+void CheckValueFitsField(I_Field const& field, I_Value const& value) {
+  IntegerRange range{};
+  if (value.get_IsNull() || !ColumnIntegerRange(field.get_Type(), range)) return;
+  switch (value.get_Category()) {
+    case VALUE_CATEGORY::Integer:
+      CheckSigned(value.get_LLong(), range);
+      return;
+    case VALUE_CATEGORY::UInteger:
+      CheckUnsigned(value.get_ULLong(), range);
+      return;
+    case VALUE_CATEGORY::Real:
+    case VALUE_CATEGORY::Money:
+      CheckReal(value.get_Double(), range);
+      return;
+    default:
+      return;
+  }
+}
 
 bool IsDefaultMarker(I_ENode const* node) {
   // The class is final, so its exact type answers; a failing dynamic_cast
@@ -65,7 +176,7 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
     // it, never stored beyond what the column's storage holds.
-    EvaluateNodeIntoValue(target, node, 0, false);
+    if (!node || !EvaluateIntoIntegerValue(target, *node)) EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
   // A field without a null map would keep the NULL as its blank value.

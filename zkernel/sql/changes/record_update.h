@@ -66,7 +66,12 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // type) for record 0, cut to the column's maximum length, refusing a NULL
 // that the field does not allow. The DEFAULT marker gives the field's
 // default (NULL without one).
+// A number that the field's integer type cannot hold is refused
+// (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE), never stored wrapped.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
+// field's integer type cannot hold; any other value passes.
+void CheckValueFitsField(I_Field const& field, I_Value const& value);
 // Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
 // for each record and never prepared. Refused (xFeatureError) for an array
 // element and a raw-data field.
