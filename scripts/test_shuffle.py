@@ -38,6 +38,8 @@ def programs(build):
         settings = tuple(item for item in properties.get("ENVIRONMENT", [])
                          if not item.startswith("GTEST_"))
         name = (properties.get("LABELS") or [test["name"].split("/")[0]])[0]
+        if name == "sql" or test["name"] == "sql-corpus":
+            continue  # SQL test files, each on a fresh database: no cases to shuffle
         found.setdefault(name, (name, Path(command[0]), dict(item.split("=", 1) for item in settings)))
     return sorted(found.values())
 
