@@ -1,8 +1,6 @@
 #include "zkernel/maintenance/dump/dumper_sql.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -50,6 +48,7 @@
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/core/value_literal.h"
 #include "zshared/values/rowsets/row_set.h"
 #include "zshared/values/sets/i_set.h"
 #include "zshared/values/variant/value_variant.h"
@@ -1317,24 +1316,6 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
   WriteLiteral(*value, ordinals);
 }
 
-namespace {
-
-// A real's text form keeps only its field's scale (six decimals by default)
-// and 39 characters, so 1e-10 would load back as 0 and 1e300 as another
-// number: the dump writes the shortest text that reads back as the same
-// number. A NaN or an infinity has no literal and keeps its text form.
-std::string RoundTripReal(I_Value const& value) {
-  double const number = value.get_Double();
-  if (!std::isfinite(number)) return value.get_String().getBufferUtf8();
-  std::array<char, 32> text{};
-  auto const written = value.get_Type() == kTypeFloat
-                           ? std::to_chars(text.data(), text.data() + text.size(), static_cast<float>(number))
-                           : std::to_chars(text.data(), text.data() + text.size(), number);
-  return std::string(text.data(), written.ptr);
-}
-
-}  // namespace
-
 void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
   auto prefixed = [&](char const* prefix) {
     Text(prefix);
@@ -1380,9 +1361,14 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       prefixed("ULLONG");
       break;
     case kTypeFloat:
-    case kTypeDouble:
-      Text(RoundTripReal(value).c_str());
+    case kTypeDouble: {
+      // A real's text form keeps only its field's scale and 39 characters:
+      // the dump writes the shortest text that reads back as the same number.
+      String literal;
+      Value2StringAlg(value.get_Type(), &value, 0, literal);
+      Text(literal);
       break;
+    }
     case kTypeLDouble:
     case kTypeDecimal:
       Text(value.get_String());
