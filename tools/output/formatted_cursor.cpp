@@ -10,6 +10,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_literal.h"
 
 namespace ZCLI {
 namespace {
@@ -17,6 +18,16 @@ namespace {
 std::u16string fromString(tqr::String const& text) {
   if (text.isEmpty()) return {};
   return std::u16string(text.begin(), static_cast<size_t>(text.length()));
+}
+
+// A real's own text form keeps six decimals, which shows 1e-10 as zero and
+// cuts 1e300 short; people and programs reading zcli's output need the number
+// itself, so reals print as the shortest text that reads back the same.
+std::u16string plainText(tqr::I_Value& value, uint32_t type) {
+  if (type != tqr::kTypeFloat && type != tqr::kTypeDouble) return fromString(value.get_String(-1));
+  tqr::String text;
+  tqr::Value2StringAlg(type, &value, 0, text);
+  return fromString(text);
 }
 
 ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
@@ -35,14 +46,14 @@ ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
       return {encodeBinary(data.data(), static_cast<uint32_t>(data.size()), encoding)};
     }
     default:
-      return {fromString(value->get_String(-1))};
+      return {plainText(*value, field.get_Type())};
   }
 }
 
 ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
   if (!value || value->get_IsNull()) return nullCell();
   if (binary) return {encodeBinary(value->begin(), value->get_Length(), encoding)};
-  return {fromString(value->get_String(-1))};
+  return {plainText(*value, value->get_Type())};
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ TEST_F(ZcliSqlite, PrintsResultsInEachFormat) {
   }
 }
 
+// SQLite's reals show as the shortest text that reads back the same.
+TEST_F(ZcliSqlite, RealsShowAsTheNumbersTheyAre) {
+  ProgramRun shown = run({"--command=SELECT 1e-10 AS a, 1e300 AS b, 0.1 AS c", "--format=csv"});
+  EXPECT_EQ(shown.out, "a,b,c\n1e-10,1e+300,0.1\n");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+}
+
 TEST_F(ZcliSqlite, EachResultSetOfATextIsShownAndOnlyChangesGiveTheSum) {
   ProgramRun two = run({"--command=SELECT 1 AS a; SELECT 2 AS b", "--format=csv"});
   EXPECT_EQ(two.out, "a\n1\nb\n2\n");

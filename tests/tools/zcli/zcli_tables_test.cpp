@@ -48,6 +48,42 @@ TEST_F(ZcliTables, PrintsEachFormatOfTheExample) {
   }
 }
 
+// A real shows as the shortest text that reads back as the same number in
+// every format: its own text form would show 1e-10 as 0.000000.
+TEST_F(ZcliTables, RealsShowAsTheNumbersTheyAre) {
+  ProgramRun made =
+      run({"--command=CREATE TABLE r (id LONG, d DOUBLE, f FLOAT); INSERT INTO r VALUES (1, "
+           "1e-10, 3.4028234663852886e38), (2, 1e300, 1.401298464324817e-45), (3, "
+           "123456789.123456789, 0.1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* format;
+    std::string out;
+  } const cases[] = {
+      {"auto",
+       "+--------------------+---------------+\n| d                  | f             |\n"
+       "+--------------------+---------------+\n| 1e-10              | 3.4028235e+38 |\n"
+       "| 1e+300             | 1e-45         |\n| 123456789.12345679 | 0.1           |\n"
+       "+--------------------+---------------+\n(3 rows)\nExecution time: N ms\n"},
+      {"vertical-unbounded",
+       "-[ RECORD 1 ]---------------------------\nd | 1e-10\nf | 3.4028235e+38\n\n"
+       "-[ RECORD 2 ]---------------------------\nd | 1e+300\nf | 1e-45\n\n"
+       "-[ RECORD 3 ]---------------------------\nd | 123456789.12345679\nf | 0.1\n(3 rows)\n"
+       "Execution time: N ms\n"},
+      {"csv", "d,f\n1e-10,3.4028235e+38\n1e+300,1e-45\n123456789.12345679,0.1\n"},
+      {"json",
+       "[\n  {\"d\": \"1e-10\", \"f\": \"3.4028235e+38\"},\n  {\"d\": \"1e+300\", \"f\": \"1e-45\"},\n"
+       "  {\"d\": \"123456789.12345679\", \"f\": \"0.1\"}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.format);
+    ProgramRun shown = run({"--command=SELECT d, f FROM r ORDER BY id", std::string("--format=") + c.format});
+    EXPECT_EQ(MaskTime(shown.out), c.out);
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 0);
+  }
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {

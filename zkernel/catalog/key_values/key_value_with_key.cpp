@@ -131,13 +131,19 @@ uint32_t FillCompoundFromString(I_Value& compound, String const& text, char16_t 
     switch (part->get_Category()) {
       case VALUE_CATEGORY::Integer:
       case VALUE_CATEGORY::UInteger: {
+        // Read as an unsigned 64-bit number with its sign: a minus gives the
+        // negation in 64 bits, which a signed part holds as the negative
+        // number written (-5 stays -5, not 0).
         uint64_t number = 0;
-        for (int j = 0; j < piece.length(); ++j) {
+        int j = 0;
+        bool const negative = piece.length() > 0 && piece.charAt(0) == u'-';
+        if (piece.length() > 0 && (negative || piece.charAt(0) == u'+')) j = 1;
+        for (; j < piece.length(); ++j) {
           char16_t const c = piece.charAt(j);
           if (c < u'0' || c > u'9') break;
           number = number * 10 + (c - u'0');
         }
-        part->put_ULLong(number);
+        part->put_ULLong(negative ? ~number + 1 : number);
         break;
       }
       case VALUE_CATEGORY::String:

@@ -26,6 +26,7 @@
 #include "zshared/foundation/strings/xml_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
+#include "zshared/values/core/value_literal.h"
 
 namespace tqr {
 namespace {
@@ -232,6 +233,13 @@ void Dumpable_XML_Field::DumpUserData(I_Dumper& dumper) {
           xml->WriteAscii("\">");
           xml->Write(escaped);
         }
+      } else if (type == kTypeFloat || type == kTypeDouble) {
+        // A real's text form keeps only its field's scale: the dump writes
+        // the shortest text that reads back as the same number.
+        String literal;
+        Value2StringAlg(type, value.get(), 0, literal);
+        xml->WriteAscii("\">");
+        xml->Write(XmlEscaped(literal));
       } else {
         xml->WriteAscii("\">");
         xml->Write(XmlEscaped(value->get_String()));

@@ -4,8 +4,10 @@
 
 #include "zkernel/maintenance/exchange/sequential_writer.h"
 #include "zkernel/maintenance/exchange/text_format.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_literal.h"
 
 namespace tqr {
 namespace {
@@ -129,7 +131,13 @@ void Exporter_Text::WriteCurrentRecord() {
     } else {
       smart_ptr<I_Value> value = field->get_Value();
       if (!value || value->get_IsNull()) continue;
-      text = value->get_String();
+      uint32_t const type = field->get_Type();
+      if (type == kTypeFloat || type == kTypeDouble)
+        // A real's text form keeps only its field's scale: the export writes
+        // the shortest text that reads back as the same number.
+        Value2StringAlg(type, value.get(), 0, text);
+      else
+        text = value->get_String();
       view = View(text);
     }
     // A value holding the first unit of a delimiter is quoted too: its end

@@ -190,7 +190,18 @@ int32_t ENode::get_MaxStringLength(uint32_t record) {
 }
 
 bool IsUnsigned64(I_ENode const& node) {
-  if (node.get_ValueType() != kTypeULLong) return false;
+  // An object id, a list of object pointers and a time stamp hold unsigned
+  // 64-bit numbers as well, wherever they are read as integers.
+  switch (node.get_ValueType()) {
+    case kTypeULLong:
+      break;
+    case kTypeOID:
+    case kTypeObjectsPtr:
+    case kTypeTimeStamp:
+      return node.get_ResultType() == I_ENode::kResult_INT;
+    default:
+      return false;
+  }
   if (node.get_NodeType() != kENode_IntConst) return true;
   // Reading a literal changes nothing.
   return const_cast<I_ENode&>(node).get_LLong(0) < 0;

@@ -25,8 +25,9 @@ int32_t StabilityOfArguments(I_ENode const& node);
 JoinIndex JoinIndexOfArguments(I_ENode const& node);
 
 // Whether the node's get_LLong is an unsigned 64-bit number, which travels
-// as its bits: the node's value type is ULLONG, and it is no integer literal
-// that a signed number holds as well (every plain literal is unsigned). The
+// as its bits: the node's value type is ULLONG (or OID, OBJECTSPTR or
+// TIMESTAMP read as an integer), and it is no integer literal that a signed
+// number holds as well (every plain literal is unsigned). The
 // readers that compare, print, store or compute with such a node read the
 // bits as unsigned.
 bool IsUnsigned64(I_ENode const& node);

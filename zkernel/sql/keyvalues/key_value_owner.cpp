@@ -1,6 +1,14 @@
 #include "zkernel/sql/keyvalues/key_value_owner.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <string>
+#include <system_error>
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table.h"
@@ -8,7 +16,9 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/text/strings/user_regex.h"
 #include "zshared/foundation/enums/enum_names.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
@@ -38,6 +48,77 @@ String Trimmed(std::u16string_view piece) {
   while (first < last && (piece[first] == u' ' || piece[first] == u'\t')) ++first;
   while (last > first && (piece[last - 1] == u' ' || piece[last - 1] == u'\t')) --last;
   return String(std::u16string(piece.substr(first, last - first)).c_str());
+}
+
+// The numbers a key part of an integer type holds; false for other types.
+bool KeyPartRange(uint32_t type, long double& low, long double& high) {
+  switch (type) {
+    case kTypeByte:
+      low = 0, high = std::numeric_limits<uint8_t>::max();
+      return true;
+    case kTypeShort:
+      low = std::numeric_limits<int16_t>::min(), high = std::numeric_limits<int16_t>::max();
+      return true;
+    case kTypeUShort:
+      low = 0, high = std::numeric_limits<uint16_t>::max();
+      return true;
+    case kTypeMedium:
+    case kTypeLong:
+      low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+      return true;
+    case kTypeUMedium:
+    case kTypeULong:
+      low = 0, high = std::numeric_limits<uint32_t>::max();
+      return true;
+    case kTypeLLong:
+      low = static_cast<long double>(std::numeric_limits<int64_t>::min());
+      high = static_cast<long double>(std::numeric_limits<int64_t>::max());
+      return true;
+    case kTypeULLong:
+      low = 0, high = static_cast<long double>(std::numeric_limits<uint64_t>::max());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key part's text is read into the part's type, which keeps a number
+// beyond its range wrapped (300 into a BYTE part as 44): such a key would
+// stand for another one. A real is cut toward zero first, as it goes in; a
+// text that is no number is left to the part's own reading.
+bool KeyPartFits(uint32_t type, String const& piece) {
+  long double low = 0;
+  long double high = 0;
+  if (!KeyPartRange(type, low, high)) return true;
+  std::string const text = piece.getBufferUtf8();
+  char const* const end = text.data() + text.size();
+  char const* start = text.data();
+  if (start != end && *start == '+') ++start;
+  // Whole numbers are read exactly: a long double need not hold 2^64 - 1.
+  auto const exactly = [end](std::from_chars_result read) {
+    return read.ec == std::errc() && read.ptr == end;
+  };
+  if (int64_t whole = 0; start != end && exactly(std::from_chars(start, end, whole)))
+    return whole >= low && whole <= high;
+  if (uint64_t whole = 0; start != end && exactly(std::from_chars(start, end, whole))) return whole <= high;
+  char const* digits = start != end && *start == '-' ? start + 1 : start;
+  if (digits != end &&
+      std::all_of(digits, end, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return false;  // digits beyond 64 bits
+  char* stop = nullptr;
+  long double const number = std::strtold(text.c_str(), &stop);
+  if (text.empty() || stop != text.c_str() + text.size()) return true;
+  long double const cut = std::trunc(number);
+  return cut >= low && cut < high + 1;
+}
+
+// Whether every integer part of the key holds the number its text gives.
+bool KeyPartsFit(I_ValueCompound const& key, std::vector<String> const& pieces) {
+  for (uint16_t i = 1; i <= key.get_SubValueCount(); ++i)
+    if (smart_ptr<I_Value const> part = key.get_SubValue(i);
+        part && !KeyPartFits(part->get_Type(), pieces[i - 1]))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -178,6 +259,8 @@ smart_ptr<I_Value> MakeCompoundKey(I_KeyValueEx& store, String const& text, bool
     throw xKeyValueError(ERR_KEYVALUE_BAD_KEY, store.get_Name().getBufferUtf8(), text.getBufferUtf8(),
                          reason);
   }
+  // A number that a part cannot hold is refused as INSERT refuses it.
+  if (!KeyPartsFit(*compound, pieces)) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   // The store reads the parts by their types.
   smart_ptr<I_Value> made = store.MakeKeyFromString(text);
   if (!made)
@@ -192,7 +275,8 @@ smart_ptr<I_Value> TryCompoundKey(I_KeyValueEx& store, String const& text, bool 
   auto* compound = key ? static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound)) : nullptr;
   if (!compound) return nullptr;
   std::vector<String> const pieces = SplitKeyText(text, delimiter);
-  if (pieces.size() != compound->get_SubValueCount()) return nullptr;
+  // No stored key holds a number beyond its part's range.
+  if (pieces.size() != compound->get_SubValueCount() || !KeyPartsFit(*compound, pieces)) return nullptr;
   return MakeCompoundKey(store, text, false, delimiter);
 }
 

@@ -13,6 +13,7 @@
 #include "zshared/foundation/strings/xml_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/core/value_literal.h"
 #include "zshared/values/sql/blob_data.h"
 #include "zshared/values/sql/render/xml_forms.h"
 
@@ -394,7 +395,13 @@ bool Dumper_XML_Table_To_String::WriteValue(I_Value const* value, WriteFieldValu
     WriteHex(bytes, length);
     return false;
   }
-  String const text = value->get_String(-1);
+  String text;
+  if (type == kTypeFloat || type == kTypeDouble)
+    // A real's text form keeps six decimals (1e-10 reads 0.000000): the
+    // rendering writes the shortest text that reads back as the same number.
+    Value2StringAlg(type, value, 0, text);
+  else
+    text = value->get_String(-1);
   if (text.isEmpty()) return true;
   if (mode == kElement) WriteAscii(">");
   AppendXmlText(text, mBuffer);

@@ -24,6 +24,7 @@
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/node_query_values.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
@@ -656,11 +657,30 @@ ENodePtr ZSQL_TreeParserBase::MakeGeneralLiteral(antlr::RefAST const& node) {
   }
 }
 
+namespace {
+
+// The digits of an integer literal, refused when they run past `highest`:
+// a literal that no integer type holds would otherwise stand for another
+// number without a word.
+uint64_t LiteralMagnitude(std::string const& text, uint64_t highest) {
+  if (StartsWithTrueWord(text)) return 1;
+  size_t at = 0;
+  SkipBlanksAndSign(text, at);
+  uint64_t value = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    auto const digit = static_cast<uint64_t>(text[at] - '0');
+    if (value > (highest - digit) / 10) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
 ENodePtr ZSQL_TreeParserBase::MakeNegativeInteger(std::string const& text) {
   // The magnitude is read unsigned, so that the lowest value keeps its last
-  // digit; beyond it the value stays the lowest.
-  constexpr uint64_t kLowest = uint64_t{1} << 63;
-  uint64_t const magnitude = StartsWithTrueWord(text) ? 1 : std::min(UnsignedDecimal(text), kLowest);
+  // digit.
+  uint64_t const magnitude = LiteralMagnitude(text, uint64_t{1} << 63);
   return ENodePtr(new ENode_Int(static_cast<int64_t>(~magnitude + 1)));
 }
 
@@ -669,7 +689,7 @@ ENodePtr ZSQL_TreeParserBase::MakeNegativeDouble(std::string const& text) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string const& text) {
-  return ENodePtr(new ENode_UInt(StartsWithTrueWord(text) ? 1 : UnsignedDecimal(text)));
+  return ENodePtr(new ENode_UInt(LiteralMagnitude(text, std::numeric_limits<uint64_t>::max())));
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeDouble(std::string const& text) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ std::string const kData =
     "\t\t\t<f n=\"s\"><![CDATA[a&lt;b &amp; &quot;c&quot;]]></f>\n"
     "\t\t\t<f n=\"b\">30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46\n47 48 49 4A\n</f>\n"
     "\t\t\t<f n=\"p\">\n\t\t\t\t78 79 7A\n\t\t\t</f>\n"
-    "\t\t\t<f n=\"d\">       1.500000</f>\n"
+    "\t\t\t<f n=\"d\">1.5</f>\n"
     "\t\t</Record>\n"
     "\t\t<Record>\n"
     "\t\t\t<f n=\"RecID\">2</f>\n"
@@ -123,7 +124,7 @@ std::string const kData =
     "\t\t\t<f n=\"RecID\">3</f>\n"
     "\t\t\t<f n=\"n\">-3</f>\n"
     "\t\t\t<f n=\"s\">plain</f>\n"
-    "\t\t\t<f n=\"d\">       0.000000</f>\n"
+    "\t\t\t<f n=\"d\">0</f>\n"
     "\t\t</Record>\n"
     "\t</BaseObjectData>\n";
 
@@ -175,9 +176,9 @@ TEST_F(DumpTable, LineEndsFollowTheSystemKindAndAnUnformattedDumpHasNone) {
       "\xEF\xBB\xBF<BaseObject><BaseObjectData Name=\"things\"><RecordCount>3</RecordCount>"
       "<Record><f n=\"RecID\">1</f><f n=\"n\">7</f><f n=\"s\"><![CDATA[a&lt;b &amp; &quot;c&quot;]]></f>"
       "<f n=\"b\">30 31 32 33 34 35 36 37 38 39 41 42 43 44 45 46\n47 48 49 4A\n</f>"
-      "<f n=\"p\">\t\t\t\t78 79 7A\n</f><f n=\"d\">       1.500000</f></Record>"
+      "<f n=\"p\">\t\t\t\t78 79 7A\n</f><f n=\"d\">1.5</f></Record>"
       "<Record><f n=\"RecID\">2</f><f n=\"s\" /></Record>"
-      "<Record><f n=\"RecID\">3</f><f n=\"n\">-3</f><f n=\"s\">plain</f><f n=\"d\">       0.000000</f>"
+      "<Record><f n=\"RecID\">3</f><f n=\"n\">-3</f><f n=\"s\">plain</f><f n=\"d\">0</f>"
       "</Record></BaseObjectData></BaseObject>");
 }
 
@@ -319,6 +320,44 @@ TEST_F(DumpTable, MoreKindsComeBackWithTheirValues) {
   EXPECT_TRUE(copy->get_Field(7)->get_Indexed());
   EXPECT_EQ(copy->get_Field(7)->get_IndexStyle(), style.get());
   EXPECT_EQ(Rows(*copy), before);
+}
+
+// A real's text form keeps its field's scale and 39 characters; the dump
+// must keep every number as it is.
+TEST_F(DumpTable, RealsComeBackAsTheSameNumbers) {
+  smart_ptr<Table> source = MakeTable(u"reals");
+  source->CreateField(String(u"d"), kTypeDouble, kFieldFlagNullable, nullptr);
+  source->CreateField(String(u"f"), kTypeFloat, kFieldFlagNullable, nullptr);
+  std::vector<std::pair<double, float>> const numbers = {
+      {1e-10, 3.4028234663852886e38f},
+      {1e300, 1.1754943508222875e-38f},
+      {123456789.123456789, 1.401298464324817e-45f},
+      {-0.0, -0.0f},
+      {1.7976931348623157e308, 0.1f},
+      {4.9406564584124654e-324, -3.4028234663852886e38f},
+  };
+  for (auto const& [d, f] : numbers) {
+    source->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Double(d);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(2)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Float(f);
+    source->AddRecord();
+  }
+  Dumped(*source, kDumpStructureAndRecords, true, kOS_Unix, "UTF-8");
+  mDatabase->DropTable(smart_ptr<I_Table>(source.get()));
+  smart_ptr<Table> copy = MakeTable(u"copy");
+  copy->LoadDump(Location("t.xml"), kDumpXml, "UTF-8");
+  ASSERT_EQ(copy->get_RecordCount(), numbers.size());
+  size_t row = 0;
+  for (bool more = copy->FirstRecord(); more; more = copy->NextRecord(), ++row) {
+    SCOPED_TRACE("record " + std::to_string(row + 1));
+    ASSERT_LT(row, numbers.size());
+    double const d = copy->get_Field(1)->get_Value()->get_Double();
+    float const f = copy->get_Field(2)->get_Value()->get_Float();
+    EXPECT_EQ(d, numbers[row].first);
+    EXPECT_EQ(std::signbit(d), std::signbit(numbers[row].first));
+    EXPECT_EQ(f, numbers[row].second);
+  }
+  EXPECT_EQ(row, numbers.size());
 }
 
 TEST_F(DumpTable, RecordsOnlyGoIntoATableOfTheSameStructureAndKeepItsFields) {

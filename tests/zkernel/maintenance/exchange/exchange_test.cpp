@@ -518,5 +518,44 @@ TEST_F(Exchange, ABinaryValueOfAHundredKilobytesComesBack) {
   EXPECT_EQ(failed->front(), 0u);
 }
 
+// A real's text form keeps its field's scale and 39 characters: the export
+// writes each number so that the import reads back the same one.
+TEST_F(Exchange, RealsComeBackAsTheSameNumbers) {
+  auto realTable = [](char16_t const* name) {
+    smart_ptr<Table> table(new Table(nullptr, String(name), 1, kTableStorage_Separate));
+    table->CreateField(String(u"d"), kTypeDouble, kFieldFlagNullable, nullptr);
+    table->CreateField(String(u"f"), kTypeFloat, kFieldFlagNullable, nullptr);
+    table->get_TableStorage()->Create();
+    return table;
+  };
+  std::vector<std::pair<double, float>> const numbers = {
+      {1e-10, 3.4028234663852886e38f},
+      {1e300, 1.1754943508222875e-38f},
+      {123456789.123456789, 1.401298464324817e-45f},
+      {-2.5, 0.1f},
+  };
+  smart_ptr<Table> source = realTable(u"source");
+  for (auto const& [d, f] : numbers) {
+    source->SetBlank(kValueAccess_ForAdd);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Double(d);
+    dynamic_cast<I_FieldEx&>(*source->get_Field(2)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Float(f);
+    source->AddRecord();
+  }
+  ASSERT_EQ(ExportTo(*source, "reals.txt", nullptr), numbers.size());
+  std::string const text = Bytes(mFolder / "reals.txt");
+  EXPECT_NE(text.find("1e-10,3.4028235e+38"), std::string::npos) << text;
+  EXPECT_NE(text.find("123456789.12345679,1e-45"), std::string::npos) << text;
+  smart_ptr<Table> target = realTable(u"target");
+  ASSERT_EQ(ImportFrom(*target, "reals.txt", nullptr), numbers.size());
+  size_t row = 0;
+  for (bool more = target->FirstRecord(); more; more = target->NextRecord(), ++row) {
+    SCOPED_TRACE("record " + std::to_string(row + 1));
+    ASSERT_LT(row, numbers.size());
+    EXPECT_EQ(target->get_Field(1)->get_Value()->get_Double(), numbers[row].first);
+    EXPECT_EQ(target->get_Field(2)->get_Value()->get_Float(), numbers[row].second);
+  }
+  EXPECT_EQ(row, numbers.size());
+}
+
 }  // namespace
 }  // namespace tqr

@@ -110,6 +110,12 @@ void AppendJsonCell(uint32_t type, const I_Value* value, EJsonForms forms, Strin
     out += "null";
     return;
   }
+  if (type == kTypeFloat || type == kTypeDouble) {
+    // A real's text form keeps six decimals (1e-10 reads 0.000000): the
+    // rendering writes the shortest text that reads back as the same number.
+    Value2StringAlg(type, value, kLiteralJson, out);
+    return;
+  }
   AppendBareOrString(text, IsJsonNumber(text), out);
 }
 
