@@ -10,6 +10,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/core/value_literal.h"
 
 namespace ZCLI {
@@ -20,14 +21,35 @@ std::u16string fromString(tqr::String const& text) {
   return std::u16string(text.begin(), static_cast<size_t>(text.length()));
 }
 
-// A real's own text form keeps six decimals, which shows 1e-10 as zero and
-// cuts 1e300 short; people and programs reading zcli's output need the number
-// itself, so reals print as the shortest text that reads back the same.
-std::u16string plainText(tqr::I_Value& value, uint32_t type) {
-  if (type != tqr::kTypeFloat && type != tqr::kTypeDouble) return fromString(value.get_String(-1));
+// The text of a value that is neither NULL nor binary. A real's own text
+// form keeps six decimals, which shows 1e-10 as zero and cuts 1e300 short, so
+// reals print as the shortest text that reads back the same; a Variant's and
+// an array's own text are their stored bytes, so they print as what they hold.
+ZCLI_Cell plainCell(tqr::I_Value& value, uint32_t type, ZCLI_EBinaryEncoding encoding) {
   tqr::String text;
-  tqr::Value2StringAlg(type, &value, 0, text);
-  return fromString(text);
+  switch (type) {
+    case tqr::kTypeFloat:
+    case tqr::kTypeDouble:
+    case tqr::kTypeArray:
+      tqr::Value2StringAlg(type, &value, 0, text);
+      return {fromString(text)};
+    case tqr::kTypeVariant: {
+      auto* variant = static_cast<tqr::I_ValueVariant*>(value.QueryInterface(tqr::kIID_I_ValueVariant));
+      tqr::smart_ptr<tqr::I_Value> held = variant ? variant->get_VariantValue() : nullptr;
+      if (!held || held->get_IsNull()) return nullCell();
+      uint32_t const heldType = held->get_Type();
+      if (heldType == tqr::kTypeFixedBinary || heldType == tqr::kTypeVarBinary)
+        return {encodeBinary(held->begin(), static_cast<uint32_t>(held->end() - held->begin()), encoding)};
+      // A Variant holds no Variant; were one nested, its literal keeps its own depth check.
+      if (heldType == tqr::kTypeVariant) {
+        tqr::Value2StringAlg(heldType, held.get(), 0, text);
+        return {fromString(text)};
+      }
+      return plainCell(*held, heldType, encoding);
+    }
+    default:
+      return {fromString(value.get_String(-1))};
+  }
 }
 
 ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
@@ -46,14 +68,14 @@ ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
       return {encodeBinary(data.data(), static_cast<uint32_t>(data.size()), encoding)};
     }
     default:
-      return {plainText(*value, field.get_Type())};
+      return plainCell(*value, field.get_Type(), encoding);
   }
 }
 
 ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
   if (!value || value->get_IsNull()) return nullCell();
   if (binary) return {encodeBinary(value->begin(), value->get_Length(), encoding)};
-  return {plainText(*value, value->get_Type())};
+  return plainCell(*value, value->get_Type(), encoding);
 }
 
 }  // namespace

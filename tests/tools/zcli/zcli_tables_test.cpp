@@ -84,6 +84,19 @@ TEST_F(ZcliTables, RealsShowAsTheNumbersTheyAre) {
   }
 }
 
+// A Variant and an array show what they hold, never their stored bytes.
+TEST_F(ZcliTables, VariantsAndArraysShowWhatTheyHold) {
+  ProgramRun made = run(
+      {"--command=CREATE TABLE v (id LONG, x VARIANT, a DOUBLE ARRAY[2]); INSERT INTO v (id, x) VALUES (1, "
+       "1e-10), (2, 'text'), (3, x'00FF'), (4, NULL), (5, 7); UPDATE v SET a[1] = 0.1 WHERE id = 1"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun csv = run({"--command=SELECT x, a FROM v ORDER BY id", "--format=csv"});
+  EXPECT_EQ(csv.out, "x,a\n1e-10,\"[0.1,NULL]\"\ntext,\n\\x00 FF,\n,\n7,\n");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  ProgramRun json = run({"--command=SELECT x FROM v WHERE id = 3", "--format=json"});
+  EXPECT_EQ(json.out, "[\n  {\"x\": \"AP8=\"}\n]\n");
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {

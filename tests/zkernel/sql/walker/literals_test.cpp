@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/error_of.h"
 #include "walker_fixture.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_datetime.h"
@@ -28,9 +29,9 @@ TEST_F(Literals, IntegerLiteralsKeepTheirValueUncheckedAndTheirType) {
   IntegerCase const cases[] = {
       {"5", kTypeULLong, 5, true},
       {"-5", kTypeLLong, -5, false},
-      // The lowest value keeps its last digit; beyond it the value stays the lowest.
+      // The lowest value keeps its last digit.
       {"-9223372036854775808", kTypeLLong, std::numeric_limits<int64_t>::min(), false},
-      {"-9223372036854775809", kTypeLLong, std::numeric_limits<int64_t>::min(), false},
+      {"00018446744073709551615", kTypeULLong, -1, true},
       {"-9223372036854775807", kTypeLLong, -9223372036854775807, false},
       {"18446744073709551615", kTypeULLong, -1, true},
       {"0xFFFFFFFFFFFFFFFF", kTypeLLong, -1, false},
@@ -56,6 +57,16 @@ TEST_F(Literals, IntegerLiteralsKeepTheirValueUncheckedAndTheirType) {
     EXPECT_EQ(node->get_LLong(0), c.value);
     EXPECT_EQ(As<ENode_UInt>(node) != nullptr, c.isUnsigned);
     EXPECT_FALSE(node->get_IsNull());
+  }
+}
+
+// A literal beyond the 64-bit range would stand for the nearest end of it.
+TEST_F(Literals, IntegerLiteralsBeyondSixtyFourBitsAreRefused) {
+  for (char const* sql :
+       {"-9223372036854775809", "-18446744073709551615", "18446744073709551616", "99999999999999999999999"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(tqr::test::ErrorOf([&] { Literal(sql); }),
+              static_cast<uint32_t>(ERR_NUMERIC_VALUE_OUT_OF_RANGE));
   }
 }
 

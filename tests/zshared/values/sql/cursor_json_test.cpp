@@ -170,7 +170,12 @@ TEST(JsonCell, FormsByType) {
       {"no value", nullptr, "null", "null"},
       {"boolean", ValueOf(kTypeBoolean, String(u"true")), "true", "true"},
       {"long", ValueOf(kTypeLong, String(u"-12")), "-12", "-12"},
-      {"padded double", Number(kTypeDouble, 1.5), "       1.500000", "       1.500000"},
+      // The shortest text that reads back as the same number, not the
+      // value's text form of six decimals.
+      {"double", Number(kTypeDouble, 1.5), "1.5", "1.5"},
+      {"tiny double", Number(kTypeDouble, 1e-10), "1e-10", "1e-10"},
+      {"huge double", Number(kTypeDouble, 1e300), "1e+300", "1e+300"},
+      {"float", Number(kTypeFloat, 0.1), "0.1", "0.1"},
       {"not a number", Number(kTypeDouble, NAN), "null", "null"},
       {"infinity", Number(kTypeFloat, -INFINITY), "null", "null"},
       {"money", ValueOf(kTypeMoney, String(u"12.5")), "12.5000", "12.5000"},

@@ -87,6 +87,20 @@ TYPED_TEST(EngineXML, BinariesAreHexDumpsBetweenQuotes) {
   EXPECT_NE(text.find("00 3C FF"), std::string::npos) << text;
 }
 
+// A real's text form keeps six decimals; the rendering keeps the number.
+TYPED_TEST(EngineXML, RealsAreTheShortestTextThatReadsBackTheSame) {
+  auto real = [](uint32_t type, double number) {
+    smart_ptr<I_Value> value = MakeValue(type, true);
+    value->put_Double(number);
+    return value;
+  };
+  auto cursor = EngineCursor<TypeParam>({u"d", u"f"}, {{real(kTypeDouble, 1e-10), real(kTypeFloat, 0.1)},
+                                                       {real(kTypeDouble, 1e300), real(kTypeFloat, 1.5)}});
+  const std::string text = U8(CursorDataToXML(AsFace(cursor)));
+  EXPECT_NE(text.find("<d>\"1e-10\"</d>\r\n\t\t\t<f>\"0.1\"</f>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<d>\"1e+300\"</d>\r\n\t\t\t<f>\"1.5\"</f>"), std::string::npos) << text;
+}
+
 TEST(XmlElementName, NamesThatCannotStandAreSpelledByCodePoint) {
   UseKernelStrings();
   struct Row {

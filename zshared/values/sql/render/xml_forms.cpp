@@ -4,6 +4,7 @@
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_literal.h"
 
 namespace tqr::zsql {
 
@@ -71,6 +72,12 @@ void AppendXmlCell(const I_Value* value, String& out) {
   if (type == kTypeFixedBinary || type == kTypeVarBinary) {
     const char* bytes = value->begin();
     out += DataToHexString(bytes, bytes ? static_cast<uint32_t>(value->end() - bytes) : 0, false, 0);
+  } else if (type == kTypeFloat || type == kTypeDouble) {
+    // A real's text form keeps six decimals (1e-10 reads 0.000000): the
+    // rendering writes the shortest text that reads back as the same number.
+    String literal;
+    Value2StringAlg(type, value, 0, literal);
+    AppendXmlText(literal, out);
   } else {
     AppendXmlText(value->get_String(-1), out);
   }
