@@ -697,6 +697,13 @@ ENodePtr ZSQL_TreeParserBase::MakeDouble(std::string const& text) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeHexNumber(std::string const& text) {
+  // More than sixteen digits, leading zeros aside, would read as all bits set.
+  size_t at = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+  if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) at += 2;
+  size_t const first = text.find_first_not_of('0', at);
+  size_t digits = 0;
+  for (size_t i = first; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+  if (digits > 16) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
   return ENodePtr(new ENode_Int(static_cast<int64_t>(HexNumber(text))));
 }
 
