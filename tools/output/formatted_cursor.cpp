@@ -9,6 +9,7 @@
 #include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
+#include "zshared/values/approximate/value_approximate.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/core/value_literal.h"
@@ -21,6 +22,22 @@ std::u16string fromString(tqr::String const& text) {
   return std::u16string(text.begin(), static_cast<size_t>(text.length()));
 }
 
+// A column declared with its own scale, as DOUBLE(10,2), asks for that many
+// decimals; only the types' default scale stands for "as precise as stored".
+bool hasDeclaredScale(tqr::I_Value& value, uint32_t type) {
+  auto* real = static_cast<tqr::I_ValueApproximate*>(value.QueryInterface(tqr::kIID_I_ValueApproximate));
+  if (!real) return false;
+  uint16_t const defaultScale = type == tqr::kTypeFloat ? 5 : 6;
+  return real->get_Scale() != defaultScale;
+}
+
+// The fixed form is padded to the precision's width; the table pads cells itself.
+std::u16string trimmedText(tqr::I_Value& value) {
+  std::u16string text = fromString(value.get_String(-1));
+  text.erase(0, text.find_first_not_of(u' '));
+  return text;
+}
+
 // The text of a value that is neither NULL nor binary. A real's own text
 // form keeps six decimals, which shows 1e-10 as zero and cuts 1e300 short, so
 // reals print as the shortest text that reads back the same; a Variant's and
@@ -30,6 +47,9 @@ ZCLI_Cell plainCell(tqr::I_Value& value, uint32_t type, ZCLI_EBinaryEncoding enc
   switch (type) {
     case tqr::kTypeFloat:
     case tqr::kTypeDouble:
+      if (hasDeclaredScale(value, type)) return {trimmedText(value)};
+      tqr::Value2StringAlg(type, &value, 0, text);
+      return {fromString(text)};
     case tqr::kTypeArray:
       tqr::Value2StringAlg(type, &value, 0, text);
       return {fromString(text)};

@@ -84,6 +84,18 @@ TEST_F(ZcliTables, RealsShowAsTheNumbersTheyAre) {
   }
 }
 
+// A column declared with its own scale shows that many decimals.
+TEST_F(ZcliTables, RealsOfADeclaredScaleShowItsDecimals) {
+  ProgramRun made = run(
+      {"--command=CREATE TABLE s (id LONG, d DOUBLE(10,2), f FLOAT(8,3)); INSERT INTO s VALUES (1, 3.14159, "
+       "2.5), (2, -1e-10, 1234.5678)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun csv = run({"--command=SELECT d, f FROM s ORDER BY id", "--format=csv"});
+  EXPECT_EQ(csv.out, "d,f\n3.14,2.500\n-0.00,1234.568\n");
+  EXPECT_EQ(csv.err, "");
+  EXPECT_EQ(csv.status, 0);
+}
+
 // A Variant and an array show what they hold, never their stored bytes.
 TEST_F(ZcliTables, VariantsAndArraysShowWhatTheyHold) {
   ProgramRun made = run(
