@@ -112,6 +112,16 @@ void RegisterUsedObjects(I_StoredProcedure& procedure, SqlEnvironment const& env
   }
 }
 
+// What a statement of the body prepared at its run uses: the procedure's
+// too, as what the rest of the body uses since it was prepared.
+StLateUses::Receiver LateUsesOf(I_StoredProcedure& procedure) {
+  return [&procedure](I_Goods& goods) {
+    auto* consumer = dynamic_cast<Consumer_Imp*>(&procedure);
+    if (!consumer || static_cast<I_Unknown*>(&goods) == static_cast<I_Unknown*>(&procedure)) return;
+    consumer->RegisterUsed(smart_ptr<I_Unknown>(&goods), kRoutineBodyUse);
+  };
+}
+
 // The result kind of a constant of the return type.
 I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& name) {
   DeclaredType declared;
@@ -668,6 +678,7 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
     }
   } busy(reusable && reusable->mBody == body ? reusable.get() : nullptr);
   body->BindArguments(values.get());
+  StLateUses const late(LateUsesOf(*function));
   try {
     RefuseEscapedJump([&] { body->Execute(environment, nullptr); }, false);
   } catch (xZSQL_Semantic const& error) {
@@ -741,6 +752,7 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   }
   mBody = ObtainRoutineBody(environment, *procedure);
   mBody->BindArguments(mArguments.get());
+  StLateUses const late(LateUsesOf(*procedure));
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,
   // LEAVE and ITERATE are refused rather than reaching the caller's loop.
   RefuseEscapedJump([&] { mBody->Execute(environment, entry.get()); }, true);
