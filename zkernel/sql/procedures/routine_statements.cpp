@@ -638,8 +638,10 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   smart_ptr<I_StoredProcedure> function = FindProcedure(environment, name);
   if (!function) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
   StRoutineCallDepth depth;
-  if (IsScriptLanguage(function->get_Language()))
+  if (IsScriptLanguage(function->get_Language())) {
+    StLateUses const apart(nullptr);
     return RunScriptRoutine(environment, *function, arguments.get());
+  }
   // The arguments' values now: the caller's record, read once.
   smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
   for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
@@ -734,6 +736,9 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName);
   if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
   mBody = nullptr;
+  // What a procedure of another language runs through SQL is not the
+  // caller's: only the body below tells it its late uses.
+  StLateUses const apart(nullptr);
   if (procedure->get_Language() == kSP_Builtin) {
     RunBuiltinProcedure(environment, *procedure, mArguments.get());
     if (entry) entry->Finish(String(u"CALL PROCEDURE"));
