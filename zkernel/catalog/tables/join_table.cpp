@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/access/sorting/table_sorter.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/sets/array_set.h"
@@ -106,8 +107,30 @@ void Table_Join::UpdateRecord(uint32_t row) {
     owner->put_Value(field->get_Value());
     handed.push_back(field);
   }
-  for (uint32_t i = 0; i < ids.size(); ++i)
-    if (ids[i] != 0) Source(i + 1).UpdateRecord(ids[i]);
+  // Inside a statement its journal takes the sources back; alone, the row
+  // keeps a journal of its own for as long as it is written.
+  ChangeJournal own;
+  bool const alone = ChangeJournal::Current() == nullptr;
+  struct StOwnJournal {
+    ChangeJournal* journal;
+    explicit StOwnJournal(ChangeJournal* j) : journal(j) {
+      if (journal) ChangeJournal::put_Current(journal);
+    }
+    ~StOwnJournal() {
+      if (journal) ChangeJournal::put_Current(nullptr);
+    }
+    StOwnJournal(StOwnJournal const&) = delete;
+    StOwnJournal& operator=(StOwnJournal const&) = delete;
+  };
+  try {
+    StOwnJournal const current(alone ? &own : nullptr);
+    for (uint32_t i = 0; i < ids.size(); ++i)
+      if (ids[i] != 0) Source(i + 1).UpdateRecord(ids[i]);
+  } catch (xException const&) {
+    for (I_Field* field : handed) field->put_IsDirty(false);
+    if (alone) own.UndoAll();
+    throw;
+  }
   for (I_Field* field : handed) field->put_IsDirty(false);
 }
 

@@ -73,7 +73,8 @@ class Table_Join final : public Table {
   using Table::UpdateRecord;
   // The changed fields of the row (0: the join storage's current row) are
   // written to the source records they mirror; each source with a record in
-  // the row updates it.
+  // the row updates it. The row is one change: a source that refuses its
+  // record leaves the sources before it as they were.
   void UpdateRecord(uint32_t row) override;
   // Refused with xFeatureError ERR_FEATURE_NOT_SUPPORTED.
   void DeleteAllRecords(smart_ptr<I_Set> set) override;

@@ -2,6 +2,13 @@
 // no journal current, after every later change was taken back: it puts the
 // record as it was before the change, without triggers, constraints or link
 // rules.
+//
+// A result table (a query's copy, a view's rows, a join, an indirect table)
+// holds rows made for one run: its own changes are no one's data, and it may
+// be gone by the time the notes run, so it notes nothing. An indirect table
+// passes its changes on to its base table, which notes them, except the
+// values it writes itself into the columns it shares with the base: those
+// are noted as the base's.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -9,9 +16,11 @@
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/tables/record_snapshot.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/files/i_storage.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
@@ -21,28 +30,51 @@ bool IsRawDataType(uint32_t type) {
   return type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
 }
 
+I_FieldEx* JournaledFieldOf(I_Field* field) {
+  return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+}
+
+// A table dropped since the change has nothing to put back.
+bool IsStillOpen(Table const& table) {
+  smart_ptr<I_Storage> storage = table.get_Storage();
+  return storage && storage->get_IsOpen();
+}
+
 }  // namespace
 
 void Table::NoteAddedRecord(uint32_t recID) {
   ChangeJournal* journal = ChangeJournal::Current();
-  if (!journal || recID == 0) return;
+  if (!journal || recID == 0 || mKind == kTblResultTable) return;
   journal->Note([table = smart_ptr<Table>(this), recID] {
     StGlobalEngineLock lock;
-    if (table->get_RecordExists(recID)) table->DeleteRecordNoTriggers(recID, false);
+    if (IsStillOpen(*table) && table->get_RecordExists(recID)) table->DeleteRecordNoTriggers(recID, false);
   });
 }
 
 void Table::NoteGoingRecord(uint32_t recID) {
   ChangeJournal* journal = ChangeJournal::Current();
-  if (!journal) return;
+  if (!journal || mKind == kTblResultTable) return;
   SavedRecord saved = SaveRecord(*this, recID);
-  journal->Note(
-      [table = smart_ptr<Table>(this), saved = std::move(saved)] { PutBackSavedRecord(*table, saved); });
+  journal->Note([table = smart_ptr<Table>(this), saved = std::move(saved)] {
+    StGlobalEngineLock lock;
+    if (IsStillOpen(*table)) PutBackSavedRecord(*table, saved);
+  });
 }
 
 void Table::NoteWrittenValues(uint32_t recID, std::vector<I_FieldEx*> const& fields) {
   ChangeJournal* journal = ChangeJournal::Current();
   if (!journal || fields.empty()) return;
+  if (mKind == kTblResultTable) {
+    // The record id is the base's: an indirect table writes its rows'
+    // values at the base records they show.
+    auto* indirect = dynamic_cast<Table_Indirect*>(this);
+    if (!indirect || indirect->get_IsJoin() || !indirect->get_BaseTable()) return;
+    std::vector<I_FieldEx*> written;
+    for (I_FieldEx* field : fields)
+      if (I_FieldEx* base = JournaledFieldOf(indirect->get_BaseFieldOf(field))) written.push_back(base);
+    indirect->get_BaseTable()->NoteWrittenValues(recID, written);
+    return;
+  }
   // The stored values, read beside the buffer, which holds the new ones;
   // a raw-data field's bytes, which its new data may replace in place.
   std::vector<uint16_t> positions;
@@ -78,7 +110,9 @@ void Table::NoteWrittenValues(uint32_t recID, std::vector<I_FieldEx*> const& fie
   journal->Note([table = smart_ptr<Table>(this), recID, positions = std::move(positions),
                  values = std::move(values), blobs = std::move(blobs)] {
     StGlobalEngineLock lock;
-    if (!table->get_RecordExists(recID) || !table->put_RecID(recID) || table->get_RecID() != recID) return;
+    if (!IsStillOpen(*table) || !table->get_RecordExists(recID) || !table->put_RecID(recID) ||
+        table->get_RecID() != recID)
+      return;
     for (uint16_t i = 1; i <= table->get_FieldCount(); ++i)
       if (I_Field* field = table->get_FieldPtr(i)) field->put_IsDirty(false);
     for (size_t k = 0; k < positions.size(); ++k) {

@@ -1,5 +1,9 @@
 #include "zkernel/faces/schema/change_journal.h"
 
+#include <exception>
+
+#include "zshared/foundation/errors/exception.h"
+
 namespace tqr {
 namespace {
 
@@ -31,7 +35,17 @@ void ChangeJournal::UndoAll() {
     ChangeJournal* journal;
     ~Restore() { tCurrentChangeJournal = journal; }
   } const restore{current};
-  for (auto it = undos.rbegin(); it != undos.rend(); ++it) (*it)();
+  // A note that fails stops none of the others: every change that can be
+  // taken back is, and the first failure is told afterwards.
+  std::exception_ptr failure;
+  for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+    try {
+      (*it)();
+    } catch (xException const&) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tqr

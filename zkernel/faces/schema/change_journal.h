@@ -35,7 +35,8 @@ class ChangeJournal {
   // The notes of `inner` follow this journal's, in their order.
   void Append(ChangeJournal& inner);
   // Undoes every note, last first, and forgets them; the thread's current
-  // journal is none meanwhile and the one before afterwards.
+  // journal is none meanwhile and the one before afterwards. A note that
+  // fails leaves the others to run; the first failure is thrown at the end.
   void UndoAll();
   void Forget() { mUndos.clear(); }
   bool get_IsEmpty() const { return mUndos.empty(); }

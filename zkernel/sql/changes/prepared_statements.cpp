@@ -3,6 +3,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -99,6 +100,8 @@ void Node_Execute::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<I_SqlStatement> statement = FindNamedStatement(environment, mName);
   if (!statement) throw xDynamicSQLError(ERR_NAMED_SQLSTATEMENT_NOT_FOUND, mName.c_str());
   if (mUsing) statement->Bind(environment.MakeUsingValues(mUsing.get()));
+  // The text's tables are no part of a routine that runs it.
+  StLateUses const apart(nullptr);
   // The count is the executed statement's own, not this statement's.
   statement->SqlExecute();
   CloseEntry(entry, u"EXECUTE SQLSTATEMENT");
@@ -130,6 +133,7 @@ void Node_ExecuteImmediate::Execute(SqlEnvironment& environment, Node_Explain*) 
   // No statement: the result stays as it was.
   if (text.isEmpty()) return;
   smart_ptr<Environment::BindValues> values = mUsing ? environment.MakeUsingValues(mUsing.get()) : nullptr;
+  StLateUses const apart(nullptr);
   smart_ptr<QueryResult> result = environment.mSqlDatabase->SqlQuery(text, kCursor_Client, kLock_ReadOnly,
                                                                      kDirection_ForwardOnly, values);
   if (!result) return;

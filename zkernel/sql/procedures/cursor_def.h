@@ -30,6 +30,10 @@ class CursorDef final : public UnknownImpl<I_Unknown> {
   smart_ptr<I_Cursor> mOpenCursor;
   // Not owned: the block that owns the declaration owns it too.
   SqlEnvironment* mDeclaringEnvironment = nullptr;
+  // The static query reads a table that an earlier statement of the block
+  // makes: it is prepared at OPEN, from a fresh copy of this one at each
+  // try, and then stays prepared.
+  bool mWaiting = false;
 };
 
 // The declarations of one block, in order.

@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -58,10 +59,20 @@ void Node_CursorDef::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
-void Node_CursorDef::PreprocessSql(SqlEnvironment& environment) {
+void Node_CursorDef::MakeDefinition(SqlEnvironment& environment) {
   mDefinition = new CursorDef();
   mDefinition->mName = mName;
   mDefinition->mDeclaringEnvironment = &environment;
+}
+
+void Node_CursorDef::DeclareWaiting(SqlEnvironment& environment) {
+  MakeDefinition(environment);
+  mDefinition->mStatement = mQuery;
+  mDefinition->mWaiting = true;
+}
+
+void Node_CursorDef::PreprocessSql(SqlEnvironment& environment) {
+  MakeDefinition(environment);
   if (mQuery) {
     if (auto* select = dynamic_cast<Node_Select*>(mQuery.get()); select && select->mForReport)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, "Statically defined query",
@@ -91,6 +102,18 @@ void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, 
     // The query runs where it was prepared: its tables are listed there.
     SqlEnvironment& declaring = cursor.mDeclaringEnvironment ? *cursor.mDeclaringEnvironment : environment;
     UseCursorSettings(declaring);
+    if (cursor.mWaiting && cursor.mStatement) {
+      // A try that fails leaves its copy behind: the next OPEN tries again
+      // from the query as it was written.
+      smart_ptr<SqlNode> query;
+      if (auto const* written = dynamic_cast<SqlNode const*>(cursor.mStatement.get()))
+        GetNodeCloneRegistries().CloneParsedNode(query, written);
+      if (!query) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+      query->PreprocessSql(declaring);
+      cursor.mStatement = smart_ptr<I_SqlNode>(query.get());
+      cursor.mWaiting = false;
+      StLateUses::Tell(declaring.get_GoodsUsed());
+    }
     declaring.mResultCursor = nullptr;
     if (cursor.mStatement) cursor.mStatement->Execute(declaring, explain);
     cursor.mOpenCursor = std::move(declaring.mResultCursor);
@@ -106,6 +129,8 @@ void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, 
   }
   if (!statement) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
   cursor.mStatement = statement;
+  // The text's tables are no part of the routine that runs it.
+  StLateUses const apart(nullptr);
   SqlEnvironment run(environment);
   run.mCursorDeclarations = environment.mCursorDeclarations;
   run.put_Parent(environment.get_Parent());

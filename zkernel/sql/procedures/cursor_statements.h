@@ -27,8 +27,14 @@ class Node_CursorDef final : public SqlNode {
   void ResetCachedResults() override;
 
   CursorDef* get_CursorDef() const { return mDefinition.get(); }
+  bool get_IsStatic() const { return mQuery != nullptr; }
+  // The declaration of a static query whose table is not there yet: the
+  // declaration is made in `environment` and the query waits for OPEN.
+  void DeclareWaiting(SqlEnvironment& environment);
 
  private:
+  void MakeDefinition(SqlEnvironment& environment);
+
   String mName;
   smart_ptr<I_SqlNode> mQuery;
   String mVariableName;

@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/procedures/cursor_statements.h"
 #include "zkernel/sql/procedures/exception_when.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
@@ -44,7 +45,23 @@ String UpperTypeName(I_ENode::ResultType type) {
   return name;
 }
 
+thread_local StLateUses* tLateUses = nullptr;
+
 }  // namespace
+
+StLateUses::StLateUses(Receiver receiver) : mOuter(tLateUses), mReceiver(std::move(receiver)) {
+  tLateUses = this;
+}
+
+StLateUses::~StLateUses() {
+  tLateUses = mOuter;
+}
+
+void StLateUses::Tell(std::vector<I_Goods*> const& used) {
+  if (!tLateUses || !tLateUses->mReceiver) return;
+  for (I_Goods* goods : used)
+    if (goods) tLateUses->mReceiver(*goods);
+}
 
 Node_Block::Node_Block(bool realBlock, EUpper upper)
     : mStatements(kBlockInitialRoom), mRealBlock(realBlock), mUpper(upper) {}
@@ -207,12 +224,18 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
       // yet: the statement is prepared again when it comes to run.
       // Only a statement after one that may make it waits; declarations
       // make none, and a body that reads a missing table alone fails as
-      // soon as it is prepared (its CREATE refuses it).
-      if (error.get_ErrorCode() != ERR_TABLE_NOT_FOUND || !mayHaveMadeTables || IsDeclaration(statement) ||
+      // soon as it is prepared (its CREATE refuses it). A cursor's query
+      // waits for its OPEN.
+      auto* cursor = dynamic_cast<Node_CursorDef*>(&statement);
+      bool const waitingCursor = cursor && cursor->get_IsStatic();
+      if (error.get_ErrorCode() != ERR_TABLE_NOT_FOUND || !mayHaveMadeTables ||
+          (IsDeclaration(statement) && !waitingCursor) ||
           static_cast<I_SqlNode*>(mExceptionSection.get()) == &statement)
         throw;
-      mDeferred.back() = true;
-      mayHaveMadeTables = true;
+      if (!waitingCursor) {
+        mDeferred.back() = true;
+        mayHaveMadeTables = true;
+      }
       return false;
     }
     if (!IsDeclaration(statement)) mayHaveMadeTables = true;
@@ -224,10 +247,19 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
   for (uint32_t i = 1; i <= mStatements.get_Count(); ++i) {
     I_SqlNode& statement = *mStatements.get_ItemAt(i);
     if (prepareIn(statement)) continue;
+    bool const isCursor = dynamic_cast<Node_CursorDef*>(&statement) != nullptr;
     // What the failed preparation left in the node must not meet the next
     // one: a copy of its parsed form waits in its place.
-    if (smart_ptr<SqlNode> fresh = CloneStatementNode(&statement))
-      mStatements.get_ItemAt(i) = smart_ptr<I_SqlNode>(fresh.get());
+    smart_ptr<SqlNode> fresh = CloneStatementNode(&statement);
+    if (fresh) mStatements.get_ItemAt(i) = smart_ptr<I_SqlNode>(fresh.get());
+    if (!isCursor) continue;
+    // The cursor is declared now, so that the statements after it find it,
+    // in an environment of its own where its query is prepared at OPEN.
+    auto* cursor = dynamic_cast<Node_CursorDef*>(fresh.get());
+    if (!cursor) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    mEnvironments.back() = MakeStatementEnvironment(environment);
+    cursor->DeclareWaiting(*mEnvironments.back());
+    AppendCursor(cursor->get_CursorDef());
   }
   if (mExceptionSection) prepareIn(*mExceptionSection);
 }
@@ -259,6 +291,7 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       mStatements.get_ItemAt(i)->PreprocessSql(child);
       mDeferred[i - 1] = false;
       for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
+      StLateUses::Tell(child.get_GoodsUsed());
     }
     mStatements.get_ItemAt(i)->Execute(child, explain);
     Merge(environment, child);

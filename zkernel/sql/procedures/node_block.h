@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,34 @@
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 
+namespace tqr {
+class I_Goods;
+}
+
 namespace tqr::zsql {
 
 class Node_ExceptionWhen;
+
+// A statement of a body that is prepared only when it comes to run (its
+// table was made by a statement before it) tells what it uses to the
+// routine or trigger whose body runs it, which registers it as it did what
+// the rest of the body uses when the body was prepared. The innermost scope
+// on the thread hears it; a scope without a receiver keeps what runs inside
+// it (dynamic SQL) apart from the body around it.
+class StLateUses {
+ public:
+  using Receiver = std::function<void(I_Goods&)>;
+  explicit StLateUses(Receiver receiver);
+  ~StLateUses();
+  StLateUses(StLateUses const&) = delete;
+  StLateUses& operator=(StLateUses const&) = delete;
+
+  static void Tell(std::vector<I_Goods*> const& used);
+
+ private:
+  StLateUses* mOuter;
+  Receiver mReceiver;
+};
 class SqlEnvironment;
 
 class Node_Block final : public SqlNode {

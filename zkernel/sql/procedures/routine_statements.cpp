@@ -112,6 +112,16 @@ void RegisterUsedObjects(I_StoredProcedure& procedure, SqlEnvironment const& env
   }
 }
 
+// What a statement of the body prepared at its run uses: the procedure's
+// too, as what the rest of the body uses since it was prepared.
+StLateUses::Receiver LateUsesOf(I_StoredProcedure& procedure) {
+  return [&procedure](I_Goods& goods) {
+    auto* consumer = dynamic_cast<Consumer_Imp*>(&procedure);
+    if (!consumer || static_cast<I_Unknown*>(&goods) == static_cast<I_Unknown*>(&procedure)) return;
+    consumer->RegisterUsed(smart_ptr<I_Unknown>(&goods), kRoutineBodyUse);
+  };
+}
+
 // The result kind of a constant of the return type.
 I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& name) {
   DeclaredType declared;
@@ -628,8 +638,10 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   smart_ptr<I_StoredProcedure> function = FindProcedure(environment, name);
   if (!function) throw xStoredProcedureError(ERR_SP_NOT_FOUND, name.c_str());
   StRoutineCallDepth depth;
-  if (IsScriptLanguage(function->get_Language()))
+  if (IsScriptLanguage(function->get_Language())) {
+    StLateUses const apart(nullptr);
     return RunScriptRoutine(environment, *function, arguments.get());
+  }
   // The arguments' values now: the caller's record, read once.
   smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
   for (uint32_t i = 1; arguments && i <= arguments->get_Count(); ++i)
@@ -668,6 +680,7 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
     }
   } busy(reusable && reusable->mBody == body ? reusable.get() : nullptr);
   body->BindArguments(values.get());
+  StLateUses const late(LateUsesOf(*function));
   try {
     RefuseEscapedJump([&] { body->Execute(environment, nullptr); }, false);
   } catch (xZSQL_Semantic const& error) {
@@ -723,6 +736,9 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName);
   if (!procedure) throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
   mBody = nullptr;
+  // What a procedure of another language runs through SQL is not the
+  // caller's: only the body below tells it its late uses.
+  StLateUses const apart(nullptr);
   if (procedure->get_Language() == kSP_Builtin) {
     RunBuiltinProcedure(environment, *procedure, mArguments.get());
     if (entry) entry->Finish(String(u"CALL PROCEDURE"));
@@ -741,6 +757,7 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   }
   mBody = ObtainRoutineBody(environment, *procedure);
   mBody->BindArguments(mArguments.get());
+  StLateUses const late(LateUsesOf(*procedure));
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,
   // LEAVE and ITERATE are refused rather than reaching the caller's loop.
   RefuseEscapedJump([&] { mBody->Execute(environment, entry.get()); }, true);

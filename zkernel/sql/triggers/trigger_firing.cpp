@@ -9,6 +9,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/parser/lexer.h"
+#include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zkernel/sql/triggers/trigger.h"
@@ -196,7 +197,13 @@ void Trigger::RunBody(TriggerRun& run, uint32_t recID) {
     int64_t const answer = run.condition->get_LLong(recID);
     if (run.condition->get_IsNull() || answer == 0) return;
   }
-  RunTriggerBody(*run.body, *run.environment);
+  {
+    StLateUses const late([this](I_Goods& goods) {
+      if (&goods != static_cast<I_Goods*>(this) && !IsOwnerPart(&goods))
+        RegisterUsed(smart_ptr<I_Unknown>(&goods), kBodyUse);
+    });
+    RunTriggerBody(*run.body, *run.environment);
+  }
   mStatistics.Increment(0);
 }
 

@@ -19,6 +19,7 @@
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
@@ -53,6 +54,7 @@ class SourceTable final : public Table {
   using Table::UpdateRecord;
   void UpdateRecord(uint32_t recID) override {
     mUpdated.push_back(recID);
+    if (mRefuseUpdates) throw xTableError(ERR_TABLE_RECORD_LOCKED, "1", "R");
     Table::UpdateRecord(recID);
   }
   std::unique_ptr<LockConflict> LockRecord(uint32_t recID, ELockKind kind, uint32_t owner) override {
@@ -91,6 +93,7 @@ class SourceTable final : public Table {
   std::set<uint32_t> mRefused;
   // The table's own lock words instead of the list above.
   bool mRealLocks = false;
+  bool mRefuseUpdates = false;
 };
 
 // Sources L (indexed "v": 10, 20, 30) and R ("v": 100, 200); join rows
@@ -181,6 +184,28 @@ TEST_F(JoinTableTest, UpdateOfAGivenRowWritesEachSourceRecord) {
   EXPECT_EQ(right->Read(2), 222);
   EXPECT_EQ(left->Read(1), 10) << "the current row's records stay";
   EXPECT_EQ(right->Read(1), 100);
+}
+
+TEST_F(JoinTableTest, ASourceThatRefusesItsRecordLeavesTheSourcesBeforeItAsTheyWere) {
+  right->mRefuseUpdates = true;
+  ASSERT_TRUE(join->put_RecID(3));  // (3, 2)
+  JoinField(1).get_Value()->put_Long(33);
+  JoinField(1).put_IsDirty(true);
+  JoinField(2).get_Value()->put_Long(222);
+  JoinField(2).put_IsDirty(true);
+  EXPECT_EQ(ErrorOf([&] { join->UpdateRecord(0); }), ERR_TABLE_RECORD_LOCKED);
+  EXPECT_EQ(left->mUpdated, Ids{3}) << "the first source was written before the refusal";
+  EXPECT_EQ(left->Read(3), 30);
+  EXPECT_EQ(LeftIndexFind(30), Ids{3}) << "the old key is back";
+  EXPECT_TRUE(LeftIndexFind(33).empty());
+  EXPECT_EQ(right->Read(2), 200);
+  EXPECT_EQ(ChangeJournal::Current(), nullptr);
+  right->mRefuseUpdates = false;
+  JoinField(2).get_Value()->put_Long(222);
+  JoinField(2).put_IsDirty(true);
+  join->UpdateRecord(0);
+  EXPECT_EQ(right->Read(2), 222) << "a row written alone keeps its change";
+  EXPECT_EQ(left->Read(3), 30);
 }
 
 TEST_F(JoinTableTest, AnIndirectViewOverTheJoinUpdatesThroughTheSources) {

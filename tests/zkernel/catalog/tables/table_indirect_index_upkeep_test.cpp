@@ -14,6 +14,7 @@
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/i_set.h"
@@ -142,6 +143,53 @@ TEST(IndirectIndexUpkeepTest, DeletedRowsTakeTheirKeysAlong) {
     }
     b.ExpectIndexesMatchTheRecords();
   }
+}
+
+// Changes through the rows, made while a change journal is current, are
+// taken back in the base by undoing the journal: those the base makes itself
+// (a row updated, added or deleted) and the values the view writes into the
+// columns it shares with the base (every row updated at once).
+TEST(IndirectIndexUpkeepTest, AJournalTakesBackWhatTheRowsChangedInTheBase) {
+  IndexedBase b;
+  ChangeJournal journal;
+  {
+    struct Current {
+      explicit Current(ChangeJournal* journal) { ChangeJournal::put_Current(journal); }
+      ~Current() { ChangeJournal::put_Current(nullptr); }
+      Current(Current const&) = delete;
+      Current& operator=(Current const&) = delete;
+    } const current(&journal);
+    smart_ptr<I_Value> value = b.view->get_Field(1)->get_Value()->Clone(false);
+    ASSERT_TRUE(b.view->put_RecID(1));  // base record 5
+    value->put_Long(501);
+    b.view->get_Field(1)->put_Value(value);
+    b.view->UpdateRecord(0);
+    value->put_Long(900);
+    b.view->get_Field(1)->put_Value(value);
+    b.view->UpdateAllRecords(nullptr);
+    ASSERT_EQ(b.Find(*b.k, 900), (Rows{2, 4, 5}));
+    b.view->SetBlank(kValueAccess_ForAdd);
+    b.view->get_Field(1)->get_Value()->put_Long(70);
+    b.view->get_Field(2)->get_Value()->put_Long(7);
+    ASSERT_EQ(b.view->AddRecord(), 7u);
+    b.view->DeleteRecord(2);  // base record 2
+    ASSERT_FALSE(b.table->get_RecordExists(2));
+  }
+  journal.UndoAll();
+  EXPECT_TRUE(journal.get_IsEmpty());
+  EXPECT_EQ(b.table->get_RecordCount(), 6u);
+  EXPECT_FALSE(b.table->get_RecordExists(7)) << "the added row stayed";
+  smart_ptr<I_Value> value = b.k->get_Value()->Clone(false);
+  for (uint32_t id = 1; id <= 6; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(b.table->get_RecordExists(id));
+    b.k->ReadValueInto(id, *value);
+    EXPECT_EQ(value->get_Long(), 10 * static_cast<int32_t>(id));
+    b.u->ReadValueInto(id, *value);
+    EXPECT_EQ(value->get_Long(), static_cast<int32_t>(id));
+  }
+  EXPECT_EQ(b.Find(*b.k, 900), (Rows{}));
+  b.ExpectIndexesMatchTheRecords();
 }
 
 }  // namespace
