@@ -498,4 +498,43 @@ Generic<List_Generic> const& List_Generic::getClass() {
   return cls;
 }
 
+
+namespace internal {
+
+namespace {
+// Set while this thread instantiates the class of a list: a list met on the
+// way (a type's parts are lists) reports the generic class instead of
+// instantiating again.
+thread_local bool t_instantiating_list_class = false;
+
+Class_Generic lc_instantiated_or_generic(Type const& element_type) {
+  bool const outer = t_instantiating_list_class;
+  t_instantiating_list_class = true;
+  try {
+    Class_Generic made = instantiate_list(element_type);
+    t_instantiating_list_class = outer;
+    return made;
+  } catch (Error const&) {
+    // An element type the generic refuses (a type variable, say) names no
+    // instantiation: such a list is a plain list.
+    t_instantiating_list_class = outer;
+    return List_Generic::getClass();
+  }
+}
+}  // namespace
+
+Class_Generic list_class_of(Any const& list) {
+  Class_Generic const& generic = List_Generic::getClass();
+  if (t_instantiating_list_class || !list.is_kind(ObjectType::LIST)) return generic;
+  Any const& type = static_cast<object_value_list*>(list.get())->element_type_unsafe();
+  if (type.empty()) {
+    static Class_Generic const untyped = lc_instantiated_or_generic(Any::getType());
+    if (!untyped.same_object(generic)) return untyped;
+    return lc_instantiated_or_generic(Any::getType());
+  }
+  return lc_instantiated_or_generic(Type(type));
+}
+
+}  // namespace internal
+
 }  // namespace quon

@@ -329,7 +329,7 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
     changed = true;
   }
   for (auto const& [key, method] : from.methods) {
-    if (t.methods.count(key)) continue;
+    if (t.methods.count(key) || t.methods_deleted.count(key)) continue;
     t.methods.emplace(key, method);
     t.methods_origins.try_emplace(key, parent);
     if (from.methods_final.count(key)) t.methods_final.insert(key);
