@@ -498,7 +498,6 @@ Generic<List_Generic> const& List_Generic::getClass() {
   return cls;
 }
 
-
 namespace internal {
 
 namespace {

@@ -174,10 +174,11 @@ void bind_tuple_members() {
                   {script_method("__init__", &tc_init, "( values...: Any )", nullptr, {}, true),
                    script_method("make", &tc_make, "( items...: Any ) -> Tuple", "Creates new tuple object.",
                                  {"const Tuple<Integer> t( 0 );", "quon.Tuple.make( 1, false )"}, true)}),
-      class_entry(DefClassEntries::properties_override,
-                  {tuple_interface, script_property<Integer>(
-                      "__len__", &tc_length, "Count of items in the tuple.",
-                      {"const auto count = Tuple<Integer>( 0 ).length();", "quon.Tuple.make( 1 ).length"})}),
+      class_entry(
+          DefClassEntries::properties_override,
+          {tuple_interface, script_property<Integer>("__len__", &tc_length, "Count of items in the tuple.",
+                                                     {"const auto count = Tuple<Integer>( 0 ).length();",
+                                                      "quon.Tuple.make( 1 ).length"})}),
   });
 }
 

@@ -327,7 +327,8 @@ TEST(ListClass, ATypedListBelongsToTheClassOfItsElementTypeAlone) {
   EXPECT_TRUE(kind_of(made, List_Generic::getClass()));
   // A script call on a typed list finds the members through its class and
   // names that class.
-  EXPECT_EQ(shown(script_call(made, "append", {Any("x")})), "error: [List<Integer>::append] An invalid item.");
+  EXPECT_EQ(shown(script_call(made, "append", {Any("x")})),
+            "error: [List<Integer>::append] An invalid item.");
   EXPECT_EQ(shown(script_call(made, "append", {Any(4)})), "none");
   EXPECT_EQ(shown(made), "[4]");
   EXPECT_EQ(std::string(display(made).u8()), "<List<Integer> [4]>");
@@ -358,15 +359,21 @@ TEST(ListClass, TheTypedViewJoinsAssignsSwapsAndDrops) {
        [](list_of_integers const& l) { return Any(l + Integer(Any("a"))); },
        "error: [List<Integer>::append] Invalid item: a.", "[1,2]"},
       {"+ the items of a typed list",
-       [&](list_of_integers const& l) { return Any(l + I_Iterable<Integer>(typed({3, 4}))); }, "[1,2,3,4]",
-       "[1,2]"},
+       [&](list_of_integers const& l) {
+         return Any(l + I_Iterable<Integer>(typed({3, 4})));
+       },
+       "[1,2,3,4]", "[1,2]"},
       {"+ an untyped list holding a text",
-       [&](list_of_integers const& l) { return Any(l + I_Iterable<Integer>(untyped({Any(3), Any("a")}))); },
+       [&](list_of_integers const& l) {
+         return Any(l + I_Iterable<Integer>(untyped({Any(3), Any("a")})));
+       },
        "error: [List::extend] Invalid item: a.", "[1,2]"},
       {"+ on a frozen list makes a new list", [](list_of_integers const& l) { return Any(l + Integer(3)); },
        "[1,2,3]", "[1,2]", true},
       {"assign the items of an iterable",
-       [&](list_of_integers const& l) { return Any(l.assign(I_Iterable<Integer>(typed({7, 8, 9})))); },
+       [&](list_of_integers const& l) {
+         return Any(l.assign(I_Iterable<Integer>(typed({7, 8, 9}))));
+       },
        "none", "[7,8,9]"},
       {"assign values", [](list_of_integers const& l) { return Any(l.assign({Integer(5)})); }, "none", "[5]"},
       {"assign an untyped list holding a text",
