@@ -852,6 +852,17 @@ class Tuple : public Tuple_Generic {
 class I_Sequence_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Sequence_Generic)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& at_key();
+  static meta_method_untyped const& atOr_key();
+  static meta_method_untyped const& count_key();
+  static meta_method_untyped const& indexOf_key();
+  static meta_method_untyped const& lastIndexOf_key();
+  static meta_method_untyped const& sliced_key();
+  // "__isEmpty__".
+  static meta_property_untyped const& isEmpty_key();
+  // "__len__".
+  static meta_property_untyped const& len_key();
   // The number of items; 0 when an instance answers no integer.
   unsigned length() const;
   // The item at the index; the Error "Index out of range: {}." with the
