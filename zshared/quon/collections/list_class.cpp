@@ -507,18 +507,19 @@ namespace {
 thread_local bool t_instantiating_list_class = false;
 
 Class_Generic lc_instantiated_or_generic(Type const& element_type) {
-  bool const outer = t_instantiating_list_class;
+  struct restore_flag {
+    bool outer = t_instantiating_list_class;
+    ~restore_flag() { t_instantiating_list_class = outer; }
+  } const restored;
   t_instantiating_list_class = true;
-  try {
-    Class_Generic made = instantiate_list(element_type);
-    t_instantiating_list_class = outer;
-    return made;
-  } catch (Error const&) {
-    // An element type the generic refuses (a type variable, say) names no
-    // instantiation: such a list is a plain list.
-    t_instantiating_list_class = outer;
+  object_value_class::type_arguments arguments;
+  arguments.push_back(element_type);
+  Any made = unwrap(List_Generic::getClass().object()->instantiate(std::move(arguments)));
+  // An element type the generic refuses (a type variable, say) names no
+  // instantiation: such a list is a plain list.
+  if (made.empty() || is_error_result(made) || !made.is_kind(ObjectType::CLASS))
     return List_Generic::getClass();
-  }
+  return Class_Generic(made);
 }
 }  // namespace
 
