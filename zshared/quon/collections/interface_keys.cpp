@@ -1,5 +1,6 @@
 // The member keys of the interface handles: the interned name of each
 // member the interface classes declare, made once on first use.
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/i_map.h"
@@ -405,6 +406,41 @@ meta_property_untyped const& I_Symbol::containingSymbol_key() {
 
 meta_property_untyped const& I_Symbol::kind_key() {
   static meta_property_untyped const key("kind");
+  return key;
+}
+
+meta_method_untyped const& I_Signal::connect_key() {
+  static meta_method_untyped const key("connect");
+  return key;
+}
+
+meta_method_untyped const& I_Signal::disconnect_key() {
+  static meta_method_untyped const key("disconnect");
+  return key;
+}
+
+meta_method_untyped const& I_Signal::disconnectAll_key() {
+  static meta_method_untyped const key("disconnectAll");
+  return key;
+}
+
+meta_method_untyped const& I_Signal::emit_key() {
+  static meta_method_untyped const key("emit");
+  return key;
+}
+
+meta_method_untyped const& I_Connectable::connect_key() {
+  static meta_method_untyped const key("connect");
+  return key;
+}
+
+meta_method_untyped const& I_Connectable::disconnect_key() {
+  static meta_method_untyped const key("disconnect");
+  return key;
+}
+
+meta_property_untyped const& I_Connectable::isConnected_key() {
+  static meta_property_untyped const key("isConnected");
   return key;
 }
 

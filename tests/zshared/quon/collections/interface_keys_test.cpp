@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/i_map.h"
@@ -89,6 +90,12 @@ TEST(InterfaceKeys, EachMethodKeyNamesAMethodOfItsInterface) {
       {"fromValue", I_OpenEnum::fromValue_key(), I_OpenEnum::getClass()},
       {"tryFromString", I_StringEnum::tryFromString_key(), I_StringEnum::getClass()},
       {"fromString", I_OpenStringEnum::fromString_key(), I_OpenStringEnum::getClass()},
+      {"connect", I_Signal::connect_key(), I_Signal::getClass()},
+      {"disconnect", I_Signal::disconnect_key(), I_Signal::getClass()},
+      {"disconnectAll", I_Signal::disconnectAll_key(), I_Signal::getClass()},
+      {"emit", I_Signal::emit_key(), I_Signal::getClass()},
+      {"connect", I_Connectable::connect_key(), I_Connectable::getClass()},
+      {"disconnect", I_Connectable::disconnect_key(), I_Connectable::getClass()},
   };
   for (method_row const& r : rows) {
     SCOPED_TRACE(std::string(r.cls.name().u8()) + "::" + r.name);
@@ -125,6 +132,7 @@ TEST(InterfaceKeys, EachPropertyAndFieldKeyNamesAMemberOfItsInterface) {
       {"values", I_StringEnum::values_key(), I_StringEnum::getClass()},
       {"containingSymbol", I_Symbol::containingSymbol_key(), I_Symbol::getClass()},
       {"kind", I_Symbol::kind_key(), I_Symbol::getClass()},
+      {"isConnected", I_Connectable::isConnected_key(), I_Connectable::getClass()},
   };
   for (property_row const& r : rows) {
     SCOPED_TRACE(std::string(r.cls.name().u8()) + "::" + r.name);
