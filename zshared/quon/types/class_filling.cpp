@@ -237,6 +237,8 @@ void object_value_class::init_from(class_info& info) {
   n.methods.swap(info.methods);
   n.methods_abstract.swap(info.methods_abstract);
   n.methods_final.swap(info.methods_final);
+  n.methods_deleted = old.methods_deleted;
+  n.methods_deleted.insert(info.methods_deleted.begin(), info.methods_deleted.end());
   n.methods_origins.swap(info.methods_origins);
   cache_methods_of(n, meta_method_untyped(""));
 
