@@ -444,4 +444,89 @@ meta_property_untyped const& I_Connectable::isConnected_key() {
   return key;
 }
 
+meta_method_untyped const& I_Callable_Generic::bindArguments_key() {
+  static meta_method_untyped const key("bindArguments");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::bindArgumentsFrom_key() {
+  static meta_method_untyped const key("bindArgumentsFrom");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::bindInstance_key() {
+  static meta_method_untyped const key("bindInstance");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::bindNamedArgumentsFrom_key() {
+  static meta_method_untyped const key("bindNamedArgumentsFrom");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::bindResultType_key() {
+  static meta_method_untyped const key("bindResultType");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::call_key() {
+  static meta_method_untyped const key("call");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::callWith_key() {
+  static meta_method_untyped const key("callWith");
+  return key;
+}
+
+meta_method_untyped const& I_Callable_Generic::callWithNamed_key() {
+  static meta_method_untyped const key("callWithNamed");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::declaringContext_key() {
+  static meta_property_untyped const key("declaringContext");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::hasVariadicParameters_key() {
+  static meta_property_untyped const key("hasVariadicParameters");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::importance_key() {
+  static meta_property_untyped const key("importance");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::isIndependent_key() {
+  static meta_property_untyped const key("isIndependent");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::parameterCount_key() {
+  static meta_property_untyped const key("parameterCount");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::requiredParameterCount_key() {
+  static meta_property_untyped const key("requiredParameterCount");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::resultType_key() {
+  static meta_property_untyped const key("resultType");
+  return key;
+}
+
+meta_property_untyped const& I_Callable_Generic::signature_key() {
+  static meta_property_untyped const key("signature");
+  return key;
+}
+
+meta_field_untyped const& I_Callable_Generic::independent_key() {
+  static meta_field_untyped const key("_independent");
+  return key;
+}
+
 }  // namespace quon

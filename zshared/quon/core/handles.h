@@ -115,6 +115,25 @@ class Float : public Any {
 class I_Callable_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Callable_Generic)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& bindArguments_key();
+  static meta_method_untyped const& bindArgumentsFrom_key();
+  static meta_method_untyped const& bindInstance_key();
+  static meta_method_untyped const& bindNamedArgumentsFrom_key();
+  static meta_method_untyped const& bindResultType_key();
+  static meta_method_untyped const& call_key();
+  static meta_method_untyped const& callWith_key();
+  static meta_method_untyped const& callWithNamed_key();
+  static meta_property_untyped const& declaringContext_key();
+  static meta_property_untyped const& hasVariadicParameters_key();
+  static meta_property_untyped const& importance_key();
+  static meta_property_untyped const& isIndependent_key();
+  static meta_property_untyped const& parameterCount_key();
+  static meta_property_untyped const& requiredParameterCount_key();
+  static meta_property_untyped const& resultType_key();
+  static meta_property_untyped const& signature_key();
+  // "_independent".
+  static meta_field_untyped const& independent_key();
   // The callable object behind the handle; null for a class or an instance.
   internal::object_value_callable* object() const noexcept;
   String name() const;

@@ -90,6 +90,15 @@ TEST(InterfaceKeys, EachMethodKeyNamesAMethodOfItsInterface) {
       {"fromValue", I_OpenEnum::fromValue_key(), I_OpenEnum::getClass()},
       {"tryFromString", I_StringEnum::tryFromString_key(), I_StringEnum::getClass()},
       {"fromString", I_OpenStringEnum::fromString_key(), I_OpenStringEnum::getClass()},
+      {"bindArguments", I_Callable_Generic::bindArguments_key(), I_Callable_Generic::getClass()},
+      {"bindArgumentsFrom", I_Callable_Generic::bindArgumentsFrom_key(), I_Callable_Generic::getClass()},
+      {"bindInstance", I_Callable_Generic::bindInstance_key(), I_Callable_Generic::getClass()},
+      {"bindNamedArgumentsFrom", I_Callable_Generic::bindNamedArgumentsFrom_key(),
+       I_Callable_Generic::getClass()},
+      {"bindResultType", I_Callable_Generic::bindResultType_key(), I_Callable_Generic::getClass()},
+      {"call", I_Callable_Generic::call_key(), I_Callable_Generic::getClass()},
+      {"callWith", I_Callable_Generic::callWith_key(), I_Callable_Generic::getClass()},
+      {"callWithNamed", I_Callable_Generic::callWithNamed_key(), I_Callable_Generic::getClass()},
       {"connect", I_Signal::connect_key(), I_Signal::getClass()},
       {"disconnect", I_Signal::disconnect_key(), I_Signal::getClass()},
       {"disconnectAll", I_Signal::disconnectAll_key(), I_Signal::getClass()},
@@ -132,6 +141,16 @@ TEST(InterfaceKeys, EachPropertyAndFieldKeyNamesAMemberOfItsInterface) {
       {"values", I_StringEnum::values_key(), I_StringEnum::getClass()},
       {"containingSymbol", I_Symbol::containingSymbol_key(), I_Symbol::getClass()},
       {"kind", I_Symbol::kind_key(), I_Symbol::getClass()},
+      {"declaringContext", I_Callable_Generic::declaringContext_key(), I_Callable_Generic::getClass()},
+      {"hasVariadicParameters", I_Callable_Generic::hasVariadicParameters_key(),
+       I_Callable_Generic::getClass()},
+      {"importance", I_Callable_Generic::importance_key(), I_Callable_Generic::getClass()},
+      {"isIndependent", I_Callable_Generic::isIndependent_key(), I_Callable_Generic::getClass()},
+      {"parameterCount", I_Callable_Generic::parameterCount_key(), I_Callable_Generic::getClass()},
+      {"requiredParameterCount", I_Callable_Generic::requiredParameterCount_key(),
+       I_Callable_Generic::getClass()},
+      {"resultType", I_Callable_Generic::resultType_key(), I_Callable_Generic::getClass()},
+      {"signature", I_Callable_Generic::signature_key(), I_Callable_Generic::getClass()},
       {"isConnected", I_Connectable::isConnected_key(), I_Connectable::getClass()},
   };
   for (property_row const& r : rows) {
@@ -147,6 +166,8 @@ TEST(InterfaceKeys, EachPropertyAndFieldKeyNamesAMemberOfItsInterface) {
   EXPECT_EQ(std::string(I_StringEnum::label_key().name().u8()), "_label");
   EXPECT_EQ(strings->find_field(I_StringEnum::value_key()), 0);
   EXPECT_EQ(strings->find_field(I_StringEnum::label_key()), 1);
+  EXPECT_EQ(std::string(I_Callable_Generic::independent_key().name().u8()), "_independent");
+  EXPECT_GE(I_Callable_Generic::getClass().object()->find_field(I_Callable_Generic::independent_key()), 0);
 }
 
 }  // namespace interface_keys_test
