@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/collections/i_iterable.h"
@@ -14,6 +15,7 @@
 #include "zshared/quon/collections/i_set.h"
 #include "zshared/quon/definitions/enum_classes.h"
 #include "zshared/quon/definitions/symbol_interface.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -168,6 +170,42 @@ TEST(InterfaceKeys, EachPropertyAndFieldKeyNamesAMemberOfItsInterface) {
   EXPECT_EQ(strings->find_field(I_StringEnum::label_key()), 1);
   EXPECT_EQ(std::string(I_Callable_Generic::independent_key().name().u8()), "_independent");
   EXPECT_GE(I_Callable_Generic::getClass().object()->find_field(I_Callable_Generic::independent_key()), 0);
+}
+
+// A script call through a key reaches the member of the class that
+// implements the interface.
+TEST(InterfaceKeys, AKeyCallsTheMemberOfAnImplementingClass) {
+  List_Generic list = List_Generic::create({Any(1), Any(2)}, Integer::getType());
+  struct call_row {
+    char const* name;
+    meta_method_untyped const& key;
+    std::vector<Any> args;
+    std::string answer;
+  } const rows[] = {
+      {"append", I_MutableSequence_Generic::append_key(), {Any(3)}, "none"},
+      {"at", I_Sequence_Generic::at_key(), {Any(-1)}, "3"},
+      {"indexOf", I_Sequence_Generic::indexOf_key(), {Any(2)}, "1"},
+      {"contains", I_Iterable_Generic::contains_key(), {Any(7)}, "FALSE"},
+      {"removeOne", I_MutableSequence_Generic::removeOne_key(), {Any(1)}, "TRUE"},
+  };
+  for (call_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Union<I_Callable_Generic, None> bound = list.boundMethod(r.key);
+    ASSERT_FALSE(bound.empty());
+    Any got = internal::unwrap(I_Callable_Generic(static_cast<Any const&>(bound))
+                                   .call_n(r.args.data(), static_cast<unsigned>(r.args.size())));
+    std::string text =
+        got.empty() || got.is_kind(internal::ObjectType::NONE)
+            ? "none"
+            : (got.is_kind(internal::ObjectType::BOOLEAN) ? (Boolean(got).value() ? "TRUE" : "FALSE")
+                                                          : std::to_string(Integer(got).value()));
+    EXPECT_EQ(text, r.answer);
+  }
+  EXPECT_EQ(list.length(), 2u);
+  EXPECT_EQ(Integer(list.at(0)).value(), 2);
+  Any length = internal::unwrap(list.propertyValue(I_Sequence_Generic::len_key()));
+  ASSERT_TRUE(length.is_kind(internal::ObjectType::INTEGER));
+  EXPECT_EQ(Integer(length).value(), 2);
 }
 
 }  // namespace interface_keys_test
