@@ -98,6 +98,11 @@ class Multimethod_Generic : public CppCallable_Generic {
 class I_Signal : public I_Callable<None> {
  public:
   QUON_DERIVED_HANDLE(I_Signal, I_Callable<None>())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& connect_key();
+  static meta_method_untyped const& disconnect_key();
+  static meta_method_untyped const& disconnectAll_key();
+  static meta_method_untyped const& emit_key();
   // The member's result; "{}: Method not found: {}" without the member.
   Union<None, Computed<None>, Error> connect(I_Callable<None> const& slot) const;
   // True only for a final TRUE answer.
@@ -117,6 +122,10 @@ class I_Signal : public I_Callable<None> {
 class I_Connectable : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Connectable)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& connect_key();
+  static meta_method_untyped const& disconnect_key();
+  static meta_property_untyped const& isConnected_key();
   // The member's answer as a Boolean result; "{}: Method not found: {}"
   // without the member.
   Union<Boolean, Computed<Boolean>, Error> connect() const;

@@ -23,6 +23,16 @@ class iterator_iterable;
 class I_Iterable_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Iterable_Generic)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& any_key();
+  static meta_method_untyped const& collect_key();
+  static meta_method_untyped const& collectOnly_key();
+  static meta_method_untyped const& collectReversed_key();
+  static meta_method_untyped const& collectSorted_key();
+  static meta_method_untyped const& compareElements_key();
+  static meta_method_untyped const& contains_key();
+  static meta_method_untyped const& iter_key();
+  static meta_property_untyped const& elementsType_key();
   using list_result = Union<List_Generic, Computed<List_Generic>, Error>;
 
   // A new iterator; the failure of a class's own iter is thrown as Error.

@@ -17,6 +17,8 @@ namespace quon {
 class I_Iterator_Generic : public I_Iterable_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Iterator_Generic, I_Iterable_Generic())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& next_key();
   // The next item, StopIteration at the end, or another Error.
   Union<Any, Computed<Any>, Error> next() const;
 

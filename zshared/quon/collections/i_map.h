@@ -14,6 +14,17 @@ namespace quon {
 class I_Map_Generic : public I_Iterable_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Map_Generic, I_Iterable_Generic())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& contains_key();
+  static meta_method_untyped const& get_key();
+  // "__isEmpty__".
+  static meta_property_untyped const& isEmpty_key();
+  // "__len__".
+  static meta_property_untyped const& len_key();
+  static meta_property_untyped const& keys_key();
+  static meta_property_untyped const& keysType_key();
+  static meta_property_untyped const& values_key();
+  static meta_property_untyped const& valuesType_key();
   using any_result = Union<Any, Computed<Any>, Error>;
   using sequence_result = Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error>;
 

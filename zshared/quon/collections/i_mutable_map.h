@@ -14,6 +14,11 @@ namespace quon {
 class I_MutableMap_Generic : public I_Map_Generic {
  public:
   QUON_DERIVED_HANDLE(I_MutableMap_Generic, I_Map_Generic())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& clear_key();
+  static meta_method_untyped const& extend_key();
+  static meta_method_untyped const& remove_key();
+  static meta_method_untyped const& set_key();
   using none_result = Union<None, Computed<None>, Error>;
 
   none_result set(Any const& key, Any const& value) const;

@@ -16,6 +16,18 @@ namespace quon {
 class I_MutableSequence_Generic : public I_Sequence_Generic {
  public:
   QUON_DERIVED_HANDLE(I_MutableSequence_Generic, I_Sequence_Generic())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& append_key();
+  static meta_method_untyped const& appendAt_key();
+  static meta_method_untyped const& clear_key();
+  static meta_method_untyped const& extend_key();
+  static meta_method_untyped const& pop_key();
+  static meta_method_untyped const& removeAll_key();
+  static meta_method_untyped const& removeAt_key();
+  static meta_method_untyped const& removeIf_key();
+  static meta_method_untyped const& removeOne_key();
+  static meta_method_untyped const& set_key();
+  static meta_method_untyped const& swapItemsAt_key();
   using none_result = Union<None, Computed<None>, Error>;
 
   none_result append(Any const& item) const;

@@ -14,6 +14,11 @@ namespace quon {
 class I_Set_Generic : public I_Iterable_Generic {
  public:
   QUON_DERIVED_HANDLE(I_Set_Generic, I_Iterable_Generic())
+  // The member keys: each names the member of the interface class.
+  // "__isEmpty__".
+  static meta_property_untyped const& isEmpty_key();
+  // "__len__".
+  static meta_property_untyped const& len_key();
 
   Union<Boolean, Computed<Boolean>, Error> isEmpty() const;
   Union<Integer, Computed<Integer>, Error> length() const;
@@ -34,6 +39,11 @@ class I_Set_Generic : public I_Iterable_Generic {
 class I_MutableSet_Generic : public I_Set_Generic {
  public:
   QUON_DERIVED_HANDLE(I_MutableSet_Generic, I_Set_Generic())
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& clear_key();
+  static meta_method_untyped const& extend_key();
+  static meta_method_untyped const& insert_key();
+  static meta_method_untyped const& remove_key();
   using none_result = Union<None, Computed<None>, Error>;
 
   // TRUE when the item was added (remove: when it was there).

@@ -7,6 +7,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/i_iterable.h"
+#include "zshared/quon/collections/i_mutable_sequence.h"
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/list_support.h"
 #include "zshared/quon/collections/object_value_list.h"
@@ -98,6 +99,41 @@ Any list_item_or_throw(List_Generic const& list, int index) {
   Any got = items->at(index);
   if (Error error = Error::cast(got); error.hasError()) throw error;
   return got;
+}
+
+List_Generic::list_result list_plus_item(List_Generic const& list, Type const& type, Any const& item) {
+  Any made = unwrap(I_Iterable_Generic(static_cast<Any const&>(list)).collectImpl(type));
+  if (is_error_result(made)) return list_result(made);
+  List_Generic copy(made);
+  if (Any failed = unwrap(copy.append(item)); is_error_result(failed)) return list_result(failed);
+  return list_result(copy);
+}
+
+List_Generic::list_result list_plus_items(List_Generic const& list, Type const& type,
+                                          I_Iterable_Generic const& items) {
+  Any made = unwrap(I_Iterable_Generic(static_cast<Any const&>(list)).collectImpl(type));
+  if (is_error_result(made)) return list_result(made);
+  List_Generic copy(made);
+  if (Any failed = unwrap(copy.extendChecked(items)); is_error_result(failed)) return list_result(failed);
+  return list_result(copy);
+}
+
+void list_pop_back(List_Generic const& list) {
+  static_cast<void>(I_MutableSequence_Generic(static_cast<Any const&>(list)).removeAt(-1, 1));
+}
+
+List_Generic::none_result list_assign(List_Generic const& list, Type const& type,
+                                      I_Iterable_Generic const& items) {
+  // Filled as extend fills a list, so that an untyped source is tested item
+  // by item; the list itself changes only when every item was taken.
+  List_Generic made = List_Generic::create({}, type);
+  if (Any failed = unwrap(made.extendChecked(items)); is_error_result(failed)) return none_result(failed);
+  return list.swapChecked(made);
+}
+
+List_Generic::none_result list_assign(List_Generic const& list, small_vector<Any, 6>&& items,
+                                      Type const& type) {
+  return list.swapChecked(List_Generic::create(std::move(items), type));
 }
 
 String list_class_name(Any const& value) {

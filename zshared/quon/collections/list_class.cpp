@@ -498,4 +498,43 @@ Generic<List_Generic> const& List_Generic::getClass() {
   return cls;
 }
 
+namespace internal {
+
+namespace {
+// Set while this thread instantiates the class of a list: a list met on the
+// way (a type's parts are lists) reports the generic class instead of
+// instantiating again.
+thread_local bool t_instantiating_list_class = false;
+
+Class_Generic lc_instantiated_or_generic(Type const& element_type) {
+  struct restore_flag {
+    bool outer = t_instantiating_list_class;
+    ~restore_flag() { t_instantiating_list_class = outer; }
+  } const restored;
+  t_instantiating_list_class = true;
+  object_value_class::type_arguments arguments;
+  arguments.push_back(element_type);
+  Any made = unwrap(List_Generic::getClass().object()->instantiate(std::move(arguments)));
+  // An element type the generic refuses (a type variable, say) names no
+  // instantiation: such a list is a plain list.
+  if (made.empty() || is_error_result(made) || !made.is_kind(ObjectType::CLASS))
+    return List_Generic::getClass();
+  return Class_Generic(made);
+}
+}  // namespace
+
+Class_Generic list_class_of(Any const& list) {
+  Class_Generic const& generic = List_Generic::getClass();
+  if (t_instantiating_list_class || !list.is_kind(ObjectType::LIST)) return generic;
+  Any const& type = static_cast<object_value_list*>(list.get())->element_type_unsafe();
+  if (type.empty()) {
+    static Class_Generic const untyped = lc_instantiated_or_generic(Any::getType());
+    if (!untyped.same_object(generic)) return untyped;
+    return lc_instantiated_or_generic(Any::getType());
+  }
+  return lc_instantiated_or_generic(Type(type));
+}
+
+}  // namespace internal
+
 }  // namespace quon

@@ -138,18 +138,22 @@ int tc_length(I_Tuple_Generic self) {
 void bind_tuple_members() {
   Class_Generic cls = builtin_class_handle(builtin::TUPLE);
   Class_Generic const& cloneable = I_Cloneable::getClass();
+  Class_Generic const& tuple_interface = I_Tuple_Generic::getClass();
+  meta_method_untyped const try_from_key("__tryFrom__");
+  I_Callable_Generic const* try_from = tuple_interface.object()->find_method(try_from_key);
   std::vector<Any> members{
       script_method("at", &tc_at, nullptr, "Returns object from the tuple by index.",
                     {"const int n = Tuple<Integer>( 0 ).at<0>();", "quon.Tuple.make( 1 )[ 0 ]"}),
       script_method(
           "atOr", &tc_at_or, nullptr, "Returns object from the tuple by index or default value.",
           {"const auto item = Tuple<Integer>( 0 ).atOr( 1, 0 );", "quon.Tuple.make( 1 ).atOr( 1, 123 )"})};
+  if (try_from) members.push_back(*try_from);
   extend_builtin_class({
       cls,
-      // The packs derive from this class and must not take the conversion
-      // of I_Tuple ("__tryFrom__"), so the interface is not a parent here:
-      // tuple objects answer it by their kind.
-      class_entry(DefClassEntries::extends, {cloneable}),
+      // The packs derive from this class; they give up the conversion of
+      // I_Tuple ("__tryFrom__") that the tuples take over.
+      class_entry(DefClassEntries::extends, {cloneable, tuple_interface}),
+      class_entry(DefClassEntries::instantiates, {tuple_interface}),
       class_entry(DefClassEntries::validator, {make_native_function("Tuple validator", tc_validator, "cls")}),
       class_entry(DefClassEntries::type_factory,
                   {make_native_function("Tuple type factory", tc_type_factory, "cls")}),
@@ -165,15 +169,16 @@ void bind_tuple_members() {
                "deepClone", &tc_deep_clone, nullptr,
                "Creates a new tuple via deep copying of the source object.",
                {"const Tuple t = Tuple<Integer>( 0 ).deepClone();", "quon.Tuple.make( 1 ).deepClone()"})}),
-      class_entry(DefClassEntries::methods, {}, members),
+      class_entry(DefClassEntries::methods_override, {tuple_interface}, members),
       class_entry(DefClassEntries::methods,
                   {script_method("__init__", &tc_init, "( values...: Any )", nullptr, {}, true),
                    script_method("make", &tc_make, "( items...: Any ) -> Tuple", "Creates new tuple object.",
                                  {"const Tuple<Integer> t( 0 );", "quon.Tuple.make( 1, false )"}, true)}),
-      class_entry(DefClassEntries::properties,
-                  {script_property<Integer>(
-                      "__len__", &tc_length, "Count of items in the tuple.",
-                      {"const auto count = Tuple<Integer>( 0 ).length();", "quon.Tuple.make( 1 ).length"})}),
+      class_entry(
+          DefClassEntries::properties_override,
+          {tuple_interface, script_property<Integer>("__len__", &tc_length, "Count of items in the tuple.",
+                                                     {"const auto count = Tuple<Integer>( 0 ).length();",
+                                                      "quon.Tuple.make( 1 ).length"})}),
   });
 }
 

@@ -614,6 +614,9 @@ void bind_ellipsis_members(object_value_class* const* classes) {
   I_Callable_Generic init(Any(instance_ptr{new object_value_pack_function(init_pack, none_type)}));
   init.object()->set_independent(true);
   add_ellipsis_method(ellipsis, init, "__init__", nullptr, HashMap_Generic());
+  // A pack is made by the call machinery alone: it does not take over the
+  // tuples' conversion of other values.
+  ellipsis->delete_class_method_unsafe(meta_method_untyped("__tryFrom__"));
   ellipsis->set_finalized_unsafe(true);
   ellipsis->cache_methods(meta_method_untyped(""));
 }

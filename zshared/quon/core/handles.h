@@ -115,6 +115,25 @@ class Float : public Any {
 class I_Callable_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Callable_Generic)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& bindArguments_key();
+  static meta_method_untyped const& bindArgumentsFrom_key();
+  static meta_method_untyped const& bindInstance_key();
+  static meta_method_untyped const& bindNamedArgumentsFrom_key();
+  static meta_method_untyped const& bindResultType_key();
+  static meta_method_untyped const& call_key();
+  static meta_method_untyped const& callWith_key();
+  static meta_method_untyped const& callWithNamed_key();
+  static meta_property_untyped const& declaringContext_key();
+  static meta_property_untyped const& hasVariadicParameters_key();
+  static meta_property_untyped const& importance_key();
+  static meta_property_untyped const& isIndependent_key();
+  static meta_property_untyped const& parameterCount_key();
+  static meta_property_untyped const& requiredParameterCount_key();
+  static meta_property_untyped const& resultType_key();
+  static meta_property_untyped const& signature_key();
+  // "_independent".
+  static meta_field_untyped const& independent_key();
   // The callable object behind the handle; null for a class or an instance.
   internal::object_value_callable* object() const noexcept;
   String name() const;
@@ -559,21 +578,69 @@ Class_Generic instantiate_list(Type const& element_type);
 // The item at the index (counted from the end when negative); the Error
 // "Index out of range: {}." is thrown when there is none.
 Any list_item_or_throw(List_Generic const& list, int index);
+
+// Steps of the typed list that need the interfaces: a new list of the
+// element type holding the list's items and then the item, or the items of
+// an iterable (the Error of either step instead); the last item removed; the
+// list's items exchanged for the given ones.
+List_Generic::list_result list_plus_item(List_Generic const& list, Type const& type, Any const& item);
+List_Generic::list_result list_plus_items(List_Generic const& list, Type const& type,
+                                          I_Iterable_Generic const& items);
+void list_pop_back(List_Generic const& list);
+List_Generic::none_result list_assign(List_Generic const& list, Type const& type,
+                                      I_Iterable_Generic const& items);
+List_Generic::none_result list_assign(List_Generic const& list, small_vector<Any, 6>&& items,
+                                      Type const& type);
+// The class a list object reports: the generic list class instantiated for
+// its element type.
+Class_Generic list_class_of(Any const& list);
 }  // namespace internal
 
-// A list of T's; like every list it can be copied, shallow or deep.
+template <class T>
+class I_Iterable;
+
+// A list of T's; like every list it can be copied, shallow or deep. Made
+// without arguments it is a new empty list of T's type, not an empty handle.
 template <class T>
 class List : public List_Generic, public I_Cloneable {
  public:
-  QUON_DERIVED_HANDLE(List, List_Generic(), I_Cloneable())
+  template <class R>
+  using result = Union<R, Computed<R>, Error>;
+
+  List() : Any(create({}, T::getType())), List_Generic(), I_Cloneable() {}
+  List(List const& o) noexcept : Any(static_cast<Any const&>(o)), List_Generic(), I_Cloneable() {}
+  List(List&& o) noexcept : Any(std::move(static_cast<Any&>(o))), List_Generic(), I_Cloneable() {}
+  List& operator=(List const& o) noexcept {
+    Any::operator=(static_cast<Any const&>(o));
+    return *this;
+  }
+  List& operator=(List&& o) noexcept {
+    Any::operator=(std::move(static_cast<Any&>(o)));
+    return *this;
+  }
+  explicit List(Any const& a) noexcept : Any(a) {}
+  explicit List(Any&& a) noexcept : Any(std::move(a)) {}
   List(List_Generic const& l) noexcept : Any(static_cast<Any const&>(l)) {}
-  using List_Generic::cast;
-  using List_Generic::clone;
-  using List_Generic::deepClone;
-  // The generic list class instantiated for T's type, made once.
+  // A new list of T's type holding the values in order.
+  List(std::initializer_list<T> values) : Any(of(values)), List_Generic(), I_Cloneable() {}
+
+  // A list whose element type is exactly T's type (a list of a narrower or
+  // wider type is None).
+  static Union<List<T>, None> cast(Any const& value) {
+    Union<List_Generic, None> got = List_Generic::cast(value);
+    if (got.empty() || !(List_Generic(static_cast<Any const&>(got)).elementsType() == T::getType()))
+      return Union<List<T>, None>();
+    return Union<List<T>, None>(static_cast<Any const&>(got));
+  }
+  // The generic list class instantiated for T's type, and its type (the
+  // lists of exactly that element type), each made once.
   static Class_Generic const& getClass() {
     static Class_Generic const cls = internal::instantiate_list(T::getType());
     return cls;
+  }
+  static Type const& getType() {
+    static Type const type(getClass());
+    return type;
   }
   // A new list of T's type holding the values, unchecked: it is new.
   static List<T> of(std::initializer_list<T> values) {
@@ -583,15 +650,20 @@ class List : public List_Generic, public I_Cloneable {
     return List<T>(create(std::move(items), T::getType()));
   }
   Type elementsType() const { return T::getType(); }
+  result<List<T>> clone() const { return result<List<T>>(Any(List_Generic::clone())); }
+  result<List<T>> deepClone() const { return result<List<T>>(Any(List_Generic::deepClone())); }
+  List<T> sliced(int start) const { return List<T>(List_Generic::sliced(start)); }
+  List<T> sliced(int start, int stop) const { return List<T>(List_Generic::sliced(start, stop)); }
+  List<T> rawListUnsafe() const { return List<T>(List_Generic::rawListUnsafe()); }
   // The first and the last item; the Error of an empty list is thrown.
   T front() const { return item_or_throw(0); }
   T last() const { return item_or_throw(-1); }
   int rfind(T const& item, int from = -1) const { return lastIndexOf(item, from); }
-  List<T> left(int n) const { return List<T>(sliced(0, n)); }
-  List<T> right(int n) const { return List<T>(sliced(-n)); }
-  List<T> mid(int start) const { return List<T>(sliced(start)); }
-  List<T> mid(int start, int n) const { return List<T>(sliced(start, start + n)); }
-  List<T> chopped(int n) const { return List<T>(sliced(0, -n)); }
+  List<T> left(int n) const { return sliced(0, n); }
+  List<T> right(int n) const { return sliced(-n); }
+  List<T> mid(int start) const { return sliced(start); }
+  List<T> mid(int start, int n) const { return sliced(start, start + n); }
+  List<T> chopped(int n) const { return sliced(0, -n); }
   // A new list of the items in reverse order.
   List<T> reversed() const {
     internal::small_vector<Any, 6> items = copyItems();
@@ -601,7 +673,29 @@ class List : public List_Generic, public I_Cloneable {
     return List<T>(create(std::move(turned), T::getType()));
   }
   void push_back(T const& item) const { static_cast<void>(append(item)); }
+  // Drops the last item; nothing happens on an empty or frozen list.
+  void pop_back() const { internal::list_pop_back(*this); }
   none_result operator+=(T const& item) const { return append(item); }
+  // A new list: these items, then the item or the items of the iterable.
+  result<List<T>> operator+(T const& item) const {
+    return result<List<T>>(Any(internal::list_plus_item(*this, T::getType(), item)));
+  }
+  result<List<T>> operator+(I_Iterable<T> const& items) const {
+    return result<List<T>>(Any(internal::list_plus_items(*this, T::getType(), items)));
+  }
+  // Exchanges the items with those of another list of T's.
+  none_result swap(List<T> const& other) const { return swapChecked(other); }
+  none_result extend(I_Iterable<T> const& items) const { return extendChecked(items); }
+  // The list's items become the given ones; the list keeps its identity.
+  none_result assign(I_Iterable<T> const& items) const {
+    return internal::list_assign(*this, T::getType(), items);
+  }
+  none_result assign(std::initializer_list<T> values) const {
+    internal::small_vector<Any, 6> items;
+    items.reserve(static_cast<unsigned>(values.size()));
+    for (T const& v : values) items.push_back(v);
+    return internal::list_assign(*this, std::move(items), T::getType());
+  }
 
  private:
   T item_or_throw(int index) const { return T(internal::list_item_or_throw(*this, index)); }
@@ -777,6 +871,17 @@ class Tuple : public Tuple_Generic {
 class I_Sequence_Generic : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Sequence_Generic)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& at_key();
+  static meta_method_untyped const& atOr_key();
+  static meta_method_untyped const& count_key();
+  static meta_method_untyped const& indexOf_key();
+  static meta_method_untyped const& lastIndexOf_key();
+  static meta_method_untyped const& sliced_key();
+  // "__isEmpty__".
+  static meta_property_untyped const& isEmpty_key();
+  // "__len__".
+  static meta_property_untyped const& len_key();
   // The number of items; 0 when an instance answers no integer.
   unsigned length() const;
   // The item at the index; the Error "Index out of range: {}." with the

@@ -55,6 +55,8 @@ class Type;
 class I_HasName : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_HasName)
+  // The member keys: each names the member of the interface class.
+  static meta_property_untyped const& name_key();
   // Callables and classes always; an instance whose class derives from the
   // interface; any object that answers a property "name" (its own, its
   // class's or a prototype's), the object itself being the result.
@@ -68,6 +70,8 @@ class I_HasName : public virtual Any {
 class I_HasDoc : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_HasDoc)
+  // The member keys: each names the member of the interface class.
+  static meta_property_untyped const& doc_key();
   // Callables and classes always; an instance whose class derives from the
   // interface; an object with a dynamic "doc" property.
   static Union<I_HasDoc, None> cast(Any const& value);
@@ -80,6 +84,10 @@ class I_HasDoc : public virtual Any {
 class I_HasCode : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_HasCode)
+  // The member keys: each names the member of the interface class.
+  static meta_property_untyped const& code_key();
+  static meta_property_untyped const& language_key();
+  static meta_property_untyped const& languageName_key();
   // Callables always; an instance whose class carries the interface's
   // mark; any object that answers a property "code".
   static Union<I_HasCode, None> cast(Any const& value);
@@ -96,6 +104,11 @@ class I_HasCode : public virtual Any {
 class I_HasAnnotations : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_HasAnnotations)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& annotationValue_key();
+  static meta_method_untyped const& hasAnnotation_key();
+  static meta_method_untyped const& removeAnnotation_key();
+  static meta_method_untyped const& setAnnotation_key();
   // Classes, callables and instances whose class derives from the interface.
   static Union<I_HasAnnotations, None> cast(Any const& value);
   static Class_Generic const& getClass();
@@ -110,6 +123,15 @@ class I_HasAnnotations : public virtual Any {
 class I_Cloneable : public virtual Any {
  public:
   QUON_INTERFACE_HANDLE(I_Cloneable)
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& clone_key();
+  static meta_method_untyped const& cloneFields_key();
+  static meta_method_untyped const& clonePersistentFields_key();
+  static meta_method_untyped const& copyFields_key();
+  static meta_method_untyped const& copyPersistentFields_key();
+  static meta_method_untyped const& deepClone_key();
+  static meta_method_untyped const& deepCloneFields_key();
+  static meta_method_untyped const& deepClonePersistentFields_key();
   // None for classes, external values, instances of classes that do not
   // implement cloning, boxed values, None and undefined.
   static Union<I_Cloneable, None> cast(Any const& value);

@@ -152,6 +152,7 @@ Union<Class_Generic, Error> build(class_definition& def) {
   for (field_info& f : def.fields)
     if (!f.defining_class) f.defining_class = c;
 
+  for (auto const& deleted : def.methods_delete) def.methods_deleted.insert(deleted.first);
   c->init_from(def);
 
   // A new class that fails from here on must not stay registered as its

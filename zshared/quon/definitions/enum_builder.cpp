@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "zshared/quon/callables/callable_handles.h"
+#include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
@@ -285,15 +287,23 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
         return Error(String("[{}] Invalid argument: {}.").arg(cls.name(), value));
       },
       String("__init__"));
-  // Without an argument the first constant is made.
-  if (!first.empty()) constructor.object()->set_defaults({None::value()});
   constructor.object()->set_signature(String("value"));
+  make_independent(constructor);
+  // With constants, a call without an argument gives the first of them: the
+  // constructor is the second overload after that constant.
+  I_Callable_Generic init = constructor;
+  if (!first.empty()) {
+    I_Callable_Generic first_constant = make_closure_of<Any>([first]() -> Any { return first; }, String());
+    Multimethod_Generic both = Multimethod_Generic::make({first_constant, constructor});
+    both.object()->rename(String("__init__"));
+    init = both;
+  }
   I_Callable_Generic same =
       make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("clone"));
   I_Callable_Generic same_deep =
       make_closure_of<Any, Any>([](Any value) -> Any { return value; }, String("deepClone"));
   std::vector<I_Callable_Generic> members;
-  for (I_Callable_Generic const* fn : {&try_from_name, &try_from_value, &try_from, &constructor}) {
+  for (I_Callable_Generic const* fn : {&try_from_name, &try_from_value, &try_from, &init}) {
     make_independent(*fn);
     members.push_back(*fn);
   }
@@ -356,7 +366,7 @@ Union<Class_Generic, Error> define_enum_class(enum_builder_base const& d, enum_k
   add_class_value(cls, "names", tuple_of(std::move(name_items), String::getType()));
   add_class_value(cls, "values", tuple_of(std::move(value_items), Type()));
   cls.object()->set_enum_items(std::unordered_map<int64_t, Any>(*by_value));
-  cls.object()->set_factory_unsafe(I_Callable<Any>(constructor));
+  cls.object()->set_factory_unsafe(I_Callable<Any>(init));
   if (Union<None, Error> finished = finish_class(d, cls); finished.isError())
     return Union<Class_Generic, Error>(Error::cast(finished));
   set_enum_typemask(cls, is_integer_value, Integer::getType());
@@ -371,8 +381,23 @@ void put_class_method(object_value_class* k, meta_method_untyped key, I_Callable
 
 Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base const& d, bool open) {
   Class_Generic iface = open ? I_OpenStringEnum::getClass() : I_StringEnum::getClass();
-  Union<Class_Generic, Error> defined = defclass(
-      List_Generic(entry_of({d.name(), entry_of({Any(static_cast<int>(DefClassEntries::extends)), iface})})));
+  // Each class of the string family gives its own text.
+  I_Callable_Generic to_string = make_closure_of<Any, Any>(
+      [](Any value) -> Any {
+        Any v = unwrap(value);
+        return v.is_kind(ObjectType::INSTANCE)
+                   ? static_cast<object_value_instance*>(v.get())->raw_field_unsafe(0)
+                   : Any(String());
+      },
+      String("toString"));
+  // The interface's constructor is abstract; the class's own, made below
+  // once the constants exist, takes this stand-in's place.
+  I_Callable_Generic stand_in =
+      make_closure_of<Any, Any>([](Any) -> Any { return None::value(); }, String("__init__"));
+  make_independent(stand_in);
+  Union<Class_Generic, Error> defined = defclass(List_Generic(entry_of(
+      {d.name(), entry_of({Any(static_cast<int>(DefClassEntries::extends)), iface}),
+       entry_of({Any(static_cast<int>(DefClassEntries::methods_override)), iface, stand_in, to_string})})));
   if (defined.isError()) return defined;
   Class_Generic cls(defined);
   std::unordered_map<std::string, String> labels = first_labels(d.labels());
@@ -448,14 +473,7 @@ Union<Class_Generic, Error> define_string_enum_class(string_enum_builder_base co
   try_from.object()->set_defaults({None::value()});
   try_from.object()->set_signature(String("value, enumClass"));
   make_independent(try_from);
-  I_Callable_Generic to_string = make_closure_of<Any, Any>(
-      [](Any value) -> Any {
-        Any v = unwrap(value);
-        return v.is_kind(ObjectType::INSTANCE)
-                   ? static_cast<object_value_instance*>(v.get())->raw_field_unsafe(0)
-                   : Any(String());
-      },
-      String("toString"));
+
   object_value_class* k = cls.object();
   for (I_Callable_Generic const* fn : {&constructor, &try_from, &to_string})
     put_class_method(k, meta_method_untyped(fn->name()), *fn);

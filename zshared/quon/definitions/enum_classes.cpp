@@ -1,12 +1,14 @@
 #include "zshared/quon/definitions/enum_classes.h"
 
 #include <span>
+#include <vector>
 
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
+#include "zshared/quon/definitions/method_builder.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/runtime/builtin_classes.h"
@@ -254,6 +256,34 @@ I_Callable_Generic enum_method(char const* name, internal::native_body body, cha
   return fn;
 }
 
+// The constructor every enum class gives: called on the class, without a
+// value.
+I_Callable_Generic abstract_init(char const* signature) {
+  I_Callable_Generic made = internal::method_builder_base::create_abstract_function(nullptr);
+  made.object()->rename(String("__init__"));
+  made.object()->set_signature(String(signature));
+  made.object()->set_independent(true);
+  return made;
+}
+
+// The members an interface gives over a parent class: an override entry for
+// those the parent has, a methods entry for the rest.
+Any overrides_of(Class_Generic const& parent, std::vector<I_Callable_Generic> const& methods) {
+  small_vector<Any, 6> items;
+  items.push_back(kind(DefClassEntries::methods_override));
+  items.push_back(parent);
+  for (I_Callable_Generic const& fn : methods)
+    if (parent.object()->find_method(meta_method_untyped(fn.name()))) items.push_back(fn);
+  return List_Generic::create(std::move(items));
+}
+Any own_beside(Class_Generic const& parent, std::vector<I_Callable_Generic> const& methods) {
+  small_vector<Any, 6> items;
+  items.push_back(kind(DefClassEntries::methods));
+  for (I_Callable_Generic const& fn : methods)
+    if (!parent.object()->find_method(meta_method_untyped(fn.name()))) items.push_back(fn);
+  return List_Generic::create(std::move(items));
+}
+
 // A class-level property: its getter takes no argument.
 Any enum_class_property(char const* name, char const* doc) {
   Property property = Property::create(enum_method(name, enum_not_implemented, "", true));
@@ -265,16 +295,20 @@ Any enum_class_property(char const* name, char const* doc) {
 
 Class_Generic const& I_Enum::getClass() {
   static Class_Generic const cls = define_interface(
-      {Any("I_Enum"), entry({kind(DefClassEntries::extends), I_HasName::getClass()}),
+      {Any("I_Enum"), entry({kind(DefClassEntries::abstract)}),
+       entry({kind(DefClassEntries::extends), Integer::getClass(), I_HasName::getClass()}),
        entry({kind(DefClassEntries::doc), Any("Interface for enum values.")}),
        entry(
-           {kind(DefClassEntries::methods),
-            enum_method("tryFromValue", enum_none, "value", true,
-                        "Try to find an enum constant by its value."),
-            enum_method("tryFromName", enum_none, "name", true, "Try to find an enum constant by its name."),
-            enum_method("clone", enum_self, "self", false),
-            enum_method("deepClone", enum_self, "self", false),
-            enum_method("__tryFrom__", enum_try_from, "value, enumClass", true)}),
+           {kind(DefClassEntries::methods_abstract), abstract_init("( value: Integer | String ) -> I_Enum")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("tryFromValue", enum_none, "value", true,
+                          "Try to find an enum constant by its value."),
+              enum_method("tryFromName", enum_none, "name", true,
+                          "Try to find an enum constant by its name.")}),
+       entry({kind(DefClassEntries::methods_override), Integer::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false),
+              enum_method("__tryFrom__", enum_try_from, "value, enumClass", true)}),
        entry({kind(DefClassEntries::properties_override), I_HasName::getClass(),
               internal::class_builder_base::property_entry(
                   String("name"), Property::create(enum_method("name", enum_name, "self", false)))}),
@@ -334,16 +368,18 @@ Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls
 }
 
 Class_Generic const& I_OpenEnum::getClass() {
-  static Class_Generic const cls =
-      define_interface({Any("I_OpenEnum"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
-                        enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
-                        entry({kind(DefClassEntries::doc), Any("Interface for open enum values.")}),
-                        entry({kind(DefClassEntries::methods),
-                               enum_method("fromValue", enum_not_implemented, "value", true,
-                                           "Tries to find a constant by its value or creates new.")}),
-                        entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
-                               enum_method("clone", enum_self, "self", false),
-                               enum_method("deepClone", enum_self, "self", false)})});
+  static Class_Generic const cls = define_interface(
+      {Any("I_OpenEnum"), entry({kind(DefClassEntries::abstract)}),
+       entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+       enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
+       entry({kind(DefClassEntries::doc), Any("Interface for open enum values.")}),
+       entry({kind(DefClassEntries::methods_abstract), abstract_init("( value: Integer ) -> I_OpenEnum")}),
+       entry({kind(DefClassEntries::methods),
+              enum_method("fromValue", enum_not_implemented, "value", true,
+                          "Tries to find a constant by its value or creates new.")}),
+       entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
+              enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
   return cls;
 }
 
@@ -379,9 +415,11 @@ I_OpenEnum I_OpenEnum::fromValue(int64_t value, Class_Generic const& cls) {
 
 Class_Generic const& I_Flags::getClass() {
   static Class_Generic const cls = define_interface(
-      {Any("I_Flags"), entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
+      {Any("I_Flags"), entry({kind(DefClassEntries::abstract)}),
+       entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
        enum_marker<internal::cast_bits::FLAGS>("I_Flags validator"),
        entry({kind(DefClassEntries::doc), Any("Interface for working with bit flags, extending I_Enum.")}),
+       entry({kind(DefClassEntries::methods_abstract), abstract_init("( value: Integer ) -> I_Flags")}),
        entry({kind(DefClassEntries::methods),
               enum_method("fromValue", enum_not_implemented, "value", true,
                           "Tries to find a constant by its value or creates new.")}),
@@ -432,24 +470,35 @@ String I_StringEnum::label() const {
   return instance ? String(instance->raw_field_unsafe(1)) : String();
 }
 
+namespace {
+// What a string enum value answers in place of the string it extends.
+std::vector<I_Callable_Generic> string_enum_members() {
+  return {enum_method("__tryFrom__", string_enum_try_from, "value, enumClass", true),
+          enum_method("__compare__", string_enum_compare, "self, other", false),
+          enum_method("clone", enum_self, "self", false), enum_method("deepClone", enum_self, "self", false),
+          enum_method("toString", string_enum_to_string, "self", false)};
+}
+}  // namespace
+
 Class_Generic const& I_StringEnum::getClass() {
   // The two fields come first in every string-enum class: the text, then its
   // label.
-  static Class_Generic const cls = define_interface(
-      {Any("I_StringEnum"), entry({kind(DefClassEntries::fields), Any("_value"), Any("_label")}),
-       enum_marker<internal::cast_bits::STRING_ENUM>("I_StringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Interface for string enum values.")}),
-       entry({kind(DefClassEntries::methods),
-              enum_method("__tryFrom__", string_enum_try_from, "value, enumClass", true),
-              enum_method("tryFromString", enum_none, "value", true,
-                          "Try to find an enum constant by its value."),
-              enum_method("__compare__", string_enum_compare, "self, other", false),
-              enum_method("clone", enum_self, "self", false),
-              enum_method("deepClone", enum_self, "self", false),
-              enum_method("toString", string_enum_to_string, "self", false)}),
-       entry({kind(DefClassEntries::properties),
-              enum_class_property("labels", "Display labels of the enum values."),
-              enum_class_property("values", "Values of the enum.")})});
+  static Class_Generic const cls = [] {
+    std::vector<I_Callable_Generic> const members = string_enum_members();
+    return define_interface(
+        {Any("I_StringEnum"), entry({kind(DefClassEntries::abstract)}),
+         entry({kind(DefClassEntries::extends), String::getClass()}),
+         entry({kind(DefClassEntries::fields), Any("_value"), Any("_label")}),
+         enum_marker<internal::cast_bits::STRING_ENUM>("I_StringEnum validator"),
+         entry({kind(DefClassEntries::doc), Any("Interface for string enum values.")}),
+         entry({kind(DefClassEntries::methods_abstract), abstract_init("( value: String ) -> I_StringEnum")}),
+         entry({kind(DefClassEntries::methods), enum_method("tryFromString", enum_none, "value", true,
+                                                            "Try to find an enum constant by its value.")}),
+         overrides_of(String::getClass(), members), own_beside(String::getClass(), members),
+         entry({kind(DefClassEntries::properties),
+                enum_class_property("labels", "Display labels of the enum values."),
+                enum_class_property("values", "Values of the enum.")})});
+  }();
   return cls;
 }
 
@@ -480,9 +529,12 @@ Union<I_StringEnum, None> I_StringEnum::tryFromString(String const& text, Class_
 
 Class_Generic const& I_OpenStringEnum::getClass() {
   static Class_Generic const cls = define_interface(
-      {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
+      {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::abstract)}),
+       entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
        enum_marker<internal::cast_bits::OPEN_STRING_ENUM>("I_OpenStringEnum validator"),
        entry({kind(DefClassEntries::doc), Any("Interface for open string enum values.")}),
+       entry(
+           {kind(DefClassEntries::methods_abstract), abstract_init("( value: String ) -> I_OpenStringEnum")}),
        entry({kind(DefClassEntries::methods), enum_method("fromString", enum_not_implemented, "value", true,
                                                           "Try to find an enum constant by its value.")}),
        entry({kind(DefClassEntries::methods_override), I_StringEnum::getClass(),

@@ -23,6 +23,12 @@ class Class : public Class_Generic {
 
 class I_Enum : public Any {
  public:
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& tryFromName_key();
+  static meta_method_untyped const& tryFromValue_key();
+  static meta_property_untyped const& labels_key();
+  static meta_property_untyped const& names_key();
+  static meta_property_untyped const& values_key();
   I_Enum() noexcept = default;
   explicit I_Enum(Any v) noexcept : Any(std::move(v)) {}
 
@@ -58,6 +64,8 @@ class I_Enum : public Any {
 class I_OpenEnum : public I_Enum {
  public:
   using I_Enum::I_Enum;
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& fromValue_key();
   static Class_Generic const& getClass();
   static Type const& getType();
   // A value of an open enum class, or None.
@@ -72,6 +80,8 @@ class I_OpenEnum : public I_Enum {
 class I_Flags : public I_Enum {
  public:
   using I_Enum::I_Enum;
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& fromValue_key();
   static Class_Generic const& getClass();
   static Type const& getType();
   // A value of a flags class (a constant or a combination), or None.
@@ -83,6 +93,14 @@ class I_Flags : public I_Enum {
 
 class I_StringEnum : public Any {
  public:
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& tryFromString_key();
+  static meta_property_untyped const& labels_key();
+  static meta_property_untyped const& values_key();
+  // "_value".
+  static meta_field_untyped const& value_key();
+  // "_label".
+  static meta_field_untyped const& label_key();
   I_StringEnum() noexcept = default;
   explicit I_StringEnum(Any v) noexcept : Any(std::move(v)) {}
 
@@ -104,6 +122,8 @@ class I_StringEnum : public Any {
 class I_OpenStringEnum : public I_StringEnum {
  public:
   using I_StringEnum::I_StringEnum;
+  // The member keys: each names the member of the interface class.
+  static meta_method_untyped const& fromString_key();
   static Class_Generic const& getClass();
   static Type const& getType();
   // A value of an open string enum class, or None.

@@ -11,6 +11,9 @@ namespace quon {
 class I_Symbol : public I_HasName {
  public:
   QUON_DERIVED_HANDLE(I_Symbol, I_HasName())
+  // The member keys: each names the member of the interface class.
+  static meta_property_untyped const& containingSymbol_key();
+  static meta_property_untyped const& kind_key();
 
   // The enum class "Kind" of the symbols' kinds.
   class Kind : public I_Enum {

@@ -316,7 +316,7 @@ Class_Generic class_of(Any const& value) {
     case ObjectType::NONE:
       return None::getClass();
     case ObjectType::LIST:
-      return List_Generic::getClass();
+      return internal::list_class_of(value);
     case ObjectType::CLASS: {
       auto* cls = static_cast<internal::object_value_class*>(p);
       // A generic definition is a value of "Generic<R>", once that exists.

@@ -237,6 +237,8 @@ void object_value_class::init_from(class_info& info) {
   n.methods.swap(info.methods);
   n.methods_abstract.swap(info.methods_abstract);
   n.methods_final.swap(info.methods_final);
+  n.methods_deleted = old.methods_deleted;
+  n.methods_deleted.insert(info.methods_deleted.begin(), info.methods_deleted.end());
   n.methods_origins.swap(info.methods_origins);
   cache_methods_of(n, meta_method_untyped(""));
 
@@ -329,7 +331,7 @@ bool object_value_class::update_from_parent(object_value_class* parent) {
     changed = true;
   }
   for (auto const& [key, method] : from.methods) {
-    if (t.methods.count(key)) continue;
+    if (t.methods.count(key) || t.methods_deleted.count(key)) continue;
     t.methods.emplace(key, method);
     t.methods_origins.try_emplace(key, parent);
     if (from.methods_final.count(key)) t.methods_final.insert(key);

@@ -44,6 +44,8 @@ struct class_info {
   key_map<meta_method_untyped, I_Callable_Generic> methods;
   key_map<meta_method_untyped, I_Callable_Generic> methods_abstract;
   std::unordered_set<meta_method_untyped> methods_final;
+  // Methods the class gives up (none of its parents hands them down later).
+  std::unordered_set<meta_method_untyped> methods_deleted;
   key_map<meta_method_untyped, object_value_class*> methods_origins;
   key_map<meta_property_untyped, Property> properties;
   key_map<meta_property_untyped, Property> properties_abstract;

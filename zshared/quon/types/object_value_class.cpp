@@ -281,6 +281,14 @@ bool object_value_class::is_abstract() const noexcept {
   return !t.methods_abstract.empty() || !t.properties_abstract.empty();
 }
 
+void object_value_class::delete_class_method_unsafe(meta_method_untyped key) {
+  member_tables& t = members_unsafe();
+  t.methods.erase(key);
+  t.methods_origins.erase(key);
+  t.methods_deleted.insert(key);
+  cache_methods_of(t, key);
+}
+
 void object_value_class::add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
                                                  I_Callable_Generic callable) {
   member_tables& t = members_unsafe();

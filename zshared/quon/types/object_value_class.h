@@ -357,6 +357,8 @@ class object_value_class : public object_value {
     return source()->members().properties_origins;
   }
 
+  // Gives up the method, now and when a parent takes it later.
+  void delete_class_method_unsafe(meta_method_untyped key);
   void add_class_method_unsafe(meta_method_untyped key, object_value_class* defining,
                                I_Callable_Generic callable);
   void add_class_property_unsafe(meta_property_untyped key, object_value_class* defining, Property property);
@@ -391,6 +393,9 @@ class object_value_class : public object_value {
     key_map<meta_method_untyped, I_Callable_Generic> methods;
     key_map<meta_method_untyped, I_Callable_Generic> methods_abstract;
     std::unordered_set<meta_method_untyped> methods_final;
+    // Methods the class gave up: a parent that takes one later does not
+    // hand it down.
+    std::unordered_set<meta_method_untyped> methods_deleted;
     key_map<meta_method_untyped, object_value_class*> methods_origins;
     methods_raw_t methods_raw;
     key_map<meta_property_untyped, Property> properties;

@@ -55,7 +55,7 @@ TEST(HashMapFace, TypedChangesTestTheKeyAndTheValue) {
           {"set of a key of another type", [](auto const& m) { return Any(m.set(Any(5), Any(2))); },
            "error: An invalid key: 5.", "{'a':1}"},
           {"set of a mutable key", [](auto const& m) { return Any(m.set(list_of({}), Any(2))); },
-           "error: An invalid key: <List []>.", "{'a':1}"},
+           "error: An invalid key: <List<Any> []>.", "{'a':1}"},
           {"set of a value of another type", [](auto const& m) { return Any(m.set(Any("b"), Any("x"))); },
            "error: An invalid value: x.", "{'a':1}"},
           {"setChecked takes any value", [](auto const& m) { return Any(m.setChecked(Any("b"), Any("x"))); },

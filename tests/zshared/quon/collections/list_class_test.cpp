@@ -17,6 +17,7 @@
 #include "zshared/quon/support/collection_fixture.h"
 #include "zshared/quon/support/recorder.h"
 #include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/typed_interfaces.h"
 
 namespace quon {
 namespace list_class_test {
@@ -283,6 +284,143 @@ TEST(ListClass, TheTypedViewSlicesAndTurnsWithItsElementType) {
   EXPECT_EQ(l.rfind(Integer(1)), 0);
   EXPECT_EQ(shown(l), "[1,2,3,4,5,6]");
   EXPECT_THROW(static_cast<void>(List<Integer>::of({}).front()), Error);
+}
+
+// A typed list made without arguments is a list, not an empty handle; its
+// cast and its type take lists of exactly its element type, and every list
+// reports the list class of its own element type.
+TEST(ListClass, ATypedListBelongsToTheClassOfItsElementTypeAlone) {
+  List<Integer> made;
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(made.is_kind(ObjectType::LIST));
+  EXPECT_TRUE(made.List_Generic::elementsType() == Integer::getType());
+  EXPECT_EQ(shown(made), "[]");
+  EXPECT_FALSE(made.same_object(List<Integer>()));
+  List<Integer> braced{Integer(1), Integer(2)};
+  EXPECT_EQ(shown(braced), "[1,2]");
+
+  Class_Generic cls = derived_class("CastList");
+  ASSERT_FALSE(cls.empty());
+  struct cast_row {
+    char const* name;
+    Any value;
+    bool integers;
+    bool anything;
+    char const* class_name;
+  } const rows[] = {
+      {"a list of Integer", integers({1}), true, false, "List<Integer>"},
+      {"an untyped list", list_of({Any(1)}), false, true, "List<Any>"},
+      {"a list of String", List<String>::of({String("a")}), false, false, "List<String>"},
+      {"an instance of a class extending List<Integer>", unwrap(cls()), true, false, "CastList"},
+      {"an Integer", Any(3), false, false, "Integer"},
+  };
+  for (cast_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(!List<Integer>::cast(r.value).empty(), r.integers);
+    EXPECT_EQ(!List<Any>::cast(r.value).empty(), r.anything);
+    EXPECT_EQ(List<Integer>::getType().matches(r.value), r.integers);
+    EXPECT_EQ(List<Any>::getType().matches(r.value), r.anything);
+    EXPECT_EQ(std::string(class_of(r.value).name().u8()), r.class_name);
+  }
+  EXPECT_TRUE(class_of(made).same_object(List<Integer>::getClass()));
+  EXPECT_TRUE(class_of(list_of({})).same_object(List<Any>::getClass()));
+  EXPECT_TRUE(kind_of(made, List_Generic::getClass()));
+  // A script call on a typed list finds the members through its class and
+  // names that class.
+  EXPECT_EQ(shown(script_call(made, "append", {Any("x")})),
+            "error: [List<Integer>::append] An invalid item.");
+  EXPECT_EQ(shown(script_call(made, "append", {Any(4)})), "none");
+  EXPECT_EQ(shown(made), "[4]");
+  EXPECT_EQ(std::string(display(made).u8()), "<List<Integer> [4]>");
+}
+
+// The typed view's joins, assignments and drops: each change keeps the
+// list's identity, each refusal leaves it as it was.
+TEST(ListClass, TheTypedViewJoinsAssignsSwapsAndDrops) {
+  using list_of_integers = List<Integer>;
+  auto frozen = [](list_of_integers l) {
+    script_call(l, "__freeze__");
+    return l;
+  };
+  auto typed = [](std::initializer_list<int> values) { return list_of_integers(integers(values)); };
+  // A list made for an untyped script language: its items are tested.
+  auto untyped = [](std::initializer_list<Any> items) {
+    return List_Generic::create(small_vector<Any, 6>(items), Untyped::getType());
+  };
+  struct change_row {
+    char const* name;
+    std::function<Any(list_of_integers const&)> change;
+    char const* answer;
+    char const* after;
+    bool frozen = false;
+  } const rows[] = {
+      {"+ an item", [](list_of_integers const& l) { return Any(l + Integer(3)); }, "[1,2,3]", "[1,2]"},
+      {"+ an item not of the element type",
+       [](list_of_integers const& l) { return Any(l + Integer(Any("a"))); },
+       "error: [List<Integer>::append] Invalid item: a.", "[1,2]"},
+      {"+ the items of a typed list",
+       [&](list_of_integers const& l) {
+         return Any(l + I_Iterable<Integer>(typed({3, 4})));
+       },
+       "[1,2,3,4]", "[1,2]"},
+      {"+ an untyped list holding a text",
+       [&](list_of_integers const& l) {
+         return Any(l + I_Iterable<Integer>(untyped({Any(3), Any("a")})));
+       },
+       "error: [List::extend] Invalid item: a.", "[1,2]"},
+      {"+ on a frozen list makes a new list", [](list_of_integers const& l) { return Any(l + Integer(3)); },
+       "[1,2,3]", "[1,2]", true},
+      {"assign the items of an iterable",
+       [&](list_of_integers const& l) {
+         return Any(l.assign(I_Iterable<Integer>(typed({7, 8, 9}))));
+       },
+       "none", "[7,8,9]"},
+      {"assign values", [](list_of_integers const& l) { return Any(l.assign({Integer(5)})); }, "none", "[5]"},
+      {"assign an untyped list holding a text",
+       [&](list_of_integers const& l) { return Any(l.assign(I_Iterable<Integer>(untyped({Any("a")})))); },
+       "error: [List::extend] Invalid item: a.", "[1,2]"},
+      {"assign to a frozen list", [](list_of_integers const& l) { return Any(l.assign({Integer(5)})); },
+       "error: Cannot modify frozen value", "[1,2]", true},
+      {"extend", [&](list_of_integers const& l) { return Any(l.extend(I_Iterable<Integer>(typed({3})))); },
+       "none", "[1,2,3]"},
+      {"extend a frozen list",
+       [&](list_of_integers const& l) { return Any(l.extend(I_Iterable<Integer>(typed({3})))); },
+       "error: Cannot modify frozen value", "[1,2]", true},
+      {"swap", [&](list_of_integers const& l) { return Any(l.swap(typed({9}))); }, "none", "[9]"},
+      {"swap a frozen list", [&](list_of_integers const& l) { return Any(l.swap(typed({9}))); },
+       "error: Cannot modify frozen value", "[1,2]", true},
+      {"pop_back",
+       [](list_of_integers const& l) {
+         l.pop_back();
+         return Any();
+       },
+       "none", "[1]"},
+      {"pop_back of a frozen list",
+       [](list_of_integers const& l) {
+         l.pop_back();
+         return Any();
+       },
+       "none", "[1,2]", true},
+  };
+  for (change_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    list_of_integers l = r.frozen ? frozen(typed({1, 2})) : typed({1, 2});
+    Any const same = l;
+    Any answer = r.change(l);
+    EXPECT_EQ(shown(answer), r.answer);
+    EXPECT_EQ(shown(l), r.after);
+    EXPECT_TRUE(l.same_object(same));
+    if (List_Generic::cast(answer).empty()) continue;
+    EXPECT_FALSE(unwrap(answer).same_object(l)) << "a join makes a new list";
+    EXPECT_TRUE(List_Generic(unwrap(answer)).elementsType() == Integer::getType());
+  }
+  list_of_integers empty;
+  empty.pop_back();
+  EXPECT_EQ(shown(empty), "[]");
+  // The other side of a swap takes this list's items.
+  list_of_integers one = typed({1}), other = typed({2, 3});
+  EXPECT_EQ(shown(Any(one.swap(other))), "none");
+  EXPECT_EQ(shown(other), "[1]");
 }
 
 TEST(ListClass, AnInstantiationMakesListsOfItsElementType) {

@@ -255,7 +255,7 @@ TEST(Lists, ListsThatHoldThemselves) {
   l->append(l.handle);
   EXPECT_EQ(message(l->deepcopy()), "Unable to copy a value that contains itself.");
   EXPECT_EQ(items(l), "[1,[...]]");
-  EXPECT_EQ(std::string(display(l.handle).u8()), "<List [1,<List [...]>]>");
+  EXPECT_EQ(std::string(display(l.handle).u8()), "<List<Any> [1,<List<Any> [...]>]>");
   list_handle twin = make_list({Any(1)});
   twin->append(twin.handle);
   EXPECT_NE(compare_objects_value(l.handle, twin.handle), 0);

@@ -80,7 +80,7 @@ TEST(MutableMaps, HashMapsTestBeforeTheyStore) {
   row const rows[] = {
       {"set", false, [](auto const& m) { return Any(m.set(Any("b"), Any(2))); }, "none", "{'a':1,'b':2}"},
       {"set a list key", false, [](auto const& m) { return Any(m.set(empty_list(), Any(2))); },
-       "error: [HashMap::set] Invalid key: <List []>.", "{'a':1}"},
+       "error: [HashMap::set] Invalid key: <List<Any> []>.", "{'a':1}"},
       {"set a key of another type", false, [](auto const& m) { return Any(m.set(Any(5), Any(2))); },
        "error: [HashMap::set] Invalid key: 5.", "{'a':1}"},
       {"set a value of another type", false, [](auto const& m) { return Any(m.set(Any("b"), Any("x"))); },
@@ -98,7 +98,7 @@ TEST(MutableMaps, HashMapsTestBeforeTheyStore) {
        "none", "{'a':1}"},
       {"frozen set of a list key names the key", true,
        [](auto const& m) { return Any(m.set(empty_list(), Any(1))); },
-       "error: [HashMap::set] Invalid key: <List []>.", "{'a':1}"},
+       "error: [HashMap::set] Invalid key: <List<Any> []>.", "{'a':1}"},
       {"frozen remove", true, [](auto const& m) { return Any(m.remove(Any("a"))); },
        "error: Cannot modify frozen value", "{'a':1}"},
       {"frozen clear", true, [](auto const& m) { return Any(m.clear()); },

@@ -84,7 +84,7 @@ TEST(SetInterface, HashSetsCheckTheirItems) {
        "error: [HashSet<Integer>::insert] An invalid object: a.", "{1}"},
       {"a mutable item is refused whatever the type", Any::getType(), false,
        [](auto const& s) { return Any(s.insert(items_of({}))); },
-       "error: [HashSet<Any>::insert] An invalid object: <List []>.", "{1}"},
+       "error: [HashSet<Any>::insert] An invalid object: <List<Any> []>.", "{1}"},
       {"remove present", Integer::getType(), false, [](auto const& s) { return Any(s.remove(Any(1))); },
        "TRUE", "{}"},
       {"remove absent", Integer::getType(), false, [](auto const& s) { return Any(s.remove(Any(5))); },

@@ -9,6 +9,7 @@
 
 #include "zshared/quon/callables/object_value_computed.h"
 #include "zshared/quon/collections/i_iterable.h"
+#include "zshared/quon/collections/i_tuple.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/support/collection_fixture.h"
@@ -108,6 +109,42 @@ TEST(TupleClass, InstantiationsMakeTuplesAndAreImmutableWhenTheirTypesAre) {
   Class_Generic cls = tuple_class({Integer::getType(), String::getType()});
   EXPECT_EQ(shown(cls(Any(1), Any("x"))), "(1,'x')");
   EXPECT_TRUE(cls.isAncestor(I_Cloneable::getClass()));
+}
+
+// The tuples take I_Tuple as a parent and its conversion with it; the packs,
+// which derive from the tuples, give that conversion up.
+TEST(TupleClass, TuplesAreTuplesOfTheInterfaceAndPacksKeepTheirOwnConversion) {
+  Class_Generic const& tuples = Tuple_Generic::getClass();
+  Class_Generic const& face = I_Tuple_Generic::getClass();
+  meta_method_untyped const try_from("__tryFrom__");
+  EXPECT_TRUE(tuples.isAncestor(face));
+  EXPECT_TRUE(tuples.isAncestor(I_Sequence_Generic::getClass()));
+  ASSERT_NE(tuples.object()->find_method(try_from), nullptr);
+  EXPECT_TRUE(tuples.object()->find_method(try_from)->same_object(*face.object()->find_method(try_from)))
+      << "the very callable of the interface";
+  Class_Generic pair = tuple_class({Integer::getType(), String::getType()});
+  EXPECT_TRUE(pair.isAncestor(face));
+  EXPECT_NE((pair.object()->cast_mask() & cast_bits::TUPLE), 0u);
+  struct conversion {
+    char const* name;
+    Any value;
+    Class_Generic cls;
+    char const* answer;
+  } const rows[] = {
+      {"a list to (Integer, String)", list_of({Any(1), Any("a")}), pair, "(1,'a')"},
+      {"a list of three to (Integer, String)", list_of({Any(1), Any("a"), Any("b")}), pair, "none"},
+      {"an empty list to the plain class", list_of({}), tuples, "()"},
+      {"a list to the plain class", list_of({Any(1)}), tuples, "none"},
+      {"no iterable", Any(3), pair, "none"},
+  };
+  for (conversion const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown(independent_call("__tryFrom__", {r.value, r.cls})), r.answer);
+  }
+  Class_Generic const& packs = Ellipsis_Generic::getClass();
+  EXPECT_TRUE(packs.isAncestor(tuples));
+  EXPECT_EQ(packs.object()->find_method(try_from), nullptr);
+  EXPECT_EQ(internal::instantiate_ellipsis(Integer::getType()).object()->find_method(try_from), nullptr);
 }
 
 TEST(TupleClass, TheMembersAsAScriptCallsThem) {

@@ -337,6 +337,18 @@ TEST(DefinitionExtension, AddsMethodsAndPassesThemToDerivedClasses) {
   EXPECT_EQ(Integer((*b.object()->find_method(meta_method_untyped("added")))(Any())).value(), 9);
 }
 
+// A method a class deleted stays deleted when its parent is extended later.
+TEST(DefinitionExtension, KeepsADeletedMethodOutOfTheDerivedClasses) {
+  Class_Generic a = define({Any("Deleting"), list_of({Any(18), named("f"), named("g")})});
+  Class_Generic b = define({Any("DeletingChild"), list_of({Any(9), a}), list_of({Any(20), a, Any("f")})});
+  ASSERT_EQ(b.object()->find_method(meta_method_untyped("f")), nullptr);
+  defined(extension(definition({a, list_of({Any(18), named("added", 1, 9)})})));
+  EXPECT_NE(b.object()->find_method(meta_method_untyped("added")), nullptr);
+  EXPECT_NE(b.object()->find_method(meta_method_untyped("g")), nullptr);
+  EXPECT_EQ(b.object()->find_method(meta_method_untyped("f")), nullptr);
+  EXPECT_NE(a.object()->find_method(meta_method_untyped("f")), nullptr);
+}
+
 TEST(DefinitionExtension, RefusesADescendantAsParent) {
   Class_Generic a = define({Any("Looped")});
   Class_Generic b = define({Any("LoopedChild"), list_of({Any(9), a})});

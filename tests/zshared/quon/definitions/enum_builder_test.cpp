@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
@@ -360,6 +361,14 @@ TEST(EnumEntries, AClassThatOnlyCarriesConstantsIsNoEnum) {
             "");
 }
 
+// A constructor for a hand-made enum class, which the interfaces require.
+I_Callable_Generic given_init() {
+  I_Callable_Generic fn =
+      make_closure_of<Any, Any>([](Any) { return Any(None::value()); }, String("__init__"));
+  fn.setIndependent(true);
+  return fn;
+}
+
 I_Callable_Generic member(Class_Generic const& cls, char const* name) {
   I_Callable_Generic const* found = cls.object()->find_method(meta_method_untyped(name));
   return found ? *found : I_Callable_Generic();
@@ -542,6 +551,78 @@ TEST(EnumLookups, NamesValuesAndCombinationsThroughTheInterfaces) {
   EXPECT_EQ(I_Enum::values(format).length(), 4u);
 }
 
+// An enum class gives its own constructor: the interfaces only declare it.
+TEST(EnumInterfaces, DeclareTheConstructorAndExtendTheirValueClass) {
+  struct interface_row {
+    char const* name;
+    Class_Generic const& cls;
+    Class_Generic const& value_class;
+    char const* signature;
+    char const* first_declared_by;
+  } const rows[] = {
+      {"I_Enum", I_Enum::getClass(), Integer::getClass(), "( value: Integer | String ) -> I_Enum", "I_Enum"},
+      {"I_Flags", I_Flags::getClass(), Integer::getClass(), "( value: Integer ) -> I_Flags", "I_Enum"},
+      {"I_OpenEnum", I_OpenEnum::getClass(), Integer::getClass(), "( value: Integer ) -> I_OpenEnum",
+       "I_Enum"},
+      {"I_StringEnum", I_StringEnum::getClass(), String::getClass(), "( value: String ) -> I_StringEnum",
+       "I_StringEnum"},
+      {"I_OpenStringEnum", I_OpenStringEnum::getClass(), String::getClass(),
+       "( value: String ) -> I_OpenStringEnum", "I_StringEnum"},
+  };
+  meta_method_untyped const init("__init__");
+  for (interface_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_TRUE(r.cls.isAncestor(r.value_class));
+    EXPECT_TRUE(r.cls.object()->is_abstract());
+    I_Callable_Generic const* declared = r.cls.object()->find_abstract_method(init);
+    ASSERT_NE(declared, nullptr);
+    EXPECT_TRUE(declared->isIndependent());
+    EXPECT_EQ(std::string(declared->signature().toString().u8()), r.signature);
+    EXPECT_EQ(r.cls.object()->find_method(init), nullptr);
+    // A class that leaves the constructor out is refused.
+    String const name_text = unique_name("NoInit");
+    std::string const name(name_text.u8());
+    Union<Class_Generic, Error> refused =
+        defclass(description({Any(name_text), description({Any(9), r.cls})}));
+    EXPECT_EQ(message_of(refused),
+              "[" + name + "] Unimplemented methods: " + r.first_declared_by + ".__init__.");
+  }
+  EXPECT_TRUE(I_Enum::getClass().isAncestor(I_HasName::getClass()));
+}
+
+// With constants, the constructor of a built class is two overloads: the
+// first constant for no argument, then the look-up of one; without
+// constants the look-up alone.
+TEST(EnumMembers, TheConstructorIsTheFirstConstantAndTheLookUp) {
+  Class_Generic three = enum_builder(unique_name("Three"), "A = 4, B, C").unwrap();
+  I_Callable_Generic init = member(three, "__init__");
+  Union<Multimethod_Generic, None> both = Multimethod_Generic::cast(init);
+  ASSERT_FALSE(both.empty());
+  List<I_Callable<Any>> overloads = Multimethod_Generic(static_cast<Any const&>(both)).overloads();
+  ASSERT_EQ(overloads.length(), 2u);
+  EXPECT_EQ(name_of(I_Callable_Generic(overloads.at(0))()), "A");
+  EXPECT_EQ(name_of(I_Callable_Generic(overloads.at(1))(Any(5))), "B");
+  EXPECT_TRUE(init.isIndependent());
+  EXPECT_EQ(std::string(init.name().u8()), "__init__");
+  struct call_row {
+    char const* name;
+    small_vector<Any, 6> args;
+    char const* answer;
+  } const rows[] = {
+      {"no argument", {}, "A"},
+      {"a value", {Any(6)}, "C"},
+      {"a name", {Any("b")}, "B"},
+  };
+  for (call_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(name_of(init.callWithSpan(r.args)), r.answer);
+    EXPECT_EQ(name_of(three.callWithSpan(r.args)), r.answer) << "the class's factory";
+  }
+  EXPECT_EQ(message_of(init(List_Generic::create({}))),
+            "[" + std::string(three.name().u8()) +
+                "] Invalid argument: " + std::string(display(List_Generic::create({})).u8()) + ".");
+}
+
 TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
   auto member = [](char const* name, std::function<Any()> answer) {
     I_Callable_Generic fn = make_closure_of<Any, Any>([answer](Any) { return answer(); }, String(name));
@@ -553,7 +634,8 @@ TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
                    description({Any(23), I_Enum::getClass(), member("tryFromValue", [] { return Any(5); }),
                                 member("tryFromName", []() -> Any { throw std::runtime_error("boom"); })}),
                    description({Any(23), I_OpenEnum::getClass(),
-                                member("fromValue", [] { return Any(Error(String("refused"))); })})}));
+                                member("fromValue", [] { return Any(Error(String("refused"))); }),
+                                member("__init__", [] { return Any(None::value()); })})}));
   ASSERT_FALSE(made.isError()) << std::string(Error::cast(made).message().u8());
   Class_Generic strange(made);
   EXPECT_TRUE(I_Enum::tryFromValue(1, strange).empty()) << "a plain integer is no enum value";
@@ -571,7 +653,8 @@ TEST(EnumLookups, MembersThatFailOrAnswerAnotherKindGiveNoneOrThrow) {
 TEST(EnumLookups, TheInterfacesDefaultsAnswerForAClassThatKeepsThem) {
   EXPECT_EQ(std::string(I_Enum::getClass().doc().u8()), "Interface for enum values.");
   Union<Class_Generic, Error> plain =
-      defclass(description({Any(unique_name("KeepsDefaults")), description({Any(9), I_Flags::getClass()})}));
+      defclass(description({Any(unique_name("KeepsDefaults")), description({Any(9), I_Flags::getClass()}),
+                            description({Any(23), I_Flags::getClass(), given_init()})}));
   ASSERT_FALSE(plain.isError()) << std::string(Error::cast(plain).message().u8());
   Class_Generic cls(plain);
   EXPECT_TRUE(I_Enum::tryFromName(String("A"), cls).empty());

@@ -54,7 +54,7 @@ TEST(ValueText, DisplayAndPlainStyles) {
       {"undefined", Undefined(), "undefined", "undefined"},
       {"string", Any("ab"), "'ab'", "ab"},
       {"bytes", bytes, "b'A\\x00\\xFF'", "A\\x00\\xFF"},
-      {"list", list, "<List [1,2]>", "[1,2]"},
+      {"list", list, "<List<Any> [1,2]>", "[1,2]"},
       {"tuple", tuple, "('a','b')", "(a,b)"},
       {"instance", Any(instance_ptr{object_value_instance::create(plain.object())}), "<TextPlain>",
        "<TextPlain>"},

@@ -257,7 +257,7 @@ TEST(StringClass, ProtocolMethodsAndConversions) {
   check_shapes({
       {"add", [&] { return member_call(ab, "__add__", {Any("cd")}); }, "'abcd'"},
       {"add a list", [&] { return member_call(ab, "__add__", {List_Generic::create({})}); },
-       "E:Unsupported argument: <List []>."},
+       "E:Unsupported argument: <List<Any> []>."},
       {"mul", [&] { return member_call(ab, "__mul__", {Any(3)}); }, "'ababab'"},
       {"mul None", [&] { return member_call(ab, "__mul__", {None::value()}); }, "''"},
       {"mul a string", [&] { return member_call(ab, "__mul__", {Any("x")}); }, "E:Unsupported argument: x."},
@@ -298,7 +298,7 @@ TEST(StringClass, CallingTheClassMakesStringsFromSources) {
       {"hex bytes in base 16", [&] { return cls(ByteArray("616263", 6), Any(16)); }, "'abc'"},
       {"bad hex bytes", [&] { return cls(ByteArray("6g", 2), Any(16)); }, "E:Invalid character: 103."},
       {"bytes", [&] { return cls(ByteArray("abc", 3)); }, "'abc'"},
-      {"a list", [&] { return cls(List_Generic::create({})); }, "E:Invalid argument: <List []>"},
+      {"a list", [&] { return cls(List_Generic::create({})); }, "E:Invalid argument: <List<Any> []>"},
   });
 }
 

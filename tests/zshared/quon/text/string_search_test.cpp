@@ -380,7 +380,7 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
       {"a unit out of range", [&] { return call(test, "find", {Any(70000)}); },
        "E:Expected argument of type 'UInt16 | String' but got '70000' instead.\n"},
       {"a list for a unit or text", [&] { return call(test, "split", {List_Generic::create({})}); },
-       "E:Expected argument of type 'UInt16 | String' but got '<List []>' instead.\n"},
+       "E:Expected argument of type 'UInt16 | String' but got '<List<Any> []>' instead.\n"},
       {"an Error for a unit or text", [&] { return call(test, "count", {Error(String("given"))}); },
        "E:given"},
       {"join parts",
