@@ -13,7 +13,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
-#include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/decimal.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"

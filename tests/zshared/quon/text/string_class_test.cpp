@@ -17,7 +17,7 @@
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
-#include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
@@ -246,7 +246,7 @@ TEST(StringClass, SequenceMembersReadUtf16Units) {
       {"split at a unit",
        [&] { return List_Generic(unwrap(member_call(String("a;b"), "split", {Any(59)}))).length(); }, "2"},
       {"find without its needle", [&] { return member_call(test, "find"); },
-       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Integer = 0 ) -> Integer' "
+       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Int32 = 0 ) -> Int32' "
        "with 1 arguments"},
   });
 }
