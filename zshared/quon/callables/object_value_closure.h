@@ -130,7 +130,7 @@ constexpr integer_bounds native_integer_bounds() {
 // A native integer parameter takes an integer in its type's range; a value
 // out of it is refused as a value of another type, never cut to the width.
 template <class T>
-  requires is_native_integer_v<T>
+requires is_native_integer_v<T>
 struct argument_conversion<T> {
   static Type const& type() { return sized_integer_t<T>::getType(); }
   static T convert(Any const& v) {
@@ -170,7 +170,9 @@ struct result_union_value<Union<X, Computed<X>, Error>> {
   using type = X;
 };
 template <class R>
-concept result_union = requires { typename result_union_value<R>::type; };
+concept result_union = requires {
+  typename result_union_value<R>::type;
+};
 
 template <class R>
 Type const& result_type_of() {

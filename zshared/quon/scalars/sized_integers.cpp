@@ -185,31 +185,31 @@ int64_t ranged_integer_type_max(Type const& type) {
 
 // Each class: its description, the cast over its bounds, a type built once
 // and a class built once whose type factory hands out that type.
-#define QUON_SIZED_INTEGER(X, DOC, NATIVE, BOUNDS)                                            \
-  namespace {                                                                                 \
-  sized_description const& X##_description() {                                               \
-    static sized_description const d{#X, DOC, NATIVE, BOUNDS};                                \
-    return d;                                                                                 \
-  }                                                                                           \
-  Type X##_type_factory() {                                                                   \
-    return X::getType();                                                                      \
-  }                                                                                           \
-  }                                                                                           \
-  Union<X, None> X::cast(Any const& value) {                                                  \
-    return Union<X, None>(cast_to_bounds(value, X##_description().bounds));                   \
-  }                                                                                           \
-  Type const& X::getType() {                                                                  \
-    static Type const type = make_sized_type(getClass(), X##_description());                  \
-    return type;                                                                              \
-  }                                                                                           \
-  Class_Generic const& X::getClass() {                                                        \
-    thread_local bool building = false;                                                       \
-    refuse_recursive_class_build(building, #X);                                               \
-    static Class_Generic const cls = [] {                                                     \
-      class_init_guard guard(building);                                                       \
+#define QUON_SIZED_INTEGER(X, DOC, NATIVE, BOUNDS)                                                   \
+  namespace {                                                                                        \
+  sized_description const& X##_description() {                                                       \
+    static sized_description const d{#X, DOC, NATIVE, BOUNDS};                                       \
+    return d;                                                                                        \
+  }                                                                                                  \
+  Type X##_type_factory() {                                                                          \
+    return X::getType();                                                                             \
+  }                                                                                                  \
+  }                                                                                                  \
+  Union<X, None> X::cast(Any const& value) {                                                         \
+    return Union<X, None>(cast_to_bounds(value, X##_description().bounds));                          \
+  }                                                                                                  \
+  Type const& X::getType() {                                                                         \
+    static Type const type = make_sized_type(getClass(), X##_description());                         \
+    return type;                                                                                     \
+  }                                                                                                  \
+  Class_Generic const& X::getClass() {                                                               \
+    thread_local bool building = false;                                                              \
+    refuse_recursive_class_build(building, #X);                                                      \
+    static Class_Generic const cls = [] {                                                            \
+      class_init_guard guard(building);                                                              \
       return make_sized_class(#X, DOC, make_closure(&X##_type_factory, String(#X " type factory"))); \
-    }();                                                                                      \
-    return cls;                                                                               \
+    }();                                                                                             \
+    return cls;                                                                                      \
   }
 
 QUON_SIZED_INTEGER(Int8, "Signed 8-bit integer type.", "int8_t", sized_signed_bounds(-128, 127))
