@@ -38,7 +38,7 @@ Error unsupported_argument(Any const& value) {
 String s_self(String self) {
   return self;
 }
-String s_deep_clone(String self) {
+Union<String, Computed<String>, Error> s_deep_clone(String self) {
   return self.deepClone();
 }
 bool s_is_view(String self) {
@@ -206,10 +206,10 @@ Any s_at(String self, int index) {
     return I_Sequence_Generic::errorOutOfRange(I_Sequence_Generic(self), String("at"), static_cast<int>(i));
   return Any(static_cast<int>(self.u16()[std::size_t(i)]));
 }
-Any s_at_or(String self, int index, Any fallback) {
+UInt16 s_at_or(String self, int index, UInt16 fallback) {
   int64_t i = string_position(self, index);
   if (i < 0 || i >= self.length()) return fallback;
-  return Any(static_cast<int>(self.u16()[std::size_t(i)]));
+  return UInt16(self.u16()[std::size_t(i)]);
 }
 // The item's low 16 bits are the unit searched for.
 int s_index_of(String self, int64_t item, int from) {

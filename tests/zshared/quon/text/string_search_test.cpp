@@ -228,11 +228,11 @@ TEST(StringSearch, TheScriptMethodsReachTheOperations) {
         .call_n(args.data(), static_cast<unsigned>(args.size()));
   };
   check({
-      {"atOr gives the fallback as it is",
+      {"atOr gives the code-unit fallback as it is",
        [&] {
-         return call(String("ab"), "atOr", {Any(5), Any("?")});
+         return call(String("ab"), "atOr", {Any(5), Any(63)});
        },
-       "'?'"},
+       "63"},
       {"lastIndexOf default", [&] { return call(String("abab"), "lastIndexOf", {Any("ab")}); }, "2"},
       {"lastIndexOf from",
        [&] {
@@ -459,7 +459,7 @@ TEST(StringStorage, ViewsAndTheCopiesThatOwnTheirText) {
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(r.text.isView(), r.view);
-    String copy = r.text.deepClone();
+    String copy = r.text.deepClone().unwrap();
     EXPECT_FALSE(copy.isView());
     EXPECT_EQ(copy.u16(), r.text.u16());
     EXPECT_EQ(copy.same_object(r.text), !r.view) << "an owning string is its own deep copy";
