@@ -1,5 +1,7 @@
 // The script class "String": the built-in class takes its members on first
 // use. Calling the class gives the empty string, or a value's text.
+#include <algorithm>
+
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterable.h"
@@ -59,6 +61,11 @@ struct string_stop {
   int stop = 0;
 };
 
+// The parts of join: an iterable of Int8, UInt16 and String items.
+struct string_join_parts {
+  I_Iterable_Generic items;
+};
+
 namespace internal {
 
 // Its type is the union of the two; a value of neither is refused with the
@@ -99,9 +106,55 @@ struct argument_conversion<string_stop> {
   static string_stop convert(Any const& value) {
     Any plain = unwrap(value);
     if (plain.empty() || plain.is_kind(ObjectType::NONE)) return {};
-    if (Union<Integer, None> number = Integer::cast(value); !number.empty())
-      return {true, static_cast<int>(Integer(static_cast<Any const&>(number)).value())};
+    if (Union<Integer, None> number = Integer::cast(value); !number.empty()) {
+      // Any end beyond the text is the end of the text: the stop is clamped
+      // to 32 bits, never cut to them.
+      int64_t stop = Integer(static_cast<Any const&>(number)).value();
+      return {true, static_cast<int>(std::clamp<int64_t>(stop, INT32_MIN, INT32_MAX))};
+    }
     if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// An iterable passes when its element type conforms to the union of Int8,
+// UInt16 and String, or says nothing of its items (Any, as lists made
+// without an element type do: join's own iteration then ends at the first
+// item of another kind); else its prototype the same way; else the value is
+// coerced to the iterable type, and refused with the BadArgument naming it.
+template <>
+struct argument_conversion<string_join_parts> {
+  static Type const& item_type() {
+    static Type const items = [] {
+      Type made = type_union_of_unsafe({Int8::getType(), UInt16::getType(), String::getType()});
+      made.rename(String("Int8 | UInt16 | String"));
+      return made;
+    }();
+    return items;
+  }
+  static Type const& type() {
+    static Type const iterable =
+        I_Iterable_Generic::getTypeInstance(item_type(), I_Iterable_Generic::genericInstance(item_type()));
+    return iterable;
+  }
+  static bool takes(Any const& value, string_join_parts& parts) {
+    Union<I_Iterable_Generic, None> found = I_Iterable_Generic::cast(value);
+    if (found.empty()) return false;
+    I_Iterable_Generic items(static_cast<Any const&>(found));
+    Type elements = items.elementsType();
+    if (!elements.empty() && !elements.isAny() && !elements.isUntyped() && !elements.conformsTo(item_type()))
+      return false;
+    parts.items = std::move(items);
+    return true;
+  }
+  static string_join_parts convert(Any const& value) {
+    string_join_parts parts;
+    if (takes(value, parts)) return parts;
+    if (!value.empty() && takes(value.get()->prototype(), parts)) return parts;
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    Union<Any, Computed<Any>, Error> coerced = coerce(type(), value);
+    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy() && takes(Any(coerced), parts))
+      return parts;
     throw_bad_argument(type(), value);
   }
 };
@@ -256,8 +309,8 @@ Any s_split_skip_empty(String self, unit_or_text p) {
 }
 // The parts are any iterable; a value that is none is refused naming the
 // iterable type.
-String s_join(String self, I_Iterable_Generic parts) {
-  return self.join(parts);
+String s_join(String self, string_join_parts parts) {
+  return self.join(parts.items);
 }
 String s_replaced(String self, unit_or_text b, unit_or_text a) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);

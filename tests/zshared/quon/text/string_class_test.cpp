@@ -466,9 +466,9 @@ TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
   };
   for (failing const& f : failures) {
     SCOPED_TRACE(f.name);
-    Class_Generic cls = define({Any(f.name), list_of({Any(9), String::getClass()}),
-                                list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")),
-                                         f.copy})});
+    Class_Generic cls = define(
+        {Any(f.name), list_of({Any(9), String::getClass()}),
+         list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")), f.copy})});
     Union<String, Computed<String>, Error> deep = String(instance_of_class(cls)).deepClone();
     ASSERT_TRUE(deep.isError());
     EXPECT_EQ(std::string(Error::cast(deep).message().u8()), f.error);
