@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -137,8 +138,13 @@ struct argument_conversion<T> {
     Union<Integer, None> i = Integer::cast(v);
     if (!i.empty()) {
       Any const& number = i;
-      if (integer_in_bounds(number, native_integer_bounds<T>()))
-        return static_cast<T>(Integer(static_cast<Any const&>(i)).value());
+      // A 64-bit signed parameter takes every integer, as its class does.
+      if constexpr (std::is_signed_v<T> && sizeof(T) == 8) {
+        return static_cast<T>(Integer(number).value());
+      } else {
+        int64_t value = 0;
+        if (integer_value_in_bounds(number, native_integer_bounds<T>(), value)) return static_cast<T>(value);
+      }
     }
     if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
     throw_bad_argument(type(), v);
@@ -274,15 +280,24 @@ class object_value_closure : public object_value_callable {
     }
   }
 
+  template <std::size_t K, class Slots>
+  static void convert_into(Slots& slots, std::span<Any const> args) {
+    using parameter = std::tuple_element_t<K, std::tuple<P...>>;
+    std::get<K>(slots).emplace(argument_conversion<parameter>::convert(args[K]));
+  }
+
   template <std::size_t... I>
   Any invoke(std::span<Any const> args, std::index_sequence<I...>) {
-    std::tuple<decltype(argument_conversion<P>::convert(args[I]))...> converted{
-        argument_conversion<P>::convert(args[I])...};
+    std::tuple<std::optional<decltype(argument_conversion<P>::convert(args[I]))>...> slots;
+    // The last argument is converted first: when several are unsuitable,
+    // the failure names the rightmost of them.
+    (..., convert_into<sizeof...(P) - 1 - I>(slots, args));
+    auto call = [this](auto&... converted) -> decltype(auto) { return m_function(std::move(*converted)...); };
     if constexpr (std::is_void_v<R>) {
-      std::apply(m_function, std::move(converted));
+      std::apply(call, slots);
       return Any();
     } else {
-      return box_result(std::apply(m_function, std::move(converted)));
+      return box_result(std::apply(call, slots));
     }
   }
 

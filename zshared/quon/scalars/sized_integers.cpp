@@ -137,6 +137,11 @@ bool integer_in_bounds(Any const& integer, integer_bounds const& b) noexcept {
   return v >= b.low && v <= b.high;
 }
 
+bool integer_value_in_bounds(Any const& integer, integer_bounds const& bounds, int64_t& value) noexcept {
+  value = static_cast<int64_t>(static_cast<object_value_integer const*>(integer.get())->bits());
+  return integer_in_bounds(integer, bounds);
+}
+
 Any cast_to_bounds(Any const& value, integer_bounds const& bounds) {
   Any current = value;
   for (int step = 0; step < k_max_range_cast_steps && !current.empty(); ++step) {

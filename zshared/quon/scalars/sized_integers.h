@@ -28,8 +28,10 @@ struct integer_bounds {
 // weak references resolved, prototypes followed) when the bounds take it;
 // an empty handle otherwise.
 Any cast_to_bounds(Any const& value, integer_bounds const& bounds);
-// Whether an integer object lies in the bounds.
+// Whether an integer object lies in the bounds; the second form also gives
+// its value.
 bool integer_in_bounds(Any const& integer, integer_bounds const& bounds) noexcept;
+bool integer_value_in_bounds(Any const& integer, integer_bounds const& bounds, int64_t& value) noexcept;
 // The bounds of a type whose predicate is a range test; false for any other
 // type.
 bool ranged_type_bounds(Type const& type, integer_bounds& bounds);

@@ -51,6 +51,8 @@ TEST(NativeClosures, AValueThatDoesNotConvertIsABadArgument) {
   EXPECT_EQ(message(result), "Expected argument of type 'String' but got '5' instead.\n");
   EXPECT_TRUE(kind_of(result, builtin_class_handle(builtin::BAD_ARGUMENT)));
   EXPECT_EQ(message(fn(Any("a"), Any("b"))), "Expected argument of type 'Int32' but got 'b' instead.\n");
+  EXPECT_EQ(message(fn(Any(5), Any("b"))), "Expected argument of type 'Int32' but got 'b' instead.\n")
+      << "the last argument is converted first, so the rightmost unsuitable one is named";
 }
 
 TEST(NativeClosures, AnErrorArgumentIsTheResultUnwrapped) {
