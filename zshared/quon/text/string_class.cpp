@@ -11,6 +11,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/json/json.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -358,6 +359,8 @@ Any s_convert(String self, Class_Generic cls) {
   if (is(Decimal::getClass())) return Decimal::fromString(self);
   if (is(Float::getClass())) return self.toFloat();
   if (is(Integer::getClass())) return self.isEmpty() ? Any(unsupported_conversion()) : Any(self.toInteger());
+  if (is(JsonArray::getClass())) return JsonArray::fromString(self);
+  if (is(JsonObject::getClass())) return JsonObject::fromString(self);
   if (is(None::getClass())) return self.isEmpty() ? None::value() : Any(unsupported_conversion());
   if (is(Signature::getClass())) return Signature::fromString(self);
   if (is(String::getClass())) return self.toString();
