@@ -85,10 +85,29 @@ Class_Generic build_json_array_class() {
       false);
 }
 
+// Every change of the member map is told again, with its message and
+// payload, to the watchers of the object itself. The forwarder holds the
+// object weakly, so the subscription that "_watcher" keeps does not keep the
+// object alive.
+void json_object_post_init(Any self) {
+  Union<HashMap_Generic, None> map = HashMap_Generic::cast(self.fieldValue(meta_field_untyped("_pairs")));
+  if (map.empty()) return;
+  WeakRef_Generic weak(self);
+  auto forward = [weak](Any message, Any payload) {
+    Any target = weak.lock();
+    if (!target.empty()) target.get()->notify(message, payload);
+  };
+  I_Callable<None> forwarder(make_closure_of<void, Any, Any>(std::move(forward), String()));
+  static_cast<Any const&>(map).get()->watch(forwarder);
+  static_cast<void>(self.setFieldValue(meta_field_untyped("_watcher"), forwarder));
+}
+
 Class_Generic build_json_object_class() {
   return define_builtin_class(
       {Any("JsonObject"), class_entry(DefClassEntries::module, {Any("quon")}),
        class_entry(DefClassEntries::doc, {Any("Class that wraps a JSON object.")}),
+       class_entry(DefClassEntries::post_init,
+                   {make_closure(&json_object_post_init, String("JsonObject post-init"))}),
        class_entry(DefClassEntries::validator,
                    {make_native_function("JsonObject validator", json_object_validator, "cls")}),
        class_entry(DefClassEntries::fields,

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
 
@@ -180,6 +184,21 @@ TEST(JsonContainers, ObjectMembersAndArrayItems) {
   EXPECT_EQ(std::string(json_value_type().name().u8()), "JsonValue");
   EXPECT_EQ(std::string(JsonArray::getClass().name().u8()), "JsonArray");
   EXPECT_EQ(std::string(JsonObject::getClass().name().u8()), "JsonObject");
+}
+
+TEST(JsonContainers, AnObjectTellsItsWatchersOfEveryMemberChange) {
+  JsonObject object;
+  auto heard = std::make_shared<int>(0);
+  static_cast<Any const&>(object).get()->watch(I_Callable<None>(
+      make_closure_of<void, Any, Any>([heard](Any, Any) { ++*heard; }, String("json test watcher"))));
+  ASSERT_FALSE(object.set(String("a"), Any(1.0)).isError());
+  EXPECT_GE(*heard, 1) << "a set is told to the object's own watchers";
+  int after_set = *heard;
+  static_cast<void>(object.pairs().remove(String("a")));
+  EXPECT_GT(*heard, after_set) << "and so is a removal";
+  WeakRef_Generic weak(object);
+  object = JsonObject(Any());
+  EXPECT_TRUE(weak.lock().empty()) << "the subscription does not keep the object alive";
 }
 
 TEST(JsonContainers, AStringConvertsToAnArrayOrAnObject) {
