@@ -4,11 +4,13 @@
 // its argument (nothing, a byte, a string's UTF-8 bytes, a byte array).
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
+#include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/definitions/enum_builder.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/enum_values.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -21,6 +23,10 @@
 namespace quon {
 
 using namespace internal;
+
+namespace {
+Class_Generic const& base64_options();
+}  // namespace
 
 // A parameter that takes one byte (a UInt8) or a byte array; `bytes_first`
 // names the union with the byte array first, as some members declare it.
@@ -53,6 +59,68 @@ struct argument_conversion<byte_or_bytes<bytes_first>> {
         return {false, 0, ByteArray(static_cast<Any const&>(bytes))};
     }
     if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// The options of toBase64: a constant of Base64Options, a combination of
+// them, an integer or a constant's name.
+struct base64_options_arg {
+  uint32_t bits = 0;
+};
+
+// The parts of join: an iterable of bytes and byte arrays.
+struct byte_join_parts {
+  I_Iterable_Generic items;
+};
+
+template <>
+struct argument_conversion<base64_options_arg> {
+  static Type const& type() {
+    static Type const options = enum_type(base64_options());
+    return options;
+  }
+  static base64_options_arg convert(Any const& value) {
+    for (Any candidate : {value, value.empty() ? Any() : value.get()->prototype()}) {
+      if (candidate.empty()) continue;
+      Any found = unwrap(flags_cast(candidate, base64_options()));
+      if (found.is_kind(ObjectType::INTEGER)) return {static_cast<uint32_t>(Integer(found).value())};
+    }
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// An iterable passes when its element type conforms to the union of UInt8
+// and ByteArray, or says nothing of its items (Any: join then takes the
+// items it can and ends at the first other one); else its prototype; else
+// it is coerced to the iterable type or refused naming that type.
+template <>
+struct argument_conversion<byte_join_parts> {
+  static Type const& item_type() { return argument_conversion<byte_or_bytes<false>>::type(); }
+  static Type const& type() {
+    static Type const iterable =
+        I_Iterable_Generic::getTypeInstance(item_type(), I_Iterable_Generic::genericInstance(item_type()));
+    return iterable;
+  }
+  static bool takes(Any const& value, byte_join_parts& parts) {
+    Union<I_Iterable_Generic, None> found = I_Iterable_Generic::cast(value);
+    if (found.empty()) return false;
+    I_Iterable_Generic items(static_cast<Any const&>(found));
+    Type elements = items.elementsType();
+    if (!elements.empty() && !elements.isAny() && !elements.isUntyped() && !elements.conformsTo(item_type()))
+      return false;
+    parts.items = std::move(items);
+    return true;
+  }
+  static byte_join_parts convert(Any const& value) {
+    byte_join_parts parts;
+    if (takes(value, parts)) return parts;
+    if (!value.empty() && takes(value.get()->prototype(), parts)) return parts;
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    Union<Any, Computed<Any>, Error> coerced = coerce(type(), value);
+    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy() && takes(Any(coerced), parts))
+      return parts;
     throw_bad_argument(type(), value);
   }
 };
@@ -140,11 +208,11 @@ Any ba_convert(ByteArray self, Class_Generic cls) {
   if (cls.object() == String::getClass().object()) return String::tryFromUtf8(self);
   return unsupported_conversion();
 }
-ByteArray ba_join(ByteArray self, Any items) {
-  return self.join(items);
+ByteArray ba_join(ByteArray self, byte_join_parts parts) {
+  return self.join(parts.items);
 }
-String ba_to_base64(ByteArray self, int options) {
-  return self.toBase64(static_cast<uint32_t>(options));
+String ba_to_base64(ByteArray self, base64_options_arg options) {
+  return self.toBase64(options.bits);
 }
 Any ba_from_base64(ByteArray text) {
   return ByteArray::fromBase64(text);

@@ -11,6 +11,7 @@
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -279,6 +280,39 @@ TEST(ByteArrayMembers, ScriptCallsTakeBytesAndByteArraysAsDeclared) {
       {"isSame with equal bytes", bytes("ab"), "__isSame__", {Any(bytes("ab"))}, "TRUE"},
       {"isSame with a value that is no byte array", bytes("ab"), "__isSame__", {Any(1.5)}, "FALSE"},
       {"an Error argument is the result", bytes("ab"), "count", {Error(String("given"))}, "E:given"},
+      {"join bytes and arrays",
+       bytes("-"),
+       "join",
+       {List_Generic::create({Any(97), Any(bytes("bc"))})},
+       "a-bc"},
+      {"join a list typed as bytes",
+       bytes(","),
+       "join",
+       {List_Generic::create({Any(97), Any(98)}, UInt8::getType())},
+       "a,b"},
+      {"join a list whose items are strings",
+       bytes(","),
+       "join",
+       {List_Generic::create({Any("a")}, String::getType())},
+       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '<List ['a']>' instead.\n"},
+      {"join a value that is no iterable",
+       bytes(","),
+       "join",
+       {Any(5)},
+       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '5' instead.\n"},
+      {"toBase64 by default", bytes("\xFB\xFF"), "toBase64", {}, "+/8="},
+      {"toBase64 url-safe without padding", bytes("\xFB\xFF"), "toBase64", {Any(3)}, "-_8"},
+      // The flags cast looks up no names.
+      {"toBase64 by a constant's name",
+       bytes("\xFB\xFF"),
+       "toBase64",
+       {Any("URL_SAFE")},
+       "E:Expected argument of type 'Base64Options' but got 'URL_SAFE' instead.\n"},
+      {"toBase64 with options that are none",
+       bytes("a"),
+       "toBase64",
+       {Any(1.5)},
+       "E:Expected argument of type 'Base64Options' but got '1.5' instead.\n"},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
