@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/errors/error.h"
@@ -320,6 +321,10 @@ TEST(ByteArrayMembers, ScriptCallsTakeBytesAndByteArraysAsDeclared) {
   }
   EXPECT_EQ(shape(bytes("abc").propertyValue(meta_property_untyped("__len__"))), "3");
   EXPECT_FALSE(I_Sequence_Generic::cast(bytes("abc")).empty()) << "a byte array is a sequence of bytes";
+  Any iterator = unwrap(call_method(bytes("ab"), "iter"));
+  ASSERT_FALSE(I_Iterator_Generic::cast(iterator).empty()) << shape(iterator);
+  EXPECT_EQ(shape(call_method(iterator, "next")), "97");
+  EXPECT_EQ(shape(call_method(iterator, "next")), "98");
 }
 
 }  // namespace
