@@ -57,8 +57,8 @@ bool computed_wait_for(Computed_Generic self, int milliseconds) {
 bool computed_evaluated(Computed_Generic self) {
   return self.isEvaluated();
 }
-int computed_policy(Computed_Generic self) {
-  return static_cast<int>(self.policy());
+unsigned computed_policy(Computed_Generic self) {
+  return static_cast<unsigned>(self.policy());
 }
 bool computed_requested(Computed_Generic self) {
   return self.isRequested();

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/scalars/sized_integers.h"
 
 namespace quon::internal {
 
@@ -76,24 +79,76 @@ struct argument_conversion<bool> {
   }
 };
 template <>
-struct argument_conversion<int64_t> {
-  static Type const& type() { return Integer::getType(); }
-  static int64_t convert(Any const& v) {
-    Union<Integer, None> i = Integer::cast(v);
-    if (!i.empty()) return Integer(static_cast<Any const&>(i)).value();
-    if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
-    throw_bad_argument(type(), v);
-  }
-};
-template <>
 struct argument_conversion<Boolean> {
   static Type const& type() { return Boolean::getType(); }
   static Boolean convert(Any const& v) { return Boolean(argument_conversion<bool>::convert(v)); }
 };
-template <>
-struct argument_conversion<int> {
-  static Type const& type() { return Integer::getType(); }
-  static int convert(Any const& v) { return static_cast<int>(argument_conversion<int64_t>::convert(v)); }
+
+// The sized integer class of a native integer type: Int8 … Int64 by width
+// for the signed types, UInt8 … UInt64 for the unsigned ones (char16_t is
+// UInt16).
+template <class T>
+auto sized_integer_class_of() {
+  if constexpr (std::is_signed_v<T>) {
+    if constexpr (sizeof(T) == 1)
+      return Int8(Any());
+    else if constexpr (sizeof(T) == 2)
+      return Int16(Any());
+    else if constexpr (sizeof(T) == 4)
+      return Int32(Any());
+    else
+      return Int64(Any());
+  } else {
+    if constexpr (sizeof(T) == 1)
+      return UInt8(Any());
+    else if constexpr (sizeof(T) == 2)
+      return UInt16(Any());
+    else if constexpr (sizeof(T) == 4)
+      return UInt32(Any());
+    else
+      return UInt64(Any());
+  }
+}
+template <class T>
+using sized_integer_t = decltype(sized_integer_class_of<T>());
+
+template <class T>
+inline constexpr bool is_native_integer_v = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+
+template <class T>
+constexpr integer_bounds native_integer_bounds() {
+  integer_bounds b;
+  if constexpr (std::is_signed_v<T>) {
+    b.low = std::numeric_limits<T>::min();
+    b.high = std::numeric_limits<T>::max();
+  } else {
+    b.unsigned_high = std::numeric_limits<T>::max();
+    b.is_unsigned = true;
+  }
+  return b;
+}
+
+// A native integer parameter takes an integer in its type's range; a value
+// out of it is refused as a value of another type, never cut to the width.
+template <class T>
+requires is_native_integer_v<T>
+struct argument_conversion<T> {
+  static Type const& type() { return sized_integer_t<T>::getType(); }
+  static T convert(Any const& v) {
+    Union<Integer, None> i = Integer::cast(v);
+    if (!i.empty()) {
+      Any const& number = i;
+      // A 64-bit signed parameter takes every integer, as its class does.
+      if constexpr (std::is_signed_v<T> && sizeof(T) == 8) {
+        return static_cast<T>(Integer(number).value());
+      } else {
+        int64_t value = 0;
+        if (integer_value_in_bounds(number, native_integer_bounds<T>(), value)) return static_cast<T>(value);
+      }
+    }
+    if (Error error = Error::cast(v); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), v);
+  }
 };
 template <>
 struct argument_conversion<String> {
@@ -112,14 +167,29 @@ Any box_result(R&& value) {
     return Any(std::forward<R>(value));
 }
 
+// A result that is the value, a pending computation of it or an Error is
+// declared as the value's type.
+template <class R>
+struct result_union_value {};
+template <class X>
+struct result_union_value<Union<X, Computed<X>, Error>> {
+  using type = X;
+};
+template <class R>
+concept result_union = requires {
+  typename result_union_value<R>::type;
+};
+
 template <class R>
 Type const& result_type_of() {
   if constexpr (std::is_void_v<R>)
     return None::getType();
   else if constexpr (std::is_same_v<R, bool>)
     return Boolean::getType();
-  else if constexpr (std::is_integral_v<R>)
-    return Integer::getType();
+  else if constexpr (is_native_integer_v<R>)
+    return sized_integer_t<R>::getType();
+  else if constexpr (result_union<std::remove_cv_t<std::remove_reference_t<R>>>)
+    return result_union_value<std::remove_cv_t<std::remove_reference_t<R>>>::type::getType();
   else
     return std::remove_cv_t<std::remove_reference_t<R>>::getType();
 }
@@ -210,15 +280,24 @@ class object_value_closure : public object_value_callable {
     }
   }
 
+  template <std::size_t K, class Slots>
+  static void convert_into(Slots& slots, std::span<Any const> args) {
+    using parameter = std::tuple_element_t<K, std::tuple<P...>>;
+    std::get<K>(slots).emplace(argument_conversion<parameter>::convert(args[K]));
+  }
+
   template <std::size_t... I>
   Any invoke(std::span<Any const> args, std::index_sequence<I...>) {
-    std::tuple<decltype(argument_conversion<P>::convert(args[I]))...> converted{
-        argument_conversion<P>::convert(args[I])...};
+    std::tuple<std::optional<decltype(argument_conversion<P>::convert(args[I]))>...> slots;
+    // The last argument is converted first: when several are unsuitable,
+    // the failure names the rightmost of them.
+    (..., convert_into<sizeof...(P) - 1 - I>(slots, args));
+    auto call = [this](auto&... converted) -> decltype(auto) { return m_function(std::move(*converted)...); };
     if constexpr (std::is_void_v<R>) {
-      std::apply(m_function, std::move(converted));
+      std::apply(call, slots);
       return Any();
     } else {
-      return box_result(std::apply(m_function, std::move(converted)));
+      return box_result(std::apply(call, slots));
     }
   }
 

@@ -47,25 +47,11 @@ String iso_text(date_parts const& p) {
   return String(std::string_view(text));
 }
 
-// An argument as an integer in [low, high]; anything else ends the call
-// with the conversion error naming the type.
-int64_t integer_argument(Any const& value, int64_t low, int64_t high) {
-  Union<Integer, None> cast = Integer::cast(value);
-  if (!cast.empty()) {
-    int64_t v = Integer(static_cast<Any const&>(cast)).value();
-    if (v >= low && v <= high) return v;
-  }
-  if (Error error = Error::cast(value); error.hasError()) throw error;
-  internal::throw_bad_argument(Integer::getType(), value);
-}
-
-Any date_init(std::span<Any const> args) {
-  int64_t year = integer_argument(args[0], INT32_MIN, INT32_MAX);
-  int64_t month = integer_argument(args[1], 0, 255);
-  int64_t day = integer_argument(args[2], 0, 255);
-  if (year != 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31)
-    return Date(static_cast<int>(year), static_cast<unsigned char>(month), static_cast<unsigned char>(day));
-  return Error(String("Invalid date: {}/{}/{}.").arg(Any(year), Any(month), Any(day)));
+// The arguments arrive converted to Int32, UInt8 and UInt8; only the
+// calendar ranges are left to test.
+Union<Date, Computed<Date>, Error> date_init(int32_t year, uint8_t month, uint8_t day) {
+  if (year != 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31) return Date(year, month, day);
+  return Error(String("Invalid date: {}/{}/{}.").arg(Any(year), Any(int(month)), Any(int(day))));
 }
 
 int date_compare(Date self, Any other) {
@@ -88,10 +74,10 @@ Date date_self(Date self) {
 int date_year(Date self) {
   return self.year();
 }
-int date_month(Date self) {
+uint8_t date_month(Date self) {
   return self.month();
 }
-int date_day(Date self) {
+uint8_t date_day(Date self) {
   return self.day();
 }
 
@@ -183,13 +169,13 @@ Class_Generic const& Date::getClass() {
         description_entry(
             DefClassEntries::methods,
             {script_method("__compare__", &date_compare), script_method("__display__", &date_text),
-             internal::value_method("__init__", date_init, "year, month, day", true),
+             script_method("__init__", &date_init, "year, month, day", nullptr, {}, true),
              script_method("toISOString", &date_text, nullptr,
                            "Returns the ISO 8601 representation of this date.")}),
         description_entry(DefClassEntries::properties,
-                          {script_property<Integer>("day", &date_day, "The day of the month for this date."),
-                           script_property<Integer>("month", &date_month, "The month-number for the date."),
-                           script_property<Integer>("year", &date_year, "The year of this date.")}),
+                          {script_property<UInt8>("day", &date_day, "The day of the month for this date."),
+                           script_property<UInt8>("month", &date_month, "The month-number for the date."),
+                           script_property<Int32>("year", &date_year, "The year of this date.")}),
         description_entry(DefClassEntries::fields, {internal::value_field("_packed", 0, &Integer::getType)}),
     });
   }();

@@ -74,44 +74,27 @@ String iso_text(Any const& time) {
   return String(std::string_view(text));
 }
 
-// An argument as an integer in [0, high]; anything else ends the call with
-// the conversion error.
-int64_t unsigned_argument(Any const& value, int64_t high) {
-  Union<Integer, None> cast = Integer::cast(value);
-  if (!cast.empty()) {
-    int64_t v = Integer(static_cast<Any const&>(cast)).value();
-    if (v >= 0 && v <= high) return v;
-  }
-  if (Error error = Error::cast(value); error.hasError()) throw error;
-  internal::throw_bad_argument(Integer::getType(), value);
-}
-
 bool is_none(Any const& value) {
   return value.empty() || value.is_kind(internal::ObjectType::NONE);
 }
 
-Any time_init(std::span<Any const> args) {
-  int64_t hour = unsigned_argument(args[0], 0xff);
-  int64_t minute = unsigned_argument(args[1], 0xff);
-  int64_t second = unsigned_argument(args[2], 0xff);
-  int64_t nanoseconds = unsigned_argument(args[3], 0xffffffff);
-  Any offset = args[4];
+// The hour, minute, second and fold arrive converted to UInt8 and the
+// nanoseconds to UInt32; the offset and the zone name are tested here, since
+// each may also be None.
+Any time_init(uint8_t hour, uint8_t minute, uint8_t second, uint32_t nanoseconds, Any offset, Any name,
+              uint8_t fold) {
   if (!is_none(offset) && Integer::cast(offset).empty()) {
     if (Error error = Error::cast(offset); error.hasError()) return error;
     internal::throw_bad_argument(Integer::getType(), offset);
   }
-  Any name = args[5];
   if (!is_none(name) && !name.is_kind(internal::ObjectType::STRING)) {
     if (Error error = Error::cast(name); error.hasError()) return error;
     internal::throw_bad_argument(String::getType(), name);
   }
-  int64_t fold = unsigned_argument(args[6], 0xff);
   if (hour > 23 || minute > 59 || second > 59 || nanoseconds >= 1000000000)
-    return Error(
-        String("Invalid time: {}:{}:{}.{}.").arg(Any(hour), Any(minute), Any(second), Any(nanoseconds)));
-  int64_t packed =
-      Time::pack(static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(second),
-                 static_cast<uint32_t>(nanoseconds), static_cast<uint8_t>(fold), !is_none(offset));
+    return Error(String("Invalid time: {}:{}:{}.{}.")
+                     .arg(Any(int(hour)), Any(int(minute)), Any(int(second)), Any(nanoseconds)));
+  int64_t packed = Time::pack(hour, minute, second, nanoseconds, fold, !is_none(offset));
   return internal::make_value_instance(
       Time::getClass(), {Any(packed), is_none(offset) ? Any() : offset, is_none(name) ? Any() : name});
 }
@@ -183,8 +166,8 @@ Any time_validator(std::span<Any const> args) {
 }
 
 I_Callable_Generic script_constructor() {
-  I_Callable_Generic made = internal::value_method(
-      "__init__", time_init, "hour, minute, second, nanoseconds, tzoff, tzname, fold", true);
+  I_Callable_Generic made = internal::script_method(
+      "__init__", &time_init, "hour, minute, second, nanoseconds, tzoff, tzname, fold", nullptr, {}, true);
   made.object()->set_defaults(
       {Any(0), Any(0), Any(0), Any(0), Any(None::value()), Any(None::value()), Any(0)});
   return made;

@@ -270,8 +270,20 @@ String String::clone() const {
   return *this;
 }
 
-String String::deepClone() const {
-  if (std::optional<String> copy = copy_by_class(*this, "deepClone")) return *copy;
+Union<String, Computed<String>, Error> String::deepClone() const {
+  std::optional<String> copy;
+  try {
+    copy = copy_by_class(*this, "deepClone");
+  } catch (Error const& error) {
+    // The class's own copy failed: its Error is the result, as every copy
+    // of a value reports one.
+    return error;
+  } catch (bad_option_access const&) {
+    // A copy that is no String; the thrown form carries a stack text that
+    // has no place in a value's message.
+    return Error(String("[Option<{}>] Bad option access.").arg(String::getType().name()));
+  }
+  if (copy) return *copy;
   if (!isView()) return *this;
   std::u16string_view units = u16();
   if (units.empty()) return String();

@@ -89,7 +89,8 @@ class String : public Any {
   String clone() const;
   // This string when it holds its units itself, else a copy that does; an
   // instance of a derived class as by clone, with its class's deepClone.
-  String deepClone() const;
+  // The class's copy failing gives its Error.
+  Union<String, Computed<String>, Error> deepClone() const;
   // Over the caller's memory, neither copied nor checked; it must outlive
   // the string and every slice of it.
   static String fromRawDataUnsafe(char16_t const* text, unsigned count);

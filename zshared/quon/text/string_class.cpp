@@ -1,5 +1,7 @@
 // The script class "String": the built-in class takes its members on first
 // use. Calling the class gives the empty string, or a value's text.
+#include <algorithm>
+
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterable.h"
@@ -9,11 +11,12 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/helpers/variadic_packs.h"
+#include "zshared/quon/json/json.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
-#include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/decimal.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
@@ -38,7 +41,7 @@ Error unsupported_argument(Any const& value) {
 String s_self(String self) {
   return self;
 }
-String s_deep_clone(String self) {
+Union<String, Computed<String>, Error> s_deep_clone(String self) {
   return self.deepClone();
 }
 bool s_is_view(String self) {
@@ -57,6 +60,11 @@ struct string_unit_or_text {
 struct string_stop {
   bool given = false;
   int stop = 0;
+};
+
+// The parts of join: an iterable of Int8, UInt16 and String items.
+struct string_join_parts {
+  I_Iterable_Generic items;
 };
 
 namespace internal {
@@ -99,9 +107,55 @@ struct argument_conversion<string_stop> {
   static string_stop convert(Any const& value) {
     Any plain = unwrap(value);
     if (plain.empty() || plain.is_kind(ObjectType::NONE)) return {};
-    if (Union<Integer, None> number = Integer::cast(value); !number.empty())
-      return {true, static_cast<int>(Integer(static_cast<Any const&>(number)).value())};
+    if (Union<Integer, None> number = Integer::cast(value); !number.empty()) {
+      // Any end beyond the text is the end of the text: the stop is clamped
+      // to 32 bits, never cut to them.
+      int64_t stop = Integer(static_cast<Any const&>(number)).value();
+      return {true, static_cast<int>(std::clamp<int64_t>(stop, INT32_MIN, INT32_MAX))};
+    }
     if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    throw_bad_argument(type(), value);
+  }
+};
+
+// An iterable passes when its element type conforms to the union of Int8,
+// UInt16 and String, or says nothing of its items (Any, as lists made
+// without an element type do: join's own iteration then ends at the first
+// item of another kind); else its prototype the same way; else the value is
+// coerced to the iterable type, and refused with the BadArgument naming it.
+template <>
+struct argument_conversion<string_join_parts> {
+  static Type const& item_type() {
+    static Type const items = [] {
+      Type made = type_union_of_unsafe({Int8::getType(), UInt16::getType(), String::getType()});
+      made.rename(String("Int8 | UInt16 | String"));
+      return made;
+    }();
+    return items;
+  }
+  static Type const& type() {
+    static Type const iterable =
+        I_Iterable_Generic::getTypeInstance(item_type(), I_Iterable_Generic::genericInstance(item_type()));
+    return iterable;
+  }
+  static bool takes(Any const& value, string_join_parts& parts) {
+    Union<I_Iterable_Generic, None> found = I_Iterable_Generic::cast(value);
+    if (found.empty()) return false;
+    I_Iterable_Generic items(static_cast<Any const&>(found));
+    Type elements = items.elementsType();
+    if (!elements.empty() && !elements.isAny() && !elements.isUntyped() && !elements.conformsTo(item_type()))
+      return false;
+    parts.items = std::move(items);
+    return true;
+  }
+  static string_join_parts convert(Any const& value) {
+    string_join_parts parts;
+    if (takes(value, parts)) return parts;
+    if (!value.empty() && takes(value.get()->prototype(), parts)) return parts;
+    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
+    Union<Any, Computed<Any>, Error> coerced = coerce(type(), value);
+    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy() && takes(Any(coerced), parts))
+      return parts;
     throw_bad_argument(type(), value);
   }
 };
@@ -206,10 +260,10 @@ Any s_at(String self, int index) {
     return I_Sequence_Generic::errorOutOfRange(I_Sequence_Generic(self), String("at"), static_cast<int>(i));
   return Any(static_cast<int>(self.u16()[std::size_t(i)]));
 }
-Any s_at_or(String self, int index, Any fallback) {
+UInt16 s_at_or(String self, int index, UInt16 fallback) {
   int64_t i = string_position(self, index);
   if (i < 0 || i >= self.length()) return fallback;
-  return Any(static_cast<int>(self.u16()[std::size_t(i)]));
+  return UInt16(self.u16()[std::size_t(i)]);
 }
 // The item's low 16 bits are the unit searched for.
 int s_index_of(String self, int64_t item, int from) {
@@ -256,8 +310,8 @@ Any s_split_skip_empty(String self, unit_or_text p) {
 }
 // The parts are any iterable; a value that is none is refused naming the
 // iterable type.
-String s_join(String self, I_Iterable_Generic parts) {
-  return self.join(parts);
+String s_join(String self, string_join_parts parts) {
+  return self.join(parts.items);
 }
 String s_replaced(String self, unit_or_text b, unit_or_text a) {
   if (b.is_unit) return a.is_unit ? self.replaced(b.unit, a.unit) : self.replaced(b.unit, a.text);
@@ -305,6 +359,8 @@ Any s_convert(String self, Class_Generic cls) {
   if (is(Decimal::getClass())) return Decimal::fromString(self);
   if (is(Float::getClass())) return self.toFloat();
   if (is(Integer::getClass())) return self.isEmpty() ? Any(unsupported_conversion()) : Any(self.toInteger());
+  if (is(JsonArray::getClass())) return JsonArray::fromString(self);
+  if (is(JsonObject::getClass())) return JsonObject::fromString(self);
   if (is(None::getClass())) return self.isEmpty() ? None::value() : Any(unsupported_conversion());
   if (is(Signature::getClass())) return Signature::fromString(self);
   if (is(String::getClass())) return self.toString();

@@ -36,6 +36,7 @@ class object_value_type_predicate : public object_value_callable {
   object_value_callable* clone() const override;
   bool is_same(object_value_callable const&) const override { return false; }
   predicate_data const& data() const noexcept { return m_data; }
+  predicate_test test_function() const noexcept { return m_test; }
   bool test(Any const& value) const { return m_test(m_data, value); }
 
  protected:

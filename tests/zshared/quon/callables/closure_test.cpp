@@ -50,7 +50,9 @@ TEST(NativeClosures, AValueThatDoesNotConvertIsABadArgument) {
   Any result = fn(Any(5), Any(2));
   EXPECT_EQ(message(result), "Expected argument of type 'String' but got '5' instead.\n");
   EXPECT_TRUE(kind_of(result, builtin_class_handle(builtin::BAD_ARGUMENT)));
-  EXPECT_EQ(message(fn(Any("a"), Any("b"))), "Expected argument of type 'Integer' but got 'b' instead.\n");
+  EXPECT_EQ(message(fn(Any("a"), Any("b"))), "Expected argument of type 'Int32' but got 'b' instead.\n");
+  EXPECT_EQ(message(fn(Any(5), Any("b"))), "Expected argument of type 'Int32' but got 'b' instead.\n")
+      << "the last argument is converted first, so the rightmost unsuitable one is named";
 }
 
 TEST(NativeClosures, AnErrorArgumentIsTheResultUnwrapped) {
@@ -83,7 +85,7 @@ TEST(NativeClosures, AMethodClosureTakesTheInstanceFirst) {
 
   I_Callable_Generic length = make_method_closure(&String::length, String("length"));
   EXPECT_EQ(Integer(length(Any("abc"))).value(), 3);
-  EXPECT_TRUE(length.resultType() == Integer::getType());
+  EXPECT_TRUE(length.resultType() == Int32::getType()) << "an int result is an Int32";
 
   auto conforms = static_cast<bool (Type::*)(Type const&) const>(&Type::conformsTo);
   I_Callable_Generic fits = make_method_closure(conforms, String("conformsTo"));

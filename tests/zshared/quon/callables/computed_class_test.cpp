@@ -10,6 +10,7 @@
 #include "zshared/quon/helpers/object_helpers.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/object_value_class.h"
 
@@ -225,8 +226,15 @@ TEST(ComputedClass, PropertiesAndMethodsReachTheValue) {
       value, "map",
       {make_callable(1, [](std::span<Any const> args) { return Any(-Integer(args[0]).value()); })});
   EXPECT_EQ(Integer(mapped).value(), -8);
-  EXPECT_EQ(message_of(call_method(value, "waitFor", {Any("soon")})).rfind("Expected argument of type", 0),
-            0u);
+  EXPECT_EQ(message_of(call_method(value, "waitFor", {Any("soon")})),
+            "Expected argument of type 'Int32' but got 'soon' instead.\n");
+  EXPECT_EQ(message_of(call_method(value, "waitFor", {Any(4294967296LL)})),
+            "Expected argument of type 'Int32' but got '4294967296' instead.\n")
+      << "a wait beyond 32 bits is refused, not cut to 0";
+  Union<Property, None> policy =
+      Computed_Generic::getClass().definedProperty(meta_property_untyped("policy"));
+  ASSERT_FALSE(policy.empty());
+  EXPECT_TRUE(Property(Any(policy)).getter().resultType() == UInt32::getType()) << "the policy is unsigned";
   EXPECT_EQ(calls.load(), 1);
 }
 

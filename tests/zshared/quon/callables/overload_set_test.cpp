@@ -359,7 +359,7 @@ TEST(OverloadSets, ResultTypes) {
   I_Callable_Generic texts = make_closure_of<String, String>([](String v) { return v; }, String("f"));
   I_Callable_Generic set = set_of({numbers, texts});
   Type both = set.resultType();
-  EXPECT_TRUE(both == either(Integer::getType(), String::getType())) << both.name().u8();
+  EXPECT_TRUE(both == either(Int64::getType(), String::getType())) << both.name().u8();
   // Kept once derived: a later overload does not widen it.
   as_overload_set(set)->add_function(make_closure_of<bool>([] { return true; }, String("f")));
   EXPECT_TRUE(set.resultType() == both);

@@ -9,6 +9,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/modules/module.h"
 #include "zshared/quon/runtime/compare.h"
+#include "zshared/quon/scalars/sized_integers.h"
 
 using namespace quon;
 using quon::testing::call_member;
@@ -48,9 +49,35 @@ TEST(Date, ScriptConstructorChecksItsRangesOnly) {
     EXPECT_EQ(integer_of(made.propertyValue(meta_property_untyped("month"))), r.month);
     EXPECT_EQ(integer_of(made.propertyValue(meta_property_untyped("day"))), r.day);
   }
-  // A month beyond a byte is no month at all: the argument is refused.
-  EXPECT_NE(error_text(Date::getClass()(Any(2000), Any(256), Any(1))).find("Expected argument of type"),
-            std::string::npos);
+  // A part beyond its sized type is no part at all: the argument is refused
+  // before the calendar ranges are looked at.
+  struct refusal {
+    Any year, month, day;
+    char const* error;
+  };
+  refusal const refused[] = {
+      {Any(2000), Any(256), Any(1), "Expected argument of type 'UInt8' but got '256' instead.\n"},
+      {Any(2000), Any(1), Any(-1), "Expected argument of type 'UInt8' but got '-1' instead.\n"},
+      {Any(2147483648LL), Any(1), Any(1),
+       "Expected argument of type 'Int32' but got '2147483648' instead.\n"},
+      {Any(2000), Any("x"), Any(1), "Expected argument of type 'UInt8' but got 'x' instead.\n"},
+  };
+  for (refusal const& r : refused) {
+    SCOPED_TRACE(r.error);
+    EXPECT_EQ(error_text(Date::getClass()(r.year, r.month, r.day)), r.error);
+  }
+  struct declared {
+    char const* name;
+    Type const& type;
+  };
+  declared const properties[] = {
+      {"year", Int32::getType()}, {"month", UInt8::getType()}, {"day", UInt8::getType()}};
+  for (declared const& d : properties) {
+    SCOPED_TRACE(d.name);
+    Union<Property, None> found = Date::getClass().definedProperty(meta_property_untyped(d.name));
+    ASSERT_FALSE(found.empty());
+    EXPECT_TRUE(Property(Any(found)).getter().resultType() == d.type);
+  }
 }
 
 TEST(Date, TheDefaultIsOneSharedObjectOfTheFirstDayOf1970) {

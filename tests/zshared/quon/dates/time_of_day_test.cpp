@@ -69,9 +69,27 @@ TEST(Time, ScriptConstructorChecksRangesAndKeepsTheLowestFoldBit) {
     EXPECT_EQ(error_text(Time::getClass()(Any(r.hour), Any(r.minute), Any(r.second), Any(r.nanoseconds))),
               r.error);
   }
-  // Beyond a byte the argument itself is refused.
-  std::string beyond = error_text(Time::getClass()(Any(300)));
-  EXPECT_NE(beyond.find("Expected argument of type"), std::string::npos) << beyond;
+  // Beyond its sized type the argument itself is refused.
+  struct refusal {
+    char const* name;
+    Any made;
+    char const* error;
+  };
+  refusal const beyond[] = {
+      {"hour", Time::getClass()(Any(300)), "Expected argument of type 'UInt8' but got '300' instead.\n"},
+      {"second", Time::getClass()(Any(1), Any(2), Any(-3)),
+       "Expected argument of type 'UInt8' but got '-3' instead.\n"},
+      {"nanoseconds", Time::getClass()(Any(1), Any(2), Any(3), Any(4294967296LL)),
+       "Expected argument of type 'UInt32' but got '4294967296' instead.\n"},
+      {"fold", Time::getClass()(Any(1), Any(2), Any(3), Any(4), Any(0), Any("CET"), Any(256)),
+       "Expected argument of type 'UInt8' but got '256' instead.\n"},
+      {"offset", Time::getClass()(Any(1), Any(2), Any(3), Any(4), Any("x")),
+       "Expected argument of type 'Integer' but got 'x' instead.\n"},
+  };
+  for (refusal const& r : beyond) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(error_text(r.made), r.error);
+  }
 
   for (int fold : {0, 1, 2, 3}) {
     SCOPED_TRACE(fold);

@@ -153,7 +153,7 @@ TEST(Modules, AnOverloadOfAnotherResultTypeIsRefused) {
   Union<None, Error> refused = m.addCallable(text);
   ASSERT_TRUE(refused.isError());
   EXPECT_EQ(Error::cast(refused).message().u8(),
-            "Return type of the function doesn't match: Integer and String.");
+            "Return type of the function doesn't match: Int64 and String.");
   EXPECT_EQ(as_overload_set(Any(m.findCallable(String("g"))))->size(), 2u);
 }
 

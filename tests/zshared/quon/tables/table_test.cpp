@@ -271,8 +271,8 @@ TEST(Tables, TheColumnModelAnswersByPositionAndName) {
   EXPECT_EQ(shown(Any(table.columnType(3))), "error: Index out of range: 3.");
   EXPECT_EQ(shown(Any(table.columnName(1))), "'name'");
   EXPECT_EQ(shown(Any(table.columnName(-4))), "error: Index out of range: -1.");
-  EXPECT_EQ(
-      shown(Any(table.columnType(String("name")))).rfind("error: Expected argument of type 'Integer'", 0), 0u)
+  EXPECT_EQ(shown(Any(table.columnType(String("name")))).rfind("error: Expected argument of type 'Int32'", 0),
+            0u)
       << "the table's own columnType takes a position only";
   EXPECT_EQ(columns_text(table.columns()), "[id:Integer,name:String,id:Float]");
   EXPECT_EQ(shown(table.columnNames()), "['id','name','id']");

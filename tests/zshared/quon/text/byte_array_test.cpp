@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/string.h"
 
 using namespace quon;
@@ -181,3 +183,150 @@ TEST(ByteArrays, TheClassConvertsWhatItIsCalledWith) {
   EXPECT_EQ(text_of(call_method(bytes("aba"), "replaced", {Any(97), Any(bytes("xy"))})), "xybxy");
   EXPECT_EQ(text_of(call_method(bytes("abc"), "sliced", {Any(1)})), "bc");
 }
+
+namespace quon {
+namespace byte_array_members_test {
+namespace {
+
+// An Integer's decimal text, a Boolean's name, a list's pieces joined by
+// "|", else the text_of form.
+std::string shape(Any const& value) {
+  Any plain = unwrap(value);
+  if (plain.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(plain).value());
+  if (plain.is_kind(ObjectType::BOOLEAN)) return Boolean(plain).value() ? "TRUE" : "FALSE";
+  if (plain.is_kind(ObjectType::LIST)) {
+    std::string joined;
+    for (std::string const& p : pieces(List_Generic(plain))) joined += (joined.empty() ? "" : "|") + p;
+    return "[" + joined + "]";
+  }
+  return text_of(plain);
+}
+
+TEST(ByteArrayMembers, ScriptCallsTakeBytesAndByteArraysAsDeclared) {
+  ByteArray digits = bytes("012");
+  struct row {
+    char const* name;
+    Any self;
+    char const* member;
+    std::vector<Any> args;
+    char const* expected;
+  };
+  row const rows[] = {
+      {"at from the end", digits, "at", {Any(-1)}, "50"},
+      {"atOr from the end", digits, "atOr", {Any(-1), Any(7)}, "50"},
+      {"atOr past the end", digits, "atOr", {Any(3), Any(7)}, "7"},
+      {"atOr before the start", digits, "atOr", {Any(-4), Any(7)}, "7"},
+      {"atOr with a default beyond a byte",
+       digits,
+       "atOr",
+       {Any(3), Any(256)},
+       "E:Expected argument of type 'UInt8' but got '256' instead.\n"},
+      {"contains a byte", digits, "contains", {Any(49)}, "TRUE"},
+      {"contains bytes", digits, "contains", {Any(bytes("12"))}, "TRUE"},
+      {"contains missing bytes", digits, "contains", {Any(bytes("21"))}, "FALSE"},
+      {"count a byte", bytes("banana"), "count", {Any(97)}, "3"},
+      {"count bytes", bytes("banana"), "count", {Any(bytes("an"))}, "2"},
+      {"count neither",
+       bytes("banana"),
+       "count",
+       {Any(1.5)},
+       "E:Expected argument of type 'UInt8 | ByteArray' but got '1.5' instead.\n"},
+      {"indexOf bytes from", bytes("abab"), "indexOf", {Any(bytes("ab")), Any(1)}, "2"},
+      {"indexOf a byte", bytes("abab"), "indexOf", {Any(98)}, "1"},
+      {"indexOf neither",
+       bytes("abab"),
+       "indexOf",
+       {Any("x")},
+       "E:Expected argument of type 'ByteArray | UInt8' but got 'x' instead.\n"},
+      {"lastIndexOf a byte", bytes("abab"), "lastIndexOf", {Any(97)}, "2"},
+      {"startsWith a byte", bytes("ab"), "startsWith", {Any(97)}, "TRUE"},
+      {"startsWith a byte of an empty array", ByteArray(), "startsWith", {Any(97)}, "FALSE"},
+      {"endsWith a byte of an empty array", ByteArray(), "endsWith", {Any(97)}, "FALSE"},
+      {"endsWith bytes", bytes("ab"), "endsWith", {Any(bytes("b"))}, "TRUE"},
+      {"sliced by default", bytes("abc"), "sliced", {}, "abc"},
+      {"sliced with stop None", bytes("abc"), "sliced", {Any(1), None::value()}, "bc"},
+      {"sliced with a stop", bytes("abc"), "sliced", {Any(0), Any(2)}, "ab"},
+      {"paddedLeft with the default fill", bytes("ab"), "paddedLeft", {Any(4)}, "  ab"},
+      {"paddedRight with a fill", bytes("ab"), "paddedRight", {Any(4), Any(42)}, "ab**"},
+      {"paddedLeft with a fill beyond a byte",
+       bytes("ab"),
+       "paddedLeft",
+       {Any(4), Any(300)},
+       "E:Expected argument of type 'UInt8' but got '300' instead.\n"},
+      {"the later of two bad arguments is reported",
+       bytes("ab"),
+       "paddedLeft",
+       {Any("w"), Any(300)},
+       "E:Expected argument of type 'UInt8' but got '300' instead.\n"},
+      {"split at the default comma", bytes("a,b"), "split", {}, "[a|b]"},
+      {"split at a byte", bytes("a;b"), "split", {Any(59)}, "[a|b]"},
+      {"splitSkipEmpty at bytes", bytes("a--b----c"), "splitSkipEmpty", {Any(bytes("--"))}, "[a|b|c]"},
+      {"replaced a byte by bytes", bytes("aba"), "replaced", {Any(97), Any(bytes("xy"))}, "xybxy"},
+      {"replaced bytes by a byte", bytes("abab"), "replaced", {Any(bytes("ab")), Any(99)}, "cc"},
+      {"add a byte", bytes("ab"), "__add__", {Any(99)}, "abc"},
+      {"add bytes", bytes("ab"), "__add__", {Any(bytes("cd"))}, "abcd"},
+      {"mul", bytes("ab"), "__mul__", {Any(3)}, "ababab"},
+      {"mul beyond 32 bits",
+       bytes("ab"),
+       "__mul__",
+       {Any(4294967298LL)},
+       "E:Expected argument of type 'Int32' but got '4294967298' instead.\n"},
+      {"to String", bytes("\xC3\xA9"), "__tryConvertTo__", {String::getClass()}, "\xC3\xA9"},
+      {"to String from bad UTF-8",
+       bytes("\xC3"),
+       "__tryConvertTo__",
+       {String::getClass()},
+       "E:Invalid UTF-8 data."},
+      {"to another class", bytes("a"), "__tryConvertTo__", {Integer::getClass()}, "E:Unsupported conversion"},
+      {"isSame with equal bytes", bytes("ab"), "__isSame__", {Any(bytes("ab"))}, "TRUE"},
+      {"isSame with a value that is no byte array", bytes("ab"), "__isSame__", {Any(1.5)}, "FALSE"},
+      {"an Error argument is the result", bytes("ab"), "count", {Error(String("given"))}, "E:given"},
+      {"join bytes and arrays",
+       bytes("-"),
+       "join",
+       {List_Generic::create({Any(97), Any(bytes("bc"))})},
+       "a-bc"},
+      {"join a list typed as bytes",
+       bytes(","),
+       "join",
+       {List_Generic::create({Any(97), Any(98)}, UInt8::getType())},
+       "a,b"},
+      {"join a list whose items are strings",
+       bytes(","),
+       "join",
+       {List_Generic::create({Any("a")}, String::getType())},
+       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '<List ['a']>' instead.\n"},
+      {"join a value that is no iterable",
+       bytes(","),
+       "join",
+       {Any(5)},
+       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '5' instead.\n"},
+      {"toBase64 by default", bytes("\xFB\xFF"), "toBase64", {}, "+/8="},
+      {"toBase64 url-safe without padding", bytes("\xFB\xFF"), "toBase64", {Any(3)}, "-_8"},
+      // The flags cast looks up no names.
+      {"toBase64 by a constant's name",
+       bytes("\xFB\xFF"),
+       "toBase64",
+       {Any("URL_SAFE")},
+       "E:Expected argument of type 'Base64Options' but got 'URL_SAFE' instead.\n"},
+      {"toBase64 with options that are none",
+       bytes("a"),
+       "toBase64",
+       {Any(1.5)},
+       "E:Expected argument of type 'Base64Options' but got '1.5' instead.\n"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shape(call_method(r.self, r.member, r.args)), r.expected);
+  }
+  EXPECT_EQ(shape(bytes("abc").propertyValue(meta_property_untyped("__len__"))), "3");
+  EXPECT_FALSE(I_Sequence_Generic::cast(bytes("abc")).empty()) << "a byte array is a sequence of bytes";
+  Any iterator = unwrap(call_method(bytes("ab"), "iter"));
+  ASSERT_FALSE(I_Iterator_Generic::cast(iterator).empty()) << shape(iterator);
+  EXPECT_EQ(shape(call_method(iterator, "next")), "97");
+  EXPECT_EQ(shape(call_method(iterator, "next")), "98");
+}
+
+}  // namespace
+}  // namespace byte_array_members_test
+}  // namespace quon

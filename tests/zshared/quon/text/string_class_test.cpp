@@ -17,7 +17,7 @@
 #include "zshared/quon/helpers/variadic_packs.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/unwrap.h"
-#include "zshared/quon/scalars/uint16.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
@@ -236,6 +236,18 @@ TEST(StringClass, SequenceMembersReadUtf16Units) {
          return member_call(test, "atOr", {Any(0), Any(32)});
        },
        "116"},
+      {"atOr with a default that is no code unit",
+       [&] {
+         return member_call(test, "atOr", {Any(9), Any("x")});
+       },
+       "E:Expected argument of type 'UInt16' but got 'x' instead.\n"},
+      {"atOr with a default beyond a code unit",
+       [&] {
+         return member_call(test, "atOr", {Any(9), Any(65536)});
+       },
+       "E:Expected argument of type 'UInt16' but got '65536' instead.\n"},
+      {"at with an index beyond 32 bits", [&] { return member_call(test, "at", {Any(4294967296LL)}); },
+       "E:Expected argument of type 'Int32' but got '4294967296' instead.\n"},
       {"indexOf unit", [&] { return member_call(test, "indexOf", {Any(115)}); }, "2"},
       {"indexOf drops the high bits", [&] { return member_call(test, "indexOf", {Any(0x10073)}); }, "2"},
       {"sliced without arguments", [&] { return member_call(test, "sliced"); }, "'test'"},
@@ -246,7 +258,7 @@ TEST(StringClass, SequenceMembersReadUtf16Units) {
       {"split at a unit",
        [&] { return List_Generic(unwrap(member_call(String("a;b"), "split", {Any(59)}))).length(); }, "2"},
       {"find without its needle", [&] { return member_call(test, "find"); },
-       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Integer = 0 ) -> Integer' "
+       "E:Unable to call function 'find( self: Self, what: UInt16 | String, from: Int32 = 0 ) -> Int32' "
        "with 1 arguments"},
   });
 }
@@ -350,6 +362,9 @@ int64_t counted_arg(Any, Ellipsis_Generic values) {
 String copied(Any) {
   return String("copied");
 }
+Any copy_refused(Any) {
+  return Error(String("no copy"));
+}
 int64_t three(Any) {
   return 3;
 }
@@ -408,7 +423,7 @@ TEST(StringDerived, AnInstanceStandsForTheTextOfItsClass) {
   // deepClone a string that holds the units of the text (a UTF-8 text keeps
   // its UTF-16 form apart, so it is copied).
   EXPECT_TRUE(text.clone().same_object(instance));
-  String deep = text.deepClone();
+  String deep = text.deepClone().unwrap();
   EXPECT_TRUE(deep.is_kind(ObjectType::STRING));
   EXPECT_FALSE(deep.isView());
   EXPECT_EQ(deep.u8(), "HELLO {} world");
@@ -437,7 +452,27 @@ TEST(StringDerived, OwnArgAndMissingTextsOfInstances) {
                        make_closure(&copied, String("clone")), make_closure(&copied, String("deepClone"))})});
   String copier(instance_of_class(copying));
   EXPECT_EQ(copier.clone().u8(), "copied") << "a class's own clone copies its instances";
-  EXPECT_EQ(copier.deepClone().u8(), "copied");
+  EXPECT_EQ(copier.deepClone().unwrap().u8(), "copied");
+  // The native deep copy answers what the class's copy gives: its Error is
+  // the result, and a copy that is no String is an Error too.
+  struct failing {
+    char const* name;
+    I_Callable_Generic copy;
+    char const* error;
+  };
+  failing const failures[] = {
+      {"Refusing", make_closure(&copy_refused, String("deepClone")), "no copy"},
+      {"Counting", make_closure(&no_text, String("deepClone")), "[Option<String>] Bad option access."},
+  };
+  for (failing const& f : failures) {
+    SCOPED_TRACE(f.name);
+    Class_Generic cls = define(
+        {Any(f.name), list_of({Any(9), String::getClass()}),
+         list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString")), f.copy})});
+    Union<String, Computed<String>, Error> deep = String(instance_of_class(cls)).deepClone();
+    ASSERT_TRUE(deep.isError());
+    EXPECT_EQ(std::string(Error::cast(deep).message().u8()), f.error);
+  }
   Class_Generic measured =
       define({Any("Measured"), list_of({Any(9), String::getClass()}),
               list_of({Any(23), String::getClass(), make_closure(&shout_text, String("toString"))}),

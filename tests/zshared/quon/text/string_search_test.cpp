@@ -13,6 +13,7 @@
 #include "zshared/quon/core/scalars.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/non_empty_string.h"
 #include "zshared/quon/text/string.h"
 
@@ -228,11 +229,11 @@ TEST(StringSearch, TheScriptMethodsReachTheOperations) {
         .call_n(args.data(), static_cast<unsigned>(args.size()));
   };
   check({
-      {"atOr gives the fallback as it is",
+      {"atOr gives the code-unit fallback as it is",
        [&] {
-         return call(String("ab"), "atOr", {Any(5), Any("?")});
+         return call(String("ab"), "atOr", {Any(5), Any(63)});
        },
-       "'?'"},
+       "63"},
       {"lastIndexOf default", [&] { return call(String("abab"), "lastIndexOf", {Any("ab")}); }, "2"},
       {"lastIndexOf from",
        [&] {
@@ -389,7 +390,26 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
        },
        "'a-b'"},
       {"join a value that is no iterable", [&] { return call(String("-"), "join", {Any(5)}); },
-       "E:Expected argument of type 'I_Iterable' but got '5' instead.\n"},
+       "E:Expected argument of type 'I_Iterable<Int8 | UInt16 | String>' but got '5' instead.\n"},
+      {"join a list of strings",
+       [&] {
+         return call(String("-"), "join", {List_Generic::create({Any("a"), Any("b")}, String::getType())});
+       },
+       "'a-b'"},
+      {"join a list of code units",
+       [&] {
+         return call(String("-"), "join", {List_Generic::create({Any(97), Any(98)}, UInt16::getType())});
+       },
+       "'a-b'"},
+      {"join a list whose items are floats",
+       [&] { return call(String("-"), "join", {List_Generic::create({Any(1.5)}, Float::getType())}); },
+       "E:Expected argument of type 'I_Iterable<Int8 | UInt16 | String>' but got '<List [1.5]>' instead.\n"},
+      {"join an Error", [&] { return call(String("-"), "join", {Error(String("given"))}); }, "E:given"},
+      {"sliced to a stop beyond 32 bits",
+       [&] {
+         return call(String("abc"), "sliced", {Any(1), Any(4294967297LL)});
+       },
+       "'bc'"},
       {"a unit by a unit",
        [&] {
          return call(test, "replaced", {Any(116), Any(84)});
@@ -459,7 +479,7 @@ TEST(StringStorage, ViewsAndTheCopiesThatOwnTheirText) {
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(r.text.isView(), r.view);
-    String copy = r.text.deepClone();
+    String copy = r.text.deepClone().unwrap();
     EXPECT_FALSE(copy.isView());
     EXPECT_EQ(copy.u16(), r.text.u16());
     EXPECT_EQ(copy.same_object(r.text), !r.view) << "an owning string is its own deep copy";
