@@ -23,6 +23,7 @@ class BLOBStorage : public FldStorage {
   void InitDataFile() override;
   void RekeyDataFile() override;
   void SetRecordCount(uint32_t count) override;
+  void GrowForNewRecord(uint32_t count, bool) override { SetRecordCount(count); }
   // The field first releases what it keeps in the segment file.
   void Close() override;
   std::vector<I_LogicalFile*> get_CipheredFiles() const override;

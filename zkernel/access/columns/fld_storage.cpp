@@ -233,6 +233,14 @@ bool FldStorage::DataFileEnciphered() const {
 }
 
 void FldStorage::SetRecordCount(uint32_t count) {
+  ResizeColumn(count, true);
+}
+
+void FldStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
+  ResizeColumn(count, nullMark);
+}
+
+void FldStorage::ResizeColumn(uint32_t count, bool nullMark) {
   uint32_t oldCount =
       mNullMap ? static_cast<uint32_t>(std::min<uint64_t>(mNullMap->get_Length() * 8, UINT32_MAX)) : 0;
   if (mDataFile) {
@@ -246,7 +254,7 @@ void FldStorage::SetRecordCount(uint32_t count) {
     else
       mDataFile->FillBy(length, wanted - length, 0);
   }
-  if (mNullMap) ResizeNullMap(oldCount, count);
+  if (mNullMap) ResizeNullMap(oldCount, count, nullMark);
 }
 
 void FldStorage::ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet) {

@@ -51,6 +51,7 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   // I_ColumnStorage
   void SetRecordCount(uint32_t count) override;
   void ThrowOutFiles() override;
+  void GrowForNewRecord(uint32_t count, bool nullMark) override;
 
   // I_FldStorage
   I_FldStorageOwner* get_Field() const override { return mField; }
@@ -117,6 +118,9 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   // The null map goes from `oldCount` to `count` bits; added bits are set
   // (NULL) or cleared.
   void ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet = true);
+  // The data file and the null map to `count` records, the added ones
+  // marked NULL or not by `nullMark`.
+  void ResizeColumn(uint32_t count, bool nullMark);
   // The other file of the column takes the identity (table id, kind, field id).
   void RekeyFile(I_LogicalFile* file, uint16_t kind);
   // Fills the index from the column (with `sameValue`, from the first

@@ -141,6 +141,12 @@ class I_FldStorage : public I_ColumnStorage {
   // The calculated field's method; null for a stored field.
   virtual smart_ptr<I_Method> get_Method() const = 0;
   virtual void put_Method(smart_ptr<I_Method> method) = 0;
+
+  // SetRecordCount for a record about to be written: the NULL marks of the
+  // records added take `nullMark`, the one that write gives, so that it
+  // does not set and clear them again. A storage that keeps more than an
+  // item per record grows as SetRecordCount does.
+  virtual void GrowForNewRecord(uint32_t count, bool /*nullMark*/) { SetRecordCount(count); }
 };
 
 class I_FldStorageMaster : public I_Unknown {

@@ -71,11 +71,19 @@ void VarCharStorage::AdoptFiles(FldStorage& other) {
 }
 
 void VarCharStorage::SetRecordCount(uint32_t count) {
+  ResizeVarChars(count, true);
+}
+
+void VarCharStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
+  ResizeVarChars(count, nullMark);
+}
+
+void VarCharStorage::ResizeVarChars(uint32_t count, bool nullMark) {
   uint32_t oldCount = MapBits(mNullMap.get());
   // The pages tell their old count as they change: asking first would load
   // the last page once more for every record added.
   if (mVarCharFile) oldCount = mVarCharFile->SetRecordCount(count);
-  if (mNullMap) ResizeNullMap(oldCount, count, true);
+  if (mNullMap) ResizeNullMap(oldCount, count, nullMark);
 }
 
 void VarCharStorage::ReplaceVarCharFile(smart_ptr<VarCharFile> file) {

@@ -28,6 +28,7 @@ class VarCharStorage : public FldStorage {
   void RekeyDataFile() override;
   void AdoptFiles(FldStorage& other) override;
   void SetRecordCount(uint32_t count) override;
+  void GrowForNewRecord(uint32_t count, bool nullMark) override;
 
   VarCharFile* get_VarCharFile() const { return mVarCharFile; }
   // A VarChar file the field rebuilt its values into takes the old one's place.
@@ -39,6 +40,9 @@ class VarCharStorage : public FldStorage {
 
  protected:
   VarCharFile* mVarCharFile = nullptr;
+
+ private:
+  void ResizeVarChars(uint32_t count, bool nullMark);
 };
 
 class BinaryExStorage : public FldStorage {
@@ -53,6 +57,7 @@ class BinaryExStorage : public FldStorage {
   void RekeyDataFile() override;
   void AdoptFiles(FldStorage& other) override;
   void SetRecordCount(uint32_t count) override;
+  void GrowForNewRecord(uint32_t count, bool) override { SetRecordCount(count); }
   std::vector<I_LogicalFile*> get_CipheredFiles() const override;
 
   VarCharFile* get_VarCharFile() const { return mVarCharFile; }

@@ -320,6 +320,13 @@ void Field_Imp::GrowToTable() {
   mChangeKind = kChange_Changed;
 }
 
+void Field_Imp::GrowForNewRecord(uint32_t count) {
+  if (HasFlags(kFieldFlagMethod) || !mStorage) return;
+  // The new record's NULL mark is the one its write is about to give.
+  mStorage->GrowForNewRecord(count, mValue->get_IsNull());
+  mChangeKind = kChange_Changed;
+}
+
 void Field_Imp::AppendNull(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return;
   GrowToTable();

@@ -230,6 +230,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   void WriteValue(uint32_t recID) override;
   void SetCurrentNull() override;
   void GrowToTable() override;
+  void GrowForNewRecord(uint32_t count) override;
   void RestorePrevious(uint32_t recID) override;
   void AppendNull(uint32_t recID) override;
   void ReadSavedValue(uint32_t recID) override;

@@ -146,6 +146,7 @@ class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
   void WriteValue(uint32_t recID) override;
   void SetCurrentNull() override;
   void GrowToTable() override;
+  void GrowForNewRecord(uint32_t) override { GrowToTable(); }
   // Puts back the data the record held before its change: the chain a
   // failed write replaced is written again, or a change not yet written
   // is dropped.

@@ -588,11 +588,18 @@ class Table : private TableDestructionLock,
   void IndexAddedRecord(uint32_t recID);
   // Writes the changed fields of an existing record.
   void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // What the check of a whole set found once for all its records: the
+  // positions of the changed fields and the constraints over them (null:
+  // none).
+  struct CheckedSetKeys {
+    BitSet mPositions;
+    smart_ptr<BitSet> mAffected;
+  };
   // The same with the row-level update triggers around the write. A record
-  // alone is checked after its before-trigger ran (the constraints and the
-  // links may refuse it, then their follow-up runs); a record of a checked
-  // set gets only the follow-up of its keys and links.
-  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bool checkedSet);
+  // alone (no `checkedSet`) is checked after its before-trigger ran (the
+  // constraints and the links may refuse it, then their follow-up runs); a
+  // record of a checked set gets only the follow-up of its keys and links.
+  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, CheckedSetKeys const* checkedSet);
   // Tests every record of the set for deletability before any goes.
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.
@@ -843,7 +850,7 @@ class Table : private TableDestructionLock,
  private:
   void CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
                                 BitSet const& affected);
-  void FollowUpCheckedSetUpdate(uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  void FollowUpCheckedSetUpdate(uint32_t recID, CheckedSetKeys const& keys);
   // Fires the row-level update trigger of the time for the record, the
   // fields its body reads made ready first.
   void FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector<I_FieldEx*> const& changed);

@@ -325,9 +325,10 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
   uint32_t const recID = wanted != 0 ? wanted : separate->FindFreeRecordID();
   separate->AddRecordID(recID);
   uint32_t const previous = mRecord->get_RecID();
+  uint32_t const physical = separate->get_PhysicalRecordCount();
   try {
     for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-      if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowToTable();
+      if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowForNewRecord(physical);
     mRecord->put_RecID(recID);
     mRecord->StoreNewRecord();
   } catch (...) {
@@ -428,10 +429,11 @@ void Table::WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& ch
 }
 
 void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
-  UpdateRecordCore(recID, changed, false);
+  UpdateRecordCore(recID, changed, nullptr);
 }
 
-void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bool checkedSet) {
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed,
+                             CheckedSetKeys const* checkedSet) {
   uint32_t const previous = mRecord->get_RecID();
   mRecord->put_RecID(recID);
   try {
@@ -450,7 +452,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, bo
     if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true))
       KeepOldCalculatedValues(recID, changed);
     if (checkedSet) {
-      FollowUpCheckedSetUpdate(recID, changed);
+      FollowUpCheckedSetUpdate(recID, *checkedSet);
     } else {
       CheckConstraintsOnUpdate(recID);
       CheckLinksOnUpdate(recID);
@@ -479,7 +481,7 @@ void Table::UpdateRecordWithRowTriggers(uint32_t recID) {
   if (recID == 0) recID = mRecord->get_RecID();
   if (!get_RecordExists(recID)) return;
   std::vector<I_FieldEx*> const changed = ChangedFields();
-  if (!changed.empty()) UpdateRecordCore(recID, changed, false);
+  if (!changed.empty()) UpdateRecordCore(recID, changed, nullptr);
 }
 
 void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool skipCalculated,

@@ -122,9 +122,9 @@ void Table::CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSe
   mRecord->put_RecID(previous);
 }
 
-void Table::FollowUpCheckedSetUpdate(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
-  BitSet const positions = PositionsOf(changed);
-  smart_ptr<BitSet> affected = ConstraintsOfFields(positions);
+void Table::FollowUpCheckedSetUpdate(uint32_t recID, CheckedSetKeys const& keysOfSet) {
+  BitSet const& positions = keysOfSet.mPositions;
+  smart_ptr<BitSet> const& affected = keysOfSet.mAffected;
   if (!affected) return;
   // The refusals ran for the whole set; keys still carry their referential
   // actions.
@@ -168,13 +168,14 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   bool oneByOne = beforeRow || get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true);
   for (I_FieldEx* field : changed)
     if (!oneByOne && IsFieldUsedByMethods(field, true)) oneByOne = true;
-  BitSet const positions = PositionsOf(changed);
+  CheckedSetKeys keysOfSet{PositionsOf(changed), nullptr};
   // What a before-trigger assigns is only known once it ran: such records
   // are checked one by one, each after its trigger.
   if (!beforeRow) {
-    smart_ptr<BitSet> affected = ConstraintsOfFields(positions);
-    if (affected || get_LinkCount() != 0)
-      CheckAllRecordsUpdatable(records, positions, affected ? *affected : BitSet(0));
+    keysOfSet.mAffected = ConstraintsOfFields(keysOfSet.mPositions);
+    if (keysOfSet.mAffected || get_LinkCount() != 0)
+      CheckAllRecordsUpdatable(records, keysOfSet.mPositions,
+                               keysOfSet.mAffected ? *keysOfSet.mAffected : BitSet(0));
   }
   // Every record starts from the caller's values, whatever a trigger made of
   // them for the record before.
@@ -194,7 +195,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
           if (smart_ptr<I_Value> value = changed[i]->get_Value()) value->Assign(*given[i]);
         changed[i]->put_IsDirty(true);
       }
-      UpdateRecordCore(id, changed, !oneByOne);
+      UpdateRecordCore(id, changed, oneByOne ? nullptr : &keysOfSet);
     }
   } catch (...) {
     clearMarks();

@@ -113,6 +113,9 @@ class I_FieldEx : public I_Field {
   virtual void WriteValue(uint32_t /*recID*/) { NotSupported_("WriteValue"); }
   virtual void SetCurrentNull() { NotSupported_("SetCurrentNull"); }
   virtual void GrowToTable() { NotSupported_("GrowToTable"); }
+  // GrowToTable for a record added as the table's `count`-th physical one,
+  // whose current value is written next.
+  virtual void GrowForNewRecord(uint32_t /*count*/) { GrowToTable(); }
   virtual void RestorePrevious(uint32_t /*recID*/) { NotSupported_("RestorePrevious"); }
   virtual void AppendNull(uint32_t /*recID*/) { NotSupported_("AppendNull"); }
   virtual void ReadSavedValue(uint32_t /*recID*/) { NotSupported_("ReadSavedValue"); }

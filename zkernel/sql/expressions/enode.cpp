@@ -207,6 +207,11 @@ bool IsUnsigned64(I_ENode const& node) {
   return const_cast<I_ENode&>(node).get_LLong(0) < 0;
 }
 
+bool SameInteger(int64_t left, I_ENode const& leftNode, int64_t right, I_ENode const& rightNode) {
+  if (left != right) return false;
+  return left >= 0 || IsUnsigned64(leftNode) == IsUnsigned64(rightNode);
+}
+
 bool HoldsNoNegative(I_ENode const& node) {
   if (node.get_ResultType() == I_ENode::kResult_NULL || IsUnsigned64(node)) return true;
   // Reading a literal changes nothing.

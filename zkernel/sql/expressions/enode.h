@@ -31,6 +31,11 @@ JoinIndex JoinIndexOfArguments(I_ENode const& node);
 // readers that compare, print, store or compute with such a node read the
 // bits as unsigned.
 bool IsUnsigned64(I_ENode const& node);
+// Whether two integers read through get_LLong stand for the same number, each
+// signed or unsigned 64-bit by its node (IsUnsigned64): the same bits are not
+// the same number when only one is unsigned and the bits read negative
+// (2^64 - 1 and -1). The signedness is asked only for such bits.
+bool SameInteger(int64_t left, I_ENode const& leftNode, int64_t right, I_ENode const& rightNode);
 // Whether the node can give no negative number: unsigned 64-bit, NULL, or a
 // literal of 0 or more. A conditional over an unsigned number and such nodes
 // is unsigned itself.

@@ -468,7 +468,7 @@ I_ENode* ENode_Func_SimpleCase::FindBranch(uint32_t record) {
           int64_t const value = mSwitch->get_LLong(record);
           bool const valueNull = mSwitch->get_IsNull();
           int64_t const compared = when->get_LLong(record);
-          matches = !valueNull && !when->get_IsNull() && value == compared;
+          matches = !valueNull && !when->get_IsNull() && SameInteger(value, *mSwitch, compared, *when);
           break;
         }
         case kResult_DOUBLE:

@@ -174,7 +174,18 @@ int32_t ENode_Func_NullIf::get_Long(uint32_t record) {
   return Evaluate(LongForm{record});
 }
 int64_t ENode_Func_NullIf::get_LLong(uint32_t record) {
-  return Evaluate(LLongForm{record, !IsUnsigned64(*this)});
+  // By number, not by bits; and the compared value is never returned, so an
+  // unsigned one above 2^63 beside a signed first argument is no overflow.
+  I_ENode* const first = get_Arg(1);
+  I_ENode* const second = get_Arg(2);
+  if (first == nullptr || second == nullptr) return Null(int64_t{0});
+  int64_t const value = LLongForm{record, !IsUnsigned64(*this)}.Read(*first);
+  bool const firstNull = first->get_IsNull();
+  int64_t const compared = second->get_LLong(record);
+  if (firstNull || second->get_IsNull() || SameInteger(value, *first, compared, *second))
+    return Null(int64_t{0});
+  mIsNull = false;
+  return value;
 }
 double ENode_Func_NullIf::get_Double(uint32_t record) {
   return Evaluate(DoubleForm{record});

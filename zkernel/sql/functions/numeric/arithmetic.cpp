@@ -135,8 +135,9 @@ int64_t FoldUnsigned(ENode_Func const& node, Op op, uint32_t record, bool& isNul
       isNull = true;
       return 0;
     }
-    Wide const value =
-        IsUnsigned64(arg) ? static_cast<Wide>(static_cast<uint64_t>(bits)) : static_cast<Wide>(bits);
+    // Bits that read as no negative number are the same number either way.
+    Wide const value = bits < 0 && IsUnsigned64(arg) ? static_cast<Wide>(static_cast<uint64_t>(bits))
+                                                     : static_cast<Wide>(bits);
     if (i == 1) {
       result = value;
       continue;

@@ -228,13 +228,14 @@ int32_t OrderOfIntegers(int64_t left, bool leftUnsigned, int64_t right, bool rig
 }
 
 int32_t CmpInt::Order(CmpOperands const& operands, bool& isNull) {
-  bool const leftUnsigned = IsUnsigned64(operands.mLeft);
-  bool const rightUnsigned = IsUnsigned64(operands.mRight);
-  if (!leftUnsigned && !rightUnsigned)
-    return OrderOperands(operands, isNull, [&](I_ENode& node) { return node.get_LLong(operands.mRecord); });
   return OrderOperands(
       operands, isNull, [&](I_ENode& node) { return node.get_LLong(operands.mRecord); },
-      [&](int64_t left, int64_t right) { return OrderOfIntegers(left, leftUnsigned, right, rightUnsigned); });
+      [&](int64_t left, int64_t right) {
+        // Bits that read as no negative number order the same signed or
+        // unsigned: the operands' kinds are asked only for the others.
+        if (left >= 0 && right >= 0) return OrderOf(left, right);
+        return OrderOfIntegers(left, IsUnsigned64(operands.mLeft), right, IsUnsigned64(operands.mRight));
+      });
 }
 
 int32_t CmpDouble::Order(CmpOperands const& operands, bool& isNull) {
