@@ -465,5 +465,28 @@ TEST_F(JoinAlgorithms, PointersOutOfTheKeysRangeJoinNothing) {
   }
 }
 
+// A comma list of three tables with an outer comparison joins its pairs of
+// tables in their table order, the later tables' pair first (b with c, then
+// a with them), whatever order the WHERE names them in: the EXPLAIN steps
+// come in that order and the rows are the same.
+TEST_F(JoinAlgorithms, ACommaListJoinsItsPairsInTableOrder) {
+  char const* const queries[] = {
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE a.id *= b.aid AND b.w = c.k",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE c.k = b.w AND b.aid =* a.id",
+  };
+  Rows const expected = Run("SELECT a.id, b.w, c.z FROM a LEFT JOIN (b JOIN c ON b.w = c.k) ON a.id = b.aid");
+  for (char const* query : queries) {
+    SCOPED_TRACE(query);
+    std::string explain;
+    EXPECT_EQ(Run(query, &explain), expected);
+    size_t const bc = explain.find("[b] INNER JOIN [c]");
+    size_t const ab = explain.find("OUTER JOIN");
+    ASSERT_NE(bc, std::string::npos) << explain;
+    ASSERT_NE(ab, std::string::npos) << explain;
+    EXPECT_LT(bc, ab) << explain;
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test
