@@ -180,8 +180,9 @@ void TableStorage_Imp::MoveFilesTo(EStorageType type) {
   mType = type;
   EStorageType const target = get_StorageType();
   mType = current;
-  // A database in memory keeps the default place there too.
-  if (target == current) return;
+  // A database in memory keeps the default place there too; one without
+  // storage has no other place.
+  if (target == current || target == kStorage_Default) return;
   DropFiles();
   // Closing lets go of the file objects: the next ones are made in the new
   // place.
