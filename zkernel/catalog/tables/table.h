@@ -286,6 +286,11 @@ class Table : private TableDestructionLock,
   virtual void DeleteAllRecords(smart_ptr<I_Set> set);
   virtual void UpdateAllRecords(smart_ptr<I_Set> set);
   void DeleteAllRecords() override { DeleteAllRecords(nullptr); }
+  // A result table without records keeps its files in the place `type`
+  // names from now on (kStorage_RAM in memory, kStorage_Default where the
+  // database keeps its files): a query copied afresh into it may need the
+  // other place than its last copy did.
+  void MoveEmptyResultTo(EStorageType type);
   void UpdateAllRecords() override { UpdateAllRecords(nullptr); }
   void Truncate() override;
   // Every record, as record ids (in row order for tables that show rows).

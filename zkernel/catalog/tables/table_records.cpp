@@ -681,4 +681,15 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
 }
 
+void Table::MoveEmptyResultTo(EStorageType type) {
+  StGlobalEngineLock lock;
+  if (type == mStorageType) return;
+  auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get());
+  if (mKind != kTblResultTable || !storage || get_RecordCount() != 0)
+    throw xTableError(ERR_TABLE_ERROR, "only an empty result table moves its files");
+  storage->MoveFilesTo(type);
+  mStorageType = type;
+  mRecord->put_RecID(0);
+}
+
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/catalog/value_links/value_side.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -174,8 +175,11 @@ smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, String const&
   auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
   if (!compound || compound->get_SubValueCount() != values.size())
     throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
-  for (std::size_t i = 0; i < values.size(); ++i)
-    compound->get_SubValue(static_cast<uint16_t>(i + 1))->Assign(*values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(i + 1));
+    part->Assign(*values[i]);
+    if (!KeepsItsNumber(*values[i], *part)) return nullptr;
+  }
   smart_ptr<BitSet> found = paged->FindValue(*key, destination->get_PhysicalRecordCount());
   return found && !found->get_IsEmpty() ? smart_ptr<I_Set>(found.get()) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/conversion/smart_compare.h"
@@ -29,7 +30,39 @@ smart_ptr<I_Value> InFieldType(I_Field& field, I_Value const& value) {
   return converted;
 }
 
+// 0 for a type that is no number, 1 for a signed whole number, 2 for an
+// unsigned one, 3 for a real.
+int NumberKind(uint32_t type) {
+  switch (type) {
+    case kTypeShort:
+    case kTypeMedium:
+    case kTypeLong:
+    case kTypeLLong:
+      return 1;
+    case kTypeByte:
+    case kTypeUShort:
+    case kTypeUMedium:
+    case kTypeULong:
+    case kTypeULLong:
+      return 2;
+    case kTypeFloat:
+    case kTypeDouble:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+bool KeepsItsNumber(I_Value const& value, I_Value const& converted) {
+  int const from = NumberKind(value.get_Type()), into = NumberKind(converted.get_Type());
+  if (from == 0 || into == 0) return true;
+  if (from == 3 || into == 3) return value.get_Double() == converted.get_Double();
+  bool const negative = from == 1 && value.get_LLong() < 0;
+  if (negative != (into == 1 && converted.get_LLong() < 0)) return false;
+  return negative ? value.get_LLong() == converted.get_LLong() : value.get_ULLong() == converted.get_ULLong();
+}
 
 ETupleNulls NullsOf(ValueTuple const& tuple) {
   std::size_t nulls = 0;
@@ -113,6 +146,11 @@ smart_ptr<I_Set> ValueSide::Find(ValueTuple const& tuple) const {
   // it matched.
   smart_ptr<I_Set> found;
   for (std::size_t i = 0; i < mFields.size(); ++i) {
+    // The field's search converts the value into its type; one that does
+    // not survive the trip names no record.
+    if (tuple[i]->get_Type() != mFields[i]->get_Type() &&
+        !KeepsItsNumber(*tuple[i], *InFieldType(*mFields[i], *tuple[i])))
+      return nullptr;
     found = mFields[i]->FindValue(*tuple[i], smart_ptr<const I_Set>(found.get()), 0);
     if (!found || found->get_IsEmpty()) return nullptr;
   }

@@ -46,11 +46,17 @@ bool IntegerRangeOf(uint32_t type, IntegerRange& range) {
   }
 }
 
+I_FieldEx* KeyFieldEx(I_Field* field) {
+  return dynamic_cast<I_FieldEx*>(field);
+}
+
+}  // namespace
+
 // Every value of a field of type `from` converts to type `into` without
 // change, so that the search of the converted value finds exactly the equal
 // values (a value out of the other type's range would wrap into a wrong
 // one).
-bool ConvertsExactly(uint32_t from, uint32_t into) {
+bool JoinKeyConvertsExactly(uint32_t from, uint32_t into) {
   IntegerRange a{}, b{};
   if (IntegerRangeOf(from, a) && IntegerRangeOf(into, b))
     return a.mLowest >= b.mLowest && a.mHighest <= b.mHighest;
@@ -67,12 +73,6 @@ bool ConvertsExactly(uint32_t from, uint32_t into) {
   }
 }
 
-I_FieldEx* KeyFieldEx(I_Field* field) {
-  return dynamic_cast<I_FieldEx*>(field);
-}
-
-}  // namespace
-
 std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   if (!first || !second || first->get_IsMethod() || second->get_IsMethod()) return nullptr;
   I_FieldEx* a = KeyFieldEx(first.get());
@@ -88,7 +88,7 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   for (int i = 0; i < 2; ++i) {
     mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
     mSides[i].mSearched =
-        fields[i]->get_Indexed() && ConvertsExactly(fields[1 - i]->get_Type(), fields[i]->get_Type());
+        fields[i]->get_Indexed() && JoinKeyConvertsExactly(fields[1 - i]->get_Type(), fields[i]->get_Type());
   }
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }

@@ -24,6 +24,11 @@ namespace tqr {
 
 class I_FieldEx;
 
+// Every value of type `from` converts to type `into` without change: both
+// integer types, the first's range inside the second's, or one real or date
+// type twice. Such a conversion keeps the values' order too.
+bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
+
 class JoinKey {
  public:
   // Null unless the two fields can be joined so and one of them is indexed.

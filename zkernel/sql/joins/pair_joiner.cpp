@@ -9,6 +9,7 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/links/link2ex_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/joins/join_key.h"
 #include "zkernel/sql/joins/join_rows.h"
 #include "zkernel/sql/joins/pair_matches.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -40,6 +41,11 @@ bool IsNumericKey(uint32_t type) {
     default:
       return false;
   }
+}
+
+// Record ids and pointers are record numbers.
+uint32_t MergeKeyType(uint32_t type) {
+  return type == kTypeRecID || type == kTypeObjectPtr ? kTypeULong : type;
 }
 
 // One side of a merge: the side's records in key order with their keys. A
@@ -163,6 +169,18 @@ int32_t PairJoiner::ChooseAlgorithm() {
   if (!IsNumericKey(mLeftKey->get_Value()->get_Type()) || !IsNumericKey(mRightKey->get_Value()->get_Type()))
     return 1;
   if (!mLeftKey->get_Index() && !mRightKey->get_Index()) return 1;
+  // The merge compares the keys in one walk's type and follows both walks'
+  // orders: the other walk's keys must keep their values and order in it (a
+  // ULLONG walk read as LLONG keys would put 2^63 before 0 and meet -1 at
+  // 2^64 - 1).
+  {
+    uint32_t const leftType = MergeKeyType(mLeftKey->get_Value()->get_Type());
+    uint32_t const rightType = MergeKeyType(mRightKey->get_Value()->get_Type());
+    bool const rightByRecords = !mRightKey->get_Index();
+    if (rightByRecords ? !JoinKeyConvertsExactly(rightType, leftType)
+                       : !JoinKeyConvertsExactly(leftType, rightType))
+      return 1;
+  }
   if (forced == EJoinAlgorithm::kIndexMerge) return 2;
   uint32_t const leftCount = CountOf(mPair.mFirst.mRecords);
   if (Index_Imp* index = mLeftKey->get_Index()) {

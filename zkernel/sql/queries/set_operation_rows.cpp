@@ -182,6 +182,24 @@ void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields,
   table.AddRecord();
 }
 
+bool SetResultHasField(I_Table& table, String const& name) {
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
+  return false;
+}
+
+// The operand's column name, made unique in the result as a derived
+// table's copy makes it: a join's columns may share a name (a.id, b.id
+// give id and id_2).
+String SetResultFieldName(I_Table& table, String name) {
+  if (!SetResultHasField(table, name)) return name;
+  String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
+  do {
+    name += suffix;
+  } while (SetResultHasField(table, name));
+  return name;
+}
+
 }  // namespace
 
 SetRows ReadSetRows(I_Table& table) {
@@ -224,7 +242,7 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     if (!properties) properties = SetColumnProperties(type, *first, *second);
-    result.CreateField(first->get_Name(), type, kFieldFlagNullable, properties);
+    result.CreateField(SetResultFieldName(result, first->get_Name()), type, kFieldFlagNullable, properties);
   }
 }
 

@@ -170,6 +170,9 @@ void DerivedTable::Refresh(Node_Explain* explain) {
   if (!mTable || !mEnvironment) return;
   smart_ptr<I_Cursor> result = RunQuery(explain);
   mTable->DeleteAllRecords();
+  // This run's rows decide the place, as the first run's did.
+  mTable->MoveEmptyResultTo(ResultSourceBytes(result.get()) > kResultTableInMemoryBytes ? kStorage_Default
+                                                                                        : kStorage_RAM);
   CopySetRows(*result, *mTable);
 }
 

@@ -144,9 +144,36 @@ void Node_Table_Join::PreprocessSql(SqlEnvironment& environment) {
   }
 }
 
+void Node_Table_Join::OrderSpecsByTables() {
+  size_t const n = mOperands.size();
+  if (n < 3) return;
+  Specs ordered;
+  ordered.reserve(mSpecs.size());
+  std::vector<bool> taken(mSpecs.size(), false);
+  for (size_t i = n; i-- > 0;)
+    for (size_t j = i + 1; j < n; ++j) {
+      uint32_t const a = mOperands[i]->mPosition, b = mOperands[j]->mPosition;
+      for (size_t k = 0; k < mSpecs.size(); ++k) {
+        Node_JoinSpec const& spec = *mSpecs[k];
+        if (taken[k] || !((spec.mLeftPosition == a && spec.mRightPosition == b) ||
+                          (spec.mLeftPosition == b && spec.mRightPosition == a)))
+          continue;
+        taken[k] = true;
+        ordered.push_back(mSpecs[k]);
+        break;
+      }
+    }
+  // A clause no pair takes still joins: dropped, its tables would be
+  // joined by no condition.
+  for (size_t k = 0; k < mSpecs.size(); ++k)
+    if (!taken[k]) ordered.push_back(mSpecs[k]);
+  mSpecs = std::move(ordered);
+}
+
 void Node_Table_Join::AdoptPreparedOperands(SqlEnvironment&) {
   mPositions.clear();
   for (smart_ptr<Node_Table_NonJoin> const& operand : mOperands) mPositions.push_back(operand->mPosition);
+  OrderSpecsByTables();
   mSides.clear();
   for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
     if (spec->mLeftPosition > spec->mRightPosition) {

@@ -52,8 +52,15 @@ class Node_Table_Join final : public Node_TableRef {
   // with subquery".
   void PreprocessSql(SqlEnvironment& environment) override;
   // A comma list's join: its operands are prepared already and its
-  // join clauses made; the sides of each are put in table order.
+  // join clauses made; the clauses are put in table order
+  // (OrderSpecsByTables), the sides of each in table order.
   void AdoptPreparedOperands(SqlEnvironment& environment);
+  // The join clauses of three or more tables in the order of their pairs of
+  // tables, the last table's pairs first: for i from the last operand down
+  // to the first and j from i + 1 on, the first clause that joins operands
+  // i and j. A chain with an outer clause runs its clauses in this order,
+  // so its rows do not depend on the order the WHERE named them in.
+  void OrderSpecsByTables();
   // Runs the join; the join table becomes the node's table.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 

@@ -174,6 +174,23 @@ void TableStorage_Imp::DropFiles() {
   ThrowOutOwnFiles();
 }
 
+void TableStorage_Imp::MoveFilesTo(EStorageType type) {
+  StGlobalEngineLock engine;
+  EStorageType const current = mType;
+  mType = type;
+  EStorageType const target = get_StorageType();
+  mType = current;
+  // A database in memory keeps the default place there too; one without
+  // storage has no other place.
+  if (target == current || target == kStorage_Default) return;
+  DropFiles();
+  // Closing lets go of the file objects: the next ones are made in the new
+  // place.
+  Close();
+  mType = target;
+  Create();
+}
+
 // ---------------------------------------------------------------------------
 
 void TableStorage_Solid::AttachRecordFile(I_SolidRecordBuffer& record, uint32_t recordSize) {

@@ -90,6 +90,11 @@ class TableStorage_Imp : public UnknownImpl<I_Storage> {
                              bool indexVolume = false, bool temporary = false) const;
   // The columns' files, then the table's own.
   void DropFiles();
+  // Throws every file of the table and its columns away and makes them
+  // afresh, empty, in the place `type` names (kStorage_Default: where the
+  // database keeps its files): the records go, the columns stay. Nothing
+  // changes when the files are in that place already.
+  void MoveFilesTo(EStorageType type);
 
   // Which files a page cipher of the storage covers, by kind and field id;
   // none given: every file.

@@ -422,5 +422,71 @@ TEST_F(JoinAlgorithms, AFlattenedJoinRunsAgainAsWritten) {
   EXPECT_NE(std::find(second.begin(), second.end(), "NULL|NULL|99|"), second.end());
 }
 
+// A link on values from a LONG key to an LLONG pointer, both indexed: a
+// pointer past the LONG range (2^32 + 1, -2^32) holds the low bits of a key
+// (1, 0) but is no key of the link. Every algorithm joins the numbers, not
+// the bits: a merge driven from the pointers' side that read them as LONG
+// keys would pair them.
+TEST_F(JoinAlgorithms, PointersOutOfTheKeysRangeJoinNothing) {
+  Insert("CREATE TABLE u (id LONG, k LONG UNIQUE INDEXED)");
+  Insert("CREATE TABLE s (id LONG, k LLONG INDEXED)");
+  Insert("INSERT INTO u VALUES (1, 1), (2, -1), (3, 0), (4, 7), (5, 8), (6, 9), (7, 10)");
+  Insert("INSERT INTO s VALUES (10, 4294967297), (20, 1), (30, 4294967295), (40, 0), (50, -4294967296)");
+  auto keyField = [&](char16_t const* table) {
+    auto* t = dynamic_cast<I_TableEx*>(Kernel().FindTable(String(table)));
+    return smart_ptr<I_Unknown>(t->get_FieldByName(String(u"k")).get());
+  };
+  smart_ptr<I_PropertyContainer> onValues =
+      Create_Link_On_Value_Properties(keyField(u"u"), keyField(u"s"), kOnDelete_SetNull, kOnUpdate_Restrict);
+  Kernel().CreateLink(String(u"us"), kLink_RdbLink,
+                      smart_ptr<PropertyContainer>(dynamic_cast<PropertyContainer*>(onValues.get())), false,
+                      1);
+  struct Case {
+    char const* query;
+    Rows rows;
+  };
+  Case const cases[] = {
+      {"SELECT u.id, s.id FROM u JOIN s ON us", {"1|20|", "3|40|"}},
+      {"SELECT u.id, s.id FROM s JOIN u ON us", {"1|20|", "3|40|"}},
+      {"SELECT u.id, s.id FROM u LEFT JOIN s ON us",
+       {"1|20|", "2|NULL|", "3|40|", "4|NULL|", "5|NULL|", "6|NULL|", "7|NULL|"}},
+      {"SELECT u.id, s.id FROM s LEFT JOIN u ON us", {"1|20|", "3|40|", "NULL|10|", "NULL|30|", "NULL|50|"}},
+      {"SELECT u.id, s.id FROM u FULL JOIN s ON s.k = u.k",
+       {"1|20|", "2|NULL|", "3|40|", "4|NULL|", "5|NULL|", "6|NULL|", "7|NULL|", "NULL|10|", "NULL|30|",
+        "NULL|50|"}},
+  };
+  for (EJoinAlgorithm algorithm :
+       {EJoinAlgorithm::kChoose, EJoinAlgorithm::kNestedLoops, EJoinAlgorithm::kIndexMerge}) {
+    StJoinAlgorithm forced(algorithm);
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.query) + " by algorithm " + std::to_string(static_cast<int>(algorithm)));
+      EXPECT_EQ(Run(c.query), c.rows);
+    }
+  }
+}
+
+// A comma list of three tables with an outer comparison joins its pairs of
+// tables in their table order, the later tables' pair first (b with c, then
+// a with them), whatever order the WHERE names them in: the EXPLAIN steps
+// come in that order and the rows are the same.
+TEST_F(JoinAlgorithms, ACommaListJoinsItsPairsInTableOrder) {
+  char const* const queries[] = {
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE a.id *= b.aid AND b.w = c.k",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE b.w = c.k AND a.id *= b.aid",
+      "SELECT a.id, b.w, c.z FROM a, b, c WHERE c.k = b.w AND b.aid =* a.id",
+  };
+  Rows const expected = Run("SELECT a.id, b.w, c.z FROM a LEFT JOIN (b JOIN c ON b.w = c.k) ON a.id = b.aid");
+  for (char const* query : queries) {
+    SCOPED_TRACE(query);
+    std::string explain;
+    EXPECT_EQ(Run(query, &explain), expected);
+    size_t const bc = explain.find("[b] INNER JOIN [c]");
+    size_t const ab = explain.find("OUTER JOIN");
+    ASSERT_NE(bc, std::string::npos) << explain;
+    ASSERT_NE(ab, std::string::npos) << explain;
+    EXPECT_LT(bc, ab) << explain;
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test

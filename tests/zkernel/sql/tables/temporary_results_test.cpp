@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
@@ -60,6 +61,16 @@ class TemporaryResults : public DefinitionsTest {
     }
     return ids;
   }
+  // The largest row count whose copy stays in memory, and the next one.
+  std::pair<int32_t, int32_t> SwitchPoint() const {
+    int32_t inMemory = 1;
+    int32_t onDisk = kRows;
+    while (onDisk - inMemory > 1) {
+      int32_t const middle = (inMemory + onDisk) / 2;
+      (BytesOfFirst(middle) > zsql::kResultTableInMemoryBytes ? onDisk : inMemory) = middle;
+    }
+    return {inMemory, onDisk};
+  }
   static std::vector<int32_t> Descending(int32_t count) {
     std::vector<int32_t> ids;
     for (int32_t id = count; id >= 1; --id) ids.push_back(id);
@@ -71,12 +82,7 @@ class TemporaryResults : public DefinitionsTest {
 // before it stays in memory; both read back whole and in order.
 TEST_F(TemporaryResults, GoToDiskRightAboveTheLimitAndReadBackWhole) {
   ASSERT_GT(BytesOfFirst(kRows), zsql::kResultTableInMemoryBytes);
-  int32_t inMemory = 1;
-  int32_t onDisk = kRows;
-  while (onDisk - inMemory > 1) {
-    int32_t const middle = (inMemory + onDisk) / 2;
-    (BytesOfFirst(middle) > zsql::kResultTableInMemoryBytes ? onDisk : inMemory) = middle;
-  }
+  auto const [inMemory, onDisk] = SwitchPoint();
   uint32_t const before = TemporaryFiles();
   for (int32_t rows : {inMemory, onDisk, kRows}) {
     SCOPED_TRACE(rows);
@@ -123,6 +129,32 @@ TEST_F(TemporaryResults, ViewsWithNamesAndRerunsLeaveNoFiles) {
         statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
     ASSERT_TRUE(cursor);
     EXPECT_EQ(CheckedIds(*cursor), Descending(kRows));
+  }
+  statement = nullptr;
+  EXPECT_EQ(TemporaryFiles(), before);
+}
+
+// A prepared statement places its copy afresh at every run: a run over rows
+// right above the limit moves it to the temporary volume, a run right below
+// it back into memory, whichever run came first, and each reads back whole.
+TEST_F(TemporaryResults, APreparedStatementPlacesEachRunsCopyAfresh) {
+  auto const [inMemory, onDisk] = SwitchPoint();
+  uint32_t const before = TemporaryFiles();
+  smart_ptr<zsql::I_SqlStatement> statement =
+      mSql->Create(String(u"SELECT id, s FROM (SELECT id, s FROM big WHERE id <= ?) AS d ORDER BY id DESC"));
+  for (int32_t rows : {inMemory, onDisk, inMemory, 1, onDisk, onDisk, inMemory}) {
+    SCOPED_TRACE(rows);
+    statement->BindLong(1, rows);
+    {
+      smart_ptr<zsql::I_Cursor> cursor =
+          statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+      ASSERT_TRUE(cursor);
+      if (rows == onDisk)
+        EXPECT_GT(TemporaryFiles(), before);
+      else
+        EXPECT_EQ(TemporaryFiles(), before);
+      EXPECT_EQ(CheckedIds(*cursor), Descending(rows));
+    }
   }
   statement = nullptr;
   EXPECT_EQ(TemporaryFiles(), before);

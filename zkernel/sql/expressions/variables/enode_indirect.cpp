@@ -103,6 +103,11 @@ I_ENode::ResultType ENode_Indirect::get_ResultType() const {
 smart_ptr<I_Type> ENode_Indirect::get_UserType() const {
   return (mHolder ? mHolder : mTarget)->get_UserType();
 }
+// A ULLONG target reads as the unsigned number it is (an outer query's
+// field above 2^63 is no negative number).
+uint32_t ENode_Indirect::get_ValueType() const {
+  return (mHolder ? mHolder : mTarget)->get_ValueType();
+}
 ENodeType ENode_Indirect::get_ElementNodeType() const {
   return (mHolder ? mHolder : mTarget)->get_ElementNodeType();
 }

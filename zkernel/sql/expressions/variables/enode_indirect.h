@@ -41,6 +41,7 @@ class ENode_Indirect final : public ENode {
 
   ResultType get_ResultType() const override;
   smart_ptr<I_Type> get_UserType() const override;
+  uint32_t get_ValueType() const override;
   ENodeType get_ElementNodeType() const override;
   ResultType get_ElementResultType() const override;
   uint32_t get_ElementCount() const override;

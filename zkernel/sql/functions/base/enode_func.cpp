@@ -411,7 +411,10 @@ I_Localizable* ENode_Func::get_Localizable() {
     if (mArgs[i]) mLocalizable = mArgs[i]->get_Localizable();
   for (; i < mArgCount && mLocalizable; ++i) {
     if (!mArgs[i] || mArgs[i]->get_Stability() == kStability_Constant) continue;
-    if (!SameLocale(mLocalizable, mArgs[i]->get_Localizable())) mLocalizable = nullptr;
+    // An argument without a collation of its own (an outer reference, a
+    // subquery's value) takes the one found, as a constant does.
+    I_Localizable* own = mArgs[i]->get_Localizable();
+    if (own && !SameLocale(mLocalizable, own)) mLocalizable = nullptr;
   }
   return mLocalizable;
 }
