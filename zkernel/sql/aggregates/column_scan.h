@@ -8,14 +8,18 @@
 // walk over the same rows give the same result to the last bit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 class FileOfBits;
@@ -61,17 +65,110 @@ struct ColumnNumber {
   uint32_t mRecord = 0;
 };
 
-// Hands every non-NULL item of the records to `take`, in the records' order.
-void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
-                void (*take)(void* context, ColumnNumber const& number), void* context);
+// The runs of consecutive records of a scan, each read from the column's
+// data file (and its NULL bits from the null map) in one call.
+class ColumnRuns {
+ public:
+  explicit ColumnRuns(DirectColumn const& column) : mColumn(column) {}
+  // Reads the run that begins at records[at]; its length (at least 1).
+  size_t Load(std::span<uint32_t const> records, size_t at);
+  // The k-th record of the run loaded (0-based).
+  bool IsNull(size_t k) const {
+    if (!mColumn.mNulls) return false;
+    const uint64_t bit = uint64_t{mFirst} - 1 + k;
+    return ((static_cast<uint8_t>(mNullBytes[bit / 8 - mNullBase]) >> (bit % 8)) & 1u) != 0;
+  }
+  char const* Item(size_t k) const { return mData.data() + k * mColumn.mWidth; }
+  uint32_t get_First() const { return mFirst; }
+  // Whether the run loaded holds a NULL (or may: its bytes hold a set bit).
+  bool get_AnyNull() const { return mAnyNull; }
 
-// The same with a callable.
+ private:
+  DirectColumn const& mColumn;
+  std::vector<char> mData;
+  std::vector<char> mNullBytes;
+  // The byte of the null map that mNullBytes begins with.
+  uint64_t mNullBase = 0;
+  uint32_t mFirst = 0;
+  bool mAnyNull = false;
+};
+
+template <class T>
+inline T ColumnItemOf(char const* bytes, bool swap) {
+  char image[sizeof(T)];
+  std::memcpy(image, bytes, sizeof(T));
+  if (swap) std::reverse(image, image + sizeof(T));
+  T value;
+  std::memcpy(&value, image, sizeof(T));
+  return value;
+}
+
+// Hands the run's non-NULL items of one type to `take`.
+template <class T, class Take>
+void TakeColumnRun(ColumnRuns const& runs, size_t run, bool swap, bool nullable, Take& take) {
+  const uint32_t first = runs.get_First();
+  for (size_t k = 0; k < run; ++k) {
+    if (nullable && runs.IsNull(k)) continue;
+    const T item = ColumnItemOf<T>(runs.Item(k), swap);
+    ColumnNumber number;
+    if constexpr (std::is_floating_point_v<T>) {
+      number.mReal = true;
+      number.mDouble = static_cast<double>(item);
+    } else {
+      number.mUnsigned = std::is_unsigned_v<T> && !std::is_same_v<T, uint8_t>;
+      number.mInteger = static_cast<int64_t>(item);
+      number.mDouble = static_cast<double>(item);
+    }
+    number.mRecord = static_cast<uint32_t>(first + k);
+    take(number);
+  }
+}
+
+// Hands every non-NULL item of the records to `take`, in the records' order.
 template <class Take>
 void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> records, Take&& take) {
-  ScanColumn(
-      column, records,
-      [](void* context, ColumnNumber const& number) { (*static_cast<Take*>(context))(number); }, &take);
+  ColumnRuns runs(column);
+  const bool swap = column.mSwap;
+  size_t i = 0;
+  while (i < records.size()) {
+    const size_t run = runs.Load(records, i);
+    const bool nullable = runs.get_AnyNull();
+    switch (column.mType) {
+      case kTypeByte:
+        TakeColumnRun<uint8_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeShort:
+        TakeColumnRun<int16_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeUShort:
+        TakeColumnRun<uint16_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeLong:
+        TakeColumnRun<int32_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeULong:
+        TakeColumnRun<uint32_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeLLong:
+        TakeColumnRun<int64_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeULLong:
+        TakeColumnRun<uint64_t>(runs, run, swap, nullable, take);
+        break;
+      case kTypeFloat:
+        TakeColumnRun<float>(runs, run, swap, nullable, take);
+        break;
+      default:
+        TakeColumnRun<double>(runs, run, swap, nullable, take);
+        break;
+    }
+    i += run;
+  }
 }
+
+// The same through a function.
+void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
+                void (*take)(void* context, ColumnNumber const& number), void* context);
 
 // Every group's accumulator fed from one scan of the records in their own
 // order; `done` sets the aggregate's result from a group's accumulator.
