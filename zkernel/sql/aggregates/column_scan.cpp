@@ -38,8 +38,11 @@ uint32_t WidthOfColumnType(uint32_t type) {
   }
 }
 
-// Records read per call of the data file: bounds the buffer whatever the group.
+// Items read per call of the data file: bounds the buffer whatever the group.
 constexpr uint32_t kRunLimit = 4096;
+// A stretch reads at most this many items per record it holds, and this many more.
+constexpr uint64_t kGapFactor = 8;
+constexpr uint64_t kGapAllowance = 64;
 
 }  // namespace
 
@@ -95,11 +98,22 @@ bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {
 }
 
 size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
-  // A run of consecutive records is one read.
-  size_t run = 1;
-  while (at + run < records.size() && run < kRunLimit && records[at + run] == records[at] + run) ++run;
+  // Ascending records go into one read while the items read for them stay
+  // within a few times their count: a gap costs a copy of its items, far
+  // less than another call of the file.
   mFirst = records[at];
-  const size_t bytes = run * mColumn.mWidth;
+  if (mFirst == 0) throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A record 0 in a column scan");
+  size_t count = 1;
+  while (at + count < records.size() && count < kRunLimit && records[at + count] == mFirst + count) ++count;
+  while (at + count < records.size()) {
+    const uint32_t next = records[at + count];
+    const uint64_t reach = uint64_t{next} - mFirst;
+    if (next <= records[at + count - 1] || reach >= kRunLimit || reach > kGapFactor * count + kGapAllowance)
+      break;
+    ++count;
+  }
+  const size_t span = size_t{records[at + count - 1] - mFirst} + 1;
+  const size_t bytes = span * mColumn.mWidth;
   mData.resize(bytes);
   const uint64_t offset = static_cast<uint64_t>(mFirst - 1) * mColumn.mWidth;
   const uint32_t read = mColumn.mData->Read(mData.data(), offset, static_cast<uint32_t>(bytes));
@@ -107,7 +121,7 @@ size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
     throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A column is shorter than its table");
   if (mColumn.mNulls) {
     mNullBase = (uint64_t{mFirst} - 1) / 8;
-    const uint64_t last = (uint64_t{mFirst} - 1 + run - 1) / 8;
+    const uint64_t last = (uint64_t{mFirst} - 1 + span - 1) / 8;
     mNullBytes.resize(static_cast<size_t>(last - mNullBase + 1));
     mColumn.mNulls->ReadBitBytes(static_cast<uint32_t>(mNullBase), static_cast<uint32_t>(mNullBytes.size()),
                                  mNullBytes.data());
@@ -115,7 +129,7 @@ size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
   } else {
     mAnyNull = false;
   }
-  return run;
+  return count;
 }
 
 void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,

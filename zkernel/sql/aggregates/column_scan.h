@@ -65,22 +65,23 @@ struct ColumnNumber {
   uint32_t mRecord = 0;
 };
 
-// The runs of consecutive records of a scan, each read from the column's
-// data file (and its NULL bits from the null map) in one call.
+// The stretches of records of a scan, each read from the column's data file
+// (and its NULL bits from the null map) in one call: ascending records close
+// enough to each other that reading the items between them costs less than
+// a call per record.
 class ColumnRuns {
  public:
   explicit ColumnRuns(DirectColumn const& column) : mColumn(column) {}
-  // Reads the run that begins at records[at]; its length (at least 1).
+  // Reads the stretch that begins at records[at]; how many records it holds
+  // (at least 1).
   size_t Load(std::span<uint32_t const> records, size_t at);
-  // The k-th record of the run loaded (0-based).
-  bool IsNull(size_t k) const {
-    if (!mColumn.mNulls) return false;
-    const uint64_t bit = uint64_t{mFirst} - 1 + k;
+  // Of a record of the stretch loaded.
+  bool IsNull(uint32_t record) const {
+    const uint64_t bit = uint64_t{record} - 1;
     return ((static_cast<uint8_t>(mNullBytes[bit / 8 - mNullBase]) >> (bit % 8)) & 1u) != 0;
   }
-  char const* Item(size_t k) const { return mData.data() + k * mColumn.mWidth; }
-  uint32_t get_First() const { return mFirst; }
-  // Whether the run loaded holds a NULL (or may: its bytes hold a set bit).
+  char const* Item(uint32_t record) const { return mData.data() + size_t{record - mFirst} * mColumn.mWidth; }
+  // Whether the stretch loaded holds a NULL (or may: its bytes hold a set bit).
   bool get_AnyNull() const { return mAnyNull; }
 
  private:
@@ -103,13 +104,13 @@ inline T ColumnItemOf(char const* bytes, bool swap) {
   return value;
 }
 
-// Hands the run's non-NULL items of one type to `take`.
+// Hands the non-NULL items of the stretch's records, of one type, to `take`.
 template <class T, class Take>
-void TakeColumnRun(ColumnRuns const& runs, size_t run, bool swap, bool nullable, Take& take) {
-  const uint32_t first = runs.get_First();
-  for (size_t k = 0; k < run; ++k) {
-    if (nullable && runs.IsNull(k)) continue;
-    const T item = ColumnItemOf<T>(runs.Item(k), swap);
+void TakeColumnRun(ColumnRuns const& runs, std::span<uint32_t const> records, bool swap, bool nullable,
+                   Take& take) {
+  for (const uint32_t record : records) {
+    if (nullable && runs.IsNull(record)) continue;
+    const T item = ColumnItemOf<T>(runs.Item(record), swap);
     ColumnNumber number;
     if constexpr (std::is_floating_point_v<T>) {
       number.mReal = true;
@@ -119,7 +120,7 @@ void TakeColumnRun(ColumnRuns const& runs, size_t run, bool swap, bool nullable,
       number.mInteger = static_cast<int64_t>(item);
       number.mDouble = static_cast<double>(item);
     }
-    number.mRecord = static_cast<uint32_t>(first + k);
+    number.mRecord = record;
     take(number);
   }
 }
@@ -131,38 +132,39 @@ void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> record
   const bool swap = column.mSwap;
   size_t i = 0;
   while (i < records.size()) {
-    const size_t run = runs.Load(records, i);
+    const size_t count = runs.Load(records, i);
     const bool nullable = runs.get_AnyNull();
+    const std::span<uint32_t const> stretch = records.subspan(i, count);
     switch (column.mType) {
       case kTypeByte:
-        TakeColumnRun<uint8_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<uint8_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeShort:
-        TakeColumnRun<int16_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<int16_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeUShort:
-        TakeColumnRun<uint16_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<uint16_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeLong:
-        TakeColumnRun<int32_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<int32_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeULong:
-        TakeColumnRun<uint32_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<uint32_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeLLong:
-        TakeColumnRun<int64_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<int64_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeULLong:
-        TakeColumnRun<uint64_t>(runs, run, swap, nullable, take);
+        TakeColumnRun<uint64_t>(runs, stretch, swap, nullable, take);
         break;
       case kTypeFloat:
-        TakeColumnRun<float>(runs, run, swap, nullable, take);
+        TakeColumnRun<float>(runs, stretch, swap, nullable, take);
         break;
       default:
-        TakeColumnRun<double>(runs, run, swap, nullable, take);
+        TakeColumnRun<double>(runs, stretch, swap, nullable, take);
         break;
     }
-    i += run;
+    i += count;
   }
 }
 
