@@ -117,6 +117,9 @@ smart_ptr<ArraySet> FirstRowCandidates(I_RowSet& selection, StoredNumbers const&
   Place const one = Place{1} << 64;
   std::priority_queue<Place> best;  // the `count` earliest places seen
   std::vector<std::pair<Place, uint32_t>> kept;
+  // Ties with the bound stay however many: the pruning waits for twice as
+  // many as it kept, so that it costs a bounded share of the scan.
+  size_t pruneAt = 2 * count + kColumnRun;
   auto bound = [&] { return best.size() < count ? ~Place{0} : best.top(); };
   auto take = [&](Place place, uint32_t recID) {
     if (best.size() < count) {
@@ -128,9 +131,10 @@ smart_ptr<ArraySet> FirstRowCandidates(I_RowSet& selection, StoredNumbers const&
       return;
     }
     kept.emplace_back(place, recID);
-    if (kept.size() > 2 * count + kColumnRun) {
+    if (kept.size() > pruneAt) {
       Place const limit = bound();
       std::erase_if(kept, [limit](auto const& item) { return item.first > limit; });
+      pruneAt = std::max(pruneAt, 2 * kept.size());
     }
   };
 
