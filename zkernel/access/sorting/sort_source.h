@@ -37,8 +37,28 @@ class I_KeyWalk : public I_Unknown {
   }
 };
 
+class FileOfBits;
+
+// A column of fixed-width numbers (Byte, Short, UShort, Long, ULong, LLong,
+// ULLong, Float, Double) whose stored items are the values.
+struct StoredNumbers {
+  // The item of record r at (r - 1) * mWidth.
+  I_LogicalFile* mData = nullptr;
+  // Null when the column cannot hold NULL.
+  FileOfBits* mNulls = nullptr;
+  uint32_t mType = 0;
+  uint32_t mWidth = 0;
+  // The items are in the other byte order.
+  bool mSwap = false;
+};
+
 class I_SortSource : public I_Unknown {
  public:
+  // The source's stored items when it is such a column; false otherwise.
+  virtual bool GetStoredNumbers(StoredNumbers& column) {
+    (void)column;
+    return false;
+  }
   // A value of the sorted type (the prototype of working values).
   virtual smart_ptr<I_Value> get_ValueModel() const = 0;
   virtual bool get_Nullable() const = 0;

@@ -1,11 +1,16 @@
 #include "zkernel/access/sorting/table_sorter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <queue>
 #include <utility>
 #include <vector>
 
 #include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/value_sorter.h"
+#include "zkernel/storage/files/file_of_bits.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -38,6 +43,145 @@ smart_ptr<BitSet> SelectionBits(I_RowSet& selection, uint32_t physicalCount) {
     for (bool more = walk->First(); more; more = walk->Next())
       if (**walk >= 1 && **walk <= physicalCount) bits->Append(**walk);
   return bits;
+}
+
+// A stored item's place in the values' ascending order as an unsigned
+// number: equal values (0 and -0) share a place, every NaN takes the last.
+template <class T>
+T StoredItem(char const* bytes, bool swap) {
+  char image[sizeof(T)];
+  std::memcpy(image, bytes, sizeof(T));
+  if (swap) std::reverse(image, image + sizeof(T));
+  T value;
+  std::memcpy(&value, image, sizeof(T));
+  return value;
+}
+
+uint64_t RealPlace(double value) {
+  if (std::isnan(value)) return UINT64_MAX;
+  if (value == 0) value = 0;
+  auto const bits = std::bit_cast<uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+uint64_t StoredPlace(StoredNumbers const& column, char const* bytes) {
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  bool const swap = column.mSwap;
+  switch (column.mType) {
+    case kTypeByte:
+      return static_cast<uint8_t>(bytes[0]);
+    case kTypeShort:
+      return static_cast<uint64_t>(int64_t{StoredItem<int16_t>(bytes, swap)}) ^ kSign;
+    case kTypeUShort:
+      return StoredItem<uint16_t>(bytes, swap);
+    case kTypeLong:
+      return static_cast<uint64_t>(int64_t{StoredItem<int32_t>(bytes, swap)}) ^ kSign;
+    case kTypeULong:
+      return StoredItem<uint32_t>(bytes, swap);
+    case kTypeLLong:
+      return static_cast<uint64_t>(StoredItem<int64_t>(bytes, swap)) ^ kSign;
+    case kTypeULLong:
+      return StoredItem<uint64_t>(bytes, swap);
+    case kTypeFloat:
+      return RealPlace(static_cast<double>(StoredItem<float>(bytes, swap)));
+    default:
+      return RealPlace(StoredItem<double>(bytes, swap));
+  }
+}
+
+// A LIMIT far below the selection reads at most this many first rows straight
+// from the column.
+constexpr uint64_t kFirstRowsFromColumn = 65536;
+constexpr uint32_t kColumnRun = 4096;
+
+// The records of the selection that may stand among the first `count` of
+// its order: each whose value is no further from the start than the
+// count-th one's, ties included. The sorter orders only those; as its order
+// is total (record ids break ties), its first rows are those of the whole
+// selection. Null when the column or the selection cannot be read so.
+smart_ptr<ArraySet> FirstRowCandidates(I_RowSet& selection, StoredNumbers const& column, uint64_t count,
+                                       bool ascending) {
+  smart_ptr<I_Set> set = selection.get_Set();
+  if (!set || (set->get_Kind() != kBitSetKind && set->get_Kind() != kArraySetKind)) return nullptr;
+  uint32_t const total = set->get_Count();
+  if (count == 0 || count > kFirstRowsFromColumn || count * 4 >= total) return nullptr;
+  std::vector<uint32_t> ids(total);
+  if (set->get_Kind() == kBitSetKind)
+    ids.resize(static_cast<BitSet const&>(*set).get_Bits().CopyIds(ids.data(), total));
+  else
+    std::copy_n(static_cast<ArraySet const&>(*set).begin(), total, ids.begin());
+
+  // A key's place from the order's start: NULL first when ascending, last
+  // when descending; the smaller, the earlier.
+  using Place = unsigned __int128;
+  Place const one = Place{1} << 64;
+  std::priority_queue<Place> best;  // the `count` earliest places seen
+  std::vector<std::pair<Place, uint32_t>> kept;
+  // Ties with the bound stay however many: the pruning waits for twice as
+  // many as it kept, so that it costs a bounded share of the scan.
+  size_t pruneAt = 2 * count + kColumnRun;
+  auto bound = [&] { return best.size() < count ? ~Place{0} : best.top(); };
+  auto take = [&](Place place, uint32_t recID) {
+    if (best.size() < count) {
+      best.push(place);
+    } else if (place < best.top()) {
+      best.pop();
+      best.push(place);
+    } else if (place > best.top()) {
+      return;
+    }
+    kept.emplace_back(place, recID);
+    if (kept.size() > pruneAt) {
+      Place const limit = bound();
+      std::erase_if(kept, [limit](auto const& item) { return item.first > limit; });
+      pruneAt = std::max(pruneAt, 2 * kept.size());
+    }
+  };
+
+  std::vector<char> data;
+  std::vector<char> nulls;
+  size_t i = 0;
+  while (i < ids.size()) {
+    size_t run = 1;
+    while (i + run < ids.size() && run < kColumnRun && ids[i + run] == ids[i] + run) ++run;
+    uint32_t const first = ids[i];
+    if (first == 0) return nullptr;
+    data.resize(run * column.mWidth);
+    uint64_t const offset = uint64_t{first - 1} * column.mWidth;
+    if (column.mData->Read(data.data(), offset, static_cast<uint32_t>(data.size())) != data.size())
+      return nullptr;
+    uint64_t const nullBase = (uint64_t{first} - 1) / 8;
+    bool anyNull = false;
+    if (column.mNulls) {
+      nulls.resize(static_cast<size_t>((uint64_t{first} - 1 + run - 1) / 8 - nullBase + 1));
+      column.mNulls->ReadBitBytes(static_cast<uint32_t>(nullBase), static_cast<uint32_t>(nulls.size()),
+                                  nulls.data());
+      anyNull = std::any_of(nulls.begin(), nulls.end(), [](char byte) { return byte != 0; });
+    }
+    for (size_t k = 0; k < run; ++k) {
+      uint64_t const bit = uint64_t{first} - 1 + k;
+      bool const isNull =
+          anyNull && ((static_cast<uint8_t>(nulls[bit / 8 - nullBase]) >> (bit % 8)) & 1u) != 0;
+      Place place = 0;
+      if (isNull) {
+        place = ascending ? 0 : 2 * one;
+      } else {
+        uint64_t const at = StoredPlace(column, data.data() + k * column.mWidth);
+        place = one | (ascending ? at : ~at);
+      }
+      take(place, static_cast<uint32_t>(first + k));
+    }
+    i += run;
+  }
+  Place const limit = bound();
+  smart_ptr<ArraySet> candidates(new ArraySet(static_cast<uint32_t>(kept.size())));
+  std::vector<uint32_t> chosen;
+  chosen.reserve(kept.size());
+  for (auto const& [place, recID] : kept)
+    if (place <= limit) chosen.push_back(recID);
+  std::sort(chosen.begin(), chosen.end());
+  candidates->AppendItems(chosen.data(), static_cast<uint32_t>(chosen.size()));
+  return candidates;
 }
 
 // NULL before every value.
@@ -407,8 +551,20 @@ bool Sorter_OnTable::SortByValues(smart_ptr<I_SortSource> const& source, bool as
   if (narrow) sorter = new ValueSorter_Indirect(nullptr, *model, 0);
   if (!sorter) return false;
   smart_ptr<I_Value> work = model->Clone(false);
-  sorter->Reserve(std::max<uint64_t>(records, mSelection->get_Count()));
-  smart_ptr<I_SetIterator> walk = mSelection->MakeNewIterator();
+  // Few first rows of a number column: only the records that may be among
+  // them are read through the field and sorted.
+  smart_ptr<I_RowSet> selection = mSelection;
+  StoredNumbers column;
+  // Only the partial sort lists the first rows alone, ordered totally.
+  bool const partial = firstRows != 0 && dynamic_cast<ValueSorter_Indirect*>(sorter.get()) != nullptr;
+  if (partial && source->GetStoredNumbers(column))
+    if (smart_ptr<ArraySet> candidates = FirstRowCandidates(*mSelection, column, firstRows, ascending))
+      selection = MakeNewRowSet(smart_ptr<I_Set>(candidates));
+  if (selection != mSelection)
+    sorter->Reserve(std::max<uint64_t>(selection->get_Count(), 1));
+  else
+    sorter->Reserve(std::max<uint64_t>(records, mSelection->get_Count()));
+  smart_ptr<I_SetIterator> walk = selection->MakeNewIterator();
   if (!walk) return false;
   for (bool more = walk->First(); more; more = walk->Next()) {
     source->ReadRecordValue(**walk, *work);

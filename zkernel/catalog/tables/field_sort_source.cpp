@@ -87,6 +87,43 @@ void FieldSortSource::ReadRecordValue(uint32_t recID, I_Value& value) {
     mField->ReadValueInto(recID, value);
 }
 
+bool FieldSortSource::GetStoredNumbers(StoredNumbers& column) {
+  if (mBlob || mField->get_IsMethod()) return false;
+  uint32_t width = 0;
+  switch (mField->get_Type()) {
+    case kTypeByte:
+      width = 1;
+      break;
+    case kTypeShort:
+    case kTypeUShort:
+      width = 2;
+      break;
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeFloat:
+      width = 4;
+      break;
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDouble:
+      width = 8;
+      break;
+    default:
+      return false;
+  }
+  smart_ptr<I_FldStorage> storage = mField->get_Storage();
+  if (!storage || (storage->get_Flags() & kFldMethod) != 0) return false;
+  I_LogicalFile* data = storage->get_DataFile();
+  smart_ptr<I_Value> value = mField->get_Value();
+  if (!data || !value || value->get_StorageSize() != width) return false;
+  column.mData = data;
+  column.mNulls = mField->get_Nullable() ? storage->get_NullMap() : nullptr;
+  column.mType = mField->get_Type();
+  column.mWidth = width;
+  column.mSwap = data->get_NeedByteSwap();
+  return true;
+}
+
 smart_ptr<BitSet> FieldSortSource::FindNulls() {
   smart_ptr<I_Set> nulls = mField->FindNulls(nullptr, 0);
   if (!nulls || nulls->get_IsEmpty()) return nullptr;

@@ -47,6 +47,7 @@ class FieldSortSource final : public UnknownImpl<I_SortSource> {
   bool get_Nullable() const override;
   uint32_t get_PhysicalRecordCount() const override;
   void ReadRecordValue(uint32_t recID, I_Value& value) override;
+  bool GetStoredNumbers(StoredNumbers& column) override;
   smart_ptr<BitSet> FindNulls() override;
   bool get_Indexed() const override;
   bool EnsureIndex() override;

@@ -29,10 +29,9 @@ class ListRows final : public IndirectRows {
   void KeepRange(uint32_t from, uint32_t to) override { mList->KeepRange(from, to); }
   void Replace(smart_ptr<ArraySet> rows) override { mList->put_SelectionArray(std::move(rows)); }
   smart_ptr<ArraySet> get_Items() const override {
-    smart_ptr<ArraySet> items(new ArraySet(get_Count()));
-    if (smart_ptr<ArraySet> list = mList->get_Records())
-      for (uint32_t recID : *list) items->Append(recID);
-    return items;
+    // A copy in one block, sorted or not as the list is.
+    if (smart_ptr<ArraySet> list = mList->get_Records()) return smart_ptr<ArraySet>(new ArraySet(*list));
+    return smart_ptr<ArraySet>(new ArraySet(get_Count()));
   }
   bool get_KeepsOrder() const override { return true; }
 

@@ -44,8 +44,15 @@ uint16_t FieldFlags(I_Field* field) {
 }
 
 smart_ptr<ArraySet> ToArray(I_Set const* set) {
+  // The two kinds of set copy their ids in bulk, in the order a walk gives them.
+  if (set && set->get_Kind() == kArraySetKind)
+    return smart_ptr<ArraySet>(new ArraySet(static_cast<ArraySet const&>(*set)));
   smart_ptr<ArraySet> items(new ArraySet(set ? set->get_Count() : 0));
   if (!set) return items;
+  if (set->get_Kind() == kBitSetKind) {
+    items->AppendBitSetPositions(static_cast<BitSet const&>(*set));
+    return items;
+  }
   smart_ptr<I_SetIterator> walk = set->MakeNewIterator();
   if (walk)
     for (bool more = walk->First(); more; more = walk->Next()) items->Append(**walk);

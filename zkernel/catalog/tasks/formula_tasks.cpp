@@ -308,11 +308,22 @@ bool UseFormula::WalkByPages(I_Value& value) {
     mAccepted += static_cast<uint32_t>(found.size());
   }
   // Records past the stored items, which a page holds none of: read as the
-  // other walks read them.
-  for (ID_TYPE recID = mIterator->FirstItem(); recID != 0 && !Stopped(*this); recID = mIterator->NextItem()) {
-    if (recID <= stored) continue;
-    mField->ReadValueInto(recID, value);
-    if (mTest.Test(recID, value)) ++mAccepted;
+  // other walks read them. Ascending records hold them at their end alone.
+  if (records->get_Kind() == kBitSetKind || records->get_IsSorted()) {
+    std::vector<ID_TYPE> tail;
+    for (ID_TYPE recID = mIterator->LastItem(); recID > stored; recID = mIterator->PrevItem())
+      tail.push_back(recID);
+    for (auto at = tail.rbegin(); at != tail.rend() && !Stopped(*this); ++at) {
+      mField->ReadValueInto(*at, value);
+      if (mTest.Test(*at, value)) ++mAccepted;
+    }
+  } else {
+    for (ID_TYPE recID = mIterator->FirstItem(); recID != 0 && !Stopped(*this);
+         recID = mIterator->NextItem()) {
+      if (recID <= stored) continue;
+      mField->ReadValueInto(recID, value);
+      if (mTest.Test(recID, value)) ++mAccepted;
+    }
   }
   mDone = mTotal;
   return true;

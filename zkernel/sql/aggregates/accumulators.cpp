@@ -29,13 +29,6 @@ double CountOf(uint64_t count) {
 
 }  // namespace
 
-void KahanSum::Add(double value) {
-  const double y = value - mCompensation;
-  const double t = mSum + y;
-  mCompensation = (t - mSum) - y;
-  mSum = t;
-}
-
 bool IsSignificant(double difference, double scale) {
   if (!std::isfinite(difference)) return true;
   if (scale == 0) return false;
@@ -50,11 +43,6 @@ void SignedSumAccumulator::Add(int64_t value) {
 void UnsignedSumAccumulator::Add(uint64_t value) {
   mHasValue = true;
   if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
-}
-
-void FloatSumAccumulator::Add(double value) {
-  mHasValue = true;
-  mSum.Add(value);
 }
 
 void IntAvgAccumulator::Add(int64_t value) {
@@ -76,11 +64,6 @@ bool IntAvgAccumulator::Finish(double& average) const {
   const __int128 remainder = mSum % count;
   average = static_cast<double>(quotient) + static_cast<double>(remainder) / CountOf(mCount);
   return true;
-}
-
-void AvgAccumulator::Add(double value) {
-  ++mCount;
-  mSum.Add(value);
 }
 
 bool AvgAccumulator::Finish(double& average) const {

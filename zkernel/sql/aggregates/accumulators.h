@@ -22,7 +22,13 @@ namespace tqr::zsql {
 struct KahanSum {
   double mSum = 0;
   double mCompensation = 0;
-  void Add(double value);
+  // Inline: a column scan adds a value per row.
+  void Add(double value) {
+    const double y = value - mCompensation;
+    const double t = mSum + y;
+    mCompensation = (t - mSum) - y;
+    mSum = t;
+  }
 };
 
 // Whether `difference` stands above the rounding noise of sums of the size
@@ -50,7 +56,10 @@ struct UnsignedSumAccumulator {
 struct FloatSumAccumulator {
   bool mHasValue = false;
   KahanSum mSum;
-  void Add(double value);
+  void Add(double value) {
+    mHasValue = true;
+    mSum.Add(value);
+  }
 };
 
 // The average of integers: the sum is exact (128 bits), the division is in
@@ -67,7 +76,10 @@ struct IntAvgAccumulator {
 struct AvgAccumulator {
   uint64_t mCount = 0;
   KahanSum mSum;
-  void Add(double value);
+  void Add(double value) {
+    ++mCount;
+    mSum.Add(value);
+  }
   // False for an empty record (the result is NULL).
   bool Finish(double& average) const;
 };

@@ -38,60 +38,11 @@ uint32_t WidthOfColumnType(uint32_t type) {
   }
 }
 
-template <class T>
-T ColumnItem(char const* bytes, bool swap) {
-  char image[sizeof(T)];
-  std::memcpy(image, bytes, sizeof(T));
-  if (swap) std::reverse(image, image + sizeof(T));
-  T value;
-  std::memcpy(&value, image, sizeof(T));
-  return value;
-}
-
-ColumnNumber DecodeColumnItem(uint32_t type, char const* bytes, bool swap) {
-  ColumnNumber number;
-  switch (type) {
-    case kTypeByte:
-      number.mInteger = static_cast<uint8_t>(bytes[0]);
-      break;
-    case kTypeShort:
-      number.mInteger = ColumnItem<int16_t>(bytes, swap);
-      break;
-    case kTypeUShort:
-      number.mInteger = ColumnItem<uint16_t>(bytes, swap);
-      number.mUnsigned = true;
-      break;
-    case kTypeLong:
-      number.mInteger = ColumnItem<int32_t>(bytes, swap);
-      break;
-    case kTypeULong:
-      number.mInteger = ColumnItem<uint32_t>(bytes, swap);
-      number.mUnsigned = true;
-      break;
-    case kTypeLLong:
-      number.mInteger = ColumnItem<int64_t>(bytes, swap);
-      break;
-    case kTypeULLong:
-      number.mInteger = static_cast<int64_t>(ColumnItem<uint64_t>(bytes, swap));
-      number.mUnsigned = true;
-      break;
-    case kTypeFloat:
-      number.mReal = true;
-      number.mDouble = static_cast<double>(ColumnItem<float>(bytes, swap));
-      break;
-    default:
-      number.mReal = true;
-      number.mDouble = ColumnItem<double>(bytes, swap);
-      break;
-  }
-  if (!number.mReal)
-    number.mDouble = number.mUnsigned ? static_cast<double>(static_cast<uint64_t>(number.mInteger))
-                                      : static_cast<double>(number.mInteger);
-  return number;
-}
-
-// Records read per call of the data file: bounds the buffer whatever the group.
+// Items read per call of the data file: bounds the buffer whatever the group.
 constexpr uint32_t kRunLimit = 4096;
+// A stretch reads at most this many items per record it holds, and this many more.
+constexpr uint64_t kGapFactor = 8;
+constexpr uint64_t kGapAllowance = 64;
 
 }  // namespace
 
@@ -146,30 +97,44 @@ bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {
          key->get_IsRemote() == value->get_IsRemote() && KeyCollation::Of(key) == KeyCollation::Of(value);
 }
 
+size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
+  // Ascending records go into one read while the items read for them stay
+  // within a few times their count: a gap costs a copy of its items, far
+  // less than another call of the file.
+  mFirst = records[at];
+  if (mFirst == 0) throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A record 0 in a column scan");
+  size_t count = 1;
+  while (at + count < records.size() && count < kRunLimit && records[at + count] == mFirst + count) ++count;
+  while (at + count < records.size()) {
+    const uint32_t next = records[at + count];
+    const uint64_t reach = uint64_t{next} - mFirst;
+    if (next <= records[at + count - 1] || reach >= kRunLimit || reach > kGapFactor * count + kGapAllowance)
+      break;
+    ++count;
+  }
+  const size_t span = size_t{records[at + count - 1] - mFirst} + 1;
+  const size_t bytes = span * mColumn.mWidth;
+  mData.resize(bytes);
+  const uint64_t offset = static_cast<uint64_t>(mFirst - 1) * mColumn.mWidth;
+  const uint32_t read = mColumn.mData->Read(mData.data(), offset, static_cast<uint32_t>(bytes));
+  if (read != bytes)
+    throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A column is shorter than its table");
+  if (mColumn.mNulls) {
+    mNullBase = (uint64_t{mFirst} - 1) / 8;
+    const uint64_t last = (uint64_t{mFirst} - 1 + span - 1) / 8;
+    mNullBytes.resize(static_cast<size_t>(last - mNullBase + 1));
+    mColumn.mNulls->ReadBitBytes(static_cast<uint32_t>(mNullBase), static_cast<uint32_t>(mNullBytes.size()),
+                                 mNullBytes.data());
+    mAnyNull = std::any_of(mNullBytes.begin(), mNullBytes.end(), [](char byte) { return byte != 0; });
+  } else {
+    mAnyNull = false;
+  }
+  return count;
+}
+
 void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
                 void (*take)(void* context, ColumnNumber const& number), void* context) {
-  std::vector<char> buffer;
-  size_t i = 0;
-  while (i < records.size()) {
-    // A run of consecutive records is one read.
-    size_t run = 1;
-    while (i + run < records.size() && run < kRunLimit && records[i + run] == records[i] + run) ++run;
-    const uint32_t first = records[i];
-    const size_t bytes = run * column.mWidth;
-    buffer.resize(bytes);
-    const uint64_t offset = static_cast<uint64_t>(first - 1) * column.mWidth;
-    const uint32_t read = column.mData->Read(buffer.data(), offset, static_cast<uint32_t>(bytes));
-    if (read != bytes)
-      throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A column is shorter than its table");
-    for (size_t k = 0; k < run; ++k) {
-      const auto record = static_cast<uint32_t>(first + k);
-      if (column.mNulls && column.mNulls->get_Bit(record)) continue;
-      ColumnNumber number = DecodeColumnItem(column.mType, buffer.data() + k * column.mWidth, column.mSwap);
-      number.mRecord = record;
-      take(context, number);
-    }
-    i += run;
-  }
+  ScanColumnWith(column, records, [&](ColumnNumber const& number) { take(context, number); });
 }
 
 }  // namespace tqr::zsql

@@ -8,14 +8,18 @@
 // walk over the same rows give the same result to the last bit.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
 class FileOfBits;
@@ -61,17 +65,112 @@ struct ColumnNumber {
   uint32_t mRecord = 0;
 };
 
-// Hands every non-NULL item of the records to `take`, in the records' order.
-void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
-                void (*take)(void* context, ColumnNumber const& number), void* context);
+// The stretches of records of a scan, each read from the column's data file
+// (and its NULL bits from the null map) in one call: ascending records close
+// enough to each other that reading the items between them costs less than
+// a call per record.
+class ColumnRuns {
+ public:
+  explicit ColumnRuns(DirectColumn const& column) : mColumn(column) {}
+  // Reads the stretch that begins at records[at]; how many records it holds
+  // (at least 1).
+  size_t Load(std::span<uint32_t const> records, size_t at);
+  // Of a record of the stretch loaded.
+  bool IsNull(uint32_t record) const {
+    const uint64_t bit = uint64_t{record} - 1;
+    return ((static_cast<uint8_t>(mNullBytes[bit / 8 - mNullBase]) >> (bit % 8)) & 1u) != 0;
+  }
+  char const* Item(uint32_t record) const { return mData.data() + size_t{record - mFirst} * mColumn.mWidth; }
+  // Whether the stretch loaded holds a NULL (or may: its bytes hold a set bit).
+  bool get_AnyNull() const { return mAnyNull; }
 
-// The same with a callable.
+ private:
+  DirectColumn const& mColumn;
+  std::vector<char> mData;
+  std::vector<char> mNullBytes;
+  // The byte of the null map that mNullBytes begins with.
+  uint64_t mNullBase = 0;
+  uint32_t mFirst = 0;
+  bool mAnyNull = false;
+};
+
+template <class T>
+inline T ColumnItemOf(char const* bytes, bool swap) {
+  char image[sizeof(T)];
+  std::memcpy(image, bytes, sizeof(T));
+  if (swap) std::reverse(image, image + sizeof(T));
+  T value;
+  std::memcpy(&value, image, sizeof(T));
+  return value;
+}
+
+// Hands the non-NULL items of the stretch's records, of one type, to `take`.
+template <class T, class Take>
+void TakeColumnRun(ColumnRuns const& runs, std::span<uint32_t const> records, bool swap, bool nullable,
+                   Take& take) {
+  for (const uint32_t record : records) {
+    if (nullable && runs.IsNull(record)) continue;
+    const T item = ColumnItemOf<T>(runs.Item(record), swap);
+    ColumnNumber number;
+    if constexpr (std::is_floating_point_v<T>) {
+      number.mReal = true;
+      number.mDouble = static_cast<double>(item);
+    } else {
+      number.mUnsigned = std::is_unsigned_v<T> && !std::is_same_v<T, uint8_t>;
+      number.mInteger = static_cast<int64_t>(item);
+      number.mDouble = static_cast<double>(item);
+    }
+    number.mRecord = record;
+    take(number);
+  }
+}
+
+// Hands every non-NULL item of the records to `take`, in the records' order.
 template <class Take>
 void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> records, Take&& take) {
-  ScanColumn(
-      column, records,
-      [](void* context, ColumnNumber const& number) { (*static_cast<Take*>(context))(number); }, &take);
+  ColumnRuns runs(column);
+  const bool swap = column.mSwap;
+  size_t i = 0;
+  while (i < records.size()) {
+    const size_t count = runs.Load(records, i);
+    const bool nullable = runs.get_AnyNull();
+    const std::span<uint32_t const> stretch = records.subspan(i, count);
+    switch (column.mType) {
+      case kTypeByte:
+        TakeColumnRun<uint8_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeShort:
+        TakeColumnRun<int16_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeUShort:
+        TakeColumnRun<uint16_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeLong:
+        TakeColumnRun<int32_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeULong:
+        TakeColumnRun<uint32_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeLLong:
+        TakeColumnRun<int64_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeULLong:
+        TakeColumnRun<uint64_t>(runs, stretch, swap, nullable, take);
+        break;
+      case kTypeFloat:
+        TakeColumnRun<float>(runs, stretch, swap, nullable, take);
+        break;
+      default:
+        TakeColumnRun<double>(runs, stretch, swap, nullable, take);
+        break;
+    }
+    i += count;
+  }
 }
+
+// The same through a function.
+void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,
+                void (*take)(void* context, ColumnNumber const& number), void* context);
 
 // Every group's accumulator fed from one scan of the records in their own
 // order; `done` sets the aggregate's result from a group's accumulator.

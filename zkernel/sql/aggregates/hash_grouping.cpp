@@ -77,6 +77,52 @@ uint64_t HashGroupMix(uint64_t x) {
   return x;
 }
 
+// Distinct images, each with a number, in a table of open addressing: a
+// probe touches one array, not a node per entry.
+class ImageTable {
+ public:
+  ImageTable() { Rehash(64); }
+  // The number of the image, `fresh` when it is new (and then takes it).
+  uint32_t Find(uint64_t image, uint32_t fresh, bool& added) {
+    size_t slot = HashGroupMix(image) & mMask;
+    while (mNumbers[slot] != kEmpty) {
+      if (mImages[slot] == image) {
+        added = false;
+        return mNumbers[slot];
+      }
+      slot = (slot + 1) & mMask;
+    }
+    mImages[slot] = image;
+    mNumbers[slot] = fresh;
+    added = true;
+    if (++mCount * 2 > mNumbers.size()) Rehash(mNumbers.size() * 2);
+    return fresh;
+  }
+  size_t get_Count() const { return mCount; }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  void Rehash(size_t size) {
+    std::vector<uint64_t> images(size);
+    std::vector<uint32_t> numbers(size, kEmpty);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < mNumbers.size(); ++i) {
+      if (mNumbers[i] == kEmpty) continue;
+      size_t slot = HashGroupMix(mImages[i]) & mask;
+      while (numbers[slot] != kEmpty) slot = (slot + 1) & mask;
+      images[slot] = mImages[i];
+      numbers[slot] = mNumbers[i];
+    }
+    mImages = std::move(images);
+    mNumbers = std::move(numbers);
+    mMask = mask;
+  }
+  std::vector<uint64_t> mImages;
+  std::vector<uint32_t> mNumbers;
+  size_t mMask = 0;
+  size_t mCount = 0;
+};
+
 // One key column over all records: the images, a NULL flag each, and the
 // one type its values share.
 struct HashKeyColumn {
@@ -153,11 +199,88 @@ bool ReadHashKeyColumn(I_ENode& key, JoinRows const* rows, I_Table const* table,
   return true;
 }
 
+// The records put group after group in `order` (group numbers by first
+// sight), each group's records in their given order; `groupOf` becomes each
+// record's place in that order.
+void PlaceGroups(std::span<uint32_t const> records, std::vector<uint32_t> groupOf,
+                 std::vector<size_t> const& sizes, std::vector<uint32_t> const& order, HashedGroups& groups) {
+  std::vector<size_t> place(sizes.size());
+  groups.mStarts.clear();
+  groups.mStarts.reserve(sizes.size() + 1);
+  std::vector<uint32_t> rank(sizes.size());
+  size_t next = 0;
+  for (size_t r = 0; r < order.size(); ++r) {
+    const uint32_t group = order[r];
+    groups.mStarts.push_back(next);
+    place[group] = next;
+    rank[group] = static_cast<uint32_t>(r);
+    next += sizes[group];
+  }
+  groups.mStarts.push_back(next);
+  groups.mRecords.assign(records.size(), 0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    groups.mRecords[place[groupOf[i]]++] = records[i];
+    groupOf[i] = rank[groupOf[i]];
+  }
+  groups.mGroupOf = std::move(groupOf);
+}
+
+// One key that is a number column of the records' table: its items are read
+// straight from the column and name the groups as they come. False for a
+// NaN, which equals nothing.
+bool GroupByColumn(DirectColumn const& column, std::span<uint32_t const> records, HashedGroups& groups) {
+  const HashedKind kind = ScannedKind(column);
+  std::vector<uint32_t> groupOf(records.size());
+  std::vector<size_t> sizes;
+  std::vector<uint64_t> images;  // each group's
+  ImageTable ids;
+  uint32_t nullGroup = UINT32_MAX;
+  bool usable = true;
+  size_t at = 0;
+  auto toNull = [&](size_t i) {
+    if (nullGroup == UINT32_MAX) {
+      nullGroup = static_cast<uint32_t>(sizes.size());
+      sizes.push_back(0);
+      images.push_back(0);
+    }
+    groupOf[i] = nullGroup;
+    ++sizes[nullGroup];
+  };
+  ScanColumnWith(column, records, [&](ColumnNumber const& number) {
+    // The scan skips NULL items: the records before this one's place are NULL.
+    while (records[at] != number.mRecord) toNull(at++);
+    uint64_t image = 0;
+    if (!ScannedImage(number, image)) usable = false;
+    bool added = false;
+    const uint32_t group = ids.Find(image, static_cast<uint32_t>(sizes.size()), added);
+    if (added) {
+      sizes.push_back(0);
+      images.push_back(image);
+    }
+    groupOf[at] = group;
+    ++sizes[group];
+    ++at;
+  });
+  while (at < records.size()) toNull(at++);
+  if (!usable) return false;
+  std::vector<uint32_t> order(sizes.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    if ((x == nullGroup) != (y == nullGroup)) return x == nullGroup;
+    return x != nullGroup && CompareHashImages(images[x], images[y], kind) < 0;
+  });
+  PlaceGroups(records, std::move(groupOf), sizes, order, groups);
+  return true;
+}
+
 }  // namespace
 
 bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
                     std::span<uint32_t const> records, HashedGroups& groups) {
   if (!gHashGroupingAllowed || keys.empty()) return false;
+  if (DirectColumn direct;
+      keys.size() == 1 && keys[0] && !rows && GetDirectColumn(keys[0], table, false, direct))
+    return GroupByColumn(direct, records, groups);
   std::vector<HashKeyColumn> columns(keys.size());
   for (size_t k = 0; k < keys.size(); ++k)
     if (!keys[k] || !ReadHashKeyColumn(*keys[k], rows, table, records, columns[k])) return false;
@@ -175,19 +298,43 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Tabl
       hash = HashGroupMix(hash ^ (column.mNulls[i] ? 0x5bd1e995ULL : HashGroupMix(column.mImages[i])));
     return static_cast<size_t>(hash);
   };
-  // A group is named by the index of its first record.
-  std::unordered_map<size_t, uint32_t, decltype(hashKeys), decltype(sameKeys)> ids(64, hashKeys, sameKeys);
   std::vector<uint32_t> groupOf(records.size());
   std::vector<size_t> firsts;
   std::vector<size_t> sizes;
-  for (size_t i = 0; i < records.size(); ++i) {
-    auto [at, added] = ids.try_emplace(i, static_cast<uint32_t>(firsts.size()));
-    if (added) {
-      firsts.push_back(i);
-      sizes.push_back(0);
+  if (columns.size() == 1) {
+    // One key: its image names the group; NULL is a group of its own.
+    HashKeyColumn const& column = columns.front();
+    ImageTable ids;
+    uint32_t nullGroup = UINT32_MAX;
+    for (size_t i = 0; i < records.size(); ++i) {
+      uint32_t group = 0;
+      bool added = false;
+      if (column.mNulls[i]) {
+        added = nullGroup == UINT32_MAX;
+        if (added) nullGroup = static_cast<uint32_t>(firsts.size());
+        group = nullGroup;
+      } else {
+        group = ids.Find(column.mImages[i], static_cast<uint32_t>(firsts.size()), added);
+      }
+      if (added) {
+        firsts.push_back(i);
+        sizes.push_back(0);
+      }
+      groupOf[i] = group;
+      ++sizes[group];
     }
-    groupOf[i] = at->second;
-    ++sizes[at->second];
+  } else {
+    // A group is named by the index of its first record.
+    std::unordered_map<size_t, uint32_t, decltype(hashKeys), decltype(sameKeys)> ids(64, hashKeys, sameKeys);
+    for (size_t i = 0; i < records.size(); ++i) {
+      auto [at, added] = ids.try_emplace(i, static_cast<uint32_t>(firsts.size()));
+      if (added) {
+        firsts.push_back(i);
+        sizes.push_back(0);
+      }
+      groupOf[i] = at->second;
+      ++sizes[at->second];
+    }
   }
 
   // The groups in key order, NULL first.
@@ -202,40 +349,23 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Tabl
     }
     return false;
   });
-  std::vector<size_t> place(firsts.size());
-  groups.mStarts.clear();
-  groups.mStarts.reserve(firsts.size() + 1);
-  std::vector<uint32_t> rank(firsts.size());
-  size_t next = 0;
-  for (size_t r = 0; r < order.size(); ++r) {
-    const uint32_t group = order[r];
-    groups.mStarts.push_back(next);
-    place[group] = next;
-    rank[group] = static_cast<uint32_t>(r);
-    next += sizes[group];
-  }
-  groups.mStarts.push_back(next);
-  groups.mRecords.assign(records.size(), 0);
-  for (size_t i = 0; i < records.size(); ++i) {
-    groups.mRecords[place[groupOf[i]]++] = records[i];
-    groupOf[i] = rank[groupOf[i]];
-  }
-  groups.mGroupOf = std::move(groupOf);
+  PlaceGroups(records, std::move(groupOf), sizes, order, groups);
   return true;
 }
 
 bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
   if (!gHashGroupingAllowed) return false;
-  std::unordered_set<uint64_t> seen;
+  ImageTable seen;
   bool usable = true;
   ScanColumnWith(column, records, [&](ColumnNumber const& number) {
     uint64_t image = 0;
+    bool added = false;
     if (usable && ScannedImage(number, image))
-      seen.insert(image);
+      seen.Find(image, 0, added);
     else
       usable = false;
   });
-  count = seen.size();
+  count = seen.get_Count();
   return usable;
 }
 

@@ -150,6 +150,15 @@ uint32_t FileOfBits::FirstClearBit() {
   return 0;
 }
 
+void FileOfBits::ReadBitBytes(uint32_t index, uint32_t count, char* out) {
+  uint64_t const length = get_Length();
+  uint64_t const start = uint64_t{mHeaderLength} + index;
+  uint32_t got = 0;
+  if (start < length)
+    got = Read(out, start, static_cast<uint32_t>(std::min<uint64_t>(count, length - start)));
+  std::fill(out + std::min(got, count), out + count, char{0});
+}
+
 smart_ptr<BitSet> FileOfBits::ReadBits() {
   uint32_t const count = BitCount();
   if (count == 0) return nullptr;

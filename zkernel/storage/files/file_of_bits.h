@@ -32,6 +32,9 @@ class FileOfBits : public LogicalFile_Imp {
   uint32_t get_Cursor() const { return mCursor; }
   // Null for an empty bit area.
   smart_ptr<BitSet> ReadBits();
+  // The `count` bytes of the bit area from byte `index` (bits 8 * index + 1
+  // on) into `out`; bytes past the file's end read as clear bits.
+  void ReadBitBytes(uint32_t index, uint32_t count, char* out);
 
   // Writes that pass the bit routines, and opening and closing, forget the
   // byte remembered.

@@ -100,6 +100,24 @@ TEST(FileOfBitsTest, ResizeSetsOnlyTheNewBits) {
   EXPECT_EQ(bits->LastSetBit(), 12u);
 }
 
+// A block of bit bytes reads every bit as get_Bit does, from any byte and
+// past the end of the file, where every bit is clear.
+TEST(FileOfBitsTest, BitBytesReadAsTheBits) {
+  smart_ptr<FileOfBits> bits = NewBits(3);
+  for (uint32_t n : {1u, 8u, 9u, 30u, 41u}) bits->put_Bit(n, true);
+  for (uint32_t index : {0u, 1u, 4u, 5u, 9u}) {
+    for (uint32_t count : {1u, 3u, 8u}) {
+      std::vector<char> bytes(count, char{0x55});
+      bits->ReadBitBytes(index, count, bytes.data());
+      for (uint32_t b = 0; b < count * 8; ++b) {
+        const uint32_t n = (index + b / 8) * 8 + b % 8 + 1;
+        EXPECT_EQ(((static_cast<uint8_t>(bytes[b / 8]) >> (b % 8)) & 1u) != 0, bits->get_Bit(n))
+            << "bit " << n << " read from byte " << index << ", " << count << " bytes";
+      }
+    }
+  }
+}
+
 TEST(FileOfBitsTest, ScansFindTheSetAndClearBits) {
   smart_ptr<FileOfBits> bits = NewBits(2);
   for (uint32_t n : {3u, 17u, 40u}) bits->put_Bit(n, true);
