@@ -4,12 +4,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/sql/joins/pair_matches.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
 
 namespace {
+
+// A chain step over large sides grows by millions of rows with no other
+// check on the way.
+void AppendCheckedRow(JoinRows& result, std::vector<uint32_t> const& row) {
+  CheckCancellationPeriodically();
+  result.mRows->AppendRow(row.data());
+}
 
 // Calls `each` with every record matching `known` that the new side's rows
 // hold; answers whether there was one.
@@ -47,7 +55,7 @@ JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
     uint32_t const a = row[known - 1], b = row[other - 1];
     if (a == 0 || b == 0 || !previous.RowMayMatch(row.data(), pair.mRestrictions)) continue;
     smart_ptr<I_Set> found = matches.Of(a);
-    if (found && found->Include(b)) result.mRows->AppendRow(row.data());
+    if (found && found->Include(b)) AppendCheckedRow(result, row);
   }
   return result;
 }
@@ -77,7 +85,7 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
   if (type != kJoin_Cross) matches.emplace(pair);
   auto appendWith = [&](uint32_t s) {
     row[width - 1] = s;
-    result.mRows->AppendRow(row.data());
+    AppendCheckedRow(result, row);
   };
   for (uint32_t r = 0; r < consumed; ++r) {
     for (uint32_t c = 0; c + 1 < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
@@ -149,7 +157,7 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
     if (type == kJoin_Cross) {
       for (uint32_t r = 0; r < rightCount; ++r) {
         copyRight(r);
-        result.mRows->AppendRow(row.data());
+        AppendCheckedRow(result, row);
       }
       continue;
     }
@@ -161,14 +169,14 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
         if (it == rightRowsOf.end()) return;
         for (uint32_t r : it->second) {
           copyRight(r);
-          result.mRows->AppendRow(row.data());
+          AppendCheckedRow(result, row);
           rightMatched[r] = 1;
           any = true;
         }
       });
     if (!any && keepLeft) {
       std::fill(row.begin() + leftWidth, row.end(), 0);
-      result.mRows->AppendRow(row.data());
+      AppendCheckedRow(result, row);
     }
   }
   if (keepRight) {
@@ -176,7 +184,7 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
     for (uint32_t r = 0; r < rightCount; ++r) {
       if (rightMatched[r]) continue;
       copyRight(r);
-      result.mRows->AppendRow(row.data());
+      AppendCheckedRow(result, row);
     }
   }
   if (IsOuterJoin(type)) {

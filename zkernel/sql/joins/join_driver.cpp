@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -196,6 +197,7 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
   for (uint32_t r = 0; r < count; ++r) {
     for (size_t j = 0; j < columns.size(); ++j)
       row[j] = columns[j] == 0 ? 0 : rows.mRows->get_RowItem(r, columns[j] - 1);
+    CheckCancellationPeriodically();
     storage->AppendRow(row.data());
   }
   for (size_t j = 0; j < sources.size(); ++j) {

@@ -6,6 +6,7 @@
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_iterator.h"
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/links/link2ex_imp.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -120,6 +121,8 @@ void PairJoiner::Prepare() {
 }
 
 void PairJoiner::Append(uint32_t left, uint32_t right) {
+  // A cross product grows by millions of rows with no other check on the way.
+  CheckCancellationPeriodically();
   if (mSwapped)
     mResult->AppendPair(right, left);
   else

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/linked_tables.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
 #include "zkernel/sql/joins/pair_joiner.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/values/extensions/engine_extensions.h"
 
 namespace tqr::test {
 namespace {
@@ -262,6 +267,44 @@ TEST_F(JoinDriver, UnjoinedTablesJoinOnTheirLink) {
   Link(u"ad", u"a", u"id", u"d", u"aid");
   EXPECT_EQ(rows(u"SELECT a.id, b.w FROM a, b, d WHERE a.id = b.aid"),
             (std::vector<std::string>{"2 30 ", "3 99 ", "3 99 "}));
+}
+
+TEST_F(JoinDriver, ACancelledJoinStopsWhileItsRowsGrow) {
+  // A cross product is cancelled within its next 1,024 rows: one step of
+  // 100 × 100 rows, and a chain whose second step makes them.
+  mSql->SqlExecute(String(u"CREATE TABLE e (n LONG)"));
+  std::string insert = "INSERT INTO e VALUES (0)";
+  for (int i = 1; i < 100; ++i) insert += ", (" + std::to_string(i) + ")";
+  mSql->SqlExecute(String(insert.c_str()));
+  aliases.push_back(
+      smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(Kernel().FindTable(String(u"e"))))));
+  aliases.push_back(
+      smart_ptr<TableOrAlias>(new TableOrAlias(smart_ptr<I_Table>(Kernel().FindTable(String(u"e"))))));
+  size_t const e1 = aliases.size() - 2, e2 = aliases.size() - 1;
+  struct Case {
+    char const* name;
+    std::vector<std::pair<size_t, size_t>> steps;
+    std::vector<size_t> order;
+  } const cases[] = {
+      {"one step", {{e1, e2}}, {e1, e2}},
+      {"a chain", {{0, 2}, {2, e1}}, {0, 2, e1}},
+  };
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    JoinPairs pairs;
+    for (auto const& [first, second] : c.steps) pairs.push_back(Pair(first, second, nullptr, kJoin_Cross));
+    CancellationState::LocalRequest request;
+    uint32_t code = 0;
+    {
+      StCancellationScope scope(request);
+      CancellationScopeNode current(scope);
+      request.RequestCancel();
+      code = ErrorOf([&] { Rows(std::move(pairs), c.order); });
+    }
+    EXPECT_EQ(code, uint32_t{ERR_INTERRUPT_QUERY});
+  }
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
 }
 
 }  // namespace
