@@ -11,6 +11,7 @@
 #include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/storage/files/file_of_bits.h"
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -47,16 +48,6 @@ smart_ptr<BitSet> SelectionBits(I_RowSet& selection, uint32_t physicalCount) {
 
 // A stored item's place in the values' ascending order as an unsigned
 // number: equal values (0 and -0) share a place, every NaN takes the last.
-template <class T>
-T StoredItem(char const* bytes, bool swap) {
-  char image[sizeof(T)];
-  std::memcpy(image, bytes, sizeof(T));
-  if (swap) std::reverse(image, image + sizeof(T));
-  T value;
-  std::memcpy(&value, image, sizeof(T));
-  return value;
-}
-
 uint64_t RealPlace(double value) {
   if (std::isnan(value)) return UINT64_MAX;
   if (value == 0) value = 0;
@@ -71,21 +62,21 @@ uint64_t StoredPlace(StoredNumbers const& column, char const* bytes) {
     case kTypeByte:
       return static_cast<uint8_t>(bytes[0]);
     case kTypeShort:
-      return static_cast<uint64_t>(int64_t{StoredItem<int16_t>(bytes, swap)}) ^ kSign;
+      return static_cast<uint64_t>(int64_t{LoadStoredItem<int16_t>(bytes, swap)}) ^ kSign;
     case kTypeUShort:
-      return StoredItem<uint16_t>(bytes, swap);
+      return LoadStoredItem<uint16_t>(bytes, swap);
     case kTypeLong:
-      return static_cast<uint64_t>(int64_t{StoredItem<int32_t>(bytes, swap)}) ^ kSign;
+      return static_cast<uint64_t>(int64_t{LoadStoredItem<int32_t>(bytes, swap)}) ^ kSign;
     case kTypeULong:
-      return StoredItem<uint32_t>(bytes, swap);
+      return LoadStoredItem<uint32_t>(bytes, swap);
     case kTypeLLong:
-      return static_cast<uint64_t>(StoredItem<int64_t>(bytes, swap)) ^ kSign;
+      return static_cast<uint64_t>(LoadStoredItem<int64_t>(bytes, swap)) ^ kSign;
     case kTypeULLong:
-      return StoredItem<uint64_t>(bytes, swap);
+      return LoadStoredItem<uint64_t>(bytes, swap);
     case kTypeFloat:
-      return RealPlace(static_cast<double>(StoredItem<float>(bytes, swap)));
+      return RealPlace(static_cast<double>(LoadStoredItem<float>(bytes, swap)));
     default:
-      return RealPlace(StoredItem<double>(bytes, swap));
+      return RealPlace(LoadStoredItem<double>(bytes, swap));
   }
 }
 

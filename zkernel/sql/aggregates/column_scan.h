@@ -19,6 +19,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
@@ -94,23 +95,13 @@ class ColumnRuns {
   bool mAnyNull = false;
 };
 
-template <class T>
-inline T ColumnItemOf(char const* bytes, bool swap) {
-  char image[sizeof(T)];
-  std::memcpy(image, bytes, sizeof(T));
-  if (swap) std::reverse(image, image + sizeof(T));
-  T value;
-  std::memcpy(&value, image, sizeof(T));
-  return value;
-}
-
 // Hands the non-NULL items of the stretch's records, of one type, to `take`.
 template <class T, class Take>
 void TakeColumnRun(ColumnRuns const& runs, std::span<uint32_t const> records, bool swap, bool nullable,
                    Take& take) {
   for (const uint32_t record : records) {
     if (nullable && runs.IsNull(record)) continue;
-    const T item = ColumnItemOf<T>(runs.Item(record), swap);
+    const T item = LoadStoredItem<T>(runs.Item(record), swap);
     ColumnNumber number;
     if constexpr (std::is_floating_point_v<T>) {
       number.mReal = true;

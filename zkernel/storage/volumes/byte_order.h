@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace tqr {
 
@@ -51,6 +52,19 @@ inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
     }
     return static_cast<T>(value);
   }
+}
+
+// A stored item of any number type, its bytes reversed in a swapped volume:
+// the column scans read reals and signed numbers straight from the page.
+template <class T>
+inline T LoadStoredItem(char const* bytes, bool swapped) {
+  char image[sizeof(T)];
+  std::memcpy(image, bytes, sizeof(T));
+  if (swapped)
+    for (unsigned i = 0; i < sizeof(T) / 2; ++i) std::swap(image[i], image[sizeof(T) - 1 - i]);
+  T value;
+  std::memcpy(&value, image, sizeof(T));
+  return value;
 }
 
 // The same over the characters of a page read into a char buffer.
