@@ -351,9 +351,9 @@ bool ZSQL_ParserBase::continuesCondition(int type) {
   }
 }
 
-bool ZSQL_ParserBase::isLoneOperand() {
+bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
   using T = ZSQLTokenTypes;
-  switch (LA(1)) {
+  switch (LA(i)) {
     case T::IDENT:
     case T::DELIMITED:
     case T::UINT:
@@ -362,7 +362,7 @@ bool ZSQL_ParserBase::isLoneOperand() {
     default:
       return false;
   }
-  switch (LA(2)) {
+  switch (LA(i + 1)) {
     case T::EOF_:
     case T::SEMI:
     case T::COMMA:
@@ -388,6 +388,24 @@ bool ZSQL_ParserBase::isLoneOperand() {
     case T::LITERAL_else:
     case T::LITERAL_end:
       return true;
+    default:
+      return false;
+  }
+}
+
+bool ZSQL_ParserBase::isSimplePredicate() {
+  using T = ZSQLTokenTypes;
+  if (!isLoneOperandAt(1)) return false;
+  switch (LA(2)) {
+    case T::EQUAL:
+    case T::NOT_EQUAL:
+    case T::LESS:
+    case T::GREATER:
+    case T::LESS_EQUAL:
+    case T::GREATER_EQUAL:
+      return isLoneOperandAt(3);
+    case T::LITERAL_between:
+      return isLoneOperandAt(3) && LA(4) == T::LITERAL_and && isLoneOperandAt(5);
     default:
       return false;
   }

@@ -183,10 +183,15 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static bool continuesCondition(int type);
   // A token that continues a value expression after a primary.
   static bool continuesValue(int type);
-  // Whether the next token is a name or an unsigned number that the token
-  // after it cannot extend: it closes a list, a parenthesis, a statement or
-  // a clause, or compares. Such an operand is its whole value expression.
-  bool isLoneOperand();
+  // Whether the next token (the i-th one ahead) is a name or an unsigned
+  // number that the token after it cannot extend: it closes a list, a
+  // parenthesis, a statement or a clause, or compares. Such an operand is
+  // its whole value expression.
+  bool isLoneOperand() { return isLoneOperandAt(1); }
+  bool isLoneOperandAt(unsigned int i);
+  // Whether a comparison or a BETWEEN of lone operands comes next: a
+  // predicate, known to be one without a trial parse.
+  bool isSimplePredicate();
 
   bool mAllCommands = true;
   bool mSyntaxNodes = false;

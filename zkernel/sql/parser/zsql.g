@@ -1863,7 +1863,7 @@ boolean_test
 
 boolean_primary
     : { isTruthValue(LA(1)) && !continuesCondition(LA(2)) && !continuesValue(LA(2)) }? truth_value
-    | { trial(kTrialPredicate) }? predicate
+    | { isSimplePredicate() || trial(kTrialPredicate) }? predicate
     | { trial(kTrialValueExpression) }? common_value_expression
     | parenthesized_boolean_primary
     ;
