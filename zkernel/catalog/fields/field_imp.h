@@ -19,6 +19,7 @@
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/fields/table_expression.h"
@@ -46,10 +47,13 @@ class I_RecordTest;
 class Predicate_FieldEx;
 class ArraySet;
 
+// Every result table of a query makes a column of its own for each column it
+// shows: fields come from the object pool.
 class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, I_SchemaStorable_Impl,
                                        Consumer_Imp, ForeignPlugin_imp>,
                   public I_FldStorageOwner,
-                  public noncopyable {
+                  public noncopyable,
+                  public PooledBlocks {
  public:
   // Consumer kind of fields; event 7 tells what a field uses that it dropped
   // its compiled default expression.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/catalog/tables/indirect_rows.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_enode.h"
@@ -52,7 +53,9 @@ using FilterResolverFactory =
 // selected when the condition answers a non-zero, non-NULL integer for it.
 std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base);
 
-class Table_Indirect : public Table {
+// A query makes one per run and drops it with its cursor: it comes from the
+// object pool, which spares the heap a block of over a kilobyte each time.
+class Table_Indirect : public Table, public PooledBlocks {
  public:
   // `base` must not be null. Storage kind 4 keeps a list of base record ids
   // in an order of its own; kind 3 a bit set of them, whose rows are always

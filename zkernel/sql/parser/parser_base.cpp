@@ -4,6 +4,7 @@
 
 #include "ZSQLTokenTypes.hpp"
 #include "zkernel/sql/parser/parser_error_report.h"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
@@ -154,7 +155,10 @@ void ZSQL_ParserBase::reportError(const std::string& text) {
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {
   const char* name = getTokenName(type);
-  return astFactory->create(type, name ? name : "");
+  if (!mSyntaxNodes) return astFactory->create(type, name ? name : "");
+  antlr::RefAST node = astFactory->create(type);
+  static_cast<SyntaxNode*>(node.get())->put_StaticText(name ? name : "");
+  return node;
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type, const std::string& text) {
@@ -342,6 +346,66 @@ bool ZSQL_ParserBase::continuesCondition(int type) {
     case T::LITERAL_and:
     case T::LITERAL_or:
       return true;
+    default:
+      return false;
+  }
+}
+
+bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
+  using T = ZSQLTokenTypes;
+  switch (LA(i)) {
+    case T::IDENT:
+    case T::DELIMITED:
+    case T::UINT:
+    case T::NUM_FLOAT:
+      break;
+    default:
+      return false;
+  }
+  switch (LA(i + 1)) {
+    case T::EOF_:
+    case T::SEMI:
+    case T::COMMA:
+    case T::RPAREN:
+    case T::EQUAL:
+    case T::NOT_EQUAL:
+    case T::LESS:
+    case T::GREATER:
+    case T::LESS_EQUAL:
+    case T::GREATER_EQUAL:
+    case T::LITERAL_and:
+    case T::LITERAL_or:
+    case T::LITERAL_between:
+    case T::LITERAL_as:
+    case T::LITERAL_from:
+    case T::LITERAL_where:
+    case T::LITERAL_group:
+    case T::LITERAL_having:
+    case T::LITERAL_order:
+    case T::LITERAL_limit:
+    case T::LITERAL_when:
+    case T::LITERAL_then:
+    case T::LITERAL_else:
+    case T::LITERAL_end:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ZSQL_ParserBase::isSimplePredicate() {
+  using T = ZSQLTokenTypes;
+  if (!isLoneOperandAt(1)) return false;
+  switch (LA(2)) {
+    case T::EQUAL:
+    case T::NOT_EQUAL:
+    case T::LESS:
+    case T::GREATER:
+    case T::LESS_EQUAL:
+    case T::GREATER_EQUAL:
+      return isLoneOperandAt(3);
+    case T::LITERAL_between:
+      return isLoneOperandAt(3) && LA(4) == T::LITERAL_and && isLoneOperandAt(5);
     default:
       return false;
   }

@@ -50,6 +50,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Where reported errors are written, a line each; null (the default)
   // writes them nowhere.
   void put_ErrorStream(std::ostream* stream) { mErrorStream = stream; }
+  // Whether the AST factory makes SyntaxNodes, which keep an imaginary
+  // node's name without copying it.
+  void put_SyntaxNodes(bool on) { mSyntaxNodes = on; }
   std::ostream* get_ErrorStream() const { return mErrorStream; }
 
   // An error's text ("line L:C: ...") and a line feed to the error stream.
@@ -180,8 +183,18 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static bool continuesCondition(int type);
   // A token that continues a value expression after a primary.
   static bool continuesValue(int type);
+  // Whether the next token (the i-th one ahead) is a name or an unsigned
+  // number that the token after it cannot extend: it closes a list, a
+  // parenthesis, a statement or a clause, or compares. Such an operand is
+  // its whole value expression.
+  bool isLoneOperand() { return isLoneOperandAt(1); }
+  bool isLoneOperandAt(unsigned int i);
+  // Whether a comparison or a BETWEEN of lone operands comes next: a
+  // predicate, known to be one without a trial parse.
+  bool isSimplePredicate();
 
   bool mAllCommands = true;
+  bool mSyntaxNodes = false;
   bool mStatementOpen = false;
   bool mTerminated = false;
   bool mStop = false;

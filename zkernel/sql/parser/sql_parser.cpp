@@ -12,6 +12,7 @@
 #include "zkernel/sql/parser/database_changer.h"
 #include "zkernel/sql/parser/parser_error_report.h"
 #include "zkernel/sql/parser/sql_redaction.h"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
@@ -50,8 +51,9 @@ const char* SqlGrammarParser::getTokenName(int type) const {
   return TokenNameAt(getTokenNames(), getNumTokens(), type);
 }
 
-SqlParser::SqlParser() : mParser(mStream) {
+SqlParser::SqlParser() : mFactory(SyntaxNode::kTypeName, &SyntaxNode::factory), mParser(mStream) {
   mParser.initializeASTFactory(mFactory);
+  mParser.put_SyntaxNodes(true);
   mFactory.setMaxNodeType(kAstFactorySize - 1);
   mParser.setASTFactory(&mFactory);
 }

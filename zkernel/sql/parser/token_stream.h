@@ -8,13 +8,15 @@
 #include <antlr/TokenStream.hpp>
 #include <string>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/sql/parser/token_list.h"
 
 namespace tqr::zsql {
 
 // What the grammar parser reads: type, 1-based positions in UTF-16 units (the
-// end one past the token), line, column and the token's normal text.
-class ParserToken : public antlr::Token {
+// end one past the token), line, column and the token's normal text. The
+// parser makes one for every token it reads, so they come from the pool.
+class ParserToken : public antlr::Token, public PooledBlocks {
  public:
   ParserToken(int tokenType, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
               const char* text, unsigned length, const ZToken* source)

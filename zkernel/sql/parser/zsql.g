@@ -1348,8 +1348,18 @@ isolation_level
 
 expr
     { NestingGuard nesting(*this); }
-    : additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
+    : ( { isLoneOperand() }? lone_operand
+      | additive_expression ( ( SHIFT_LEFT^ | SHIFT_RIGHT^ ) additive_expression )*
+      )
         { ## = makeRoot(NODE_EXPR, ##); }
+    ;
+
+// A name or an unsigned number that the next token does not extend: the node
+// that every operator level between here and the primary would hand up as it
+// is, made without passing through them.
+lone_operand
+    : unsigned_numeric_literal
+    | column_reference
     ;
 
 common_value_expression
@@ -1853,7 +1863,7 @@ boolean_test
 
 boolean_primary
     : { isTruthValue(LA(1)) && !continuesCondition(LA(2)) && !continuesValue(LA(2)) }? truth_value
-    | { trial(kTrialPredicate) }? predicate
+    | { isSimplePredicate() || trial(kTrialPredicate) }? predicate
     | { trial(kTrialValueExpression) }? common_value_expression
     | parenthesized_boolean_primary
     ;

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zshared/foundation/strings/string_interfaces.h"
 
 namespace tqr {
 
-class String_ICU final : public I_String {
+// Every String owns one: they come from the pool.
+class String_ICU final : public I_String, public PooledBlocks {
  public:
   String_ICU() = default;
   // Takes over a buffer of `capacity` units holding `length` units and a terminator.

@@ -2,7 +2,8 @@
 
 namespace tqr {
 
-TLS_SimpleType_Var<bool> gIsGlobalLockTaken(false);
+constinit thread_local bool tEngineLockTaken __attribute__((tls_model("initial-exec"))) = false;
+EngineLockFlag gIsGlobalLockTaken;
 TLS_SimpleType_Var<bool> gIsThisDiagnoseMTThread(false);
 TLS_SimpleType_Var<bool> gIsThisZKernelThread(false);
 TLS_SimpleType_Var<bool> gIsThisZServerThread(false);

@@ -8,14 +8,27 @@
 
 namespace tqr {
 
-extern TLS_SimpleType_Var<bool> gIsGlobalLockTaken;
+// Whether this thread holds the engine lock. Guards read it a hundred times
+// and more in a statement, most of them nested in an outer one, so it lives
+// in the thread's static storage, one load away, instead of behind a key.
+extern constinit thread_local bool tEngineLockTaken __attribute__((tls_model("initial-exec")));
+
+// The flag, read and written as the other per-thread flags are.
+class EngineLockFlag {
+ public:
+  bool Get() const { return tEngineLockTaken; }
+  void Set(bool taken) { tEngineLockTaken = taken; }
+  operator bool() const { return Get(); }
+};
+
+extern EngineLockFlag gIsGlobalLockTaken;
 extern TLS_SimpleType_Var<bool> gIsThisDiagnoseMTThread;
 extern TLS_SimpleType_Var<bool> gIsThisZKernelThread;
 extern TLS_SimpleType_Var<bool> gIsThisZServerThread;
 
 class StGlobalEngineLock {
  public:
-  StGlobalEngineLock(bool take, TLS_SimpleType_Var<bool>* flag, Thread_Mutex_Win* lock) : mFlag(flag) {
+  StGlobalEngineLock(bool take, EngineLockFlag* flag, Thread_Mutex_Win* lock) : mFlag(flag) {
     if (!take || mFlag->Get()) return;
     lock->lock();
     mLock = lock;
@@ -43,7 +56,7 @@ class StGlobalEngineLock {
 
  private:
   Thread_Mutex_Win* mLock = nullptr;
-  TLS_SimpleType_Var<bool>* mFlag;
+  EngineLockFlag* mFlag;
 };
 
 }  // namespace tqr

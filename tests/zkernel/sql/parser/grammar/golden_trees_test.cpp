@@ -54,6 +54,8 @@ TEST_P(GoldenTrees, TextBuildsItsTree) {
   SCOPED_TRACE(std::string(row.rule) + ": " + row.sql);
   EXPECT_EQ(ParseList(row.sql, test::RuleNamed(row.rule)), row.tree);
   EXPECT_EQ(Remaining(), "EOF");
+  // The facade's nodes keep a rule node's name without a copy: the tree reads the same.
+  EXPECT_EQ(ParseList(row.sql, test::RuleNamed(row.rule), true), row.tree) << "of SyntaxNodes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Grammar, GoldenTrees, ::testing::ValuesIn(Rows(false)), RowName<false>);

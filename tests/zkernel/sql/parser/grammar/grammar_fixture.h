@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "zkernel/sql/parser/parser_test_support.h"
+#include "zkernel/sql/parser/syntax_node.h"
 
 namespace tqr::zsql::test {
 
@@ -25,9 +26,10 @@ class GrammarFixture : public ::testing::Test {
     return Tree(mParser->getAST());
   }
 
-  // The rule's tree as antlr writes it, without its leading blank.
-  std::string ParseList(const std::string& sql, Rule rule) {
-    Run(sql, rule, true);
+  // The rule's tree as antlr writes it, without its leading blank; built of
+  // the SyntaxNodes that the SQL facade's parser makes when `syntaxNodes`.
+  std::string ParseList(const std::string& sql, Rule rule, bool syntaxNodes = false) {
+    Run(sql, rule, true, syntaxNodes);
     const antlr::RefAST tree = mParser->getAST();
     const std::string list = tree ? tree->toStringList() : std::string();
     return list.empty() ? list : list.substr(1);
@@ -38,16 +40,19 @@ class GrammarFixture : public ::testing::Test {
 
   std::string mText;
   antlr::ASTFactory mFactory;
+  antlr::ASTFactory mSyntaxNodeFactory{SyntaxNode::kTypeName, &SyntaxNode::factory};
   std::unique_ptr<ZLexerToAntlr> mStream;
   std::unique_ptr<ZSQL_Parser> mParser;
 
  private:
-  void Run(const std::string& sql, Rule rule, bool allCommands) {
+  void Run(const std::string& sql, Rule rule, bool allCommands, bool syntaxNodes = false) {
     mText = sql;
     mStream = std::make_unique<ZLexerToAntlr>(mText.data(), mText.data() + mText.size());
     mParser = std::make_unique<ZSQL_Parser>(*mStream);
-    mParser->initializeASTFactory(mFactory);
-    mParser->setASTFactory(&mFactory);
+    antlr::ASTFactory& factory = syntaxNodes ? mSyntaxNodeFactory : mFactory;
+    mParser->initializeASTFactory(factory);
+    mParser->setASTFactory(&factory);
+    mParser->put_SyntaxNodes(syntaxNodes);
     mParser->put_AllCommands(allCommands);
     mParser->put_UdfAggregateTest([](std::string_view name) { return name == kUdfAggregate; });
     mParser->ResetForParse();

@@ -1,0 +1,25 @@
+// PooledBlocks: a base that gives a class the object pool's blocks in place
+// of the general heap. A statement makes and drops hundreds of small objects
+// of a few kinds (strings, syntax nodes, tokens, its result table); the heap's
+// per-thread cache holds only a few blocks per size, so most of them went
+// through its slower shared lists. The pool keeps many per size and thread.
+//
+// A class derives from it (a derived class of any size is served too: the
+// pool picks the block by the size asked for) and is then made one object at
+// a time; arrays of it still come from the heap. A kernel built with
+// AddressSanitizer takes the blocks from the heap as well, so that the leak
+// checker sees every object and its buffers.
+#pragma once
+
+#include <cstddef>
+
+namespace tqr {
+
+struct PooledBlocks {
+  // Out of line: the choice between pool and heap is the library's, made
+  // once, whatever the flags of the code that makes or drops an object.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block) noexcept;
+};
+
+}  // namespace tqr
