@@ -8,4 +8,12 @@ TLS_SimpleType_Var<bool> gIsThisDiagnoseMTThread(false);
 TLS_SimpleType_Var<bool> gIsThisZKernelThread(false);
 TLS_SimpleType_Var<bool> gIsThisZServerThread(false);
 
+void StGlobalEngineLock::TakeUnlessDiagnoseWorker() {
+  if (gIsThisDiagnoseMTThread.Get()) return;
+  Thread_Mutex_Win* lock = &GetGlobalEngineLock();
+  lock->lock();
+  mLock = lock;
+  mFlag->Set(true);
+}
+
 }  // namespace tqr

@@ -37,12 +37,10 @@ class StGlobalEngineLock {
   // The usual form: the engine lock, unless this thread is a diagnose worker.
   // Most guards are nested in an outer one: the thread's flag is read first,
   // and the lock and the diagnose mark only by a guard that may take it.
+  // The nested case is inline and the taking one out of line, so that the
+  // dozens of inner guards per record stay a load and a compare each.
   StGlobalEngineLock() : mFlag(&gIsGlobalLockTaken) {
-    if (mFlag->Get() || gIsThisDiagnoseMTThread.Get()) return;
-    Thread_Mutex_Win* lock = &GetGlobalEngineLock();
-    lock->lock();
-    mLock = lock;
-    mFlag->Set(true);
+    if (!mFlag->Get()) TakeUnlessDiagnoseWorker();
   }
   ~StGlobalEngineLock() {
     if (!mLock) return;
@@ -55,6 +53,8 @@ class StGlobalEngineLock {
   bool owns_lock() const { return mLock != nullptr; }
 
  private:
+  void TakeUnlessDiagnoseWorker();
+
   Thread_Mutex_Win* mLock = nullptr;
   EngineLockFlag* mFlag;
 };

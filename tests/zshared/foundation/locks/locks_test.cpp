@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -113,6 +114,45 @@ TEST(TlsVar, EachThreadSeesItsOwnValueDefaultFalse) {
   }).join();
   flag = false;
   EXPECT_FALSE(flag.Get());
+}
+
+// More variables than the thread-local table holds, so some keep the heap
+// form: every one is still a value of its own per thread, whichever form.
+TEST(TlsVar, ManyVariablesKeepTheirOwnValues) {
+  constexpr int kCount = 40;
+  std::vector<std::unique_ptr<TLS_SimpleType_Var<int>>> vars;
+  for (int i = 0; i < kCount; ++i) vars.push_back(std::make_unique<TLS_SimpleType_Var<int>>(i + 1));
+  std::thread([&] {
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_EQ(vars[i]->Get(), 0) << "variable " << i;
+      vars[i]->Set(-i);
+    }
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(vars[i]->Get(), -i) << "variable " << i;
+  }).join();
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(vars[i]->Get(), i + 1) << "variable " << i;
+}
+
+// A variable made after another one went may reuse its place; a thread that
+// wrote the old one must still read the new one's default.
+TEST(TlsVar, ANewVariableNeverReadsAGoneOnesValue) {
+  for (int round = 0; round < 40; ++round) {
+    auto gone = std::make_unique<TLS_SimpleType_Var<bool>>(true);
+    ASSERT_TRUE(gone->Get());
+    gone.reset();
+    TLS_SimpleType_Var<bool> fresh;
+    EXPECT_FALSE(fresh.Get()) << "round " << round;
+  }
+}
+
+// A type too large for a table cell keeps the heap form.
+TEST(TlsVar, ALargerTypeIsPerThreadToo) {
+  TLS_SimpleType_Var<uint64_t> wide(uint64_t{1} << 40);
+  std::thread([&] {
+    EXPECT_EQ(wide.Get(), 0u);
+    wide = 7;
+    EXPECT_EQ(wide.Get(), 7u);
+  }).join();
+  EXPECT_EQ(wide.Get(), uint64_t{1} << 40);
 }
 
 TEST(Semaphore, PostReleasesAWaiter) {
