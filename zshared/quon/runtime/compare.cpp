@@ -274,7 +274,7 @@ quick_result internal::native_equal(Any const& a, Any const& b) {
       auto const* y = static_cast<object_value_tuple const*>(q);
       if (x->length() != y->length()) return quick_result::DIFFERENT;
       depth_guard depth;
-      if (depth.too_deep()) return quick_result::DIFFERENT;
+      if (depth.too_deep()) return quick_result::UNDECIDED;
       quick_result all = quick_result::EQUAL;
       for (unsigned i = 0; i < x->length(); ++i) {
         quick_result r = native_equal(x->items()[i], y->items()[i]);
