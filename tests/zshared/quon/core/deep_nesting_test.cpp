@@ -175,8 +175,9 @@ TEST(DeepNesting, ReleasesStartedByAWatcherEndBeforeTheOuterReleaseReturns) {
 }
 
 // What each walk over nested values answers at a hundred thousand levels:
-// deep copies and text forms stop at their limits, comparison and hashing
-// stop descending, and none of them overflows the stack.
+// deep copies and text forms stop at their limits, comparisons go on with a
+// stack of their own, hashing stops descending, and none of them overflows
+// the stack.
 TEST(DeepNesting, DeepCopiesRefuseNestingBeyondTheirLimit) {
   for (shape s : all_shapes) {
     SCOPED_TRACE(shape_name(s));
@@ -202,18 +203,34 @@ TEST(DeepNesting, TextFormsCutTheNestingShort) {
   }
 }
 
-TEST(DeepNesting, ComparisonsAndHashesStopDescending) {
-  for (shape s : all_shapes) {
-    SCOPED_TRACE(shape_name(s));
-    Any a = nested(s, k_depth, list_of({Any(1)}));
-    Any b = nested(s, k_depth, list_of({Any(1)}));
-    int value = compare_objects_value(a, b);
-    EXPECT_TRUE(value == 0 || value == unordered_comparison) << value;
+// Lists and tuples compare equal however deep they nest; maps compare by
+// identity, so two maps (at any level) leave the values unordered.
+TEST(DeepNesting, ComparisonsReachAnyDepthAndHashesStopDescending) {
+  struct row {
+    shape s;
+    int depth;  // maps decide at the first level they meet
+    int value;  // compare_objects_value of two equal structures
+  };
+  row const rows[] = {{shape::LISTS, k_depth, 0},
+                      {shape::TUPLES, k_depth, 0},
+                      {shape::MAPS, 1000, unordered_comparison},
+                      {shape::MIXED, 1000, unordered_comparison}};
+  for (row const& r : rows) {
+    SCOPED_TRACE(shape_name(r.s));
+    Any a = nested(r.s, r.depth, list_of({Any(1)}));
+    Any b = nested(r.s, r.depth, list_of({Any(1)}));
+    Any c = nested(r.s, r.depth, list_of({Any(2)}));
+    EXPECT_EQ(compare_objects_value(a, b), r.value);
     EXPECT_EQ(compare_objects_total(a, a), 0);
     int total = compare_objects_total(a, b);
     EXPECT_EQ(compare_objects_total(b, a), -total);
-    // Maps are equal by identity alone.
-    if (s != shape::MAPS) {
+    if (r.value == 0) {
+      EXPECT_EQ(total, 0);
+      EXPECT_EQ(compare_objects_value(a, c), -1);
+      EXPECT_EQ(compare_objects_value(c, a), 1);
+      EXPECT_EQ(compare_objects_total(a, c), -1);
+    }
+    if (r.s != shape::MAPS) {
       EXPECT_EQ(native_equal(a, b), quick_result::UNDECIDED);
     }
     EXPECT_EQ(hash_of_any(a), hash_of_any(a));
@@ -223,6 +240,23 @@ TEST(DeepNesting, ComparisonsAndHashesStopDescending) {
   EXPECT_EQ(hash_of_any(a), hash_of_any(b));
   EXPECT_FALSE(is_immutable_value(a));
   EXPECT_TRUE(is_immutable_value(nested(shape::TUPLES, 100, Any(1))));
+}
+
+// Lists that hold themselves, below the depth where the own stack takes
+// over: unordered, as they were before, and no endless walk.
+TEST(DeepNesting, ListsHoldingThemselvesAreUnordered) {
+  Any a = list_of({});
+  Any b = list_of({});
+  auto* la = static_cast<object_value_list*>(a.get());
+  auto* lb = static_cast<object_value_list*>(b.get());
+  ASSERT_TRUE(la->append(a));
+  ASSERT_TRUE(lb->append(b));
+  EXPECT_EQ(compare_objects_value(a, b), unordered_comparison);
+  int total = compare_objects_total(a, b);
+  EXPECT_NE(total, 0);
+  EXPECT_EQ(compare_objects_total(b, a), -total);
+  la->take_items_unsafe();
+  lb->take_items_unsafe();
 }
 
 TEST(DeepNesting, FreezingIsShallow) {
