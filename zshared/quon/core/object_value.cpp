@@ -117,6 +117,22 @@ Any resolve_object(object_value const* object) {
 }
 
 namespace {
+// The thread's destructions under way and its queue of objects whose
+// destruction would have started too deep down, in the order to destroy
+// them; new entries go in at `insert` (at the head when null).
+struct release_queue {
+  unsigned depth = 0;
+  object_value* head = nullptr;
+  object_value** insert = nullptr;
+};
+// Initial-exec, as the pool's own thread state: every destruction reads it.
+constinit thread_local release_queue t_release_queue __attribute__((tls_model("initial-exec"))){};
+// Destructions nest this deep before the next one waits in the queue: items
+// still go while they are in the cache, and the stack stays small.
+constexpr unsigned k_max_destroy_depth = 32;
+}  // namespace
+
+namespace {
 [[gnu::noinline]] void release_members(dynamic_table* methods, dynamic_table* properties,
                                        small_vector<Any, 6>* watchers, object_value* prototype) {
   free_table(methods);
@@ -133,10 +149,41 @@ object_value::~object_value() {
     release_members(m_methods, m_properties, m_watchers, m_prototype);
 }
 
-void object_value::destroy_and_release() noexcept {
-  object_value const* self = this;
-  this->~object_value();
+namespace {
+void destroy_now(object_value* object) noexcept {
+  object_value const* self = object;
+  object->~object_value();
   release_weak_of(self);
+}
+}  // namespace
+
+// Up to a fixed depth an object is destroyed at once, as its container lets
+// go of it; deeper down it waits, and the outermost destruction destroys the
+// waiting objects before it returns, each one's own waiting items before
+// those queued earlier, so that the stack never grows with the nesting. A
+// waiting object has strong count 0: no weak reference resolves it.
+void object_value::destroy_and_release() noexcept {
+  release_queue& queue = t_release_queue;
+  if (queue.depth >= k_max_destroy_depth) [[unlikely]] {
+    object_value** at = queue.insert ? queue.insert : &queue.head;
+    m_next_released = *at;
+    *at = this;
+    queue.insert = &m_next_released;
+    return;
+  }
+  ++queue.depth;
+  destroy_now(this);
+  --queue.depth;
+  if (queue.depth != 0 || !queue.head) return;
+  queue.depth = 1;
+  while (object_value* next = queue.head) {
+    queue.head = next->m_next_released;
+    next->m_next_released = nullptr;
+    queue.insert = nullptr;
+    destroy_now(next);
+  }
+  queue.insert = nullptr;
+  queue.depth = 0;
 }
 
 void object_value::on_release_last_strong() {

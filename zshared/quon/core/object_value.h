@@ -5,7 +5,11 @@
 // Reference protocol: a new object has strong 1 and weak 1. The last strong
 // release calls on_release_last_strong(), which destroys the object in place and
 // drops the weak count that the strong side holds; the memory is freed when the
-// weak count reaches 0. Shared static objects are never destroyed; their
+// weak count reaches 0. Destructions nest (a container letting go of its
+// items) only to a fixed depth: below it an object waits in the thread's queue
+// and the outermost destruction destroys it before it returns, so that freeing
+// a deeply nested structure takes no more stack than a shallow one. Watchers
+// hear of a release at once. Shared static objects are never destroyed; their
 // counts carry no meaning and handles leave them alone.
 //
 // The vtable pointer, the counts, the lock and the flags lie on separate
@@ -54,6 +58,8 @@ struct object_header_counts {
   dynamic_table* m_properties = nullptr;
   class object_value* m_prototype = nullptr;
   small_vector<Any, 6>* m_watchers = nullptr;
+  // The next object in the thread's queue of destructions still to run.
+  class object_value* m_next_released = nullptr;
 };
 
 // Weak-side operations, valid on a destroyed object whose memory a weak
@@ -157,6 +163,8 @@ class object_value : private object_header_counts {
   object_value() noexcept = default;
 
   // Destroys in place and drops the strong side's weak count; no watchers.
+  // Nested too deep inside other destructions on the same thread it queues
+  // the object, which the outermost destruction destroys before it returns.
   void destroy_and_release() noexcept;
   // Drops a strong reference taken during the last-release path; true when
   // it was the last one, false when someone else took a reference meanwhile.

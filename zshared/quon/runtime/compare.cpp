@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "zshared/quon/callables/object_value_callable.h"
 #include "zshared/quon/callables/object_value_computed.h"
@@ -20,8 +23,9 @@ using namespace internal;
 
 namespace {
 
-// Nested sequences deeper than this are unordered: a list that holds itself
-// would otherwise recurse until the stack runs out.
+// Comparisons nest this deep; below it lists and tuples are compared with a
+// stack of their own (where a list that holds itself is unordered) and
+// classes' own comparisons are not called: the call stack stays bounded.
 constexpr int max_compare_depth = 256;
 thread_local int t_compare_depth = 0;
 
@@ -154,6 +158,74 @@ bool is_nan(object_value const* p) {
   return p->type() == ObjectType::FLOAT && std::isnan(static_cast<object_value_float const*>(p)->value());
 }
 
+bool is_sequence(Any const& v) {
+  return v.is_kind(ObjectType::LIST) || v.is_kind(ObjectType::TUPLE);
+}
+
+std::vector<Any> sequence_items(Any const& v) {
+  if (v.is_kind(ObjectType::LIST)) {
+    auto items = static_cast<object_value_list const*>(v.get())->copy_items_unsafe();
+    return std::vector<Any>(items.begin(), items.end());
+  }
+  auto const* t = static_cast<object_value_tuple const*>(v.get());
+  return std::vector<Any>(t->items(), t->items() + t->length());
+}
+
+struct pair_hash {
+  std::size_t operator()(std::pair<void const*, void const*> const& k) const noexcept {
+    return std::hash<void const*>()(k.first) * 31 + std::hash<void const*>()(k.second);
+  }
+};
+
+// Two lists or two tuples nested past the depth limit, compared item by item
+// with a stack of their own: lists and tuples of the same kind inside them
+// are opened in turn, every other pair goes to `leaf`, which then meets no
+// sequence to descend into. A pair that is already being compared further
+// up (a sequence that holds itself) is unordered, as the limit made it
+// before.
+template <class Leaf>
+int compare_nested_sequences(Any const& a, Any const& b, bool evaluate, Leaf&& leaf) {
+  struct frame {
+    std::vector<Any> xs, ys;
+    std::pair<void const*, void const*> key;
+    std::size_t next = 0;
+  };
+  std::vector<frame> stack;
+  std::unordered_set<std::pair<void const*, void const*>, pair_hash> open;
+  auto enter = [&](Any const& x, Any const& y) {
+    std::pair<void const*, void const*> key(x.get(), y.get());
+    if (!open.insert(key).second) return false;
+    stack.push_back({sequence_items(x), sequence_items(y), key});
+    return true;
+  };
+  enter(a, b);
+  while (!stack.empty()) {
+    frame& f = stack.back();
+    std::size_t n = f.xs.size() < f.ys.size() ? f.xs.size() : f.ys.size();
+    if (f.next == n) {
+      int c = f.xs.size() < f.ys.size() ? -1 : (f.xs.size() > f.ys.size() ? 1 : 0);
+      if (c != 0) return c;
+      open.erase(f.key);
+      stack.pop_back();
+      continue;
+    }
+    Any x = f.xs[f.next];
+    Any y = f.ys[f.next];
+    ++f.next;
+    if (evaluate && x.is_kind(ObjectType::COMPUTED))
+      x = static_cast<object_value_computed*>(x.get())->evaluate();
+    if (evaluate && y.is_kind(ObjectType::COMPUTED))
+      y = static_cast<object_value_computed*>(y.get())->evaluate();
+    if (x.get() != y.get() && is_sequence(x) && x.get()->type() == y.get()->type()) {
+      if (!enter(x, y)) return unordered_comparison;
+      continue;
+    }
+    int c = leaf(x, y);
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int internal::compare_objects_value(Any const& a0, Any const& b0) {
@@ -163,7 +235,8 @@ int internal::compare_objects_value(Any const& a0, Any const& b0) {
   object_value const* q = b.get();
   if (p == q) return 0;
   depth_guard depth;
-  if (depth.too_deep()) return unordered_comparison;
+  bool const deep = depth.too_deep();
+  if (deep && (class_compares(p) || class_compares(q))) return unordered_comparison;
   if (class_compares(p)) return compare_by_hook(a, b);
   if (class_compares(q)) {
     int c = compare_by_hook(b, a);
@@ -189,11 +262,13 @@ int internal::compare_objects_value(Any const& a0, Any const& b0) {
       return compare_bytes(static_cast<object_value_byte_array const*>(p),
                            static_cast<object_value_byte_array const*>(q));
     case ObjectType::TUPLE: {
+      if (deep) return compare_nested_sequences(a, b, true, compare_objects_value);
       auto const* x = static_cast<object_value_tuple const*>(p);
       auto const* y = static_cast<object_value_tuple const*>(q);
       return compare_sequences(x->items(), x->length(), y->items(), y->length(), compare_objects_value);
     }
     case ObjectType::LIST: {
+      if (deep) return compare_nested_sequences(a, b, true, compare_objects_value);
       auto xs = static_cast<object_value_list const*>(p)->copy_items_unsafe();
       auto ys = static_cast<object_value_list const*>(q)->copy_items_unsafe();
       return compare_sequences(xs.data(), xs.size(), ys.data(), ys.size(), compare_objects_value);
@@ -274,7 +349,7 @@ quick_result internal::native_equal(Any const& a, Any const& b) {
       auto const* y = static_cast<object_value_tuple const*>(q);
       if (x->length() != y->length()) return quick_result::DIFFERENT;
       depth_guard depth;
-      if (depth.too_deep()) return quick_result::DIFFERENT;
+      if (depth.too_deep()) return quick_result::UNDECIDED;
       quick_result all = quick_result::EQUAL;
       for (unsigned i = 0; i < x->length(); ++i) {
         quick_result r = native_equal(x->items()[i], y->items()[i]);
@@ -305,7 +380,7 @@ int internal::compare_objects_total(Any const& a, Any const& b) {
   int rp = total_rank(p), rq = total_rank(q);
   if (rp != rq) return rp < rq ? -1 : 1;
   depth_guard depth;
-  if (depth.too_deep()) return compare_identity(p, q);
+  bool const deep = depth.too_deep();
   switch (rp) {
     case 0:
     case 1:
@@ -319,16 +394,21 @@ int internal::compare_objects_total(Any const& a, Any const& b) {
       if (np || nq) return np && nq ? compare_identity(p, q) : (np ? 1 : -1);
       return compare_numbers(p, q);
     }
-    case 6: {
-      auto const* x = static_cast<object_value_tuple const*>(p);
-      auto const* y = static_cast<object_value_tuple const*>(q);
-      return compare_sequences(x->items(), x->length(), y->items(), y->length(), compare_objects_total);
-    }
-    case 7: {
-      auto xs = static_cast<object_value_list const*>(p)->copy_items_unsafe();
-      auto ys = static_cast<object_value_list const*>(q)->copy_items_unsafe();
-      return compare_sequences(xs.data(), xs.size(), ys.data(), ys.size(), compare_objects_total);
-    }
+    case 6:
+    case 7:
+      if (deep) {
+        int c = compare_nested_sequences(a, b, false, compare_objects_total);
+        return c == unordered_comparison ? compare_identity(p, q) : c;
+      }
+      if (rp == 7) {
+        auto xs = static_cast<object_value_list const*>(p)->copy_items_unsafe();
+        auto ys = static_cast<object_value_list const*>(q)->copy_items_unsafe();
+        return compare_sequences(xs.data(), xs.size(), ys.data(), ys.size(), compare_objects_total);
+      } else {
+        auto const* x = static_cast<object_value_tuple const*>(p);
+        auto const* y = static_cast<object_value_tuple const*>(q);
+        return compare_sequences(x->items(), x->length(), y->items(), y->length(), compare_objects_total);
+      }
     default:
       return compare_identity(p, q);
   }
