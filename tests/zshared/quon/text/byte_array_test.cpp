@@ -295,7 +295,8 @@ TEST(ByteArrayMembers, ScriptCallsTakeBytesAndByteArraysAsDeclared) {
        bytes(","),
        "join",
        {List_Generic::create({Any("a")}, String::getType())},
-       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '<List<String> ['a']>' instead.\n"},
+       "E:Expected argument of type 'I_Iterable<UInt8 | ByteArray>' but got '<List<String> ['a']>' "
+       "instead.\n"},
       {"join a value that is no iterable",
        bytes(","),
        "join",

@@ -403,7 +403,8 @@ TEST(StringClass, CharacterOrStringParametersAndProtocolMethods) {
        "'a-b'"},
       {"join a list whose items are floats",
        [&] { return call(String("-"), "join", {List_Generic::create({Any(1.5)}, Float::getType())}); },
-       "E:Expected argument of type 'I_Iterable<Int8 | UInt16 | String>' but got '<List<Float> [1.5]>' instead.\n"},
+       "E:Expected argument of type 'I_Iterable<Int8 | UInt16 | String>' but got '<List<Float> [1.5]>' "
+       "instead.\n"},
       {"join an Error", [&] { return call(String("-"), "join", {Error(String("given"))}); }, "E:given"},
       {"sliced to a stop beyond 32 bits",
        [&] {
