@@ -95,7 +95,12 @@ class ColumnRuns {
 };
 
 template <class T>
-inline T ColumnItemOf(char const* bytes, bool swap) {
+[[gnu::always_inline]] inline T ColumnItemOf(char const* bytes, bool swap) {
+  if (!swap) {
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+  }
   char image[sizeof(T)];
   std::memcpy(image, bytes, sizeof(T));
   if (swap) std::reverse(image, image + sizeof(T));
@@ -251,11 +256,19 @@ class ColumnFusedPass final : public FusedPass {
  private:
   template <class T>
   void AddItems(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) {
-    const bool swap = mColumn.mSwap, nullable = runs.get_AnyNull();
-    Accumulator* accumulators = mAccumulators.data();
-    for (size_t i = 0; i < records.size(); ++i) {
-      const uint32_t record = records[i];
-      if (nullable && runs.IsNull(record)) continue;
+    const bool swap = mColumn.mSwap;
+    Accumulator* const accumulators = mAccumulators.data();
+    uint32_t const* const listed = records.data();
+    const size_t count = records.size();
+    // Without a NULL in the stretch, nothing is skipped.
+    if (!runs.get_AnyNull()) {
+      for (size_t i = 0; i < count; ++i)
+        mAdd(accumulators[groups[i]], ColumnNumberOf(ColumnItemOf<T>(runs.Item(listed[i]), swap), listed[i]));
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t record = listed[i];
+      if (runs.IsNull(record)) continue;
       mAdd(accumulators[groups[i]], ColumnNumberOf(ColumnItemOf<T>(runs.Item(record), swap), record));
     }
   }

@@ -151,6 +151,9 @@ class ImageCache {
   uint32_t mNumbers[kSlots];
 };
 
+// Images below this are counted and grouped through plain arrays.
+constexpr uint64_t kDenseKeys = 4096;
+
 // The image of an item of a column: false for a NaN, which equals nothing.
 template <class T>
 [[gnu::always_inline]] inline bool ImageOfItem(T item, uint64_t& image) {
@@ -276,7 +279,6 @@ bool GroupByColumn(DirectColumn const& column, std::span<uint32_t const> records
   std::vector<size_t> sizes;
   std::vector<uint64_t> images;  // each group's
   ImageTable ids;
-  ImageCache cache;
   uint32_t nullGroup = UINT32_MAX;
   bool usable = true;
   size_t at = 0;
@@ -425,8 +427,11 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
   }
   std::vector<uint32_t> stretchGroups;
   std::vector<uint64_t> images;  // each group's
+  // Small keys (as most groupings by a code or a number of few values have)
+  // name their group through a plain array; the others through the table.
   ImageTable ids;
   ImageCache cache;
+  std::vector<uint32_t> dense(kDenseKeys, UINT32_MAX);
   uint32_t nullGroup = UINT32_MAX;
   size_t grown = 0;
   auto newGroup = [&](uint32_t record, uint64_t image) {
@@ -456,9 +461,14 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
             usable = false;
             return;
           }
-          bool added = false;
-          group = cache.Find(ids, image, static_cast<uint32_t>(groups.mFirsts.size()), added);
-          if (added) newGroup(record, image);
+          if (image < kDenseKeys) {
+            group = dense[image];
+            if (group == UINT32_MAX) group = dense[image] = newGroup(record, image);
+          } else {
+            bool added = false;
+            group = cache.Find(ids, image, static_cast<uint32_t>(groups.mFirsts.size()), added);
+            if (added) newGroup(record, image);
+          }
         }
         stretchGroups[i] = group;
         ++groups.mSizes[group];
@@ -486,7 +496,10 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
 
 bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
   if (!gHashGroupingAllowed) return false;
+  // Small images are marked in a bitmap, the others kept in the table:
+  // each image goes to one of the two, so their counts add up.
   ImageTable seen;
+  std::vector<uint64_t> dense(kDenseKeys / 64, 0);
   ColumnRuns runs(column);
   bool usable = true;
   size_t at = 0;
@@ -502,13 +515,18 @@ bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> 
           usable = false;
           return;
         }
-        bool added = false;
-        seen.Find(image, 0, added);
+        if (image < kDenseKeys) {
+          dense[image / 64] |= uint64_t{1} << (image % 64);
+        } else {
+          bool added = false;
+          seen.Find(image, 0, added);
+        }
       }
     });
     at += loaded;
   }
   count = seen.get_Count();
+  for (const uint64_t word : dense) count += static_cast<uint64_t>(std::popcount(word));
   return usable;
 }
 
