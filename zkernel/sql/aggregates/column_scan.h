@@ -75,6 +75,9 @@ class ColumnRuns {
   // Reads the stretch that begins at records[at]; how many records it holds
   // (at least 1).
   size_t Load(std::span<uint32_t const> records, size_t at);
+  // Reads the stretch that `other` (of another column of the same table)
+  // loaded last, without finding it again.
+  void LoadLike(ColumnRuns const& other) { Read(other.mFirst, other.mSpan); }
   // Of a record of the stretch loaded.
   bool IsNull(uint32_t record) const {
     const uint64_t bit = uint64_t{record} - 1;
@@ -85,12 +88,16 @@ class ColumnRuns {
   bool get_AnyNull() const { return mAnyNull; }
 
  private:
+  // The items of records first to first + span - 1 and their NULL bits.
+  void Read(uint32_t first, size_t span);
+
   DirectColumn const& mColumn;
   std::vector<char> mData;
   std::vector<char> mNullBytes;
   // The byte of the null map that mNullBytes begins with.
   uint64_t mNullBase = 0;
   uint32_t mFirst = 0;
+  size_t mSpan = 0;
   bool mAnyNull = false;
 };
 

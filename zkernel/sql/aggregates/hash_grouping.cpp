@@ -479,9 +479,7 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
       grown = groups.mFirsts.size();
       for (FusedPass* pass : passes) pass->Grow(grown);
     }
-    for (std::unique_ptr<ColumnRuns> const& runs : loaded)
-      if (runs->Load(records, at) != count)
-        throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "Columns of one table load unlike stretches");
+    for (std::unique_ptr<ColumnRuns> const& runs : loaded) runs->LoadLike(keyRuns);
     for (size_t p = 0; p < passes.size(); ++p) passes[p]->Add(*runsOf[p], stretch, stretchGroups.data());
     at += count;
   }
