@@ -215,9 +215,19 @@ struct StepName {
   char const* step;
 };
 StepName const kStepNames[] = {
-    {"point", kPointStep},          {"range", kRangeStep},   {"text-point", kTextPointStep},
-    {"text-range", kTextRangeStep}, {"join", kJoinStep},     {"update", kUpdateStep},
-    {"delete", kDeleteStep},        {"commit", kCommitStep}, {"analytic", nullptr},
+    {"point", kPointStep},
+    {"range", kRangeStep},
+    {"text-point", kTextPointStep},
+    {"text-range", kTextRangeStep},
+    {"join", kJoinStep},
+    {"update", kUpdateStep},
+    {"delete", kDeleteStep},
+    {"commit", kCommitStep},
+    {"analytic", nullptr},
+    {"group", sql::kAnalytic[0].step},
+    {"filtered-sum", sql::kAnalytic[1].step},
+    {"order-limit", sql::kAnalytic[2].step},
+    {"count-distinct", sql::kAnalytic[3].step},
 };
 // The steps chosen with --steps; every step when empty.
 std::vector<std::string> gChosenSteps;

@@ -35,16 +35,6 @@ bool IsSignificant(double difference, double scale) {
   return std::fabs(difference) > kNoise * std::fabs(scale);
 }
 
-void SignedSumAccumulator::Add(int64_t value) {
-  mHasValue = true;
-  if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
-}
-
-void UnsignedSumAccumulator::Add(uint64_t value) {
-  mHasValue = true;
-  if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
-}
-
 void IntAvgAccumulator::Add(int64_t value) {
   ++mCount;
   mSum += value;

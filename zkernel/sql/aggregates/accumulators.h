@@ -43,14 +43,20 @@ struct SignedSumAccumulator {
   bool mHasValue = false;
   bool mOverflow = false;
   int64_t mSum = 0;
-  void Add(int64_t value);
+  void Add(int64_t value) {
+    mHasValue = true;
+    if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
+  }
 };
 
 struct UnsignedSumAccumulator {
   bool mHasValue = false;
   bool mOverflow = false;
   uint64_t mSum = 0;
-  void Add(uint64_t value);
+  void Add(uint64_t value) {
+    mHasValue = true;
+    if (__builtin_add_overflow(mSum, value, &mSum)) mOverflow = true;
+  }
 };
 
 struct FloatSumAccumulator {

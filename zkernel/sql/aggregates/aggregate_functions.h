@@ -23,6 +23,7 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) override;
   // COUNT(DISTINCT field): the distinct keys of the field's index.
   bool AnswerWholeTable(I_TableEx const& table) override;
 
@@ -71,6 +72,7 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -98,6 +100,7 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) override;
 
  protected:
   void Calculate(AggregateGroup const& group) override;
@@ -121,6 +124,7 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
+  std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) override;
   // The first (MIN) or last (MAX) key of the field's index.
   bool AnswerWholeTable(I_TableEx const& table) override;
 

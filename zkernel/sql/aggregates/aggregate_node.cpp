@@ -69,6 +69,10 @@ ENode_AgrFunc_Base::ENode_AgrFunc_Base(ENode_AgrFunc_Base const& other)
 void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
   if (!group) return;
   auto const& rows = *static_cast<AggregateGroup const*>(group);
+  if (rows.mCollect) {
+    rows.mCollect->push_back(this);
+    return;
+  }
   mJoinRows = rows.mJoinRows;
   if (rows.mAnswered) {
     mIsNull = !mResult || mResult->get_IsNull();
@@ -81,6 +85,8 @@ void ENode_AgrFunc_Base::ComputeAggregate(void* group, void*) {
         mIsNull = !mResult || mResult->get_IsNull();
         return;
       }
+  if (rows.mUnlisted && mKind != kAggr_CountStar)
+    throw xInternalError(ERR_INTERNAL_ERROR, "Aggregates", "An aggregate of a fused grouping has no pass");
   Calculate(rows);
   mIsNull = !mResult || mResult->get_IsNull();
 }

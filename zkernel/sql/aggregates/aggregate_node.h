@@ -62,6 +62,23 @@ struct GroupedRecords {
 
 using GroupedPasses = std::vector<std::pair<ENode_AgrFunc_Base const*, GroupedPass*>>;
 
+struct DirectColumn;
+class ColumnRuns;
+
+// An aggregate's share of a grouping that reads the key and every
+// aggregate's column in one pass, a stretch of records at a time, without
+// listing any group's records: the groups are numbered as they are first
+// seen, and Finish takes that number.
+class FusedPass : public GroupedPass {
+ public:
+  // The column it reads.
+  virtual DirectColumn const& get_Column() const = 0;
+  // Makes room for groups 0 to count - 1.
+  virtual void Grow(size_t count) = 0;
+  // Adds the stretch loaded in `runs`: records[i] belongs to groups[i].
+  virtual void Add(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) = 0;
+};
+
 // What ComputeAggregate's first argument points to.
 struct AggregateGroup {
   // The group's records in the order of the source; empty for an empty
@@ -81,6 +98,12 @@ struct AggregateGroup {
   // The aggregates that computed every group at once, and which group this is.
   GroupedPasses const* mPasses = nullptr;
   size_t mGroupIndex = 0;
+  // The groups were computed without their records: mRecords holds the
+  // group's first record alone, and every aggregate but COUNT(*) has its pass.
+  bool mUnlisted = false;
+  // When set, each aggregate reached adds itself here and computes nothing:
+  // the executor learns which aggregates a row computes.
+  std::vector<ENode_AgrFunc_Base*>* mCollect = nullptr;
   // The table when the group is every record of it (one table, no WHERE, no
   // GROUP BY): an aggregate may then answer from the table's indexes.
   I_TableEx const* mWholeTable = nullptr;
@@ -190,6 +213,12 @@ class ENode_AgrFunc_Base : public ENode_Func {
   // the aggregate computes group by group.
   virtual std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) {
     (void)records;
+    return nullptr;
+  }
+  // The aggregate's share of a fused grouping of records of `table`; null
+  // when it cannot take part (it then needs each group's records).
+  virtual std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) {
+    (void)table;
     return nullptr;
   }
   virtual void AddRunning(uint32_t) {}

@@ -104,7 +104,9 @@ size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
   mFirst = records[at];
   if (mFirst == 0) throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A record 0 in a column scan");
   size_t count = 1;
-  while (at + count < records.size() && count < kRunLimit && records[at + count] == mFirst + count) ++count;
+  uint32_t const* const from = records.data() + at;
+  const size_t limit = std::min<size_t>(records.size() - at, kRunLimit);
+  while (count < limit && from[count] == mFirst + count) ++count;
   while (at + count < records.size()) {
     const uint32_t next = records[at + count];
     const uint64_t reach = uint64_t{next} - mFirst;
@@ -112,7 +114,13 @@ size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
       break;
     ++count;
   }
-  const size_t span = size_t{records[at + count - 1] - mFirst} + 1;
+  Read(mFirst, size_t{records[at + count - 1] - mFirst} + 1);
+  return count;
+}
+
+void ColumnRuns::Read(uint32_t first, size_t span) {
+  mFirst = first;
+  mSpan = span;
   const size_t bytes = span * mColumn.mWidth;
   mData.resize(bytes);
   const uint64_t offset = static_cast<uint64_t>(mFirst - 1) * mColumn.mWidth;
@@ -129,7 +137,6 @@ size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
   } else {
     mAnyNull = false;
   }
-  return count;
 }
 
 void ScanColumn(DirectColumn const& column, std::span<uint32_t const> records,

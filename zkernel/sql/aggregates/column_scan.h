@@ -76,6 +76,9 @@ class ColumnRuns {
   // Reads the stretch that begins at records[at]; how many records it holds
   // (at least 1).
   size_t Load(std::span<uint32_t const> records, size_t at);
+  // Reads the stretch that `other` (of another column of the same table)
+  // loaded last, without finding it again.
+  void LoadLike(ColumnRuns const& other) { Read(other.mFirst, other.mSpan); }
   // Of a record of the stretch loaded.
   bool IsNull(uint32_t record) const {
     const uint64_t bit = uint64_t{record} - 1;
@@ -86,14 +89,33 @@ class ColumnRuns {
   bool get_AnyNull() const { return mAnyNull; }
 
  private:
+  // The items of records first to first + span - 1 and their NULL bits.
+  void Read(uint32_t first, size_t span);
+
   DirectColumn const& mColumn;
   std::vector<char> mData;
   std::vector<char> mNullBytes;
   // The byte of the null map that mNullBytes begins with.
   uint64_t mNullBase = 0;
   uint32_t mFirst = 0;
+  size_t mSpan = 0;
   bool mAnyNull = false;
 };
+
+template <class T>
+inline ColumnNumber ColumnNumberOf(T item, uint32_t record) {
+  ColumnNumber number;
+  if constexpr (std::is_floating_point_v<T>) {
+    number.mReal = true;
+    number.mDouble = static_cast<double>(item);
+  } else {
+    number.mUnsigned = std::is_unsigned_v<T> && !std::is_same_v<T, uint8_t>;
+    number.mInteger = static_cast<int64_t>(item);
+    number.mDouble = static_cast<double>(item);
+  }
+  number.mRecord = record;
+  return number;
+}
 
 // Hands the non-NULL items of the stretch's records, of one type, to `take`.
 template <class T, class Take>
@@ -101,18 +123,41 @@ void TakeColumnRun(ColumnRuns const& runs, std::span<uint32_t const> records, bo
                    Take& take) {
   for (const uint32_t record : records) {
     if (nullable && runs.IsNull(record)) continue;
-    const T item = LoadStoredItem<T>(runs.Item(record), swap);
-    ColumnNumber number;
-    if constexpr (std::is_floating_point_v<T>) {
-      number.mReal = true;
-      number.mDouble = static_cast<double>(item);
-    } else {
-      number.mUnsigned = std::is_unsigned_v<T> && !std::is_same_v<T, uint8_t>;
-      number.mInteger = static_cast<int64_t>(item);
-      number.mDouble = static_cast<double>(item);
-    }
-    number.mRecord = record;
-    take(number);
+    take(ColumnNumberOf(LoadStoredItem<T>(runs.Item(record), swap), record));
+  }
+}
+
+// Calls body.template operator()<T>() with T the column's item type.
+template <class Body>
+void WithColumnType(uint32_t type, Body&& body) {
+  switch (type) {
+    case kTypeByte:
+      body.template operator()<uint8_t>();
+      break;
+    case kTypeShort:
+      body.template operator()<int16_t>();
+      break;
+    case kTypeUShort:
+      body.template operator()<uint16_t>();
+      break;
+    case kTypeLong:
+      body.template operator()<int32_t>();
+      break;
+    case kTypeULong:
+      body.template operator()<uint32_t>();
+      break;
+    case kTypeLLong:
+      body.template operator()<int64_t>();
+      break;
+    case kTypeULLong:
+      body.template operator()<uint64_t>();
+      break;
+    case kTypeFloat:
+      body.template operator()<float>();
+      break;
+    default:
+      body.template operator()<double>();
+      break;
   }
 }
 
@@ -185,6 +230,54 @@ class ColumnGroupedPass final : public GroupedPass {
   std::vector<Accumulator> mAccumulators;
   Done mDone;
 };
+
+// A fused grouping's share of an aggregate that reads a column: an
+// accumulator per group, fed the stretch's non-NULL items in the records'
+// order, which is the order each group lists its records in.
+template <class Accumulator, class AddNumber, class Done>
+class ColumnFusedPass final : public FusedPass {
+ public:
+  ColumnFusedPass(DirectColumn const& column, AddNumber add, Done done)
+      : mColumn(column), mAdd(std::move(add)), mDone(std::move(done)) {}
+  DirectColumn const& get_Column() const override { return mColumn; }
+  void Grow(size_t count) override { mAccumulators.resize(count); }
+  void Add(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) override {
+    WithColumnType(mColumn.mType, [&]<class T>() { AddItems<T>(runs, records, groups); });
+  }
+  void Finish(size_t group) override { mDone(mAccumulators[group]); }
+
+ private:
+  template <class T>
+  void AddItems(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) {
+    const bool swap = mColumn.mSwap;
+    Accumulator* const accumulators = mAccumulators.data();
+    uint32_t const* const listed = records.data();
+    const size_t count = records.size();
+    // Without a NULL in the stretch, nothing is skipped.
+    if (!runs.get_AnyNull()) {
+      for (size_t i = 0; i < count; ++i)
+        mAdd(accumulators[groups[i]],
+             ColumnNumberOf(LoadStoredItem<T>(runs.Item(listed[i]), swap), listed[i]));
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t record = listed[i];
+      if (runs.IsNull(record)) continue;
+      mAdd(accumulators[groups[i]], ColumnNumberOf(LoadStoredItem<T>(runs.Item(record), swap), record));
+    }
+  }
+
+  DirectColumn mColumn;
+  std::vector<Accumulator> mAccumulators;
+  AddNumber mAdd;
+  Done mDone;
+};
+
+template <class Accumulator, class AddNumber, class Done>
+std::unique_ptr<FusedPass> MakeColumnFusedPass(DirectColumn const& column, AddNumber add, Done done) {
+  return std::make_unique<ColumnFusedPass<Accumulator, AddNumber, Done>>(column, std::move(add),
+                                                                         std::move(done));
+}
 
 template <class Accumulator, class Add, class Done>
 std::unique_ptr<GroupedPass> MakeColumnGroupedPass(GroupedRecords const& records, DirectColumn const& column,

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <numeric>
+#include <type_traits>
 #include <unordered_map>
 
 #include "zkernel/sql/aggregates/aggregate_node.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
@@ -83,7 +87,7 @@ class ImageTable {
  public:
   ImageTable() { Rehash(64); }
   // The number of the image, `fresh` when it is new (and then takes it).
-  uint32_t Find(uint64_t image, uint32_t fresh, bool& added) {
+  [[gnu::always_inline]] uint32_t Find(uint64_t image, uint32_t fresh, bool& added) {
     size_t slot = HashGroupMix(image) & mMask;
     while (mNumbers[slot] != kEmpty) {
       if (mImages[slot] == image) {
@@ -102,7 +106,7 @@ class ImageTable {
 
  private:
   static constexpr uint32_t kEmpty = UINT32_MAX;
-  void Rehash(size_t size) {
+  [[gnu::noinline]] void Rehash(size_t size) {
     std::vector<uint64_t> images(size);
     std::vector<uint32_t> numbers(size, kEmpty);
     const size_t mask = size - 1;
@@ -122,6 +126,47 @@ class ImageTable {
   size_t mMask = 0;
   size_t mCount = 0;
 };
+
+// The images found last, one per slot of a few low bits: a grouping into
+// few groups finds nearly every key here, without hashing it.
+class ImageCache {
+ public:
+  ImageCache() { std::fill(std::begin(mNumbers), std::end(mNumbers), kEmpty); }
+  [[gnu::always_inline]] uint32_t Find(ImageTable& table, uint64_t image, uint32_t fresh, bool& added) {
+    const size_t slot = (image ^ (image >> 29) ^ (image >> 52)) & (kSlots - 1);
+    if (mNumbers[slot] != kEmpty && mImages[slot] == image) {
+      added = false;
+      return mNumbers[slot];
+    }
+    const uint32_t number = table.Find(image, fresh, added);
+    mImages[slot] = image;
+    mNumbers[slot] = number;
+    return number;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  uint64_t mImages[kSlots] = {};
+  uint32_t mNumbers[kSlots];
+};
+
+// Images below this are counted and grouped through plain arrays.
+constexpr uint64_t kDenseKeys = 4096;
+
+// The image of an item of a column: false for a NaN, which equals nothing.
+template <class T>
+[[gnu::always_inline]] inline bool ImageOfItem(T item, uint64_t& image) {
+  if constexpr (std::is_floating_point_v<T>) {
+    double value = static_cast<double>(item);
+    if (std::isnan(value)) return false;
+    if (value == 0) value = 0;
+    image = std::bit_cast<uint64_t>(value);
+  } else {
+    image = static_cast<uint64_t>(static_cast<int64_t>(item));
+  }
+  return true;
+}
 
 // One key column over all records: the images, a NULL flag each, and the
 // one type its values share.
@@ -353,19 +398,133 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Tabl
   return true;
 }
 
+bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> records,
+                       std::span<FusedPass* const> passes, FusedGroups& groups) {
+  if (!gHashGroupingAllowed) return false;
+  groups = FusedGroups();
+  const HashedKind kind = ScannedKind(key);
+  auto sameColumn = [](DirectColumn const& a, DirectColumn const& b) {
+    return a.mData == b.mData && a.mNulls == b.mNulls && a.mType == b.mType && a.mSwap == b.mSwap;
+  };
+  // Each column is loaded once a stretch, however many passes read it.
+  ColumnRuns keyRuns(key);
+  std::vector<std::unique_ptr<ColumnRuns>> loaded;
+  std::vector<DirectColumn const*> loadedColumns;
+  std::vector<ColumnRuns const*> runsOf(passes.size());
+  for (size_t p = 0; p < passes.size(); ++p) {
+    DirectColumn const& column = passes[p]->get_Column();
+    if (sameColumn(column, key)) {
+      runsOf[p] = &keyRuns;
+      continue;
+    }
+    size_t found = 0;
+    while (found < loaded.size() && !sameColumn(*loadedColumns[found], column)) ++found;
+    if (found == loaded.size()) {
+      loaded.push_back(std::make_unique<ColumnRuns>(column));
+      loadedColumns.push_back(&column);
+    }
+    runsOf[p] = loaded[found].get();
+  }
+  std::vector<uint32_t> stretchGroups;
+  std::vector<uint64_t> images;  // each group's
+  // Small keys (as most groupings by a code or a number of few values have)
+  // name their group through a plain array; the others through the table.
+  ImageTable ids;
+  ImageCache cache;
+  std::vector<uint32_t> dense(kDenseKeys, UINT32_MAX);
+  uint32_t nullGroup = UINT32_MAX;
+  size_t grown = 0;
+  auto newGroup = [&](uint32_t record, uint64_t image) {
+    const auto group = static_cast<uint32_t>(groups.mFirsts.size());
+    groups.mFirsts.push_back(record);
+    groups.mSizes.push_back(0);
+    images.push_back(image);
+    return group;
+  };
+  size_t at = 0;
+  while (at < records.size()) {
+    const size_t count = keyRuns.Load(records, at);
+    const std::span<uint32_t const> stretch = records.subspan(at, count);
+    stretchGroups.resize(count);
+    bool usable = true;
+    WithColumnType(key.mType, [&]<class T>() {
+      const bool nullable = keyRuns.get_AnyNull(), swap = key.mSwap;
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t record = stretch[i];
+        uint32_t group = 0;
+        if (nullable && keyRuns.IsNull(record)) {
+          if (nullGroup == UINT32_MAX) nullGroup = newGroup(record, 0);
+          group = nullGroup;
+        } else {
+          uint64_t image = 0;
+          if (!ImageOfItem(LoadStoredItem<T>(keyRuns.Item(record), swap), image)) {
+            usable = false;
+            return;
+          }
+          if (image < kDenseKeys) {
+            group = dense[image];
+            if (group == UINT32_MAX) group = dense[image] = newGroup(record, image);
+          } else {
+            bool added = false;
+            group = cache.Find(ids, image, static_cast<uint32_t>(groups.mFirsts.size()), added);
+            if (added) newGroup(record, image);
+          }
+        }
+        stretchGroups[i] = group;
+        ++groups.mSizes[group];
+      }
+    });
+    if (!usable) return false;
+    if (groups.mFirsts.size() != grown) {
+      grown = groups.mFirsts.size();
+      for (FusedPass* pass : passes) pass->Grow(grown);
+    }
+    for (std::unique_ptr<ColumnRuns> const& runs : loaded) runs->LoadLike(keyRuns);
+    for (size_t p = 0; p < passes.size(); ++p) passes[p]->Add(*runsOf[p], stretch, stretchGroups.data());
+    at += count;
+  }
+  groups.mOrder.resize(groups.mFirsts.size());
+  std::iota(groups.mOrder.begin(), groups.mOrder.end(), 0u);
+  std::sort(groups.mOrder.begin(), groups.mOrder.end(), [&](uint32_t x, uint32_t y) {
+    if ((x == nullGroup) != (y == nullGroup)) return x == nullGroup;
+    return x != nullGroup && CompareHashImages(images[x], images[y], kind) < 0;
+  });
+  return true;
+}
+
 bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
   if (!gHashGroupingAllowed) return false;
+  // Small images are marked in a bitmap, the others kept in the table:
+  // each image goes to one of the two, so their counts add up.
   ImageTable seen;
+  std::vector<uint64_t> dense(kDenseKeys / 64, 0);
+  ColumnRuns runs(column);
   bool usable = true;
-  ScanColumnWith(column, records, [&](ColumnNumber const& number) {
-    uint64_t image = 0;
-    bool added = false;
-    if (usable && ScannedImage(number, image))
-      seen.Find(image, 0, added);
-    else
-      usable = false;
-  });
+  size_t at = 0;
+  while (usable && at < records.size()) {
+    const size_t loaded = runs.Load(records, at);
+    const std::span<uint32_t const> stretch = records.subspan(at, loaded);
+    WithColumnType(column.mType, [&]<class T>() {
+      const bool nullable = runs.get_AnyNull(), swap = column.mSwap;
+      for (const uint32_t record : stretch) {
+        if (nullable && runs.IsNull(record)) continue;
+        uint64_t image = 0;
+        if (!ImageOfItem(LoadStoredItem<T>(runs.Item(record), swap), image)) {
+          usable = false;
+          return;
+        }
+        if (image < kDenseKeys) {
+          dense[image / 64] |= uint64_t{1} << (image % 64);
+        } else {
+          bool added = false;
+          seen.Find(image, 0, added);
+        }
+      }
+    });
+    at += loaded;
+  }
   count = seen.get_Count();
+  for (const uint64_t word : dense) count += static_cast<uint64_t>(std::popcount(word));
   return usable;
 }
 

@@ -41,6 +41,22 @@ struct HashedGroups {
 bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Table const* table,
                     std::span<uint32_t const> records, HashedGroups& groups);
 
+// The groups of a fused grouping, numbered as first seen.
+struct FusedGroups {
+  // The group numbers in key order, NULL first.
+  std::vector<uint32_t> mOrder;
+  // Of each group: its first record and how many records it has.
+  std::vector<uint32_t> mFirsts;
+  std::vector<uint64_t> mSizes;
+};
+
+// Groups the records by one number column of their table and feeds every
+// pass in the same scan, a stretch of records at a time; the groups come
+// out as GroupByHashing orders them. False for a NaN key (the passes then
+// hold part of the records) or with hashing switched off.
+bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> records,
+                       std::span<FusedPass* const> passes, FusedGroups& groups);
+
 // The number of distinct non-NULL items of the column over the records;
 // false when it cannot tell (a NaN, or hashing switched off).
 bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count);

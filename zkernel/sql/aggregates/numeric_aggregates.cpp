@@ -135,6 +135,18 @@ std::unique_ptr<GroupedPass> ENode_AgrFunc_Count::RunGroupedPass(GroupedRecords 
       });
 }
 
+std::unique_ptr<FusedPass> ENode_AgrFunc_Count::MakeFusedPass(I_Table const* table) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, table, mDistinct, column)) return nullptr;
+  return MakeColumnFusedPass<int64_t>(
+      column, [](int64_t& count, ColumnNumber const&) { ++count; },
+      [this](int64_t const& count) {
+        EnsureResult(kTypeLLong);
+        SetResultLLong(count);
+      });
+}
+
 ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
     : ENode_AgrFunc_Base(std::move(sourceSpan), kAggr_CountStar) {
   DescribeAs("count(*)");
@@ -290,6 +302,36 @@ std::unique_ptr<GroupedPass> ENode_Func_Sum::RunGroupedPass(GroupedRecords const
   return nullptr;
 }
 
+std::unique_ptr<FusedPass> ENode_Func_Sum::MakeFusedPass(I_Table const* table) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, table, mDistinct, column)) return nullptr;
+  switch (SumKindOf(*argument)) {
+    case SumKind::kSigned:
+      return MakeColumnFusedPass<SignedSumAccumulator>(
+          column, [](SignedSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mInteger); },
+          [this](SignedSumAccumulator const& sum) { FinishSignedSum(sum); });
+    case SumKind::kUnsigned:
+      return MakeColumnFusedPass<UnsignedSumAccumulator>(
+          column,
+          [](UnsignedSumAccumulator& sum, ColumnNumber const& number) {
+            sum.Add(static_cast<uint64_t>(number.mInteger));
+          },
+          [this](UnsignedSumAccumulator const& sum) { FinishUnsignedSum(sum); });
+    case SumKind::kFloat: {
+      const bool money =
+          argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
+      return MakeColumnFusedPass<FloatSumAccumulator>(
+          column, [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
+          [this, money](FloatSumAccumulator const& sum) {
+            EnsureResult(money ? kTypeMoney : kTypeDouble);
+            FinishFloatSum(sum);
+          });
+    }
+  }
+  return nullptr;
+}
+
 // ---- AVG
 
 ENode_AgrFunc_Avg::ENode_AgrFunc_Avg(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan)
@@ -393,6 +435,33 @@ std::unique_ptr<GroupedPass> ENode_AgrFunc_Avg::RunGroupedPass(GroupedRecords co
   return MakeColumnGroupedPass<AvgAccumulator>(
       records, column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); },
       finish);
+}
+
+std::unique_ptr<FusedPass> ENode_AgrFunc_Avg::MakeFusedPass(I_Table const* table) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  // A signed argument is read through its node, as Calculate reads it.
+  if (!argument || SumKindOf(*argument) == SumKind::kSigned ||
+      !GetDirectColumn(argument, table, mDistinct, column))
+    return nullptr;
+  const uint32_t resultType = get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble;
+  auto finish = [this, resultType](auto const& avg) {
+    EnsureResult(resultType);
+    double average = 0;
+    if (avg.Finish(average))
+      SetResultDouble(average);
+    else
+      SetResultNull();
+  };
+  if (SumKindOf(*argument) == SumKind::kUnsigned)
+    return MakeColumnFusedPass<IntAvgAccumulator>(
+        column,
+        [](IntAvgAccumulator& avg, ColumnNumber const& number) {
+          avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
+        },
+        finish);
+  return MakeColumnFusedPass<AvgAccumulator>(
+      column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); }, finish);
 }
 
 // ---- BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG

@@ -171,6 +171,15 @@ std::unique_ptr<GroupedPass> ENode_AgrFunc_MinMax_Base::RunGroupedPass(GroupedRe
       [this](ColumnExtreme const& extreme) { FinishColumnExtreme(extreme); });
 }
 
+std::unique_ptr<FusedPass> ENode_AgrFunc_MinMax_Base::MakeFusedPass(I_Table const* table) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, table, false, column)) return nullptr;
+  return MakeColumnFusedPass<ColumnExtreme>(
+      column, [this](ColumnExtreme& extreme, ColumnNumber const& number) { extreme.Take(number, mKind); },
+      [this](ColumnExtreme const& extreme) { FinishColumnExtreme(extreme); });
+}
+
 // ---- FIRST and LAST
 
 ENode_AgrFunc_FirstLast_Base::ENode_AgrFunc_FirstLast_Base(smart_ptr<I_ENode> argument,

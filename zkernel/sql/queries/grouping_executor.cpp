@@ -13,6 +13,7 @@
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/aggregates/aggregate_functions.h"
+#include "zkernel/sql/aggregates/column_scan.h"
 #include "zkernel/sql/aggregates/hash_grouping.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
@@ -438,6 +439,47 @@ bool GroupingExecutor::HashesKeys(std::span<uint32_t const> records, HashedGroup
   return GroupByHashing(keys, mJoinRows, mSourceTable, records, groups);
 }
 
+bool GroupingExecutor::EmitsFused(std::span<uint32_t const> records, ArrayOfENodeRows& rows) {
+  DirectColumn key;
+  if (mRollup || !mSourceTable || mJoinRows || mKeys.size() != 1 || !gHashGroupingAllowed ||
+      !GetDirectColumn(mKeys[0].mNode.get(), mSourceTable, false, key))
+    return false;
+  // The aggregates a row computes, found the way the row reaches them.
+  std::vector<ENode_AgrFunc_Base*> aggregates;
+  AggregateGroup collect;
+  collect.mCollect = &aggregates;
+  for (smart_ptr<I_ENode> const& item : mItems) item->ComputeAggregate(&collect, nullptr);
+  if (mHaving) mHaving->ComputeAggregate(&collect, nullptr);
+  std::vector<std::unique_ptr<FusedPass>> owned;
+  std::vector<FusedPass*> fused;
+  GroupedPasses passes;
+  for (ENode_AgrFunc_Base* aggregate : aggregates) {
+    // COUNT(*) takes the group's row count.
+    if (aggregate->get_Kind() == kAggr_CountStar) continue;
+    if (std::any_of(passes.begin(), passes.end(),
+                    [&](auto const& entry) { return entry.first == aggregate; }))
+      continue;
+    std::unique_ptr<FusedPass> pass = aggregate->MakeFusedPass(mSourceTable);
+    if (!pass) return false;
+    passes.emplace_back(aggregate, pass.get());
+    fused.push_back(pass.get());
+    owned.push_back(std::move(pass));
+  }
+  FusedGroups groups;
+  if (!GroupAndAggregate(key, records, fused, groups)) return false;
+  mPasses = &passes;
+  mUnlisted = true;
+  for (size_t g = 0; g < groups.mOrder.size(); ++g) {
+    const uint32_t group = groups.mOrder[g];
+    mGroupIndex = group;
+    EmitRow(std::span<uint32_t const>(&groups.mFirsts[group], 1), 1, rows, groups.mSizes[group]);
+    if ((g & 0x3FF) == 0x3FF) CheckCancellation();
+  }
+  mPasses = nullptr;
+  mUnlisted = false;
+  return true;
+}
+
 void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
                                uint64_t rowCount) {
   for (size_t k = 0; k < mColumns.size(); ++k) mColumns[k].mRolledUp = k >= rolledFrom;
@@ -449,6 +491,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
   group.mJoinRows = mJoinRows;
   group.mPasses = mPasses;
   group.mGroupIndex = mGroupIndex;
+  group.mUnlisted = mUnlisted;
   group.mWholeTable = mWholeTable;
   group.mAnswered = mAnswered;
   const uint32_t record = records.empty() ? 0 : records.front();
@@ -500,6 +543,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   mSourceTable = nullptr;
   mJoinRows = nullptr;
   mPasses = nullptr;
+  mUnlisted = false;
   mWholeTable = nullptr;
   mAnswered = false;
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
@@ -548,6 +592,8 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
     EmitRow(records, 0, *rows, records.size());
+  } else if (EmitsFused(records, *rows)) {
+    // Every group came from one scan of the columns.
   } else if (HashedGroups hashed; !mRollup && HashesKeys(records, hashed)) {
     const size_t groupCount = hashed.mStarts.size() - 1;
     // The select list's aggregates that read a column compute every group

@@ -95,6 +95,11 @@ class GroupingExecutor {
   // The groups by hashing the keys, in the order sorting them gives; false
   // when a key cannot be hashed.
   bool HashesKeys(std::span<uint32_t const> records, HashedGroups& groups) const;
+  // One number key of the records' table, and aggregates that each read a
+  // number column of it (or COUNT(*)): the groups and every aggregate come
+  // from one scan of the columns, no group's records listed, and the rows
+  // go into `rows`. False, and nothing written, for anything else.
+  bool EmitsFused(std::span<uint32_t const> records, ArrayOfENodeRows& rows);
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
@@ -127,6 +132,8 @@ class GroupingExecutor {
   // written, during Execute.
   GroupedPasses const* mPasses = nullptr;
   size_t mGroupIndex = 0;
+  // The passes computed the groups without listing their records.
+  bool mUnlisted = false;
   // The table whose every record is the one group, and whether the
   // aggregates answered it already, during Execute.
   I_TableEx const* mWholeTable = nullptr;

@@ -57,7 +57,12 @@ inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
 // A stored item of any number type, its bytes reversed in a swapped volume:
 // the column scans read reals and signed numbers straight from the page.
 template <class T>
-inline T LoadStoredItem(char const* bytes, bool swapped) {
+[[gnu::always_inline]] inline T LoadStoredItem(char const* bytes, bool swapped) {
+  if (!swapped) {
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+  }
   char image[sizeof(T)];
   std::memcpy(image, bytes, sizeof(T));
   if (swapped)

@@ -104,6 +104,8 @@ TEST_F(HashGrouping, GivesTheRowsOfTheSortingPath) {
       u"SELECT g, SUM(v) FROM t WHERE g IS NULL OR g > 10 GROUP BY g",
       u"SELECT h, SUM(u), AVG(u), COUNT(u), SUM(n) + 1, COUNT(DISTINCT u) FROM t GROUP BY h",
       u"SELECT g, MIN(d), MAX(d), MIN(u), MAX(u), MAX(n), MIN(h) FROM t GROUP BY g",
+      u"SELECT d, COUNT(*), SUM(v), AVG(v), MIN(n), MAX(u), SUM(n) FROM t GROUP BY d HAVING SUM(v) > 0",
+      u"SELECT n, SUM(v), MAX(d), COUNT(g), AVG(u) FROM t GROUP BY n",
       u"SELECT t.g, s.d, COUNT(*), SUM(s.v), COUNT(DISTINCT s.n) FROM t JOIN t AS s ON t.n = s.n GROUP BY "
       u"t.g, s.d",
   };

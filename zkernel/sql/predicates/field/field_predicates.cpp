@@ -1,8 +1,10 @@
 #include "zkernel/sql/predicates/field/field_predicates.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 #include "zkernel/text/patterns/like_match.h"
 
@@ -31,6 +33,134 @@ smart_ptr<I_Value> MakeNaNMark(I_Value const* bound) {
   smart_ptr<I_Value> mark = bound->Clone(false);
   mark->put_Double(std::numeric_limits<double>::quiet_NaN());
   return mark;
+}
+
+// ---- a block of numbers against a range
+
+namespace {
+
+template <class T>
+T LoadRangeItem(uint8_t const* item) {
+  T value;
+  std::memcpy(&value, item, sizeof(T));
+  return value;
+}
+
+// The bound's payload, or the type's extreme for no bound (an inclusive
+// limit that every number meets; a NaN is told apart by itself).
+template <class T>
+T RangeBoundOf(I_Value const* bound, bool low) {
+  if (bound) return LoadRangeItem<T>(reinterpret_cast<uint8_t const*>(bound->begin()));
+  if constexpr (std::is_floating_point_v<T>)
+    return low ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+  else
+    return low ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+}
+
+template <class T, bool LowExcluded, bool HighExcluded>
+void EvaluateTypedRange(T low, T high, bool nanInside, uint8_t const* begin, uint8_t const* end,
+                        ID_TYPE record, I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+  for (uint8_t const* item = begin; end - item >= static_cast<ptrdiff_t>(sizeof(T));
+       item += sizeof(T), ++record) {
+    const T value = LoadRangeItem<T>(item);
+    bool inside = (LowExcluded ? low < value : low <= value) && (HighExcluded ? value < high : value <= high);
+    if constexpr (std::is_floating_point_v<T>)
+      if (value != value) inside = nanInside;
+    // The candidates are asked only about the items inside: most are not.
+    if (inside && (!candidates || candidates->Include(record))) matches.push_back(record);
+  }
+}
+
+template <class T>
+void EvaluateRangeOf(I_Value const* left, bool leftExcluded, I_Value const* right, bool rightExcluded,
+                     bool nanInside, uint8_t const* begin, uint8_t const* end, ID_TYPE record,
+                     I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+  const T low = RangeBoundOf<T>(left, true);
+  const T high = RangeBoundOf<T>(right, false);
+  // No bound is an inclusive one.
+  const bool lowOut = left && leftExcluded, highOut = right && rightExcluded;
+  if (lowOut && highOut)
+    EvaluateTypedRange<T, true, true>(low, high, nanInside, begin, end, record, candidates, matches);
+  else if (lowOut)
+    EvaluateTypedRange<T, true, false>(low, high, nanInside, begin, end, record, candidates, matches);
+  else if (highOut)
+    EvaluateTypedRange<T, false, true>(low, high, nanInside, begin, end, record, candidates, matches);
+  else
+    EvaluateTypedRange<T, false, false>(low, high, nanInside, begin, end, record, candidates, matches);
+}
+
+uint32_t WidthOfRangeType(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+      return 1;
+    case kTypeShort:
+    case kTypeUShort:
+      return 2;
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeFloat:
+      return 4;
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDouble:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* right, bool rightExcluded,
+                         bool nanInside, uint8_t const* begin, uint8_t const* end, uint32_t itemSize,
+                         ID_TYPE firstRecord, I_Set const* candidates, std::vector<ID_TYPE>& matches) {
+  I_Value const* sample = left ? left : right;
+  if (!sample || (left && left->get_IsNull()) || (right && right->get_IsNull())) return false;
+  const uint32_t type = sample->get_Type();
+  if ((left && left->get_Type() != type) || (right && right->get_Type() != type)) return false;
+  if (WidthOfRangeType(type) == 0 || WidthOfRangeType(type) != itemSize ||
+      sample->get_StorageSize() != itemSize)
+    return false;
+  switch (type) {
+    case kTypeByte:
+      EvaluateRangeOf<uint8_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                               candidates, matches);
+      return true;
+    case kTypeShort:
+      EvaluateRangeOf<int16_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                               candidates, matches);
+      return true;
+    case kTypeUShort:
+      EvaluateRangeOf<uint16_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                                candidates, matches);
+      return true;
+    case kTypeLong:
+      EvaluateRangeOf<int32_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                               candidates, matches);
+      return true;
+    case kTypeULong:
+      EvaluateRangeOf<uint32_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                                candidates, matches);
+      return true;
+    case kTypeLLong:
+      EvaluateRangeOf<int64_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                               candidates, matches);
+      return true;
+    case kTypeULLong:
+      EvaluateRangeOf<uint64_t>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                                candidates, matches);
+      return true;
+    case kTypeFloat:
+      EvaluateRangeOf<float>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                             candidates, matches);
+      return true;
+    case kTypeDouble:
+      EvaluateRangeOf<double>(left, leftExcluded, right, rightExcluded, nanInside, begin, end, firstRecord,
+                              candidates, matches);
+      return true;
+    default:
+      return false;
+  }
 }
 
 // ---- values

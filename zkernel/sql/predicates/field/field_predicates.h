@@ -15,6 +15,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "zkernel/storage/cache/predicate_field.h"
@@ -136,6 +137,16 @@ struct PolicyRightExclude {
   static bool Accepts(int c) { return c > 0; }
 };
 
+// The range test of a block of stored items for bounds of one plain number
+// type (Byte to ULLong, Float, Double) whose width is the item's: the items
+// are read as that type and compared as the bounds' CompareOnlyValueTo
+// would, NaN above every number; an absent bound is no limit. `nanInside`
+// tells whether a NaN item lies in the range. False, and nothing appended,
+// for bounds it does not read.
+bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* right, bool rightExcluded,
+                         bool nanInside, uint8_t const* begin, uint8_t const* end, uint32_t itemSize,
+                         ID_TYPE firstRecord, I_Set const* candidates, std::vector<ID_TYPE>& matches);
+
 // A bound that is none or NULL is no bound. NULL lies in no range, also in
 // one with an open side.
 template <class Left, class Right>
@@ -159,6 +170,17 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
     if (mEmpty || (mNaNMark && mNaNMark->CompareOnlyValueTo(raw) == 0)) return false;
     return (!mLeft || Left::Accepts(mLeft->CompareOnlyValueTo(raw))) &&
            (!mRight || Right::Accepts(mRight->CompareOnlyValueTo(raw)));
+  }
+  // A block of plain numbers is compared in their own type, without a call per item.
+  void EvaluateRange(uint8_t const* begin, uint8_t const* end, uint32_t itemSize, ID_TYPE firstRecord,
+                     I_Set const* candidates, std::vector<ID_TYPE>& matches) const override {
+    if (mEmpty) return;
+    // Only a range open on both sides holds a NaN (a bound below leaves it out through the mark).
+    const bool nanInside = !mRight && !mNaNMark;
+    if (!EvaluateNumberRange(mLeft.get(), std::is_same_v<Left, PolicyLeftExclude>, mRight.get(),
+                             std::is_same_v<Right, PolicyRightExclude>, nanInside, begin, end, itemSize,
+                             firstRecord, candidates, matches))
+      Predicate_Field::EvaluateRange(begin, end, itemSize, firstRecord, candidates, matches);
   }
   // A range never holds NULL; an unlimited side compares with nothing.
   bool get_TestsStoredItemsOf(uint32_t type) const override {
