@@ -16,6 +16,7 @@
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/scalars/scalar_factories.h"
 #include "zshared/quon/scalars/sized_integers.h"
+#include "zshared/quon/text/join_parts.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
 #include "zshared/quon/types/type_internal.h"
@@ -70,9 +71,8 @@ struct base64_options_arg {
 };
 
 // The parts of join: an iterable of bytes and byte arrays.
-struct byte_join_parts {
-  I_Iterable_Generic items;
-};
+struct byte_join;
+using byte_join_parts = join_parts<byte_join>;
 
 template <>
 struct argument_conversion<base64_options_arg> {
@@ -91,38 +91,11 @@ struct argument_conversion<base64_options_arg> {
   }
 };
 
-// An iterable passes when its element type conforms to the union of UInt8
-// and ByteArray, or says nothing of its items (Any: join then takes the
-// items it can and ends at the first other one); else its prototype; else
-// it is coerced to the iterable type or refused naming that type.
+// The items conform to the union of UInt8 and ByteArray.
 template <>
-struct argument_conversion<byte_join_parts> {
+struct argument_conversion<byte_join_parts>
+    : join_parts_conversion<byte_join_parts, argument_conversion<byte_join_parts>> {
   static Type const& item_type() { return argument_conversion<byte_or_bytes<false>>::type(); }
-  static Type const& type() {
-    static Type const iterable =
-        I_Iterable_Generic::getTypeInstance(item_type(), I_Iterable_Generic::genericInstance(item_type()));
-    return iterable;
-  }
-  static bool takes(Any const& value, byte_join_parts& parts) {
-    Union<I_Iterable_Generic, None> found = I_Iterable_Generic::cast(value);
-    if (found.empty()) return false;
-    I_Iterable_Generic items(static_cast<Any const&>(found));
-    Type elements = items.elementsType();
-    if (!elements.empty() && !elements.isAny() && !elements.isUntyped() && !elements.conformsTo(item_type()))
-      return false;
-    parts.items = std::move(items);
-    return true;
-  }
-  static byte_join_parts convert(Any const& value) {
-    byte_join_parts parts;
-    if (takes(value, parts)) return parts;
-    if (!value.empty() && takes(value.get()->prototype(), parts)) return parts;
-    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
-    Union<Any, Computed<Any>, Error> coerced = coerce(type(), value);
-    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy() && takes(Any(coerced), parts))
-      return parts;
-    throw_bad_argument(type(), value);
-  }
 };
 
 }  // namespace internal

@@ -18,6 +18,7 @@
 #include "zshared/quon/scalars/scalar_factories.h"
 #include "zshared/quon/scalars/sized_integers.h"
 #include "zshared/quon/text/decimal.h"
+#include "zshared/quon/text/join_parts.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/text/string.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -63,9 +64,8 @@ struct string_stop {
 };
 
 // The parts of join: an iterable of Int8, UInt16 and String items.
-struct string_join_parts {
-  I_Iterable_Generic items;
-};
+struct string_join;
+using string_join_parts = join_parts<string_join>;
 
 namespace internal {
 
@@ -118,13 +118,10 @@ struct argument_conversion<string_stop> {
   }
 };
 
-// An iterable passes when its element type conforms to the union of Int8,
-// UInt16 and String, or says nothing of its items (Any, as lists made
-// without an element type do: join's own iteration then ends at the first
-// item of another kind); else its prototype the same way; else the value is
-// coerced to the iterable type, and refused with the BadArgument naming it.
+// The items conform to the union of Int8, UInt16 and String.
 template <>
-struct argument_conversion<string_join_parts> {
+struct argument_conversion<string_join_parts>
+    : join_parts_conversion<string_join_parts, argument_conversion<string_join_parts>> {
   static Type const& item_type() {
     static Type const items = [] {
       Type made = type_union_of_unsafe({Int8::getType(), UInt16::getType(), String::getType()});
@@ -132,31 +129,6 @@ struct argument_conversion<string_join_parts> {
       return made;
     }();
     return items;
-  }
-  static Type const& type() {
-    static Type const iterable =
-        I_Iterable_Generic::getTypeInstance(item_type(), I_Iterable_Generic::genericInstance(item_type()));
-    return iterable;
-  }
-  static bool takes(Any const& value, string_join_parts& parts) {
-    Union<I_Iterable_Generic, None> found = I_Iterable_Generic::cast(value);
-    if (found.empty()) return false;
-    I_Iterable_Generic items(static_cast<Any const&>(found));
-    Type elements = items.elementsType();
-    if (!elements.empty() && !elements.isAny() && !elements.isUntyped() && !elements.conformsTo(item_type()))
-      return false;
-    parts.items = std::move(items);
-    return true;
-  }
-  static string_join_parts convert(Any const& value) {
-    string_join_parts parts;
-    if (takes(value, parts)) return parts;
-    if (!value.empty() && takes(value.get()->prototype(), parts)) return parts;
-    if (Error error = Error::cast(value); error.hasError()) throw closure_stop{error};
-    Union<Any, Computed<Any>, Error> coerced = coerce(type(), value);
-    if (!coerced.empty() && !coerced.isError() && !coerced.isLazy() && takes(Any(coerced), parts))
-      return parts;
-    throw_bad_argument(type(), value);
   }
 };
 
