@@ -18,26 +18,6 @@
 namespace tqr::zsql {
 namespace {
 
-uint32_t WidthOfColumnType(uint32_t type) {
-  switch (type) {
-    case kTypeByte:
-      return 1;
-    case kTypeShort:
-    case kTypeUShort:
-      return 2;
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeFloat:
-      return 4;
-    case kTypeLLong:
-    case kTypeULLong:
-    case kTypeDouble:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 // Items read per call of the data file: bounds the buffer whatever the group.
 constexpr uint32_t kRunLimit = 4096;
 // A stretch reads at most this many items per record it holds, and this many more.
@@ -55,7 +35,7 @@ bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, Dir
   smart_ptr<I_FldStorage> storage = kernel ? kernel->get_Storage() : nullptr;
   if (!storage || (storage->get_Flags() & kFldMethod) != 0) return false;
   const uint32_t type = field->get_Type();
-  const uint32_t width = WidthOfColumnType(type);
+  const uint32_t width = StoredNumberWidth(type);
   I_LogicalFile* data = storage->get_DataFile();
   if (width == 0 || !data) return false;
   smart_ptr<I_Value> value = field->get_Value();

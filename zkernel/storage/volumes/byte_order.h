@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "zshared/foundation/enums/value_types.h"
+
 namespace tqr {
 
 // An unsigned number moves as one word, swapped when the volume's order is
@@ -51,6 +53,28 @@ inline T LoadOrdered(uint8_t const* in, bool bigEndian) {
       value |= uint64_t{in[i]} << shift;
     }
     return static_cast<T>(value);
+  }
+}
+
+// The bytes of a stored item of the plain number types, whose column pages
+// the scans read in place; 0 for any other type.
+inline uint32_t StoredNumberWidth(uint32_t type) {
+  switch (type) {
+    case kTypeByte:
+      return 1;
+    case kTypeShort:
+    case kTypeUShort:
+      return 2;
+    case kTypeLong:
+    case kTypeULong:
+    case kTypeFloat:
+      return 4;
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDouble:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zkernel/text/patterns/like_match.h"
 
 namespace tqr {
@@ -89,26 +90,6 @@ void EvaluateRangeOf(I_Value const* left, bool leftExcluded, I_Value const* righ
     EvaluateTypedRange<T, false, false>(low, high, nanInside, begin, end, record, candidates, matches);
 }
 
-uint32_t WidthOfRangeType(uint32_t type) {
-  switch (type) {
-    case kTypeByte:
-      return 1;
-    case kTypeShort:
-    case kTypeUShort:
-      return 2;
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeFloat:
-      return 4;
-    case kTypeLLong:
-    case kTypeULLong:
-    case kTypeDouble:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* right, bool rightExcluded,
@@ -118,7 +99,7 @@ bool EvaluateNumberRange(I_Value const* left, bool leftExcluded, I_Value const* 
   if (!sample || (left && left->get_IsNull()) || (right && right->get_IsNull())) return false;
   const uint32_t type = sample->get_Type();
   if ((left && left->get_Type() != type) || (right && right->get_Type() != type)) return false;
-  if (WidthOfRangeType(type) == 0 || WidthOfRangeType(type) != itemSize ||
+  if (StoredNumberWidth(type) == 0 || StoredNumberWidth(type) != itemSize ||
       sample->get_StorageSize() != itemSize)
     return false;
   switch (type) {
