@@ -83,6 +83,10 @@ class ENode_Func_Sum final : public ENode_AgrFunc_Base {
   void FinishSignedSum(SignedSumAccumulator const& sum);
   void FinishUnsignedSum(UnsignedSumAccumulator const& sum);
   void FinishFloatSum(FloatSumAccumulator const& sum);
+  // The column recipe both passes share, made by a GroupedPassMaker or a
+  // FusedPassMaker.
+  template <class Maker>
+  std::unique_ptr<typename Maker::Pass> MakeColumnPass(DirectColumn const& column, Maker const& maker);
   ENode_Func_Sum(ENode_Func_Sum const&) = default;
   uint8_t mRunningKind = 0;
   SignedSumAccumulator mRunningSigned;
@@ -108,6 +112,9 @@ class ENode_AgrFunc_Avg final : public ENode_AgrFunc_Base {
   void DoFinishRunning() override;
 
  private:
+  // Null for a signed argument, which is read through its node.
+  template <class Maker>
+  std::unique_ptr<typename Maker::Pass> MakeColumnPass(I_Table const* table, Maker const& maker);
   ENode_AgrFunc_Avg(ENode_AgrFunc_Avg const&) = default;
   uint8_t mRunningKind = 0;
   IntAvgAccumulator mRunningInt;

@@ -286,4 +286,23 @@ std::unique_ptr<GroupedPass> MakeColumnGroupedPass(GroupedRecords const& records
                                                                 std::move(done));
 }
 
+// The two makers an aggregate hands its one column recipe to: the grouped
+// pass over listed records, or the fused pass that lists none.
+struct GroupedPassMaker {
+  using Pass = GroupedPass;
+  GroupedRecords const& mRecords;
+  template <class Accumulator, class Add, class Done>
+  std::unique_ptr<GroupedPass> Make(DirectColumn const& column, Add add, Done done) const {
+    return MakeColumnGroupedPass<Accumulator>(mRecords, column, std::move(add), std::move(done));
+  }
+};
+
+struct FusedPassMaker {
+  using Pass = FusedPass;
+  template <class Accumulator, class Add, class Done>
+  std::unique_ptr<FusedPass> Make(DirectColumn const& column, Add add, Done done) const {
+    return MakeColumnFusedPass<Accumulator>(column, std::move(add), std::move(done));
+  }
+};
+
 }  // namespace tqr::zsql

@@ -270,29 +270,26 @@ void ENode_Func_Sum::FinishFloatSum(FloatSumAccumulator const& sum) {
     SetResultNull();
 }
 
-std::unique_ptr<GroupedPass> ENode_Func_Sum::RunGroupedPass(GroupedRecords const& records) {
-  I_ENode* argument = get_FirstArg();
-  DirectColumn column;
-  if (!argument || !GetDirectColumn(argument, records.mTable, mDistinct, column)) return nullptr;
-  switch (SumKindOf(*argument)) {
+template <class Maker>
+std::unique_ptr<typename Maker::Pass> ENode_Func_Sum::MakeColumnPass(DirectColumn const& column,
+                                                                     Maker const& maker) {
+  I_ENode& argument = *get_FirstArg();
+  switch (SumKindOf(argument)) {
     case SumKind::kSigned:
-      return MakeColumnGroupedPass<SignedSumAccumulator>(
-          records, column,
-          [](SignedSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mInteger); },
+      return maker.template Make<SignedSumAccumulator>(
+          column, [](SignedSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mInteger); },
           [this](SignedSumAccumulator const& sum) { FinishSignedSum(sum); });
     case SumKind::kUnsigned:
-      return MakeColumnGroupedPass<UnsignedSumAccumulator>(
-          records, column,
+      return maker.template Make<UnsignedSumAccumulator>(
+          column,
           [](UnsignedSumAccumulator& sum, ColumnNumber const& number) {
             sum.Add(static_cast<uint64_t>(number.mInteger));
           },
           [this](UnsignedSumAccumulator const& sum) { FinishUnsignedSum(sum); });
     case SumKind::kFloat: {
-      const bool money =
-          argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
-      return MakeColumnGroupedPass<FloatSumAccumulator>(
-          records, column,
-          [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
+      const bool money = argument.get_ResultType() == kResult_MONEY || argument.get_ValueType() == kTypeMoney;
+      return maker.template Make<FloatSumAccumulator>(
+          column, [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
           [this, money](FloatSumAccumulator const& sum) {
             EnsureResult(money ? kTypeMoney : kTypeDouble);
             FinishFloatSum(sum);
@@ -302,34 +299,18 @@ std::unique_ptr<GroupedPass> ENode_Func_Sum::RunGroupedPass(GroupedRecords const
   return nullptr;
 }
 
+std::unique_ptr<GroupedPass> ENode_Func_Sum::RunGroupedPass(GroupedRecords const& records) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!argument || !GetDirectColumn(argument, records.mTable, mDistinct, column)) return nullptr;
+  return MakeColumnPass(column, GroupedPassMaker{records});
+}
+
 std::unique_ptr<FusedPass> ENode_Func_Sum::MakeFusedPass(I_Table const* table) {
   I_ENode* argument = get_FirstArg();
   DirectColumn column;
   if (!argument || !GetDirectColumn(argument, table, mDistinct, column)) return nullptr;
-  switch (SumKindOf(*argument)) {
-    case SumKind::kSigned:
-      return MakeColumnFusedPass<SignedSumAccumulator>(
-          column, [](SignedSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mInteger); },
-          [this](SignedSumAccumulator const& sum) { FinishSignedSum(sum); });
-    case SumKind::kUnsigned:
-      return MakeColumnFusedPass<UnsignedSumAccumulator>(
-          column,
-          [](UnsignedSumAccumulator& sum, ColumnNumber const& number) {
-            sum.Add(static_cast<uint64_t>(number.mInteger));
-          },
-          [this](UnsignedSumAccumulator const& sum) { FinishUnsignedSum(sum); });
-    case SumKind::kFloat: {
-      const bool money =
-          argument->get_ResultType() == kResult_MONEY || argument->get_ValueType() == kTypeMoney;
-      return MakeColumnFusedPass<FloatSumAccumulator>(
-          column, [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
-          [this, money](FloatSumAccumulator const& sum) {
-            EnsureResult(money ? kTypeMoney : kTypeDouble);
-            FinishFloatSum(sum);
-          });
-    }
-  }
-  return nullptr;
+  return MakeColumnPass(column, FusedPassMaker{});
 }
 
 // ---- AVG
@@ -409,35 +390,9 @@ void ENode_AgrFunc_Avg::Calculate(AggregateGroup const& group) {
     SetResultNull();
 }
 
-std::unique_ptr<GroupedPass> ENode_AgrFunc_Avg::RunGroupedPass(GroupedRecords const& records) {
-  I_ENode* argument = get_FirstArg();
-  DirectColumn column;
-  // A signed argument is read through its node, as Calculate reads it.
-  if (!argument || SumKindOf(*argument) == SumKind::kSigned ||
-      !GetDirectColumn(argument, records.mTable, mDistinct, column))
-    return nullptr;
-  const uint32_t resultType = get_ResultType() == kResult_MONEY ? kTypeMoney : kTypeDouble;
-  auto finish = [this, resultType](auto const& avg) {
-    EnsureResult(resultType);
-    double average = 0;
-    if (avg.Finish(average))
-      SetResultDouble(average);
-    else
-      SetResultNull();
-  };
-  if (SumKindOf(*argument) == SumKind::kUnsigned)
-    return MakeColumnGroupedPass<IntAvgAccumulator>(
-        records, column,
-        [](IntAvgAccumulator& avg, ColumnNumber const& number) {
-          avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
-        },
-        finish);
-  return MakeColumnGroupedPass<AvgAccumulator>(
-      records, column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); },
-      finish);
-}
-
-std::unique_ptr<FusedPass> ENode_AgrFunc_Avg::MakeFusedPass(I_Table const* table) {
+template <class Maker>
+std::unique_ptr<typename Maker::Pass> ENode_AgrFunc_Avg::MakeColumnPass(I_Table const* table,
+                                                                        Maker const& maker) {
   I_ENode* argument = get_FirstArg();
   DirectColumn column;
   // A signed argument is read through its node, as Calculate reads it.
@@ -454,14 +409,22 @@ std::unique_ptr<FusedPass> ENode_AgrFunc_Avg::MakeFusedPass(I_Table const* table
       SetResultNull();
   };
   if (SumKindOf(*argument) == SumKind::kUnsigned)
-    return MakeColumnFusedPass<IntAvgAccumulator>(
+    return maker.template Make<IntAvgAccumulator>(
         column,
         [](IntAvgAccumulator& avg, ColumnNumber const& number) {
           avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
         },
         finish);
-  return MakeColumnFusedPass<AvgAccumulator>(
+  return maker.template Make<AvgAccumulator>(
       column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); }, finish);
+}
+
+std::unique_ptr<GroupedPass> ENode_AgrFunc_Avg::RunGroupedPass(GroupedRecords const& records) {
+  return MakeColumnPass(records.mTable, GroupedPassMaker{records});
+}
+
+std::unique_ptr<FusedPass> ENode_AgrFunc_Avg::MakeFusedPass(I_Table const* table) {
+  return MakeColumnPass(table, FusedPassMaker{});
 }
 
 // ---- BIT_AND_AGG, BIT_OR_AGG, BIT_XOR_AGG
