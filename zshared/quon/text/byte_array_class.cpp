@@ -6,6 +6,7 @@
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/i_iterable.h"
 #include "zshared/quon/collections/interface_support.h"
+#include "zshared/quon/collections/sequence_iterator.h"
 #include "zshared/quon/definitions/enum_builder.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/definitions/script_members.h"
@@ -237,78 +238,206 @@ Class_Generic const& base64_options() {
   return cls;
 }
 
+// The class init step: new instances start from the shared empty array, and
+// calling the class goes to a factory that gives that array for no argument
+// and converts one argument.
+Any byte_array_validator(std::span<Any const> args) {
+  Union<Class_Generic, None> cast = Class_Generic::cast(args.empty() ? Any() : args[0]);
+  if (cast.empty()) return None::value();
+  object_value_class* c = Class_Generic(cast).object();
+  c->set_initial_value_for_fields(I_Immutable(Any(ByteArray())));
+  c->set_factory_unsafe(scalar_factory(ByteArray(), make_closure(&ba_from, String())));
+  return None::value();
+}
+
+SequenceIterator_Generic ba_iter(ByteArray self) {
+  return SequenceIterator_Generic::make(I_Sequence_Generic(static_cast<Any const&>(self)), UInt8::getType());
+}
+
+// Script examples call the member on the class with the array first.
+member_examples ba_examples(char const* cpp, char const* js, char const* py = nullptr) {
+  return {cpp, js, py ? py : js};
+}
+
 void bind_byte_array_members() {
   Class_Generic cls = builtin_class_handle(builtin::BYTE_ARRAY);
   // A byte array is the sequence of its bytes.
   Class_Generic bytes = instantiate_interface(I_Sequence_Generic::getClass(), {UInt8::getType()});
   extend_builtin_class({
       cls,
+      class_entry(DefClassEntries::final),
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass(), bytes}),
+      class_entry(DefClassEntries::validator,
+                  {make_native_function("ByteArray validator", byte_array_validator, "cls")}),
+      class_entry(DefClassEntries::example,
+                  {Any("C++"), Any("const String s = ( \"ABC\"_bytea ).toBase64();")}),
+      class_entry(DefClassEntries::example, {Any("JavaScript"), Any("quon.ByteArray.toBase64( 'ABC' )")}),
+      class_entry(DefClassEntries::example, {Any("Python"), Any("quon.ByteArray.toBase64( 'ABC' )")}),
       class_entry(DefClassEntries::enums, {base64_options()}),
-      class_entry(
-          DefClassEntries::methods_override,
-          {I_Cloneable::getClass(), script_method("clone", &ba_self, nullptr, "Returns self (immutable)."),
-           script_method("deepClone", &ba_deep_clone, nullptr, "Returns a byte array owning its bytes.")}),
+      class_entry(DefClassEntries::methods_override,
+                  {I_Cloneable::getClass(),
+                   script_method("clone", &ba_self, nullptr, "Returns self (immutable).",
+                                 ba_examples("( \"ABC\"_bytea ).clone()", "quon.ByteArray.clone( 'ABC' )",
+                                             "quon.ByteArray.clone( bytearray([ 48, 49, 50 ]) )")),
+                   script_method("deepClone", &ba_deep_clone, nullptr,
+                                 "Creates a fully independent copy with its own data.",
+                                 ba_examples("( \"ABC\"_bytea ).deepClone()",
+                                             "quon.ByteArray.deepClone( new Uint8Array([48, 49, 50]) )",
+                                             "quon.ByteArray.deepClone( bytearray([ 48, 49, 50 ]) )"))}),
       class_entry(
           DefClassEntries::methods_override,
           {bytes,
-           script_method("at", &ba_at, "self, index", "Returns the byte at the index (0 outside the array)."),
+           script_method("at", &ba_at, "self, index", "Returns byte's value by it's index.",
+                         ba_examples("( \"012\"_bytea ).at( 0 )",
+                                     "quon.ByteArray.at( new Uint8Array([48, 49, 50]), 0 )",
+                                     "quon.ByteArray.at( bytearray([ 48, 49, 50 ]), 0 )")),
            script_method("atOr", &ba_at_or, "self, index, fallback",
-                         "Returns the byte at the index, or the fallback."),
-           script_method("contains", &ba_contains_bytes, "self, sub", "TRUE if the bytes occur."),
-           script_method("contains", &ba_contains_byte, "self, byte", "TRUE if the byte occurs."),
-           script_method("count", &ba_count, "self, value", "Counts the byte or the non-overlapping runs."),
+                         "Returns byte's value by it's index or default value.",
+                         ba_examples("( \"012\"_bytea ).atOr( 4, 48 )",
+                                     "quon.ByteArray.atOr( new Uint8Array([48, 49, 50]), 4, 48 )",
+                                     "quon.ByteArray.atOr( bytearray([ 48, 49, 50 ]), 4, 48 )")),
+           script_method("contains", &ba_contains_bytes, "self, sub",
+                         "Returns TRUE if the bytearray contains a sub bytearray.",
+                         ba_examples("( \"ABC\"_bytea ).contains( \"BC\"_bytea )",
+                                     "quon.ByteArray.contains( 'ABC', 'BC' )",
+                                     "quon.ByteArray.contains( b'012', b'12' )")),
+           script_method("contains", &ba_contains_byte, "self, byte",
+                         "Returns TRUE if the bytearray contains a byte.",
+                         ba_examples("( \"012\"_bytea ).contains( uint8_t( 50 ) )",
+                                     "quon.ByteArray.contains( new Uint8Array([48, 49, 50]), 50 )",
+                                     "quon.ByteArray.contains( b'012', 50 )")),
+           script_method("count", &ba_count, "self, value", "Returns count of occurrences of a value.",
+                         {"( \"banana\"_bytea ).count( \"an\"_bytea )"}),
            script_method("indexOf", &ba_index_of, "self, value, from",
-                         "Position of the first occurrence, or -1.", {}, false, {Any(0)}),
+                         "Returns index of value or -1 if not found.",
+                         ba_examples("( \"012\"_bytea ).indexOf( uint8_t( 50 ) )",
+                                     "quon.ByteArray.indexOf( new Uint8Array([48, 49, 50]), 50 )",
+                                     "quon.ByteArray.indexOf( b'012', 50 )"),
+                         false, {Any(0)}),
+           script_method("iter", &ba_iter, nullptr, "Returns an iterator over the bytearray.",
+                         ba_examples("( \"012\"_bytea ).iter()",
+                                     "[...quon.ByteArray.iter( new Uint8Array([48, 49, 50]) )]",
+                                     "list( quon.ByteArray.iter( b'012' ) )")),
            script_method("lastIndexOf", &ba_last_index_of, "self, other, from",
-                         "Position of the last occurrence, or -1.", {}, false, {Any(-1)}),
-           script_method("sliced", &ba_sliced, "self, start, stop", "The bytes from start up to stop.", {},
+                         "Searches for sub bytearray or byte beginning from the end.",
+                         {"( \"abab\"_bytea ).lastIndexOf( \"ab\"_bytea )"}, false, {Any(-1)}),
+           script_method("sliced", &ba_sliced, "self, start, stop",
+                         "Returns new bytearray from part of the original bytearray.",
+                         ba_examples("( \"012\"_bytea ).sliced( 1 )",
+                                     "quon.ByteArray.sliced( new Uint8Array([48, 49, 50]), 1 )",
+                                     "quon.ByteArray.sliced( b'012', 1 )"),
                          false, {Any(0), None::value()})}),
       class_entry(
           DefClassEntries::methods,
           {script_method("__add__", &ba_add),
-           script_method("__init__", &ba_init, "source", nullptr, {}, true, {None::value()}),
+           script_method(
+               "__init__", &ba_init, "source",
+               "Creates an empty bytearray or bytearray from an encoded string/byte.",
+               ba_examples("const ByteArray b( \"123\\x0A\"_bytea );", "quon.ByteArray( '123\\x0A' )"), true,
+               {None::value()}),
            script_method("__isSame__", &ba_is_same),
            script_method("__mul__", &ba_mul),
-           script_method("__tryConvertTo__", &ba_convert, nullptr, "Converts to String."),
-           script_method("asNullTerminated", &ba_as_null_terminated, nullptr,
-                         "The bytes followed by a zero byte."),
+           script_method(
+               "__tryConvertTo__", &ba_convert, "self, class", nullptr,
+               ba_examples("( \"123\"_bytea ).tryConvertTo( String::getClass() )",
+                           "quon.ByteArray.tryConvertTo( new Uint8Array([48, 49, 50]), quon.String )",
+                           "quon.ByteArray.tryConvertTo( b'123', quon.String )")),
+           script_method(
+               "asNullTerminated", &ba_as_null_terminated, nullptr,
+               "Returns self if 'nullTerminated' is TRUE, otherwise returns a copy with implicit null "
+               "terminator."),
            script_method("endsWith", &ba_ends_with, "self, other",
-                         "TRUE if the bytes end with the byte or bytes."),
-           script_method("fromBase64", &ba_from_base64, "str", "Decodes Base64 text.", {}, true),
-           script_method("fromHex", &ba_from_hex, "str", "Decodes hexadecimal text.", {}, true),
-           script_method("join", &ba_join, "self, parts", "The items joined with these bytes between them."),
-           script_method("paddedLeft", &ba_padded_left, "self, width, fill", "Widened to width on the left.",
-                         {}, false, {Any(32)}),
+                         "Returns TRUE if the bytearray ends with the specified suffix.",
+                         ba_examples("( \"ABC\"_bytea ).endsWith( \"C\"_bytea )",
+                                     "quon.ByteArray.endsWith( 'ABC', 'C' )",
+                                     "quon.ByteArray.endsWith( b'ABC', b'C' )")),
+           script_method("fromBase64", &ba_from_base64, "str",
+                         "Creates instance of bytearray from base64-encoded data.",
+                         ba_examples("ByteArray::fromBase64( \"C0d7\"_bytea ).unwrap()",
+                                     "quon.ByteArray.fromBase64( 'C0d7' )"),
+                         true),
+           script_method("fromHex", &ba_from_hex, "str",
+                         "Creates instance of bytearray from hex-encoded data.",
+                         ba_examples("ByteArray::fromHex( \"C0d7\"_bytea ).unwrap()",
+                                     "quon.ByteArray.fromHex( 'C0d7' )"),
+                         true),
+           script_method(
+               "join", &ba_join, "self, parts",
+               "Concatenates bytearrays (converts an object to bytearray, if need).\nThe bytearray whose "
+               "method is called is inserted in between each given element.",
+               ba_examples("( \"-\"_bytea ).join( List<ByteArray>{ \"A\"_bytea, \"B\"_bytea } )",
+                           "quon.ByteArray.join( '-', [ 'A', 'B' ])",
+                           "quon.ByteArray.join( b'-', [ b'A', b'B' ] )")),
+           script_method("paddedLeft", &ba_padded_left, "self, width, fill",
+                         "Returns a copy of the bytearray left-padded to the specified width.",
+                         {"( \"ab\"_bytea ).paddedLeft( 4 )"}, false, {Any(32)}),
            script_method("paddedRight", &ba_padded_right, "self, width, fill",
-                         "Widened to width on the right.", {}, false, {Any(32)}),
-           script_method("repeated", &ba_repeated, "self, count", "The bytes repeated."),
-           script_method("replaced", &ba_replaced, "self, from, to", "Every occurrence replaced."),
-           script_method("reversed", &ba_reversed, nullptr, "The bytes in reverse order."),
-           script_method("split", &ba_split, "self, separator", "The pieces between separators.", {}, false,
-                         {ByteArray(",", 1)}),
-           script_method("splitSkipEmpty", &ba_split_skip_empty, "self, separator", "The non-empty pieces.",
-                         {}, false, {ByteArray(",", 1)}),
+                         "Returns a copy of the bytearray right-padded to the specified width.",
+                         {"( \"ab\"_bytea ).paddedRight( 4 )"}, false, {Any(32)}),
+           script_method("repeated", &ba_repeated, "self, count",
+                         "Returns a copy of this bytearray repeated the specified number of times.",
+                         ba_examples("( \"ABC\"_bytea ).repeated( 2 )", "quon.ByteArray.repeated( 'ABC', 2 )",
+                                     "quon.ByteArray.repeated( b'ABC', 2 )")),
+           script_method(
+               "replaced", &ba_replaced, "self, from, to",
+               "Returns a new bytearray resulting from replacing all occurrences of sub bytearrays or "
+               "bytes.",
+               {"( \"aba\"_bytea ).replaced( \"a\"_bytea, \"xy\"_bytea )"}),
+           script_method("reversed", &ba_reversed, nullptr,
+                         "Returns a new bytearray with reversed order of bytes.",
+                         ba_examples("( \"ABC\"_bytea ).reversed()", "quon.ByteArray.reversed( 'ABC' )",
+                                     "quon.ByteArray.reversed( b'ABC' )")),
+           script_method("split", &ba_split, "self, separator",
+                         "Splits bytearray to list of sub bytearrays using specified separator.",
+                         {"( \"a,b\"_bytea ).split()"}, false, {ByteArray(",", 1)}),
+           script_method("splitSkipEmpty", &ba_split_skip_empty, "self, separator",
+                         "Splits bytearray to list of non-empty sub bytearrays using specified separator.",
+                         {"( \"a,,b\"_bytea ).splitSkipEmpty()"}, false, {ByteArray(",", 1)}),
            script_method("startsWith", &ba_starts_with, "self, other",
-                         "TRUE if the bytes start with the byte or bytes."),
-           script_method("toBase64", &ba_to_base64, "self, options", "Base64 text of the bytes.", {}, false,
-                         {Any(0)}),
-           script_method("toHex", &ba_to_hex, nullptr, "Hexadecimal text of the bytes.")}),
+                         "Returns TRUE if the bytearray starts with the specified prefix.",
+                         ba_examples("( \"ABC\"_bytea ).startsWith( \"A\"_bytea )",
+                                     "quon.ByteArray.startsWith( 'ABC', 'A' )",
+                                     "quon.ByteArray.startsWith( b'ABC', b'A' )")),
+           script_method("toBase64", &ba_to_base64, "self, options",
+                         "Returns a base64 encoded copy of the bytearray.",
+                         ba_examples("( \"ABC\"_bytea ).toBase64()", "quon.ByteArray.toBase64( 'ABC' )",
+                                     "quon.ByteArray.toBase64( b'ABC' )"),
+                         false, {Any(0)}),
+           script_method("toHex", &ba_to_hex, nullptr, "Returns a hex encoded copy of the bytearray.",
+                         ba_examples("( \"ABC\"_bytea ).toHex()", "quon.ByteArray.toHex( 'ABC' )",
+                                     "quon.ByteArray.toHex( b'ABC' )"))}),
       class_entry(DefClassEntries::properties_override,
-                  {bytes, script_property<Int32>("__len__", &ba_length, "Number of bytes.")}),
+                  {bytes, script_property<Int32>(
+                              "__len__", &ba_length, "Count of bytes in the bytearray.",
+                              ba_examples("( \"ABC\"_bytea ).length()", "quon.ByteArray.length( 'ABC' )",
+                                          "quon.ByteArray.length( b'ABC' )"))}),
       class_entry(
           DefClassEntries::properties,
-          {script_property<Boolean>("isNullTerminated", &ba_is_null_terminated,
-                                    "TRUE if a zero byte follows or ends the bytes."),
-           script_property<Boolean>("isPrintableAscii", &ba_is_printable_ascii,
-                                    "TRUE if every byte is printable ASCII."),
-           script_property<Boolean>("isValidUtf8", &ba_is_valid_utf8, "TRUE if the bytes are UTF-8."),
-           script_property<Boolean>("isValidUtf16", &ba_is_valid_utf16,
-                                    "TRUE if the bytes are little-endian UTF-16."),
-           script_property<Boolean>("isView", &ba_is_view, "TRUE if the bytes belong to another object.")}),
+          {script_property<Boolean>(
+               "isNullTerminated", &ba_is_null_terminated,
+               "TRUE if the byte array ends with an explicit or implicit (right after the last "
+               "byte) null terminator"),
+           script_property<Boolean>(
+               "isPrintableAscii", &ba_is_printable_ascii,
+               "TRUE if all bytes in the bytearray are printable ASCII characters (from 32 to "
+               "126 inclusive).",
+               ba_examples("( \"ABC\"_bytea ).isPrintableAscii()", "quon.ByteArray.isPrintableAscii( 'ABC' )",
+                           "quon.ByteArray.isPrintableAscii( b'ABC' )")),
+           script_property<Boolean>(
+               "isValidUtf8", &ba_is_valid_utf8, "TRUE if the bytearray is valid UTF-8.",
+               ba_examples("( \"ABC\"_bytea ).isValidUtf8()", "quon.ByteArray.isValidUtf8( 'ABC' )",
+                           "quon.ByteArray.isValidUtf8( b'ABC' )")),
+           script_property<Boolean>(
+               "isValidUtf16", &ba_is_valid_utf16,
+               "TRUE if the bytearray is valid UTF-16 in native endianness.",
+               ba_examples("( \"A\\x00B\\x00C\\x00\"_bytea ).isValidUtf16()",
+                           "quon.ByteArray.isValidUtf16( \"A\\x00B\\x00C\\x00\" )",
+                           "quon.ByteArray.isValidUtf16( b'\\x41\\x00\\x42\\x00\\x43\\x00' )")),
+           script_property<Boolean>(
+               "isView", &ba_is_view, "TRUE if the bytearray is a view of external data without owning it.",
+               ba_examples("( \"ABC\"_bytea ).isView()", "quon.ByteArray.isView( 'ABC' )",
+                           "quon.ByteArray.isView( b'ABC' )"))}),
   });
-  cls.object()->set_initial_value_for_fields(I_Immutable(Any(ByteArray())));
-  cls.object()->set_factory_unsafe(scalar_factory(ByteArray(), make_closure(&ba_from, String())));
 }
 
 member_binding g_byte_array_members{bind_byte_array_members};

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/collections/i_iterator.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/handles.h"
+#include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/runtime/compare.h"
@@ -326,6 +328,83 @@ TEST(ByteArrayMembers, ScriptCallsTakeBytesAndByteArraysAsDeclared) {
   ASSERT_FALSE(I_Iterator_Generic::cast(iterator).empty()) << shape(iterator);
   EXPECT_EQ(shape(call_method(iterator, "next")), "97");
   EXPECT_EQ(shape(call_method(iterator, "next")), "98");
+}
+
+TEST(ByteArrayMembers, TheClassIsFinalAndDocumentsItsMembers) {
+  Class_Generic const& cls = ByteArray::getClass();
+  EXPECT_TRUE(cls.isFinalized());
+  EXPECT_EQ(quon::testing::message_of(defclass(List_Generic(
+                quon::testing::list_of({Any("BytesChild"), quon::testing::list_of({Any(9), cls})})))),
+            "[BytesChild] Unable to use finalized class 'ByteArray' as parent.");
+  struct row {
+    char const* member;
+    char const* doc;
+    char const* js;  // nullptr: the member carries no script example
+  };
+  row const rows[] = {
+      {"clone", "Returns self (immutable).", "quon.ByteArray.clone( 'ABC' )"},
+      {"deepClone", "Creates a fully independent copy with its own data.",
+       "quon.ByteArray.deepClone( new Uint8Array([48, 49, 50]) )"},
+      {"at", "Returns byte's value by it's index.", "quon.ByteArray.at( new Uint8Array([48, 49, 50]), 0 )"},
+      {"atOr", "Returns byte's value by it's index or default value.",
+       "quon.ByteArray.atOr( new Uint8Array([48, 49, 50]), 4, 48 )"},
+      {"count", "Returns count of occurrences of a value.", nullptr},
+      {"indexOf", "Returns index of value or -1 if not found.",
+       "quon.ByteArray.indexOf( new Uint8Array([48, 49, 50]), 50 )"},
+      {"iter", "Returns an iterator over the bytearray.",
+       "[...quon.ByteArray.iter( new Uint8Array([48, 49, 50]) )]"},
+      {"lastIndexOf", "Searches for sub bytearray or byte beginning from the end.", nullptr},
+      {"sliced", "Returns new bytearray from part of the original bytearray.",
+       "quon.ByteArray.sliced( new Uint8Array([48, 49, 50]), 1 )"},
+      {"__init__", "Creates an empty bytearray or bytearray from an encoded string/byte.",
+       "quon.ByteArray( '123\\x0A' )"},
+      {"__tryConvertTo__", "", "quon.ByteArray.tryConvertTo( new Uint8Array([48, 49, 50]), quon.String )"},
+      {"asNullTerminated",
+       "Returns self if 'nullTerminated' is TRUE, otherwise returns a copy with implicit null terminator.",
+       nullptr},
+      {"fromBase64", "Creates instance of bytearray from base64-encoded data.",
+       "quon.ByteArray.fromBase64( 'C0d7' )"},
+      {"fromHex", "Creates instance of bytearray from hex-encoded data.", "quon.ByteArray.fromHex( 'C0d7' )"},
+      {"join",
+       "Concatenates bytearrays (converts an object to bytearray, if need).\nThe bytearray whose method is "
+       "called "
+       "is inserted in between each given element.",
+       "quon.ByteArray.join( '-', [ 'A', 'B' ])"},
+      {"paddedLeft", "Returns a copy of the bytearray left-padded to the specified width.", nullptr},
+      {"replaced",
+       "Returns a new bytearray resulting from replacing all occurrences of sub bytearrays or bytes.",
+       nullptr},
+      {"splitSkipEmpty", "Splits bytearray to list of non-empty sub bytearrays using specified separator.",
+       nullptr},
+      {"toBase64", "Returns a base64 encoded copy of the bytearray.", "quon.ByteArray.toBase64( 'ABC' )"},
+      {"__mul__", "", nullptr},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.member);
+    Union<I_Callable_Generic, None> found = cls.definedMethod(meta_method_untyped(r.member));
+    ASSERT_FALSE(found.isNone());
+    CppCallable_Generic method(static_cast<Any const&>(found));
+    EXPECT_EQ(method.doc().u8(), r.doc);
+    Union<Any, None> examples = method.annotationValue(String("@examples"));
+    if (!r.js) {
+      Any cpp = examples.isNone()
+                    ? Any()
+                    : HashMap_Generic(static_cast<Any const&>(examples)).get(String("JavaScript"));
+      EXPECT_TRUE(cpp.empty() || cpp.is_kind(ObjectType::NONE)) << "no script example";
+      continue;
+    }
+    ASSERT_FALSE(examples.isNone());
+    HashMap_Generic map(static_cast<Any const&>(examples));
+    EXPECT_EQ(text_of(map.get(String("JavaScript"))), r.js);
+  }
+  Union<Property, None> length = cls.definedProperty(meta_property_untyped("isNullTerminated"));
+  ASSERT_FALSE(length.isNone());
+  EXPECT_EQ(
+      Property(static_cast<Any const&>(length)).doc().u8(),
+      "TRUE if the byte array ends with an explicit or implicit (right after the last byte) null terminator");
+  // The factory chooses by count: two arguments match neither overload.
+  Any two = cls(Any(1), Any(2));
+  EXPECT_TRUE(Error::cast(unwrap(two)).hasError()) << text_of(two);
 }
 
 }  // namespace
