@@ -4,6 +4,7 @@
 
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/definitions/class_definition.h"
 #include "zshared/quon/definitions/script_members.h"
 #include "zshared/quon/modules/class_init_guard.h"
 #include "zshared/quon/runtime/unwrap.h"
@@ -97,11 +98,106 @@ integer_bounds sized_unsigned_bounds(uint64_t high) {
   return b;
 }
 
+// The range test: two range tests are the same when their bounds are, their
+// names aside.
+class object_value_range_predicate final : public object_value_type_predicate {
+ public:
+  explicit object_value_range_predicate(integer_bounds const& bounds)
+      : object_value_type_predicate(sized_test_range, sized_bounds_data(bounds)), m_bounds(bounds) {}
+  object_value_callable* clone() const override {
+    return with_state_of_this(new object_value_range_predicate(m_bounds));
+  }
+  bool is_same(object_value_callable const& other) const override {
+    auto const* theirs = dynamic_cast<object_value_range_predicate const*>(&other);
+    if (!theirs || theirs->m_bounds.is_unsigned != m_bounds.is_unsigned) return false;
+    integer_bounds const& b = theirs->m_bounds;
+    return m_bounds.is_unsigned
+               ? b.unsigned_low == m_bounds.unsigned_low && b.unsigned_high == m_bounds.unsigned_high
+               : b.low == m_bounds.low && b.high == m_bounds.high;
+  }
+
+ private:
+  integer_bounds m_bounds;
+};
+
+I_Callable<Boolean> make_range_predicate(integer_bounds const& bounds, String name) {
+  auto* made = new object_value_range_predicate(bounds);
+  I_Callable<Boolean> handle(I_Callable_Generic(Any(instance_ptr{made})));
+  made->rename(std::move(name));
+  return handle;
+}
+
+Any sized_bound_text(integer_bounds const& b, bool high) {
+  if (b.is_unsigned) return Any(static_cast<unsigned long long>(high ? b.unsigned_high : b.unsigned_low));
+  return Any(static_cast<long long>(high ? b.high : b.low));
+}
+
+// "[min:max]", the name of a run-time range and of its class.
+String sized_range_name(integer_bounds const& b) {
+  return String("[{}:{}]").arg(sized_bound_text(b, false), sized_bound_text(b, true));
+}
+
+// What calling a ranged type does: the argument itself when it is an integer
+// in range, else an Error naming the bounds. Unlike the range test, an
+// unsigned range refuses a negative integer instead of reading its bits.
+Any sized_check_value(integer_bounds const& b, Any const& value) {
+  Any low = sized_bound_text(b, false);
+  Any high = sized_bound_text(b, true);
+  Union<Integer, None> cast = Integer::cast(value);
+  if (cast.empty())
+    return Error(String("[RangedInteger<{},{}>::fromValue] Expected an Integer value.").arg(low, high));
+  Any integer = static_cast<Any const&>(cast);
+  auto const* number = static_cast<object_value_integer const*>(integer.get());
+  uint64_t bits = number->bits();
+  bool negative = number->fits_signed() && static_cast<int64_t>(bits) < 0;
+  bool inside;
+  if (b.is_unsigned)
+    inside = !negative && bits >= b.unsigned_low && bits <= b.unsigned_high;
+  else
+    inside =
+        number->fits_signed() && static_cast<int64_t>(bits) >= b.low && static_cast<int64_t>(bits) <= b.high;
+  if (inside) return value;
+  return Error(String("[RangedInteger<{},{}>::fromValue] Value {} is out of range.").arg(low, high, integer));
+}
+
+Type make_ranged_type(Class_Generic const& cls, Any const& name, integer_bounds const& b) {
+  small_vector<Any, 6> parts;
+  parts.push_back(cls);
+  String predicate_name = name.is_kind(ObjectType::STRING) ? String(name) : sized_range_name(b);
+  Type made = make_type(make_range_predicate(b, predicate_name), std::move(parts), 0);
+  set_type_slot(made, TYPE_CONFORMED_BY, make_predicate(sized_test_conformance, sized_bounds_data(b)));
+  I_Callable_Generic check = make_closure_of<Any, Any>([b](Any value) { return sized_check_value(b, value); },
+                                                       String("RangedInteger::fromValue"));
+  made.get()->set_prototype(std::move(check));
+  made.rename(String("RangedInteger<{},{}>").arg(sized_bound_text(b, false), sized_bound_text(b, true)));
+  return made;
+}
+
+// Integer's subclass for the bounds; the validator gives it its ranged type
+// once the engine has made it.
+Class_Generic make_ranged_class(integer_bounds const& b) {
+  String name = sized_range_name(b);
+  I_Callable_Generic initialise = make_closure_of<Any, Class_Generic>(
+      [b, name](Class_Generic cls) {
+        cls.object()->set_typemask(make_ranged_type(cls, name, b));
+        return None::value();
+      },
+      String("RangedInteger class initialiser"));
+  small_vector<Any, 6> entries;
+  entries.push_back(name);
+  for (Any entry : {class_entry(DefClassEntries::extends, {Integer::getClass()}),
+                    class_entry(DefClassEntries::doc, {Any("")}),
+                    class_entry(DefClassEntries::validator, {std::move(initialise)})})
+    entries.push_back(std::move(entry));
+  Union<Class_Generic, Error> defined = defclass(List_Generic::create(std::move(entries)));
+  if (defined.isError()) throw Error::cast(defined);
+  return Class_Generic(defined);
+}
+
 Type make_sized_type(Class_Generic const& cls, sized_description const& d) {
   small_vector<Any, 6> parts;
   parts.push_back(cls);
-  I_Callable<Boolean> predicate = make_predicate(sized_test_range, sized_bounds_data(d.bounds));
-  predicate.object()->rename(String(d.name));
+  I_Callable<Boolean> predicate = make_range_predicate(d.bounds, String(d.name));
   Type made = make_type(predicate, std::move(parts), Type::EXPLICIT_NAME, String(d.name));
   set_type_slot(made, TYPE_CONFORMED_BY, make_predicate(sized_test_conformance, sized_bounds_data(d.bounds)));
   made.setDoc(String(d.doc));
@@ -184,6 +280,27 @@ int64_t ranged_integer_type_max(Type const& type) {
   if (!ranged_type_bounds(type, b)) return INT64_MAX;
   if (!b.is_unsigned) return b.high;
   return b.unsigned_high > uint64_t(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(b.unsigned_high);
+}
+
+Type create_ranged_integer_type(Class_Generic const& cls, Any const& name, long long min, long long max) {
+  return make_ranged_type(cls, name, sized_signed_bounds(min, max));
+}
+
+Type create_unsigned_ranged_integer_type(Class_Generic const& cls, Any const& name, unsigned long long min,
+                                         unsigned long long max) {
+  integer_bounds b = sized_unsigned_bounds(max);
+  b.unsigned_low = min;
+  return make_ranged_type(cls, name, b);
+}
+
+Class_Generic create_ranged_integer_class(long long min, long long max) {
+  return make_ranged_class(sized_signed_bounds(min, max));
+}
+
+Class_Generic create_unsigned_ranged_integer_class(unsigned long long min, unsigned long long max) {
+  integer_bounds b = sized_unsigned_bounds(max);
+  b.unsigned_low = min;
+  return make_ranged_class(b);
 }
 
 }  // namespace internal

@@ -40,6 +40,20 @@ bool ranged_type_bounds(Type const& type, integer_bounds& bounds);
 int64_t ranged_integer_type_min(Type const& type);
 int64_t ranged_integer_type_max(Type const& type);
 
+// A ranged integer type made at run time over the class it belongs to: its
+// predicate is named by `name` when that holds a string, else "[min:max]";
+// the type itself is named "RangedInteger<min,max>" and can be called, which
+// gives the value back when it is an integer in range and an Error
+// otherwise.
+Type create_ranged_integer_type(Class_Generic const& cls, Any const& name, long long min, long long max);
+Type create_unsigned_ranged_integer_type(Class_Generic const& cls, Any const& name, unsigned long long min,
+                                         unsigned long long max);
+// A new class "[min:max]" extending Integer whose type is the ranged type of
+// those bounds. Each call makes a class of its own; a refused definition is
+// thrown.
+Class_Generic create_ranged_integer_class(long long min, long long max);
+Class_Generic create_unsigned_ranged_integer_class(unsigned long long min, unsigned long long max);
+
 }  // namespace internal
 
 class Int8 : public Integer {

@@ -14,6 +14,8 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/members/signature.h"
 #include "zshared/quon/runtime/unwrap.h"
+#include "zshared/quon/types/object_value_class.h"
+#include "zshared/quon/types/type_internal.h"
 
 namespace quon {
 namespace sized_integers_test {
@@ -237,6 +239,110 @@ TEST(SizedIntegers, NativeIntegerParametersRefuseValuesBeyondTheirWidth) {
     EXPECT_TRUE(d.fn.resultType() == *d.types[0]);
   }
   EXPECT_EQ(text_of(twice(Error(String("given")))), "given") << "an Error argument is the result";
+}
+
+// What calling a ranged type gives: the value's text or the Error's message.
+std::string call_type(Type const& type, Any value) {
+  Union<I_Callable_Generic, None> check = I_Callable_Generic::cast(type);
+  if (check.empty()) return "<not callable>";
+  return text_of(I_Callable_Generic(static_cast<Any const&>(check))(value));
+}
+
+TEST(RangedIntegers, AClassMadeAtRunTimeChecksItsRange) {
+  Class_Generic cls = create_ranged_integer_class(0, 10);
+  EXPECT_EQ(std::string(cls.name().u8()), "[0:10]");
+  EXPECT_TRUE(cls.isAncestor(Integer::getClass())) << "a ranged class is an Integer class";
+  Type type(cls.object()->typemask());
+  ASSERT_FALSE(type.empty()) << "the validator gave the class its type";
+  EXPECT_EQ(std::string(type.name().u8()), "RangedInteger<0,10>");
+  EXPECT_EQ(std::string(type.predicate().name().u8()), "[0:10]");
+  Any five(5);
+  EXPECT_TRUE(type.matches(five));
+  EXPECT_TRUE(type.matches(lazy(Any(10))));
+  EXPECT_FALSE(type.matches(Any(11)));
+  EXPECT_FALSE(type.matches(Any(-1)));
+  EXPECT_FALSE(type.matches(Any(5.0)));
+  Union<I_Callable_Generic, None> check = I_Callable_Generic::cast(type);
+  ASSERT_FALSE(check.empty()) << "a ranged type can be called";
+  EXPECT_TRUE(Any(I_Callable_Generic(static_cast<Any const&>(check))(five)).same_object(five))
+      << "the checked value comes back itself";
+  struct row {
+    char const* name;
+    long long low;
+    long long high;
+    Any value;
+    char const* expected;
+  };
+  row const rows[] = {
+      {"inside", 0, 10, Any(5), "5"},
+      {"at the top", 0, 10, Any(10), "10"},
+      {"above", 0, 10, Any(11), "[RangedInteger<0,10>::fromValue] Value 11 is out of range."},
+      {"below a negative range", -5, -1, Any(-6),
+       "[RangedInteger<-5,-1>::fromValue] Value -6 is out of range."},
+      {"a text", 0, 10, Any("x"), "[RangedInteger<0,10>::fromValue] Expected an Integer value."},
+      {"a computed integer", -5, 5, lazy(Any(-5)), "-5"},
+      {"bounds the wrong way round take nothing", 10, 0, Any(5),
+       "[RangedInteger<10,0>::fromValue] Value 5 is out of range."},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(call_type(Type(create_ranged_integer_class(r.low, r.high).object()->typemask()), r.value),
+              r.expected);
+  }
+  EXPECT_FALSE(create_ranged_integer_class(0, 10).same_object(cls)) << "each call makes a class";
+}
+
+TEST(RangedIntegers, AnUnsignedRangeTestsBitsButItsCheckRefusesNegatives) {
+  Class_Generic cls = create_unsigned_ranged_integer_class(0, UINT64_MAX);
+  EXPECT_EQ(std::string(cls.name().u8()), "[0:18446744073709551615]");
+  Type type(cls.object()->typemask());
+  EXPECT_EQ(std::string(type.name().u8()), "RangedInteger<0,18446744073709551615>");
+  EXPECT_TRUE(type.matches(Any(-1))) << "the range test reads a negative integer as its bits";
+  EXPECT_EQ(call_type(type, Any(-1)),
+            "[RangedInteger<0,18446744073709551615>::fromValue] Value -1 is out of range.");
+  EXPECT_EQ(call_type(type, Any(static_cast<unsigned long long>(UINT64_MAX))), "-1");
+  Type bytes = create_unsigned_ranged_integer_type(cls, Any(String("Octet")), 1, 255);
+  EXPECT_EQ(std::string(bytes.name().u8()), "RangedInteger<1,255>");
+  EXPECT_EQ(std::string(bytes.predicate().name().u8()), "Octet");
+  EXPECT_EQ(call_type(bytes, Any(0)), "[RangedInteger<1,255>::fromValue] Value 0 is out of range.");
+  EXPECT_EQ(ranged_integer_type_min(bytes), 1);
+  EXPECT_EQ(ranged_integer_type_max(bytes), 255);
+  EXPECT_EQ(ranged_integer_type_max(type), INT64_MAX) << "clamped to the signed range";
+}
+
+TEST(RangedIntegers, RunTimeRangesConformByTheirBounds) {
+  Class_Generic owner = create_ranged_integer_class(-200, 200);
+  Type wide(owner.object()->typemask());
+  Type digits = create_ranged_integer_type(owner, Any(), 0, 9);
+  Type negative = create_ranged_integer_type(owner, Any(), -1, 9);
+  struct row {
+    char const* name;
+    Type narrow;
+    Type wide;
+    bool conforms;
+  };
+  row const rows[] = {
+      {"Int8 in [-200:200]", Int8::getType(), wide, true},
+      {"UInt8 in [-200:200]", UInt8::getType(), wide, false},
+      {"[0:9] in UInt8", digits, UInt8::getType(), true},
+      {"[-1:9] in UInt8", negative, UInt8::getType(), false},
+      {"[-1:9] in Int8", negative, Int8::getType(), true},
+      {"[-200:200] in Int16", wide, Int16::getType(), true},
+      {"[-200:200] in Int8", wide, Int8::getType(), false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.narrow.conformsTo(r.wide), r.conforms);
+  }
+  // Range tests are the same by their bounds, whatever their names.
+  Type named = create_ranged_integer_type(owner, Any(String("Digit")), 0, 9);
+  EXPECT_TRUE(digits.predicate().object()->is_same(*named.predicate().object()));
+  EXPECT_FALSE(digits.predicate().object()->is_same(*negative.predicate().object()));
+  EXPECT_FALSE(digits.predicate().object()->is_same(
+      *create_unsigned_ranged_integer_type(owner, Any(), 0, 9).predicate().object()));
+  I_Callable_Generic copy(Any(instance_ptr{digits.predicate().object()->clone()}));
+  EXPECT_TRUE(copy.object()->is_same(*digits.predicate().object()));
+  EXPECT_TRUE(Boolean(Any(copy(Any(9)))).value());
 }
 
 }  // namespace
