@@ -116,6 +116,20 @@ TEST(Decimal, ScriptConstructorAndOrder) {
       {"integer", dec("3"), Any(3), 0},
       {"float", dec("3"), Any(3.5), -1},
       {"string", dec("3"), Any("3"), 0},
+      // Signed texts come from negative integers and doubles. Signs count:
+      // before, the digits alone were compared and -5 came after 3.
+      {"-5 vs 3", Decimal(int64_t{-5}), dec("3"), -1},
+      {"3 vs -5", dec("3"), Decimal(int64_t{-5}), 1},
+      {"-5 vs -3", Decimal(int64_t{-5}), Decimal(int64_t{-3}), -1},
+      {"-10 vs -9", Decimal(int64_t{-10}), Decimal(int64_t{-9}), -1},
+      {"-2.5 vs -2.25", Decimal(-2.5), Decimal(-2.25), -1},
+      {"-0 vs 0", Decimal(-1e-7), dec("0"), 0},
+      {"-0 vs 0.5", Decimal(-1e-7), Decimal(0.5), -1},
+      {"an empty integer part is 0", Decimal(0.5), dec("0.5"), 0},
+      {".5 vs 1", Decimal(0.5), dec("1"), -1},
+      {"-0.5 vs -0.25", Decimal(-0.5), Decimal(-0.25), -1},
+      {"-1 vs the integer 0", Decimal(int64_t{-1}), Any(0), -1},
+      {"the integer -7 vs the float -7.5", Decimal(int64_t{-7}), Any(-7.5), 1},
   };
   for (order_row const& r : order) {
     SCOPED_TRACE(r.name);
