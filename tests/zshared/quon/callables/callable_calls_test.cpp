@@ -259,6 +259,46 @@ TEST(CallableBindings, EqualBindingsAreTheSameAndClonesForgetTheirOwnName) {
   EXPECT_EQ(typed_copy.name().u8(), "typed");
 }
 
+TEST(CallableBindings, NamedBindingsAreTheSameOnlyForEqualTables) {
+  I_Callable_Generic fn = digits(2);
+  I_Callable_Generic two = fn.bindNamedArgumentsFrom(named_map({{"arg1", Any(3)}, {"arg2", Any(4)}}));
+  struct row {
+    char const* name;
+    std::vector<std::pair<char const*, Any>> entries;
+    bool same;
+  };
+  row const rows[] = {
+      {"the same names and values in another order", {{"arg2", Any(4)}, {"arg1", Any(3)}}, true},
+      {"one value differs", {{"arg1", Any(3)}, {"arg2", Any(5)}}, false},
+      {"one name differs", {{"arg1", Any(3)}, {"arg3", Any(4)}}, false},
+      {"one entry fewer", {{"arg1", Any(3)}}, false},
+      // Values are compared by value, as the general comparison orders them.
+      {"an equal value of another kind", {{"arg1", Any(3)}, {"arg2", Any(4.0)}}, true},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(two.object()->is_same(*fn.bindNamedArgumentsFrom(named_map(r.entries)).object()), r.same);
+  }
+  EXPECT_FALSE(two.object()->is_same(
+      *digits(2).bindNamedArgumentsFrom(named_map({{"arg1", Any(3)}, {"arg2", Any(4)}})).object()))
+      << "tables are compared only once the wrapped callables are the same";
+}
+
+TEST(CallableCalls, AnArgumentArrayPassesAtMostTwelveValues) {
+  int calls = 0;
+  I_Callable_Generic fn = digits(12, nullptr, &calls);
+  small_vector<Any, 6> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back(Any(i % 10));
+  EXPECT_EQ(Integer(fn.callWithSpan(twelve)).value(), 123456789012);
+  small_vector<Any, 6> thirteen = twelve;
+  thirteen.push_back(Any(3));
+  EXPECT_EQ(message_of(fn.callWithSpan(thirteen)), "[digits] Too many arguments.");
+  EXPECT_EQ(calls, 1) << "a refused call calls nothing";
+  EXPECT_EQ(Integer(digits(0).callWithSpan(small_vector<Any, 6>())).value(), 0)
+      << "an empty array calls with none";
+  EXPECT_EQ(message_of(digits(1).callWithSpan(small_vector<Any, 6>())).find("Too many"), std::string::npos);
+}
+
 // ---- metadata ----------------------------------------------------------------------
 
 TEST(CallableMetadata, CountsOfCallablesAndClasses) {
