@@ -402,6 +402,32 @@ TEST(ByteArrayMembers, TheClassIsFinalAndDocumentsItsMembers) {
   EXPECT_EQ(
       Property(static_cast<Any const&>(length)).doc().u8(),
       "TRUE if the byte array ends with an explicit or implicit (right after the last byte) null terminator");
+  // Scripts call the members on the class with the array first, given as a
+  // byte array or as text that converts to one.
+  struct class_call {
+    char const* member;
+    std::vector<Any> args;
+    char const* expected;
+  };
+  class_call const calls[] = {
+      {"toBase64", {Any("ABC")}, "QUJD"},
+      {"toHex", {Any("ABC")}, "414243"},
+      {"reversed", {Any("ABC")}, "CBA"},
+      {"repeated", {Any("AB"), Any(2)}, "ABAB"},
+      {"join", {Any("-"), List_Generic::create({Any(bytes("A")), Any(bytes("B"))})}, "A-B"},
+      {"sliced", {Any(bytes("012")), Any(1)}, "12"},
+      {"fromHex", {Any(bytes("C0d7"))}, "\xC0\xD7"},
+      {"fromBase64", {Any(bytes("QUJD"))}, "ABC"},
+  };
+  for (class_call const& c : calls) {
+    SCOPED_TRACE(c.member);
+    Union<I_Callable_Generic, None> found = cls.definedMethod(meta_method_untyped(c.member));
+    ASSERT_FALSE(found.isNone());
+    std::vector<Any> args = c.args;
+    EXPECT_EQ(text_of(I_Callable_Generic(static_cast<Any const&>(found))
+                          .call_n(args.data(), static_cast<unsigned>(args.size()))),
+              c.expected);
+  }
   // The factory chooses by count: two arguments match neither overload.
   Any two = cls(Any(1), Any(2));
   EXPECT_TRUE(Error::cast(unwrap(two)).hasError()) << text_of(two);
