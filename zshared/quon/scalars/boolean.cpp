@@ -147,6 +147,7 @@ void bind_boolean_members() {
       cls,
       class_entry(DefClassEntries::extends, {I_Immutable::getClass()}),
       class_entry(DefClassEntries::final),
+      class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("bool")}),
       class_entry(DefClassEntries::methods,
                   {init, script_method("__and__", &boolean_and), script_method("__not__", &boolean_not),
                    script_method("__or__", &boolean_or), script_method("__xor__", &boolean_xor),

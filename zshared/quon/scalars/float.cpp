@@ -122,6 +122,7 @@ void bind_float_members() {
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
       class_entry(DefClassEntries::final),
       class_entry(DefClassEntries::example, {Any("C++"), Any("const Float f( 1.5 );\nconst Any a( 2.25 );")}),
+      class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("double")}),
       class_entry(DefClassEntries::methods_override,
                   {I_Cloneable::getClass(), script_method("clone", &float_self, nullptr, self_doc),
                    script_method("deepClone", &float_self, nullptr, self_doc)}),

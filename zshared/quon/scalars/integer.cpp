@@ -171,6 +171,7 @@ void bind_integer_members() {
       class_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
       class_entry(DefClassEntries::example,
                   {Any("C++"), Any("const Integer i( 123 ); const String s = i.toString();")}),
+      class_entry(DefClassEntries::annotations, {Any("@cppNativeName"), Any("int64_t")}),
       class_entry(DefClassEntries::methods_override,
                   {I_Cloneable::getClass(), script_method("clone", &integer_self, nullptr, self_doc),
                    script_method("deepClone", &integer_self, nullptr, self_doc)}),

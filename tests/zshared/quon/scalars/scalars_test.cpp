@@ -334,23 +334,32 @@ TEST(Decimals, TheOrderHeedsTheSign) {
 
 // The built-in value classes show their documentation, which their member
 // bindings (extensions) cannot set.
-TEST(ScalarClasses, ShowTheirDocumentation) {
+TEST(ScalarClasses, ShowTheirDocumentationAndNativeName) {
   struct row {
     char const* name;
     Class_Generic const& cls;
     char const* starts;
+    char const* native;  // the "@cppNativeName" annotation; nullptr for none
   };
   row const rows[] = {
-      {"Boolean", Boolean::getClass(), "Boolean type with two values: TRUE or FALSE."},
-      {"Integer", Integer::getClass(), "\n            64-bit signed integer."},
-      {"Float", Float::getClass(), "Primitive type to manage floating point numbers."},
-      {"String", String::getClass(), "The 'String' class represents character strings."},
-      {"ByteArray", ByteArray::getClass(), "A sequence of bytes, which may or may not be null-terminated."},
-      {"None", None::getClass(), "No object."},
+      {"Boolean", Boolean::getClass(), "Boolean type with two values: TRUE or FALSE.", "bool"},
+      {"Integer", Integer::getClass(), "\n            64-bit signed integer.", "int64_t"},
+      {"Float", Float::getClass(), "Primitive type to manage floating point numbers.", "double"},
+      {"String", String::getClass(), "The 'String' class represents character strings.", "std::string"},
+      {"ByteArray", ByteArray::getClass(), "A sequence of bytes, which may or may not be null-terminated.",
+       nullptr},
+      {"None", None::getClass(), "No object.", nullptr},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(std::string(r.cls.doc().u8()).rfind(r.starts, 0), 0u) << r.cls.doc().u8();
+    Any native = unwrap(r.cls.annotationValue(String("@cppNativeName")));
+    if (!r.native) {
+      EXPECT_FALSE(native.is_kind(ObjectType::STRING));
+      continue;
+    }
+    ASSERT_TRUE(native.is_kind(ObjectType::STRING));
+    EXPECT_EQ(String(native).u8(), r.native);
   }
 }
 
