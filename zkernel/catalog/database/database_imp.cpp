@@ -96,6 +96,7 @@ Database_imp::~Database_imp() {
     ForgetFunctions_();
   } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
   }
+  CutOffHeldResultTables_();
   // Closing may have stopped before it let the manager go of this database.
   DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(this);
   // Closing evaluates formulas, which make this database current again.
@@ -316,7 +317,8 @@ void Database_imp::Reset_() {
   for (ECounter counter : {kIndexTmp, kKeyValueTmp, kLinkTmp, kTableTmp, kSequenceTmp})
     mNextIds[counter] = -1;
   mBuiltInTypeCount = 0;
-  mResultTableCount = 0;
+  // The tables of joins still held stay counted until they go.
+  mResultTableCount = static_cast<uint32_t>(mHeldResultTables.size());
   mLastInserted = ConnectionRecIDs();
   ApplyIdentsCaseSensitive_(false);
   mKeyDelimiter = u'.';

@@ -349,6 +349,10 @@ class Database_imp : private DatabaseDestructionLock,
 
   bool get_PrivateCaches() const { return mPrivateCaches != 0; }
   uint32_t get_ResultTableCount() const { return mResultTableCount; }
+  void EnterHeldResultTable(I_TableEx* table) override;
+  void LeaveHeldResultTable(I_TableEx* table) override;
+  // The held result tables not gone yet.
+  uint32_t get_HeldResultTableCount() const { return static_cast<uint32_t>(mHeldResultTables.size()); }
   EStorageType get_StorageType() const { return mStorageType; }
 
   // The database's own settings, not what a server connection sees.
@@ -442,6 +446,8 @@ class Database_imp : private DatabaseDestructionLock,
   uint32_t mResultTableCount = 0;
   // Result tables look like temporary ones: the database tells them apart.
   std::set<I_Table const*> mResultTables;
+  // Result tables their holders keep (EnterHeldResultTable), not counted.
+  std::set<I_TableEx*> mHeldResultTables;
   uint32_t mBuiltInTypeCount = 0;
   uint8_t mDestroying = 0;
   std::pair<uint32_t, uint32_t> mCounterPair{0, 0};
@@ -656,6 +662,7 @@ class Database_imp : private DatabaseDestructionLock,
   // are not static (not declared in code while the database was closed),
   // telling each such table that its database goes.
   void ReleaseDynamicObjects();
+  void CutOffHeldResultTables_();
 
  private:
   // The stores of the database, then those of its tables and its links.

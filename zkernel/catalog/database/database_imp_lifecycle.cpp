@@ -274,6 +274,17 @@ void Database_imp::ReleaseDynamicObjects() {
   }
 }
 
+void Database_imp::CutOffHeldResultTables_() {
+  // The tables of joins that their holders keep must not reach the database
+  // once it is gone either: each leaves the list as it is cut off.
+  while (!mHeldResultTables.empty()) {
+    I_TableEx* held = *mHeldResultTables.begin();
+    mHeldResultTables.erase(mHeldResultTables.begin());
+    if (mResultTableCount != 0) --mResultTableCount;
+    held->OnDatabaseDestroy();
+  }
+}
+
 // ---- journal ----
 
 smart_ptr<I_Location> Database_imp::get_JournalFolder() const {

@@ -215,6 +215,20 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& givenName, ETableKind
   return table;
 }
 
+void Database_imp::EnterHeldResultTable(I_TableEx* table) {
+  StGlobalEngineLock lock;
+  if (!table || !mHeldResultTables.insert(table).second) return;
+  ++mResultTableCount;
+  mStatistics->Increment(Db_Statistics::kCreateTableTmp);
+}
+
+void Database_imp::LeaveHeldResultTable(I_TableEx* table) {
+  StGlobalEngineLock lock;
+  if (mHeldResultTables.erase(table) == 0) return;
+  if (mResultTableCount != 0) --mResultTableCount;
+  mStatistics->Increment(Db_Statistics::kDropTableTmp);
+}
+
 void Database_imp::AbandonCreatedTable_(I_Table& table, I_Storage* files) {
   // The error that failed the create is the one the caller hears: a second
   // failure here leaves at worst what the create itself would have left.

@@ -142,6 +142,13 @@ class I_DatabaseEx : public I_Database {
   virtual int32_t GetNextProcedureID() = 0;
   virtual int32_t GetNextUDF_AggrID() = 0;
 
+  // Result tables that their holders keep rather than the database (the
+  // tables of joins): a table enters when it is made and leaves when it
+  // goes, and is counted as a result table meanwhile. A database that goes
+  // before them cuts them off (OnDatabaseDestroy): none reaches it later.
+  virtual void EnterHeldResultTable(I_TableEx* table) = 0;
+  virtual void LeaveHeldResultTable(I_TableEx* table) = 0;
+
   // Registration: Add appends unless the object is there already and enters
   // its name; Remove takes the name and the object out, keeping the order.
   virtual void AddTable(smart_ptr<I_Table> table, bool special) = 0;

@@ -1,7 +1,11 @@
 #include "zkernel/catalog/links/link_on_predicate.h"
 
+#include <cstdlib>
+
 #include "zkernel/base/context/client_context.h"
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/links/install_links.h"
+#include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
@@ -188,6 +192,19 @@ smart_ptr<I_Link> ConstructLinkOnPredicate(LinkOnPredicateDefinition const& defi
     for (auto const& goods : compiled->get_Goods()) link->AddGoods(goods.get());
   link->RegisterWithTables();
   return smart_ptr<I_Link>(static_cast<I_Link*>(link.get()));
+}
+
+smart_ptr<Link_On_Predicate> MakeTemporaryLinkOnPredicate(I_Database* database,
+                                                          smart_ptr<I_LinkPredicate> predicate) {
+  StGlobalEngineLock lock;
+  auto* kernel = database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
+  if (!kernel) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"MakeTemporaryLinkOnPredicate");
+  int32_t const id = kernel->GetNextLinkID(true);
+  String const name = MakeUniqueLinkTableName(*kernel, std::abs(id));
+  auto const* loading = dynamic_cast<I_SchemaLoadingState const*>(database);
+  if (!loading || !loading->get_IsLoadingSchema()) CheckLinkName(database, name);
+  return smart_ptr<Link_On_Predicate>(new Link_On_Predicate(
+      database, id, name, std::move(predicate), kOnDelete_Restrict, kOnUpdate_Restrict, false, true));
 }
 
 void InstallLinkOnPredicate() {

@@ -130,6 +130,15 @@ smart_ptr<ENodeLinkPredicate> CompileLinkPredicate(I_Table& left, I_Table& right
                                                    String const& leftAlias = String(),
                                                    String const& rightAlias = String());
 
+// A new temporary link on the predicate for the SQL layer, neither entered
+// in its tables' lists nor stored, with the rules Restrict: its id is the
+// database's next temporary link id, its name "_LNK_" and the id's digits
+// (appended again while a table or link has the name). Unless the database
+// is loading its schema the name is checked (xLinkError ERR_LINK_BAD_NAME,
+// ERR_LINK_NAME_NOT_UNIQUE).
+smart_ptr<Link_On_Predicate> MakeTemporaryLinkOnPredicate(I_Database* database,
+                                                          smart_ptr<I_LinkPredicate> predicate);
+
 // The factory's constructor of links on a predicate: the definition's
 // predicate must answer I_LinkPredicate or be an expression node over the
 // two tables (ENodeLinkPredicate::FromNode).

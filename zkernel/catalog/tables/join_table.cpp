@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zkernel/access/sorting/table_sorter.h"
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -23,6 +24,9 @@ Table_Join::Table_Join(I_DatabaseEx* database, String name, int32_t id)
 
 Table_Join::~Table_Join() {
   StGlobalEngineLock lock;
+  // A join's table leaves its database's list of held result tables itself:
+  // whoever held it last need not drop it.
+  if (I_DatabaseEx* database = get_DatabaseEx()) database->LeaveHeldResultTable(this);
   mJoinStorage = nullptr;
   if (auto* record = dynamic_cast<Record_Join*>(get_Record())) record->put_JoinStorage(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/joins/chain_join_step.h"
@@ -141,13 +142,11 @@ JoinRows RunChain(JoinPairs& pairs, Node_Explain* explain) {
   return rows;
 }
 
+// "tmp_table_" and the number of the temporary table id the table is about
+// to take, clear of the database's tables and links.
 String MakeJoinTableName(I_DatabaseEx* database) {
-  static std::atomic<uint32_t> counter{0};
-  for (;;) {
-    String name(u"tmp_table_");
-    name += String(std::to_string(++counter).c_str());
-    if (!database || !database->FindTable(name)) return name;
-  }
+  if (!database) return String(u"tmp_table_");
+  return MakeUniqueTmpTableName(*database, -database->PeekNextTableID(true));
 }
 
 }  // namespace
@@ -178,8 +177,12 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
 
   auto* database = dynamic_cast<I_DatabaseEx*>(
       firstTable ? dynamic_cast<I_TableEx*>(firstTable)->get_DatabaseEx() : nullptr);
+  String const name = MakeJoinTableName(database);
   int32_t const id = database ? database->GetNextTableID(true) : -1;
-  smart_ptr<Table_Join> result(new Table_Join(database, MakeJoinTableName(database), id));
+  smart_ptr<Table_Join> result(new Table_Join(database, name, id));
+  // Registered, not owned: the table leaves its database when its last
+  // holder lets it go.
+  if (database) database->EnterHeldResultTable(result.get());
   std::vector<smart_ptr<Table>> sources;
   for (smart_ptr<TableOrAlias> const& alias : order) {
     smart_ptr<Table> table(alias ? dynamic_cast<Table*>(alias->get_Table().get()) : nullptr);

@@ -1,6 +1,7 @@
 #include "zkernel/sql/queries/node_query_tref.h"
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -52,8 +53,10 @@ void Node_QueryTRef::DoExecuteSql(SqlEnvironment& environment, Node_Explain* exp
     smart_ptr<Table> base(dynamic_cast<Table*>(mTableRef->mTable.get()));
     if (!base) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A query over this kind of table reference");
     I_DatabaseEx* database = base->get_DatabaseEx();
-    rows = new Table_Indirect(base, String(), database ? database->GetNextTableID(true) : -1,
-                              kTableStorage_ArraySet);
+    // A join's rows are rows of record ids, one per joined table: they are
+    // shown as join rows, not read as records of the join's table.
+    uint32_t const kind = dynamic_cast<Table_Join*>(base.get()) ? kTableStorage_Join : kTableStorage_ArraySet;
+    rows = new Table_Indirect(base, String(), database ? database->GetNextTableID(true) : -1, kind);
     rows->AddAllBaseFields();
     rows->put_Filter(nullptr, explain);
   }

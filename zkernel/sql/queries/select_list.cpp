@@ -127,7 +127,9 @@ void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mExpression.get());
   String written = descriptor ? descriptor->get_Name() : String();
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
-    if (mAlias.isEmpty() && replacement->get_NodeType() == kENode_FieldRef) mAlias = written;
+    if (mAlias.isEmpty() && (replacement->get_NodeType() == kENode_FieldRef ||
+                             (descriptor && descriptor->get_ReadsJoinedColumn())))
+      mAlias = written;
     mExpression = std::move(replacement);
   }
 }

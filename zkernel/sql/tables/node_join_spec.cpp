@@ -1,8 +1,11 @@
 #include "zkernel/sql/tables/node_join_spec.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
+#include "zkernel/catalog/links/i_link_predicate.h"
+#include "zkernel/catalog/links/link_on_predicate.h"
 #include "zkernel/catalog/value_links/link_on_values.h"
 #include "zkernel/catalog/value_links/link_on_values_2.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -23,6 +26,42 @@
 namespace tqr::zsql {
 
 namespace {
+
+// A join condition as the predicate of a link: the pair's records stand at
+// the two tables' positions of a joined row, the other positions hold none.
+class PositionedLinkPredicate final : public UnknownImpl<I_LinkPredicate> {
+ public:
+  PositionedLinkPredicate(I_Table* left, I_Table* right, uint32_t leftPosition, uint32_t rightPosition,
+                          smart_ptr<I_ENode> condition)
+      : mLeft(left),
+        mRight(right),
+        mLeftPosition(leftPosition),
+        mRightPosition(rightPosition),
+        mCondition(std::move(condition)),
+        mRow(std::max(leftPosition, rightPosition), 0) {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{0, 0}};
+    return kTable;
+  }
+  I_Table* get_LeftTable() const override { return mLeft; }
+  I_Table* get_RightTable() const override { return mRight; }
+  // A join pairs records where its condition is true: unknown is false
+  // here, not the NULL that links a stored link on a predicate.
+  std::optional<bool> Evaluate(LinkPair const& pair) override {
+    mRow[mLeftPosition - 1] = pair[0];
+    mRow[mRightPosition - 1] = pair[1];
+    mCondition->BindJoinRow(std::span<uint32_t const>(mRow.data(), mRow.size()));
+    return TruthOf(*mCondition, 0) == kTruth_True;
+  }
+
+ private:
+  I_Table* mLeft;
+  I_Table* mRight;
+  uint32_t mLeftPosition;
+  uint32_t mRightPosition;
+  smart_ptr<I_ENode> mCondition;
+  std::vector<uint32_t> mRow;
+};
 
 PredicateKind JoinPredicateKind(I_ENode* node) {
   auto* predicate = dynamic_cast<ENode_Pred*>(node);
@@ -363,19 +402,28 @@ void Node_JoinSpec::BuildColumnCondition(SqlEnvironment& environment, std::vecto
     // The nearest operand before this one that has the column, and the
     // first one on the right that has it.
     TableOrAlias* left = nullptr;
+    uint32_t leftPosition = 0, rightPosition = 0;
     for (size_t i = before.size(); i-- > 0 && !left;) {
       I_TableEx* table = tableAt(before[i]);
-      if (table && table->get_FieldByName(column)) left = tables.get_ItemAt(before[i]).get();
+      if (table && table->get_FieldByName(column)) {
+        left = tables.get_ItemAt(before[i]).get();
+        leftPosition = before[i];
+      }
     }
     TableOrAlias* right = nullptr;
     for (size_t i = 0; i < rightSide.size() && !right; ++i) {
       I_TableEx* table = tableAt(rightSide[i]);
-      if (table && table->get_FieldByName(column)) right = tables.get_ItemAt(rightSide[i]).get();
+      if (table && table->get_FieldByName(column)) {
+        right = tables.get_ItemAt(rightSide[i]).get();
+        rightPosition = rightSide[i];
+      }
     }
     if (!left || !right) {
       if (mForm == EForm::kNatural) continue;
       throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, column.c_str());
     }
+    // The two become one column: its unqualified name reads the joined value.
+    environment.AddJoinedColumn({column, leftPosition, rightPosition, static_cast<int32_t>(mType)});
     smart_ptr<I_ENode> a(new ENode_Field_Desc(left->get_Name(), column));
     smart_ptr<I_ENode> b(new ENode_Field_Desc(right->get_Name(), column));
     equalities.push_back(MakeCmpPredicate(a, b, kPred_Equal));
@@ -530,6 +578,22 @@ void Node_JoinSpec::AddResidualCondition(smart_ptr<I_ENode> condition) {
   // Conditions on joined pairs cannot decide which rows an outer join keeps.
   if (mType != kJoin_Inner) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   mResidualCondition = AndConditions(mResidualCondition, std::move(condition));
+}
+
+smart_ptr<I_Link> CreateTempPredicateLink(SqlEnvironment& environment, uint32_t leftPosition,
+                                          uint32_t rightPosition, smart_ptr<I_ENode> condition) {
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  uint32_t const count = tables.get_Count();
+  if (!condition || leftPosition == 0 || rightPosition == 0 || leftPosition == rightPosition ||
+      leftPosition > count || rightPosition > count)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"CreateTempPredicateLink");
+  I_Table* left = tables.get_ItemAt(leftPosition)->get_Table().get();
+  I_Table* right = tables.get_ItemAt(rightPosition)->get_Table().get();
+  if (!left || !right) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"CreateTempPredicateLink");
+  smart_ptr<I_LinkPredicate> predicate(
+      new PositionedLinkPredicate(left, right, leftPosition, rightPosition, std::move(condition)));
+  smart_ptr<Link_On_Predicate> link = MakeTemporaryLinkOnPredicate(environment.get_Database(), predicate);
+  return smart_ptr<I_Link>(static_cast<I_Link*>(link->QueryInterface(kIID_Link)));
 }
 
 }  // namespace tqr::zsql

@@ -145,6 +145,16 @@ class Node_JoinSpec final : public Node_TableRef {
   smart_ptr<I_Link> mTemporaryLink;
 };
 
+// A temporary link on a condition between the tables at two positions of
+// the environment's table list (the first is the link's left table, the
+// second its right one): a record of each is linked where the condition,
+// read over that pair with every other table's record NULL, is true; an
+// unknown answer links nothing. Named and numbered as temporary links on
+// values are ("_LNK_" and digits, MakeTemporaryLinkOnPredicate); neither the
+// tables nor the database list it, so it goes with its last holder.
+smart_ptr<I_Link> CreateTempPredicateLink(SqlEnvironment& environment, uint32_t leftPosition,
+                                          uint32_t rightPosition, smart_ptr<I_ENode> condition);
+
 // The AND of two conditions, either may be null: an AND gains the other as
 // its last argument(s).
 smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second);

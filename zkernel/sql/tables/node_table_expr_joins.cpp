@@ -331,6 +331,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environ
   ResolveTableConditions(environment, entry.get());
   mJoin->Execute(environment, entry.get());
   smart_ptr<Table_Join> joined(dynamic_cast<Table_Join*>(mJoin->mTable.get()));
+  // The run's result holds the join's table from here: it goes with the
+  // cursor, not with the next run of a prepared statement.
+  mJoin->mTable = nullptr;
   if (!joined) return nullptr;
   if (!mJoinedConditionMade) {
     mJoinedCondition = AndConditions(mWhere, mJoin->ResidualCondition());

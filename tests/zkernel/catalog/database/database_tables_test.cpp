@@ -17,6 +17,7 @@
 #include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/encryptable.h"
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
@@ -218,6 +219,37 @@ TEST_F(DatabaseTables, JoinStructuresMakeResultTablesWithoutFiles) {
   EXPECT_EQ(mDatabase->get_ResultTableCount(), 2u);
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTableTmp), 2);
   EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTable), 0);
+}
+
+// A join's table that its holders keep is counted once from its entry
+// until it goes, and leaves by itself; one that outlives its database is
+// cut off from it when the database goes.
+TEST_F(DatabaseTables, HeldResultTablesLeaveByThemselvesAndAreCutOffWhenTheDatabaseGoes) {
+  uint32_t const results = mDatabase->get_ResultTableCount();
+  int64_t const created = mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTableTmp);
+  int64_t const dropped = mDatabase->get_Statistics()->Get(Db_Statistics::kDropTableTmp);
+  {
+    smart_ptr<Table_Join> join(
+        new Table_Join(mDatabase.get(), String(u"j"), mDatabase->GetNextTableID(true)));
+    mDatabase->EnterHeldResultTable(join.get());
+    mDatabase->EnterHeldResultTable(join.get());
+    EXPECT_EQ(mDatabase->get_HeldResultTableCount(), 1u);
+    EXPECT_EQ(mDatabase->get_ResultTableCount(), results + 1);
+    EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kCreateTableTmp), created + 1);
+  }
+  EXPECT_EQ(mDatabase->get_HeldResultTableCount(), 0u);
+  EXPECT_EQ(mDatabase->get_ResultTableCount(), results);
+  EXPECT_EQ(mDatabase->get_Statistics()->Get(Db_Statistics::kDropTableTmp), dropped + 1);
+
+  smart_ptr<Database> other = OnDisk(mFolder / "other.zdb");
+  other->Create();
+  smart_ptr<Table_Join> kept(new Table_Join(other.get(), String(u"k"), other->GetNextTableID(true)));
+  other->EnterHeldResultTable(kept.get());
+  other->Close();
+  EXPECT_EQ(other->get_HeldResultTableCount(), 1u) << "closing keeps the tables still held";
+  other = nullptr;
+  EXPECT_EQ(kept->get_DatabaseEx(), nullptr);
+  kept = nullptr;
 }
 
 TEST_F(DatabaseTables, StorageTypeAndIdFollowTheDatabase) {

@@ -26,13 +26,24 @@ Environment::Environment(Environment const& other)
       mParameterUsed(other.mParameterUsed),
       mParent(other.mParent),
       mSqlFlag(other.mSqlFlag),
-      mGoodsUsed(other.mGoodsUsed) {
+      mGoodsUsed(other.mGoodsUsed),
+      mJoinedColumns(other.mJoinedColumns) {
   for (uint32_t i = 1; i <= other.mTables->get_Count(); ++i) mTables->AddItem(other.mTables->get_ItemAt(i));
   mGoodsUsed.reserve(kInitialRoom);
   SetDatabase(other.mDatabase);
 }
 
 Environment::~Environment() = default;
+
+void Environment::AddJoinedColumn(JoinedColumn column) {
+  for (JoinedColumn& known : mJoinedColumns)
+    if (known.mLeft == column.mLeft && known.mRight == column.mRight &&
+        known.mName.caseCompare(column.mName) == 0) {
+      known.mType = column.mType;
+      return;
+    }
+  mJoinedColumns.push_back(std::move(column));
+}
 
 void Environment::SetDatabase(I_Database* database) {
   mDatabase = database;

@@ -80,6 +80,20 @@ class Environment {
   std::array<uint8_t, 3>& get_SqlScratch() { return mSqlScratch; }
   std::array<uint8_t, 3> const& get_SqlScratch() const { return mSqlScratch; }
 
+  // A column that a USING or NATURAL join made one: the tables at the two
+  // positions both have it, and the join's kind (EJoinType) says which
+  // side's value a row keeps. An unqualified name of it means the joined
+  // column, not either table's.
+  struct JoinedColumn {
+    String mName;
+    uint32_t mLeft = 0;
+    uint32_t mRight = 0;
+    int32_t mType = 0;
+  };
+  // The same name between the same two positions is entered once.
+  void AddJoinedColumn(JoinedColumn column);
+  std::vector<JoinedColumn> const& get_JoinedColumns() const { return mJoinedColumns; }
+
   // The schema objects used by what was prepared here, not counted, in the
   // order they were added. `onlyWhenMissing` skips an object already listed.
   void AddGoodsUsed(I_Goods* goods, bool onlyWhenMissing);
@@ -102,6 +116,7 @@ class Environment {
   uint8_t mSqlFlag = 0;
   std::array<uint8_t, 3> mSqlScratch{};
   std::vector<I_Goods*> mGoodsUsed;
+  std::vector<JoinedColumn> mJoinedColumns;
 };
 
 }  // namespace tqr

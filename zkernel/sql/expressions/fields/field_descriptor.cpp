@@ -1,6 +1,8 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -18,6 +20,8 @@
 #include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/joins/join_pair.h"
+#include "zkernel/sql/walker/sql_node_builders.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/type_names.h"
@@ -188,7 +192,24 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
 ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
   Resolved resolved;
   if (mDescQualifier.isEmpty()) {
-    resolved.field = LookUpField(environment, resolved.joinPosition);
+    std::vector<JoinedField> joined;
+    resolved.field = LookUpField(environment, resolved.joinPosition, joined);
+    // A column of a full join (or a chain of outer joins) made one by
+    // USING: the first of its tables' values that is not NULL.
+    if (!joined.empty()) {
+      smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
+      for (JoinedField const& item : joined) {
+        // Bound already: no descriptor resolves the name again.
+        smart_ptr<ENode_Field> node = MakeFieldNode(nullptr, item.mField, mReferencing);
+        node->put_JoinPosition(item.mPosition);
+        values->AddItem(smart_ptr<I_ENode>(node.get()));
+      }
+      smart_ptr<I_ENode> coalesce = zsql::MakeCoalesceNode(*values);
+      if (smart_ptr<I_ENode> prepared = coalesce->Preprocess(&environment)) coalesce = std::move(prepared);
+      resolved.node = std::move(coalesce);
+      mReadsJoinedColumn = true;
+      return resolved;
+    }
     ArrayOfTableOrAlias const& tables = environment.get_Tables();
     // Both tables of a link list it: the one the link points from is the
     // one a path over it leaves.
@@ -256,20 +277,70 @@ smart_ptr<I_ENode> ENode_Field_Desc::ResolveParameter(Environment& environment) 
   throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, text.c_str());
 }
 
-I_FieldEx* ENode_Field_Desc::LookUpField(Environment& environment, uint32_t& joinPosition) {
+I_FieldEx* ENode_Field_Desc::LookUpField(Environment& environment, uint32_t& joinPosition,
+                                         std::vector<JoinedField>& joined) {
   joinPosition = 0;
+  joined.clear();
   if (mReferencing != kTriggerReferencing_None) return LookUpTriggerField(environment);
-  I_FieldEx* found = nullptr;
+  std::vector<JoinedField> found;
   ArrayOfTableOrAlias const& tables = environment.get_Tables();
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
     TableOrAlias const* entry = tables.get_ItemAt(i).get();
-    I_FieldEx* field = entry ? FindFieldIn(entry->get_Table().get(), mName) : nullptr;
-    if (!field) continue;
-    if (found) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, mName.c_str());
-    found = field;
-    joinPosition = i;
+    if (I_FieldEx* field = entry ? FindFieldIn(entry->get_Table().get(), mName) : nullptr)
+      found.push_back({field, i});
   }
-  return found;
+  if (found.empty()) return nullptr;
+  if (found.size() > 1) {
+    uint32_t const chosen = ChooseJoinedColumn(environment, found);
+    if (chosen == 0) {
+      joined = std::move(found);
+      return nullptr;
+    }
+    for (JoinedField const& item : found)
+      if (item.mPosition == chosen) found = {item};
+  }
+  joinPosition = found.front().mPosition;
+  return found.front().mField;
+}
+
+uint32_t ENode_Field_Desc::ChooseJoinedColumn(Environment& environment,
+                                              std::vector<JoinedField> const& found) {
+  // The joins that made one column of the name between two of the tables
+  // it was found in.
+  auto holds = [&](uint32_t position) {
+    return std::any_of(found.begin(), found.end(),
+                       [&](JoinedField const& item) { return item.mPosition == position; });
+  };
+  std::vector<Environment::JoinedColumn> merges;
+  for (Environment::JoinedColumn const& column : environment.get_JoinedColumns())
+    if (column.mName.caseCompare(mName) == 0 && holds(column.mLeft) && holds(column.mRight))
+      merges.push_back(column);
+  // Every table that has the name must take part, joined into one column.
+  std::vector<uint32_t> group{found.front().mPosition};
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (Environment::JoinedColumn const& merge : merges) {
+      bool const left = std::find(group.begin(), group.end(), merge.mLeft) != group.end();
+      bool const right = std::find(group.begin(), group.end(), merge.mRight) != group.end();
+      if (left == right) continue;
+      group.push_back(left ? merge.mRight : merge.mLeft);
+      grown = true;
+    }
+  }
+  if (group.size() != found.size()) throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, mName.c_str());
+  // Inner and left joins keep the value of the side no join NULL-extends:
+  // the table that is no join's right side. A single right join keeps its
+  // right side's. Any other mix reads the first value that is not NULL (0).
+  bool const innerOrLeft = std::all_of(merges.begin(), merges.end(), [](Environment::JoinedColumn const& m) {
+    return m.mType == kJoin_Inner || m.mType == kJoin_LeftOuter;
+  });
+  if (innerOrLeft)
+    for (JoinedField const& item : found)
+      if (std::none_of(merges.begin(), merges.end(),
+                       [&](Environment::JoinedColumn const& m) { return m.mRight == item.mPosition; }))
+        return item.mPosition;
+  if (merges.size() == 1 && merges.front().mType == kJoin_RightOuter) return merges.front().mRight;
+  return 0;
 }
 
 I_FieldEx* ENode_Field_Desc::LookUpTriggerField(Environment& environment) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zshared/foundation/arrays/array.h"
@@ -80,6 +81,10 @@ class ENode_Field_Desc final : public ENode_Field {
   void put_Element(smart_ptr<I_ENode> element) { mElement = std::move(element); }
   bool get_ElementPrepared() const { return mElementPrepared; }
   bool get_OldOnDelete() const { return mOldOnDelete; }
+  // The name resolved to the value of a column that a USING join made of
+  // several tables' columns, read by no field alone: a select list names
+  // that value after it as it names a field.
+  bool get_ReadsJoinedColumn() const { return mReadsJoinedColumn; }
 
   // The links of the whole path, starting from what the first name resolves
   // to; the join position becomes that of the first name's table.
@@ -101,7 +106,20 @@ class ENode_Field_Desc final : public ENode_Field {
     I_Table* linkTable = nullptr;
   };
   Resolved Resolve(Environment& environment);
-  I_FieldEx* LookUpField(Environment& environment, uint32_t& joinPosition);
+  // A field of the name in a table of the statement, and that table's
+  // position.
+  struct JoinedField {
+    I_FieldEx* mField = nullptr;
+    uint32_t mPosition = 0;
+  };
+  // The field of the one table that has the name; of several, the one that
+  // reads the column a USING join made of theirs (ChooseJoinedColumn), or
+  // none when only a COALESCE of them reads it: then `joined` holds them.
+  I_FieldEx* LookUpField(Environment& environment, uint32_t& joinPosition, std::vector<JoinedField>& joined);
+  // The position whose field reads the joined column of the tables that
+  // have the name, 0 when none alone does; xFieldError
+  // ERR_FIELD_NAME_NOT_UNIQUE when no USING join made one column of them.
+  uint32_t ChooseJoinedColumn(Environment& environment, std::vector<JoinedField> const& found);
   I_FieldEx* LookUpTriggerField(Environment& environment);
   smart_ptr<I_ENode> ResolveParameter(Environment& environment);
   smart_ptr<ArrayOfPointedOperations> BuildPathOperations(I_FieldEx* field, smart_ptr<I_Link> link);
@@ -116,6 +134,7 @@ class ENode_Field_Desc final : public ENode_Field {
   uint32_t mDescriptorCount = 0;
   smart_ptr<I_ENode> mElement;
   bool mElementPrepared = false;
+  bool mReadsJoinedColumn = false;
 };
 
 // The link a path step over the field walks: an ObjectPtr field is a link
