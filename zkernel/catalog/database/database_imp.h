@@ -516,6 +516,11 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadStoredProperties_();
   void LoadStoredLinks_();
   void LoadStoredTriggers_();
+  // Once the whole schema is loaded: prepares every stored procedure (the
+  // SQL layer's preparation hook) and compiles every trigger, so that what
+  // their bodies use knows them. One that fails is logged and left to its
+  // first call or firing.
+  void PrepareStoredBodies_();
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
   // The pointer field whose link the item stores; null for another kind.
   ZObjectPtr* PointerOfItem_(uint32_t item, String const& name);

@@ -70,6 +70,7 @@ class Trigger final
   bool get_IsForEachRow() const override { return mForEachRow; }
   void Fire(uint32_t recID, bool prepare) override;
   void Prepare() override;
+  void CompileLoaded() override;
   void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override;
   ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override;
   bool get_IsActive() const override { return mEnabled && mRun; }
