@@ -329,6 +329,7 @@ class Database_imp : private DatabaseDestructionLock,
   void put_DiagnoseMTFlag(bool flag) override { mDiagnoseMTFlag = flag ? 1 : 0; }
 
   smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
+  void InstallSchemaBeforeStorage() override;
   uint64_t get_SchemaChangesCounter(bool live) const override;
   Statistics* get_Statistics() const override { return mStatistics.get(); }
   DbStorage* get_Storage() const override { return mStorage.get(); }
@@ -461,6 +462,8 @@ class Database_imp : private DatabaseDestructionLock,
   std::array<Cache*, 4> mCaches{};
   std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
   uint8_t mWasUsed = 0;
+  // The schema was installed before the storage existed: Create keeps it.
+  uint8_t mSchemaBeforeStorage = 0;
   uint8_t mRolledBack = 0;
   int32_t mMonitoredState = 0;
   smart_ptr<I_Location> mJournalFolder;

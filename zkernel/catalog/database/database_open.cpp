@@ -112,6 +112,7 @@ void Database_imp::Open() {
   mRolledBack = rolledBack ? 1 : 0;
   try {
     if (!mSchema) mSchema = MakeSchema_();
+    mSchemaBeforeStorage = 0;
     put_SchemaContainer(mSchema);
     CheckStructureKey();
     mSchema->OpenSystemTables();
