@@ -80,9 +80,13 @@ void Trigger::Compile() {
 }
 
 void Trigger::Uncompile() {
+  ForgetBody();
+  DropUsed(kBodyUse);
+}
+
+void Trigger::ForgetBody() {
   mMaster = nullptr;
   mPrepared = TriggerRun();
-  DropUsed(kBodyUse);
   // The owner reads the sets of a firing under way.
   if (mBusy == 0) mFields.Clear();
 }
