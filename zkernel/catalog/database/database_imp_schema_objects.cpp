@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/database/function_registry.h"
@@ -221,6 +222,12 @@ void Database_imp::PrepareStoredBodies_() {
   for (uint32_t i = 1; i <= mProcedures.size(); ++i) procedures.push_back(mProcedures.At(i));
   std::vector<smart_ptr<I_Trigger>> triggers;
   for (uint32_t i = 1; i <= mTriggers.size(); ++i) triggers.push_back(mTriggers.At(i));
+  // The preparations make this database current; a statement of another one
+  // that opened it goes on in its own.
+  struct StCurrentDb {
+    I_Database* saved = GetCurrentDb();
+    ~StCurrentDb() { SetCurrentDb(saved); }
+  } const current;
   if (pUDF_Prepare)
     for (smart_ptr<I_StoredProcedure> const& procedure : procedures) {
       if (!procedure) continue;
