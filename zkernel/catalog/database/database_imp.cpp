@@ -297,6 +297,7 @@ void Database_imp::Reset_() {
   if (mStorage && mStorage->get_IsOpen()) return;
   DetachSchema_();
   mSchema = nullptr;
+  mSchemaBeforeStorage = 0;
   put_SchemaContainer(nullptr);
   mSpecialTables.Clear();
   mTables.Clear();

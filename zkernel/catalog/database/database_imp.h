@@ -329,6 +329,7 @@ class Database_imp : private DatabaseDestructionLock,
   void put_DiagnoseMTFlag(bool flag) override { mDiagnoseMTFlag = flag ? 1 : 0; }
 
   smart_ptr<I_Schema> get_Schema() const override { return mSchema; }
+  void InstallSchemaBeforeStorage() override;
   uint64_t get_SchemaChangesCounter(bool live) const override;
   Statistics* get_Statistics() const override { return mStatistics.get(); }
   DbStorage* get_Storage() const override { return mStorage.get(); }
@@ -467,6 +468,8 @@ class Database_imp : private DatabaseDestructionLock,
   std::array<Cache*, 4> mCaches{};
   std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
   uint8_t mWasUsed = 0;
+  // The schema was installed before the storage existed: Create keeps it.
+  uint8_t mSchemaBeforeStorage = 0;
   uint8_t mRolledBack = 0;
   int32_t mMonitoredState = 0;
   smart_ptr<I_Location> mJournalFolder;
@@ -522,6 +525,11 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadStoredProperties_();
   void LoadStoredLinks_();
   void LoadStoredTriggers_();
+  // Once the whole schema is loaded: prepares every stored procedure (the
+  // SQL layer's preparation hook) and compiles every trigger, so that what
+  // their bodies use knows them. One that fails is logged and left to its
+  // first call or firing.
+  void PrepareStoredBodies_();
   smart_ptr<I_Link> CreateLinkFromSchema_(uint32_t item, String const& name);
   // The pointer field whose link the item stores; null for another kind.
   ZObjectPtr* PointerOfItem_(uint32_t item, String const& name);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
@@ -97,8 +98,10 @@ void Database_imp::Create() {
   ConfigureStorage_();
   // A database on disk is journaled from its first page on.
   mStorage->Create(true);
-  DetachSchema_();
-  mSchema = MakeSchema_();
+  if (!std::exchange(mSchemaBeforeStorage, 0)) {
+    DetachSchema_();
+    mSchema = MakeSchema_();
+  }
   put_SchemaContainer(mSchema);
   mSchema->CreateSystemTables();
   // The database's own item is the first one of its schema.
@@ -118,6 +121,14 @@ void Database_imp::Create() {
   DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
   PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
   mWasUsed = 1;
+}
+
+void Database_imp::InstallSchemaBeforeStorage() {
+  StGlobalEngineLock lock;
+  if (mSchema || mStorage->get_IsOpen()) return;
+  mSchema = MakeSchema_();
+  put_SchemaContainer(mSchema);
+  mSchemaBeforeStorage = 1;
 }
 
 void Database_imp::Close() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/database/function_registry.h"
@@ -200,11 +201,10 @@ void Database_imp::LoadStoredSchemaObjects_() {
         if (mProcedures.ByNameHere(made->get_Name()))
           throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, made->get_Name().c_str());
         mProcedures.Add(smart_ptr<I_StoredProcedure>(made.get()));
-        // A stored function is callable by name before any statement is prepared.
-        if (made->get_IsUDF()) {
+        // A stored function is callable by name before any statement is
+        // prepared; its preparation comes once everything is loaded.
+        if (made->get_IsUDF())
           RegisterFunc(made->get_Name(), GetUserFunctionCreator(I_ENode::kResult_NULL), mFuncMap);
-          if (pUDF_Prepare) pUDF_Prepare(*this, *made);
-        }
       });
   loadKind(
       ESchemaKind::kView, kView, [this] { return smart_ptr<View>(new View(this)); },
@@ -213,6 +213,36 @@ void Database_imp::LoadStoredSchemaObjects_() {
           throw xViewError(ERR_VIEW_NAME_NOT_UNIQUE, made->get_Name().c_str());
         mViews.Add(smart_ptr<I_View>(made.get()));
       });
+}
+
+void Database_imp::PrepareStoredBodies_() {
+  // Walked over copies: a preparation runs in the database's SQL, which may
+  // look its objects up and list them anew.
+  std::vector<smart_ptr<I_StoredProcedure>> procedures;
+  for (uint32_t i = 1; i <= mProcedures.size(); ++i) procedures.push_back(mProcedures.At(i));
+  std::vector<smart_ptr<I_Trigger>> triggers;
+  for (uint32_t i = 1; i <= mTriggers.size(); ++i) triggers.push_back(mTriggers.At(i));
+  // The preparations make this database current; a statement of another one
+  // that opened it goes on in its own.
+  struct StCurrentDb {
+    I_Database* saved = GetCurrentDb();
+    ~StCurrentDb() { SetCurrentDb(saved); }
+  } const current;
+  if (pUDF_Prepare)
+    for (smart_ptr<I_StoredProcedure> const& procedure : procedures) {
+      if (!procedure) continue;
+      try {
+        pUDF_Prepare(*this, *procedure);
+      } catch (xException const&) {
+        // Its first call compiles it again and reports what fails.
+        if (gWarningsMode.Get() == 0) continue;
+        String text = procedure->get_Name();
+        text << String(u" - not valid  in ") << get_Name() << String(u".");
+        LogWarning("Stored procedure", text.getBufferUtf8(), true);
+      }
+    }
+  for (smart_ptr<I_Trigger> const& trigger : triggers)
+    if (trigger) trigger->CompileLoaded();
 }
 
 }  // namespace tqr

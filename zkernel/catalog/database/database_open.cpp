@@ -112,6 +112,7 @@ void Database_imp::Open() {
   mRolledBack = rolledBack ? 1 : 0;
   try {
     if (!mSchema) mSchema = MakeSchema_();
+    mSchemaBeforeStorage = 0;
     put_SchemaContainer(mSchema);
     CheckStructureKey();
     mSchema->OpenSystemTables();
@@ -143,6 +144,7 @@ void Database_imp::Open() {
     if (smart_ptr<I_Trigger> trigger = mTriggers.At(i);
         trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Database)
       RegisterDatabaseTrigger(trigger);
+  PrepareStoredBodies_();
   FireDatabaseTrigger(mDatabaseTriggers[kStartUpSlot].get(), static_cast<I_DatabaseEx&>(*this));
   if (!GetClientContext()->ClientHandler)
     FireDatabaseTrigger(mDatabaseTriggers[kLogOnSlot].get(), static_cast<I_DatabaseEx&>(*this));

@@ -313,6 +313,11 @@ class I_DatabaseEx : public I_Database {
 
   // Parts the kernel works through.
   virtual smart_ptr<I_Schema> get_Schema() const = 0;
+  // On an object whose storage does not exist yet: installs its schema (on
+  // the system tables, in memory for a database in memory), which Create
+  // and Open then take as it is. Nothing once it has a schema or its
+  // storage is open.
+  virtual void InstallSchemaBeforeStorage() = 0;
   // With `live` the schema's running counter, else the stored one (0 without a schema).
   virtual uint64_t get_SchemaChangesCounter(bool live) const = 0;
   virtual Statistics* get_Statistics() const = 0;

@@ -111,6 +111,11 @@ class I_Trigger : public I_Unknown {
   // Readies the body without running it, so that the object firing it can
   // learn the fields it reads before it fires (then with prepare false).
   virtual void Prepare() {}
+  // Once the database that loaded the trigger is open: compiles the body,
+  // so that what it reads knows the trigger uses it, as it did before the
+  // database closed (the relation is not stored). A body that does not
+  // compile now is left to its first firing, which reports what fails.
+  virtual void CompileLoaded() {}
   // The positions in the trigger's table of the fields the body reads as
   // NEW or OLD, ascending; known once the body is prepared. This form maps
   // the kept field numbers through `get_Table`; empty without a table.

@@ -48,6 +48,7 @@ smart_ptr<I_Database> CreateDetachedSqlDatabase(EStorageType storage, bool flag)
   auto* face = static_cast<I_SqlDatabaseEx*>(sql->QueryInterface(I_SqlDatabaseEx::kInterfaceId));
   if (!face || !face->get_DatabaseObject())
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "an SQL database without its database object");
+  face->get_DatabaseObject()->InstallSchemaBeforeStorage();
   return smart_ptr<I_Database>(face->get_DatabaseObject());
 }
 

@@ -330,14 +330,18 @@ smart_ptr<Node_Block> ObtainRoutineBody(SqlEnvironment& environment, I_StoredPro
 
 void PrepareStoredFunction(I_DatabaseEx& database, I_StoredProcedure& function) {
   auto* sql = dynamic_cast<I_SqlDatabaseEx*>(&database);
-  if (!sql || function.get_Language() != kSP_SQL || function.get_SqlNode()) return;
-  try {
-    CompileRoutine(sql, function);
-  } catch (xException const&) {
-    // Not compilable while the database loads (it may call a function that
-    // loads after it): it stays as loaded, and its first call compiles it
-    // and reports what fails.
+  if (!sql || function.get_Language() != kSP_SQL) return;
+  SetCurrentDb(&database);
+  // With lazy compilation a body is prepared at its first call, as after
+  // its CREATE; a function still takes its return type now.
+  if (LazySqlCompilation()) {
+    if (!function.get_SqlNode()) CompileRoutine(sql, function);
+    return;
   }
+  // The prepared body, kept by nobody: preparing it registers what the
+  // routine uses, as at its CREATE.
+  SqlEnvironment environment(sql, String(), nullptr, nullptr);
+  ObtainRoutineBody(environment, function);
 }
 
 void InstallProcedureHooks() {

@@ -70,6 +70,7 @@ class Trigger final
   bool get_IsForEachRow() const override { return mForEachRow; }
   void Fire(uint32_t recID, bool prepare) override;
   void Prepare() override;
+  void CompileLoaded() override;
   void AddFieldReference(uint16_t fieldId, ETriggerReferencing kind) override;
   ArraySet const* get_FieldReferences(ETriggerReferencing kind) const override;
   bool get_IsActive() const override { return mEnabled && mRun; }
@@ -87,8 +88,11 @@ class Trigger final
   // Parses the text when no master tree is kept, then prepares a body for
   // the next firing; on failure nothing compiled is kept.
   void Compile();
-  // Forgets the master tree, the prepared body and the NEW and OLD fields.
+  // Forgets the master tree, the prepared body and the NEW and OLD fields,
+  // and what the body used.
   void Uncompile();
+  // The same, but what the body used stays used.
+  void ForgetBody();
   // The text with the object after its first ON replaced by `name` in
   // double quotes; stored when the trigger is. xInternalError without ON.
   void FixTriggerText(String const& name);

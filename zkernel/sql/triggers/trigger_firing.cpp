@@ -10,6 +10,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/parser/lexer.h"
 #include "zkernel/sql/procedures/node_block.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zkernel/sql/triggers/trigger.h"
@@ -79,9 +80,13 @@ void Trigger::Compile() {
 }
 
 void Trigger::Uncompile() {
+  ForgetBody();
+  DropUsed(kBodyUse);
+}
+
+void Trigger::ForgetBody() {
   mMaster = nullptr;
   mPrepared = TriggerRun();
-  DropUsed(kBodyUse);
   // The owner reads the sets of a firing under way.
   if (mBusy == 0) mFields.Clear();
 }
@@ -133,6 +138,19 @@ String Trigger::get_ConsumerName() const {
   name += mName;
   name += String(u"'");
   return name;
+}
+
+void Trigger::CompileLoaded() {
+  // A view's trigger compiles only against the view's rows, which a change
+  // through the view lends it; with lazy compilation the first firing
+  // compiles, as after CREATE TRIGGER.
+  if (mView || mMaster || LazySqlCompilation()) return;
+  try {
+    Compile();
+  } catch (xException const&) {
+    // Left uncompiled: its first firing compiles it again and fails with
+    // what fails then.
+  }
 }
 
 void Trigger::Prepare() {

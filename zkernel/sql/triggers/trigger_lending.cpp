@@ -31,7 +31,9 @@ void Trigger::GiveBack() {
   mLentTo = nullptr;
   table->RemoveTrigger(this);
   mTime = kTriggeredTime_InsteadOf;
-  Uncompile();
+  // The body compiled against the table goes; what it uses stays used
+  // (the table lent is not among it), as a table's trigger keeps it.
+  ForgetBody();
 }
 
 }  // namespace tqr::zsql

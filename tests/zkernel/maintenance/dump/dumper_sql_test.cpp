@@ -16,6 +16,7 @@
 #include "support/temp_folder.h"
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/maintenance/dump/sql_dump_engines.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zshared/foundation/attachments/result_records.h"
@@ -344,6 +345,7 @@ TEST_F(SqlDumpTest, ALoadInPlaceMakesTheDatabaseAndRunsTheDump) {
   mDatabases.push_back(copy);
   EXPECT_FALSE(kernel->get_Location());
   EXPECT_FALSE(kernel->get_Exists());
+  EXPECT_TRUE(kernel->get_Schema()) << "the schema is there before the storage";
   kernel->put_Location(Location("copy.zdb"));
   kernel->LoadDumpInPlace(nullptr, Location("all.sql"), 1, "UTF-8");
   EXPECT_TRUE(kernel->get_Exists());
@@ -359,6 +361,50 @@ TEST_F(SqlDumpTest, ALoadInPlaceMakesTheDatabaseAndRunsTheDump) {
   WriteText(Path("bad.sql"), "CREATE TABLE t (v LONG);\n\xC3\x28;");
   EXPECT_EQ(ErrorOf([&] { kernel->LoadDumpInPlace(nullptr, Location("bad.sql"), 1, "UTF-8"); }),
             static_cast<uint32_t>(ERR_INVALID_CHARACTER_SET));
+}
+
+// The schema a fresh object has before its files is the one its files get
+// or come with: made, or opened over an existing database, it works as any
+// other, and comes back from its files.
+TEST_F(SqlDumpTest, AFreshObjectMadeOrOpenedWithItsSchemaWorksAsAnyOther) {
+  smart_ptr<zsql::I_SqlDatabase> source = Make("source.zdb");
+  People(source);
+  std::vector<std::string> const people = Rows(source, u"SELECT id, name, score FROM people ORDER BY id");
+  Close(source);
+  auto fresh = [this](char const* name) {
+    smart_ptr<I_Database> made = zsql::CreateDetachedSqlDatabase(kStorage_Default, false);
+    auto* face =
+        static_cast<zsql::I_SqlDatabaseEx*>(made->QueryInterface(zsql::I_SqlDatabaseEx::kInterfaceId));
+    smart_ptr<zsql::I_SqlDatabase> sql(static_cast<zsql::I_SqlDatabase*>(face));
+    mDatabases.push_back(sql);
+    EXPECT_TRUE(Kernel(sql).get_Schema());
+    // Installed once: a second call leaves it as it is.
+    smart_ptr<I_Schema> const schema = Kernel(sql).get_Schema();
+    Kernel(sql).InstallSchemaBeforeStorage();
+    EXPECT_EQ(Kernel(sql).get_Schema().get(), schema.get());
+    Kernel(sql).put_Location(Location(name));
+    return sql;
+  };
+  smart_ptr<zsql::I_SqlDatabase> opened = fresh("source.zdb");
+  Kernel(opened).Open();
+  EXPECT_EQ(Rows(opened, u"SELECT id, name, score FROM people ORDER BY id"), people);
+  opened->SqlExecute(String(u"INSERT INTO people (id, name, score) VALUES (99, 'new', 1.5)"));
+  Close(opened);
+
+  smart_ptr<zsql::I_SqlDatabase> made = fresh("made.zdb");
+  Kernel(made).Create();
+  // The system tables once, as a database made the ordinary way has them.
+  smart_ptr<zsql::I_SqlDatabase> plain = Make("plain.zdb");
+  EXPECT_EQ(Kernel(made).get_TableCount(), Kernel(plain).get_TableCount());
+  EXPECT_EQ(Kernel(made).get_SpecialTablesPtr()->get_Count(),
+            Kernel(plain).get_SpecialTablesPtr()->get_Count());
+  made->SqlExecute(String(u"CREATE TABLE t (v LONG)"));
+  made->SqlExecute(String(u"INSERT INTO t (v) VALUES (1), (2)"));
+  Close(made);
+  Kernel(made).Open();
+  EXPECT_EQ(Rows(made, u"SELECT v FROM t ORDER BY v"), (std::vector<std::string>{"1", "2"}));
+  Kernel(opened).Open();
+  EXPECT_EQ(Rows(opened, u"SELECT COUNT(*) FROM people WHERE id = 99"), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(SqlDumpTest, OtherKindsOfTheTwoOperationsGoToTheDatabasesOwn) {

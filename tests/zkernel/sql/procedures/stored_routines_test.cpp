@@ -1,7 +1,7 @@
 // What SQL texts cannot show of the procedure language: the affected counts
 // a block and a CALL sum up, stored routines that come back with their
-// database when it is opened again, and the server's switch over the
-// procedures of extensions.
+// database when it is opened again (and so does what they use), and the
+// server's switch over the procedures of extensions.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/stored_procedure.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/startup/extension_api.h"
@@ -100,6 +101,66 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   Run(u"DROP FUNCTION twice");
   Reopen();
   EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);
+}
+
+// The user that a refused DROP names; empty when nothing refuses it.
+std::string UserNamedBy(zsql::I_SqlDatabase& sql, char16_t const* text) {
+  try {
+    sql.SqlExecute(String(text));
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_TABLE_IN_USE)) << error.what();
+    return error.get_Param(2).getBufferUtf8();
+  }
+  return std::string();
+}
+
+// What a routine uses is not stored: the opened database prepares its
+// routines again, so that what they read stays while they are there.
+TEST_F(StoredRoutinesTest, WhatARoutineReadsStaysUsedAfterReopening) {
+  Run(u"CREATE TABLE u (b LONG)");
+  Run(u"CREATE TABLE w (c LONG)");
+  Run(u"INSERT INTO u (b) VALUES (7)");
+  Run(u"CREATE PROCEDURE reader() BEGIN DECLARE n LONG; SET n = (SELECT MAX(b) FROM u); SELECT n; END");
+  Run(u"CREATE FUNCTION counted() RETURNS LONG BEGIN RETURN (SELECT COUNT(*) FROM w); END");
+  struct Case {
+    char16_t const* drop;
+    char const* user;
+  } const cases[] = {
+      {u"DROP TABLE u", "stored procedure 'reader'"},
+      {u"DROP TABLE w", "stored procedure 'counted'"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(String(c.drop).getBufferUtf8()) + (round == 0 ? " before" : " after") +
+                   " reopening");
+      EXPECT_EQ(UserNamedBy(*mSql, c.drop), c.user);
+    }
+    Reopen();
+  }
+  EXPECT_EQ(Value(u"CALL reader()"), 7);
+  EXPECT_EQ(Value(u"SELECT counted()"), 0);
+  Run(u"DROP PROCEDURE reader");
+  Run(u"DROP FUNCTION counted");
+  EXPECT_EQ(ErrorOf([&] { Run(u"DROP TABLE u"); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { Run(u"DROP TABLE w"); }), 0u);
+}
+
+// A body that does not prepare when the database opens (its table went
+// while lazy compilation let it) does not stop the open; its first call
+// fails with what fails, and once the table is there it runs and uses it.
+TEST_F(StoredRoutinesTest, ARoutineThatDoesNotPrepareAtTheOpenFailsAtItsCall) {
+  {
+    struct StLazy {
+      bool was = std::exchange(zsql::gLazySQLCompilation, true);
+      ~StLazy() { zsql::gLazySQLCompilation = was; }
+    } lazy;
+    Run(u"CREATE PROCEDURE later() BEGIN SELECT COUNT(*) FROM missing; END");
+  }
+  Reopen();
+  EXPECT_EQ(ErrorOf([&] { Run(u"CALL later()"); }), static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
+  Run(u"CREATE TABLE missing (a LONG)");
+  EXPECT_EQ(Value(u"CALL later()"), 0);
+  EXPECT_EQ(UserNamedBy(*mSql, u"DROP TABLE missing"), "stored procedure 'later'");
 }
 
 // A kept body of a function goes with its database: a reopened database

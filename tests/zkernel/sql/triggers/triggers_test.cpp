@@ -1,11 +1,12 @@
 // What the trigger tests in SQL cannot reach: definitions that come back
-// after the database is opened again, the text that follows a renamed table,
-// the walker's aliases after a failed walk, and the edges of a firing (a
-// jump leaving the body, the nesting count).
+// after the database is opened again, and what their bodies use with them, the text that follows a renamed
+// table, the walker's aliases after a failed walk, and the edges of a firing (a jump leaving the body, the
+// nesting count).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/error_of.h"
@@ -15,6 +16,7 @@
 #include "zkernel/catalog/links/i_link2.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/sql/parser/sql_parser.h"
+#include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/triggers/trigger_run.h"
@@ -106,6 +108,83 @@ TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
   EXPECT_EQ(
       RunSql(db.Sql(), u"CREATE TRIGGER keep AFTER DELETE ON t FOR EACH ROW INSERT INTO hist VALUES (1)"),
       static_cast<uint32_t>(ERR_TRIGGER_NAME_NOT_UNIQUE));
+}
+
+// The user that a refused DROP names; empty when nothing refuses it.
+std::string UserNamedBy(zsql::I_SqlDatabaseEx& sql, char16_t const* text) {
+  try {
+    sql.SqlExecute(String(text), smart_ptr<zsql::BindValues>());
+  } catch (xException const& error) {
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_TABLE_IN_USE)) << error.what();
+    return error.get_Param(2).getBufferUtf8();
+  }
+  return std::string();
+}
+
+// What a trigger uses is not stored: the opened database compiles its
+// triggers again, the disabled ones too, so that the tables their bodies
+// read stay while they are there, as before the database closed.
+TEST(StoredTriggers, WhatTheBodyReadsStaysUsedAfterReopening) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/uses.zdb";
+  {
+    DiskSql db(path, true);
+    for (char16_t const* text :
+         {u"CREATE TABLE t (x LONG, y LONG)", u"CREATE TABLE hist (v LONG)", u"CREATE TABLE limits (m LONG)",
+          u"CREATE TABLE quiet (v LONG)", u"INSERT INTO limits VALUES (9)",
+          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+          u"CREATE TRIGGER cap BEFORE INSERT ON t FOR EACH ROW SET NEW.y = (SELECT MAX(m) FROM limits)",
+          u"CREATE TRIGGER off AFTER UPDATE ON t FOR EACH ROW INSERT INTO quiet VALUES (0)",
+          u"ALTER TRIGGER off DISABLE"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+  }
+  struct Case {
+    char16_t const* drop;
+    char const* user;
+  } const cases[] = {
+      {u"DROP TABLE hist", "trigger 'keep'"},
+      {u"DROP TABLE limits", "trigger 'cap'"},
+      {u"DROP TABLE quiet", "trigger 'off'"},
+  };
+  for (int open = 1; open <= 2; ++open) {
+    DiskSql db(path, false);
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(String(c.drop).getBufferUtf8()) + " in open " + std::to_string(open));
+      EXPECT_EQ(UserNamedBy(db.Sql(), c.drop), c.user);
+    }
+    ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO t (x) VALUES (5)"), 0u);
+    EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), static_cast<uint32_t>(open));
+  }
+  DiskSql db(path, false);
+  ASSERT_EQ(RunSql(db.Sql(), u"DROP TRIGGER keep"), 0u);
+  EXPECT_EQ(RunSql(db.Sql(), u"DROP TABLE hist"), 0u);
+}
+
+// A body that does not compile when the database opens (lazy compilation
+// let its table be missing) does not stop the open: its firing fails with
+// what fails then, and once the table is there it fires.
+TEST(StoredTriggers, ABodyThatDoesNotCompileAtTheOpenFailsItsFiring) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/later.zdb";
+  {
+    DiskSql db(path, true);
+    ASSERT_EQ(RunSql(db.Sql(), u"CREATE TABLE t (x LONG)"), 0u);
+    struct StLazy {
+      bool was = std::exchange(zsql::gLazySQLCompilation, true);
+      ~StLazy() { zsql::gLazySQLCompilation = was; }
+    } lazy;
+    ASSERT_EQ(RunSql(db.Sql(),
+                     u"CREATE TRIGGER late AFTER INSERT ON t FOR EACH ROW INSERT INTO missing VALUES (1)"),
+              0u);
+  }
+  DiskSql db(path, false);
+  EXPECT_EQ(RunSql(db.Sql(), u"INSERT INTO t VALUES (1)"), static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
+  ASSERT_EQ(RunSql(db.Sql(), u"CREATE TABLE missing (v LONG)"), 0u);
+  ASSERT_EQ(RunSql(db.Sql(), u"INSERT INTO t VALUES (2)"), 0u);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"missing"), 1u);
+  EXPECT_EQ(UserNamedBy(db.Sql(), u"DROP TABLE missing"), "trigger 'late'");
 }
 
 TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {

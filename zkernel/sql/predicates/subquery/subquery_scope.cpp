@@ -127,6 +127,9 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
     StInheritedMode mode(child, parent.mInheritedMode);
     query.PreprocessSql(child);
   }
+  // What the subquery reads, the statement reads: a routine or trigger
+  // holding it depends on those tables too.
+  for (I_Goods* goods : child.get_GoodsUsed()) parent.AddGoodsUsed(goods, true);
   // A name of the subquery that reached an outer column holds its value
   // node: the subquery reads the outer row.
   bool correlated = child.mUsedOuterReference;
