@@ -355,7 +355,11 @@ bool kind_of(Any const& value, Class_Generic const& cls) {
   Any plain = internal::unwrap(value);
   Class_Generic own = class_of(plain);
   if (own.empty()) return false;
-  return own.same_object(cls) || own.object()->is_ancestor(cls.object());
+  if (own.same_object(cls) || own.object()->is_ancestor(cls.object())) return true;
+  // Tuples, maps and sets report their plain generic class: a value of one is
+  // of an instantiation of it when it fits that class's element types.
+  if (cls.object()->parent_generic() == own.object()) return Type(cls).matches(plain);
+  return false;
 }
 
 }  // namespace quon
