@@ -511,5 +511,49 @@ TEST(SequenceInterface, AClassWithAtAndLengthAnswersTheRestByDefault) {
   EXPECT_EQ(shown_value(I_Sequence_Generic(empty).count(Any(10))), "0");
 }
 
+// A method an instance holds itself is what native calls reach, before its
+// class's; one that declares a result the operation cannot give is not
+// taken, and an independent one is called without the instance.
+TEST(SequenceInterface, OwnMethodsAndDeclaredResultsDecideTheDispatch) {
+  struct row {
+    char const* name;
+    char const* method;
+    Any declared;  // the own method's result type; empty: none declared
+    bool independent;
+    std::function<Any(I_Sequence_Generic const&)> ask;
+    char const* answer;
+  };
+  row const rows[] = {
+      {"own count", "count", Any(), false, [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); },
+       "77"},
+      {"own count of Integer", "count", Integer::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); }, "77"},
+      {"own count of String", "count", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); },
+       "error: OwnMethods: Method not found: count"},
+      {"independent indexOf", "indexOf", Any(), true,
+       [](I_Sequence_Generic const& s) { return Any(s.indexOf(Any(10))); }, "77"},
+      {"own indexOf of String", "indexOf", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.indexOf(Any(10))); },
+       "error: OwnMethods: Method not found: indexOf"},
+      {"own at of any result", "at", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return s.at(0); }, "77"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Any seq = only_at_and_length("OwnMethods", Any(3));
+    bool independent = r.independent;
+    I_Callable_Generic own = make_callable(-1, [independent](std::span<Any const> args) {
+      bool first_is_self = !args.empty() && args[0].is_kind(ObjectType::INSTANCE);
+      return first_is_self == independent ? Any("wrong arguments") : Any(77);
+    });
+    auto* callable = static_cast<quon::testing::lambda_callable*>(own.object());
+    if (!r.declared.empty()) callable->set_result_type(Type(Class_Generic(r.declared)));
+    if (r.independent) callable->set_independent(true);
+    ASSERT_TRUE(seq.get()->insert_method(meta_method_untyped(r.method), own));
+    EXPECT_EQ(shown_value(r.ask(I_Sequence_Generic(seq))), r.answer);
+  }
+}
+
 }  // namespace sequence_interface_test
 }  // namespace quon
