@@ -11,6 +11,7 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/deep_copy.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
@@ -552,12 +553,15 @@ Class_Generic const& I_Cloneable::getClass() {
 namespace {
 
 // The member of that name called on the value, or the method-not-found
-// Error.
-Any call_member(Any const& value, char const* name, std::initializer_list<Any> arguments) {
+// Error; a member declaring a result other than `wanted` counts as missing.
+Any call_member(Any const& value, char const* name, std::initializer_list<Any> arguments,
+                Type const* wanted = nullptr) {
   Any v = internal::unwrap(value);
   Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped(name));
   if (method.empty()) return internal::helpers::error_method_not_found(String(name), v);
   I_Callable_Generic fn(static_cast<Any const&>(method));
+  if (!internal::member_result_fits(fn, wanted))
+    return internal::helpers::error_method_not_found(String(name), v);
   internal::small_vector<Any, 6> items;
   if (!fn.isIndependent()) items.push_back(v);
   for (Any const& a : arguments) items.push_back(a);
@@ -610,16 +614,16 @@ Union<I_Signal, None> I_Signal::cast(Any const& value) {
 }
 
 Union<None, Computed<None>, Error> I_Signal::connect(I_Callable<None> const& slot) const {
-  return Union<None, Computed<None>, Error>(call_member(*this, "connect", {slot}));
+  return Union<None, Computed<None>, Error>(call_member(*this, "connect", {slot}, &None::getType()));
 }
 
 bool I_Signal::disconnect(I_Callable<None> const& slot) const {
-  Any answer = internal::unwrap(call_member(*this, "disconnect", {slot}));
+  Any answer = internal::unwrap(call_member(*this, "disconnect", {slot}, &Boolean::getType()));
   return answer.is_kind(ObjectType::BOOLEAN) && Boolean(answer).value();
 }
 
 void I_Signal::disconnectAll() const {
-  static_cast<void>(call_member(*this, "disconnectAll", {}));
+  static_cast<void>(call_member(*this, "disconnectAll", {}, &None::getType()));
 }
 
 // ---- casts and operations
