@@ -118,6 +118,13 @@ class I_HasAnnotations : public virtual Any {
   // property; an object without them changes nothing and has none.
   void setAnnotation(String const& name, Any const& value) const;
   HashMap_Generic annotations() const;
+  // Callables and classes answer from their own tables (a class made from a
+  // generic falls back to the generic's); other values through their
+  // members. A value without "annotationValue" gives the method-not-found
+  // Error as its value; without "hasAnnotation", false.
+  Union<Any, None> annotationValue(String const& name) const;
+  bool hasAnnotation(String const& name) const;
+  void removeAnnotation(String const& name) const;
 };
 
 class I_Cloneable : public virtual Any {

@@ -743,6 +743,43 @@ HashMap_Generic I_HasAnnotations::annotations() const {
   return map.is_kind(ObjectType::HASH_MAP) ? HashMap_Generic(map) : HashMap_Generic();
 }
 
+Union<Any, None> I_HasAnnotations::annotationValue(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->annotation_value(name);
+  if (v.is_kind(ObjectType::CALLABLE))
+    return static_cast<internal::object_value_callable*>(v.get())->annotation_value(name);
+  Any got = internal::unwrap(
+      internal::call_interface_member(v, internal::raw_method::ANNOTATION_VALUE, "annotationValue", {name}));
+  if (got.empty() || got.is_kind(ObjectType::NONE)) return Union<Any, None>();
+  return Union<Any, None>(got);
+}
+
+bool I_HasAnnotations::hasAnnotation(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->has_annotation(name);
+  if (v.is_kind(ObjectType::CALLABLE))
+    return static_cast<internal::object_value_callable*>(v.get())->has_annotation(name);
+  Any got = internal::unwrap(internal::call_interface_member(v, internal::raw_method::HAS_ANNOTATION,
+                                                             "hasAnnotation", {name}, &Boolean::getType()));
+  return got.is_kind(ObjectType::BOOLEAN) && Boolean(got).value();
+}
+
+void I_HasAnnotations::removeAnnotation(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) {
+    Class_Generic(v).removeAnnotation(name);
+    property_changed(v, annotations_key());
+    return;
+  }
+  if (v.is_kind(ObjectType::CALLABLE)) {
+    static_cast<internal::object_value_callable*>(v.get())->remove_annotation(name);
+    return;
+  }
+  // What the member answers, a missing member included, is its own affair.
+  static_cast<void>(internal::call_interface_member(v, internal::raw_method::REMOVE_ANNOTATION,
+                                                    "removeAnnotation", {name}));
+}
+
 Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
   Any v = internal::unwrap(value);
   // An instance conforms by its class's mark, which the interface's
