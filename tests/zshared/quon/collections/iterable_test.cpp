@@ -511,6 +511,33 @@ TEST(SequenceInterface, AClassWithAtAndLengthAnswersTheRestByDefault) {
   EXPECT_EQ(shown_value(I_Sequence_Generic(empty).count(Any(10))), "0");
 }
 
+// A length that fails is the answer of every default that needs it.
+TEST(SequenceInterface, AFailingLengthIsTheAnswerOfTheDefaults) {
+  Any seq = only_at_and_length("BrokenLength", Error(String("no length")));
+  I_Sequence_Generic face(seq);
+  struct row {
+    char const* name;
+    std::function<Any()> ask;
+  };
+  row const rows[] = {
+      {"count", [&] { return Any(face.count(Any(10))); }},
+      {"indexOf", [&] { return Any(face.indexOf(Any(10))); }},
+      {"lastIndexOf",
+       [&] {
+         return unwrap(call_method(seq, "lastIndexOf", {Any(10), Any(1)}));
+       }},
+      {"sliced", [&] { return Any(face.sliced(1)); }},
+      {"is empty", [&] { return unwrap(seq.propertyValue(meta_property_untyped("__isEmpty__"))); }},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown_value(r.ask()), "error: no length");
+  }
+  EXPECT_EQ(shown_value(I_Iterable_Generic(seq).collect()), "[]") << "its iterator has nothing to give";
+  EXPECT_EQ(I_Sequence_Generic::errorOutOfRange(face, String("at"), 5).message().u8(),
+            "[BrokenLength:at] Index out of range: 5.");
+}
+
 // A method an instance holds itself is what native calls reach, before its
 // class's; one that declares a result the operation cannot give is not
 // taken, and an independent one is called without the instance.
