@@ -424,6 +424,21 @@ TEST(SequenceIterators, WalkTheCountTakenAtTheStart) {
             "error: Stop iteration");
   EXPECT_FALSE(SequenceIterator_Generic::cast(it).empty());
   EXPECT_TRUE(SequenceIterator_Generic::cast(list).empty());
+
+  // init with another sequence keeps the position and walks the new one
+  // from there; strings and byte arrays give their units as integers.
+  SequenceIterator_Generic half = SequenceIterator_Generic::make(I_Sequence_Generic(ints({1, 2, 3})));
+  EXPECT_EQ(shown(half.next()), "1");
+  Union<I_Callable_Generic, None> init = half.boundMethod(meta_method_untyped("init"));
+  ASSERT_FALSE(init.empty());
+  EXPECT_FALSE(is_error_result(unwrap(I_Callable_Generic(static_cast<Any const&>(init))(String("xyz")))));
+  std::vector<std::string> rest;
+  for (int i = 0; i < 3; ++i) rest.push_back(shown(half.next()));
+  EXPECT_EQ(rest, (std::vector<std::string>{"121", "122", "error: Stop iteration"}));
+  SequenceIterator_Generic bytes =
+      SequenceIterator_Generic::make(I_Sequence_Generic(ByteArray("\x01\xff", 2)));
+  EXPECT_EQ(shown(bytes.next()), "1");
+  EXPECT_EQ(shown(bytes.next()), "255");
   Union<Class_Generic, Error> child = defclass(
       List_Generic(list_of({Any("IteratorChild"), list_of({Any(9), SequenceIterator_Generic::getClass()})})));
   EXPECT_NE(quon::testing::message_of(child).find("Unable to use finalized class"), std::string::npos)
