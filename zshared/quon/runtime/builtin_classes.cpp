@@ -357,8 +357,13 @@ bool kind_of(Any const& value, Class_Generic const& cls) {
   if (own.empty()) return false;
   if (own.same_object(cls) || own.object()->is_ancestor(cls.object())) return true;
   // Tuples, maps and sets report their plain generic class: a value of one is
-  // of an instantiation of it when it fits that class's element types.
-  if (cls.object()->parent_generic() == own.object()) return Type(cls).matches(plain);
+  // of an instantiation of it when it fits the type that the instantiation's
+  // factory gives (without a factory that type would ask this test again).
+  internal::object_value_class* target = cls.object();
+  if (target->parent_generic() == own.object() && target->has_type_factory()) {
+    Any mask = target->typemask();
+    return !mask.empty() && Type(std::move(mask)).matches(plain);
+  }
   return false;
 }
 
