@@ -14,6 +14,7 @@
 #include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -790,28 +791,77 @@ Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
       return Union<I_Cloneable, None>();
     return Union<I_Cloneable, None>(v);
   }
+  // A box answers as its native type was registered: copyable or not.
+  if (v.is_kind(ObjectType::BOXED))
+    return internal::boxed_has_cast_bit(v, internal::cast_bits::CLONEABLE) ? Union<I_Cloneable, None>(v)
+                                                                           : Union<I_Cloneable, None>();
   if (!internal::is_cloneable(v)) return Union<I_Cloneable, None>();
   return Union<I_Cloneable, None>(v);
 }
 
-Any I_Cloneable::clone() const {
-  Any v = internal::unwrap(*this);
-  Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped("clone"));
-  if (method.empty()) {
-    // The containers copy their items themselves, sharing them.
-    if (v.is_kind(ObjectType::LIST)) return static_cast<internal::object_value_list*>(v.get())->copy();
-    if (v.is_kind(ObjectType::HASH_MAP))
-      return static_cast<internal::object_value_hash_map*>(v.get())->copy();
-    if (v.is_kind(ObjectType::HASH_SET))
-      return static_cast<internal::object_value_hash_set*>(v.get())->copy();
-    // A variadic pack is its own copy, as the pack class's clone says.
-    if (dynamic_cast<internal::object_value_ellipsis*>(v.get())) return v;
-    if (v.is_kind(ObjectType::TUPLE)) return static_cast<internal::object_value_tuple*>(v.get())->copy();
-    return field_copy(v, false);
+namespace {
+
+// A new container of the same kind holding the same items.
+Any shallow_copy(Any const& v) {
+  object_value* p = v.get();
+  switch (p->type()) {
+    case ObjectType::LIST:
+      return static_cast<internal::object_value_list*>(p)->copy();
+    case ObjectType::HASH_MAP:
+      return static_cast<internal::object_value_hash_map*>(p)->copy();
+    case ObjectType::HASH_SET:
+      return static_cast<internal::object_value_hash_set*>(p)->copy();
+    default:
+      return static_cast<internal::object_value_tuple*>(p)->copy();
   }
-  I_Callable_Generic fn(method);
-  Any made = fn.isIndependent() ? fn() : fn(v);
-  return internal::unwrap(made);
+}
+
+// One copy of the value by its kind, shallow or deep. The handle's object is
+// taken as it is: a computed value or a reference is no value to copy.
+Any copy_by_kind(Any const& v, bool deep) {
+  object_value* p = v.get();
+  if (!p) return invalid_object();
+  switch (p->type()) {
+    case ObjectType::BOOLEAN:
+    case ObjectType::BYTE_ARRAY:
+    case ObjectType::FLOAT:
+    case ObjectType::INTEGER:
+    case ObjectType::STRING:
+      return v;
+    case ObjectType::CLASS:
+      return deep ? Any(invalid_object()) : v;
+    case ObjectType::CALLABLE: {
+      internal::object_value_callable* copy = static_cast<internal::object_value_callable*>(p)->clone();
+      return copy ? Any(internal::instance_ptr{copy}) : Any(invalid_object());
+    }
+    case ObjectType::LIST:
+    case ObjectType::HASH_MAP:
+    case ObjectType::HASH_SET:
+      return deep ? internal::deep_clone(v) : shallow_copy(v);
+    case ObjectType::TUPLE:
+      // A variadic pack is its own copy, as the pack class's clone says.
+      if (!deep && dynamic_cast<internal::object_value_ellipsis*>(p)) return v;
+      return deep ? internal::deep_clone(v) : shallow_copy(v);
+    case ObjectType::INSTANCE: {
+      internal::raw_method which = deep ? internal::raw_method::DEEP_CLONE : internal::raw_method::CLONE;
+      return internal::unwrap(internal::call_interface_member(v, which, deep ? "deepClone" : "clone", {}));
+    }
+    case ObjectType::BOXED: {
+      internal::object_value_boxed_base* copy =
+          static_cast<internal::object_value_boxed_base*>(p)->clone_box();
+      if (copy) return Any(internal::instance_ptr{copy});
+      return Error(
+          String(deep ? "Unable to copy the object: {}." : "Unable to clone the object: {}.").arg(v));
+    }
+    default:
+      return invalid_object();
+  }
+}
+
+}  // namespace
+
+Any I_Cloneable::clone() const {
+  return copy_by_kind(*this, false);
 }
 
 Any I_Cloneable::copyFields(Any const& obj) {
@@ -834,9 +884,7 @@ Any I_Cloneable::deepClonePersistentFields(Any const& obj) {
 }
 
 Any I_Cloneable::deepClone() const {
-  Any v = internal::unwrap(*this);
-  if (!internal::is_cloneable(v)) return Error(String("Unable to copy child element: {}.").arg(v));
-  return internal::deep_clone(v);
+  return copy_by_kind(*this, true);
 }
 
 namespace internal {
