@@ -190,6 +190,7 @@ void bind_hash_map_members() {
   Class_Generic const& cloneable = I_Cloneable::getClass();
   extend_builtin_class({
       cls,
+      class_entry(DefClassEntries::final),
       class_entry(DefClassEntries::extends, {cloneable, mutable_map}),
       class_entry(DefClassEntries::instantiates, {mutable_map}),
       class_entry(DefClassEntries::validator,

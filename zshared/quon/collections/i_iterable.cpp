@@ -88,20 +88,12 @@ bool iterable_kind(Any const& v) {
   }
 }
 
-// Whether a member declares a result that the operation can take: an
-// untyped or Any result is taken by every operation.
-bool result_fits(I_Callable_Generic const& fn, Type const* wanted) {
-  if (!wanted) return true;
-  Type declared = fn.resultType();
-  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(*wanted);
-}
-
 // The member called by name: an independent callable without the value.
 Any call_by_name(Any const& self, char const* name, Type const* wanted, std::initializer_list<Any> args) {
   Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
   if (found.empty()) return helpers::error_method_not_found(String(name), self);
   I_Callable_Generic fn(static_cast<Any const&>(found));
-  if (!result_fits(fn, wanted)) return helpers::error_method_not_found(String(name), self);
+  if (!member_result_fits(fn, wanted)) return helpers::error_method_not_found(String(name), self);
   small_vector<Any, 6> items;
   if (!fn.isIndependent()) items.push_back(self);
   for (Any const& a : args) items.push_back(a);
@@ -291,7 +283,7 @@ Any default_collect_sorted(I_Iterable_Generic self, Any cmp) {
   if (plain.empty() || plain.is_kind(ObjectType::NONE)) return self.collectSorted();
   if (plain.is_kind(ObjectType::STRING)) return self.collectSorted(meta_property_untyped(String(plain)));
   Union<I_Callable_Generic, None> fn = I_Callable_Generic::cast(plain);
-  if (!fn.empty() && result_fits(I_Callable_Generic(static_cast<Any const&>(fn)), &Integer::getType()))
+  if (!fn.empty() && member_result_fits(I_Callable_Generic(static_cast<Any const&>(fn)), &Integer::getType()))
     return self.collectSorted(I_Callable<Integer>(static_cast<Any const&>(fn)));
   if (is_error_result(plain)) return plain;
   static Type const accepted = Type::parse(String("I_Callable<Integer> | String | None")).unwrap();

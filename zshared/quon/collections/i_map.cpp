@@ -280,8 +280,9 @@ Union<Boolean, Computed<Boolean>, Error> I_Map_Generic::contains(Any const& key)
   using result = Union<Boolean, Computed<Boolean>, Error>;
   if (object_value_hash_map* map = hash_map_of(*this))
     return result(Boolean(immutable_key(key) && map->contains(unwrap(key))));
-  return result(checked_answer(call_interface_member(*this, raw_method::CONTAINS, "contains", {key}),
-                               ObjectType::BOOLEAN, Boolean::getType()));
+  return result(checked_answer(
+      call_interface_member(*this, raw_method::CONTAINS, "contains", {key}, &Boolean::getType()),
+      ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 any_result I_Map_Generic::get(Any const& key) const {

@@ -266,8 +266,9 @@ boolean_result I_MutableSet_Generic::insert(Any const& item) const {
     if (set->is_frozen()) return boolean_result(Error::frozen());
     return boolean_result(Boolean(set->insert(plain)));
   }
-  return boolean_result(checked_answer(call_interface_member(*this, raw_method::INSERT, "insert", {item}),
-                                       ObjectType::BOOLEAN, Boolean::getType()));
+  return boolean_result(
+      checked_answer(call_interface_member(*this, raw_method::INSERT, "insert", {item}, &Boolean::getType()),
+                     ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 boolean_result I_MutableSet_Generic::remove(Any const& item) const {
@@ -277,8 +278,9 @@ boolean_result I_MutableSet_Generic::remove(Any const& item) const {
     if (set->is_frozen()) return boolean_result(Error::frozen());
     return boolean_result(Boolean(set->remove(plain)));
   }
-  return boolean_result(checked_answer(call_interface_member(*this, raw_method::REMOVE, "remove", {item}),
-                                       ObjectType::BOOLEAN, Boolean::getType()));
+  return boolean_result(
+      checked_answer(call_interface_member(*this, raw_method::REMOVE, "remove", {item}, &Boolean::getType()),
+                     ObjectType::BOOLEAN, Boolean::getType()));
 }
 
 none_result I_MutableSet_Generic::extend(I_Iterable_Generic const& items) const {

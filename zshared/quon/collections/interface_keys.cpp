@@ -14,6 +14,11 @@
 
 namespace quon {
 
+meta_property_untyped const& I_Immutable::hash_key() {
+  static meta_property_untyped const key("__hash__");
+  return key;
+}
+
 meta_method_untyped const& I_Iterable_Generic::any_key() {
   static meta_method_untyped const key("any");
   return key;

@@ -26,8 +26,14 @@ bool boxed_has_cast_bit(Any const& value, uint64_t bit) {
   return !cls.empty() && (cls.object()->cast_mask() & bit) != 0;
 }
 
+bool member_result_fits(I_Callable_Generic const& fn, Type const* wanted) {
+  if (!wanted) return true;
+  Type declared = fn.resultType();
+  return declared.empty() || declared.isUntyped() || declared.isAny() || declared.conformsTo(*wanted);
+}
+
 Any call_interface_member(Any const& self, raw_method which, char const* name,
-                          std::initializer_list<Any> args) {
+                          std::initializer_list<Any> args, Type const* wanted) {
   small_vector<Any, 6> items;
   items.push_back(self);
   for (Any const& a : args) items.push_back(a);
@@ -41,6 +47,7 @@ Any call_interface_member(Any const& self, raw_method which, char const* name,
   Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
   if (found.empty()) return helpers::error_method_not_found(String(name), self);
   I_Callable_Generic fn(static_cast<Any const&>(found));
+  if (!member_result_fits(fn, wanted)) return helpers::error_method_not_found(String(name), self);
   if (fn.isIndependent()) items.erase(items.begin());
   return fn.callWithSpan(items);
 }

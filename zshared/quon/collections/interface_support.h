@@ -26,7 +26,11 @@ bool boxed_has_cast_bit(Any const& value, uint64_t bit);
 // Calls the member the instance's class caches at `which`, else the member
 // found by `name`, with `self` first unless the member is independent.
 Any call_interface_member(Any const& self, raw_method which, char const* name,
-                          std::initializer_list<Any> args);
+                          std::initializer_list<Any> args, Type const* wanted = nullptr);
+
+// Whether a member found by name declares a result that an operation giving
+// `wanted` can take: an untyped or Any result (and no `wanted`) fits every one.
+bool member_result_fits(I_Callable_Generic const& fn, Type const* wanted);
 
 // Reads the getter the instance's class caches at `which`, else the property
 // found by `name`.

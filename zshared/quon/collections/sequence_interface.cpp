@@ -34,8 +34,14 @@ namespace {
 
 constexpr int k_sequence_primary = 40;
 
+// The length the defaults work from, waited for when it comes later. An
+// Error in it is thrown, so that it becomes the member's answer instead of an
+// empty sequence's; a length that is no integer counts 0.
 int64_t sequence_length(I_Sequence_Generic const& self) {
-  return static_cast<int64_t>(self.length());
+  if (!self.is_kind(ObjectType::INSTANCE)) return static_cast<int64_t>(self.length());
+  Any n = unwrap(read_interface_property(self, raw_property::LEN, "__len__"));
+  if (Error error = Error::cast(n); error.hasError()) throw error;
+  return n.is_kind(ObjectType::INTEGER) ? Integer(n).value() : 0;
 }
 
 bool equal_item(Any const& item, Any const& element) {
@@ -90,7 +96,7 @@ Any sequence_sliced(I_Sequence_Generic self, int start, Any stop) {
 }
 
 bool sequence_is_empty(I_Sequence_Generic self) {
-  return self.length() == 0;
+  return sequence_length(self) <= 0;
 }
 
 Any sequence_iter(I_Sequence_Generic self) {

@@ -54,12 +54,18 @@ Error out_of_range(int64_t index) {
   return Error(String("Index out of range: {}.").arg(static_cast<long long>(index)));
 }
 
-// The method of a sequence instance called with the instance first.
+// The method of a sequence instance, called with the instance first unless
+// it is independent; one declaring a result the operation cannot give counts
+// as missing.
 template <class... A>
-Any call_own(Any const& self, char const* name, A const&... args) {
+Any call_own(Any const& self, char const* name, Type const* wanted, A const&... args) {
   Union<I_Callable_Generic, None> method = method_of(self, meta_method_untyped(name));
   if (method.empty()) return internal::helpers::error_method_not_found(String(name), self);
-  return I_Callable_Generic(static_cast<Any const&>(method))(self, args...);
+  I_Callable_Generic fn(static_cast<Any const&>(method));
+  if (!internal::member_result_fits(fn, wanted))
+    return internal::helpers::error_method_not_found(String(name), self);
+  if (fn.isIndependent()) return fn(args...);
+  return fn(self, args...);
 }
 
 // A code unit or a byte given as an integer item.
@@ -144,7 +150,7 @@ unsigned I_Sequence_Generic::length() const {
 Union<Any, Computed<Any>, Error> I_Sequence_Generic::at(int index) const {
   using result = Union<Any, Computed<Any>, Error>;
   if (is_kind(ObjectType::LIST)) return result(static_cast<internal::object_value_list*>(get())->at(index));
-  if (is_sequence_instance(*this)) return result(call_own(*this, "at", Any(index)));
+  if (is_sequence_instance(*this)) return result(call_own(*this, "at", nullptr, Any(index)));
   unsigned n = length();
   int64_t i = adjusted(index, n);
   if (i < 0 || i >= n) return result(out_of_range(i));
@@ -157,7 +163,7 @@ Any I_Sequence_Generic::atOr(int index, Any const& fallback) const {
   if (is_kind(ObjectType::TUPLE))
     return static_cast<internal::object_value_tuple*>(get())->at_or(index, fallback);
   if (is_sequence_instance(*this)) {
-    Any item = internal::unwrap(call_own(*this, "at", Any(index)));
+    Any item = internal::unwrap(call_own(*this, "at", nullptr, Any(index)));
     return Error::cast(item).hasError() ? fallback : item;
   }
   unsigned n = length();
@@ -173,7 +179,7 @@ Any I_Sequence_Generic::atOr(int index, Any const& fallback) const {
 Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> I_Sequence_Generic::sliced(int start) const {
   if (is_sequence_instance(*this))
     return Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error>(
-        call_own(*this, "sliced", Any(start)));
+        call_own(*this, "sliced", &I_Sequence_Generic::getType(), Any(start)));
   return sliced(start, static_cast<int>(std::min<unsigned>(length(), INT32_MAX)));
 }
 
@@ -184,7 +190,8 @@ Union<I_Sequence_Generic, Computed<I_Sequence_Generic>, Error> I_Sequence_Generi
     return result(static_cast<internal::object_value_list*>(get())->sliced(start, stop));
   if (is_kind(ObjectType::TUPLE))
     return result(static_cast<internal::object_value_tuple*>(get())->sliced(start, stop));
-  if (is_sequence_instance(*this)) return result(call_own(*this, "sliced", Any(start), Any(stop)));
+  if (is_sequence_instance(*this))
+    return result(call_own(*this, "sliced", &I_Sequence_Generic::getType(), Any(start), Any(stop)));
   bounds b = slice_bounds(start, stop, length());
   if (is_kind(ObjectType::STRING))
     return result(String(String(static_cast<Any const&>(*this)).u16().substr(b.start, b.stop - b.start)));
@@ -197,7 +204,8 @@ Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::indexOf(Any const& 
   using result = Union<Integer, Computed<Integer>, Error>;
   if (is_kind(ObjectType::LIST))
     return result(Integer(static_cast<internal::object_value_list*>(get())->index_of(item, from)));
-  if (is_sequence_instance(*this)) return result(call_own(*this, "indexOf", item, Any(from)));
+  if (is_sequence_instance(*this))
+    return result(call_own(*this, "indexOf", &Integer::getType(), item, Any(from)));
   if (is_kind(ObjectType::STRING)) {
     std::optional<std::u16string> needle = string_needle(item);
     if (!needle) return result(Integer(-1));
@@ -222,7 +230,8 @@ Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::lastIndexOf(Any con
   using result = Union<Integer, Computed<Integer>, Error>;
   if (is_kind(ObjectType::LIST))
     return result(Integer(static_cast<internal::object_value_list*>(get())->last_index_of(item, from)));
-  if (is_sequence_instance(*this)) return result(call_own(*this, "lastIndexOf", item, Any(from)));
+  if (is_sequence_instance(*this))
+    return result(call_own(*this, "lastIndexOf", &Integer::getType(), item, Any(from)));
   unsigned n = length();
   int64_t start = std::min<int64_t>(adjusted(from, n), static_cast<int64_t>(n) - 1);
   if (is_kind(ObjectType::STRING) || is_kind(ObjectType::BYTE_ARRAY)) {
@@ -255,7 +264,7 @@ Union<Boolean, Computed<Boolean>, Error> I_Sequence_Generic::isEmpty() const {
 
 Union<Integer, Computed<Integer>, Error> I_Sequence_Generic::count(Any const& item) const {
   using result = Union<Integer, Computed<Integer>, Error>;
-  if (is_sequence_instance(*this)) return result(call_own(*this, "count", item));
+  if (is_sequence_instance(*this)) return result(call_own(*this, "count", &Integer::getType(), item));
   if (is_kind(ObjectType::STRING)) {
     std::optional<std::u16string> needle = string_needle(item);
     return result(Integer(static_cast<long long>(

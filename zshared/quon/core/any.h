@@ -190,6 +190,9 @@ class I_Immutable : public virtual Any {
   static Union<I_Immutable, None> cast(Any const& value);
   // The interface class that immutable classes list among their parents.
   static Class_Generic const& getClass();
+  // "__hash__": the property an immutable class may give, which hashing of
+  // its instances reads (the class declares no member of its own).
+  static meta_property_untyped const& hash_key();
 };
 
 class I_RuntimeOnly : public virtual Any {

@@ -118,6 +118,13 @@ class I_HasAnnotations : public virtual Any {
   // property; an object without them changes nothing and has none.
   void setAnnotation(String const& name, Any const& value) const;
   HashMap_Generic annotations() const;
+  // Callables and classes answer from their own tables (a class made from a
+  // generic falls back to the generic's); other values through their
+  // members. A value without "annotationValue" gives the method-not-found
+  // Error as its value; without "hasAnnotation", false.
+  Union<Any, None> annotationValue(String const& name) const;
+  bool hasAnnotation(String const& name) const;
+  void removeAnnotation(String const& name) const;
 };
 
 class I_Cloneable : public virtual Any {
@@ -133,13 +140,16 @@ class I_Cloneable : public virtual Any {
   static meta_method_untyped const& deepCloneFields_key();
   static meta_method_untyped const& deepClonePersistentFields_key();
   // None for classes, external values, instances of classes that do not
-  // implement cloning, boxed values, None and undefined.
+  // implement cloning, boxes of types that cannot be copied, None and
+  // undefined.
   static Union<I_Cloneable, None> cast(Any const& value);
   static Class_Generic const& getClass();
-  // A copy sharing the values it holds: the object's own "clone" method
-  // when it has one, else a field copy; an Error when nothing copies it.
+  // A copy by the object's kind: immutable scalars (and, for clone, classes)
+  // are their own copy; containers copy sharing their items (clone) or
+  // copying them deeply (deepClone); an instance answers through its class's
+  // member; a box copies its native value. Anything else, a computed value
+  // or a reference included, gives "The object is invalid.".
   Any clone() const;
-  // A copy with its values deep-copied, or an Error.
   Any deepClone() const;
 
   // New instances of an instance's own class made from its fields, no

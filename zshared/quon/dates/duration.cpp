@@ -246,6 +246,7 @@ Class_Generic const& Duration::getClass() {
     return internal::define_value_class({
         Any("Duration"),
         description_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+        description_entry(DefClassEntries::final),
         description_entry(DefClassEntries::validator,
                           {internal::make_native_function("Duration validator", duration_validator, "cls")}),
         description_entry(DefClassEntries::module, {Any("quon")}),

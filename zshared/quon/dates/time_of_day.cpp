@@ -253,6 +253,7 @@ Class_Generic const& Time::getClass() {
     return internal::define_value_class({
         Any("Time"),
         description_entry(DefClassEntries::extends, {I_Cloneable::getClass(), I_Immutable::getClass()}),
+        description_entry(DefClassEntries::final),
         description_entry(DefClassEntries::validator,
                           {internal::make_native_function("Time validator", time_validator, "cls")}),
         description_entry(DefClassEntries::module, {Any("quon")}),

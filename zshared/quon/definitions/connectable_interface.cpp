@@ -40,6 +40,8 @@ boolean_result call_connectable(Any const& self, char const* name) {
   Union<I_Callable_Generic, None> found = method_of(self, meta_method_untyped(name));
   if (found.empty()) return boolean_result(helpers::error_method_not_found(String(name), self));
   I_Callable_Generic fn(static_cast<Any const&>(found));
+  if (!member_result_fits(fn, &Boolean::getType()))
+    return boolean_result(helpers::error_method_not_found(String(name), self));
   Any got = fn.isIndependent() ? fn() : fn(self);
   return boolean_result(checked_answer(got, ObjectType::BOOLEAN, Boolean::getType()));
 }

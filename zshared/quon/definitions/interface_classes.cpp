@@ -11,8 +11,10 @@
 #include "zshared/quon/callables/object_value_closure.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/deep_copy.h"
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_boxed.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/class_builder.h"
 #include "zshared/quon/definitions/class_definition.h"
@@ -552,12 +554,15 @@ Class_Generic const& I_Cloneable::getClass() {
 namespace {
 
 // The member of that name called on the value, or the method-not-found
-// Error.
-Any call_member(Any const& value, char const* name, std::initializer_list<Any> arguments) {
+// Error; a member declaring a result other than `wanted` counts as missing.
+Any call_member(Any const& value, char const* name, std::initializer_list<Any> arguments,
+                Type const* wanted = nullptr) {
   Any v = internal::unwrap(value);
   Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped(name));
   if (method.empty()) return internal::helpers::error_method_not_found(String(name), v);
   I_Callable_Generic fn(static_cast<Any const&>(method));
+  if (!internal::member_result_fits(fn, wanted))
+    return internal::helpers::error_method_not_found(String(name), v);
   internal::small_vector<Any, 6> items;
   if (!fn.isIndependent()) items.push_back(v);
   for (Any const& a : arguments) items.push_back(a);
@@ -610,16 +615,16 @@ Union<I_Signal, None> I_Signal::cast(Any const& value) {
 }
 
 Union<None, Computed<None>, Error> I_Signal::connect(I_Callable<None> const& slot) const {
-  return Union<None, Computed<None>, Error>(call_member(*this, "connect", {slot}));
+  return Union<None, Computed<None>, Error>(call_member(*this, "connect", {slot}, &None::getType()));
 }
 
 bool I_Signal::disconnect(I_Callable<None> const& slot) const {
-  Any answer = internal::unwrap(call_member(*this, "disconnect", {slot}));
+  Any answer = internal::unwrap(call_member(*this, "disconnect", {slot}, &Boolean::getType()));
   return answer.is_kind(ObjectType::BOOLEAN) && Boolean(answer).value();
 }
 
 void I_Signal::disconnectAll() const {
-  static_cast<void>(call_member(*this, "disconnectAll", {}));
+  static_cast<void>(call_member(*this, "disconnectAll", {}, &None::getType()));
 }
 
 // ---- casts and operations
@@ -739,6 +744,43 @@ HashMap_Generic I_HasAnnotations::annotations() const {
   return map.is_kind(ObjectType::HASH_MAP) ? HashMap_Generic(map) : HashMap_Generic();
 }
 
+Union<Any, None> I_HasAnnotations::annotationValue(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->annotation_value(name);
+  if (v.is_kind(ObjectType::CALLABLE))
+    return static_cast<internal::object_value_callable*>(v.get())->annotation_value(name);
+  Any got = internal::unwrap(
+      internal::call_interface_member(v, internal::raw_method::ANNOTATION_VALUE, "annotationValue", {name}));
+  if (got.empty() || got.is_kind(ObjectType::NONE)) return Union<Any, None>();
+  return Union<Any, None>(got);
+}
+
+bool I_HasAnnotations::hasAnnotation(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) return static_cast<object_value_class*>(v.get())->has_annotation(name);
+  if (v.is_kind(ObjectType::CALLABLE))
+    return static_cast<internal::object_value_callable*>(v.get())->has_annotation(name);
+  Any got = internal::unwrap(internal::call_interface_member(v, internal::raw_method::HAS_ANNOTATION,
+                                                             "hasAnnotation", {name}, &Boolean::getType()));
+  return got.is_kind(ObjectType::BOOLEAN) && Boolean(got).value();
+}
+
+void I_HasAnnotations::removeAnnotation(String const& name) const {
+  Any v = internal::unwrap(*this);
+  if (v.is_kind(ObjectType::CLASS)) {
+    Class_Generic(v).removeAnnotation(name);
+    property_changed(v, annotations_key());
+    return;
+  }
+  if (v.is_kind(ObjectType::CALLABLE)) {
+    static_cast<internal::object_value_callable*>(v.get())->remove_annotation(name);
+    return;
+  }
+  // What the member answers, a missing member included, is its own affair.
+  static_cast<void>(internal::call_interface_member(v, internal::raw_method::REMOVE_ANNOTATION,
+                                                    "removeAnnotation", {name}));
+}
+
 Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
   Any v = internal::unwrap(value);
   // An instance conforms by its class's mark, which the interface's
@@ -749,28 +791,77 @@ Union<I_Cloneable, None> I_Cloneable::cast(Any const& value) {
       return Union<I_Cloneable, None>();
     return Union<I_Cloneable, None>(v);
   }
+  // A box answers as its native type was registered: copyable or not.
+  if (v.is_kind(ObjectType::BOXED))
+    return internal::boxed_has_cast_bit(v, internal::cast_bits::CLONEABLE) ? Union<I_Cloneable, None>(v)
+                                                                           : Union<I_Cloneable, None>();
   if (!internal::is_cloneable(v)) return Union<I_Cloneable, None>();
   return Union<I_Cloneable, None>(v);
 }
 
-Any I_Cloneable::clone() const {
-  Any v = internal::unwrap(*this);
-  Union<I_Callable_Generic, None> method = method_of(v, meta_method_untyped("clone"));
-  if (method.empty()) {
-    // The containers copy their items themselves, sharing them.
-    if (v.is_kind(ObjectType::LIST)) return static_cast<internal::object_value_list*>(v.get())->copy();
-    if (v.is_kind(ObjectType::HASH_MAP))
-      return static_cast<internal::object_value_hash_map*>(v.get())->copy();
-    if (v.is_kind(ObjectType::HASH_SET))
-      return static_cast<internal::object_value_hash_set*>(v.get())->copy();
-    // A variadic pack is its own copy, as the pack class's clone says.
-    if (dynamic_cast<internal::object_value_ellipsis*>(v.get())) return v;
-    if (v.is_kind(ObjectType::TUPLE)) return static_cast<internal::object_value_tuple*>(v.get())->copy();
-    return field_copy(v, false);
+namespace {
+
+// A new container of the same kind holding the same items.
+Any shallow_copy(Any const& v) {
+  object_value* p = v.get();
+  switch (p->type()) {
+    case ObjectType::LIST:
+      return static_cast<internal::object_value_list*>(p)->copy();
+    case ObjectType::HASH_MAP:
+      return static_cast<internal::object_value_hash_map*>(p)->copy();
+    case ObjectType::HASH_SET:
+      return static_cast<internal::object_value_hash_set*>(p)->copy();
+    default:
+      return static_cast<internal::object_value_tuple*>(p)->copy();
   }
-  I_Callable_Generic fn(method);
-  Any made = fn.isIndependent() ? fn() : fn(v);
-  return internal::unwrap(made);
+}
+
+// One copy of the value by its kind, shallow or deep. The handle's object is
+// taken as it is: a computed value or a reference is no value to copy.
+Any copy_by_kind(Any const& v, bool deep) {
+  object_value* p = v.get();
+  if (!p) return invalid_object();
+  switch (p->type()) {
+    case ObjectType::BOOLEAN:
+    case ObjectType::BYTE_ARRAY:
+    case ObjectType::FLOAT:
+    case ObjectType::INTEGER:
+    case ObjectType::STRING:
+      return v;
+    case ObjectType::CLASS:
+      return deep ? Any(invalid_object()) : v;
+    case ObjectType::CALLABLE: {
+      internal::object_value_callable* copy = static_cast<internal::object_value_callable*>(p)->clone();
+      return copy ? Any(internal::instance_ptr{copy}) : Any(invalid_object());
+    }
+    case ObjectType::LIST:
+    case ObjectType::HASH_MAP:
+    case ObjectType::HASH_SET:
+      return deep ? internal::deep_clone(v) : shallow_copy(v);
+    case ObjectType::TUPLE:
+      // A variadic pack is its own copy, as the pack class's clone says.
+      if (!deep && dynamic_cast<internal::object_value_ellipsis*>(p)) return v;
+      return deep ? internal::deep_clone(v) : shallow_copy(v);
+    case ObjectType::INSTANCE: {
+      internal::raw_method which = deep ? internal::raw_method::DEEP_CLONE : internal::raw_method::CLONE;
+      return internal::unwrap(internal::call_interface_member(v, which, deep ? "deepClone" : "clone", {}));
+    }
+    case ObjectType::BOXED: {
+      internal::object_value_boxed_base* copy =
+          static_cast<internal::object_value_boxed_base*>(p)->clone_box();
+      if (copy) return Any(internal::instance_ptr{copy});
+      return Error(
+          String(deep ? "Unable to copy the object: {}." : "Unable to clone the object: {}.").arg(v));
+    }
+    default:
+      return invalid_object();
+  }
+}
+
+}  // namespace
+
+Any I_Cloneable::clone() const {
+  return copy_by_kind(*this, false);
 }
 
 Any I_Cloneable::copyFields(Any const& obj) {
@@ -793,9 +884,7 @@ Any I_Cloneable::deepClonePersistentFields(Any const& obj) {
 }
 
 Any I_Cloneable::deepClone() const {
-  Any v = internal::unwrap(*this);
-  if (!internal::is_cloneable(v)) return Error(String("Unable to copy child element: {}.").arg(v));
-  return internal::deep_clone(v);
+  return copy_by_kind(*this, true);
 }
 
 namespace internal {

@@ -355,7 +355,16 @@ bool kind_of(Any const& value, Class_Generic const& cls) {
   Any plain = internal::unwrap(value);
   Class_Generic own = class_of(plain);
   if (own.empty()) return false;
-  return own.same_object(cls) || own.object()->is_ancestor(cls.object());
+  if (own.same_object(cls) || own.object()->is_ancestor(cls.object())) return true;
+  // Tuples, maps and sets report their plain generic class: a value of one is
+  // of an instantiation of it when it fits the type that the instantiation's
+  // factory gives (without a factory that type would ask this test again).
+  internal::object_value_class* target = cls.object();
+  if (target->parent_generic() == own.object() && target->has_type_factory()) {
+    Any mask = target->typemask();
+    return !mask.empty() && Type(std::move(mask)).matches(plain);
+  }
+  return false;
 }
 
 }  // namespace quon

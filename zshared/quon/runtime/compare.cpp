@@ -13,6 +13,7 @@
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/scalars.h"
+#include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/text/object_value_byte_array.h"
 #include "zshared/quon/text/object_value_string.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -24,10 +25,19 @@ using namespace internal;
 namespace {
 
 // Comparisons nest this deep; below it lists and tuples are compared with a
-// stack of their own (where a list that holds itself is unordered) and
-// classes' own comparisons are not called: the call stack stays bounded.
+// stack of their own (where a list that holds itself is unordered). A class's
+// own comparison is still called there, so that a deep list of instances is
+// ordered by their classes, but only while fewer than this many such calls
+// are open on the thread: a chain of classes comparing their nested
+// instances is unordered past it, and the call stack stays bounded.
 constexpr int max_compare_depth = 256;
 thread_local int t_compare_depth = 0;
+thread_local int t_open_hooks = 0;
+
+struct hook_guard {
+  hook_guard() noexcept { ++t_open_hooks; }
+  ~hook_guard() { --t_open_hooks; }
+};
 
 struct depth_guard {
   depth_guard() noexcept { ++t_compare_depth; }
@@ -86,6 +96,7 @@ int compare_by_hook(Any const& self, Any const& other) {
   I_Callable_Generic const* hook = cls->methods_raw()[raw_method::COMPARE];
   if (!hook) return unordered_comparison;
   I_Callable_Generic held = *hook;
+  hook_guard open;
   Any answer = held(self, other);
   if (!answer.is_kind(ObjectType::INTEGER)) return unordered_comparison;
   int64_t v = static_cast<object_value_integer*>(answer.get())->value();
@@ -236,7 +247,8 @@ int internal::compare_objects_value(Any const& a0, Any const& b0) {
   if (p == q) return 0;
   depth_guard depth;
   bool const deep = depth.too_deep();
-  if (deep && (class_compares(p) || class_compares(q))) return unordered_comparison;
+  if (deep && t_open_hooks >= max_compare_depth && (class_compares(p) || class_compares(q)))
+    return unordered_comparison;
   if (class_compares(p)) return compare_by_hook(a, b);
   if (class_compares(q)) {
     int c = compare_by_hook(b, a);
@@ -414,6 +426,25 @@ int internal::compare_objects_total(Any const& a, Any const& b) {
   }
 }
 
+namespace {
+
+// An instance hashes as its class's "__hash__" says. Without one, instances
+// that a class compares by its own rule share one hash, so that equal ones
+// meet; the others are equal only to themselves and hash by identity.
+uint64_t hash_of_instance(Any const& value) {
+  auto const* inst = static_cast<object_value_instance const*>(value.get());
+  I_Callable_Generic getter = inst->class_value()->properties_raw()[raw_property::HASH];
+  if (!getter.empty()) {
+    Any answer = unwrap(getter(value));
+    if (answer.is_kind(ObjectType::INTEGER)) return static_cast<object_value_integer*>(answer.get())->bits();
+    return 7;
+  }
+  if (class_compares(value.get())) return 7;
+  return mix(reinterpret_cast<uintptr_t>(value.get()));
+}
+
+}  // namespace
+
 uint64_t hash_of_any(Any const& value) {
   object_value const* p = value.get();
   if (!p) return mix(0x4e6f6e65);  // None
@@ -451,6 +482,8 @@ uint64_t hash_of_any(Any const& value) {
       return hash_of_any(static_cast<object_value_computed*>(const_cast<object_value*>(p))->evaluate());
     case ObjectType::BOXED:
       return 12;  // a native value has no hash of its own: every box shares one
+    case ObjectType::INSTANCE:
+      return hash_of_instance(value);
     default:
       return mix(reinterpret_cast<uintptr_t>(p));
   }

@@ -106,6 +106,14 @@ TEST(BoxedValues, ConversionsComparisonsAndTruth) {
   ASSERT_TRUE(copy.is_kind(ObjectType::BOXED)) << message_of(copy);
   EXPECT_FALSE(copy.same_object(seven));
   EXPECT_EQ(Boxed<int>(copy).value(), 7);
+  Union<I_Cloneable, None> cloneable = I_Cloneable::cast(seven);
+  ASSERT_FALSE(cloneable.empty()) << "a box of a copyable type is cloneable";
+  for (Any made : {I_Cloneable(static_cast<Any const&>(cloneable)).clone(),
+                   I_Cloneable(static_cast<Any const&>(cloneable)).deepClone()}) {
+    ASSERT_TRUE(made.is_kind(ObjectType::BOXED)) << message_of(made);
+    EXPECT_FALSE(made.same_object(seven));
+    EXPECT_EQ(Boxed<int>(made).value(), 7);
+  }
   EXPECT_TRUE(Boolean::from(Boxed<opaque>::make(opaque{1})).value()) << "a value without a truth is true";
   struct truth_row {
     char const* name;
@@ -147,6 +155,11 @@ TEST(BoxedValues, TheDeleterRunsOnceAfterSwaps) {
     EXPECT_TRUE(a.swap(a).isNone());
     EXPECT_EQ(message_of(a.assignFrom(b)), "Not assignable.") << "an owner cannot be copied";
     EXPECT_EQ(message_of(call_method(a, "clone")), "no method") << "the class of an owner has no clone";
+    EXPECT_TRUE(I_Cloneable::cast(a).empty()) << "an owner is not cloneable";
+    EXPECT_EQ(message_of(I_Cloneable(Any(a)).clone()),
+              String("Unable to clone the object: {}.").arg(a).toStdString());
+    EXPECT_EQ(message_of(I_Cloneable(Any(a)).deepClone()),
+              String("Unable to copy the object: {}.").arg(a).toStdString());
     EXPECT_FALSE(boxed_test_object_of(a)->equals(*boxed_test_object_of(a))) << "an owner equals no box";
     EXPECT_EQ(g_deleted.load(), 0);
   }

@@ -92,6 +92,11 @@ TEST(HashMapClass, InstantiationsCheckTheirKeyTypeAndMakeMaps) {
   EXPECT_TRUE(cls.isAncestor(I_MutableMap_Generic::getClass()));
   EXPECT_TRUE(cls.isAncestor(I_Cloneable::getClass()));
   EXPECT_EQ(shown(cls()), "{}");
+  // The built-in maps, as the other value classes, take no children.
+  EXPECT_TRUE(HashMap_Generic::getClass().isFinalized());
+  std::string refusal =
+      quon::testing::message_of(defclass(List_Generic(list_of({Any("MapChild"), list_of({Any(9), cls})}))));
+  EXPECT_NE(refusal.find("Unable to use finalized class"), std::string::npos) << refusal;
   struct made {
     char const* name;
     Any source;

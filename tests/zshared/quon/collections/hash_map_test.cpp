@@ -10,6 +10,7 @@
 #include "zshared/quon/errors/error.h"
 #include "zshared/quon/helpers/value_text.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/support/recorder.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/types/object_value_class.h"
@@ -195,6 +196,40 @@ TEST(HashMaps, KeysThatCompareByScriptCodeAreLeftToTheFullComparison) {
   EXPECT_EQ(table.probe_native(shared_hash, first, undecided, none), 0);  // the same object
   EXPECT_EQ(compare_objects_value(first, second), 0);
   EXPECT_EQ(keys.calls->load(), 1);
+}
+
+// Instances are keys by their class's "__hash__" property; without one, a
+// class with its own comparison gives all its instances one hash, so that
+// equal instances still meet, and other instances hash by identity.
+TEST(HashMaps, InstancesHashAsTheirClassSays) {
+  compared_keys unhashed;
+  EXPECT_EQ(hash_of_any(unhashed.make(1)), 7u);
+  EXPECT_EQ(hash_of_any(unhashed.make(2)), 7u);
+  compared_keys keys;
+  keys.cls.object()->add_class_property_unsafe(
+      I_Immutable::hash_key(), keys.cls.object(),
+      Property::create(make_callable(1, [](std::span<Any const> args) {
+        Any v = static_cast<object_value_instance*>(args[0].get())->raw_field_unsafe(0);
+        return Integer(v).value() == 13 ? Any("not a number") : Any(Integer(v).value() * 1000);
+      })));
+  keys.cls.object()->cache_properties(meta_property_untyped(""));
+  EXPECT_EQ(hash_of_any(keys.make(3)), 3000u);
+  EXPECT_EQ(hash_of_any(keys.make(13)), 7u) << "a hash that is no integer";
+  for (compared_keys const* kind : {&unhashed, &keys}) {
+    map_handle m = make_map();
+    for (int i = 0; i < 40; ++i) m->set(kind->make(i), Any(i));
+    EXPECT_EQ(m->length(), 40u);
+    for (int i = 0; i < 40; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Integer(m->get(kind->make(i), Any(-1))).value(), i) << "an equal instance finds its entry";
+    }
+    EXPECT_FALSE(m->contains(kind->make(40)));
+  }
+  Class_Generic plain = kept_class("PlainKey");
+  Any a(instance_ptr{object_value_instance::create(plain.object())});
+  Any b(instance_ptr{object_value_instance::create(plain.object())});
+  EXPECT_EQ(hash_of_any(a), hash_of_any(a));
+  EXPECT_NE(hash_of_any(a), hash_of_any(b));
 }
 
 // A key that only the full comparison can place (here a computed value) is

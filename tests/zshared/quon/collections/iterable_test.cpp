@@ -424,6 +424,21 @@ TEST(SequenceIterators, WalkTheCountTakenAtTheStart) {
             "error: Stop iteration");
   EXPECT_FALSE(SequenceIterator_Generic::cast(it).empty());
   EXPECT_TRUE(SequenceIterator_Generic::cast(list).empty());
+
+  // init with another sequence keeps the position and walks the new one
+  // from there; strings and byte arrays give their units as integers.
+  SequenceIterator_Generic half = SequenceIterator_Generic::make(I_Sequence_Generic(ints({1, 2, 3})));
+  EXPECT_EQ(shown(half.next()), "1");
+  Union<I_Callable_Generic, None> init = half.boundMethod(meta_method_untyped("init"));
+  ASSERT_FALSE(init.empty());
+  EXPECT_FALSE(is_error_result(unwrap(I_Callable_Generic(static_cast<Any const&>(init))(String("xyz")))));
+  std::vector<std::string> rest;
+  for (int i = 0; i < 3; ++i) rest.push_back(shown(half.next()));
+  EXPECT_EQ(rest, (std::vector<std::string>{"121", "122", "error: Stop iteration"}));
+  SequenceIterator_Generic bytes =
+      SequenceIterator_Generic::make(I_Sequence_Generic(ByteArray("\x01\xff", 2)));
+  EXPECT_EQ(shown(bytes.next()), "1");
+  EXPECT_EQ(shown(bytes.next()), "255");
   Union<Class_Generic, Error> child = defclass(
       List_Generic(list_of({Any("IteratorChild"), list_of({Any(9), SequenceIterator_Generic::getClass()})})));
   EXPECT_NE(quon::testing::message_of(child).find("Unable to use finalized class"), std::string::npos)
@@ -509,6 +524,77 @@ TEST(SequenceInterface, AClassWithAtAndLengthAnswersTheRestByDefault) {
   Any empty = only_at_and_length("NoTens", Any(0));
   EXPECT_EQ(shown_value(unwrap(empty.propertyValue(meta_property_untyped("__isEmpty__")))), "TRUE");
   EXPECT_EQ(shown_value(I_Sequence_Generic(empty).count(Any(10))), "0");
+}
+
+// A length that fails is the answer of every default that needs it.
+TEST(SequenceInterface, AFailingLengthIsTheAnswerOfTheDefaults) {
+  Any seq = only_at_and_length("BrokenLength", Error(String("no length")));
+  I_Sequence_Generic face(seq);
+  struct row {
+    char const* name;
+    std::function<Any()> ask;
+  };
+  row const rows[] = {
+      {"count", [&] { return Any(face.count(Any(10))); }},
+      {"indexOf", [&] { return Any(face.indexOf(Any(10))); }},
+      {"lastIndexOf",
+       [&] {
+         return unwrap(call_method(seq, "lastIndexOf", {Any(10), Any(1)}));
+       }},
+      {"sliced", [&] { return Any(face.sliced(1)); }},
+      {"is empty", [&] { return unwrap(seq.propertyValue(meta_property_untyped("__isEmpty__"))); }},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(shown_value(r.ask()), "error: no length");
+  }
+  EXPECT_EQ(shown_value(I_Iterable_Generic(seq).collect()), "[]") << "its iterator has nothing to give";
+  EXPECT_EQ(I_Sequence_Generic::errorOutOfRange(face, String("at"), 5).message().u8(),
+            "[BrokenLength:at] Index out of range: 5.");
+}
+
+// A method an instance holds itself is what native calls reach, before its
+// class's; one that declares a result the operation cannot give is not
+// taken, and an independent one is called without the instance.
+TEST(SequenceInterface, OwnMethodsAndDeclaredResultsDecideTheDispatch) {
+  struct row {
+    char const* name;
+    char const* method;
+    Any declared;  // the own method's result type; empty: none declared
+    bool independent;
+    std::function<Any(I_Sequence_Generic const&)> ask;
+    char const* answer;
+  };
+  row const rows[] = {
+      {"own count", "count", Any(), false, [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); },
+       "77"},
+      {"own count of Integer", "count", Integer::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); }, "77"},
+      {"own count of String", "count", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.count(Any(10))); },
+       "error: OwnMethods: Method not found: count"},
+      {"independent indexOf", "indexOf", Any(), true,
+       [](I_Sequence_Generic const& s) { return Any(s.indexOf(Any(10))); }, "77"},
+      {"own indexOf of String", "indexOf", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return Any(s.indexOf(Any(10))); },
+       "error: OwnMethods: Method not found: indexOf"},
+      {"own at of any result", "at", String::getClass(), false,
+       [](I_Sequence_Generic const& s) { return s.at(0); }, "77"},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Any seq = only_at_and_length("OwnMethods", Any(3));
+    bool independent = r.independent;
+    I_Callable_Generic own = make_callable(-1, [independent](std::span<Any const> args) {
+      bool first_is_self = !args.empty() && args[0].is_kind(ObjectType::INSTANCE);
+      return first_is_self == independent ? Any("wrong arguments") : Any(77);
+    });
+    auto* callable = static_cast<quon::testing::lambda_callable*>(own.object());
+    if (!r.declared.empty()) callable->set_result_type(Type(Class_Generic(r.declared)));
+    if (r.independent) callable->set_independent(true);
+    ASSERT_TRUE(seq.get()->insert_method(meta_method_untyped(r.method), own));
+    EXPECT_EQ(shown_value(r.ask(I_Sequence_Generic(seq))), r.answer);
+  }
 }
 
 }  // namespace sequence_interface_test

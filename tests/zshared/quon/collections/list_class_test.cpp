@@ -540,6 +540,14 @@ TEST(ListClass, TheValidatorRefusesClassesThatCannotBeLists) {
              {Any("Mixed"), list_of({Any(9), parent, strings}), list_of({Any(20), parent, Any("swap")})});
        },
        "[Mixed] Found incompatible parent classes: I_Iterable<String>, I_Iterable<Integer>."},
+      {"a narrower iterable type",
+       [&] {
+         Class_Generic integers = I_Iterable_Generic::genericInstance(Integer::getType());
+         Class_Generic const& anything = List<Any>::getClass();
+         return list_of({Any("Narrowed"), list_of({Any(9), anything, integers}),
+                         list_of({Any(20), anything, Any("swap")})});
+       },
+       "[Narrowed] Found incompatible parent classes: I_Iterable<Integer>, List<Any>."},
   };
   for (refusal const& r : rows) {
     SCOPED_TRACE(r.name);

@@ -12,7 +12,10 @@
 #include "zshared/quon/collections/i_tuple.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/errors/error.h"
+#include "zshared/quon/helpers/object_helpers.h"
+#include "zshared/quon/runtime/builtin_classes.h"
 #include "zshared/quon/support/collection_fixture.h"
+#include "zshared/quon/types/class_coerce.h"
 #include "zshared/quon/types/object_value_class.h"
 
 namespace quon {
@@ -176,6 +179,37 @@ TEST(TupleClass, TheMembersAsAScriptCallsThem) {
     EXPECT_EQ(shown(r.call()), r.answer);
   }
   EXPECT_FALSE(unwrap(tuple_call(pair, "clone")).same_object(pair));
+}
+
+// Coercing to an element-typed tuple class goes through the tuple
+// interface's conversion, and a tuple that fits already is kept as it is.
+TEST(TupleClass, ValuesCoerceToAnElementTypedTupleClass) {
+  Class_Generic pair_class = tuple_class({Integer::getType(), String::getType()});
+  Any fitting = tuple_of({Any(1), Any("a")});
+  struct coerce_row {
+    char const* name;
+    Any value;
+    char const* answer;
+  } const rows[] = {
+      {"a list that fits", list_of({Any(1), Any("a")}), "(1,'a')"},
+      {"a list whose items convert", list_of({Any(2.0), Any("b")}), "(2,'b')"},
+      {"a list too short", list_of({Any(1)}), "error: "},
+      {"a list whose item cannot convert", list_of({Any("x"), Any("a")}), "error: "},
+      {"a tuple that fits", fitting, "(1,'a')"},
+      {"a tuple in the other order", tuple_of({Any("a"), Any(1)}), "error: "},
+  };
+  for (coerce_row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string by_class = shown(coerce_to_class(pair_class, r.value));
+    std::string by_type = shown(coerce(Tuple<Integer, String>::getType(), r.value));
+    EXPECT_EQ(by_class.substr(0, std::string(r.answer).size()), r.answer) << by_class;
+    EXPECT_EQ(by_type.substr(0, std::string(r.answer).size()), r.answer) << by_type;
+  }
+  EXPECT_EQ(shown(coerce_to_class(pair_class, list_of({Any(1)}))), "error: Unsupported conversion");
+  EXPECT_TRUE(unwrap(coerce_to_class(pair_class, fitting)).same_object(fitting));
+  EXPECT_TRUE(kind_of(fitting, pair_class));
+  EXPECT_FALSE(kind_of(tuple_of({Any(1)}), pair_class));
+  EXPECT_TRUE(kind_of(fitting, Tuple_Generic::getClass()));
 }
 
 }  // namespace tuple_class_test

@@ -10,6 +10,7 @@
 
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
+#include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/core/small_vector.h"
 #include "zshared/quon/errors/error.h"
@@ -19,6 +20,7 @@
 #include "zshared/quon/runtime/unwrap.h"
 #include "zshared/quon/support/test_callable.h"
 #include "zshared/quon/text/string_builder.h"
+#include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
 using namespace quon::internal;
@@ -240,6 +242,46 @@ TEST(DeepNesting, ComparisonsReachAnyDepthAndHashesStopDescending) {
   EXPECT_EQ(hash_of_any(a), hash_of_any(b));
   EXPECT_FALSE(is_immutable_value(a));
   EXPECT_TRUE(is_immutable_value(nested(shape::TUPLES, 100, Any(1))));
+}
+
+// A class's own comparison decides below the depth where lists are compared
+// with a stack of their own. A chain of instances that each compare the
+// instance they hold is cut where too many of those calls are open at once.
+TEST(DeepNesting, ClassComparisonsDecideAtAnyDepth) {
+  Class_Generic cls = quon::testing::kept_class("DeepCompared");
+  cls.object()->add_field_unsafe(field_info(meta_field_untyped("value")));
+  cls.object()->add_class_method_unsafe(
+      meta_method_untyped("__compare__"), cls.object(), make_callable(2, [](std::span<Any const> args) {
+        if (!args[1].is_kind(ObjectType::INSTANCE)) return Any(2);
+        auto field = [](Any const& v) {
+          return static_cast<object_value_instance*>(v.get())->raw_field_unsafe(0);
+        };
+        return Any(compare_objects_value(field(args[0]), field(args[1])));
+      }));
+  cls.object()->cache_methods(meta_method_untyped(""));
+  auto make = [&](Any value) {
+    object_value_instance* obj = object_value_instance::create(cls.object());
+    obj->set_raw_field_unsafe(0, std::move(value));
+    return Any(instance_ptr{obj});
+  };
+  Any low = nested(shape::LISTS, 1000, make(Any(1)));
+  Any high = nested(shape::LISTS, 1000, make(Any(2)));
+  Any low_again = nested(shape::LISTS, 1000, make(Any(1)));
+  EXPECT_EQ(compare_objects_value(low, high), -1);
+  EXPECT_EQ(compare_objects_value(high, low), 1);
+  EXPECT_EQ(compare_objects_value(low, low_again), 0);
+  Any chain_a = Any(1), chain_b = Any(1);
+  for (int i = 0; i < 2000; ++i) {
+    chain_a = make(chain_a);
+    chain_b = make(chain_b);
+  }
+  EXPECT_EQ(compare_objects_value(chain_a, chain_b), unordered_comparison);
+  Any short_a = Any(1), short_b = Any(2);
+  for (int i = 0; i < 100; ++i) {
+    short_a = make(short_a);
+    short_b = make(short_b);
+  }
+  EXPECT_EQ(compare_objects_value(short_a, short_b), -1);
 }
 
 // Lists that hold themselves, below the depth where the own stack takes

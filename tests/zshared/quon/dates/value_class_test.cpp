@@ -9,6 +9,7 @@
 #include "zshared/quon/dates/date_time.h"
 #include "zshared/quon/dates/dates_support.h"
 #include "zshared/quon/dates/duration.h"
+#include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/generators/generator.h"
 #include "zshared/quon/generators/integer_range.h"
 
@@ -17,6 +18,26 @@ namespace value_class_test {
 namespace {
 
 using quon::testing::error_text;
+
+// Time and Duration are finalized, as the other built-in value classes
+// are; a Date may still be the parent of a class of dates.
+TEST(ValueClasses, TimeAndDurationTakeNoChildren) {
+  struct row {
+    Class_Generic const& cls;
+    bool finalized;
+  };
+  row const rows[] = {{Time::getClass(), true}, {Duration::getClass(), true}, {Date::getClass(), false}};
+  for (row const& r : rows) {
+    std::string name(r.cls.name().u8());
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.cls.isFinalized(), r.finalized);
+    std::string child = name + "Child";
+    std::string message = quon::testing::message_of(defclass(
+        List_Generic(quon::testing::list_of({Any(child), quon::testing::list_of({Any(9), r.cls})}))));
+    EXPECT_EQ(message, r.finalized ? "[" + child + "] Unable to use finalized class '" + name + "' as parent."
+                                   : std::string());
+  }
+}
 
 // The members of the value classes convert their receiver: a value of
 // another kind is refused naming the class's type, not read as a default.

@@ -96,6 +96,13 @@ TEST(ConnectableInterface, OperationsReachTheMembers) {
   Any plain(instance_ptr{object_value_instance::create(define({Any("Unplugged")}).object())});
   EXPECT_EQ(shown(I_Connectable(plain).connect()), "error: Unplugged: Method not found: connect");
   EXPECT_FALSE(I_Connectable(plain).isConnected());
+  // A connect declared to give a String is not the interface's member.
+  Any odd = connectable("OddSwitch", Any(true), Any(true));
+  I_Callable_Generic connect = make_callable(1, [](std::span<Any const>) { return Any(true); });
+  static_cast<quon::testing::lambda_callable*>(connect.object())->set_result_type(String::getType());
+  ASSERT_TRUE(odd.get()->insert_method(meta_method_untyped("connect"), connect));
+  EXPECT_EQ(shown(I_Connectable(odd).connect()), "error: OddSwitch: Method not found: connect");
+  EXPECT_EQ(shown(I_Connectable(odd).disconnect()), "TRUE");
 }
 
 }  // namespace connectable_interface_test
@@ -145,6 +152,69 @@ TEST(SignalEmit, PacksTheArgumentsForTheCallMember) {
   EXPECT_EQ(*seen, (std::vector<unsigned>{0, 2}));
   EXPECT_FALSE(I_Signal::cast(signal).empty());
   EXPECT_TRUE(I_Signal::cast(Any(1)).empty());
+}
+
+// The signal face reaches the system's signals and script signals by
+// member name; a member declaring another result than the operation gives
+// is not taken, and failures read as false where the answer is a truth.
+TEST(SignalEmit, TheSignalFaceReachesItsMembersByName) {
+  Signal signal;
+  Union<I_Signal, None> cast = I_Signal::cast(signal);
+  ASSERT_FALSE(cast.empty());
+  I_Signal face(static_cast<Any const&>(cast));
+  auto calls = std::make_shared<int>(0);
+  I_Callable<None> slot(make_callable(0, [calls](std::span<Any const>) {
+    ++*calls;
+    return Any();
+  }));
+  EXPECT_FALSE(face.connect(slot).isError());
+  static_cast<void>(member_call(signal, "emit", {}));
+  EXPECT_EQ(*calls, 1);
+  EXPECT_TRUE(face.disconnect(slot));
+  EXPECT_FALSE(face.disconnect(slot)) << "a slot no longer connected";
+  face.connect(slot);
+  face.disconnectAll();
+  static_cast<void>(member_call(signal, "emit", {}));
+  EXPECT_EQ(*calls, 1);
+
+  Class_Generic const& iface = I_Signal::getClass();
+  auto member = [](char const* name, int parameters, Any answer, Class_Generic const& result) {
+    I_Callable_Generic fn = make_callable(parameters, [answer](std::span<Any const>) { return answer; });
+    fn.object()->rename(String(name));
+    if (!result.empty())
+      static_cast<quon::testing::lambda_callable*>(fn.object())->set_result_type(Type(result));
+    return Any(fn);
+  };
+  struct row {
+    char const* name;
+    char const* class_name;
+    Any disconnect_answer;
+    Class_Generic connect_result, disconnect_result;
+    char const* connected;
+    bool disconnected;
+  };
+  row const rows[] = {
+      {"plain members", "PlainSignal", Any(true), Class_Generic(), Class_Generic(), "none", true},
+      {"declared results", "DeclaredSignal", Any(true), None::getClass(), Boolean::getClass(), "none", true},
+      {"an Error from disconnect", "FailingSignal", Error(String("no")), Class_Generic(), Class_Generic(),
+       "none", false},
+      {"other declared results", "OddSignal", Any(true), Integer::getClass(), String::getClass(),
+       "error: OddSignal: Method not found: connect", false},
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    Class_Generic cls = define({Any(r.class_name), list_of({Any(1)}), list_of({Any(9), iface}),
+                                list_of({Any(23), iface, member("call", 2, Any(), Class_Generic()),
+                                         member("connect", 2, Any(), r.connect_result),
+                                         member("disconnect", 2, r.disconnect_answer, r.disconnect_result),
+                                         member("disconnectAll", 1, Any(), Class_Generic())})});
+    I_Signal script(Any(instance_ptr{object_value_instance::create(cls.object())}));
+    EXPECT_EQ(shown(script.connect(slot)), r.connected);
+    EXPECT_EQ(script.disconnect(slot), r.disconnected);
+    script.disconnectAll();
+  }
+  I_Signal(Any(1)).disconnectAll();  // no such member: nothing happens
+  EXPECT_FALSE(I_Signal(Any(1)).disconnect(slot));
 }
 
 }  // namespace signal_emit_test

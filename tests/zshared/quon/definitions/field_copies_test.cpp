@@ -7,6 +7,7 @@
 
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
+#include "zshared/quon/core/object_value_weak_ref.h"
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/errors/error.h"
@@ -100,6 +101,21 @@ TEST(FieldCopies, NothingIsSkippedAndWhatCannotBeCopiedIsRefused) {
   ASSERT_TRUE(copied.is_kind(ObjectType::INSTANCE)) << copy_error_text(copied);
   EXPECT_TRUE(slot_of(copied, "shared").empty()) << "a None field stays empty";
   EXPECT_EQ(Integer(slot_of(copied, "_kept")).value(), 5);
+
+  // A weak reference to a live list: the copy holds a clone of the list, not
+  // a reference; one whose target is gone leaves the field empty.
+  Any target = list_with(Any(1));
+  Any dangling_target = list_with(Any(2));
+  Any dangling(instance_ptr{new object_value_weak_ref(dangling_target)});
+  dangling_target = Any();
+  Any with_weak = copied_instance(Any(instance_ptr{new object_value_weak_ref(target)}), dangling);
+  Any from_weak = I_Cloneable::cloneFields(with_weak);
+  ASSERT_TRUE(from_weak.is_kind(ObjectType::INSTANCE)) << copy_error_text(from_weak);
+  Any shared = slot_of(from_weak, "shared");
+  ASSERT_TRUE(shared.is_kind(ObjectType::LIST));
+  EXPECT_FALSE(shared.same_object(target));
+  EXPECT_TRUE(List_Generic(shared).at(0).same_object(List_Generic(target).at(0)));
+  EXPECT_TRUE(slot_of(from_weak, "_kept").empty()) << "a gone target leaves the field empty";
 
   Any with_class = copied_instance(Integer::getClass(), Any());
   struct row {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zshared/quon/callables/callable_handles.h"
 #include "zshared/quon/callables/object_value_native_function.h"
 #include "zshared/quon/collections/object_value_hash_map.h"
 #include "zshared/quon/collections/object_value_list.h"
@@ -283,6 +284,46 @@ TEST(CloneableTest, CastRefusesWhatCannotBeCopied) {
   Class_Generic marked = define({Any("MarkedCloneable"), list_of({Any(9), I_Cloneable::getClass()})});
   EXPECT_NE(marked.object()->cast_mask() & cast_bits::CLONEABLE, 0u);
   EXPECT_FALSE(I_Cloneable::cast(instance_of(marked)).empty());
+}
+
+// The copies by kind: what is immutable is its own copy, containers copy
+// shallow or deep, and what is no value to copy is refused.
+TEST(CloneableTest, CopiesGoByTheKindOfTheObject) {
+  Any inner = list_of({Any(1)});
+  Any list = list_of({inner});
+  Any text = Any("abc");
+  Class_Generic const& cls = Integer::getClass();
+  Any pending = Computed_Generic::make(Any(list));
+  Any no_clone = instance_of(define({Any("CopiesNothing")}));
+  struct row {
+    char const* name;
+    Any value;
+    char const* shallow;  // "same", "copy" (a new list sharing `inner`), or an error text
+    char const* deep;     // "same", "deep" (a new list of a new `inner`), or an error text
+  };
+  row const rows[] = {
+      {"string", text, "same", "same"},
+      {"integer", Any(5), "same", "same"},
+      {"class", cls, "same", "The object is invalid."},
+      {"list", list, "copy", "deep"},
+      {"a computed value", pending, "The object is invalid.", "The object is invalid."},
+      {"None", None::value(), "The object is invalid.", "The object is invalid."},
+      {"an instance without clone", no_clone, "CopiesNothing: Method not found: clone",
+       "CopiesNothing: Method not found: deepClone"},
+  };
+  auto verdict = [&](Any const& source, Any const& made) -> std::string {
+    if (Error error = Error::cast(made); error.hasError()) return std::string(error.message().u8());
+    if (made.same_object(source)) return "same";
+    if (!made.is_kind(ObjectType::LIST)) return "<other>";
+    return List_Generic(made).at(0).same_object(inner) ? "copy" : "deep";
+  };
+  for (row const& r : rows) {
+    SCOPED_TRACE(r.name);
+    I_Cloneable face{Any(r.value)};
+    EXPECT_EQ(verdict(r.value, face.clone()), r.shallow);
+    EXPECT_EQ(verdict(r.value, face.deepClone()), r.deep);
+  }
+  EXPECT_FALSE(I_Cloneable::cast(pending).empty()) << "the cast evaluates what the copy does not";
 }
 
 // ---- the validator of cloneable classes

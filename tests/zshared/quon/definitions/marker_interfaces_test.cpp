@@ -14,6 +14,7 @@
 #include "zshared/quon/definitions/definition_support.h"
 #include "zshared/quon/definitions/interface_classes.h"
 #include "zshared/quon/runtime/builtin_classes.h"
+#include "zshared/quon/runtime/compare.h"
 #include "zshared/quon/types/object_value_class.h"
 
 using namespace quon;
@@ -158,4 +159,24 @@ TEST(MarkerInterfaces, TheClassesCarryTheirBitsAndTexts) {
     Class_Generic child = derived_from((std::string(r.name) + "Child").c_str(), r.cls);
     EXPECT_NE(child.object()->cast_mask() & r.bit, 0u) << "the validator marks derived classes";
   }
+}
+
+// A script class under I_Immutable that gives "__hash__" and "__compare__":
+// its instances are keys by what they hold, not by identity.
+TEST(MarkerInterfaces, AnImmutableClassHashesByItsOwnProperty) {
+  Any hash_getter = quon::testing::pair_of(
+      Any("__hash__"), Property::create(make_callable(1, [](std::span<Any const>) { return Any(99); })));
+  I_Callable_Generic compare = make_callable(
+      2, [](std::span<Any const> args) { return Any(args[1].is_kind(ObjectType::INSTANCE) ? 0 : 2); });
+  compare.object()->rename(String("__compare__"));
+  Class_Generic cls = define({Any("HashedValue"), list_of({Any(9), I_Immutable::getClass()}),
+                              list_of({Any(27), hash_getter}), list_of({Any(18), compare})});
+  Any a = marker_instance_of(cls), b = marker_instance_of(cls);
+  ASSERT_FALSE(I_Immutable::cast(a).empty());
+  EXPECT_EQ(hash_of(I_Immutable(a)), 99u);
+  Any set(instance_ptr{new object_value_hash_set(Type())});
+  auto* items = static_cast<object_value_hash_set*>(set.get());
+  EXPECT_TRUE(items->insert(a));
+  EXPECT_FALSE(items->insert(b)) << "an equal instance is already there";
+  EXPECT_TRUE(items->contains(b));
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "zshared/quon/collections/interface_support.h"
 #include "zshared/quon/collections/object_value_list.h"
 #include "zshared/quon/core/object_value_instance.h"
 #include "zshared/quon/definitions/definition_support.h"
@@ -124,3 +126,74 @@ TEST(DescriptiveInterfaces, ShowTheirTextsAndMarkNamedClasses) {
   EXPECT_NE(symbol_class().object()->cast_mask() & cast_bits::HAS_NAME, 0u)
       << "a symbol class is a named class through its parent";
 }
+
+namespace symbol_interface_test {
+namespace {
+
+I_Callable_Generic annotation_member(char const* name, int parameters, Any answer) {
+  I_Callable_Generic fn =
+      quon::testing::make_callable(parameters, [answer](std::span<Any const>) { return answer; });
+  fn.object()->rename(String(name));
+  return fn;
+}
+
+std::string value_text(Union<Any, None> const& value) {
+  Any v = value;
+  if (v.empty() || v.is_kind(ObjectType::NONE)) return "none";
+  if (Error error = Error::cast(v); error.hasError()) return "error: " + std::string(error.message().u8());
+  if (v.is_kind(ObjectType::INTEGER)) return std::to_string(Integer(v).value());
+  return "<other>";
+}
+
+}  // namespace
+
+// The annotation questions by kind: callables and classes answer from their
+// own tables, a class made from a generic falls back to the generic's, and
+// other values answer through their members.
+TEST(DescriptiveInterfaces, AnnotationsAreAskedByKind) {
+  I_Callable_Generic fn = annotation_member("annotated", 0, Any());
+  I_HasAnnotations callable(fn);
+  callable.setAnnotation(String("unit"), Any(3));
+  callable.setAnnotation(String(""), Any(4));
+  EXPECT_EQ(value_text(callable.annotationValue(String("unit"))), "3");
+  EXPECT_TRUE(callable.hasAnnotation(String("unit")));
+  EXPECT_EQ(callable.annotations().length(), 1u) << "an empty name sets nothing";
+  callable.removeAnnotation(String("unit"));
+  callable.removeAnnotation(String("absent"));
+  EXPECT_FALSE(callable.hasAnnotation(String("unit")));
+  EXPECT_EQ(value_text(callable.annotationValue(String("unit"))), "none");
+
+  static auto* kept = new std::vector<Class_Generic>;  // generics live as long as the process
+  kept->push_back(quon::testing::defined(defgeneric(List_Generic(list_of({Any("AnnotatedGeneric<T>")})))));
+  Class_Generic generic = kept->back();
+  Class_Generic made = instantiate_interface(generic, {Integer::getType()});
+  I_HasAnnotations from_generic(generic), instantiated(made);
+  from_generic.setAnnotation(String("mark"), Any(1));
+  EXPECT_EQ(value_text(instantiated.annotationValue(String("mark"))), "1");
+  EXPECT_TRUE(instantiated.hasAnnotation(String("mark")));
+  instantiated.setAnnotation(String("mark"), Any(2));
+  EXPECT_EQ(value_text(instantiated.annotationValue(String("mark"))), "2");
+  EXPECT_EQ(value_text(from_generic.annotationValue(String("mark"))), "1") << "the generic keeps its own";
+  instantiated.removeAnnotation(String("mark"));
+  EXPECT_EQ(value_text(instantiated.annotationValue(String("mark"))), "1");
+
+  I_HasAnnotations text(Any("plain"));
+  EXPECT_EQ(value_text(text.annotationValue(String("x"))),
+            "error: String: Method not found: annotationValue");
+  EXPECT_FALSE(text.hasAnnotation(String("x")));
+  text.removeAnnotation(String("x"));
+
+  Class_Generic tagged =
+      define({Any("TaggedValue"), list_of({Any(18), annotation_member("annotationValue", 2, Any(7)),
+                                           annotation_member("hasAnnotation", 2, Any(true)),
+                                           annotation_member("removeAnnotation", 2, Any())})});
+  I_HasAnnotations instance(Any(instance_ptr{object_value_instance::create(tagged.object())}));
+  EXPECT_EQ(value_text(instance.annotationValue(String("x"))), "7");
+  EXPECT_TRUE(instance.hasAnnotation(String("x")));
+  Any own(instance_ptr{object_value_instance::create(tagged.object())});
+  I_Callable_Generic says_no = annotation_member("hasAnnotation", 2, Any(1));
+  ASSERT_TRUE(own.get()->insert_method(meta_method_untyped("hasAnnotation"), says_no));
+  EXPECT_FALSE(I_HasAnnotations(own).hasAnnotation(String("x"))) << "only TRUE is a yes";
+}
+
+}  // namespace symbol_interface_test
