@@ -369,11 +369,20 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const count = page.get_ItemCount();
   uint32_t const half = static_cast<uint16_t>((page.Entry(count) + length) / 2);
   uint32_t i = count - 1;
-  for (uint32_t j = 1; j < count; ++j) {
-    uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
-    if (end > half) {
-      i = j;
-      break;
+  uint32_t const at = recID - first;
+  if (k == get_LogicalPageCount() && at + 1 == count && at >= 1) {
+    // The value of a record just added at the end: a new last page takes it
+    // alone, and the records before it keep their full page, as appending
+    // them one by one would have packed them. Halving here would leave
+    // every page of a growing table half empty.
+    i = at;
+  } else {
+    for (uint32_t j = 1; j < count; ++j) {
+      uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
+      if (end > half) {
+        i = j;
+        break;
+      }
     }
   }
   uint32_t const moved = count - i;
