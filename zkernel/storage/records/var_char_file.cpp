@@ -158,7 +158,17 @@ void VarCharPage_2::ReplaceItem(uint32_t recID, char const* bytes, uint32_t leng
   uint32_t const dataEnd = Entry(count);
   int64_t const delta = static_cast<int64_t>(length) - (oldEnd - start);
   if (j + 1 < count) std::memmove(mData + start + length, mData + oldEnd, dataEnd - oldEnd);
-  for (uint32_t m = j + 1; m <= count; ++m) put_Entry(m, static_cast<uint16_t>(Entry(m) + delta));
+  // The entries behind the item move by the same amount: walked down in
+  // place, entry m at 4 + 2m bytes before the page's end.
+  if (delta != 0) {
+    char* const entries = mData + mOwner->get_PageSize() - 4;
+    for (uint32_t m = j + 1; m <= count; ++m) {
+      uint16_t entry = 0;
+      std::memcpy(&entry, entries - 2 * static_cast<size_t>(m), 2);
+      entry = static_cast<uint16_t>(entry + delta);
+      std::memcpy(entries - 2 * static_cast<size_t>(m), &entry, 2);
+    }
+  }
   if (delta < 0) std::memset(mData + dataEnd + delta, 0, static_cast<size_t>(-delta));
   if (length) std::memcpy(mData + start, bytes, length);
 }
