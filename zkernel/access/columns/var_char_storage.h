@@ -18,7 +18,7 @@ namespace tqr {
 
 class I_OStream;
 
-class VarCharStorage : public FldStorage {
+class VarCharStorage final : public FldStorage {
  public:
   using FldStorage::FldStorage;
 

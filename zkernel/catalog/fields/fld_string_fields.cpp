@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "zkernel/access/columns/var_char_storage.h"
@@ -373,8 +374,11 @@ void ZVarChar::CreateStorage(uint16_t flags) {
 }
 
 VarCharFile* ZVarChar::get_VarCharFile() const {
-  auto* storage = dynamic_cast<VarCharStorage*>(mStorage.get());
-  return storage ? storage->get_VarCharFile() : nullptr;
+  // Every read and write of a value asks: the final class's exact type
+  // answers without walking the hierarchy as a dynamic cast would.
+  I_FldStorage* const storage = mStorage.get();
+  if (!storage || typeid(*storage) != typeid(VarCharStorage)) return nullptr;
+  return static_cast<VarCharStorage*>(storage)->get_VarCharFile();
 }
 
 uint32_t ZVarChar::get_MaxRecordBytes() const {

@@ -339,11 +339,11 @@ smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
   if (mConstraints.empty()) return nullptr;
   KeepMatrixOfCurrentFields();
   smart_ptr<BitSet> result(new BitSet(static_cast<uint32_t>(mConstraints.size())));
-  for (uint32_t n = 1; n <= fields.get_Count(); ++n) {
-    uint32_t const position = fields.FindNth_1_Bit(n);
-    if (position < mConstraintsOfField.size() && mConstraintsOfField[position])
-      result->UnionInPlace(*mConstraintsOfField[position]);
-  }
+  // A walk over the few positions, not a search for each member in turn.
+  for (uint32_t position = 1; position < mConstraintsOfField.size(); ++position)
+    if (BitSet const* constraints = mConstraintsOfField[position].get();
+        constraints && !constraints->get_IsEmpty() && fields.Include(position))
+      result->UnionInPlace(*constraints);
   return result->get_IsEmpty() ? nullptr : result;
 }
 
@@ -351,11 +351,9 @@ smart_ptr<BitSet> Table::FieldsOfConstraints(BitSet const& constraints) const {
   if (constraints.get_IsEmpty()) return nullptr;
   KeepMatrixOfCurrentFields();
   smart_ptr<BitSet> result(new BitSet(get_FieldCount()));
-  for (uint32_t n = 1; n <= constraints.get_Count(); ++n) {
-    uint32_t const position = constraints.FindNth_1_Bit(n);
-    if (position < mFieldsOfConstraint.size() && mFieldsOfConstraint[position])
-      result->UnionInPlace(*mFieldsOfConstraint[position]);
-  }
+  for (uint32_t position = 1; position < mFieldsOfConstraint.size(); ++position)
+    if (BitSet const* fields = mFieldsOfConstraint[position].get(); fields && constraints.Include(position))
+      result->UnionInPlace(*fields);
   return result;
 }
 

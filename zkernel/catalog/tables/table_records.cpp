@@ -20,6 +20,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/table_storage/indirect_storage.h"
 #include "zkernel/storage/table_storage/table_storage.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/values/sets/i_set.h"
@@ -42,6 +43,21 @@ bool IsTableName(String const& name) {
   if (pzu_isdigit && pzu_isdigit(first)) return true;
   return (first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z') ||
          (first >= u'0' && first <= u'9');
+}
+
+// The fields a deletion reads from the record buffer, into `keys`; null when
+// it may read any field.
+ArrayOfFields const* KeyFieldsOf(Table const& table, ArrayOfFields& keys) {
+  if (table.get_LinkCount() != 0 || table.get_MethodFieldCount() != 0 || table.get_CompoundIndexCount() != 0)
+    return nullptr;
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+    I_Field* field = table.get_FieldPtr(i);
+    if (!field) continue;
+    // A pointer field is a link of its own.
+    if (field->get_Type() == kTypeObjectPtr) return nullptr;
+    if (field->get_Indexed() || field->get_Unique()) keys.AddItem(smart_ptr<I_Field>(field));
+  }
+  return &keys;
 }
 
 }  // namespace
@@ -567,7 +583,12 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
 }
 
 uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
-  put_RecIDFields(recID, nullptr);
+  // The record buffer gives the keys that leave the indexes (and go back to
+  // them when the deletion fails); nothing else of the deletion reads it,
+  // unless a link rule or a calculated or compound key reaches further
+  // fields. A change journal keeps its own copy of the whole record.
+  ArrayOfFields keys;
+  put_RecIDFields(recID, KeyFieldsOf(*this, keys));
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   if (!get_RecordExists(recID)) return 0;
   NoteGoingRecord(recID);

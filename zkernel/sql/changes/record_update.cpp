@@ -158,7 +158,9 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
 bool IsDefaultMarker(I_ENode const* node) {
   // The class is final, so its exact type answers; a failing dynamic_cast
   // walks the whole node hierarchy, once per value of every row written.
-  return node && typeid(*node) == typeid(ENode_Default);
+  // The kind asks first: comparing types across libraries compares their
+  // names, and nodes that stand for another answer its kind but are not it.
+  return node && node->get_SpecialKind() == kSpecial_Default && typeid(*node) == typeid(ENode_Default);
 }
 
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {

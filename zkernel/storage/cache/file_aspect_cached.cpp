@@ -1,5 +1,7 @@
 #include "zkernel/storage/cache/file_aspect_cached.h"
 
+#include <typeinfo>
+
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
@@ -81,7 +83,11 @@ smart_ptr<File_Aspect_Cached> GetCachedAspect(I_File* file) {
   auto* host = static_cast<I_AspectHost*>(file->QueryInterface(I_AspectHost::kInterfaceId));
   if (!host || host->get_KnownAspectCount() <= File_Aspect_Cached::kAspectId) return nullptr;
   smart_ptr<I_Aspect> aspect = host->get_Aspect(File_Aspect_Cached::kAspectId);
-  return smart_ptr<File_Aspect_Cached>(dynamic_cast<File_Aspect_Cached*>(aspect.get()));
+  // The class is final: its exact type answers, which a commit asks of every
+  // file twice, where a dynamic cast would walk the hierarchy each time.
+  I_Aspect* const raw = aspect.get();
+  if (!raw || typeid(*raw) != typeid(File_Aspect_Cached)) return nullptr;
+  return smart_ptr<File_Aspect_Cached>(static_cast<File_Aspect_Cached*>(raw));
 }
 
 }  // namespace tqr

@@ -158,7 +158,17 @@ void VarCharPage_2::ReplaceItem(uint32_t recID, char const* bytes, uint32_t leng
   uint32_t const dataEnd = Entry(count);
   int64_t const delta = static_cast<int64_t>(length) - (oldEnd - start);
   if (j + 1 < count) std::memmove(mData + start + length, mData + oldEnd, dataEnd - oldEnd);
-  for (uint32_t m = j + 1; m <= count; ++m) put_Entry(m, static_cast<uint16_t>(Entry(m) + delta));
+  // The entries behind the item move by the same amount: walked down in
+  // place, entry m at 4 + 2m bytes before the page's end.
+  if (delta != 0) {
+    char* const entries = mData + mOwner->get_PageSize() - 4;
+    for (uint32_t m = j + 1; m <= count; ++m) {
+      uint16_t entry = 0;
+      std::memcpy(&entry, entries - 2 * static_cast<size_t>(m), 2);
+      entry = static_cast<uint16_t>(entry + delta);
+      std::memcpy(entries - 2 * static_cast<size_t>(m), &entry, 2);
+    }
+  }
   if (delta < 0) std::memset(mData + dataEnd + delta, 0, static_cast<size_t>(-delta));
   if (length) std::memcpy(mData + start, bytes, length);
 }
@@ -369,11 +379,20 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const count = page.get_ItemCount();
   uint32_t const half = static_cast<uint16_t>((page.Entry(count) + length) / 2);
   uint32_t i = count - 1;
-  for (uint32_t j = 1; j < count; ++j) {
-    uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
-    if (end > half) {
-      i = j;
-      break;
+  uint32_t const at = recID - first;
+  if (k == get_LogicalPageCount() && at + 1 == count && at >= 1) {
+    // The value of a record just added at the end: a new last page takes it
+    // alone, and the records before it keep their full page, as appending
+    // them one by one would have packed them. Halving here would leave
+    // every page of a growing table half empty.
+    i = at;
+  } else {
+    for (uint32_t j = 1; j < count; ++j) {
+      uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
+      if (end > half) {
+        i = j;
+        break;
+      }
     }
   }
   uint32_t const moved = count - i;

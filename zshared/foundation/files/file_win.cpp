@@ -175,6 +175,18 @@ uint32_t FileWin::DoWrite(const void* buffer, uint64_t position, uint32_t count)
   return done;
 }
 
+uint32_t FileWin::Write(const void* buffer, uint64_t position, uint32_t count) {
+  // The gap before the bytes reads as zeros, as a cut to their start would
+  // leave it; the sync that makes the bytes durable makes the length so too.
+  // A journal that grows at every commit saves a system call each time.
+  if (mLength != kLengthUnset && mLength < position && count != 0) {
+    uint32_t const written = DoWrite(buffer, position, count);
+    mLength = position + written;
+    return written;
+  }
+  return File::Write(buffer, position, count);
+}
+
 void FileWin::DoPutLength(uint64_t length) {
   mWrittenSinceFlush = 1;
   if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0)

@@ -27,6 +27,8 @@ class FileWin : public File {
   void Flush() override;
   // Method 0 from the beginning, 1 from the current position, 2 from the end.
   uint64_t Seek(int64_t position, int method);
+  // A write past the known end lengthens the file by itself.
+  uint32_t Write(const void* buffer, uint64_t position, uint32_t count) override;
 
  protected:
   void DoClose() override;

@@ -103,16 +103,23 @@ __attribute__((target("pclmul,ssse3"))) __m128i Fold(__m128i value, __m128i keys
 
 __attribute__((target("pclmul,ssse3"))) uint32_t FoldedCrc(uint8_t const* bytes, size_t length) {
   static FoldKeys const keys = MakeFoldKeys();
-  __m128i lanes[4];
-  for (int k = 0; k < 4; ++k) lanes[k] = LoadBlock(bytes + 16 * k);
+  // Four named lanes, not an array: the compiler keeps them in registers and
+  // the step is one run of independent multiplications.
   // The initial register is the first 32 bits of the input inverted.
-  lanes[0] = _mm_xor_si128(lanes[0], _mm_set_epi32(-1, 0, 0, 0));
+  __m128i lane0 = _mm_xor_si128(LoadBlock(bytes), _mm_set_epi32(-1, 0, 0, 0));
+  __m128i lane1 = LoadBlock(bytes + 16);
+  __m128i lane2 = LoadBlock(bytes + 32);
+  __m128i lane3 = LoadBlock(bytes + 48);
+  __m128i const by512 = keys.by512;
   size_t at = 64;
-  for (; at + 64 <= length; at += 64)
-    for (int k = 0; k < 4; ++k)
-      lanes[k] = _mm_xor_si128(Fold(lanes[k], keys.by512), LoadBlock(bytes + at + 16 * k));
-  __m128i folded = _mm_xor_si128(_mm_xor_si128(Fold(lanes[0], keys.by384), Fold(lanes[1], keys.by256)),
-                                 _mm_xor_si128(Fold(lanes[2], keys.by128), lanes[3]));
+  for (; at + 64 <= length; at += 64) {
+    lane0 = _mm_xor_si128(Fold(lane0, by512), LoadBlock(bytes + at));
+    lane1 = _mm_xor_si128(Fold(lane1, by512), LoadBlock(bytes + at + 16));
+    lane2 = _mm_xor_si128(Fold(lane2, by512), LoadBlock(bytes + at + 32));
+    lane3 = _mm_xor_si128(Fold(lane3, by512), LoadBlock(bytes + at + 48));
+  }
+  __m128i folded = _mm_xor_si128(_mm_xor_si128(Fold(lane0, keys.by384), Fold(lane1, keys.by256)),
+                                 _mm_xor_si128(Fold(lane2, keys.by128), lane3));
   for (; at + 16 <= length; at += 16) folded = _mm_xor_si128(Fold(folded, keys.by128), LoadBlock(bytes + at));
   uint8_t block[16];
   __m128i const reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);

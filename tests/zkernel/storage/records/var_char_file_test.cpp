@@ -102,6 +102,34 @@ TEST_P(VarCharFileTest, GrowingAValueOnAFullPageSplitsIt) {
     EXPECT_EQ(Get(r), r == 5 || r == 6 ? big : value + std::to_string(r)) << "record " << r;
 }
 
+// A table grows a record at a time: the record's empty item first, then its
+// value, which no longer fits the last page. The new page takes that value
+// alone, so the pages fill as appending the values would fill them; a value
+// that grows inside a full page still splits it in halves.
+TEST_P(VarCharFileTest, RecordsAddedOneByOneFillTheirPages) {
+  constexpr uint32_t kRecords = 500;
+  // 81 bytes and a 2-byte entry each: 49 fit beside the count and e[0].
+  constexpr uint32_t kPerPage = 49;
+  auto valueOf = [](uint32_t r) { return std::string(80, static_cast<char>('a' + r % 26)) + "!"; };
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    mFile->SetRecordCount(r);
+    Put(r, valueOf(r));
+  }
+  ASSERT_EQ(mFile->get_LogicalPageCount(), (kRecords + kPerPage - 1) / kPerPage);
+  for (uint32_t k = 1; k <= mFile->get_LogicalPageCount(); ++k)
+    EXPECT_EQ(RefWord(k), 1 + (k - 1) * kPerPage) << "page " << k;
+  VarCharTableView const table{[](uint32_t) { return true; }, kRecords};
+  EXPECT_TRUE(mFile->Diagnose(nullptr, 0, &table, 300));
+  uint32_t const pages = mFile->get_LogicalPageCount();
+  std::string const longer(200, 'L');
+  Put(60, longer);
+  EXPECT_EQ(mFile->get_LogicalPageCount(), pages + 1);
+  EXPECT_GT(RefWord(3), 60u) << "the grown record's page was halved, not cut after it";
+  EXPECT_LT(RefWord(3), 1 + 2 * kPerPage);
+  for (uint32_t r = 1; r <= kRecords; ++r) EXPECT_EQ(Get(r), r == 60 ? longer : valueOf(r)) << "record " << r;
+  EXPECT_TRUE(mFile->Diagnose(nullptr, 0, &table, 300));
+}
+
 // A split that leaves the grown record in the first half loads that page
 // again: the new value must reach the file when another page is visited.
 TEST_P(VarCharFileTest, AGrownValueLeftInTheFirstHalfOfASplitIsKept) {

@@ -62,6 +62,9 @@ TEST(FileWin, WritingPastTheEndExtendsWithZeros) {
   file->Create();
   file->Write("xy", 10000, 2);
   EXPECT_EQ(file->get_Length(), 10002u);
+  EXPECT_EQ(ReadBytes(dir / "b.bin").size(), 10002u) << "the disk holds the gap and the bytes";
+  file->Write("z", 12000, 1);
+  EXPECT_EQ(file->get_Length(), 12001u);
   file->Write("", 20000, 0);  // an empty write still reaches its position
   EXPECT_EQ(file->get_Length(), 20000u);
   char gap[4] = {1, 1, 1, 1};
