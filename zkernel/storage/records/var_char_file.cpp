@@ -369,7 +369,12 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const count = page.get_ItemCount();
   uint32_t const half = static_cast<uint16_t>((page.Entry(count) + length) / 2);
   uint32_t i = count - 1;
-  for (uint32_t j = 1; j < count; ++j) {
+  // A record added at the end (its empty value first, then the value) grows
+  // the last item of the last page: it alone starts the next page, so that
+  // records added in order leave full pages behind them, not halves, and a
+  // read of one record finds it among half as many pages.
+  bool const appending = recID == first + count - 1 && k == get_LogicalPageCount();
+  for (uint32_t j = 1; !appending && j < count; ++j) {
     uint32_t const end = page.Entry(j + 1) + (first + j >= recID ? length : 0);
     if (end > half) {
       i = j;

@@ -102,6 +102,27 @@ TEST_P(VarCharFileTest, GrowingAValueOnAFullPageSplitsIt) {
     EXPECT_EQ(Get(r), r == 5 || r == 6 ? big : value + std::to_string(r)) << "record " << r;
 }
 
+// Records added in order reach the file as an empty value first and their
+// value after it: the pages they fill stay full.
+TEST_P(VarCharFileTest, RecordsAddedInOrderFillTheirPages) {
+  std::string const value(60, 'w');
+  uint32_t const records = 2000;
+  for (uint32_t r = 1; r <= records; ++r) {
+    mFile->SetRecordCount(r);
+    Put(r, value + std::to_string(r % 10));
+  }
+  // 61 bytes and a 2-byte entry each: 64 records to a page of 4096 bytes.
+  uint32_t const full = (records + 63) / 64;
+  EXPECT_LE(mFile->get_LogicalPageCount(), full + 1);
+  for (uint32_t k = 2; k <= mFile->get_LogicalPageCount(); ++k) EXPECT_GT(RefWord(k), RefWord(k - 1)) << k;
+  for (uint32_t r = 1; r <= records; ++r) ASSERT_EQ(Get(r), value + std::to_string(r % 10)) << "record " << r;
+  // A value grown in the middle of a full page still splits it in halves.
+  Put(100, std::string(2000, 'G'));
+  EXPECT_EQ(Get(100), std::string(2000, 'G'));
+  EXPECT_EQ(Get(99), value + "9");
+  EXPECT_EQ(Get(101), value + "1");
+}
+
 // A split that leaves the grown record in the first half loads that page
 // again: the new value must reach the file when another page is visited.
 TEST_P(VarCharFileTest, AGrownValueLeftInTheFirstHalfOfASplitIsKept) {
