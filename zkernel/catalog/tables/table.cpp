@@ -20,13 +20,27 @@
 
 namespace tqr {
 
+namespace {
+
+// The database's schema part, found through its schema face: a cast across
+// from the database face searches the whole class tree of the database,
+// for every result table a query makes.
+I_SchemaStorable_Impl* DatabaseSchemaPart(I_DatabaseEx* database) {
+  if (!database) return nullptr;
+  auto* face = static_cast<I_SchemaStorable*>(database->QueryInterface(I_SchemaStorable::kInterfaceId));
+  if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(face)) return part;
+  return dynamic_cast<I_SchemaStorable_Impl*>(database);
+}
+
+}  // namespace
+
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind)
     : Table(database, std::move(name), id, storageKind, id < 0 ? kTblTemporary : kTblPermanent) {}
 
 Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKind, ETableKind kind,
              EStorageType storageType)
     : Localizable_Imp(false, false, true),
-      I_SchemaStorable_Impl(dynamic_cast<I_SchemaStorable_Impl*>(database)),
+      I_SchemaStorable_Impl(DatabaseSchemaPart(database)),
       mName(std::move(name)),
       mDatabase(database),
       mId(id),

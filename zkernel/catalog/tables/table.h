@@ -119,6 +119,8 @@ class Table : private TableDestructionLock,
   const String& get_Name() const override { return mName; }
   void put_ForceRead(bool force) override { mForceRead = force; }
   bool get_ForceRead() const override { return mForceRead; }
+  uint64_t get_DataChanges() const override { return mDataChanges; }
+  void NoteDataChange() override { ++mDataChanges; }
   bool FirstRecord() override;
   bool NextRecord() override;
   void SetBlank(EValueAccess access) override;
@@ -636,6 +638,8 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
   uint32_t mDependents = 0;
+  // Moved on under the engine lock, as every record change is made.
+  uint64_t mDataChanges = 0;
   bool mForceRead = false;
   uint16_t mSystemFieldCount = 0;
   ConnectionRecIDs mLastAdded;

@@ -215,7 +215,29 @@ bool Table_Indirect::FirstRecord() {
     return SetJoinRow((*mOrderMap)(1));
   }
   if (mJoin) return SetJoinRow(RowCount() == 0 ? 0 : 1);
-  return SetCurrent(mRowList ? mRowList->First() : 0);
+  uint32_t const first = mRowList ? mRowList->First() : 0;
+  // A cursor loads its first row when it opens, and its reader asks for the
+  // first row again: the load is not repeated while it is still true.
+  if (first != 0 && HoldsLoaded(first)) return true;
+  return SetCurrent(first);
+}
+
+uint64_t Table_Indirect::SchemaStamp() const {
+  I_DatabaseEx* database = mBase->get_DatabaseEx();
+  return database ? database->get_SchemaChangesCounter(true) : 0;
+}
+
+bool Table_Indirect::HoldsLoaded(uint32_t recID) const {
+  if (mLoadedRecID != recID || get_Record()->get_RecID() != recID || get_ForceRead() ||
+      mBase->get_ForceRead() || mBase->get_IsIndirect() || !get_CalculatedFields().empty() ||
+      mBase->get_DataChanges() != mLoadedChanges || SchemaStamp() != mLoadedSchema)
+    return false;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* column = get_FieldPtr(i); column && column->get_IsDirty()) return false;
+  // A key taken away since the load refuses the record as the load would.
+  mBase->ThrowIfNoValidKey();
+  ThrowIfNoValidKey();
+  return true;
 }
 
 bool Table_Indirect::LastRecord() {
@@ -300,9 +322,16 @@ void Table_Indirect::LoadCurrentRecord() {
     }
     return;
   }
-  CheckRecordExists(current);
+  mLoadedRecID = 0;
+  if (!mRowsExist || mBase->get_DataChanges() != mRowsExistChanges) CheckRecordExists(current);
   // The table's own check, then the columns read the base record.
   Table::LoadCurrentRecord();
+  // Only FirstRecord asks what was loaded: the other rows keep no stamps.
+  if (mRowList && mRowList->get_Position() == 1) {
+    mLoadedRecID = current;
+    mLoadedChanges = mBase->get_DataChanges();
+    mLoadedSchema = SchemaStamp();
+  }
 }
 
 // ---- columns
@@ -348,7 +377,9 @@ I_Field* Table_Indirect::get_BaseFieldOf(I_Field const* column) const {
 smart_ptr<I_Field> Table_Indirect::MirrorField(I_Field* field, String const& name) {
   StGlobalEngineLock lock;
   smart_ptr<I_Field> column = CreateProxyField(field, this);
-  if (!name.isEmpty()) column->put_Name(name);
+  // A select list names most columns as their base does: the copy has
+  // that name already, and a rename would index it once more.
+  if (!name.isEmpty() && name != column->get_Name()) column->put_Name(name);
   uint32_t const type = column->get_Type();
   if (column->get_IsMethod() && type != kRecIDType && type != kOIDType)
     AddCalculatedField(column);
@@ -439,6 +470,7 @@ void Table_Indirect::RemoveLastFields(uint32_t count) {
 // ---- changes
 
 void Table_Indirect::SetBlank(EValueAccess access) {
+  mLoadedRecID = 0;
   Table::SetBlank(access);
 }
 
@@ -675,7 +707,11 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrd
     sorted = sorter->get_Result();
     if (!sorted) sorted = ToArray(SelectAllRecordIDs().get());
   } else {
-    if (!set) set = SelectAllRecordIDs();
+    // Ids given from outside are no rows the filter found.
+    if (set)
+      mRowsExist = false;
+    else
+      set = SelectAllRecordIDs();
     // The base's own sort: it orders the record ids given and never changes
     // the base, whatever kind of table the base is.
     sorted = mBase->Table::Sort(set, order, mDistinct);
@@ -850,21 +886,30 @@ std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base) {
 void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, bool noRows) {
   StGlobalEngineLock lock;
   mFilter = std::move(condition);
+  mRowsExist = false;
   if (!mRowList) return;
   auto* indirectBase = dynamic_cast<Table_Indirect*>(mBase.get());
+  // The rows found below are records of the base as it is now.
+  uint64_t const changes = mBase->get_DataChanges();
   if (mFilter) {
     if (!mResolver)
       mResolver = mResolverFactory ? mResolverFactory(*mBase, mFilter.get()) : MakeScanFilterResolver(*mBase);
     smart_ptr<I_Set> found = mResolver->Resolve(mFilter.get(), context);
-    smart_ptr<ArraySet> rows(new ArraySet(0));
+    smart_ptr<ArraySet> rows;
     if (indirectBase) {
+      rows = new ArraySet(0);
       // The inner table's order holds.
       for (uint32_t recID : indirectBase->get_Rows())
         if (found && found->Include(recID)) rows->Append(recID);
+    } else if (found && found->get_Kind() == kArraySetKind && found->get_RefsCount() == 1) {
+      // A list that no one else holds becomes the rows as it is, uncopied.
+      rows = smart_ptr<ArraySet>(static_cast<ArraySet*>(found.get()));
     } else {
       rows = ToArray(found.get());
     }
     mRowList->Replace(rows);
+    mRowsExist = !indirectBase;
+    mRowsExistChanges = changes;
     return;
   }
   if (noRows) {
@@ -876,6 +921,8 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   } else {
     mRowList->Replace(ToArray(mBase->SelectAllRecordIDs().get()));
   }
+  mRowsExist = !indirectBase;
+  mRowsExistChanges = changes;
 }
 
 // ---- record locks

@@ -192,6 +192,12 @@ class Table_Indirect : public Table, public PooledBlocks {
   void FlushOrderMap();
   void ReplaceRows(smart_ptr<ArraySet> rows);
   bool IsCalculated(I_Field const* column) const;
+  // Whether the buffer still holds what loading the base record would give:
+  // it was loaded from that record, nothing changed the base's records or
+  // the schema since, no column was changed or is calculated (an expression
+  // may read other tables), and the base's record key is still usable.
+  bool HoldsLoaded(uint32_t recID) const;
+  uint64_t SchemaStamp() const;
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);
@@ -215,6 +221,17 @@ class Table_Indirect : public Table, public PooledBlocks {
   uint32_t mMapPosition = 0;
   std::vector<smart_ptr<I_Field>> mRecIDColumns;
   std::vector<Proxy> mProxies;
+  // The base record last loaded whole into the buffer (0: none, or the
+  // buffer changed since), with the base's data count and the schema count
+  // of then.
+  uint32_t mLoadedRecID = 0;
+  uint64_t mLoadedChanges = 0;
+  uint64_t mLoadedSchema = 0;
+  // Set when the filter found the rows among the base's records: each row
+  // is a record that exists while the base's data count stays where it was
+  // then (orders and subsets of the rows keep that true).
+  bool mRowsExist = false;
+  uint64_t mRowsExistChanges = 0;
 };
 
 }  // namespace tqr

@@ -62,19 +62,25 @@ void Table::NoteGoingRecord(uint32_t recID) {
 }
 
 void Table::NoteWrittenValues(uint32_t recID, std::vector<I_FieldEx*> const& fields) {
+  if (fields.empty()) return;
+  // Every write of values by the table's record paths passes here first,
+  // with or without a journal.
+  NoteDataChange();
   ChangeJournal* journal = ChangeJournal::Current();
-  if (!journal || fields.empty()) return;
   if (mKind == kTblResultTable) {
     // The record id is the base's: an indirect table writes its rows'
     // values at the base records they show.
     auto* indirect = dynamic_cast<Table_Indirect*>(this);
     if (!indirect || indirect->get_IsJoin() || !indirect->get_BaseTable()) return;
+    indirect->get_BaseTable()->NoteDataChange();
+    if (!journal) return;
     std::vector<I_FieldEx*> written;
     for (I_FieldEx* field : fields)
       if (I_FieldEx* base = JournaledFieldOf(indirect->get_BaseFieldOf(field))) written.push_back(base);
     indirect->get_BaseTable()->NoteWrittenValues(recID, written);
     return;
   }
+  if (!journal) return;
   // The stored values, read beside the buffer, which holds the new ones;
   // a raw-data field's bytes, which its new data may replace in place.
   std::vector<uint16_t> positions;

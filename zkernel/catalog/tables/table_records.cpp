@@ -340,6 +340,7 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
   // The id is taken first so that every field's column reaches it.
   uint32_t const recID = wanted != 0 ? wanted : separate->FindFreeRecordID();
   separate->AddRecordID(recID);
+  NoteDataChange();
   uint32_t const previous = mRecord->get_RecID();
   uint32_t const physical = separate->get_PhysicalRecordCount();
   try {
@@ -575,6 +576,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
 uint32_t Table::MarkRecordDeleted(uint32_t recID) {
   auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
   if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord for this table");
+  NoteDataChange();
   return separate->DeleteRecordID(recID);
 }
 

@@ -252,6 +252,7 @@ void Table::Truncate() {
   // The full-text indexes are emptied and keep their definitions; the
   // records' files go with every field's values, long values and index.
   ClearFtsIndexes(static_cast<I_TableEx*>(this));
+  NoteDataChange();
   storage->DropFiles();
   storage->Create();
   TrimLockWords();

@@ -88,6 +88,9 @@ void WriteMarked(I_FieldEx& field, uint32_t recID, I_Value const& value) {
     ~ClearDirty() { field.put_IsDirty(false); }
   } clear{field};
   field.put_IsDirty(true);
+  if (I_Table* table = field.get_TablePtr())
+    if (auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)))
+      kernel->NoteDataChange();
   field.WriteValueFrom(recID, value);
 }
 

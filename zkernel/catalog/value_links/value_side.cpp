@@ -179,6 +179,7 @@ void ValueSide::WriteField(uint32_t position, uint32_t recID, I_Value const& giv
   smart_ptr<I_Value> value = InFieldType(field, given);
   smart_ptr<I_Value> old = field.get_Value()->Clone(false);
   fieldEx.ReadValueInto(recID, *old);
+  if (mTable) mTable->NoteDataChange();
   smart_ptr<I_FldStorage> storage = field.get_Indexed() ? fieldEx.get_Storage() : nullptr;
   I_Index* index = storage ? storage->get_Index(true) : nullptr;
   if (index) index->RemoveKey(*old, recID);

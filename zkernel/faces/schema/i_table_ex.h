@@ -206,6 +206,13 @@ class I_TableEx : public I_Table {
   virtual void DeleteAllRecords() { NotSupported_("DeleteAllRecords"); }
   virtual void Truncate() { NotSupported_("Truncate"); }
   virtual void Flush() {}
+  // A count that every add, delete and write of the table's stored records
+  // moves on (never back): a reader that loaded a record under one count
+  // still holds its stored values while the count stays. Writers beside the
+  // table's own record paths (link rules, background tasks) move it through
+  // NoteDataChange.
+  virtual uint64_t get_DataChanges() const { return 0; }
+  virtual void NoteDataChange() {}
 
   // Every record, or none, as a new row set; null when the table cannot say.
   virtual smart_ptr<I_RowSet> SelectAllRecords() const { return {}; }

@@ -98,7 +98,9 @@ void Node_Table_NonJoin::ResolveTable(SqlEnvironment& environment) {
     text += mName;
     throw xTableError(ERR_TABLE_NOT_FOUND, text.c_str());
   }
-  mTable = smart_ptr<I_TableEx>(dynamic_cast<I_TableEx*>(table.get()));
+  // The kernel face by its id: a cast searches the table's whole class tree.
+  auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+  mTable = smart_ptr<I_TableEx>(kernel ? kernel : dynamic_cast<I_TableEx*>(table.get()));
   environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, mAlias)));
   mPosition = environment.get_Tables().get_Count();
 }
