@@ -155,7 +155,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   if (binds && binds->get_Count() == 0) binds = nullptr;
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= texts.size(); ++i) {
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
-    auto environment = std::make_unique<SqlEnvironment>(database, texts[i - 1], binds, bindFile);
+    auto environment = std::make_unique<SqlEnvironment>(database, std::move(texts[i - 1]), binds, bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
     environments.push_back(std::move(environment));

@@ -28,6 +28,14 @@ antlr::RefAST SyntaxNode::factory() {
   return antlr::RefAST(new SyntaxNode);
 }
 
+antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
+  antlr::RefAST made = factory();
+  auto* node = static_cast<SyntaxNode*>(made.get());
+  node->ttype = type;
+  node->mStaticText = name;
+  return made;
+}
+
 void SyntaxNode::initialize(antlr::RefToken token) {
   ttype = token->getType();
   mStaticText = nullptr;

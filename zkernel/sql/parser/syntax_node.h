@@ -38,6 +38,9 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
 
   // A node of the stock active on this thread, or a new one.
   static antlr::RefAST factory();
+  // Such a node of a rule, of the type and named `name`, which must outlive
+  // it: what the node factory makes for a type, without its look-ups.
+  static antlr::RefAST MakeNamed(int type, const char* name);
 
   // `name` must outlive the node; a later setText replaces it.
   void put_StaticText(const char* name) { mStaticText = name; }
