@@ -156,9 +156,7 @@ void ZSQL_ParserBase::reportError(const std::string& text) {
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {
   const char* name = getTokenName(type);
   if (!mSyntaxNodes) return astFactory->create(type, name ? name : "");
-  antlr::RefAST node = astFactory->create(type);
-  static_cast<SyntaxNode*>(node.get())->put_StaticText(name ? name : "");
-  return node;
+  return SyntaxNode::MakeNamed(type, name ? name : "");
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type, const std::string& text) {

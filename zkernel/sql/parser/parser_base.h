@@ -192,6 +192,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Whether a comparison or a BETWEEN of lone operands comes next: a
   // predicate, known to be one without a trial parse.
   bool isSimplePredicate();
+  // A lone operand that no condition continues: the value trial would parse
+  // it and succeed, so it is known to be a value without the trial.
+  bool isLoneValue() { return isLoneOperandAt(1) && !continuesCondition(LA(2)); }
 
   bool mAllCommands = true;
   bool mSyntaxNodes = false;

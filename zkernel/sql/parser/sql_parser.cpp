@@ -78,6 +78,7 @@ void SqlParser::Parse_UTF8(I_SqlDatabaseEx* database, const char* begin, const c
   mParser.put_UdfAggregateTest([object](std::string_view name) {
     return IsExtensionAggregateName(std::string(name).c_str(), object);
   });
+  StActiveNodeStock activeNodes(mNodes);
   try {
     if (scan) {
       mStream.put_SqlString(begin, end);
@@ -85,6 +86,9 @@ void SqlParser::Parse_UTF8(I_SqlDatabaseEx* database, const char* begin, const c
       mStream.put_ReadIndex(0);
     }
     mParser.ResetForParse();
+    // The last text's trees are dropped: their nodes serve this one.
+    mParser.DropTrees();
+    mNodes.Collect();
     mParser.put_TextStart(begin);
     mParser.statements();
   } catch (const antlr::RecognitionException& e) {
@@ -110,6 +114,13 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseE
   // leased by threads at once take turns. The engine lock serves: every
   // kernel call takes it first, so it can stand against no other lock.
   StGlobalEngineLock lock;
+  // The walker lets go of the last node it read before the lock goes: it
+  // may be that null tree, and else it would keep its part of the syntax
+  // tree from the parser's next text.
+  struct DropWalkerTrees {
+    SqlTreeWalker& walker;
+    ~DropWalkerTrees() { walker.DropTrees(); }
+  } dropTrees{mWalker};
   mWalker.put_Database(DatabaseObjectOf(database));
   try {
     return mWalker.statements(mParser.getAST());
@@ -144,7 +155,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   if (binds && binds->get_Count() == 0) binds = nullptr;
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= texts.size(); ++i) {
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
-    auto environment = std::make_unique<SqlEnvironment>(database, texts[i - 1], binds, bindFile);
+    auto environment = std::make_unique<SqlEnvironment>(database, std::move(texts[i - 1]), binds, bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
     environments.push_back(std::move(environment));

@@ -22,6 +22,7 @@
 
 #include "ZSQL_Parser.hpp"
 #include "ZSQL_TreeParser.hpp"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/sql/statements/i_sql_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -47,6 +48,17 @@ class SqlGrammarParser final : public ZSQL_Parser {
  public:
   using ZSQL_Parser::ZSQL_Parser;
   const char* getTokenName(int type) const override;
+  // Lets go of the last parse's trees before the next one starts.
+  void DropTrees() { returnAST = antlr::nullAST; }
+};
+
+// The generated tree walker, which can let go of the last node it read.
+class SqlTreeWalker final : public ZSQL_TreeParser {
+ public:
+  void DropTrees() {
+    returnAST = antlr::nullAST;
+    _retTree = antlr::nullAST;
+  }
 };
 
 class SqlParser {
@@ -121,10 +133,12 @@ class SqlParser {
   // The statement nodes of the parsed tree; walker errors become syntax errors.
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> Walk(I_SqlDatabaseEx* database);
 
+  // First, so that it goes last, after the trees that hold its nodes.
+  SyntaxNodeStock mNodes;
   antlr::ASTFactory mFactory;
   ZLexerToAntlr mStream;
   SqlGrammarParser mParser;
-  ZSQL_TreeParser mWalker;
+  SqlTreeWalker mWalker;
   std::string mUtf8;
   bool mAllCommands = true;
   // The database a dump command switched to (USE, CREATE DATABASE); the

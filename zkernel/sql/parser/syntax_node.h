@@ -4,26 +4,51 @@
 // is named by its token type's name, a text of the parser's that outlives
 // every tree: the node keeps a pointer to it and makes a string only when
 // asked for its text.
+//
+// SyntaxNodeStock: the nodes one parser made, kept for its next texts. The
+// runtime gives every node a count block of the general heap the first time
+// a handle takes it, and frees both when the last handle goes: a kept node
+// keeps its block, so a parse of a text like the last one makes neither.
+// While a stock is active on a thread (StActiveNodeStock), the factory takes
+// its nodes from it. Collect, run when the last trees are dropped, finds the
+// nodes that no handle outside the stock and their own trees reaches, unlinks
+// them and keeps them for reuse (up to kKeepLimit); a node still held stays
+// with its holder and leaves the stock. A stock and its nodes belong to one
+// parser, used by one thread at a time.
 #pragma once
 
 #include <antlr/CommonAST.hpp>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "zkernel/base/context/pooled_blocks.h"
 
 namespace tqr::zsql {
+
+class SyntaxNodeStock;
 
 class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
  public:
   static constexpr const char* kTypeName = "SyntaxNode";
 
   SyntaxNode() = default;
-  SyntaxNode(const SyntaxNode& other) = default;
+  // A copy belongs to no stock, whatever its original does.
+  SyntaxNode(const SyntaxNode& other) : antlr::CommonAST(other), mStaticText(other.mStaticText) {}
 
-  static antlr::RefAST factory() { return antlr::RefAST(new SyntaxNode); }
+  // A node of the stock active on this thread, or a new one.
+  static antlr::RefAST factory();
+  // Such a node of a rule, of the type and named `name`, which must outlive
+  // it: what the node factory makes for a type, without its look-ups.
+  static antlr::RefAST MakeNamed(int type, const char* name);
 
   // `name` must outlive the node; a later setText replaces it.
   void put_StaticText(const char* name) { mStaticText = name; }
+
+  using antlr::CommonAST::initialize;
+  // A node of a token of the grammar parser's stream copies its text
+  // straight from the scanned text.
+  void initialize(antlr::RefToken token) override;
 
   const char* typeName() const override { return kTypeName; }
   antlr::RefAST clone() const override { return antlr::RefAST(new SyntaxNode(*this)); }
@@ -34,7 +59,51 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   }
 
  private:
+  friend class SyntaxNodeStock;
+
+  // What a new node holds, links included.
+  void Clear();
+
   const char* mStaticText = nullptr;
+  // The stock that lent the node, and its marks while the stock collects.
+  SyntaxNodeStock* mStock = nullptr;
+  unsigned mInnerLinks = 0;
+  bool mReached = false;
+};
+
+class SyntaxNodeStock {
+ public:
+  static constexpr std::size_t kKeepLimit = 1024;
+
+  SyntaxNodeStock() = default;
+  SyntaxNodeStock(const SyntaxNodeStock&) = delete;
+  SyntaxNodeStock& operator=(const SyntaxNodeStock&) = delete;
+  ~SyntaxNodeStock();
+
+  antlr::RefAST Take();
+  void Collect();
+
+  std::size_t get_LentCount() const { return mLent.size(); }
+  std::size_t get_FreeCount() const { return mFree.size(); }
+
+ private:
+  // Nodes handed out since the last Collect, and the free ones: the stock
+  // holds one handle of each.
+  std::vector<antlr::RefAST> mLent;
+  std::vector<antlr::RefAST> mFree;
+};
+
+// Makes a stock the one the node factory takes from on this thread while the
+// guard lives; the stock active before it comes back after.
+class StActiveNodeStock {
+ public:
+  explicit StActiveNodeStock(SyntaxNodeStock& stock);
+  ~StActiveNodeStock();
+  StActiveNodeStock(const StActiveNodeStock&) = delete;
+  StActiveNodeStock& operator=(const StActiveNodeStock&) = delete;
+
+ private:
+  SyntaxNodeStock* mPrevious;
 };
 
 }  // namespace tqr::zsql

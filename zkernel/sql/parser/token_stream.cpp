@@ -1,5 +1,6 @@
 #include "zkernel/sql/parser/token_stream.h"
 
+#include <antlr/TokenRefCount.hpp>
 #include <antlr/TokenStreamIOException.hpp>
 #include <stdexcept>
 
@@ -44,18 +45,37 @@ std::string Describe(const ZToken& t) {
 }  // namespace
 
 antlr::RefToken ZLexerToAntlr::nextToken() {
-  if (mReadIndex >= mTokens.size())
-    return antlr::RefToken(new ParserToken(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr));
+  if (mReadIndex >= mTokens.size()) return Issue(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr);
   const ZToken* t = mTokens[mReadIndex++];
   if (t->type == 0) throw antlr::TokenStreamIOException(std::runtime_error(Describe(*t)));
   unsigned length = 0;
   const char* text = GetNormalTokenStr(*t, length);
   const std::uint32_t end = t->position + t->get_ByteLength() - static_cast<std::uint32_t>(t->extraBytes);
-  return antlr::RefToken(
-      new ParserToken(t->type, t->position, end, static_cast<int>(t->line), t->column, text, length, t));
+  return Issue(t->type, t->position, end, static_cast<int>(t->line), t->column, text, length, t);
+}
+
+antlr::RefToken ZLexerToAntlr::Issue(int type, std::uint32_t start, std::uint32_t end, int line, int column,
+                                     const char* text, unsigned length, const ZToken* source) {
+  if (mIssueCount >= kIssuedLimit)
+    return antlr::RefToken(new ParserToken(type, start, end, line, column, text, length, source));
+  if (mIssueCount < mIssued.size()) {
+    antlr::RefToken& kept = mIssued[mIssueCount++];
+    // The runtime hands out the token's count with one more handle.
+    antlr::TokenRef* count = antlr::TokenRef::getRef(kept.get());
+    const bool free = count->count == 2;
+    count->decrement();
+    if (free)
+      static_cast<ParserToken&>(*kept).Reset(type, start, end, line, column, text, length, source);
+    else
+      kept = antlr::RefToken(new ParserToken(type, start, end, line, column, text, length, source));
+    return kept;
+  }
+  ++mIssueCount;
+  return mIssued.emplace_back(new ParserToken(type, start, end, line, column, text, length, source));
 }
 
 void ZLexerToAntlr::RewindTo(std::uint32_t c) {
+  mIssueCount = 0;
   std::uint32_t i = mReadIndex < mTokens.size() ? mReadIndex : static_cast<std::uint32_t>(mTokens.size());
   while (i > 0) {
     const ZToken* t = mTokens[i - 1];

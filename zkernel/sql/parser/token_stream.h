@@ -7,6 +7,8 @@
 #include <antlr/Token.hpp>
 #include <antlr/TokenStream.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/sql/parser/token_list.h"
@@ -29,7 +31,21 @@ class ParserToken : public antlr::Token, public PooledBlocks {
         mLength(length),
         mSource(source) {}
 
+  // The token made anew, for a stream that reuses it.
+  void Reset(int tokenType, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
+             const char* text, unsigned length, const ZToken* source) {
+    antlr::Token::setType(tokenType);
+    mStartPosition = startPosition;
+    mEndPosition = endPosition;
+    mLine = line;
+    mColumn = column;
+    mText = text;
+    mLength = length;
+    mSource = source;
+  }
+
   std::string getText() const override { return std::string(mText, mLength); }
+  std::string_view get_TextView() const { return std::string_view(mText, mLength); }
   int getLine() const override { return mLine; }
   int getColumn() const override { return mColumn; }
 
@@ -59,15 +75,30 @@ class ZLexerToAntlr : public antlr::TokenStream, public ZLexerWithAllocator {
   bool get_AllCommands() const { return mAllCommands; }
 
   std::uint32_t get_ReadIndex() const { return mReadIndex; }
-  void put_ReadIndex(std::uint32_t index) { mReadIndex = index; }
+  void put_ReadIndex(std::uint32_t index) {
+    mReadIndex = index;
+    mIssueCount = 0;
+  }
 
   // Moves the read index back so that reading resumes at the first token
   // that starts after character position c.
   void RewindTo(std::uint32_t c);
 
  private:
+  // The n-th token handed out since the read index was last set: the one
+  // made for the same place of the last parse when nothing else holds it
+  // any more, else a new one. The runtime gives each token a count block of
+  // the general heap the first time a handle takes it; a reused token keeps
+  // it.
+  antlr::RefToken Issue(int type, std::uint32_t start, std::uint32_t end, int line, int column,
+                        const char* text, unsigned length, const ZToken* source);
+
+  static constexpr std::size_t kIssuedLimit = 256;
+
   bool mAllCommands = true;
   std::uint32_t mReadIndex = 0;
+  std::vector<antlr::RefToken> mIssued;
+  std::size_t mIssueCount = 0;
 };
 
 }  // namespace tqr::zsql

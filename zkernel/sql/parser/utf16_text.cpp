@@ -7,6 +7,14 @@
 namespace tqr::zsql {
 
 void Utf16ToUtf8(std::u16string_view text, std::string& out) {
+  // Most texts are ASCII, which is the same units narrowed.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  if (ascii == text.size()) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+    return;
+  }
   out.resize(text.size() * 3);
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
@@ -17,6 +25,9 @@ void Utf16ToUtf8(std::u16string_view text, std::string& out) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == text.size()) return std::u16string(text.begin(), text.end());
   std::u16string out(text.size(), u'\0');
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;

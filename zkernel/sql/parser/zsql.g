@@ -2054,7 +2054,7 @@ row_element
     ;
 
 value_or_condition
-    : { trial(kTrialValue) }? common_value_expression
+    : { isLoneValue() || trial(kTrialValue) }? common_value_expression
     | { trial(kTrialCondition) }? search_condition
     | explicit_row_value
     ;
@@ -2084,7 +2084,7 @@ table_row_value
 
 row_value_expression
     : { (LA(1) == LPAREN || LA(1) == LITERAL_row) && trial(kTrialRowConstructor) }? row_value_constructor
-    | { trial(kTrialValue) }? common_value_expression
+    | { isLoneValue() || trial(kTrialValue) }? common_value_expression
     | search_condition
     ;
 
@@ -2108,7 +2108,7 @@ options { generateAmbigWarnings = false; }
     | { startsContextuallyTypedValue() }? contextually_typed_value
     | ( LPAREN contextually_typed_value RPAREN )=> LPAREN! contextually_typed_value RPAREN!
     | ( LPAREN )=> LPAREN! contextually_typed_element_list RPAREN!
-    | { trial(kTrialValue) }? common_value_expression
+    | { isLoneValue() || trial(kTrialValue) }? common_value_expression
     | search_condition
     ;
 

@@ -161,6 +161,20 @@ ZSQL_TreeParserBase::DepthGuard::DepthGuard(ZSQL_TreeParserBase& walker) : mWalk
   ++mWalker.mDepth;
 }
 
+bool ZSQL_TreeParserBase::IsBarePrimary(antlr::RefAST const& node, int type) {
+  if (!node || node->getType() != type) return false;
+  const antlr::RefAST next = node->getNextSibling();
+  if (!next) return true;
+  switch (next->getType()) {
+    case ZSQL_TreeParserTokenTypes::NODE_PG_CAST:
+    case ZSQL_TreeParserTokenTypes::NODE_ARRAY_BOUNDS:
+    case ZSQL_TreeParserTokenTypes::NODE_FIELD_REFERENCE:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void ZSQL_TreeParserBase::RequireEnd(antlr::RefAST const& position) const {
   if (position && position != ASTNULL) throw antlr::NoViableAltException(position);
 }
@@ -789,12 +803,19 @@ ENodePtr ZSQL_TreeParserBase::MakeDefault() {
 
 // ---- conditions
 
-ENodePtr ZSQL_TreeParserBase::MakeAndOr(bool isOr, ENodeArrayPtr members) {
-  if (members->get_Count() == 1) return members->get_ItemAt(1);
-  std::vector<ENodePtr> operands;
-  operands.reserve(members->get_Count());
-  for (uint32_t i = 1; i <= members->get_Count(); ++i) operands.push_back(members->get_ItemAt(i));
-  return Of(isOr ? "ENode_Pred_Or" : "ENode_Pred_And", std::move(operands));
+void ZSQL_TreeParserBase::AndOrMembers::Add(ENodePtr member) {
+  if (mCount == 0) {
+    mFirst = std::move(member);
+  } else {
+    if (mCount == 1) mAll.push_back(std::move(mFirst));
+    mAll.push_back(std::move(member));
+  }
+  ++mCount;
+}
+
+ENodePtr ZSQL_TreeParserBase::MakeAndOr(bool isOr, AndOrMembers& members) {
+  if (members.mCount == 1) return std::move(members.mFirst);
+  return Of(isOr ? "ENode_Pred_Or" : "ENode_Pred_And", std::move(members.mAll));
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeNot(ENodePtr operand) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
@@ -209,8 +210,20 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeDefault();
 
   // ---- conditions
+  // The members of an AND or an OR in the order met. Most conditions have
+  // one, which is kept without a list.
+  class AndOrMembers {
+   public:
+    void Add(ENodePtr member);
+
+   private:
+    friend class ZSQL_TreeParserBase;
+    ENodePtr mFirst;
+    std::vector<ENodePtr> mAll;  // every member, once there are two
+    uint32_t mCount = 0;
+  };
   // One member is the result itself; none or several an AND or OR over them.
-  static ENodePtr MakeAndOr(bool isOr, ENodeArrayPtr members);
+  static ENodePtr MakeAndOr(bool isOr, AndOrMembers& members);
   static ENodePtr MakeNot(ENodePtr operand);
   static ENodePtr MakeTest(ENodePtr tested, ENodePtr comparand);
   static ENodePtr MakeCondition(ENodePtr value);
@@ -218,6 +231,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // Refuses a child the rule did not read: a row or an array would otherwise
   // lose the elements from there on.
   void RequireEnd(antlr::RefAST const& position) const;
+  // Whether the node is of the type and no cast, array bound or field
+  // reference follows it: a primary that its value expression is alone.
+  static bool IsBarePrimary(antlr::RefAST const& node, int type);
 
   // Refuses a construct the kernel has no node for yet.
   [[noreturn]] static void NotWalkedYet(char const* what);

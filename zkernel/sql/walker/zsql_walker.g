@@ -1543,6 +1543,10 @@ value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENod
     // The grammar puts a '::' cast of the operand inside the minus, so the
     // operand is a whole factor.
     | #(NODE_UNARY_MINUS a=factor) { r = MakeNegation(a); }
+    // A column or a whole number that nothing after it extends is what the
+    // levels below would hand up as it is.
+    | { IsBarePrimary(_t, NODE_COLUMN_REFERENCE) }? r=column_reference
+    | { IsBarePrimary(_t, NODE_CONST_UINT) }? r=unsigned_numeric_literal
     | r=factor
     ;
 
@@ -1827,13 +1831,13 @@ order_by_clause returns [tqr::zsql::OrderByPtr r]
 // ---------------------------------------------------------------- conditions
 
 // A level with one member collapses into it.
-boolean_value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENodePtr t; ENodeArrayPtr terms = NewArray(); }
-    : #(NODE_PRED_BOOL_OR ( t=boolean_term { terms->AddItem(t); } )* )
+boolean_value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENodePtr t; AndOrMembers terms; }
+    : #(NODE_PRED_BOOL_OR ( t=boolean_term { terms.Add(t); } )* )
         { r = MakeAndOr(true, terms); }
     ;
 
-boolean_term returns [tqr::zsql::ENodePtr r] { ENodePtr f; ENodeArrayPtr factors = NewArray(); }
-    : #(NODE_PRED_BOOL_AND ( f=boolean_factor { factors->AddItem(f); } )* )
+boolean_term returns [tqr::zsql::ENodePtr r] { ENodePtr f; AndOrMembers factors; }
+    : #(NODE_PRED_BOOL_AND ( f=boolean_factor { factors.Add(f); } )* )
         { r = MakeAndOr(false, factors); }
     ;
 
