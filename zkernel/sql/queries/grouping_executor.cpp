@@ -557,7 +557,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     I_ENode& item = *mItems[i];
     item.ComputeAggregate(&group, nullptr);
     smart_ptr<I_Value> value;
-    if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(&item))
+    if (ENode_AgrFunc_Base* aggregate = mItemAggregates[i])
       value = aggregate->get_Value();
     else
       value = MakeValueFromNode(item, BindRow(mJoinRows, item, record));
@@ -600,6 +600,10 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   mUnlisted = false;
   mWholeTable = nullptr;
   mAnswered = false;
+  // Each row asks every item whether it is an aggregate: a cross cast each time.
+  mItemAggregates.clear();
+  for (smart_ptr<I_ENode> const& item : mItems)
+    mItemAggregates.push_back(dynamic_cast<ENode_AgrFunc_Base*>(item.get()));
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);

@@ -133,6 +133,8 @@ class GroupingExecutor {
   std::vector<smart_ptr<ENode_RolledUpKey>> mHavingKeys;
   std::vector<smart_ptr<ENode_HavingAlias>> mHavingAliases;
   std::vector<smart_ptr<I_ENode>> mItems;
+  // Each item as an aggregate (null for one that is not), during Execute.
+  std::vector<ENode_AgrFunc_Base*> mItemAggregates;
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;
   smart_ptr<ArrayOfENodes> mShapeRow;
