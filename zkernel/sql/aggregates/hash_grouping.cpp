@@ -406,8 +406,10 @@ namespace {
 class FusedColumns {
  public:
   FusedColumns(DirectColumn const* key, std::span<FusedPass* const> passes) {
-    if (key) mLoaded.push_back(std::make_unique<ColumnRuns>(*key));
-    if (key) mColumns.push_back(key);
+    if (key) {
+      mLoaded.push_back(std::make_unique<ColumnRuns>(*key));
+      mColumns.push_back(key);
+    }
     for (FusedPass* pass : passes) {
       if (pass->get_Follows()) continue;
       DirectColumn const& column = pass->get_Column();
@@ -504,7 +506,6 @@ bool GroupAndAggregate(DirectColumn const& key, ScanRecords& records, std::span<
         ++sizes[group];
       });
     });
-    if (!usable) return false;
     if (!usable) return false;
     if (groups.mFirsts.size() != grown) {
       grown = groups.mFirsts.size();
