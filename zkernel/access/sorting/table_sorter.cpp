@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <queue>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/value_sorter.h"
 #include "zkernel/storage/files/file_of_bits.h"
-#include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -46,38 +46,25 @@ smart_ptr<BitSet> SelectionBits(I_RowSet& selection, uint32_t physicalCount) {
   return bits;
 }
 
-// A stored item's place in the values' ascending order as an unsigned
-// number: equal values (0 and -0) share a place, every NaN takes the last.
+// A real's place in the values' ascending order as an unsigned number:
+// equal values (0 and -0) share a place, every NaN takes the last.
 uint64_t RealPlace(double value) {
   if (std::isnan(value)) return UINT64_MAX;
-  if (value == 0) value = 0;
-  auto const bits = std::bit_cast<uint64_t>(value);
-  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+  // -0 + 0 is 0.
+  auto const bits = std::bit_cast<uint64_t>(value + 0.0);
+  auto const sign = static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63);
+  return bits ^ (sign | (uint64_t{1} << 63));
 }
 
-uint64_t StoredPlace(StoredNumbers const& column, char const* bytes) {
-  constexpr uint64_t kSign = uint64_t{1} << 63;
-  bool const swap = column.mSwap;
-  switch (column.mType) {
-    case kTypeByte:
-      return static_cast<uint8_t>(bytes[0]);
-    case kTypeShort:
-      return static_cast<uint64_t>(int64_t{LoadStoredItem<int16_t>(bytes, swap)}) ^ kSign;
-    case kTypeUShort:
-      return LoadStoredItem<uint16_t>(bytes, swap);
-    case kTypeLong:
-      return static_cast<uint64_t>(int64_t{LoadStoredItem<int32_t>(bytes, swap)}) ^ kSign;
-    case kTypeULong:
-      return LoadStoredItem<uint32_t>(bytes, swap);
-    case kTypeLLong:
-      return static_cast<uint64_t>(LoadStoredItem<int64_t>(bytes, swap)) ^ kSign;
-    case kTypeULLong:
-      return LoadStoredItem<uint64_t>(bytes, swap);
-    case kTypeFloat:
-      return RealPlace(static_cast<double>(LoadStoredItem<float>(bytes, swap)));
-    default:
-      return RealPlace(LoadStoredItem<double>(bytes, swap));
-  }
+// A stored item's place in that order, whatever its number type.
+template <class T>
+uint64_t PlaceOfItem(T item) {
+  if constexpr (std::is_floating_point_v<T>)
+    return RealPlace(static_cast<double>(item));
+  else if constexpr (std::is_signed_v<T>)
+    return static_cast<uint64_t>(static_cast<int64_t>(item)) ^ (uint64_t{1} << 63);
+  else
+    return static_cast<uint64_t>(item);
 }
 
 // A LIMIT far below the selection reads at most this many first rows straight
@@ -96,12 +83,6 @@ smart_ptr<ArraySet> FirstRowCandidates(I_RowSet& selection, StoredNumbers const&
   if (!set || (set->get_Kind() != kBitSetKind && set->get_Kind() != kArraySetKind)) return nullptr;
   uint32_t const total = set->get_Count();
   if (count == 0 || count > kFirstRowsFromColumn || count * 4 >= total) return nullptr;
-  std::vector<uint32_t> ids(total);
-  if (set->get_Kind() == kBitSetKind)
-    ids.resize(static_cast<BitSet const&>(*set).get_Bits().CopyIds(ids.data(), total));
-  else
-    std::copy_n(static_cast<ArraySet const&>(*set).begin(), total, ids.begin());
-
   // A key's place from the order's start: NULL first when ascending, last
   // when descending; the smaller, the earlier.
   using Place = unsigned __int128;
@@ -129,40 +110,137 @@ smart_ptr<ArraySet> FirstRowCandidates(I_RowSet& selection, StoredNumbers const&
     }
   };
 
+  // Each run of records is read in one call and its items turned into places
+  // one type at a time; a place past the bound is passed over at once.
   std::vector<char> data;
   std::vector<char> nulls;
-  size_t i = 0;
-  while (i < ids.size()) {
-    size_t run = 1;
-    while (i + run < ids.size() && run < kColumnRun && ids[i + run] == ids[i] + run) ++run;
-    uint32_t const first = ids[i];
-    if (first == 0) return nullptr;
-    data.resize(run * column.mWidth);
-    uint64_t const offset = uint64_t{first - 1} * column.mWidth;
-    if (column.mData->Read(data.data(), offset, static_cast<uint32_t>(data.size())) != data.size())
-      return nullptr;
+  Place limitNow = bound();
+  auto scanRun = [&]<class T>(uint32_t first, uint32_t span, uint32_t const* listed, uint32_t n) {
+    char const* const items = data.data();
     uint64_t const nullBase = (uint64_t{first} - 1) / 8;
     bool anyNull = false;
     if (column.mNulls) {
-      nulls.resize(static_cast<size_t>((uint64_t{first} - 1 + run - 1) / 8 - nullBase + 1));
+      nulls.resize(static_cast<size_t>((uint64_t{first} - 1 + span - 1) / 8 - nullBase + 1));
       column.mNulls->ReadBitBytes(static_cast<uint32_t>(nullBase), static_cast<uint32_t>(nulls.size()),
                                   nulls.data());
       anyNull = std::any_of(nulls.begin(), nulls.end(), [](char byte) { return byte != 0; });
     }
-    for (size_t k = 0; k < run; ++k) {
-      uint64_t const bit = uint64_t{first} - 1 + k;
-      bool const isNull =
-          anyNull && ((static_cast<uint8_t>(nulls[bit / 8 - nullBase]) >> (bit % 8)) & 1u) != 0;
-      Place place = 0;
-      if (isNull) {
-        place = ascending ? 0 : 2 * one;
-      } else {
-        uint64_t const at = StoredPlace(column, data.data() + k * column.mWidth);
-        place = one | (ascending ? at : ~at);
+    Place const nullPlace = ascending ? 0 : 2 * one;
+    uint64_t const flip = ascending ? 0 : ~uint64_t{0};
+    if (!listed && !anyNull) {
+      for (uint32_t k = 0; k < n; ++k) {
+        T item;
+        std::memcpy(&item, items + size_t{k} * sizeof(T), sizeof(T));
+        Place const place = one | (PlaceOfItem(item) ^ flip);
+        if (place > limitNow) continue;
+        take(place, first + k);
+        limitNow = bound();
       }
-      take(place, static_cast<uint32_t>(first + k));
+      return;
     }
-    i += run;
+    for (uint32_t k = 0; k < n; ++k) {
+      uint32_t const recID = listed ? listed[k] : first + k;
+      uint32_t const at = recID - first;
+      if (anyNull) {
+        uint64_t const bit = uint64_t{recID} - 1;
+        if (((static_cast<uint8_t>(nulls[bit / 8 - nullBase]) >> (bit % 8)) & 1u) != 0) {
+          if (nullPlace <= limitNow) {
+            take(nullPlace, recID);
+            limitNow = bound();
+          }
+          continue;
+        }
+      }
+      T item;
+      std::memcpy(&item, items + size_t{at} * sizeof(T), sizeof(T));
+      Place const place = one | (PlaceOfItem(item) ^ flip);
+      if (place > limitNow) continue;
+      take(place, recID);
+      limitNow = bound();
+    }
+  };
+  auto readRun = [&](uint32_t first, uint32_t span, uint32_t const* listed, uint32_t n) {
+    if (first == 0) return false;
+    data.resize(size_t{span} * column.mWidth);
+    uint64_t const offset = uint64_t{first - 1} * column.mWidth;
+    if (column.mData->Read(data.data(), offset, static_cast<uint32_t>(data.size())) != data.size())
+      return false;
+    // The places are made from items in the processor's order.
+    if (column.mSwap && column.mWidth > 1)
+      for (char* item = data.data(); item != data.data() + data.size(); item += column.mWidth)
+        std::reverse(item, item + column.mWidth);
+    switch (column.mType) {
+      case kTypeByte:
+        scanRun.template operator()<uint8_t>(first, span, listed, n);
+        break;
+      case kTypeShort:
+        scanRun.template operator()<int16_t>(first, span, listed, n);
+        break;
+      case kTypeUShort:
+        scanRun.template operator()<uint16_t>(first, span, listed, n);
+        break;
+      case kTypeLong:
+        scanRun.template operator()<int32_t>(first, span, listed, n);
+        break;
+      case kTypeULong:
+        scanRun.template operator()<uint32_t>(first, span, listed, n);
+        break;
+      case kTypeLLong:
+        scanRun.template operator()<int64_t>(first, span, listed, n);
+        break;
+      case kTypeULLong:
+        scanRun.template operator()<uint64_t>(first, span, listed, n);
+        break;
+      case kTypeFloat:
+        scanRun.template operator()<float>(first, span, listed, n);
+        break;
+      default:
+        scanRun.template operator()<double>(first, span, listed, n);
+        break;
+    }
+    return true;
+  };
+  if (set->get_Kind() == kBitSetKind) {
+    // A window of the bits whose every bit is set is read without listing its records.
+    Bits const& bits = static_cast<BitSet const&>(*set).get_Bits();
+    uint32_t const maxValue = bits.get_MaxValue();
+    uint32_t const lastWord = (maxValue - 1) / 32;
+    uint32_t const lastMask = maxValue % 32 == 0 ? UINT32_MAX : (uint32_t{1} << (maxValue % 32)) - 1;
+    std::vector<uint32_t> listed(kColumnRun);
+    for (uint32_t firstWord = 0; firstWord <= lastWord; firstWord += kColumnRun / 32) {
+      uint32_t const endWord = std::min(firstWord + kColumnRun / 32, lastWord + 1);
+      auto wordAt = [&](uint32_t w) {
+        return w == lastWord ? bits.LoadWord(w) & lastMask : bits.LoadWord(w);
+      };
+      uint32_t full = firstWord;
+      while (full < endWord && wordAt(full) == (full == lastWord ? lastMask : UINT32_MAX)) ++full;
+      uint32_t const first = firstWord * 32 + 1;
+      if (full == endWord) {
+        uint32_t const span = std::min<uint32_t>(kColumnRun, maxValue - first + 1);
+        if (!readRun(first, span, nullptr, span)) return nullptr;
+        continue;
+      }
+      uint32_t n = 0;
+      for (uint32_t w = firstWord; w < endWord; ++w)
+        for (uint32_t word = wordAt(w); word != 0; word &= word - 1)
+          listed[n++] = w * 32 + 1 + static_cast<uint32_t>(std::countr_zero(word));
+      if (n != 0 && !readRun(listed[0], listed[n - 1] - listed[0] + 1, listed.data(), n)) return nullptr;
+    }
+  } else {
+    uint32_t const* const ids = static_cast<ArraySet const&>(*set).begin();
+    size_t i = 0;
+    while (i < total) {
+      // A whole chunk of consecutive ids is told by one pass without an exit.
+      size_t run = std::min<size_t>(total - i, kColumnRun);
+      bool consecutive = true;
+      for (size_t k = 0; k < run; ++k) consecutive &= ids[i + k] == ids[i] + k;
+      if (!consecutive) {
+        run = 1;
+        while (i + run < total && run < kColumnRun && ids[i + run] == ids[i] + run) ++run;
+      }
+      if (!readRun(ids[i], static_cast<uint32_t>(run), nullptr, static_cast<uint32_t>(run))) return nullptr;
+      i += run;
+    }
   }
   Place const limit = bound();
   smart_ptr<ArraySet> candidates(new ArraySet(static_cast<uint32_t>(kept.size())));

@@ -24,6 +24,7 @@ class ENode_AgrFunc_Count final : public ENode_AgrFunc_Base {
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;
   std::unique_ptr<FusedPass> MakeFusedPass(I_Table const* table) override;
+  std::unique_ptr<FusedPass> MakeUngroupedPass(I_Table const* table) override;
   // COUNT(DISTINCT field): the distinct keys of the field's index.
   bool AnswerWholeTable(I_TableEx const& table) override;
 

@@ -64,6 +64,7 @@ using GroupedPasses = std::vector<std::pair<ENode_AgrFunc_Base const*, GroupedPa
 
 struct DirectColumn;
 class ColumnRuns;
+struct ScanStretch;
 
 // An aggregate's share of a grouping that reads the key and every
 // aggregate's column in one pass, a stretch of records at a time, without
@@ -75,8 +76,19 @@ class FusedPass : public GroupedPass {
   virtual DirectColumn const& get_Column() const = 0;
   // Makes room for groups 0 to count - 1.
   virtual void Grow(size_t count) = 0;
-  // Adds the stretch loaded in `runs`: records[i] belongs to groups[i].
-  virtual void Add(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) = 0;
+  // Adds the stretch loaded in `runs`: its i-th record belongs to groups[i].
+  virtual void Add(ColumnRuns const& runs, ScanStretch const& stretch, uint32_t const* groups) = 0;
+  // Whether the pass takes its results from `earlier`, which computes the
+  // same per group from the same column; it then adds nothing itself.
+  virtual bool Follow(FusedPass& earlier) {
+    (void)earlier;
+    return false;
+  }
+  virtual bool get_Follows() const { return false; }
+  // False when the items it was fed leave its result undefined here (a NaN
+  // among the values a distinct count tells apart): the group must then be
+  // computed from its records.
+  virtual bool get_Usable() const { return true; }
 };
 
 // What ComputeAggregate's first argument points to.
@@ -221,6 +233,9 @@ class ENode_AgrFunc_Base : public ENode_Func {
     (void)table;
     return nullptr;
   }
+  // The aggregate's pass over records of `table` taken as one group (no
+  // GROUP BY), read without listing them; null when it needs them listed.
+  virtual std::unique_ptr<FusedPass> MakeUngroupedPass(I_Table const* table) { return MakeFusedPass(table); }
   virtual void AddRunning(uint32_t) {}
   void FinishRunning();
   // Computes the result over every record of the table without the records

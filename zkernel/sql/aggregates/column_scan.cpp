@@ -1,6 +1,7 @@
 #include "zkernel/sql/aggregates/column_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -13,13 +14,13 @@
 #include "zkernel/storage/files/logical_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/sets/bits.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 namespace {
 
-// Items read per call of the data file: bounds the buffer whatever the group.
-constexpr uint32_t kRunLimit = 4096;
+constexpr uint32_t kRunLimit = kScanStretchLimit;
 // A stretch reads at most this many items per record it holds, and this many more.
 constexpr uint64_t kGapFactor = 8;
 constexpr uint64_t kGapAllowance = 64;
@@ -77,36 +78,91 @@ bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {
          key->get_IsRemote() == value->get_IsRemote() && KeyCollation::Of(key) == KeyCollation::Of(value);
 }
 
-size_t ColumnRuns::Load(std::span<uint32_t const> records, size_t at) {
+bool ScanRecords::Next(ScanStretch& stretch) {
+  return mBits ? NextOfBits(stretch) : NextListed(stretch);
+}
+
+bool ScanRecords::NextListed(ScanStretch& stretch) {
   // Ascending records go into one read while the items read for them stay
   // within a few times their count: a gap costs a copy of its items, far
   // less than another call of the file.
-  mFirst = records[at];
-  if (mFirst == 0) throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A record 0 in a column scan");
+  if (mAt >= mListed.size()) return false;
+  uint32_t const* const from = mListed.data() + mAt;
+  const uint32_t first = from[0];
+  if (first == 0) throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A record 0 in a column scan");
+  const size_t left = mListed.size() - mAt;
+  const size_t limit = std::min<size_t>(left, kRunLimit);
   size_t count = 1;
-  uint32_t const* const from = records.data() + at;
-  const size_t limit = std::min<size_t>(records.size() - at, kRunLimit);
-  while (count < limit && from[count] == mFirst + count) ++count;
-  while (at + count < records.size()) {
-    const uint32_t next = records[at + count];
-    const uint64_t reach = uint64_t{next} - mFirst;
-    if (next <= records[at + count - 1] || reach >= kRunLimit || reach > kGapFactor * count + kGapAllowance)
-      break;
+  while (count < limit && from[count] == first + count) ++count;
+  const size_t consecutive = count;
+  while (count < left) {
+    const uint32_t next = from[count];
+    const uint64_t reach = uint64_t{next} - first;
+    if (next <= from[count - 1] || reach >= kRunLimit || reach > kGapFactor * count + kGapAllowance) break;
     ++count;
   }
-  Read(mFirst, size_t{records[at + count - 1] - mFirst} + 1);
-  return count;
+  stretch.mFirst = first;
+  stretch.mSpan = from[count - 1] - first + 1;
+  stretch.mCount = static_cast<uint32_t>(count);
+  stretch.mListed = count == consecutive ? nullptr : from;
+  mAt += count;
+  return true;
+}
+
+bool ScanRecords::NextOfBits(ScanStretch& stretch) {
+  // A window of kRunLimit ids, 32 to a word; windows without a record are passed over.
+  constexpr uint32_t kWordsPerWindow = kRunLimit / 32;
+  const uint32_t maxValue = mBits->get_MaxValue();
+  const uint32_t lastWord = maxValue == 0 ? 0 : (maxValue - 1) / 32;
+  while (maxValue != 0 && uint64_t{mWindow} * kRunLimit < maxValue) {
+    const uint32_t firstWord = mWindow * kWordsPerWindow;
+    const uint32_t endWord = std::min(firstWord + kWordsPerWindow, lastWord + 1);
+    const uint32_t first = firstWord * 32 + 1;
+    ++mWindow;
+    // The bits past the maximum are spare.
+    const uint32_t lastMask = maxValue % 32 == 0 ? UINT32_MAX : (uint32_t{1} << (maxValue % 32)) - 1;
+    auto wordAt = [&](uint32_t w) {
+      return w == lastWord ? mBits->LoadWord(w) & lastMask : mBits->LoadWord(w);
+    };
+    uint32_t full = firstWord;
+    while (full < endWord && wordAt(full) == (full == lastWord ? lastMask : UINT32_MAX)) ++full;
+    if (full == endWord) {
+      stretch.mFirst = first;
+      stretch.mSpan = std::min<uint32_t>(kRunLimit, maxValue - first + 1);
+      stretch.mCount = stretch.mSpan;
+      stretch.mListed = nullptr;
+      return true;
+    }
+    mBuffer.resize(kRunLimit);
+    uint32_t count = 0;
+    for (uint32_t w = firstWord; w < endWord; ++w) {
+      const uint32_t base = w * 32 + 1;
+      for (uint32_t word = wordAt(w); word != 0; word &= word - 1)
+        mBuffer[count++] = base + static_cast<uint32_t>(std::countr_zero(word));
+    }
+    if (count == 0) continue;
+    stretch.mFirst = mBuffer[0];
+    stretch.mSpan = mBuffer[count - 1] - mBuffer[0] + 1;
+    stretch.mCount = count;
+    stretch.mListed = mBuffer.data();
+    return true;
+  }
+  return false;
 }
 
 void ColumnRuns::Read(uint32_t first, size_t span) {
   mFirst = first;
   mSpan = span;
   const size_t bytes = span * mColumn.mWidth;
-  mData.resize(bytes);
+  if (mData.size() < bytes) mData.resize(bytes);
   const uint64_t offset = static_cast<uint64_t>(mFirst - 1) * mColumn.mWidth;
   const uint32_t read = mColumn.mData->Read(mData.data(), offset, static_cast<uint32_t>(bytes));
   if (read != bytes)
     throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A column is shorter than its table");
+  // The loops read the items in the processor's order.
+  if (mColumn.mSwap && mColumn.mWidth > 1)
+    for (char* item = mData.data(); item != mData.data() + bytes; item += mColumn.mWidth)
+      std::reverse(item, item + mColumn.mWidth);
   if (mColumn.mNulls) {
     mNullBase = (uint64_t{mFirst} - 1) / 8;
     const uint64_t last = (uint64_t{mFirst} - 1 + span - 1) / 8;

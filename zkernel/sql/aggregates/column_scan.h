@@ -3,7 +3,8 @@
 // records at a time, instead of a value per row through the field. It serves
 // a plain field argument without DISTINCT whose column stores fixed-width
 // numbers (Byte, Short, UShort, Long, ULong, LLong, ULLong, Float, Double)
-// of the very table whose records the group lists. The values come in the
+// of the very table whose records the group lists, or whose record map gives
+// them when the group is every record of it. The values come in the
 // records' order and convert as the field's own value does, so a scan and a
 // walk over the same rows give the same result to the last bit.
 #pragma once
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/aggregates/accumulators.h"
 #include "zkernel/sql/aggregates/aggregate_node.h"
 #include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr {
+class Bits;
 class FileOfBits;
 class I_LogicalFile;
 class Index_Imp;
@@ -38,6 +41,10 @@ struct DirectColumn {
   uint32_t mType = 0;
   uint32_t mWidth = 0;
 };
+
+inline bool SameColumn(DirectColumn const& a, DirectColumn const& b) {
+  return a.mData == b.mData && a.mNulls == b.mNulls && a.mType == b.mType && a.mSwap == b.mSwap;
+}
 
 // The column of the argument when a scan can read it for records of `table`.
 bool GetDirectColumn(I_ENode* argument, I_Table const* table, bool distinct, DirectColumn& column);
@@ -66,25 +73,60 @@ struct ColumnNumber {
   uint32_t mRecord = 0;
 };
 
-// The stretches of records of a scan, each read from the column's data file
-// (and its NULL bits from the null map) in one call: ascending records close
-// enough to each other that reading the items between them costs less than
-// a call per record.
+// Items read per call of the data file: bounds a stretch's buffers whatever
+// the records.
+inline constexpr uint32_t kScanStretchLimit = 4096;
+
+// A stretch of records that a scan reads in one go: the items of records
+// mFirst to mFirst + mSpan - 1 hold those of its mCount records.
+struct ScanStretch {
+  uint32_t mFirst = 0;
+  uint32_t mSpan = 0;
+  uint32_t mCount = 0;
+  // The stretch's records, ascending; null when it holds every record of
+  // its span (mCount == mSpan), which then go unlisted.
+  uint32_t const* mListed = nullptr;
+  uint32_t Record(size_t i) const { return mListed ? mListed[i] : mFirst + static_cast<uint32_t>(i); }
+};
+
+// The records a scan visits, a stretch at a time: a list of records (what a
+// WHERE or a group gives), or a table's record bits, whose windows of set
+// bits go by as stretches of their own without a record being listed.
+class ScanRecords {
+ public:
+  explicit ScanRecords(std::span<uint32_t const> records) : mListed(records) {}
+  // Every id whose bit is set, ascending; the bits must outlive the scan.
+  explicit ScanRecords(Bits const& bits) : mBits(&bits) {}
+  // The next stretch; false after the last. A stretch is valid until the next call.
+  bool Next(ScanStretch& stretch);
+
+ private:
+  bool NextListed(ScanStretch& stretch);
+  bool NextOfBits(ScanStretch& stretch);
+
+  std::span<uint32_t const> mListed;
+  size_t mAt = 0;
+  Bits const* mBits = nullptr;
+  uint32_t mWindow = 0;
+  std::vector<uint32_t> mBuffer;
+};
+
+// The items (and NULL bits) of a stretch, each read from the column's data
+// file (and its null map) in one call, in the processor's byte order.
 class ColumnRuns {
  public:
   explicit ColumnRuns(DirectColumn const& column) : mColumn(column) {}
-  // Reads the stretch that begins at records[at]; how many records it holds
-  // (at least 1).
-  size_t Load(std::span<uint32_t const> records, size_t at);
+  void Load(ScanStretch const& stretch) { Read(stretch.mFirst, stretch.mSpan); }
   // Reads the stretch that `other` (of another column of the same table)
-  // loaded last, without finding it again.
+  // loaded last.
   void LoadLike(ColumnRuns const& other) { Read(other.mFirst, other.mSpan); }
   // Of a record of the stretch loaded.
   bool IsNull(uint32_t record) const {
     const uint64_t bit = uint64_t{record} - 1;
     return ((static_cast<uint8_t>(mNullBytes[bit / 8 - mNullBase]) >> (bit % 8)) & 1u) != 0;
   }
-  char const* Item(uint32_t record) const { return mData.data() + size_t{record - mFirst} * mColumn.mWidth; }
+  // The items of the span, the first record's first.
+  char const* get_Items() const { return mData.data(); }
   // Whether the stretch loaded holds a NULL (or may: its bytes hold a set bit).
   bool get_AnyNull() const { return mAnyNull; }
 
@@ -102,6 +144,19 @@ class ColumnRuns {
   bool mAnyNull = false;
 };
 
+// The feed of an average of reals, which a sum of reals shares: the same
+// compensated sum, and a count that tells whether a value came.
+struct AddToAverage {
+  void operator()(AvgAccumulator& average, ColumnNumber const& number) const { average.Add(number.mDouble); }
+};
+
+template <class T>
+[[gnu::always_inline]] inline T ItemAt(char const* items, size_t index) {
+  T value;
+  std::memcpy(&value, items + index * sizeof(T), sizeof(T));
+  return value;
+}
+
 template <class T>
 inline ColumnNumber ColumnNumberOf(T item, uint32_t record) {
   ColumnNumber number;
@@ -117,13 +172,34 @@ inline ColumnNumber ColumnNumberOf(T item, uint32_t record) {
   return number;
 }
 
-// Hands the non-NULL items of the stretch's records, of one type, to `take`.
-template <class T, class Take>
-void TakeColumnRun(ColumnRuns const& runs, std::span<uint32_t const> records, bool swap, bool nullable,
-                   Take& take) {
-  for (const uint32_t record : records) {
-    if (nullable && runs.IsNull(record)) continue;
-    take(ColumnNumberOf(LoadStoredItem<T>(runs.Item(record), swap), record));
+// Calls body(i, record, item) for each record of the stretch whose item is
+// not NULL, i its place in the stretch; the loops run without a test for
+// what the stretch cannot hold (a list, a NULL).
+template <class T, class Body>
+[[gnu::always_inline]] inline void ForEachItem(ColumnRuns const& runs, ScanStretch const& stretch,
+                                               Body&& body) {
+  char const* const items = runs.get_Items();
+  const size_t count = stretch.mCount;
+  const uint32_t first = stretch.mFirst;
+  if (!stretch.mListed) {
+    if (!runs.get_AnyNull()) {
+      for (size_t i = 0; i < count; ++i) body(i, first + static_cast<uint32_t>(i), ItemAt<T>(items, i));
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t record = first + static_cast<uint32_t>(i);
+      if (!runs.IsNull(record)) body(i, record, ItemAt<T>(items, i));
+    }
+    return;
+  }
+  uint32_t const* const listed = stretch.mListed;
+  if (!runs.get_AnyNull()) {
+    for (size_t i = 0; i < count; ++i) body(i, listed[i], ItemAt<T>(items, listed[i] - first));
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t record = listed[i];
+    if (!runs.IsNull(record)) body(i, record, ItemAt<T>(items, record - first));
   }
 }
 
@@ -163,45 +239,22 @@ void WithColumnType(uint32_t type, Body&& body) {
 
 // Hands every non-NULL item of the records to `take`, in the records' order.
 template <class Take>
-void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> records, Take&& take) {
+void ScanColumnWith(DirectColumn const& column, ScanRecords& records, Take&& take) {
   ColumnRuns runs(column);
-  const bool swap = column.mSwap;
-  size_t i = 0;
-  while (i < records.size()) {
-    const size_t count = runs.Load(records, i);
-    const bool nullable = runs.get_AnyNull();
-    const std::span<uint32_t const> stretch = records.subspan(i, count);
-    switch (column.mType) {
-      case kTypeByte:
-        TakeColumnRun<uint8_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeShort:
-        TakeColumnRun<int16_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeUShort:
-        TakeColumnRun<uint16_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeLong:
-        TakeColumnRun<int32_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeULong:
-        TakeColumnRun<uint32_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeLLong:
-        TakeColumnRun<int64_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeULLong:
-        TakeColumnRun<uint64_t>(runs, stretch, swap, nullable, take);
-        break;
-      case kTypeFloat:
-        TakeColumnRun<float>(runs, stretch, swap, nullable, take);
-        break;
-      default:
-        TakeColumnRun<double>(runs, stretch, swap, nullable, take);
-        break;
-    }
-    i += count;
+  ScanStretch stretch;
+  while (records.Next(stretch)) {
+    runs.Load(stretch);
+    WithColumnType(column.mType, [&]<class T>() {
+      ForEachItem<T>(runs, stretch,
+                     [&](size_t, uint32_t record, T item) { take(ColumnNumberOf(item, record)); });
+    });
   }
+}
+
+template <class Take>
+void ScanColumnWith(DirectColumn const& column, std::span<uint32_t const> records, Take&& take) {
+  ScanRecords scan(records);
+  ScanColumnWith(column, scan, take);
 }
 
 // The same through a function.
@@ -231,45 +284,65 @@ class ColumnGroupedPass final : public GroupedPass {
   Done mDone;
 };
 
-// A fused grouping's share of an aggregate that reads a column: an
-// accumulator per group, fed the stretch's non-NULL items in the records'
-// order, which is the order each group lists its records in.
-template <class Accumulator, class AddNumber, class Done>
-class ColumnFusedPass final : public FusedPass {
+// The accumulators of a fused pass: one per group, fed the stretch's
+// non-NULL items in the records' order, which is the order each group lists
+// its records in. A pass whose accumulators and feed are those of an earlier
+// pass over the same column (SUM and AVG of one column) follows it: it reads
+// the earlier one's accumulators and feeds none itself.
+template <class Accumulator, class AddNumber>
+class ColumnFusedStore : public FusedPass {
  public:
-  ColumnFusedPass(DirectColumn const& column, AddNumber add, Done done)
-      : mColumn(column), mAdd(std::move(add)), mDone(std::move(done)) {}
+  ColumnFusedStore(DirectColumn const& column, AddNumber add) : mColumn(column), mAdd(std::move(add)) {}
   DirectColumn const& get_Column() const override { return mColumn; }
-  void Grow(size_t count) override { mAccumulators.resize(count); }
-  void Add(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) override {
-    WithColumnType(mColumn.mType, [&]<class T>() { AddItems<T>(runs, records, groups); });
+  void Grow(size_t count) override {
+    if (!mLeader) mAccumulators.resize(count);
   }
-  void Finish(size_t group) override { mDone(mAccumulators[group]); }
+  void Add(ColumnRuns const& runs, ScanStretch const& stretch, uint32_t const* groups) override {
+    if (!mLeader) WithColumnType(mColumn.mType, [&]<class T>() { AddItems<T>(runs, stretch, groups); });
+  }
+  bool Follow(FusedPass& earlier) override {
+    // Only a feed that is one named type is known to add alike.
+    if constexpr (std::is_empty_v<AddNumber> && std::is_default_constructible_v<AddNumber>) {
+      auto* leader = dynamic_cast<ColumnFusedStore*>(&earlier);
+      if (!leader || leader->mLeader || !SameColumn(leader->mColumn, mColumn)) return false;
+      mLeader = leader;
+      return true;
+    } else {
+      (void)earlier;
+      return false;
+    }
+  }
+  bool get_Follows() const override { return mLeader != nullptr; }
+
+ protected:
+  Accumulator const& AccumulatorOf(size_t group) const {
+    return mLeader ? mLeader->mAccumulators[group] : mAccumulators[group];
+  }
 
  private:
   template <class T>
-  void AddItems(ColumnRuns const& runs, std::span<uint32_t const> records, uint32_t const* groups) {
-    const bool swap = mColumn.mSwap;
+  void AddItems(ColumnRuns const& runs, ScanStretch const& stretch, uint32_t const* groups) {
     Accumulator* const accumulators = mAccumulators.data();
-    uint32_t const* const listed = records.data();
-    const size_t count = records.size();
-    // Without a NULL in the stretch, nothing is skipped.
-    if (!runs.get_AnyNull()) {
-      for (size_t i = 0; i < count; ++i)
-        mAdd(accumulators[groups[i]],
-             ColumnNumberOf(LoadStoredItem<T>(runs.Item(listed[i]), swap), listed[i]));
-      return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t record = listed[i];
-      if (runs.IsNull(record)) continue;
-      mAdd(accumulators[groups[i]], ColumnNumberOf(LoadStoredItem<T>(runs.Item(record), swap), record));
-    }
+    AddNumber& add = mAdd;
+    ForEachItem<T>(runs, stretch, [&](size_t i, uint32_t record, T item) {
+      add(accumulators[groups[i]], ColumnNumberOf(item, record));
+    });
   }
 
   DirectColumn mColumn;
   std::vector<Accumulator> mAccumulators;
   AddNumber mAdd;
+  ColumnFusedStore* mLeader = nullptr;
+};
+
+template <class Accumulator, class AddNumber, class Done>
+class ColumnFusedPass final : public ColumnFusedStore<Accumulator, AddNumber> {
+ public:
+  ColumnFusedPass(DirectColumn const& column, AddNumber add, Done done)
+      : ColumnFusedStore<Accumulator, AddNumber>(column, std::move(add)), mDone(std::move(done)) {}
+  void Finish(size_t group) override { mDone(this->AccumulatorOf(group)); }
+
+ private:
   Done mDone;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -398,34 +399,56 @@ bool GroupByHashing(std::span<I_ENode* const> keys, JoinRows const* rows, I_Tabl
   return true;
 }
 
-bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> records,
-                       std::span<FusedPass* const> passes, FusedGroups& groups) {
+namespace {
+
+// The columns of a fused scan, each loaded once a stretch however many
+// passes read it; the key column (when there is one) first.
+class FusedColumns {
+ public:
+  FusedColumns(DirectColumn const* key, std::span<FusedPass* const> passes) {
+    if (key) {
+      mLoaded.push_back(std::make_unique<ColumnRuns>(*key));
+      mColumns.push_back(key);
+    }
+    for (FusedPass* pass : passes) {
+      if (pass->get_Follows()) continue;
+      DirectColumn const& column = pass->get_Column();
+      size_t found = 0;
+      while (found < mColumns.size() && !SameColumn(*mColumns[found], column)) ++found;
+      if (found == mColumns.size()) {
+        mLoaded.push_back(std::make_unique<ColumnRuns>(column));
+        mColumns.push_back(&column);
+      }
+      mPasses.push_back(pass);
+      mRunsOf.push_back(mLoaded[found].get());
+    }
+  }
+  ColumnRuns& get_Key() { return *mLoaded.front(); }
+  // Loads the stretch into every column but the key's when `key` loaded it.
+  void Load(ScanStretch const& stretch, bool keyLoaded) {
+    for (size_t c = keyLoaded ? 1 : 0; c < mLoaded.size(); ++c) mLoaded[c]->Load(stretch);
+  }
+  void Add(ScanStretch const& stretch, uint32_t const* groups) {
+    for (size_t p = 0; p < mPasses.size(); ++p) mPasses[p]->Add(*mRunsOf[p], stretch, groups);
+  }
+
+ private:
+  std::vector<std::unique_ptr<ColumnRuns>> mLoaded;
+  std::vector<DirectColumn const*> mColumns;
+  std::vector<FusedPass*> mPasses;
+  std::vector<ColumnRuns const*> mRunsOf;
+};
+
+}  // namespace
+
+bool GroupAndAggregate(DirectColumn const& key, ScanRecords& records, std::span<FusedPass* const> passes,
+                       FusedGroups& groups) {
   if (!gHashGroupingAllowed) return false;
   groups = FusedGroups();
   const HashedKind kind = ScannedKind(key);
-  auto sameColumn = [](DirectColumn const& a, DirectColumn const& b) {
-    return a.mData == b.mData && a.mNulls == b.mNulls && a.mType == b.mType && a.mSwap == b.mSwap;
-  };
-  // Each column is loaded once a stretch, however many passes read it.
-  ColumnRuns keyRuns(key);
-  std::vector<std::unique_ptr<ColumnRuns>> loaded;
-  std::vector<DirectColumn const*> loadedColumns;
-  std::vector<ColumnRuns const*> runsOf(passes.size());
-  for (size_t p = 0; p < passes.size(); ++p) {
-    DirectColumn const& column = passes[p]->get_Column();
-    if (sameColumn(column, key)) {
-      runsOf[p] = &keyRuns;
-      continue;
-    }
-    size_t found = 0;
-    while (found < loaded.size() && !sameColumn(*loadedColumns[found], column)) ++found;
-    if (found == loaded.size()) {
-      loaded.push_back(std::make_unique<ColumnRuns>(column));
-      loadedColumns.push_back(&column);
-    }
-    runsOf[p] = loaded[found].get();
-  }
-  std::vector<uint32_t> stretchGroups;
+  FusedColumns columns(&key, passes);
+  ColumnRuns& keyRuns = columns.get_Key();
+  std::vector<uint32_t> stretchGroups(kScanStretchLimit);
   std::vector<uint64_t> images;  // each group's
   // Small keys (as most groupings by a code or a number of few values have)
   // name their group through a plain array; the others through the table.
@@ -441,47 +464,55 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
     images.push_back(image);
     return group;
   };
-  size_t at = 0;
-  while (at < records.size()) {
-    const size_t count = keyRuns.Load(records, at);
-    const std::span<uint32_t const> stretch = records.subspan(at, count);
-    stretchGroups.resize(count);
+  // Keys past the plain array, and a key's first sight: out of the loop.
+  auto findGroup = [&](uint32_t record, uint64_t image) __attribute__((noinline)) {
+    if (image < kDenseKeys) return dense[image] = newGroup(record, image);
+    bool added = false;
+    const uint32_t group = cache.Find(ids, image, static_cast<uint32_t>(groups.mFirsts.size()), added);
+    if (added) newGroup(record, image);
+    return group;
+  };
+  ScanStretch stretch;
+  while (records.Next(stretch)) {
+    keyRuns.Load(stretch);
+    if (stretch.mCount > stretchGroups.size()) stretchGroups.resize(stretch.mCount);
+    uint32_t* const groupOf = stretchGroups.data();
     bool usable = true;
     WithColumnType(key.mType, [&]<class T>() {
-      const bool nullable = keyRuns.get_AnyNull(), swap = key.mSwap;
-      for (size_t i = 0; i < count; ++i) {
-        const uint32_t record = stretch[i];
-        uint32_t group = 0;
-        if (nullable && keyRuns.IsNull(record)) {
+      // NULL keys first: the loop below passes over them.
+      if (keyRuns.get_AnyNull())
+        for (size_t i = 0; i < stretch.mCount; ++i) {
+          const uint32_t record = stretch.Record(i);
+          if (!keyRuns.IsNull(record)) continue;
           if (nullGroup == UINT32_MAX) nullGroup = newGroup(record, 0);
-          group = nullGroup;
-        } else {
-          uint64_t image = 0;
-          if (!ImageOfItem(LoadStoredItem<T>(keyRuns.Item(record), swap), image)) {
-            usable = false;
-            return;
-          }
-          if (image < kDenseKeys) {
-            group = dense[image];
-            if (group == UINT32_MAX) group = dense[image] = newGroup(record, image);
-          } else {
-            bool added = false;
-            group = cache.Find(ids, image, static_cast<uint32_t>(groups.mFirsts.size()), added);
-            if (added) newGroup(record, image);
-          }
+          groupOf[i] = nullGroup;
+          ++groups.mSizes[nullGroup];
         }
-        stretchGroups[i] = group;
-        ++groups.mSizes[group];
-      }
+      uint32_t const* const small = dense.data();
+      // A new group moves the sizes.
+      uint64_t* sizes = groups.mSizes.data();
+      ForEachItem<T>(keyRuns, stretch, [&](size_t i, uint32_t record, T item) {
+        uint64_t image = 0;
+        if (!ImageOfItem(item, image)) [[unlikely]] {
+          usable = false;
+          image = 0;
+        }
+        uint32_t group = image < kDenseKeys ? small[image] : UINT32_MAX;
+        if (group == UINT32_MAX) [[unlikely]] {
+          group = findGroup(record, image);
+          sizes = groups.mSizes.data();
+        }
+        groupOf[i] = group;
+        ++sizes[group];
+      });
     });
     if (!usable) return false;
     if (groups.mFirsts.size() != grown) {
       grown = groups.mFirsts.size();
       for (FusedPass* pass : passes) pass->Grow(grown);
     }
-    for (std::unique_ptr<ColumnRuns> const& runs : loaded) runs->LoadLike(keyRuns);
-    for (size_t p = 0; p < passes.size(); ++p) passes[p]->Add(*runsOf[p], stretch, stretchGroups.data());
-    at += count;
+    columns.Load(stretch, true);
+    columns.Add(stretch, groupOf);
   }
   groups.mOrder.resize(groups.mFirsts.size());
   std::iota(groups.mOrder.begin(), groups.mOrder.end(), 0u);
@@ -492,39 +523,107 @@ bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> record
   return true;
 }
 
+bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> records,
+                       std::span<FusedPass* const> passes, FusedGroups& groups) {
+  ScanRecords scan(records);
+  return GroupAndAggregate(key, scan, passes, groups);
+}
+
+bool AggregateUngrouped(ScanRecords& records, std::span<FusedPass* const> passes) {
+  for (FusedPass* pass : passes) pass->Grow(1);
+  FusedColumns columns(nullptr, passes);
+  // Every record is of group 0.
+  const std::vector<uint32_t> zeros(kScanStretchLimit, 0);
+  ScanStretch stretch;
+  while (records.Next(stretch)) {
+    if (stretch.mCount > zeros.size())
+      throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A stretch longer than a scan reads");
+    columns.Load(stretch, false);
+    columns.Add(stretch, zeros.data());
+  }
+  return std::all_of(passes.begin(), passes.end(), [](FusedPass* pass) { return pass->get_Usable(); });
+}
+
+namespace {
+
+// The distinct non-NULL items of a column: small images are marked in a
+// bitmap, the others kept in the table; each image goes to one of the two,
+// so their counts add up. False once an item cannot be told (a NaN).
+class DistinctItems {
+ public:
+  DistinctItems() : mDense(kDenseKeys / 64, 0) {}
+  template <class T>
+  [[gnu::always_inline]] bool Add(T item) {
+    uint64_t image = 0;
+    if (!ImageOfItem(item, image)) return false;
+    if (image < kDenseKeys) {
+      mDense[image / 64] |= uint64_t{1} << (image % 64);
+    } else {
+      bool added = false;
+      mSeen.Find(image, 0, added);
+    }
+    return true;
+  }
+  template <class T>
+  bool AddStretch(ColumnRuns const& runs, ScanStretch const& stretch) {
+    bool usable = true;
+    ForEachItem<T>(runs, stretch, [&](size_t, uint32_t, T item) { usable = Add(item) && usable; });
+    return usable;
+  }
+  uint64_t get_Count() const {
+    uint64_t count = mSeen.get_Count();
+    for (const uint64_t word : mDense) count += static_cast<uint64_t>(std::popcount(word));
+    return count;
+  }
+
+ private:
+  ImageTable mSeen;
+  std::vector<uint64_t> mDense;
+};
+
+// COUNT(DISTINCT) over one group: the items of every record.
+class DistinctCountPass final : public FusedPass {
+ public:
+  DistinctCountPass(DirectColumn const& column, std::function<void(uint64_t)> done)
+      : mColumn(column), mDone(std::move(done)) {}
+  DirectColumn const& get_Column() const override { return mColumn; }
+  void Grow(size_t count) override {
+    if (count > 1)
+      throw xInternalError(ERR_INTERNAL_ERROR, "Column scan", "A distinct count of one group given more");
+  }
+  void Add(ColumnRuns const& runs, ScanStretch const& stretch, uint32_t const*) override {
+    if (!mUsable) return;
+    WithColumnType(mColumn.mType, [&]<class T>() { mUsable = mItems.AddStretch<T>(runs, stretch); });
+  }
+  void Finish(size_t) override { mDone(mItems.get_Count()); }
+  bool get_Usable() const override { return mUsable; }
+
+ private:
+  DirectColumn mColumn;
+  std::function<void(uint64_t)> mDone;
+  DistinctItems mItems;
+  bool mUsable = true;
+};
+
+}  // namespace
+
+std::unique_ptr<FusedPass> MakeDistinctCountPass(DirectColumn const& column,
+                                                 std::function<void(uint64_t)> done) {
+  return std::make_unique<DistinctCountPass>(column, std::move(done));
+}
+
 bool CountDistinctNumbers(DirectColumn const& column, std::span<uint32_t const> records, uint64_t& count) {
   if (!gHashGroupingAllowed) return false;
-  // Small images are marked in a bitmap, the others kept in the table:
-  // each image goes to one of the two, so their counts add up.
-  ImageTable seen;
-  std::vector<uint64_t> dense(kDenseKeys / 64, 0);
+  DistinctItems items;
   ColumnRuns runs(column);
+  ScanRecords scan(records);
+  ScanStretch stretch;
   bool usable = true;
-  size_t at = 0;
-  while (usable && at < records.size()) {
-    const size_t loaded = runs.Load(records, at);
-    const std::span<uint32_t const> stretch = records.subspan(at, loaded);
-    WithColumnType(column.mType, [&]<class T>() {
-      const bool nullable = runs.get_AnyNull(), swap = column.mSwap;
-      for (const uint32_t record : stretch) {
-        if (nullable && runs.IsNull(record)) continue;
-        uint64_t image = 0;
-        if (!ImageOfItem(LoadStoredItem<T>(runs.Item(record), swap), image)) {
-          usable = false;
-          return;
-        }
-        if (image < kDenseKeys) {
-          dense[image / 64] |= uint64_t{1} << (image % 64);
-        } else {
-          bool added = false;
-          seen.Find(image, 0, added);
-        }
-      }
-    });
-    at += loaded;
+  while (usable && scan.Next(stretch)) {
+    runs.Load(stretch);
+    WithColumnType(column.mType, [&]<class T>() { usable = items.AddStretch<T>(runs, stretch); });
   }
-  count = seen.get_Count();
-  for (const uint64_t word : dense) count += static_cast<uint64_t>(std::popcount(word));
+  count = items.get_Count();
   return usable;
 }
 

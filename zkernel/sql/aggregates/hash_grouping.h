@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -54,8 +56,19 @@ struct FusedGroups {
 // pass in the same scan, a stretch of records at a time; the groups come
 // out as GroupByHashing orders them. False for a NaN key (the passes then
 // hold part of the records) or with hashing switched off.
+bool GroupAndAggregate(DirectColumn const& key, ScanRecords& records, std::span<FusedPass* const> passes,
+                       FusedGroups& groups);
 bool GroupAndAggregate(DirectColumn const& key, std::span<uint32_t const> records,
                        std::span<FusedPass* const> passes, FusedGroups& groups);
+
+// Feeds every pass the records as one group (group 0) in one scan; false
+// when a pass cannot tell its result from what it was fed.
+bool AggregateUngrouped(ScanRecords& records, std::span<FusedPass* const> passes);
+
+// COUNT(DISTINCT) of the column over one group, as a fused pass: `done`
+// takes the count. It declines more than one group.
+std::unique_ptr<FusedPass> MakeDistinctCountPass(DirectColumn const& column,
+                                                 std::function<void(uint64_t)> done);
 
 // The number of distinct non-NULL items of the column over the records;
 // false when it cannot tell (a NaN, or hashing switched off).

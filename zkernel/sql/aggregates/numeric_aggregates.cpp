@@ -147,6 +147,17 @@ std::unique_ptr<FusedPass> ENode_AgrFunc_Count::MakeFusedPass(I_Table const* tab
       });
 }
 
+std::unique_ptr<FusedPass> ENode_AgrFunc_Count::MakeUngroupedPass(I_Table const* table) {
+  I_ENode* argument = get_FirstArg();
+  DirectColumn column;
+  if (!mDistinct || !argument || !GetDirectColumn(argument, table, false, column) || !gHashGroupingAllowed)
+    return MakeFusedPass(table);
+  return MakeDistinctCountPass(column, [this](uint64_t count) {
+    EnsureResult(kTypeLLong);
+    SetResultLLong(static_cast<int64_t>(count));
+  });
+}
+
 ENode_AgrFunc_CountStar::ENode_AgrFunc_CountStar(String sourceSpan)
     : ENode_AgrFunc_Base(std::move(sourceSpan), kAggr_CountStar) {
   DescribeAs("count(*)");
@@ -288,12 +299,16 @@ std::unique_ptr<typename Maker::Pass> ENode_Func_Sum::MakeColumnPass(DirectColum
           [this](UnsignedSumAccumulator const& sum) { FinishUnsignedSum(sum); });
     case SumKind::kFloat: {
       const bool money = argument.get_ResultType() == kResult_MONEY || argument.get_ValueType() == kTypeMoney;
-      return maker.template Make<FloatSumAccumulator>(
-          column, [](FloatSumAccumulator& sum, ColumnNumber const& number) { sum.Add(number.mDouble); },
-          [this, money](FloatSumAccumulator const& sum) {
-            EnsureResult(money ? kTypeMoney : kTypeDouble);
-            FinishFloatSum(sum);
-          });
+      // The average's accumulator, fed alike: an AVG of the same column in
+      // a fused grouping then keeps the one sum for both.
+      return maker.template Make<AvgAccumulator>(column, AddToAverage{},
+                                                 [this, money](AvgAccumulator const& sum) {
+                                                   EnsureResult(money ? kTypeMoney : kTypeDouble);
+                                                   if (sum.mCount != 0)
+                                                     SetResultDouble(sum.mSum.mSum);
+                                                   else
+                                                     SetResultNull();
+                                                 });
     }
   }
   return nullptr;
@@ -415,8 +430,7 @@ std::unique_ptr<typename Maker::Pass> ENode_AgrFunc_Avg::MakeColumnPass(I_Table 
           avg.AddUnsigned(static_cast<uint64_t>(number.mInteger));
         },
         finish);
-  return maker.template Make<AvgAccumulator>(
-      column, [](AvgAccumulator& avg, ColumnNumber const& number) { avg.Add(number.mDouble); }, finish);
+  return maker.template Make<AvgAccumulator>(column, AddToAverage{}, finish);
 }
 
 std::unique_ptr<GroupedPass> ENode_AgrFunc_Avg::RunGroupedPass(GroupedRecords const& records) {

@@ -32,6 +32,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
+#include "zshared/values/sets/bit_set.h"
 
 namespace tqr::zsql {
 namespace {
@@ -417,8 +418,11 @@ bool GroupingExecutor::CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& cou
 }
 
 I_TableEx* GroupingExecutor::WholeTableOf(Node_TableExpr& tableExpr) const {
-  if (!mKeys.empty() || tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1)
-    return nullptr;
+  return mKeys.empty() ? UnfilteredTableOf(tableExpr) : nullptr;
+}
+
+I_TableEx* GroupingExecutor::UnfilteredTableOf(Node_TableExpr& tableExpr) const {
+  if (tableExpr.mWhere || !tableExpr.mFrom || tableExpr.mFrom->get_Count() != 1) return nullptr;
   auto* item = dynamic_cast<Node_Table_NonJoin*>(tableExpr.mFrom->get_ItemAt(1).get());
   return item ? item->mTable.get() : nullptr;
 }
@@ -439,32 +443,41 @@ bool GroupingExecutor::HashesKeys(std::span<uint32_t const> records, HashedGroup
   return GroupByHashing(keys, mJoinRows, mSourceTable, records, groups);
 }
 
-bool GroupingExecutor::EmitsFused(std::span<uint32_t const> records, ArrayOfENodeRows& rows) {
-  DirectColumn key;
-  if (mRollup || !mSourceTable || mJoinRows || mKeys.size() != 1 || !gHashGroupingAllowed ||
-      !GetDirectColumn(mKeys[0].mNode.get(), mSourceTable, false, key))
-    return false;
+bool GroupingExecutor::MakeFusedPasses(bool grouped, std::vector<std::unique_ptr<FusedPass>>& owned,
+                                       std::vector<FusedPass*>& fused, GroupedPasses& passes) {
   // The aggregates a row computes, found the way the row reaches them.
   std::vector<ENode_AgrFunc_Base*> aggregates;
   AggregateGroup collect;
   collect.mCollect = &aggregates;
   for (smart_ptr<I_ENode> const& item : mItems) item->ComputeAggregate(&collect, nullptr);
   if (mHaving) mHaving->ComputeAggregate(&collect, nullptr);
-  std::vector<std::unique_ptr<FusedPass>> owned;
-  std::vector<FusedPass*> fused;
-  GroupedPasses passes;
   for (ENode_AgrFunc_Base* aggregate : aggregates) {
     // COUNT(*) takes the group's row count.
     if (aggregate->get_Kind() == kAggr_CountStar) continue;
     if (std::any_of(passes.begin(), passes.end(),
                     [&](auto const& entry) { return entry.first == aggregate; }))
       continue;
-    std::unique_ptr<FusedPass> pass = aggregate->MakeFusedPass(mSourceTable);
+    std::unique_ptr<FusedPass> pass =
+        grouped ? aggregate->MakeFusedPass(mSourceTable) : aggregate->MakeUngroupedPass(mSourceTable);
     if (!pass) return false;
+    for (FusedPass* earlier : fused)
+      if (pass->Follow(*earlier)) break;
     passes.emplace_back(aggregate, pass.get());
     fused.push_back(pass.get());
     owned.push_back(std::move(pass));
   }
+  return true;
+}
+
+bool GroupingExecutor::EmitsFused(ScanRecords& records, ArrayOfENodeRows& rows) {
+  DirectColumn key;
+  if (mRollup || !mSourceTable || mJoinRows || mKeys.size() != 1 || !gHashGroupingAllowed ||
+      !GetDirectColumn(mKeys[0].mNode.get(), mSourceTable, false, key))
+    return false;
+  std::vector<std::unique_ptr<FusedPass>> owned;
+  std::vector<FusedPass*> fused;
+  GroupedPasses passes;
+  if (!MakeFusedPasses(true, owned, fused, passes)) return false;
   FusedGroups groups;
   if (!GroupAndAggregate(key, records, fused, groups)) return false;
   mPasses = &passes;
@@ -478,6 +491,47 @@ bool GroupingExecutor::EmitsFused(std::span<uint32_t const> records, ArrayOfENod
   mPasses = nullptr;
   mUnlisted = false;
   return true;
+}
+
+bool GroupingExecutor::EmitsUngrouped(ScanRecords& records, uint32_t first, uint64_t count,
+                                      ArrayOfENodeRows& rows) {
+  if (mRollup || !mSourceTable || mJoinRows || !mKeys.empty() || !gHashGroupingAllowed) return false;
+  std::vector<std::unique_ptr<FusedPass>> owned;
+  std::vector<FusedPass*> fused;
+  GroupedPasses passes;
+  if (!MakeFusedPasses(false, owned, fused, passes) || !AggregateUngrouped(records, fused)) return false;
+  mPasses = &passes;
+  mUnlisted = true;
+  mGroupIndex = 0;
+  EmitRow(first != 0 ? std::span<uint32_t const>(&first, 1) : std::span<uint32_t const>(), 0, rows, count);
+  mPasses = nullptr;
+  mUnlisted = false;
+  return true;
+}
+
+bool GroupingExecutor::EmitsUnlisted(Node_TableExpr& tableExpr, ArrayOfENodeRows& rows) {
+  if (mRollup || mKeys.size() > 1 || !gHashGroupingAllowed) return false;
+  // A stored table's records are the set bits of its record map, which the
+  // source rows would list in that order.
+  auto* table = dynamic_cast<Table*>(UnfilteredTableOf(tableExpr));
+  if (!table || dynamic_cast<Table_Indirect*>(table)) return false;
+  smart_ptr<I_Set> all = table->SelectAllRecordIDs();
+  auto const* bits = dynamic_cast<BitSet const*>(all.get());
+  if (!bits) return false;
+  mSourceTable = table;
+  ScanRecords records(bits->get_Bits());
+  bool emitted = false;
+  if (mKeys.empty()) {
+    mWholeTable = table;
+    emitted = EmitsUngrouped(records, bits->get_Bits().FindFirst_1_Bit(), bits->get_Count(), rows);
+  } else {
+    emitted = EmitsFused(records, rows);
+  }
+  if (!emitted) {
+    mSourceTable = nullptr;
+    mWholeTable = nullptr;
+  }
+  return emitted;
 }
 
 void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledFrom, ArrayOfENodeRows& rows,
@@ -503,7 +557,7 @@ void GroupingExecutor::EmitRow(std::span<uint32_t const> records, size_t rolledF
     I_ENode& item = *mItems[i];
     item.ComputeAggregate(&group, nullptr);
     smart_ptr<I_Value> value;
-    if (auto* aggregate = dynamic_cast<ENode_AgrFunc_Base*>(&item))
+    if (ENode_AgrFunc_Base* aggregate = mItemAggregates[i])
       value = aggregate->get_Value();
     else
       value = MakeValueFromNode(item, BindRow(mJoinRows, item, record));
@@ -546,6 +600,10 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   mUnlisted = false;
   mWholeTable = nullptr;
   mAnswered = false;
+  // Each row asks every item whether it is an aggregate: a cross cast each time.
+  mItemAggregates.clear();
+  for (smart_ptr<I_ENode> const& item : mItems)
+    mItemAggregates.push_back(dynamic_cast<ENode_AgrFunc_Base*>(item.get()));
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
@@ -573,6 +631,17 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   std::vector<uint32_t> records{0};
   smart_ptr<Table_Indirect> source;
   std::optional<JoinRows> joinRows;
+  if (tableExpr && EmitsUnlisted(*tableExpr, *rows)) {
+    // Every row came from one scan of the table's columns.
+    if (entry) {
+      entry->mRows = rows->get_Count();
+      entry->mHasRows = true;
+      entry->Finish(String(u"GROUP BY"));
+    }
+    mSourceTable = nullptr;
+    mWholeTable = nullptr;
+    return rows;
+  }
   if (tableExpr) {
     source = tableExpr->BuildSourceRows(environment, explain);
     records = source ? source->get_Rows() : std::vector<uint32_t>();
@@ -592,7 +661,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   const size_t keyCount = mKeys.size();
   if (keyCount == 0) {
     EmitRow(records, 0, *rows, records.size());
-  } else if (EmitsFused(records, *rows)) {
+  } else if (ScanRecords listed(records); EmitsFused(listed, *rows)) {
     // Every group came from one scan of the columns.
   } else if (HashedGroups hashed; !mRollup && HashesKeys(records, hashed)) {
     const size_t groupCount = hashed.mStarts.size() - 1;

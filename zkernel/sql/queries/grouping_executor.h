@@ -99,13 +99,27 @@ class GroupingExecutor {
   // number column of it (or COUNT(*)): the groups and every aggregate come
   // from one scan of the columns, no group's records listed, and the rows
   // go into `rows`. False, and nothing written, for anything else.
-  bool EmitsFused(std::span<uint32_t const> records, ArrayOfENodeRows& rows);
+  bool EmitsFused(ScanRecords& records, ArrayOfENodeRows& rows);
+  // No GROUP BY, and aggregates that each read a number column of the
+  // records' table (or COUNT(*)): the one row from one scan of the columns,
+  // its `count` records unlisted, `first` the first of them (0 for none).
+  bool EmitsUngrouped(ScanRecords& records, uint32_t first, uint64_t count, ArrayOfENodeRows& rows);
+  // The passes of the aggregates a row computes, COUNT(*) but, each once;
+  // false when one has none.
+  bool MakeFusedPasses(bool grouped, std::vector<std::unique_ptr<FusedPass>>& owned,
+                       std::vector<FusedPass*>& fused, GroupedPasses& passes);
+  // Over every record of one stored table without WHERE, the rows of
+  // EmitsFused or EmitsUngrouped from its record bits, no record listed;
+  // false, and nothing written, when neither applies.
+  bool EmitsUnlisted(Node_TableExpr& tableExpr, ArrayOfENodeRows& rows);
   // COUNT(*) alone over one table without a condition counts that table's
   // records without listing them; false (and no count) for anything else.
   bool CountsWholeTable(Node_TableExpr& tableExpr, uint64_t& count) const;
   // The table when the one group is every record of it: no GROUP BY, no
   // WHERE, one table in FROM; null otherwise.
   I_TableEx* WholeTableOf(Node_TableExpr& tableExpr) const;
+  // The one table in FROM when there is no WHERE; null otherwise.
+  I_TableEx* UnfilteredTableOf(Node_TableExpr& tableExpr) const;
   // Without HAVING, whether every item is a constant or an aggregate that
   // answered over the whole table without its records (AnswerWholeTable).
   bool AnswersWholeTable(I_TableEx const& table) const;
@@ -119,6 +133,8 @@ class GroupingExecutor {
   std::vector<smart_ptr<ENode_RolledUpKey>> mHavingKeys;
   std::vector<smart_ptr<ENode_HavingAlias>> mHavingAliases;
   std::vector<smart_ptr<I_ENode>> mItems;
+  // Each item as an aggregate (null for one that is not), during Execute.
+  std::vector<ENode_AgrFunc_Base*> mItemAggregates;
   std::vector<int32_t> mItemKeys;
   std::vector<String> mNames;
   smart_ptr<ArrayOfENodes> mShapeRow;

@@ -25,6 +25,9 @@ void Count(Kernel_Statistics::ECounter counter) {
 // before a request for a page fails.
 constexpr uint32_t kFullPassesBeforeRefusing = 3;
 
+// The most pages LoadRun reads in one call.
+constexpr uint32_t kRunPages = 32;
+
 uint32_t RoundUpToBlock(uint32_t n) {
   return std::min<uint32_t>((n + 7) / 8 * 8, kCachePageSize);
 }
@@ -83,6 +86,57 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
                                : Kernel_Statistics::kCacheRequestWrite);
   if (access == kZAccessWrite) SetPageDirty(page);
   return page;
+}
+
+void Cache::LoadRun(File_Aspect_Cached* file, uint64_t offset, uint32_t pages) {
+  offset -= offset % mPageSize;
+  // A few times the pages a column scan reads in one go, and a small share of the cache.
+  pages = std::min({pages, kRunPages, mPageCount / 8});
+  if (!file || pages < 2) return;
+  std::lock_guard lock(mFreeMap);
+  // An enciphered page is deciphered as GetPage loads it.
+  if (I_File_Embedded* embedded = file->get_Embedded())
+    if (embedded->get_UserFlag() || embedded->get_Encryptor(I_Encryptor::kDecrypt)) return;
+  uint64_t const length = file->get_HostFile()->get_Length();
+  auto missing = [&](uint32_t i) {
+    uint64_t const at = offset + uint64_t{i} * mPageSize;
+    return at < length && !file->GetCachedPage(mFreeMap, at);
+  };
+  uint32_t at = 0;
+  while (at < pages) {
+    while (at < pages && !missing(at)) ++at;
+    uint32_t end = at;
+    while (end < pages && missing(end)) ++end;
+    if (end - at >= 2) LoadMissingRun_(file, offset + uint64_t{at} * mPageSize, end - at, length);
+    at = end;
+  }
+}
+
+void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t count, uint64_t length) {
+  if (!mRunBuffer) mRunBuffer = std::make_unique_for_overwrite<char[]>(size_t{kRunPages} * mPageSize);
+  auto const want = static_cast<uint32_t>(std::min<uint64_t>(length - offset, uint64_t{count} * mPageSize));
+  // Anything short of the bytes asked for (a failed read among them) goes
+  // page by page through GetPage, which knows what to make of it.
+  if (file->get_HostFile()->Read(mRunBuffer.get(), offset, want) != want) return;
+  I_File_Embedded* embedded = file->get_Embedded();
+  I_Volume* volume = embedded ? embedded->get_Volume() : nullptr;
+  bool const swapped = volume && volume->get_NeedByteSwap();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t const from = i * mPageSize;
+    if (from >= want) return;
+    // Making room as GetPage does; with every page pinned the rest is left to it.
+    if (mFreeMap.get().get_Count() == 0) FreePages_(mFreeMap, std::max<uint32_t>(mPageCount / 4, 1));
+    if (mFreeMap.get().get_Count() == 0) return;
+    PageHeader* page = AllocFreePage_(mFreeMap, file, offset + from);
+    file->RegisterPage(mFreeMap, page);
+    page->mNeedsSwap = swapped;
+    uint32_t const bytes = std::min(want - from, mPageSize);
+    char* data = PtrOf(page);
+    std::memcpy(data, mRunBuffer.get() + from, bytes);
+    std::memset(data + bytes, 0, mPageSize - bytes);
+    page->mLength = bytes;
+    Count(Kernel_Statistics::kCacheReadPages);
+  }
 }
 
 PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {

@@ -60,6 +60,12 @@ class Cache {
   // The page holding byte `offset` of the file, loaded, pinned and in the
   // processor's byte order; with write access it is dirty already.
   PageHeader_Ptr GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access);
+  // Brings the pages of the file from the one holding byte `offset` on, at
+  // most `pages` of them, into the cache: each stretch of those not there
+  // yet is read from the file in one call, where GetPage reads one page a
+  // call. Pages past the file's end, an enciphered file's, and any a short
+  // read leaves in doubt are left to GetPage.
+  void LoadRun(File_Aspect_Cached* file, uint64_t offset, uint32_t pages);
   // Before the caller changes the page's bytes.
   void SetPageDirty(PageHeader_Ptr const& page);
   // Lengthens a dirty page of a file that grows: the bytes it gains are the
@@ -119,6 +125,9 @@ class Cache {
   void BringToFront_(HistoryList& history, PageHeader* page);
 
  private:
+  // Reads `count` pages from `offset` that are all missing and within the
+  // file's `length`, and files each into a free page.
+  void LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t count, uint64_t length);
   // Takes a page out of its file's map and frees it; used where a page must
   // go because loading or encryption failed.
   void DropPage_(PageHeader* page);
@@ -137,6 +146,8 @@ class Cache {
   uint32_t mPageCount;
   std::unique_ptr<char[]> mBlock;
   std::unique_ptr<PageHeader[]> mHeaders;
+  // LoadRun's buffer, under the cache mutex.
+  std::unique_ptr<char[]> mRunBuffer;
   FreePageMap mFreeMap;
   Locked<HistoryList, Spinlock> mHistory;
   std::atomic<uint64_t> mDirtyCount{0};

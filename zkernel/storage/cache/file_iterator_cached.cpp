@@ -84,6 +84,11 @@ PageHeader_Ptr FileIterator_Cached_Base::PageForTransfer(EZAccessType access) {
 }
 
 uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
+  // A read over several pages brings those missing into the cache together.
+  if (count > kCachePageSize && get_CanRead())
+    mCache->LoadRun(
+        mAspect.get(), mPosition,
+        static_cast<uint32_t>((mPosition + count - 1) / kCachePageSize - mPosition / kCachePageSize + 1));
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   while (done < count) {

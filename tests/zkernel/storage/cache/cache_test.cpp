@@ -79,6 +79,58 @@ TEST_F(CacheTest, SecondRequestIsFoundWithoutReading) {
   EXPECT_NE(next.get(), first.get());
 }
 
+TEST_F(CacheTest, ARunReadsEachStretchOfMissingPagesOnceAndLeavesCachedOnesAlone) {
+  // 129 pages: a run may take 16 of them.
+  Cache cache(524288, 4096, Cache::kDataCache);
+  std::string bytes;
+  for (char c = 'a'; c < 'a' + 8; ++c) bytes += Filled(4096, c);
+  bytes += Filled(100, 'z');
+  auto file = MakeFile(bytes, &cache);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  {
+    // Page 3 changed in the cache only: the run must not read it again.
+    PageHeader_Ptr changed = cache.GetPage(aspect, 3 * 4096, kZAccessWrite);
+    std::memcpy(cache.PtrOf(changed.get()), "CHANGED", 7);
+  }
+  uint32_t const reads = file->get_ReadCount();
+  int64_t const readPages = Counter(Kernel_Statistics::kCacheReadPages);
+  // Pages 0 to 7 and the short page 8; the ninth and tenth lie past the end.
+  cache.LoadRun(aspect, 100, 11);
+  EXPECT_EQ(file->get_ReadCount(), reads + 2);
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheReadPages), readPages + 8);
+  int64_t const found = Counter(Kernel_Statistics::kCacheFoundPages);
+  for (uint32_t p = 0; p <= 8; ++p) {
+    SCOPED_TRACE(p);
+    PageHeader_Ptr page = cache.GetPage(aspect, uint64_t{p} * 4096, kZAccessRead);
+    std::string const text(cache.PtrOf(page.get()), 4096);
+    if (p == 3) {
+      EXPECT_EQ(text.substr(0, 7), "CHANGED");
+      EXPECT_TRUE(page->mDirty.load());
+    } else if (p == 8) {
+      EXPECT_EQ(page->mLength, 100u);
+      EXPECT_EQ(text, Filled(100, 'z') + Filled(3996, '\0'));
+    } else {
+      EXPECT_EQ(page->mLength, 4096u);
+      EXPECT_EQ(text, Filled(4096, static_cast<char>('a' + p)));
+    }
+  }
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheFoundPages), found + 9);
+  EXPECT_EQ(file->get_ReadCount(), reads + 2);
+  EXPECT_TRUE(cache.Diagnoze());
+}
+
+TEST_F(CacheTest, ARunThatReadsShortLeavesThePagesToGetPage) {
+  Cache cache(262144, 4096, Cache::kDataCache);
+  auto file = MakeFile(Filled(4 * 4096, 'r'), &cache);
+  file->mFailReads = true;
+  EXPECT_EQ(ErrorCodeOf([&] { cache.LoadRun(AspectOf(file), 0, 4); }),
+            static_cast<uint32_t>(ERR_OS_FILE_EOF));
+  EXPECT_EQ(cache.get_FreePageCount(), cache.get_MaxPageCount());
+  file->mFailReads = false;
+  PageHeader_Ptr page = cache.GetPage(AspectOf(file), 4096, kZAccessRead);
+  EXPECT_EQ(std::string(cache.PtrOf(page.get()), 4096), Filled(4096, 'r'));
+}
+
 TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
   auto file = MakeFile(Filled(17 * 4096, 'e'));
   File_Aspect_Cached* aspect = AspectOf(file);

@@ -61,14 +61,17 @@ T RangeBoundOf(I_Value const* bound, bool low) {
 template <class T, bool LowExcluded, bool HighExcluded>
 void EvaluateTypedRange(T low, T high, bool nanInside, uint8_t const* begin, uint8_t const* end,
                         ID_TYPE record, I_Set const* candidates, std::vector<ID_TYPE>& matches) {
-  for (uint8_t const* item = begin; end - item >= static_cast<ptrdiff_t>(sizeof(T));
-       item += sizeof(T), ++record) {
-    const T value = LoadRangeItem<T>(item);
+  const size_t count = end > begin ? static_cast<size_t>(end - begin) / sizeof(T) : 0;
+  for (size_t j = 0; j < count; ++j) {
+    const T value = LoadRangeItem<T>(begin + j * sizeof(T));
     bool inside = (LowExcluded ? low < value : low <= value) && (HighExcluded ? value < high : value <= high);
     if constexpr (std::is_floating_point_v<T>)
       if (value != value) inside = nanInside;
     // The candidates are asked only about the items inside: most are not.
-    if (inside && (!candidates || candidates->Include(record))) matches.push_back(record);
+    if (inside) [[unlikely]] {
+      const auto at = static_cast<ID_TYPE>(record + j);
+      if (!candidates || candidates->Include(at)) matches.push_back(at);
+    }
   }
 }
 
