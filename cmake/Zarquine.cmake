@@ -21,6 +21,10 @@ function(zarquine_add_library name)
     return()
   endif()
   add_library(${name} SHARED ${srcs})
+  # Nothing replaces a library's own functions at load time: calls between
+  # them bind directly and may inline, as in a program.
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang>:-fno-semantic-interposition>)
+  target_link_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Wl,-Bsymbolic-functions>)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   _zarquine_precompile(${name} ${name})
