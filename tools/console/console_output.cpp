@@ -3,10 +3,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
@@ -61,6 +63,28 @@ std::optional<unsigned> wholeNumber(char const* text) {
   }
   if (number == 0) return std::nullopt;
   return static_cast<unsigned>(number);
+}
+
+// The shell that runs the pager starts even when the pager is missing, and
+// what is written to it is then lost: a command whose program cannot be
+// found leaves the output on the terminal. A first word that sets a
+// variable is left to the shell.
+bool pagerProgramFound(std::string const& command) {
+  size_t const start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  std::string const program = command.substr(start, command.find_first_of(" \t", start) - start);
+  if (program.find('=') != std::string::npos) return true;
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  char const* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (size_t from = 0; from <= folders.size();) {
+    size_t const end = std::min(folders.find(':', from), folders.size());
+    std::string folder = folders.substr(from, end - from);
+    if (folder.empty()) folder = ".";
+    if (::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    from = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -118,8 +142,10 @@ void startPager() {
   std::lock_guard guard(s.lock);
   if (s.pager || !isatty(STDOUT_FILENO)) return;
   flushOutLocked(s);
-  char const* command = std::getenv("PAGER");
-  s.pager = ::popen(command ? command : "more", "w");
+  char const* variable = std::getenv("PAGER");
+  std::string const command = variable ? variable : "more";
+  if (!pagerProgramFound(command)) return;
+  s.pager = ::popen(command.c_str(), "w");
 }
 
 void closePager() {

@@ -187,6 +187,20 @@ TEST(ConsolePager, AForcedPagerShowsTheResultAndAQuittingPagerHarmsNothing) {
   EXPECT_EQ(quitting.waitExit(), 0) << quitting.output();
 }
 
+// A pager that cannot be found would swallow the result: it stays on the terminal.
+TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
+  TempFolder folder;
+  for (char const* pager : {"no-such-pager-program", "/no/such/folder/pager -R"}) {
+    SCOPED_TRACE(pager);
+    PseudoTerminal paged(
+        ZCLI_PROGRAM,
+        {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 41 AS a"},
+        {{"PAGER", pager}}, folder.path());
+    EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+    EXPECT_NE(paged.output().find("a\r\n41\r\n"), std::string::npos) << paged.output();
+  }
+}
+
 TEST(ConsoleEnd, ATerminationWhileEditingRestoresTheModes) {
   TempFolder folder;
   PseudoTerminal terminal(ZCLI_PROGRAM, {"--database=db.zdb", "--create=true"}, {}, folder.path());

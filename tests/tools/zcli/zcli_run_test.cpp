@@ -252,6 +252,17 @@ TEST(ZcliDatabase, CreatesInTheNamedModeAndOpensAgain) {
   EXPECT_EQ(again.status, 0) << again.err;
 }
 
+// The message names the file as it was written, also inside a folder.
+TEST(ZcliDatabase, AFileThatIsNoDatabaseIsNamedAsWritten) {
+  ZcliFolder folder;
+  std::filesystem::create_directory(folder.path("sub"));
+  std::ofstream(folder.path("sub/text.zdb"), std::ios::binary) << "hello";
+  ProgramRun run = folder.run({"--database=sub/text.zdb", "--command=SELECT 1"});
+  EXPECT_EQ(run.err, "zcli: 0x59509: File \"sub/text.zdb\" is not Zarquine2 database.\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST(ZcliDatabase, AnEmptyCommandCreatesNothing) {
   ZcliFolder folder;
   ProgramRun run = folder.run({"--database=none.zdb", "--create=true", "--command="});

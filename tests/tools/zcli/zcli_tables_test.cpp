@@ -109,6 +109,18 @@ TEST_F(ZcliTables, VariantsAndArraysShowWhatTheyHold) {
   EXPECT_EQ(json.out, "[\n  {\"x\": \"AP8=\"}\n]\n");
 }
 
+// An array literal shows its elements, as a result column and once stored.
+TEST_F(ZcliTables, ArrayLiteralsShowTheirElements) {
+  ProgramRun shown = run({"--command=SELECT ARRAY[1, NULL, 3] AS a", "--format=csv"});
+  EXPECT_EQ(shown.out, "a\n\"[1,NULL,3]\"\n");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  ProgramRun made =
+      run({"--command=CREATE TABLE arr (l LONG ARRAY[3]); INSERT INTO arr VALUES (ARRAY[4, 5, 6])"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun stored = run({"--command=SELECT l FROM arr", "--format=json"});
+  EXPECT_EQ(stored.out, "[\n  {\"l\": \"[4,5,6]\"}\n]\n");
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {

@@ -207,6 +207,36 @@ TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {
   EXPECT_EQ(rows.out, "id,name\n1,Ada\n2,\n3,O'Hara\n");
 }
 
+// A loaded dump gives the columns their own types again, array items their
+// NULLs, and object pointers the records they point at.
+TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+                     "--command=CREATE TABLE p (n LONG); INSERT INTO p VALUES (7), (8); "
+                     "CREATE TABLE t (v VARCHAR(30), s CHAR(5), a LLONG ARRAY[3], r OBJECTPTR REFERENCES p); "
+                     "INSERT INTO t VALUES ('x', 'y', ARRAY[1, NULL, 3], 2), ('z', NULL, NULL, NULL);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  for (char const* query :
+       {"--command=SHOW COLUMNS FROM t", "--command=SHOW LINKS",
+        "--command=SELECT v, s, ARRAY_TO_STRING(a, ',', 'NULL') AS a, r FROM t ORDER BY v"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
+                                              "--command=SELECT ARRAY_TO_STRING(t.a, ',', 'NULL') AS a, p.n "
+                                              "FROM t LEFT JOIN p ON t.r = p.RecID ORDER BY t.v"});
+  EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
+}
+
 // ---- the same run over the scripted dump engine
 
 std::string const kSeed =

@@ -78,7 +78,10 @@ void DropDanglingPointer(I_Field& target, I_Value& value) {
   uint32_t const recID = value.get_ULong();
   if (recID == 0) return;
   smart_ptr<I_Table> linked = pointer->get_Target();
-  auto* linkedEx = linked ? static_cast<I_TableEx*>(linked->QueryInterface(kIID_TableEx)) : nullptr;
+  // A column converted by ALTER TABLE gets its target only after its values
+  // have moved; setting the target then drops the pointers it lacks.
+  if (!linked) return;
+  auto* linkedEx = static_cast<I_TableEx*>(linked->QueryInterface(kIID_TableEx));
   if (!linkedEx || !linkedEx->get_RecordExists(recID)) value.put_IsNull(true);
 }
 

@@ -16,6 +16,7 @@
 #include "zkernel/catalog/fields/fld_array.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/fields/fld_variant.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
@@ -748,7 +749,9 @@ void Dumper_SQL::WriteField(I_Field* field) {
     if (gWarningsMode.Get() != 0) LogWarning("Dumper_SQL::WriteField()", "got NULL pointer inField.");
     return;
   }
-  uint32_t const type = field->get_Type();
+  // A VarChar field answers the type of its String values; written as that,
+  // it would load back as a String field.
+  uint32_t const type = dynamic_cast<ZVarChar const*>(field) ? kTypeVarChar : field->get_Type();
   Text("\t\"");
   Text(field->get_Name());
   Text("\" ");
@@ -1305,7 +1308,12 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
     if (auto const* array = static_cast<I_ValueArray const*>(value->QueryInterface(kIID_I_ValueArray)))
       for (uint32_t i = 1; i <= array->get_DimSize(); ++i) {
         if (i > 1) Text(", ");
-        if (smart_ptr<I_Value> const item = array->get_ValueAt(i)) WriteLiteral(*item, nullptr);
+        // A NULL item's typed literal would load back as 0 or as an empty text.
+        smart_ptr<I_Value> const item = array->get_ValueAt(i);
+        if (!item || item->get_IsNull())
+          Text("NULL");
+        else
+          WriteLiteral(*item, nullptr);
       }
     Text("]");
     return;

@@ -23,7 +23,11 @@ constexpr char16_t kCheckNamePart[] = u"Constraint_Check";
 
 Node_Tbl_Constraint_Check::Node_Tbl_Constraint_Check(String name, smart_ptr<I_ENode> condition, String text,
                                                      int32_t level)
-    : Node_Tbl_Constraint(std::move(name), level), mCondition(std::move(condition)), mText(std::move(text)) {}
+    : Node_Tbl_Constraint(std::move(name), level), mCondition(std::move(condition)), mText(std::move(text)) {
+  // The blanks inside the parentheses are no part of the condition: kept,
+  // each dump and load would add to them.
+  mText.trim();
+}
 
 Node_Tbl_Constraint_Check::Node_Tbl_Constraint_Check(Node_Tbl_Constraint_Check const& other)
     : I_Unknown(other),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -237,8 +238,11 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
   }
   auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
   if (!array) return;
-  // The elements of an array literal are its arguments.
-  uint32_t const count = node.get_ArgCount();
+  // An array literal keeps its elements apart from its arguments.
+  auto* literal = dynamic_cast<ENode_Array*>(&node);
+  ArrayOfENodes* elements = literal ? literal->get_Elements() : nullptr;
+  uint32_t const count = literal ? (elements ? literal->get_ElementCount() : 0) : node.get_ArgCount();
+  auto element = [&](uint32_t i) { return literal ? elements->get_ItemAt(i).get() : node.get_Arg(i); };
   if (grow) {
     // An array keeps the items type it has; one without takes variants.
     if (array->get_ItemsType() == 0) array->put_ItemsType(kTypeVariant);
@@ -250,7 +254,7 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
     smart_ptr<I_Value> item = array->get_ValueAt(i);
     if (!item) continue;
     if (i <= filled)
-      EvaluateNodeIntoValue(*item, node.get_Arg(i), record, grow);
+      EvaluateNodeIntoValue(*item, element(i), record, grow);
     else
       item->put_IsNull(true);
     array->put_ValueAt(i, item);
@@ -335,7 +339,9 @@ smart_ptr<I_Value> MakeValueByNodeKind(I_ENode& node, uint32_t record) {
     }
     case I_ENode::kResult_ARRAY:
       value = NewValue(kTypeArray);
-      if (value) AssignNodeToArray(*value, node, record, false);
+      // A new array has no items yet: a literal sizes it to its elements,
+      // which the target it is assigned to then converts to its own items.
+      if (value) AssignNodeToArray(*value, node, record, true);
       return value;
     case I_ENode::kResult_VARIANT:
       value = NewValue(kTypeVariant);

@@ -19,6 +19,7 @@
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
 namespace {
@@ -37,7 +38,18 @@ String DerivedFieldName(I_Table& table, String name) {
   return name;
 }
 
-smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field const& field) {
+smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& field) {
+  if (type == kTypeArray) {
+    // An array column is made only with its item type and count, which a
+    // computed column's value holds.
+    smart_ptr<I_Value> value = field.get_Value();
+    auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_I_ValueArray)) : nullptr;
+    if (!array) return nullptr;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(array->get_ItemsType())));
+    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(array->get_DimSize())));
+    return properties;
+  }
   if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
     return nullptr;
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());

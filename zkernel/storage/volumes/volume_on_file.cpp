@@ -15,6 +15,7 @@
 #include "zshared/foundation/files/file_win.h"
 #include "zshared/foundation/hashes/crc32.h"
 #include "zshared/foundation/locations/i_location.h"
+#include "zshared/foundation/locations/native_path.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
 namespace tqr {
@@ -98,8 +99,9 @@ INTERFACE_ITEM const* VolumeOnFile::GetInterfaceTable() const {
 std::string VolumeOnFile::PathText() const {
   smart_ptr<I_Location> location = mFile ? mFile->get_Location() : nullptr;
   if (!location) return "Unknown";
-  char const* path = location->get_Path().getBufferUtf8();
-  return path ? std::string(path) : std::string("Unknown");
+  // Messages name the file as the system writes its path, not in the stored form.
+  std::string path = NativePath(location->get_Path());
+  return path.empty() ? std::string("Unknown") : path;
 }
 
 bool VolumeOnFile::get_Exists() const {

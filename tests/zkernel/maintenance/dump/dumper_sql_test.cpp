@@ -105,7 +105,7 @@ TEST_F(SqlDumpTest, ATableDumpWritesItsDefinitionRowsAndIndexesAsStatements) {
       "\r\n-- Dump for 'people' table\r\n----------------------------------------------------\r\n;\r\n\r\n"
       "CREATE TABLE \"people\" (\r\n",
       "\t\"id\" LONG  NOT NULL,\r\n",
-      "\t\"name\" STRING (20) ,\r\n",
+      "\t\"name\" VARCHAR (20) ,\r\n",
       "); \r\n\r\n\r\n",
       "-- Constraints and Indexes --\r\n",
       "SET PROPERTY DateTimeFormat OF DATABASE TO \t'",
