@@ -18,6 +18,31 @@ void PrepareCondition(smart_ptr<I_ENode>& condition, SqlEnvironment& environment
     condition = std::move(replacement);
 }
 
+smart_ptr<I_ENode> CopyOfCondition(I_ENode const* condition) {
+  smart_ptr<I_ENode> copy;
+  GetNodeCloneRegistries().CloneNode(copy, condition);
+  return copy;
+}
+
+// The condition prepared from its parsed form; the first preparation keeps
+// that form.
+void PrepareKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, SqlEnvironment& environment) {
+  if (!kept.mWritten) {
+    if (!condition) return;
+    kept.mWritten = CopyOfCondition(condition.get());
+  } else if (smart_ptr<I_ENode> fresh = CopyOfCondition(kept.mWritten.get())) {
+    kept.mRetired.push_back(std::move(condition));
+    condition = std::move(fresh);
+  }
+  PrepareCondition(condition, environment);
+  kept.mStamp = environment.get_SchemaStamp();
+}
+
+void RefreshKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, SqlEnvironment& environment) {
+  if (kept.mWritten && environment.get_SchemaStamp() != kept.mStamp)
+    PrepareKeptCondition(condition, kept, environment);
+}
+
 }  // namespace
 
 bool ConditionHolds(I_ENode* condition) {
@@ -62,7 +87,8 @@ void Node_If::AddBranch(smart_ptr<I_ENode> condition, smart_ptr<Node_Block> bloc
 }
 
 void Node_If::PreprocessSql(SqlEnvironment& environment) {
-  for (smart_ptr<I_ENode>& condition : mConditions) PrepareCondition(condition, environment);
+  mKept.resize(mConditions.size());
+  for (size_t i = 0; i < mConditions.size(); ++i) PrepareKeptCondition(mConditions[i], mKept[i], environment);
   for (smart_ptr<Node_Block> const& block : mBlocks)
     if (block) block->PreprocessSql(environment);
 }
@@ -70,6 +96,7 @@ void Node_If::PreprocessSql(SqlEnvironment& environment) {
 void Node_If::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   for (size_t i = 0; i < mConditions.size(); ++i) {
+    if (i < mKept.size()) RefreshKeptCondition(mConditions[i], mKept[i], environment);
     if (!ConditionHolds(mConditions[i].get())) continue;
     if (mBlocks[i]) mBlocks[i]->Execute(environment, entry.get());
     return;
@@ -105,7 +132,7 @@ void Node_Loop::Print(I_OStream& stream) {
 }
 
 void Node_Loop::PreprocessSql(SqlEnvironment& environment) {
-  PrepareCondition(mCondition, environment);
+  PrepareKeptCondition(mCondition, mKept, environment);
   if (mBody) mBody->PreprocessSql(environment);
 }
 
@@ -124,13 +151,19 @@ bool Node_Loop::RunBody(SqlEnvironment& environment, Node_Explain* explain) {
 void Node_Loop::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   for (;;) {
-    if (mKind == EKind::kWhile && !ConditionHolds(mCondition.get())) break;
+    if (mKind == EKind::kWhile) {
+      RefreshKeptCondition(mCondition, mKept, environment);
+      if (!ConditionHolds(mCondition.get())) break;
+    }
     if (!RunBody(environment, entry.get())) {
       // Left by LEAVE: the entry stays unstamped.
       if (!environment.mReturnValue) return;
       break;
     }
-    if (mKind == EKind::kRepeat && ConditionHolds(mCondition.get())) break;
+    if (mKind == EKind::kRepeat) {
+      RefreshKeptCondition(mCondition, mKept, environment);
+      if (ConditionHolds(mCondition.get())) break;
+    }
   }
   if (entry)
     entry->Finish(String(mKind == EKind::kWhile ? u"WHILE" : mKind == EKind::kRepeat ? u"REPEAT" : u"LOOP"));

@@ -5,6 +5,7 @@
 // and look for a cancel request as they go round.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -12,6 +13,17 @@
 #include "zkernel/sql/statements/sql_node.h"
 
 namespace tqr::zsql {
+
+// A condition's parsed form, kept while the condition is prepared: a schema
+// change since its preparation (a statement of a branch or of the body
+// altered a table it reads) prepares it again before it is tested. The
+// prepared forms it replaces stay until the statement goes, so that nothing
+// they referred to goes earlier than it would have.
+struct KeptCondition {
+  smart_ptr<I_ENode> mWritten;
+  std::vector<smart_ptr<I_ENode>> mRetired;
+  uint64_t mStamp = 0;
+};
 
 class Node_If final : public SqlNode {
  public:
@@ -32,6 +44,8 @@ class Node_If final : public SqlNode {
 
   std::vector<smart_ptr<I_ENode>> mConditions;
   std::vector<smart_ptr<Node_Block>> mBlocks;
+  // By branch; made by the preparation.
+  std::vector<KeptCondition> mKept;
 };
 
 class Node_Loop final : public SqlNode {
@@ -54,6 +68,7 @@ class Node_Loop final : public SqlNode {
   EKind mKind;
   smart_ptr<I_ENode> mCondition;
   smart_ptr<Node_Block> mBody;
+  KeptCondition mKept;
 };
 
 // LEAVE and ITERATE: the jump with the label as written.

@@ -7,6 +7,17 @@
 
 namespace tqr::zsql {
 
+CursorDef::CursorDef() = default;
+
+CursorDef::~CursorDef() {
+  // The cursor reads the tables its environment holds: it goes first.
+  mOpenCursor = nullptr;
+  mDeclaringEnvironment = nullptr;
+  mPreparedEnvironment.reset();
+  mRetiredEnvironments.clear();
+  mWrittenEnvironment.reset();
+}
+
 INTERFACE_ITEM const* CursorDef::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{kIID_Unknown, 0}, {0, 0}};
   return kTable;

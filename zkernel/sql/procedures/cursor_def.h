@@ -5,6 +5,8 @@
 // by name there or in an enclosing environment.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -19,6 +21,11 @@ class SqlEnvironment;
 
 class CursorDef final : public UnknownImpl<I_Unknown> {
  public:
+  CursorDef();
+  ~CursorDef() override;
+  CursorDef(CursorDef const&) = delete;
+  CursorDef& operator=(CursorDef const&) = delete;
+
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
   String mName;
@@ -28,11 +35,29 @@ class CursorDef final : public UnknownImpl<I_Unknown> {
   smart_ptr<I_SqlNode> mStatement;
   // Null while closed.
   smart_ptr<I_Cursor> mOpenCursor;
-  // Not owned: the block that owns the declaration owns it too.
+  // Where the static query runs: the block's environment it was declared
+  // in, or the one of its last preparation at OPEN. The block's is not
+  // owned (the block that owns the declaration owns it too).
   SqlEnvironment* mDeclaringEnvironment = nullptr;
+  std::unique_ptr<SqlEnvironment> mPreparedEnvironment;
+  // The static query as written and the declaring environment as it was
+  // before the query was prepared in it: OPEN prepares a fresh copy of the
+  // query in a fresh copy of the environment when the query waits for its
+  // table or the schema changed since it was prepared (a field it reads
+  // modified, its table made anew), so that it never runs over fields that
+  // are gone.
+  smart_ptr<I_SqlNode> mWritten;
+  std::unique_ptr<SqlEnvironment> mWrittenEnvironment;
+  // The schema stamp of the declaring environment when the query was
+  // prepared.
+  uint64_t mSchemaStamp = 0;
+  // The preparations that a later one replaced: they stay with the
+  // declaration, so that nothing they referred to goes earlier than it
+  // would have without the change.
+  std::vector<smart_ptr<I_SqlNode>> mRetired;
+  std::vector<std::unique_ptr<SqlEnvironment>> mRetiredEnvironments;
   // The static query reads a table that an earlier statement of the block
-  // makes: it is prepared at OPEN, from a fresh copy of this one at each
-  // try, and then stays prepared.
+  // makes: it is prepared at OPEN, and then stays prepared.
   bool mWaiting = false;
 };
 

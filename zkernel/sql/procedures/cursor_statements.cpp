@@ -1,5 +1,6 @@
 #include "zkernel/sql/procedures/cursor_statements.h"
 
+#include <memory>
 #include <string>
 
 #include "zkernel/faces/nodes/node_explain.h"
@@ -65,8 +66,18 @@ void Node_CursorDef::MakeDefinition(SqlEnvironment& environment) {
   mDefinition->mDeclaringEnvironment = &environment;
 }
 
+void Node_CursorDef::KeepWritten(SqlEnvironment& environment) {
+  smart_ptr<SqlNode> written;
+  if (auto const* node = dynamic_cast<SqlNode const*>(mQuery.get()))
+    GetNodeCloneRegistries().CloneParsedNode(written, node);
+  if (!written) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  mDefinition->mWritten = smart_ptr<I_SqlNode>(written.get());
+  mDefinition->mWrittenEnvironment = std::make_unique<SqlEnvironment>(environment);
+}
+
 void Node_CursorDef::DeclareWaiting(SqlEnvironment& environment) {
   MakeDefinition(environment);
+  KeepWritten(environment);
   mDefinition->mStatement = mQuery;
   mDefinition->mWaiting = true;
 }
@@ -77,9 +88,11 @@ void Node_CursorDef::PreprocessSql(SqlEnvironment& environment) {
     if (auto* select = dynamic_cast<Node_Select*>(mQuery.get()); select && select->mForReport)
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, "Statically defined query",
                           "Dynamic query definition (define some variable with query text)");
+    KeepWritten(environment);
     UseCursorSettings(environment);
     mQuery->PreprocessSql(environment);
     mDefinition->mStatement = mQuery;
+    mDefinition->mSchemaStamp = environment.get_SchemaStamp();
     return;
   }
   mDefinition->mTextVariable = FindVariable(environment, mVariableName);
@@ -96,24 +109,38 @@ void Node_CursorOpenClose::Print(I_OStream& stream) {
   PrintCursorStatement(stream, mOpen ? "Procedure Cursor Open" : "Procedure Cursor Close", mName);
 }
 
+void Node_CursorOpenClose::PrepareAgain(CursorDef& cursor) {
+  // A try that fails leaves the query as it was: the next OPEN tries again
+  // from the query as it was written.
+  smart_ptr<SqlNode> query;
+  if (auto const* written = dynamic_cast<SqlNode const*>(cursor.mWritten.get()))
+    GetNodeCloneRegistries().CloneParsedNode(query, written);
+  if (!query || !cursor.mWrittenEnvironment) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+  auto prepared = std::make_unique<SqlEnvironment>(*cursor.mWrittenEnvironment);
+  UseCursorSettings(*prepared);
+  query->PreprocessSql(*prepared);
+  if (cursor.mStatement) cursor.mRetired.push_back(std::move(cursor.mStatement));
+  cursor.mStatement = smart_ptr<I_SqlNode>(query.get());
+  cursor.mSchemaStamp = prepared->get_SchemaStamp();
+  if (cursor.mPreparedEnvironment) {
+    cursor.mPreparedEnvironment->mResultCursor = nullptr;
+    cursor.mRetiredEnvironments.push_back(std::move(cursor.mPreparedEnvironment));
+  }
+  cursor.mPreparedEnvironment = std::move(prepared);
+  cursor.mDeclaringEnvironment = cursor.mPreparedEnvironment.get();
+  cursor.mWaiting = false;
+  StLateUses::Tell(cursor.mDeclaringEnvironment->get_GoodsUsed());
+}
+
 void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, Node_Explain* explain) {
   if (cursor.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_OPENED, mName.c_str());
   if (!cursor.mTextVariable) {
+    if (cursor.mWritten && cursor.mDeclaringEnvironment &&
+        (cursor.mWaiting || cursor.mDeclaringEnvironment->get_SchemaStamp() != cursor.mSchemaStamp))
+      PrepareAgain(cursor);
     // The query runs where it was prepared: its tables are listed there.
     SqlEnvironment& declaring = cursor.mDeclaringEnvironment ? *cursor.mDeclaringEnvironment : environment;
     UseCursorSettings(declaring);
-    if (cursor.mWaiting && cursor.mStatement) {
-      // A try that fails leaves its copy behind: the next OPEN tries again
-      // from the query as it was written.
-      smart_ptr<SqlNode> query;
-      if (auto const* written = dynamic_cast<SqlNode const*>(cursor.mStatement.get()))
-        GetNodeCloneRegistries().CloneParsedNode(query, written);
-      if (!query) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
-      query->PreprocessSql(declaring);
-      cursor.mStatement = smart_ptr<I_SqlNode>(query.get());
-      cursor.mWaiting = false;
-      StLateUses::Tell(declaring.get_GoodsUsed());
-    }
     declaring.mResultCursor = nullptr;
     if (cursor.mStatement) cursor.mStatement->Execute(declaring, explain);
     cursor.mOpenCursor = std::move(declaring.mResultCursor);

@@ -34,6 +34,9 @@ class Node_CursorDef final : public SqlNode {
 
  private:
   void MakeDefinition(SqlEnvironment& environment);
+  // The query as written and the environment before the query's
+  // preparation, for the preparations at OPEN.
+  void KeepWritten(SqlEnvironment& environment);
 
   String mName;
   smart_ptr<I_SqlNode> mQuery;
@@ -53,6 +56,8 @@ class Node_CursorOpenClose final : public SqlNode {
 
  private:
   void Open(SqlEnvironment& environment, CursorDef& cursor, Node_Explain* explain);
+  // The static query prepared afresh from its written form.
+  static void PrepareAgain(CursorDef& cursor);
 
   bool mOpen;
   String mName;

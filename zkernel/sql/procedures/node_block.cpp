@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/procedures/control_flow.h"
 #include "zkernel/sql/procedures/cursor_statements.h"
 #include "zkernel/sql/procedures/exception_when.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
@@ -37,6 +38,19 @@ void PrintStatementNode(I_OStream& stream, I_SqlNode* statement) {
 
 bool IsDeclaration(I_SqlNode& statement) {
   return dynamic_cast<Node_VariableDef*>(&statement) || dynamic_cast<Node_CursorDef*>(&statement);
+}
+
+// A table or a column that is missing: an earlier statement may make it.
+bool MayBeMadeLater(xException const& error) {
+  uint32_t const code = error.get_ErrorCode();
+  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND;
+}
+
+// A statement that a schema change prepares again from its parsed form.
+bool PreparesAgain(I_SqlNode& statement) {
+  return !IsDeclaration(statement) && !dynamic_cast<Node_Block*>(&statement) &&
+         !dynamic_cast<Node_If*>(&statement) && !dynamic_cast<Node_Loop*>(&statement) &&
+         !dynamic_cast<Node_ExceptionWhen*>(&statement);
 }
 
 String UpperTypeName(I_ENode::ResultType type) {
@@ -69,6 +83,7 @@ Node_Block::Node_Block(bool realBlock, EUpper upper)
 Node_Block::~Node_Block() {
   // The environments refer to the variables and cursors: they go first.
   mEnvironments.clear();
+  mRetiredEnvironments.clear();
 }
 
 Node_Block::Node_Block(Node_Block const& other)
@@ -208,28 +223,43 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
   mCursors = new CursorDefs();
   if (mParameterCount != 0) PrepareSignature(environment);
 
+  // A second preparation starts again from the statements as written.
+  for (uint32_t i = 1; i <= mStatements.get_Count() && i <= mWritten.size(); ++i)
+    if (mWritten[i - 1])
+      if (smart_ptr<SqlNode> fresh = CloneStatementNode(mWritten[i - 1].get())) {
+        mRetired.push_back(mStatements.get_ItemAt(i));
+        mStatements.get_ItemAt(i) = smart_ptr<I_SqlNode>(fresh.get());
+      }
   mEnvironments.clear();
   mEnvironments.reserve(mStatements.get_Count() + 1);
   mDeferred.clear();
+  mWritten.clear();
+  mWritten.reserve(mStatements.get_Count() + 1);
+  mPreparedStamps.clear();
+  mPreparedStamps.reserve(mStatements.get_Count() + 1);
   bool mayHaveMadeTables = false;
   auto prepareIn = [&](I_SqlNode& statement) -> bool {
     std::unique_ptr<SqlEnvironment> child = MakeStatementEnvironment(environment);
     SqlEnvironment& prepared = *child;
     mEnvironments.push_back(std::move(child));
     mDeferred.push_back(false);
+    smart_ptr<SqlNode> written = PreparesAgain(statement) ? CloneStatementNode(&statement) : nullptr;
+    mWritten.push_back(smart_ptr<I_SqlNode>(written.get()));
+    mPreparedStamps.push_back(0);
     try {
       statement.PreprocessSql(prepared);
+      mPreparedStamps.back() = prepared.get_SchemaStamp();
     } catch (xException const& error) {
-      // A table that an earlier statement of the block creates is not there
-      // yet: the statement is prepared again when it comes to run.
+      // A table that an earlier statement of the block creates, or a
+      // column that one adds, is not there yet: the statement is prepared
+      // again when it comes to run.
       // Only a statement after one that may make it waits; declarations
       // make none, and a body that reads a missing table alone fails as
       // soon as it is prepared (its CREATE refuses it). A cursor's query
       // waits for its OPEN.
       auto* cursor = dynamic_cast<Node_CursorDef*>(&statement);
       bool const waitingCursor = cursor && cursor->get_IsStatic();
-      if (error.get_ErrorCode() != ERR_TABLE_NOT_FOUND || !mayHaveMadeTables ||
-          (IsDeclaration(statement) && !waitingCursor) ||
+      if (!MayBeMadeLater(error) || !mayHaveMadeTables || (IsDeclaration(statement) && !waitingCursor) ||
           static_cast<I_SqlNode*>(mExceptionSection.get()) == &statement)
         throw;
       if (!waitingCursor) {
@@ -276,20 +306,42 @@ void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
 
 void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explain) {
   for (uint32_t i = 1; i <= mStatements.get_Count() && i <= mEnvironments.size(); ++i) {
-    // What the failed preparation left in its environment goes with it.
-    if (mDeferred[i - 1]) mEnvironments[i - 1] = MakeStatementEnvironment(environment);
-    SqlEnvironment& child = *mEnvironments[i - 1];
+    size_t const index = i - 1;
+    // Prepared before the schema changed, the statement may name fields and
+    // tables that are no more: it waits for a preparation like one whose
+    // table was missing.
+    if (!mDeferred[index] && mWritten[index] &&
+        mEnvironments[index]->get_SchemaStamp() != mPreparedStamps[index]) {
+      mDeferred[index] = true;
+      // The run's own results go now, as they would at its next run; the
+      // rest stays with the statement.
+      mEnvironments[index]->mResultCursor = nullptr;
+      mEnvironments[index]->mReturnValue = nullptr;
+      mRetiredEnvironments.push_back(std::move(mEnvironments[index]));
+    }
+    if (mDeferred[index]) {
+      // What a failed preparation left in the node or its environment goes
+      // with them.
+      if (mWritten[index])
+        if (smart_ptr<SqlNode> fresh = CloneStatementNode(mWritten[index].get())) {
+          mRetired.push_back(mStatements.get_ItemAt(i));
+          mStatements.get_ItemAt(i) = smart_ptr<I_SqlNode>(fresh.get());
+        }
+      mEnvironments[index] = MakeStatementEnvironment(environment);
+    }
+    SqlEnvironment& child = *mEnvironments[index];
     child.mAffectedCount = 0;
     child.mQueryFlags = kNoQueryFlags;
     child.mResultCursor = nullptr;
     child.mResultFinal = false;
     child.mQueryText = environment.mQueryText;
     child.CopyPreparedStatementsFrom(environment);
-    if (mDeferred[i - 1]) {
+    if (mDeferred[index]) {
       // Its error now, when the statements before it have run, is the one
       // it has; prepared once, it runs as prepared on the block's next runs.
       mStatements.get_ItemAt(i)->PreprocessSql(child);
-      mDeferred[i - 1] = false;
+      mDeferred[index] = false;
+      mPreparedStamps[index] = child.get_SchemaStamp();
       for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
       StLateUses::Tell(child.get_GoodsUsed());
     }

@@ -122,6 +122,20 @@ class Node_Block final : public SqlNode {
   // Per statement: its preparation waits for its run (a table it uses was
   // missing when the block was prepared).
   std::vector<bool> mDeferred;
+  // Per statement: its parsed form, kept for a statement that is prepared
+  // again when the schema has changed since it was prepared (an earlier
+  // statement altered a table it reads); null for the declarations, which
+  // make the block's variables and cursors, and for the statements that
+  // hold blocks of their own, whose statements see to themselves.
+  std::vector<smart_ptr<I_SqlNode>> mWritten;
+  // Per statement: the schema stamp of its environment when it was
+  // prepared.
+  std::vector<uint64_t> mPreparedStamps;
+  // The prepared statements that a preparation again replaced, with their
+  // environments: they stay until the block goes, so that nothing they
+  // referred to goes earlier than it would have without the change.
+  std::vector<smart_ptr<I_SqlNode>> mRetired;
+  std::vector<std::unique_ptr<SqlEnvironment>> mRetiredEnvironments;
   uint16_t mRequiredParameters = 0;
   uint16_t mTotalParameters = 0;
   String mSignature;

@@ -195,6 +195,18 @@ std::vector<I_SqlDatabaseEx*> SqlEnvironment::get_OtherDatabases() const {
   return databases;
 }
 
+uint64_t SqlEnvironment::get_SchemaStamp() const {
+  // The counters only grow while their databases are open; a database that
+  // closes counts as a change too.
+  auto countOf = [](I_SqlDatabaseEx* database) -> uint64_t {
+    I_DatabaseEx* object = database ? database->get_DatabaseObject() : nullptr;
+    return object && object->get_IsOpen() ? object->get_SchemaChangesCounter(true) + 1 : 0;
+  };
+  uint64_t stamp = countOf(mSqlDatabase);
+  for (auto const& entry : mOtherDatabases) stamp += countOf(entry.second.get());
+  return stamp;
+}
+
 // ---- prepared statements
 
 bool SqlEnvironment::NamesCaseInsensitive() const {

@@ -135,6 +135,10 @@ class SqlEnvironment : public Environment {
   void AddOtherDatabase(String name, smart_ptr<I_SqlDatabaseEx> database);
   // The databases held, in the order they were reached.
   std::vector<I_SqlDatabaseEx*> get_OtherDatabases() const;
+  // Moves with every schema change of the statement's database and of the
+  // other databases it reached: a statement kept prepared whose stamp has
+  // moved since it was prepared may read fields and tables that are gone.
+  uint64_t get_SchemaStamp() const;
 
   // ---- binds
 
