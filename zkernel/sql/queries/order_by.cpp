@@ -135,10 +135,10 @@ smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectLi
         auto* probe = dynamic_cast<ENode_Field_Desc*>(copy.get());
         smart_ptr<I_ENode> resolved = probe->Preprocess(&environment);
         I_ENode* node = resolved ? resolved.get() : probe;
-        I_Field* field = node->get_Field();
-        if (!field && probe->get_ReadsJoinedColumn()) {
-          // No single table's field holds the joined value: the sort
-          // computes it.
+        if (probe->get_ReadsJoinedColumn()) {
+          // No single table's field holds the joined value (a COALESCE of
+          // one field of a self-join still names that field, but not the
+          // row's table it reads): the sort computes it.
           QuerySortOrder::Computed computed{order->GetSortItemCount() + 1, resolved, key->get_Name(),
                                             String(u"__order_by_")};
           // The result's own columns may have the name (a star shows each
@@ -148,6 +148,7 @@ smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectLi
           order->AddSortItem(item);
           continue;
         }
+        I_Field* field = node->get_Field();
         if (!field) ThrowNoSuchColumn(key->get_DescQualifier(), key->get_Name());
         item.mpField = field;
         item.mExtra = node->get_JoinIndex().mPosition;
