@@ -252,7 +252,8 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
     }
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
     for (Key const& other : mKeys)
-      if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get())
+      if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get() ||
+          (!key.mField && !other.mField && SameExpression(*other.mNode, *key.mNode)))
         throw xInterruptError(ERR_DUPLICATE_COLUMN, written.c_str());
     column.mName = key.mField ? key.mField->get_Name() : written;
     if (column.mQualifier.isEmpty()) column.mQualifier = GroupKeyQualifier(tables, key.mField);
@@ -312,6 +313,12 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
     Key const& key = mKeys[k];
     if (key.mElement == element || key.mNode.get() == item) return static_cast<int32_t>(k);
     if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField)
+      return static_cast<int32_t>(k);
+    // A name read as an expression is a node of its own at each place it is
+    // written (a column that USING makes one over an outer join reads the
+    // first of its tables' values that is not NULL): the select item shows
+    // the key when it computes the same.
+    if (!key.mField && !item->get_HasAggregate() && SameExpression(*key.mNode, *item))
       return static_cast<int32_t>(k);
   }
   return -1;

@@ -113,17 +113,17 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
 
 namespace {
 
-// A sort item that reads a field which is no result column points at a
-// column added for it while the table is sorted; it points back at its field
-// afterwards, also on failure, so that the next run of the query (a
-// correlated subquery, a statement run again) finds the field and not the
-// column that went.
+// A sort item that reads a field which is no result column, or a key
+// computed for the sort, points at a column added for it while the table is
+// sorted; it points back at its field (or at none) afterwards, also on
+// failure, so that the next run of the query (a correlated subquery, a
+// statement run again) finds the field and not the column that went.
 class StSortFieldsKept {
  public:
   explicit StSortFieldsKept(SortOrder* order) : mOrder(order) {
     for (uint32_t i = 1; mOrder && i <= mOrder->GetSortItemCount(); ++i) {
       SortItem const& item = mOrder->GetSortItem(i);
-      if (item.mpField && item.mFieldIndex == 0) mKept.emplace_back(i, item.mpField);
+      if (item.mFieldIndex == 0) mKept.emplace_back(i, item.mpField);
     }
   }
   ~StSortFieldsKept() {

@@ -47,7 +47,7 @@ class Node_QueryExpr : public SqlNode {
   int32_t mLimitOffset = 0;
   // ORDER BY can only be resolved against the grouped result, at execution.
   bool mDeferOrderBy = false;
-  smart_ptr<SortOrder> mSortOrder;
+  smart_ptr<QuerySortOrder> mSortOrder;
 
  protected:
   Node_QueryExpr() = default;

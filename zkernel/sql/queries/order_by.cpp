@@ -26,6 +26,17 @@ bool ReachesThroughPointer(I_ENode* key) {
   return descriptor && descriptor->get_Path() && descriptor->get_Path()->get_Count() > 0;
 }
 
+// An unqualified name of a column that a USING or NATURAL join made one
+// means the joined column: a star over every table shows each table's
+// column of the name, and none of them stands for it.
+bool NamesJoinedColumn(SqlEnvironment& environment, ENode_Field_Desc const& key) {
+  if (!key.get_DescQualifier().isEmpty()) return false;
+  std::vector<Environment::JoinedColumn> const& joined = environment.get_JoinedColumns();
+  return std::any_of(joined.begin(), joined.end(), [&](Environment::JoinedColumn const& column) {
+    return column.mName.caseCompare(key.get_Name()) == 0;
+  });
+}
+
 [[noreturn]] void ThrowNoSuchColumn(String const& qualifier, String const& name) {
   String text = qualifier;
   if (!text.isEmpty()) text += String(u".");
@@ -89,15 +100,16 @@ smart_ptr<OrderByList> CloneOrderByList(OrderByList const* source) {
 
 // ---- sort orders
 
-smart_ptr<SortOrder> BuildSortOrder(Node_QueryExpr& query, OrderByList const& orderBy,
-                                    SqlEnvironment& environment) {
+smart_ptr<QuerySortOrder> BuildSortOrder(Node_QueryExpr& query, OrderByList const& orderBy,
+                                         SqlEnvironment& environment) {
   smart_ptr<Node_SelectList> selectList = query.get_SelectList();
   return BuildSortOrderFromSelectList(selectList.get(), orderBy, environment);
 }
 
-smart_ptr<SortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList, OrderByList const& orderBy,
-                                                  SqlEnvironment& environment) {
-  smart_ptr<SortOrder> order = makeNewSortOrder();
+smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList,
+                                                       OrderByList const& orderBy,
+                                                       SqlEnvironment& environment) {
+  smart_ptr<QuerySortOrder> order(new QuerySortOrder());
   for (uint32_t i = 1; i <= orderBy.get_Count(); ++i) {
     Node_Select_OrderBy_Elem* element = orderBy.get_ItemAt(i).get();
     if (!element) continue;
@@ -110,8 +122,11 @@ smart_ptr<SortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList, O
     uint32_t position = key->get_Name().isEmpty() ? key->get_ColumnNumber() : 0;
     if (!key->get_Name().isEmpty()) {
       if (selectList)
-        position =
-            selectList->FindColumn(key->get_DescQualifier(), key->get_Name(), environment.get_Collator());
+        position = NamesJoinedColumn(environment, *key)
+                       ? selectList->FindExpressionColumn(key->get_DescQualifier(), key->get_Name(),
+                                                          environment.get_Collator())
+                       : selectList->FindColumn(key->get_DescQualifier(), key->get_Name(),
+                                                environment.get_Collator());
       if (position == 0) {
         // Not a result column: a field of the statement's tables.
         if (environment.get_Tables().get_Count() == 0)
@@ -120,6 +135,19 @@ smart_ptr<SortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList, O
         auto* probe = dynamic_cast<ENode_Field_Desc*>(copy.get());
         smart_ptr<I_ENode> resolved = probe->Preprocess(&environment);
         I_ENode* node = resolved ? resolved.get() : probe;
+        if (probe->get_ReadsJoinedColumn()) {
+          // No single table's field holds the joined value (a COALESCE of
+          // one field of a self-join still names that field, but not the
+          // row's table it reads): the sort computes it.
+          QuerySortOrder::Computed computed{order->GetSortItemCount() + 1, resolved, key->get_Name(),
+                                            String(u"__order_by_")};
+          // The result's own columns may have the name (a star shows each
+          // table's): the sort's column is named apart.
+          computed.mColumnName.addUInt(computed.mItem);
+          order->mComputed.push_back(std::move(computed));
+          order->AddSortItem(item);
+          continue;
+        }
         I_Field* field = node->get_Field();
         if (!field) ThrowNoSuchColumn(key->get_DescQualifier(), key->get_Name());
         item.mpField = field;
@@ -135,10 +163,19 @@ smart_ptr<SortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectList, O
   return order;
 }
 
-uint32_t BindSortOrderToTable(Table_Indirect& table, SortOrder& order) {
+uint32_t BindSortOrderToTable(Table_Indirect& table, QuerySortOrder& order) {
   uint32_t added = 0;
   for (uint32_t i = 1; i <= order.GetSortItemCount(); ++i) {
     SortItem& item = order.GetSortItem(i);
+    auto computed = std::find_if(order.mComputed.begin(), order.mComputed.end(),
+                                 [i](QuerySortOrder::Computed const& key) { return key.mItem == i; });
+    if (computed != order.mComputed.end()) {
+      if (!table.AddExpressionColumn(computed->mExpression, computed->mColumnName))
+        throw xFieldError(ERR_FIELD_NOT_FOUND, computed->mName.c_str());
+      item.mpField = table.get_FieldPtr(table.get_FieldCount());
+      ++added;
+      continue;
+    }
     if (item.mpField && item.mFieldIndex == 0) {
       // A field that is no result column is sorted on through a column of
       // its own, which the caller removes after sorting.

@@ -422,4 +422,21 @@ uint32_t Node_SelectList::FindColumn(String const& qualifier, String const& name
   return 0;
 }
 
+uint32_t Node_SelectList::FindExpressionColumn(String const& qualifier, String const& name,
+                                               I_Collator* collation) const {
+  uint32_t before = 0;
+  for (uint32_t i = 1; i <= get_Count(); ++i) {
+    SelectList_Elem* element = get_Element(i);
+    if (!element) continue;
+    if (dynamic_cast<SelectList_Elem_Star*>(element)) {
+      // No column has an empty name: the star only counts its columns.
+      element->MatchColumn(String(), String(), collation, before, nullptr);
+      continue;
+    }
+    if (uint32_t found = element->MatchColumn(qualifier, name, collation, before, nullptr))
+      return found + before;
+  }
+  return 0;
+}
+
 }  // namespace tqr::zsql

@@ -175,6 +175,10 @@ class Node_SelectList final : public SqlNode {
   void AddColumnsToTable(Table_Indirect& table);
   // The 1-based result column named so, or 0.
   uint32_t FindColumn(String const& qualifier, String const& name, I_Collator* collation) const;
+  // As FindColumn, but a star over every table (* and **) answers for none
+  // of its columns, which it only counts: it may show a name once for each
+  // table that has it.
+  uint32_t FindExpressionColumn(String const& qualifier, String const& name, I_Collator* collation) const;
 
   uint32_t get_Count() const { return mElements ? mElements->get_Count() : 0; }
   SelectList_Elem* get_Element(uint32_t position) const { return mElements->get_ItemAt(position).get(); }
