@@ -1,7 +1,9 @@
 #include "zkernel/catalog/links/link_factory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_factory.h"
@@ -251,6 +253,16 @@ void CheckLinkName(I_Database* database, const String& name) {
   } else if (database && (database->get_Table(name) || database->get_Link(name))) {
     throw xLinkError(ERR_LINK_NAME_NOT_UNIQUE, name.c_str());
   }
+}
+
+TemporaryLinkIdentity NewTemporaryLinkIdentity(I_Database* database, const char16_t* maker) {
+  auto* kernel = database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
+  if (!kernel) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, maker);
+  int32_t const id = kernel->GetNextLinkID(true);
+  String name = MakeUniqueLinkTableName(*kernel, std::abs(id));
+  auto const* loading = dynamic_cast<I_SchemaLoadingState const*>(database);
+  if (!loading || !loading->get_IsLoadingSchema()) CheckLinkName(database, name);
+  return {id, std::move(name)};
 }
 
 void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* key, I_Field* ptr,

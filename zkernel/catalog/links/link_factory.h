@@ -138,6 +138,17 @@ void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* ke
 // ERR_LINK_NAME_NOT_UNIQUE when a table or link of the database has it.
 void CheckLinkName(I_Database* database, const String& name);
 
+// The id and name of a new temporary link: the database's next temporary
+// link id, and "_LNK_" with the id's digits (appended again while a table or
+// link has the name), checked by CheckLinkName unless the database is
+// loading its schema. `maker` names the caller in the error for a database
+// without a kernel face.
+struct TemporaryLinkIdentity {
+  int32_t mID;
+  String mName;
+};
+TemporaryLinkIdentity NewTemporaryLinkIdentity(I_Database* database, const char16_t* maker);
+
 // The first of `pointers` (in their order) that is not among `keys`, or -1:
 // the keys are sorted once, each run of equal pointers is looked up once.
 int64_t FindFirstUnmatchedPointer(std::vector<uint32_t> keys, std::vector<uint32_t> const& pointers);

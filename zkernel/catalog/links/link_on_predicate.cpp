@@ -197,14 +197,10 @@ smart_ptr<I_Link> ConstructLinkOnPredicate(LinkOnPredicateDefinition const& defi
 smart_ptr<Link_On_Predicate> MakeTemporaryLinkOnPredicate(I_Database* database,
                                                           smart_ptr<I_LinkPredicate> predicate) {
   StGlobalEngineLock lock;
-  auto* kernel = database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
-  if (!kernel) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"MakeTemporaryLinkOnPredicate");
-  int32_t const id = kernel->GetNextLinkID(true);
-  String const name = MakeUniqueLinkTableName(*kernel, std::abs(id));
-  auto const* loading = dynamic_cast<I_SchemaLoadingState const*>(database);
-  if (!loading || !loading->get_IsLoadingSchema()) CheckLinkName(database, name);
-  return smart_ptr<Link_On_Predicate>(new Link_On_Predicate(
-      database, id, name, std::move(predicate), kOnDelete_Restrict, kOnUpdate_Restrict, false, true));
+  TemporaryLinkIdentity const made = NewTemporaryLinkIdentity(database, u"MakeTemporaryLinkOnPredicate");
+  return smart_ptr<Link_On_Predicate>(new Link_On_Predicate(database, made.mID, made.mName,
+                                                            std::move(predicate), kOnDelete_Restrict,
+                                                            kOnUpdate_Restrict, false, true));
 }
 
 void InstallLinkOnPredicate() {

@@ -228,14 +228,9 @@ smart_ptr<Link_On_Values_2> MakeTemporaryLinkOnValues(I_Database* database, I_Ta
                                                       std::vector<smart_ptr<I_Field>> keys,
                                                       std::vector<smart_ptr<I_Field>> pointers) {
   StGlobalEngineLock lock;
-  auto* kernel = database ? static_cast<I_DatabaseEx*>(database->QueryInterface(kIID_DatabaseEx)) : nullptr;
-  if (!kernel) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, u"MakeTemporaryLinkOnValues");
-  const int32_t id = kernel->GetNextLinkID(true);
-  const String name = MakeUniqueLinkTableName(*kernel, std::abs(id));
-  auto const* loading = dynamic_cast<I_SchemaLoadingState const*>(database);
-  if (!loading || !loading->get_IsLoadingSchema()) CheckLinkName(database, name);
-  return smart_ptr<Link_On_Values_2>(new Link_On_Values_2(database, id, name, keyTable, pointerTable,
-                                                          std::move(keys), std::move(pointers), true));
+  TemporaryLinkIdentity const made = NewTemporaryLinkIdentity(database, u"MakeTemporaryLinkOnValues");
+  return smart_ptr<Link_On_Values_2>(new Link_On_Values_2(
+      database, made.mID, made.mName, keyTable, pointerTable, std::move(keys), std::move(pointers), true));
 }
 
 }  // namespace tqr
