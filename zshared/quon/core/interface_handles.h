@@ -142,6 +142,10 @@ class I_Cloneable : public virtual Any {
   // None for classes, external values, instances of classes that do not
   // implement cloning, boxes of types that cannot be copied, None and
   // undefined.
+  // What every copy gives: the copy, a copy still being computed, or why
+  // the value cannot be copied.
+  using Result = Union<I_Cloneable, Computed<I_Cloneable>, Error>;
+
   static Union<I_Cloneable, None> cast(Any const& value);
   static Class_Generic const& getClass();
   // A copy by the object's kind: immutable scalars (and, for clone, classes)
@@ -149,20 +153,20 @@ class I_Cloneable : public virtual Any {
   // copying them deeply (deepClone); an instance answers through its class's
   // member; a box copies its native value. Anything else, a computed value
   // or a reference included, gives "The object is invalid.".
-  Any clone() const;
-  Any deepClone() const;
+  Result clone() const;
+  Result deepClone() const;
 
   // New instances of an instance's own class made from its fields, no
   // initializer run: sharing each field's value, cloning it or deep-cloning
   // it, each also over the persistent fields alone (the others stay empty).
   // "The object is invalid." for anything but an instance; a field that
   // cannot be copied gives an Error and no instance.
-  static Any copyFields(Any const& obj);
-  static Any copyPersistentFields(Any const& obj);
-  static Any cloneFields(Any const& obj);
-  static Any clonePersistentFields(Any const& obj);
-  static Any deepCloneFields(Any const& obj);
-  static Any deepClonePersistentFields(Any const& obj);
+  static Result copyFields(Any const& obj);
+  static Result copyPersistentFields(Any const& obj);
+  static Result cloneFields(Any const& obj);
+  static Result clonePersistentFields(Any const& obj);
+  static Result deepCloneFields(Any const& obj);
+  static Result deepClonePersistentFields(Any const& obj);
 };
 
 }  // namespace quon

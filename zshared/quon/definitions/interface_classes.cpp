@@ -246,7 +246,7 @@ char const* const k_not_copyable = "Field '{}' of '{}' is not copyable: {}.";
 // The six field copies as the interface's static methods.
 struct field_default {
   char const* name;
-  Any (*copy)(Any const&);
+  I_Cloneable::Result (*copy)(Any const&);
   char const* doc;
 };
 field_default const k_field_defaults[] = {
@@ -860,30 +860,30 @@ Any copy_by_kind(Any const& v, bool deep) {
 
 }  // namespace
 
-Any I_Cloneable::clone() const {
+I_Cloneable::Result I_Cloneable::clone() const {
   return copy_by_kind(*this, false);
 }
 
-Any I_Cloneable::copyFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::copyFields(Any const& obj) {
   return share_fields(obj, false);
 }
-Any I_Cloneable::copyPersistentFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::copyPersistentFields(Any const& obj) {
   return share_fields(obj, true);
 }
-Any I_Cloneable::cloneFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::cloneFields(Any const& obj) {
   return walk_fields(obj, false, false, k_not_cloneable);
 }
-Any I_Cloneable::clonePersistentFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::clonePersistentFields(Any const& obj) {
   return walk_fields(obj, true, false, k_not_copyable);
 }
-Any I_Cloneable::deepCloneFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::deepCloneFields(Any const& obj) {
   return walk_fields(obj, false, true, k_not_copyable);
 }
-Any I_Cloneable::deepClonePersistentFields(Any const& obj) {
+I_Cloneable::Result I_Cloneable::deepClonePersistentFields(Any const& obj) {
   return walk_fields(obj, true, true, k_not_copyable);
 }
 
-Any I_Cloneable::deepClone() const {
+I_Cloneable::Result I_Cloneable::deepClone() const {
   return copy_by_kind(*this, true);
 }
 

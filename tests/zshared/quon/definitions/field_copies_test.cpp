@@ -56,7 +56,7 @@ std::string copy_error_text(Any const& value) {
   return error.hasError() ? std::string(error.message().u8()) : std::string("<no error>");
 }
 
-using field_copy = Any (*)(Any const&);
+using field_copy = I_Cloneable::Result (*)(Any const&);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "zshared/quon/callables/callable_handles.h"
@@ -324,6 +326,24 @@ TEST(CloneableTest, CopiesGoByTheKindOfTheObject) {
     EXPECT_EQ(verdict(r.value, face.deepClone()), r.deep);
   }
   EXPECT_FALSE(I_Cloneable::cast(pending).empty()) << "the cast evaluates what the copy does not";
+}
+
+// A copy answers as the union of a copy, a pending copy and an Error: its
+// value unwraps to a copyable handle, its error is thrown.
+TEST(CloneableTest, CopiesAnswerTheUnionOfCopyPendingAndError) {
+  static_assert(std::is_same_v<decltype(std::declval<I_Cloneable const&>().clone()),
+                               Union<I_Cloneable, Computed<I_Cloneable>, Error>>);
+  static_assert(std::is_same_v<decltype(I_Cloneable::deepCloneFields(Any())), I_Cloneable::Result>);
+  Any list = list_of({Any(1), Any(2)});
+  I_Cloneable::Result copy = I_Cloneable{Any(list)}.deepClone();
+  EXPECT_FALSE(copy.isError());
+  I_Cloneable made = copy.unwrap();
+  EXPECT_TRUE(made.is_kind(ObjectType::LIST));
+  EXPECT_FALSE(made.same_object(list));
+  EXPECT_EQ(List_Generic(made).at(1), Any(2));
+  I_Cloneable::Result refused = I_Cloneable{None::value()}.clone();
+  EXPECT_TRUE(refused.isError());
+  EXPECT_ANY_THROW(refused.unwrap());
 }
 
 // ---- the validator of cloneable classes
