@@ -1,5 +1,7 @@
 #include "zkernel/sql/tables/node_table_expr.h"
 
+#include <typeinfo>
+
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -150,7 +152,10 @@ void Node_TableExpr::ResetCachedResults() {
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
-  return mFrom->get_Count() == 1 ? dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(1).get()) : nullptr;
+  // Asked several times a statement: the final class is known by its exact type.
+  Node_TableRef* item = mFrom->get_Count() == 1 ? mFrom->get_ItemAt(1).get() : nullptr;
+  return item && typeid(*item) == typeid(Node_Table_NonJoin) ? static_cast<Node_Table_NonJoin*>(item)
+                                                             : nullptr;
 }
 
 uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const {
@@ -198,7 +203,10 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
       cursor.get_Location() == environment.mCursorLocation && cursor.get_LockType() == lockType &&
       cursor.get_Direction() == environment.mCursorDirection && SchemaStampOf(environment) == mKeptStamp;
   Table_Indirect* table = mKeptTable.get();
-  if (!fits || dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) != table || !cursor.WakeForRerun()) {
+  // The kept table is compared as the object it is, without a cast at each rerun.
+  bool const same = table ? cursor.get_ResultTable() == static_cast<I_TableEx*>(table)
+                          : dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) == nullptr;
+  if (!fits || !same || !cursor.WakeForRerun()) {
     DropKeptCursor();
     return false;
   }
