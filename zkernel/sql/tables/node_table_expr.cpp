@@ -15,6 +15,7 @@
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -166,7 +167,7 @@ uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const 
 
 uint64_t Node_TableExpr::SourceSchemaStamp() const {
   Node_Table_NonJoin* item = get_SingleItem();
-  auto* source = item ? dynamic_cast<Table*>(item->mTable.get()) : nullptr;
+  auto* source = item ? ExactFirstCast<Table>(item->mTable.get()) : nullptr;
   I_DatabaseEx* database = source ? source->get_DatabaseEx() : nullptr;
   return database ? database->get_SchemaChangesCounter(true) : 0;
 }
@@ -261,7 +262,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   if (!item || !item->mTable) return nullptr;
   // A query in FROM gives this run's rows.
   item->Execute(environment, explain);
-  smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
+  smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
   smart_ptr<Table_Indirect> result = MakeResultTable(source, explain);
   if (!item->mAlias.isEmpty()) result->put_Label(item->mAlias);
@@ -273,7 +274,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& enviro
   if (mJoin) return BuildJoinTable(environment, explain, false);
   Node_Table_NonJoin* item = get_SingleItem();
   if (!item || !item->mTable) return nullptr;
-  smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
+  smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
   return MakeResultTable(source, explain, false);
 }
