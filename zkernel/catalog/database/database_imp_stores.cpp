@@ -4,11 +4,13 @@
 // counted and, for a store, announced; at open, the stored stores made again.
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/database_engines.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/catalog/database/schema_notices.h"
+#include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/key_values/key_value_factory.h"
 #include "zkernel/catalog/key_values/key_value_on_index.h"
 #include "zkernel/catalog/key_values/key_value_with_key.h"
@@ -232,16 +234,33 @@ namespace tqr {
 
 // ---- the stores of the whole database ----
 
+namespace {
+I_TableEx* StoresTableExOf(I_Table* table) {
+  if (!table) return nullptr;
+  if (auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId))) return kernel;
+  return dynamic_cast<I_TableEx*>(table);
+}
+
+// Pointer fields are most of a database's links, and the costliest to cast:
+// their exact class gives the face without searching the field's class tree.
+I_LinkEx* StoresLinkExOf(I_Link* link) {
+  if (link && typeid(*link) == typeid(ZObjectPtr)) return static_cast<ZObjectPtr*>(link);
+  return dynamic_cast<I_LinkEx*>(link);
+}
+}  // namespace
+
 std::vector<smart_ptr<I_KeyValue>> Database_imp::AllKeyValues_() const {
   std::vector<smart_ptr<I_KeyValue>> stores;
   for (uint32_t i = 1; i <= mKeyValues.size(); ++i)
     if (smart_ptr<I_KeyValue> store = mKeyValues.At(i)) stores.push_back(store);
+  // Every commit walks the stores: the kernel faces come without a cast
+  // searching each object's whole class tree.
   for (uint32_t i = 1; i <= mTables.size(); ++i)
-    if (auto* table = dynamic_cast<I_TableEx*>(mTables.At(i).get()))
+    if (auto* table = StoresTableExOf(mTables.At(i).get()))
       for (uint32_t n = 1; n <= table->get_KeyValueCount(); ++n)
         if (smart_ptr<I_KeyValue> store = table->get_KeyValue(n)) stores.push_back(store);
   for (uint32_t i = 1; i <= mLinks.size(); ++i)
-    if (auto* link = dynamic_cast<I_LinkEx*>(mLinks.At(i).get()))
+    if (auto* link = StoresLinkExOf(mLinks.At(i).get()))
       for (uint32_t n = 1; n <= link->get_KeyValueCount(); ++n)
         if (smart_ptr<I_KeyValue> store = link->get_KeyValue(n)) stores.push_back(store);
   return stores;

@@ -108,8 +108,9 @@ void Field_Imp::AttachToTable(I_Unknown* table) {
     mFieldID = tableEx->TakeNextFieldID();
     mFieldIndex = mRecord->get_FieldCount();
   }
+  // The schema face has one implementation, which the table derives.
   if (auto* parent = static_cast<I_SchemaStorable*>(tableEx->QueryInterface(kIID_I_SchemaStorable)))
-    put_SchemaParent(dynamic_cast<I_SchemaStorable_Impl*>(parent));
+    put_SchemaParent(static_cast<I_SchemaStorable_Impl*>(parent));
   // Until it is given a key of its own, a field shares its table's: its files
   // are enciphered with it from the moment they are made or opened.
   if (auto* keyed = static_cast<I_EncryptableEx*>(tableEx->QueryInterface(I_EncryptableEx::kInterfaceId));

@@ -47,10 +47,12 @@ bool TextTooLong(const I_Value* value) {
 // The paged index whose key lists hold their record ids ascending, so that
 // the first ids of a key are its lowest; null for any other index.
 Index_Imp* AscendingLists(I_Index* index) {
-  auto* paged = dynamic_cast<Index_Imp*>(index);
-  if (!paged) return nullptr;
-  return typeid(*paged) == typeid(Index_Unique) || typeid(*paged) == typeid(Index_NotUnique) ? paged
-                                                                                             : nullptr;
+  // Asked at each key search: the exact class answers without a cast.
+  if (!index) return nullptr;
+  std::type_info const& type = typeid(*index);
+  if (type == typeid(Index_Unique)) return static_cast<Index_Unique*>(index);
+  if (type == typeid(Index_NotUnique)) return static_cast<Index_NotUnique*>(index);
+  return nullptr;
 }
 
 }  // namespace

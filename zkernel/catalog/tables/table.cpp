@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -22,13 +23,22 @@ namespace tqr {
 
 namespace {
 
+// An ordinary table's storage by its exact class: record counts and look-ups
+// ask for it, and a cast searches the storage's whole class tree.
+TableStorage_Separate* TablesSeparateStorage(I_Storage* storage) {
+  return storage && typeid(*storage) == typeid(TableStorage_Separate)
+             ? static_cast<TableStorage_Separate*>(storage)
+             : nullptr;
+}
+
 // The database's schema part, found through its schema face: a cast across
 // from the database face searches the whole class tree of the database,
 // for every result table a query makes.
 I_SchemaStorable_Impl* DatabaseSchemaPart(I_DatabaseEx* database) {
   if (!database) return nullptr;
   auto* face = static_cast<I_SchemaStorable*>(database->QueryInterface(I_SchemaStorable::kInterfaceId));
-  if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(face)) return part;
+  // The schema face has one implementation, which the face's owner derives.
+  if (face) return static_cast<I_SchemaStorable_Impl*>(face);
   return dynamic_cast<I_SchemaStorable_Impl*>(database);
 }
 
@@ -216,8 +226,7 @@ smart_ptr<I_SortSources> Table::get_SortSources() {
 
 uint32_t Table::get_RecordCount() const {
   StGlobalEngineLock lock;
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
-    return separate->get_RecordCount();
+  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_RecordCount();
   if (auto* indirect = dynamic_cast<TableStorage_Indirect*>(mStorage.get()))
     return indirect->get_RecordCount();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->get_RecordCount();
@@ -226,8 +235,7 @@ uint32_t Table::get_RecordCount() const {
 
 uint32_t Table::get_PhysicalRecordCount() const {
   StGlobalEngineLock lock;
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
-    return separate->get_PhysicalRecordCount();
+  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_PhysicalRecordCount();
   if (auto* indirect = dynamic_cast<TableStorage_Indirect*>(mStorage.get()))
     return indirect->get_PhysicalRecordCount();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->get_RecordCount();
@@ -237,8 +245,7 @@ uint32_t Table::get_PhysicalRecordCount() const {
 bool Table::get_RecordExists(uint32_t record) const {
   StGlobalEngineLock lock;
   if (record == 0) return false;
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get()))
-    return separate->get_RecordExists(record);
+  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_RecordExists(record);
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get()))
     return array->get_RecordExists(record);
   if (auto* bits = dynamic_cast<TableStorage_BitSet*>(mStorage.get())) return bits->get_RecordExists(record);
@@ -262,7 +269,7 @@ void Table::RegisterDependent(bool add) {
 
 smart_ptr<I_Set> Table::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
-  if (auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get())) {
+  if (auto* separate = TablesSeparateStorage(mStorage.get())) {
     smart_ptr<BitSet> records = separate->get_Records();
     return records ? smart_ptr<I_Set>(records) : smart_ptr<I_Set>(new BitSet(0));
   }

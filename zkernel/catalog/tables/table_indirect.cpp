@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -888,7 +889,9 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   mFilter = std::move(condition);
   mRowsExist = false;
   if (!mRowList) return;
-  auto* indirectBase = dynamic_cast<Table_Indirect*>(mBase.get());
+  // An ordinary base, the common one, is no indirect table: no cast is needed.
+  Table_Indirect* indirectBase =
+      !mBase || typeid(*mBase) == typeid(Table) ? nullptr : dynamic_cast<Table_Indirect*>(mBase.get());
   // The rows found below are records of the base as it is now.
   uint64_t const changes = mBase->get_DataChanges();
   if (mFilter) {

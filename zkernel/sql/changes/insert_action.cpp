@@ -1,5 +1,7 @@
 #include "zkernel/sql/changes/insert_action.h"
 
+#include <typeinfo>
+
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/fields/field_copy.h"
@@ -25,6 +27,13 @@
 namespace tqr::zsql {
 
 namespace {
+
+// A stored table by its exact class first: each added row asks, and a cast
+// searches the table's whole class tree.
+Table* InsertedTableOf(I_Table* table) {
+  if (table && typeid(*table) == typeid(Table)) return static_cast<Table*>(table);
+  return dynamic_cast<Table*>(table);
+}
 
 // The value that fills the added record. Taken for adding, it marks the
 // field changed, which the checks of the field's constraints (a foreign
@@ -170,7 +179,7 @@ void Node_Insert_Action::UpdateConflictingRecord(uint32_t recID) {
 }
 
 uint32_t Node_Insert_Action::AddRecordOfRow() {
-  auto* table = dynamic_cast<Table*>(mTable.get());
+  Table* table = InsertedTableOf(mTable.get());
   if (!table) return mTable->AddRecord();
   // The statement fires the statement-level groups itself.
   StGlobalEngineLock lock;

@@ -1,5 +1,7 @@
 #include "zkernel/sql/changes/statement_undo.h"
 
+#include <typeinfo>
+
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
@@ -12,7 +14,10 @@ thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
 bool MayFailPartWay(I_Table* target) {
-  auto* table = dynamic_cast<Table*>(target);
+  // Each changing statement asks: a stored table is known by its exact class
+  // first, as a cast searches the table's whole class tree.
+  Table* table =
+      target && typeid(*target) == typeid(Table) ? static_cast<Table*>(target) : dynamic_cast<Table*>(target);
   if (!table) return target == nullptr;
   return table->get_TriggerCount() > 0 || table->get_LinkCount() > 0;
 }

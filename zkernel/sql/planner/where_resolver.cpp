@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,11 @@ smart_ptr<PNode> WhereResolver::Negated(smart_ptr<PNode> node, bool negate) {
 
 WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
   FieldOperand found;
-  if (auto* pointed = dynamic_cast<ENode_Pointed_Field*>(operand)) {
+  // Every operand of a condition passes here: the final class is known by its
+  // exact type, as a failed cast searches the operand's whole class tree.
+  if (!operand) return found;
+  if (typeid(*operand) == typeid(ENode_Pointed_Field)) {
+    auto* pointed = static_cast<ENode_Pointed_Field*>(operand);
     auto* target = dynamic_cast<ENode_Field*>(pointed->get_TargetNode());
     if (!target || target->get_Referencing() != kTriggerReferencing_None || !target->get_BoundField())
       return found;

@@ -12,6 +12,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -81,7 +82,7 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
     MakeMemoryResult(environment, shaped, explain);
   } else if (environment.mResultCursor && !environment.mResultFinal) {
     smart_ptr<I_Table> table = environment.mResultCursor->get_Table();
-    if (auto* indirect = dynamic_cast<Table_Indirect*>(table.get())) {
+    if (auto* indirect = ExactFirstCast<Table_Indirect>(table.get())) {
       if (!mDeferOrderBy) {
         PostProcessResult(*indirect, explain);
         ApplyOrderAndLimit(*indirect, explain);

@@ -1,5 +1,7 @@
 #include "zkernel/sql/queries/node_query_select.h"
 
+#include <typeinfo>
+
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -13,6 +15,14 @@
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
+
+namespace {
+// The FROM part is asked for several times a statement: its final class is
+// known by its exact type, as a cast searches the node's whole class tree.
+Node_TableExpr* SelectsTableExpr(I_SqlNode* node) {
+  return node && typeid(*node) == typeid(Node_TableExpr) ? static_cast<Node_TableExpr*>(node) : nullptr;
+}
+}  // namespace
 
 Node_QuerySelect::Node_QuerySelect(smart_ptr<Node_SelectList> selectList, smart_ptr<I_SqlNode> tableExpr,
                                    smart_ptr<I_Unknown> resultTarget, smart_ptr<VariableName_List> intoNames,
@@ -60,7 +70,7 @@ void Node_QuerySelect::PrintBody(I_OStream& stream) {
 
 void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& environment) {
   environment.mResultTarget = mResultTarget;
-  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  auto* tableExpr = SelectsTableExpr(mTableExpr.get());
   if (mTableExpr && !tableExpr) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "FROM");
   if (mPivotFlag && tableExpr && mSelectList) RewritePivot(*tableExpr, *mSelectList);
   // The FROM tables come first: the select list and WHERE name their fields.
@@ -95,12 +105,12 @@ void Node_QuerySelect::Execute(SqlEnvironment& environment, Node_Explain* explai
   if (mTableExpr && !mGrouping && mIntoVariables && environment.mResultCursor) AssignInto(environment);
   // A kept cursor rests once its caller lets it go: this node holds no
   // reference of its own.
-  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  auto* tableExpr = SelectsTableExpr(mTableExpr.get());
   if (tableExpr && tableExpr->mMayKeepCursor) mResult = nullptr;
 }
 
 void Node_QuerySelect::KeepResultForReruns() {
-  auto* tableExpr = dynamic_cast<Node_TableExpr*>(mTableExpr.get());
+  auto* tableExpr = SelectsTableExpr(mTableExpr.get());
   if (!tableExpr) return;
   // DISTINCT marks the rows it removed, a window its columns, INTO and a
   // result target read the rows themselves: those make their result anew.
@@ -136,7 +146,7 @@ ArrayOfENodeRows* Node_QuerySelect::get_MemoryRows() {
 
 void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* explain) {
   if (mGrouping) {
-    mGroupedRows = mGrouping->Execute(environment, dynamic_cast<Node_TableExpr*>(mTableExpr.get()), explain);
+    mGroupedRows = mGrouping->Execute(environment, SelectsTableExpr(mTableExpr.get()), explain);
     return;
   }
   if (mTableExpr) mTableExpr->Execute(environment, explain);

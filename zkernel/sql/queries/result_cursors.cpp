@@ -1,5 +1,7 @@
 #include "zkernel/sql/queries/result_cursors.h"
 
+#include <typeinfo>
+
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/catalog/tables/table_on_values.h"
@@ -69,7 +71,11 @@ uint32_t RecordCountOf(I_Cursor const* cursor) {
 }
 
 void InitResultCursor(I_Cursor& cursor, bool force) {
-  if (auto* own = dynamic_cast<Cursor*>(&cursor)) own->Init(force);
+  // Each statement's cursor passes here: the common exact class answers
+  // without a cast searching the cursor's class tree.
+  auto* own =
+      typeid(cursor) == typeid(Cursor) ? static_cast<Cursor*>(&cursor) : dynamic_cast<Cursor*>(&cursor);
+  if (own) own->Init(force);
 }
 
 }  // namespace tqr::zsql

@@ -13,6 +13,7 @@
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -222,7 +223,7 @@ void Cursor::SetResultTable(smart_ptr<I_TableEx> table) {
 }
 
 void Cursor::DeriveIndirect() {
-  mIndirect = smart_ptr<Table_Indirect>(mTable ? dynamic_cast<Table_Indirect*>(mTable.get()) : nullptr);
+  mIndirect = smart_ptr<Table_Indirect>(ExactFirstCast<Table_Indirect>(mTable.get()));
 }
 
 void Cursor::DropOwnedTables() {

@@ -1,6 +1,7 @@
 #include "zkernel/sql/sessions/sql_database.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "zkernel/sql/expressions/constants/enode_const.h"
@@ -289,7 +290,10 @@ void RecordStatementRun(I_SqlDatabaseEx& database, SqlEnvironment const& environ
   if (!kernel) return;
   if (Statistics* statistics = kernel->get_Statistics())
     statistics->Increment(environment.mResultCursor ? Db_Statistics::kSelect : Db_Statistics::kExecute);
-  auto* native = dynamic_cast<Database_imp*>(kernel);
+  // Every statement passes here: the exact class of the session's database
+  // answers without a cast searching its class tree.
+  Database_imp* native = typeid(database) == typeid(SqlDatabase) ? &static_cast<SqlDatabase&>(database)
+                                                                 : dynamic_cast<Database_imp*>(kernel);
   if (native && native->get_IsOpen() && native->get_IsMonitoredCached())
     kernel->RecordQueryStatistics(Redacted(environment.mQueryText), microseconds);
 }

@@ -1,5 +1,7 @@
 #include "zkernel/sql/tables/node_table_expr.h"
 
+#include <typeinfo>
+
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -13,6 +15,7 @@
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -150,7 +153,10 @@ void Node_TableExpr::ResetCachedResults() {
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
-  return mFrom->get_Count() == 1 ? dynamic_cast<Node_Table_NonJoin*>(mFrom->get_ItemAt(1).get()) : nullptr;
+  // Asked several times a statement: the final class is known by its exact type.
+  Node_TableRef* item = mFrom->get_Count() == 1 ? mFrom->get_ItemAt(1).get() : nullptr;
+  return item && typeid(*item) == typeid(Node_Table_NonJoin) ? static_cast<Node_Table_NonJoin*>(item)
+                                                             : nullptr;
 }
 
 uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const {
@@ -161,7 +167,7 @@ uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const 
 
 uint64_t Node_TableExpr::SourceSchemaStamp() const {
   Node_Table_NonJoin* item = get_SingleItem();
-  auto* source = item ? dynamic_cast<Table*>(item->mTable.get()) : nullptr;
+  auto* source = item ? ExactFirstCast<Table>(item->mTable.get()) : nullptr;
   I_DatabaseEx* database = source ? source->get_DatabaseEx() : nullptr;
   return database ? database->get_SchemaChangesCounter(true) : 0;
 }
@@ -198,7 +204,10 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
       cursor.get_Location() == environment.mCursorLocation && cursor.get_LockType() == lockType &&
       cursor.get_Direction() == environment.mCursorDirection && SchemaStampOf(environment) == mKeptStamp;
   Table_Indirect* table = mKeptTable.get();
-  if (!fits || dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) != table || !cursor.WakeForRerun()) {
+  // The kept table is compared as the object it is, without a cast at each rerun.
+  bool const same = table ? cursor.get_ResultTable() == static_cast<I_TableEx*>(table)
+                          : dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) == nullptr;
+  if (!fits || !same || !cursor.WakeForRerun()) {
     DropKeptCursor();
     return false;
   }
@@ -253,7 +262,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   if (!item || !item->mTable) return nullptr;
   // A query in FROM gives this run's rows.
   item->Execute(environment, explain);
-  smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
+  smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
   smart_ptr<Table_Indirect> result = MakeResultTable(source, explain);
   if (!item->mAlias.isEmpty()) result->put_Label(item->mAlias);
@@ -265,7 +274,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& enviro
   if (mJoin) return BuildJoinTable(environment, explain, false);
   Node_Table_NonJoin* item = get_SingleItem();
   if (!item || !item->mTable) return nullptr;
-  smart_ptr<Table> source(dynamic_cast<Table*>(item->mTable.get()));
+  smart_ptr<Table> source(ExactFirstCast<Table>(item->mTable.get()));
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A FROM item over this kind of table");
   return MakeResultTable(source, explain, false);
 }

@@ -11,6 +11,15 @@ namespace tqr::zsql {
 
 namespace {
 
+// The kernel face of the statement's database by its id: each statement
+// resolves its tables, and a cast searches the database's whole class tree.
+I_DatabaseEx* ResolvingDatabaseExOf(I_Database* database) {
+  if (!database) return nullptr;
+  if (auto* kernel = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)))
+    return kernel;
+  return dynamic_cast<I_DatabaseEx*>(database);
+}
+
 // A database's name as qualifiers write it: without its file extension.
 bool NamedBy(I_Database const& database, String const& qualifier) {
   String const& full = database.get_Name();
@@ -42,7 +51,7 @@ I_DatabaseEx& QualifiedDatabase(SqlEnvironment& environment, String const& quali
   }
   I_DatabaseEx* database = nullptr;
   if (NamesOwnDatabase(environment, qualifier))
-    database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+    database = ResolvingDatabaseExOf(environment.get_Database());
   else if (I_SqlDatabaseEx* other = environment.FindOtherDatabase(UpperCased(qualifier)))
     database = other->get_DatabaseObject();
   if (!database) throw xDBError(ERR_DB_NOT_FOUND, qualifier.c_str());
@@ -86,7 +95,7 @@ void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, St
   if (!qualifier.isEmpty()) {
     database = &QualifiedDatabase(environment, qualifier, name);
   } else {
-    database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+    database = ResolvingDatabaseExOf(environment.get_Database());
     if (!database) return;
   }
   FindTableAndView(*database, name, table, view);

@@ -92,6 +92,7 @@ DbStorage::DbStorage(I_Database* database, EStorageType type)
     : mMode(kDsc_Dat_Blb_Ind),
       mType(type == kStorage_Default ? kStorage_Disk : type),
       mDatabase(database),
+      mOwner(dynamic_cast<I_DatabaseStorageOwner*>(database)),
       mHeader(new DatabaseHeader()) {
   MakeDescription();
 }
@@ -158,7 +159,7 @@ Cache* DbStorage::CacheOf(GlobalCacheKind kind) const {
   // A storage named from a path works through the one cache it was given.
   if (!mLocation)
     return kind == GlobalCacheKind::kData || kind == GlobalCacheKind::kTemporary ? mGivenCache : nullptr;
-  if (auto const* owner = dynamic_cast<I_DatabaseStorageOwner const*>(mDatabase))
+  if (I_DatabaseStorageOwner const* owner = mOwner)
     if (Cache* own = owner->get_StorageCache(kind)) return own;
   return GetGlobalCache(kind);
 }
@@ -394,7 +395,7 @@ void DbStorage::OpenVolumes() {
 }
 
 void DbStorage::FlushSchemaObjects() {
-  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) owner->FlushSchemaObjects();
+  if (mOwner) mOwner->FlushSchemaObjects();
 }
 
 void DbStorage::Flush() {
@@ -422,7 +423,7 @@ void DbStorage::Flush() {
 
 void DbStorage::CloseSchemaObjects(bool all) {
   if (!mDatabase || mType == kStorage_RAM) return;
-  if (auto* owner = dynamic_cast<I_DatabaseStorageOwner*>(mDatabase)) {
+  if (I_DatabaseStorageOwner* owner = mOwner) {
     owner->CloseSchemaObjects(all);
     owner->Reset();
   }

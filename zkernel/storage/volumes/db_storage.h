@@ -247,6 +247,9 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // Given with a path: every volume's page cache.
   Cache* mGivenCache = nullptr;
   I_Database* mDatabase = nullptr;
+  // The database's owner face, cast once when the storage is made: each
+  // commit and each cache look-up ask it.
+  I_DatabaseStorageOwner* mOwner = nullptr;
   uint32_t mSegmentSize = 32768;
   bool mSwapped = false;
   bool mOpen = false;

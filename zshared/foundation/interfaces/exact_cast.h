@@ -1,0 +1,19 @@
+// A downcast for the hot paths where the class wanted is nearly always the
+// object's own: one comparison of the object's exact type answers it, and
+// only another class pays for dynamic_cast's search of the class tree. The
+// answer is dynamic_cast's in every case; To must reach From without a
+// virtual base, which static_cast checks when this is compiled.
+#pragma once
+
+#include <typeinfo>
+
+namespace tqr {
+
+template <class To, class From>
+To* ExactFirstCast(From* from) {
+  if (!from) return nullptr;
+  if (typeid(*from) == typeid(To)) return static_cast<To*>(from);
+  return dynamic_cast<To*>(from);
+}
+
+}  // namespace tqr
