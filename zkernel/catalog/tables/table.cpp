@@ -15,6 +15,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/rowsets/row_set.h"
@@ -22,14 +23,6 @@
 namespace tqr {
 
 namespace {
-
-// An ordinary table's storage by its exact class: record counts and look-ups
-// ask for it, and a cast searches the storage's whole class tree.
-TableStorage_Separate* TablesSeparateStorage(I_Storage* storage) {
-  return storage && typeid(*storage) == typeid(TableStorage_Separate)
-             ? static_cast<TableStorage_Separate*>(storage)
-             : nullptr;
-}
 
 // The database's schema part, found through its schema face: a cast across
 // from the database face searches the whole class tree of the database,
@@ -226,7 +219,7 @@ smart_ptr<I_SortSources> Table::get_SortSources() {
 
 uint32_t Table::get_RecordCount() const {
   StGlobalEngineLock lock;
-  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_RecordCount();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) return separate->get_RecordCount();
   if (auto* indirect = dynamic_cast<TableStorage_Indirect*>(mStorage.get()))
     return indirect->get_RecordCount();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->get_RecordCount();
@@ -235,7 +228,8 @@ uint32_t Table::get_RecordCount() const {
 
 uint32_t Table::get_PhysicalRecordCount() const {
   StGlobalEngineLock lock;
-  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_PhysicalRecordCount();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get()))
+    return separate->get_PhysicalRecordCount();
   if (auto* indirect = dynamic_cast<TableStorage_Indirect*>(mStorage.get()))
     return indirect->get_PhysicalRecordCount();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->get_RecordCount();
@@ -245,7 +239,8 @@ uint32_t Table::get_PhysicalRecordCount() const {
 bool Table::get_RecordExists(uint32_t record) const {
   StGlobalEngineLock lock;
   if (record == 0) return false;
-  if (auto* separate = TablesSeparateStorage(mStorage.get())) return separate->get_RecordExists(record);
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get()))
+    return separate->get_RecordExists(record);
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get()))
     return array->get_RecordExists(record);
   if (auto* bits = dynamic_cast<TableStorage_BitSet*>(mStorage.get())) return bits->get_RecordExists(record);
@@ -269,7 +264,7 @@ void Table::RegisterDependent(bool add) {
 
 smart_ptr<I_Set> Table::SelectAllRecordIDs() const {
   StGlobalEngineLock lock;
-  if (auto* separate = TablesSeparateStorage(mStorage.get())) {
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) {
     smart_ptr<BitSet> records = separate->get_Records();
     return records ? smart_ptr<I_Set>(records) : smart_ptr<I_Set>(new BitSet(0));
   }

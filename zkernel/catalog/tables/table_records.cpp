@@ -24,19 +24,12 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
 
 namespace {
-
-// An ordinary table's storage by its exact class: every record added, read or
-// walked asks for it, and a cast searches the storage's whole class tree.
-TableStorage_Separate* RecordsSeparateStorage(I_Storage* storage) {
-  return storage && typeid(*storage) == typeid(TableStorage_Separate)
-             ? static_cast<TableStorage_Separate*>(storage)
-             : nullptr;
-}
 
 I_FieldEx* AsFieldEx(I_Field* field) {
   return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
@@ -74,28 +67,28 @@ ArrayOfFields const* KeyFieldsOf(Table const& table, ArrayOfFields& keys) {
 // ---- the storage's record walks
 
 uint32_t Table::StorageFirst() {
-  if (auto* separate = RecordsSeparateStorage(mStorage.get())) return separate->FirstRecordID();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) return separate->FirstRecordID();
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->FirstRecordID();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->FirstRecordID();
   return 0;
 }
 
 uint32_t Table::StorageLast() {
-  if (auto* separate = RecordsSeparateStorage(mStorage.get())) return separate->LastRecordID();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) return separate->LastRecordID();
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->LastRecordID();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->LastRecordID();
   return 0;
 }
 
 uint32_t Table::StorageNext() {
-  if (auto* separate = RecordsSeparateStorage(mStorage.get())) return separate->NextRecordID();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) return separate->NextRecordID();
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->NextRecordID();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->NextRecordID();
   return 0;
 }
 
 uint32_t Table::StoragePrev() {
-  if (auto* separate = RecordsSeparateStorage(mStorage.get())) return separate->PrevRecordID();
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) return separate->PrevRecordID();
   if (auto* array = dynamic_cast<TableStorage_ArraySet*>(mStorage.get())) return array->PrevRecordID();
   if (auto* join = dynamic_cast<TableStorage_Join_Array*>(mStorage.get())) return join->PrevRecordID();
   return 0;
@@ -164,7 +157,7 @@ bool Table::put_RecIDFields(uint32_t recID, ArrayOfFields const* fields) {
   }
   // A record that does not exist leaves the current record as it was.
   if (!get_RecordExists(recID)) return false;
-  if (auto* separate = RecordsSeparateStorage(mStorage.get())) separate->GoToRecordID(recID);
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) separate->GoToRecordID(recID);
   return SetCurrent(recID, fields);
 }
 
@@ -196,7 +189,7 @@ bool Table::put_RecID(uint32_t recID) {
 bool Table::get_BOF() const {
   StGlobalEngineLock lock;
   if (get_RecordCount() == 0) return true;
-  auto* separate = RecordsSeparateStorage(mStorage.get());
+  auto* separate = ExactCast<TableStorage_Separate>(mStorage.get());
   if (!separate) return get_RecID() == 0;
   // The first record in use is the lowest id with its bit set.
   smart_ptr<BitSet> records = separate->get_Records();
@@ -207,7 +200,7 @@ bool Table::get_BOF() const {
 bool Table::get_EOF() const {
   StGlobalEngineLock lock;
   if (get_RecordCount() == 0) return true;
-  auto* separate = RecordsSeparateStorage(mStorage.get());
+  auto* separate = ExactCast<TableStorage_Separate>(mStorage.get());
   if (!separate) return false;
   // The last record in use is the physical count.
   return get_RecID() == separate->get_PhysicalRecordCount();
@@ -344,7 +337,7 @@ uint32_t Table::AddRecordBare() {
 }
 
 uint32_t Table::AddRecordBareAt(uint32_t wanted) {
-  auto* separate = RecordsSeparateStorage(mStorage.get());
+  auto* separate = ExactCast<TableStorage_Separate>(mStorage.get());
   if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "AddRecord for this table");
   // The id is taken first so that every field's column reaches it.
   uint32_t const recID = wanted != 0 ? wanted : separate->FindFreeRecordID();
@@ -396,7 +389,7 @@ bool Table::PutBackRecord(uint32_t recID) {
 }
 
 void Table::IndexAddedRecord(uint32_t recID) {
-  if (auto* separate = RecordsSeparateStorage(mStorage.get()))
+  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get()))
     if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
   try {
     UpdateIndexesOnAdd(recID);
@@ -583,7 +576,7 @@ void Table::UpdateFieldOfCurrentRecord(I_Field* field, bool skipChecks, bool ski
 // ---- deleting
 
 uint32_t Table::MarkRecordDeleted(uint32_t recID) {
-  auto* separate = RecordsSeparateStorage(mStorage.get());
+  auto* separate = ExactCast<TableStorage_Separate>(mStorage.get());
   if (!separate) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "DeleteRecord for this table");
   NoteDataChange();
   return separate->DeleteRecordID(recID);

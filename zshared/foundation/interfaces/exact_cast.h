@@ -9,6 +9,13 @@
 
 namespace tqr {
 
+// The object as To when To is its exact class, else null: for a final class
+// whose objects the caller alone wants.
+template <class To, class From>
+To* ExactCast(From* from) {
+  return from && typeid(*from) == typeid(To) ? static_cast<To*>(from) : nullptr;
+}
+
 template <class To, class From>
 To* ExactFirstCast(From* from) {
   if (!from) return nullptr;
