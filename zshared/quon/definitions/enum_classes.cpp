@@ -1,6 +1,7 @@
 #include "zshared/quon/definitions/enum_classes.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "zshared/quon/callables/object_value_native_function.h"
@@ -291,6 +292,22 @@ Any enum_class_property(char const* name, char const* doc) {
   return internal::class_builder_base::property_entry(String(name), property);
 }
 
+// An interface over an enum interface: abstract, marked by its cast bit
+// through its validator, with its own `__init__`, one method of its own, and
+// the parent's copies answered by the value itself.
+template <uint64_t Bit>
+Class_Generic define_enum_refinement(char const* name, Class_Generic const& parent, char const* doc,
+                                     char const* init, I_Callable_Generic const& method) {
+  std::string const validator = std::string(name) + " validator";
+  return define_interface(
+      {Any(name), entry({kind(DefClassEntries::abstract)}), entry({kind(DefClassEntries::extends), parent}),
+       enum_marker<Bit>(validator.c_str()), entry({kind(DefClassEntries::doc), Any(doc)}),
+       entry({kind(DefClassEntries::methods_abstract), abstract_init(init)}),
+       entry({kind(DefClassEntries::methods), method}),
+       entry({kind(DefClassEntries::methods_override), parent, enum_method("clone", enum_self, "self", false),
+              enum_method("deepClone", enum_self, "self", false)})});
+}
+
 }  // namespace
 
 Class_Generic const& I_Enum::getClass() {
@@ -368,18 +385,10 @@ Union<I_Enum, None> I_Enum::tryFromValue(int64_t value, Class_Generic const& cls
 }
 
 Class_Generic const& I_OpenEnum::getClass() {
-  static Class_Generic const cls = define_interface(
-      {Any("I_OpenEnum"), entry({kind(DefClassEntries::abstract)}),
-       entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
-       enum_marker<internal::cast_bits::OPEN_ENUM>("I_OpenEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Interface for open enum values.")}),
-       entry({kind(DefClassEntries::methods_abstract), abstract_init("( value: Integer ) -> I_OpenEnum")}),
-       entry({kind(DefClassEntries::methods),
-              enum_method("fromValue", enum_not_implemented, "value", true,
-                          "Tries to find a constant by its value or creates new.")}),
-       entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
-              enum_method("clone", enum_self, "self", false),
-              enum_method("deepClone", enum_self, "self", false)})});
+  static Class_Generic const cls = define_enum_refinement<internal::cast_bits::OPEN_ENUM>(
+      "I_OpenEnum", I_Enum::getClass(), "Interface for open enum values.", "( value: Integer ) -> I_OpenEnum",
+      enum_method("fromValue", enum_not_implemented, "value", true,
+                  "Tries to find a constant by its value or creates new."));
   return cls;
 }
 
@@ -414,18 +423,11 @@ I_OpenEnum I_OpenEnum::fromValue(int64_t value, Class_Generic const& cls) {
 }
 
 Class_Generic const& I_Flags::getClass() {
-  static Class_Generic const cls = define_interface(
-      {Any("I_Flags"), entry({kind(DefClassEntries::abstract)}),
-       entry({kind(DefClassEntries::extends), I_Enum::getClass()}),
-       enum_marker<internal::cast_bits::FLAGS>("I_Flags validator"),
-       entry({kind(DefClassEntries::doc), Any("Interface for working with bit flags, extending I_Enum.")}),
-       entry({kind(DefClassEntries::methods_abstract), abstract_init("( value: Integer ) -> I_Flags")}),
-       entry({kind(DefClassEntries::methods),
-              enum_method("fromValue", enum_not_implemented, "value", true,
-                          "Tries to find a constant by its value or creates new.")}),
-       entry({kind(DefClassEntries::methods_override), I_Enum::getClass(),
-              enum_method("clone", enum_self, "self", false),
-              enum_method("deepClone", enum_self, "self", false)})});
+  static Class_Generic const cls = define_enum_refinement<internal::cast_bits::FLAGS>(
+      "I_Flags", I_Enum::getClass(), "Interface for working with bit flags, extending I_Enum.",
+      "( value: Integer ) -> I_Flags",
+      enum_method("fromValue", enum_not_implemented, "value", true,
+                  "Tries to find a constant by its value or creates new."));
   return cls;
 }
 
@@ -528,18 +530,11 @@ Union<I_StringEnum, None> I_StringEnum::tryFromString(String const& text, Class_
 }
 
 Class_Generic const& I_OpenStringEnum::getClass() {
-  static Class_Generic const cls = define_interface(
-      {Any("I_OpenStringEnum"), entry({kind(DefClassEntries::abstract)}),
-       entry({kind(DefClassEntries::extends), I_StringEnum::getClass()}),
-       enum_marker<internal::cast_bits::OPEN_STRING_ENUM>("I_OpenStringEnum validator"),
-       entry({kind(DefClassEntries::doc), Any("Interface for open string enum values.")}),
-       entry(
-           {kind(DefClassEntries::methods_abstract), abstract_init("( value: String ) -> I_OpenStringEnum")}),
-       entry({kind(DefClassEntries::methods), enum_method("fromString", enum_not_implemented, "value", true,
-                                                          "Try to find an enum constant by its value.")}),
-       entry({kind(DefClassEntries::methods_override), I_StringEnum::getClass(),
-              enum_method("clone", enum_self, "self", false),
-              enum_method("deepClone", enum_self, "self", false)})});
+  static Class_Generic const cls = define_enum_refinement<internal::cast_bits::OPEN_STRING_ENUM>(
+      "I_OpenStringEnum", I_StringEnum::getClass(), "Interface for open string enum values.",
+      "( value: String ) -> I_OpenStringEnum",
+      enum_method("fromString", enum_not_implemented, "value", true,
+                  "Try to find an enum constant by its value."));
   return cls;
 }
 

@@ -20,8 +20,6 @@ namespace internal {
 
 namespace {
 
-constexpr int k_max_range_cast_steps = 16;
-
 // The bounds travel in the predicate's data: `values` holds low and high,
 // `mark` tells an unsigned range.
 predicate_data sized_bounds_data(integer_bounds const& b) {
@@ -239,23 +237,8 @@ bool integer_value_in_bounds(Any const& integer, integer_bounds const& bounds, i
 }
 
 Any cast_to_bounds(Any const& value, integer_bounds const& bounds) {
-  Any current = value;
-  for (int step = 0; step < k_max_range_cast_steps && !current.empty(); ++step) {
-    object_value* p = current.get();
-    switch (p->type()) {
-      case ObjectType::INTEGER:
-        return integer_in_bounds(current, bounds) ? current : Any();
-      case ObjectType::COMPUTED:
-      case ObjectType::WEAK_REF:
-        current = unwrap(std::move(current));
-        continue;
-      default:
-        break;
-    }
-    if (!p->has_prototype()) break;
-    current = p->prototype();
-  }
-  return Any();
+  Union<Integer, None> integer = Integer::cast(value);
+  return !integer.empty() && integer_in_bounds(integer, bounds) ? Any(integer) : Any();
 }
 
 bool ranged_type_bounds(Type const& type, integer_bounds& bounds) {
