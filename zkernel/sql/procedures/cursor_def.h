@@ -56,6 +56,9 @@ class CursorDef final : public UnknownImpl<I_Unknown> {
   // would have without the change.
   std::vector<smart_ptr<I_SqlNode>> mRetired;
   std::vector<std::unique_ptr<SqlEnvironment>> mRetiredEnvironments;
+  // The schema stamp when the cursor was opened, or when FETCH last found
+  // its columns still the tables' own.
+  uint64_t mOpenSchemaStamp = 0;
   // The static query reads a table that an earlier statement of the block
   // makes: it is prepared at OPEN, and then stays prepared.
   bool mWaiting = false;

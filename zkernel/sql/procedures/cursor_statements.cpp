@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/procedures/node_block.h"
@@ -13,6 +15,7 @@
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -31,6 +34,51 @@ void PrintCursorStatement(I_OStream& stream, char const* title, String const& na
   stream.IndentRight();
   PrintNodeText(stream, name);
   stream.IndentLeft();
+}
+
+// A column of the cursor that shows a table's column shares that column's
+// storage. A column the table has converted (MODIFY, CHANGE) or dropped
+// since the cursor opened is no longer the table's: its storage is gone,
+// and a read of it would read what is left of it.
+bool ShowsDroppedColumn(I_Field& column) {
+  auto* shown = static_cast<I_FieldEx*>(column.QueryInterface(I_FieldEx::kInterfaceId));
+  if (!shown) return false;
+  smart_ptr<I_FieldEx> owner = shown->get_StorageOwner();
+  // A copy whose column has no owner any more shows a column that went with
+  // its field.
+  if (!owner) {
+    auto const* copy = dynamic_cast<Field_Imp const*>(shown);
+    return copy && copy->get_IsClone();
+  }
+  if (owner.get() == shown) return false;
+  uint32_t const type = owner->get_Type();
+  // Record and object ids are no columns of the table's list.
+  if (type == kTypeRecID || type == kTypeOID) return false;
+  I_Table* table = owner->get_TablePtr();
+  if (!table) return true;
+  for (uint16_t i = 1; i <= table->get_FieldCount(); ++i)
+    if (smart_ptr<I_Field> field = table->get_Field(i);
+        field && field->QueryInterface(I_FieldEx::kInterfaceId) == static_cast<void*>(owner.get()))
+      return false;
+  return true;
+}
+
+// After a change of the schema since the cursor opened (or since the last
+// FETCH looked), every column it shows must still be its table's.
+void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) {
+  uint64_t const stamp = environment.get_SchemaStamp();
+  if (stamp == definition.mOpenSchemaStamp) return;
+  I_Cursor& cursor = *definition.mOpenCursor;
+  for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
+    smart_ptr<I_Field> column = cursor.get_Field(i);
+    if (!column || !ShowsDroppedColumn(*column)) continue;
+    String what(u"FETCH from cursor ");
+    what << definition.mName << String(u" after a change of its column ") << column->get_Name();
+    String instead(u"CLOSE ");
+    instead << definition.mName << String(u", then OPEN ") << definition.mName;
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
+  }
+  definition.mOpenSchemaStamp = stamp;
 }
 
 String PositionText(uint32_t position) {
@@ -134,6 +182,7 @@ void Node_CursorOpenClose::PrepareAgain(CursorDef& cursor) {
 
 void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, Node_Explain* explain) {
   if (cursor.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_OPENED, mName.c_str());
+  cursor.mOpenSchemaStamp = environment.get_SchemaStamp();
   if (!cursor.mTextVariable) {
     if (cursor.mWritten && cursor.mDeclaringEnvironment &&
         (cursor.mWaiting || cursor.mDeclaringEnvironment->get_SchemaStamp() != cursor.mSchemaStamp))
@@ -208,6 +257,7 @@ void Node_CursorFetch::Execute(SqlEnvironment& environment, Node_Explain* explai
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"CURSOR"), mName);
   CursorDef& definition = FindCursorDef(environment, mName);
   if (!definition.mOpenCursor) throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, mName.c_str());
+  CheckColumnsStillShown(environment, definition);
   I_Cursor& cursor = *definition.mOpenCursor;
   if (mVariables) CheckTargetCardinality(cursor, *mVariables, false);
   bool moved = true;
