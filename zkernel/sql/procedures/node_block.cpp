@@ -12,6 +12,7 @@
 #include "zkernel/sql/procedures/cursor_statements.h"
 #include "zkernel/sql/procedures/exception_when.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
+#include "zkernel/sql/procedures/raise_return.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -51,6 +52,14 @@ bool PreparesAgain(I_SqlNode& statement) {
   return !IsDeclaration(statement) && !dynamic_cast<Node_Block*>(&statement) &&
          !dynamic_cast<Node_If*>(&statement) && !dynamic_cast<Node_Loop*>(&statement) &&
          !dynamic_cast<Node_ExceptionWhen*>(&statement);
+}
+
+// A statement that may leave the block by LEAVE, ITERATE or a bare RETURN,
+// which keeps the result of the statement before it as the block's.
+bool MayJump(I_SqlNode& statement) {
+  return dynamic_cast<Node_Jump*>(&statement) || dynamic_cast<Node_Return*>(&statement) ||
+         dynamic_cast<Node_If*>(&statement) || dynamic_cast<Node_Loop*>(&statement) ||
+         dynamic_cast<Node_Block*>(&statement) || dynamic_cast<Node_ExceptionWhen*>(&statement);
 }
 
 String UpperTypeName(I_ENode::ResultType type) {
@@ -345,8 +354,19 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
       StLateUses::Tell(child.get_GoodsUsed());
     }
+    // Any other statement either replaces the block's result or fails, and
+    // a failure never shows it: the result of the statement before goes
+    // now, so that it keeps no table from being dropped by this one.
+    if (!MayJump(*mStatements.get_ItemAt(i))) {
+      environment.mResultCursor = nullptr;
+      environment.mResultFinal = false;
+    }
     mStatements.get_ItemAt(i)->Execute(child, explain);
     Merge(environment, child);
+    // The block holds the statement's result now; the statement's own
+    // environment, kept for its next run, would keep the tables the result
+    // shows from being dropped long after a later statement replaced it.
+    child.mResultCursor = nullptr;
     if (child.mReturnValue) {
       std::swap(environment.mReturnValue, child.mReturnValue);
       return;

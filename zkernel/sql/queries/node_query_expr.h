@@ -7,10 +7,13 @@
 // over base records through its indirect table.
 //
 // The environment that runs the node owns the result cursor; get_Result hands
-// out the cursor of the last execution.
+// the cursor of the last execution over to its caller, once: a node kept for
+// its next run (a statement of a block, a loop's body) holds no result that
+// would keep the tables it shows from being dropped.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "zkernel/sql/queries/order_by.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -38,7 +41,7 @@ class Node_QueryExpr : public SqlNode {
   // The result type of a one-column result without a select list, known
   // once prepared (a scalar subquery takes it); NULL when unknown.
   virtual I_ENode::ResultType get_SingleColumnType() const { return I_ENode::kResult_NULL; }
-  smart_ptr<I_Cursor> get_Result() const { return mResult; }
+  smart_ptr<I_Cursor> get_Result() { return std::move(mResult); }
   // The select list ORDER BY names refer to; null when there is none.
   virtual smart_ptr<Node_SelectList> get_SelectList() const { return nullptr; }
 

@@ -36,7 +36,11 @@ smart_ptr<I_Cursor> RunOperand(Node_QueryExpr& operand, SqlEnvironment& environm
                                Node_Explain* explain) {
   StRestoreValue<uint32_t> mode(environment.mInheritedMode, inheritedMode);
   operand.Execute(environment, explain);
-  return operand.get_Result();
+  smart_ptr<I_Cursor> result = operand.get_Result();
+  // The set's result holds the operand's cursor while it needs it; the
+  // operand's environment, kept for the next run, holds none meanwhile.
+  environment.mResultCursor = nullptr;
+  return result;
 }
 
 }  // namespace

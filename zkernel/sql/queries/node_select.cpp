@@ -80,7 +80,12 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
-  if (mQuery) mQuery->Execute(environment, entry ? entry.get() : explain);
+  if (mQuery) {
+    mQuery->Execute(environment, entry ? entry.get() : explain);
+    // The environment holds the result: the statement kept for its next run
+    // holds none of its own.
+    mQuery->get_Result();
+  }
   if (environment.mResultCursor && get_HasResultForm())
     RenderResult(environment, entry ? entry.get() : explain);
   if (entry) {

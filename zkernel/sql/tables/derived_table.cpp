@@ -199,6 +199,9 @@ smart_ptr<I_Cursor> DerivedTable::RunQuery(Node_Explain* explain) {
   CheckCancellation();
   mQuery->Execute(*mEnvironment, explain);
   smart_ptr<I_Cursor> result = mQuery->get_Result();
+  // The rows are copied out by the caller: the environment kept for the next
+  // run holds no cursor over the query's tables meanwhile.
+  mEnvironment->mResultCursor = nullptr;
   if (!result) throw xCardinalitySQLError(ERR_SUBQUERY_RETURN_NO_CURSOR);
   return result;
 }
