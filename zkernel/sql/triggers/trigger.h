@@ -104,6 +104,12 @@ class Trigger final
   // (xFeatureError).
   void LendTo(I_TableEx& table);
   void GiveBack();
+  // When the database opens: the view's query prepared, not run, gives an
+  // empty table of the view's columns; the body compiled against it
+  // registers what it uses, as its first firing would. A query that would
+  // run while it is prepared (a query or a view in FROM), or a column it
+  // cannot tell without rows, leaves the trigger to its first firing.
+  void CompileForView();
   // Counts the firings that ran the body.
   Trigger_Statistics const& get_Statistics() const { return mStatistics; }
   // An owner (table, view, link) got a new name.

@@ -141,11 +141,14 @@ String Trigger::get_ConsumerName() const {
 }
 
 void Trigger::CompileLoaded() {
-  // A view's trigger compiles only against the view's rows, which a change
-  // through the view lends it; with lazy compilation the first firing
-  // compiles, as after CREATE TRIGGER.
-  if (mView || mMaster || LazySqlCompilation()) return;
+  // A view's trigger compiles against the view's columns; with lazy
+  // compilation the first firing compiles, as after CREATE TRIGGER.
+  if (mMaster || LazySqlCompilation()) return;
   try {
+    if (mView) {
+      CompileForView();
+      return;
+    }
     Compile();
   } catch (xException const&) {
     // Left uncompiled: its first firing compiles it again and fails with

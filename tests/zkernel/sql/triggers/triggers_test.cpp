@@ -162,6 +162,62 @@ TEST(StoredTriggers, WhatTheBodyReadsStaysUsedAfterReopening) {
   EXPECT_EQ(RunSql(db.Sql(), u"DROP TABLE hist"), 0u);
 }
 
+// A view's INSTEAD OF trigger compiles at the open too, against the view's
+// columns known from its query prepared without running it: a table its
+// body writes is held before any change through the view fires it, as it
+// was before the database closed. A view whose query runs while it is
+// prepared (a query in FROM) is compiled at its trigger's first firing,
+// which then works and holds the table too.
+TEST(StoredTriggers, AViewsTriggerHoldsWhatItsBodyWritesFromTheOpen) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/views.zdb";
+  {
+    DiskSql db(path, true);
+    for (char16_t const* text :
+         {u"CREATE TABLE base (k LONG, s VARCHAR(10))", u"INSERT INTO base VALUES (1, 'one')",
+          u"CREATE TABLE log1 (v LONG)", u"CREATE TABLE log2 (v VARCHAR(20))", u"CREATE TABLE log3 (v LONG)",
+          u"CREATE TABLE log4 (v LONG)", u"CREATE VIEW v1 AS SELECT k, s FROM base",
+          u"CREATE VIEW v2 (a, b) AS SELECT k * 2, s FROM base WHERE k > 0",
+          u"CREATE VIEW v3 AS SELECT * FROM base",
+          u"CREATE VIEW v4 AS SELECT d.k FROM (SELECT k FROM base) d",
+          u"CREATE TRIGGER ins1 INSTEAD OF INSERT ON v1 FOR EACH ROW INSERT INTO log1 VALUES (NEW.k)",
+          u"CREATE TRIGGER upd2 INSTEAD OF UPDATE ON v2 FOR EACH ROW INSERT INTO log2 VALUES (NEW.b || "
+          u"CAST(OLD.a AS VARCHAR(5)))",
+          u"CREATE TRIGGER del3 INSTEAD OF DELETE ON v3 FOR EACH ROW INSERT INTO log3 VALUES (OLD.k)",
+          u"CREATE TRIGGER ins4 INSTEAD OF INSERT ON v4 FOR EACH ROW INSERT INTO log4 VALUES (NEW.k)"}) {
+      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
+      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+    }
+  }
+  struct Case {
+    char16_t const* drop;
+    char const* user;
+  } const cases[] = {
+      {u"DROP TABLE log1", "trigger 'ins1'"},
+      {u"DROP TABLE log2", "trigger 'upd2'"},
+      {u"DROP TABLE log3", "trigger 'del3'"},
+  };
+  DiskSql db(path, false);
+  for (Case const& c : cases) {
+    SCOPED_TRACE(String(c.drop).getBufferUtf8());
+    EXPECT_EQ(UserNamedBy(db.Sql(), c.drop), c.user);
+  }
+  // The bodies compiled at the open still compile and run against the
+  // view's rows.
+  for (char16_t const* text :
+       {u"INSERT INTO v1 (k, s) VALUES (7, 'seven')", u"UPDATE v2 SET b = 'uno' WHERE a = 2",
+        u"DELETE FROM v3 WHERE k = 1", u"INSERT INTO v4 (k) VALUES (9)"}) {
+    SCOPED_TRACE(String(text).getBufferUtf8());
+    ASSERT_EQ(RunSql(db.Sql(), text), 0u);
+  }
+  for (char16_t const* table : {u"log1", u"log2", u"log3", u"log4"}) {
+    SCOPED_TRACE(String(table).getBufferUtf8());
+    EXPECT_EQ(RecordsOf(db.Kernel(), table), 1u);
+  }
+  EXPECT_EQ(UserNamedBy(db.Sql(), u"DROP TABLE log4"), "trigger 'ins4'");
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"base"), 1u);
+}
+
 // A body that does not compile when the database opens (lazy compilation
 // let its table be missing) does not stop the open: its firing fails with
 // what fails then, and once the table is there it fires.
