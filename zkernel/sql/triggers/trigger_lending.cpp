@@ -14,6 +14,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/tables/node_table_expr.h"
+#include "zkernel/sql/tables/node_table_join.h"
 #include "zkernel/sql/tables/node_table_ref.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/views/node_view_def.h"
@@ -25,9 +26,25 @@
 namespace tqr::zsql {
 namespace {
 
+// Whether the FROM item, a join's operands included, names tables of the
+// database only.
+bool NamesTablesOnly(I_DatabaseEx& database, Node_TableRef* item) {
+  if (smart_ptr<Node_Table_Join> nested = Node_Table_Join::NestedJoinOf(item)) item = nested.get();
+  if (auto* join = dynamic_cast<Node_Table_Join*>(item)) {
+    for (smart_ptr<Node_Table_NonJoin> const& operand : join->get_Operands())
+      if (!NamesTablesOnly(database, operand.get())) return false;
+    return !join->get_Operands().empty();
+  }
+  auto* table = dynamic_cast<Node_Table_NonJoin*>(item);
+  if (!table || table->mSubquery || !table->mQualifier.isEmpty() || table->mName.isEmpty()) return false;
+  StWarningsModeSaver quiet(0);
+  return !database.get_View(table->mName) && database.get_Table(table->mName);
+}
+
 // The view's query parsed from its text, when preparing it runs nothing: a
-// SELECT whose FROM items are tables of the database (a query in FROM, a
-// view or a WITH name runs its query while it is prepared). Null otherwise.
+// SELECT whose FROM items are tables of the database, joined or not (a
+// query in FROM, a view or a WITH name runs its query while it is
+// prepared). Null otherwise.
 smart_ptr<Node_QuerySelect> ParseViewSelect(I_SqlDatabaseEx* sql, I_DatabaseEx& database, I_View& view,
                                             std::vector<String>& columnNames) {
   smart_ptr<I_SqlNode> parsed;
@@ -41,12 +58,8 @@ smart_ptr<Node_QuerySelect> ParseViewSelect(I_SqlDatabaseEx* sql, I_DatabaseEx& 
   if (select->mTableExpr) {
     auto* tables = dynamic_cast<Node_TableExpr*>(select->mTableExpr.get());
     if (!tables || !tables->mFrom) return nullptr;
-    StWarningsModeSaver quiet(0);
-    for (uint32_t i = 1; i <= tables->mFrom->get_Count(); ++i) {
-      auto* item = dynamic_cast<Node_Table_NonJoin*>(tables->mFrom->get_ItemAt(i).get());
-      if (!item || item->mSubquery || !item->mQualifier.isEmpty()) return nullptr;
-      if (database.get_View(item->mName) || !database.get_Table(item->mName)) return nullptr;
-    }
+    for (uint32_t i = 1; i <= tables->mFrom->get_Count(); ++i)
+      if (!NamesTablesOnly(database, tables->mFrom->get_ItemAt(i).get())) return nullptr;
   }
   columnNames = definition->get_ColumnNames();
   return smart_ptr<Node_QuerySelect>(select);

@@ -179,7 +179,10 @@ TEST(StoredTriggers, AViewsTriggerHoldsWhatItsBodyWritesFromTheOpen) {
           u"CREATE TABLE log4 (v LONG)", u"CREATE VIEW v1 AS SELECT k, s FROM base",
           u"CREATE VIEW v2 (a, b) AS SELECT k * 2, s FROM base WHERE k > 0",
           u"CREATE VIEW v3 AS SELECT * FROM base",
-          u"CREATE VIEW v4 AS SELECT d.k FROM (SELECT k FROM base) d",
+          u"CREATE VIEW v4 AS SELECT d.k FROM (SELECT k FROM base) d", u"CREATE TABLE log5 (v LONG)",
+          u"CREATE TABLE names (k LONG, n VARCHAR(10))", u"INSERT INTO names VALUES (1, 'eins')",
+          u"CREATE VIEW v5 AS SELECT b.k, m.n FROM base b JOIN names m ON b.k = m.k",
+          u"CREATE TRIGGER del5 INSTEAD OF DELETE ON v5 FOR EACH ROW INSERT INTO log5 VALUES (OLD.k)",
           u"CREATE TRIGGER ins1 INSTEAD OF INSERT ON v1 FOR EACH ROW INSERT INTO log1 VALUES (NEW.k)",
           u"CREATE TRIGGER upd2 INSTEAD OF UPDATE ON v2 FOR EACH ROW INSERT INTO log2 VALUES (NEW.b || "
           u"CAST(OLD.a AS VARCHAR(5)))",
@@ -196,6 +199,7 @@ TEST(StoredTriggers, AViewsTriggerHoldsWhatItsBodyWritesFromTheOpen) {
       {u"DROP TABLE log1", "trigger 'ins1'"},
       {u"DROP TABLE log2", "trigger 'upd2'"},
       {u"DROP TABLE log3", "trigger 'del3'"},
+      {u"DROP TABLE log5", "trigger 'del5'"},
   };
   DiskSql db(path, false);
   for (Case const& c : cases) {
@@ -204,13 +208,13 @@ TEST(StoredTriggers, AViewsTriggerHoldsWhatItsBodyWritesFromTheOpen) {
   }
   // The bodies compiled at the open still compile and run against the
   // view's rows.
-  for (char16_t const* text :
-       {u"INSERT INTO v1 (k, s) VALUES (7, 'seven')", u"UPDATE v2 SET b = 'uno' WHERE a = 2",
-        u"DELETE FROM v3 WHERE k = 1", u"INSERT INTO v4 (k) VALUES (9)"}) {
+  for (char16_t const* text : {u"INSERT INTO v1 (k, s) VALUES (7, 'seven')",
+                               u"UPDATE v2 SET b = 'uno' WHERE a = 2", u"DELETE FROM v3 WHERE k = 1",
+                               u"INSERT INTO v4 (k) VALUES (9)", u"DELETE FROM v5 WHERE n = 'eins'"}) {
     SCOPED_TRACE(String(text).getBufferUtf8());
     ASSERT_EQ(RunSql(db.Sql(), text), 0u);
   }
-  for (char16_t const* table : {u"log1", u"log2", u"log3", u"log4"}) {
+  for (char16_t const* table : {u"log1", u"log2", u"log3", u"log4", u"log5"}) {
     SCOPED_TRACE(String(table).getBufferUtf8());
     EXPECT_EQ(RecordsOf(db.Kernel(), table), 1u);
   }
