@@ -30,6 +30,8 @@ The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
 string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
+(an id that must name a live proxy) object0:<I_Face> (the same, but 0 names
+no object and the kernel gets none)
 i16as:<enumeration> pair (two u32 record ids as one LinkPair) properties
 (a property list, into a new container) range rangearray valuearray binds
 (the bind values: none for a count of 0) bindrows (rows of them); a result
@@ -185,11 +187,12 @@ def handler(table, row):
             lines.append(f"  const LinkPair {name}{{{name}a, {name}b}};")
         elif word.startswith("i16as:"):
             lines.append(f"  const auto {name} = static_cast<{word[6:]}>(request.get_ShortParam());")
-        elif word.startswith("object:"):
+        elif word.startswith("object:") or word.startswith("object0:"):
             target = word.split(":", 1)[1]
             if target not in FACE_IDS:
                 sys.exit(f"{table.path}: {op}: no interface id for {target}")
-            lines.append(f"  const auto {name} = ObjectArgument<{target}>(request, {FACE_IDS[target]});")
+            reader = "ObjectArgument" if word.startswith("object:") else "ObjectOrNoneArgument"
+            lines.append(f"  const auto {name} = {reader}<{target}>(request, {FACE_IDS[target]});")
         else:
             sys.exit(f"{table.path}: {op}: unknown argument word {word}")
     lines.append("  if (mConnection->get_IsTracing())")
