@@ -7,6 +7,7 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     interface <I_Face>
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
+    namespace zsql   (the stubs of the SQL layer's interfaces live in tqr::zsql)
     face <the C++ type of the kernel object>   (when not the interface itself)
     callee <expression>   (what the operations are called on; default mKernel)
     name blank|own|get:<op>|field|hand-written   (what the trace line names;
@@ -254,6 +255,16 @@ def banner(table):
     return f"// Made by zserver/stubs/generate_stubs.py from zserver/stubs/tables/{table.stem}.stubs.\n"
 
 
+def namespaces(table):
+    """The namespace lines that open and close a stub's header and source."""
+    inner = table.settings.get("namespace")
+    if inner is None:
+        return "namespace tqr {", "}  // namespace tqr"
+    if inner != "zsql":
+        sys.exit(f"{table.path}: namespace zsql or none")
+    return "namespace tqr::zsql {", "}  // namespace tqr::zsql"
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -271,12 +282,13 @@ def emit_stub(table, out):
     for row in table.rows:
         if row[4] not in ("accepted", "bare"):
             members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
+    opening, closing = namespaces(table)
     header = banner(table) + f"""#pragma once
 
 #include "zserver/stubs/stub_frame.h"
 #include "{table.settings['header']}"
 
-namespace tqr {{
+{opening}
 
 class {cls} final : public Stub<{face}> {{
  public:
@@ -292,7 +304,7 @@ class {cls} final : public Stub<{face}> {{
   String TraceName() const;
 }};
 
-}}  // namespace tqr
+{closing}
 """
     cases = []
     for row in table.rows:
@@ -323,7 +335,7 @@ class {cls} final : public Stub<{face}> {{
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 {includes}
-namespace tqr {{
+{opening}
 
 bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
   switch (request.get_MethodID()) {{
@@ -336,7 +348,7 @@ bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
 {trace}
 {handlers}
 
-}}  // namespace tqr
+{closing}
 """
     os.makedirs(os.path.join(out, "zserver", "stubs"), exist_ok=True)
     write_if_changed(os.path.join(out, "zserver", "stubs", f"{table.stem}_stub.h"), header)

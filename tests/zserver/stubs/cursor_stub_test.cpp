@@ -52,7 +52,7 @@ class CursorStubTest : public ::testing::Test {
     mCursor = new zsql::Cursor(Sql(), mTable, zsql::kCursor_Server, zsql::kLock_NoLocks,
                                zsql::kDirection_Random, String(u"q"));
     mCursor->Init();
-    mStub = new ZSRV_Gen_Cursor(&mConnection, nullptr, smart_ptr<zsql::I_Cursor>(mCursor.get()));
+    mStub = new zsql::ZSRV_Gen_Cursor(&mConnection, nullptr, smart_ptr<zsql::I_Cursor>(mCursor.get()));
   }
   ~CursorStubTest() override {
     mStub = nullptr;
@@ -69,7 +69,7 @@ class CursorStubTest : public ::testing::Test {
   smart_ptr<I_Table> mTable;
   smart_ptr<zsql::Cursor> mCursor;
   test::StubConnectionDouble mConnection;
-  smart_ptr<ZSRV_Gen_Cursor> mStub;
+  smart_ptr<zsql::ZSRV_Gen_Cursor> mStub;
 };
 
 Bytes U32Of(uint32_t n) {
