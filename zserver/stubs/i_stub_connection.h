@@ -2,8 +2,8 @@
 // proxies by id (object arguments), the registry of served kernel interfaces
 // and the proxy factory (reference results), and the trace line; and what a
 // proxy needs: its entry in the set of live proxies and the error line of a
-// request it does not know. The client handler implements it; tests give a
-// double.
+// request it does not know. The client handler implements it (the lines
+// through stub_trace.h); tests give a double.
 #pragma once
 
 #include <cstdint>
