@@ -81,6 +81,12 @@ class PropertiesReader final : public StubBase {
     uint32_t MakeProxy(ProxyKind, I_Unknown*, I_Unknown*) override { return 0; }
     bool get_IsTracing() const override { return false; }
     void TraceCall(const char*, const String&, const char*) override {}
+    // No proxy is made here.
+    uint32_t RegisterProxy(ZSRV_Remote_Cmd_Target*) override {
+      throw xConnectionError(ERR_CONNECTION_INTERNAL_SERVER_ERROR, "No proxies here.");
+    }
+    void UnregisterProxy(uint32_t) override {}
+    void LogWrongRequest() override {}
   };
   NoObjects mNoObjects;
 };

@@ -3,7 +3,7 @@
 // consumed whole, and the kernel reduces its selection by its own rule.
 #include "zserver/stubs/cursor_stub.h"
 
-namespace tqr {
+namespace tqr::zsql {
 
 void ZSRV_Gen_Cursor::Handle_ReduceSelection(PacketRcv& request, PacketSnd& reply) {
   (void)request.get_ULongParam();
@@ -13,4 +13,4 @@ void ZSRV_Gen_Cursor::Handle_ReduceSelection(PacketRcv& request, PacketSnd& repl
   BeginReply(request, reply);
 }
 
-}  // namespace tqr
+}  // namespace tqr::zsql

@@ -7,6 +7,7 @@ Every file tables/<stem>.stubs is one interface's reviewed method table:
     interface <I_Face>
     generate yes|no
     header <path of the header that declares the face>   (generated tables)
+    namespace zsql   (the stubs of the SQL layer's interfaces live in tqr::zsql)
     face <the C++ type of the kernel object>   (when not the interface itself)
     callee <expression>   (what the operations are called on; default mKernel)
     name blank|own|get:<op>|field|hand-written   (what the trace line names;
@@ -30,6 +31,8 @@ The arguments and result of a generated table are wire words separated by
 blanks: bool u8 i8 u16 i16 i32 u32 i64 u64 double String cstring (the char
 string) key strings (the string array) set (a row set; bareset: the set
 it holds, for operations that take or give a bare set) value object:<I_Face>
+(an id that must name a live proxy) object0:<I_Face> (the same, but 0 names
+no object and the kernel gets none)
 i16as:<enumeration> pair (two u32 record ids as one LinkPair) properties
 (a property list, into a new container) range rangearray valuearray binds
 (the bind values: none for a count of 0) bindrows (rows of them); a result
@@ -185,11 +188,12 @@ def handler(table, row):
             lines.append(f"  const LinkPair {name}{{{name}a, {name}b}};")
         elif word.startswith("i16as:"):
             lines.append(f"  const auto {name} = static_cast<{word[6:]}>(request.get_ShortParam());")
-        elif word.startswith("object:"):
+        elif word.startswith("object:") or word.startswith("object0:"):
             target = word.split(":", 1)[1]
             if target not in FACE_IDS:
                 sys.exit(f"{table.path}: {op}: no interface id for {target}")
-            lines.append(f"  const auto {name} = ObjectArgument<{target}>(request, {FACE_IDS[target]});")
+            reader = "ObjectArgument" if word.startswith("object:") else "ObjectOrNoneArgument"
+            lines.append(f"  const auto {name} = {reader}<{target}>(request, {FACE_IDS[target]});")
         else:
             sys.exit(f"{table.path}: {op}: unknown argument word {word}")
     lines.append("  if (mConnection->get_IsTracing())")
@@ -251,6 +255,16 @@ def banner(table):
     return f"// Made by zserver/stubs/generate_stubs.py from zserver/stubs/tables/{table.stem}.stubs.\n"
 
 
+def namespaces(table):
+    """The namespace lines that open and close a stub's header and source."""
+    inner = table.settings.get("namespace")
+    if inner is None:
+        return "namespace tqr {", "}  // namespace tqr"
+    if inner != "zsql":
+        sys.exit(f"{table.path}: namespace zsql or none")
+    return "namespace tqr::zsql {", "}  // namespace tqr::zsql"
+
+
 def write_if_changed(path, text):
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -268,12 +282,13 @@ def emit_stub(table, out):
     for row in table.rows:
         if row[4] not in ("accepted", "bare"):
             members.append(f"  void {handler_name(table, row)}(PacketRcv& request, PacketSnd& reply);")
+    opening, closing = namespaces(table)
     header = banner(table) + f"""#pragma once
 
 #include "zserver/stubs/stub_frame.h"
 #include "{table.settings['header']}"
 
-namespace tqr {{
+{opening}
 
 class {cls} final : public Stub<{face}> {{
  public:
@@ -289,7 +304,7 @@ class {cls} final : public Stub<{face}> {{
   String TraceName() const;
 }};
 
-}}  // namespace tqr
+{closing}
 """
     cases = []
     for row in table.rows:
@@ -320,7 +335,7 @@ class {cls} final : public Stub<{face}> {{
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 {includes}
-namespace tqr {{
+{opening}
 
 bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
   switch (request.get_MethodID()) {{
@@ -333,7 +348,7 @@ bool {cls}::Dispatch(PacketRcv& request, [[maybe_unused]] PacketSnd& reply) {{
 {trace}
 {handlers}
 
-}}  // namespace tqr
+{closing}
 """
     os.makedirs(os.path.join(out, "zserver", "stubs"), exist_ok=True)
     write_if_changed(os.path.join(out, "zserver", "stubs", f"{table.stem}_stub.h"), header)

@@ -1,7 +1,9 @@
 // What a stub needs of the connection it serves, and nothing more: the live
 // proxies by id (object arguments), the registry of served kernel interfaces
-// and the proxy factory (reference results), and the trace line. The client
-// handler implements it; tests give a double.
+// and the proxy factory (reference results), and the trace line; and what a
+// proxy needs: its entry in the set of live proxies and the error line of a
+// request it does not know. The client handler implements it (the lines
+// through stub_trace.h); tests give a double.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 namespace tqr {
 
 class String;
+class ZSRV_Remote_Cmd_Target;
 
 // The kinds of proxy a reference result asks the factory for.
 enum class ProxyKind : uint8_t { kDatabase, kTable, kField, kLink, kType, kIndexStyle, kKeyValue };
@@ -33,6 +36,18 @@ class I_StubConnection {
   // fetched only then.
   virtual bool get_IsTracing() const = 0;
   virtual void TraceCall(const char* interfaceName, const String& objectName, const char* operation) = 0;
+
+  // Enters a proxy into the set of live proxies under a new id from the
+  // connection's counter (never 0, never reused) and answers the id; the
+  // proxy's kernel object is then what get_WrappedObject gives for it. The
+  // proxy calls it while it is being made: the connection keeps the pointer
+  // and calls nothing of the proxy yet.
+  virtual uint32_t RegisterProxy(ZSRV_Remote_Cmd_Target* proxy) = 0;
+  // Takes the id out of the set; an id not in it changes nothing.
+  virtual void UnregisterProxy(uint32_t proxyId) = 0;
+  // The error line of a request that no part of a proxy took ("Wrong
+  // request"), written only when errors are logged.
+  virtual void LogWrongRequest() = 0;
 
  protected:
   I_StubConnection() = default;

@@ -5,7 +5,7 @@
 
 #include "zserver/stubs/sqldatabase_stub.h"
 
-namespace tqr {
+namespace tqr::zsql {
 
 namespace {
 
@@ -27,4 +27,4 @@ void ZSRV_Gen_SqlDatabase::Handle_SqlExecute(PacketRcv& request, PacketSnd& repl
   reply.put_ULongParam(count);
 }
 
-}  // namespace tqr
+}  // namespace tqr::zsql

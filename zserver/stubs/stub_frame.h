@@ -134,6 +134,14 @@ class StubBase : public UnknownImpl<I_Unknown> {
   ObjectArg<Face> ObjectArgument(PacketRcv& request, uint32_t interfaceId) {
     return ObjectOfProxy<Face>(request.get_ObjectParam(), interfaceId);
   }
+  // The same for the operations that take "no object" as a value of their
+  // own (a cursor shown over no table): id 0 gives the kernel none.
+  template <class Face>
+  ObjectArg<Face> ObjectOrNoneArgument(PacketRcv& request, uint32_t interfaceId) {
+    const uint32_t proxyId = request.get_ObjectParam();
+    if (proxyId == 0) return ObjectArg<Face>{};
+    return ObjectOfProxy<Face>(proxyId, interfaceId);
+  }
   template <class Face>
   ObjectArg<Face> ObjectOfProxy(uint32_t proxyId, uint32_t interfaceId) {
     const smart_ptr<I_Unknown> object = mConnection->get_WrappedObject(proxyId);

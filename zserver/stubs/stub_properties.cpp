@@ -1,6 +1,7 @@
 // The `properties` argument of the stubs: the property kinds read their own
 // values, an object property names a live proxy of the connection.
 #include "zserver/stubs/stub_frame.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/packets/i_serializable.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"

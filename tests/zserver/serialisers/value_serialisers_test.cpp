@@ -1,16 +1,21 @@
 // Values as packet parameters: the header byte for byte in the versions
-// before and after the compare type, round trips of the kinds of value, the
-// one-parameter rule, and refusals of what no honest peer sends.
+// before and after the compare type, texts in both byte orders, round trips
+// of the kinds of value, the one-parameter rule, and refusals of what no
+// honest peer sends.
 #include "zserver/serialisers/value_serialisers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/kernel_strings.h"
+#include "zserver/serialisers/object_serialisers.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/packets/memory_packet_rcv.h"
 #include "zshared/foundation/packets/memory_packet_snd.h"
@@ -58,6 +63,89 @@ TEST(ValueSerialisers, HeaderBytesPerVersion) {
     expected.push_back(1);  // null, and no data
     EXPECT_EQ(packet.get_Body(), expected);
     EXPECT_EQ(packet.get_ParamCount(), 1);
+  }
+}
+
+// The numbers of a composite are big-endian whatever the connection; its
+// texts are UTF-16 little-endian without a converter and big-endian on a
+// UTF-16BE connection. A String value's own data counts its bytes, the
+// String parameter of a string array its code units.
+TEST(ValueSerialisers, TextsFollowTheConnectionsByteOrder) {
+  test::UseKernelStrings();
+  smart_ptr<I_Value> text = NewValue(kTypeString);
+  text->put_String(u"ab");
+  const uint32_t length = text->get_Length();
+  const auto compare = static_cast<uint16_t>(text->get_CompareType());
+  const Bytes valueHead = {1,
+                           0,
+                           0,
+                           0,
+                           static_cast<uint8_t>(kTypeString),
+                           static_cast<uint8_t>(length >> 24),
+                           static_cast<uint8_t>(length >> 16),
+                           static_cast<uint8_t>(length >> 8),
+                           static_cast<uint8_t>(length),
+                           0,
+                           static_cast<uint8_t>(compare >> 8),
+                           static_cast<uint8_t>(compare),
+                           0};
+  smart_ptr<StringArray> strings(new StringArray());
+  strings->Append(String(u"ab"));
+  struct Case {
+    const char* name;
+    std::function<void(MemoryPacketSnd&)> write;
+    Bytes head;
+    uint8_t count;
+    std::function<void(MemoryPacketRcv&)> readBack;
+  };
+  const std::vector<Case> cases = {
+      {"value", [&](MemoryPacketSnd& p) { PutValueToPacket(text.get(), &p); }, valueHead, 4,
+       [](MemoryPacketRcv& r) {
+         smart_ptr<I_Value> back;
+         GetValueFromPacket(&r, back);
+         ASSERT_TRUE(back);
+         EXPECT_TRUE(back->get_String() == String(u"ab"));
+       }},
+      {"value data",
+       [&](MemoryPacketSnd& p) { PutValueDataToPacket(text.get(), nullptr, &p); },
+       {1, 0},
+       4,
+       [](MemoryPacketRcv& r) {
+         smart_ptr<I_Value> back = NewValue(kTypeString);
+         GetValueDataFromPacket(&r, back.get());
+         EXPECT_TRUE(back->get_String() == String(u"ab"));
+       }},
+      {"string array",
+       [&](MemoryPacketSnd& p) { PutStringArrayToPacket(strings.get(), &p); },
+       {0, 0, 0, 1},
+       2,
+       [](MemoryPacketRcv& r) {
+         smart_ptr<StringArray> back;
+         GetStringArrayFromPacket(&r, back);
+         ASSERT_TRUE(back);
+         ASSERT_EQ(back->get_Count(), 1u);
+         EXPECT_TRUE(back->get_ItemAt(1) == String(u"ab"));
+       }},
+  };
+  std::unique_ptr<I_Converter> bigEndian(CreateConverter("UTF-16BE"));
+  for (const Case& c : cases) {
+    for (I_Converter* converter : {static_cast<I_Converter*>(nullptr), bigEndian.get()}) {
+      SCOPED_TRACE(std::string(c.name) + (converter ? " UTF-16BE" : " no converter"));
+      MemoryPacketSnd packet;
+      packet.put_ProtocolVersion(0x380);
+      packet.put_Converter(converter);
+      c.write(packet);
+      Bytes expected = c.head;
+      const Bytes textBytes =
+          converter ? Bytes{0, 0, 0, c.count, 0, 0, 'a', 0, 'b'} : Bytes{0, 0, 0, c.count, 0, 'a', 0, 'b', 0};
+      expected.insert(expected.end(), textBytes.begin(), textBytes.end());
+      EXPECT_EQ(packet.get_Body(), expected);
+      EXPECT_EQ(packet.get_ParamCount(), 1);
+      MemoryPacketRcv reader = ReaderOver(packet, 0x380);
+      reader.put_Converter(converter);
+      c.readBack(reader);
+      EXPECT_EQ(reader.get_RemainingBytes(), 0u);
+    }
   }
 }
 

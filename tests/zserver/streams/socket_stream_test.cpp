@@ -1,9 +1,14 @@
 // The socket stream: the byte forms of its values over a real socket pair,
 // the peer's close, the time-out, the zombie-packet limit, and whole packets
-// between two threads.
+// between two threads, over plain and TLS sockets.
 #include "zserver/streams/socket_stream.h"
 
+#include <ace/SSL/SSL_Context.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 #include "zshared/foundation/compression/compressor.h"
 
 namespace tqr {
+namespace socket_stream_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -107,6 +113,21 @@ TEST(SocketStream, PeerCloseIsTheEnd) {
   EXPECT_FALSE(pair.b->CanRead());
 }
 
+// Writing to a peer that has gone must not end the process with SIGPIPE:
+// the write fails, and no signal is left waiting for the thread.
+TEST(SocketStream, WritingToAPeerThatClosedIsAWriteError) {
+  SocketPair pair;
+  pair.b->Close();
+  const Bytes block(64u << 10, 0x5A);
+  EXPECT_EQ(ErrorOf([&] {
+              for (int i = 0; i < 4; ++i) pair.a->put(static_cast<const void*>(block.data()), 64u << 10);
+            }),
+            ERR_STREAM_WRITE_ERROR);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the signal was taken";
+}
+
 TEST(SocketStream, PeerCloseInsideAValueIsPartialData) {
   SocketPair pair;
   pair.a->put(uint16_t{1});
@@ -151,6 +172,81 @@ TEST(SocketStream, FactoryAnswersBothFacesAndKnowsNoPosition) {
   }
 }
 
+// A self-signed certificate made for this run, on the process's TLS context,
+// so that the TLS streams made after it can shake hands; no key is kept.
+bool UseFreshCertificate() {
+  static const bool made = [] {
+    SSL_CTX* context = ACE_SSL_Context::instance()->context();
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    bool ok = key && certificate;
+    if (ok) {
+      ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+      X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+      X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+      X509_set_pubkey(certificate, key);
+      X509_NAME* name = X509_get_subject_name(certificate);
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+      X509_set_issuer_name(certificate, name);
+      ok = X509_sign(certificate, key, EVP_sha256()) > 0 &&
+           SSL_CTX_use_certificate(context, certificate) == 1 && SSL_CTX_use_PrivateKey(context, key) == 1;
+    }
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    return ok;
+  }();
+  return made;
+}
+
+TEST(SocketStream, TlsStreamsCarryPacketsBetweenTwoThreads) {
+  ASSERT_TRUE(UseFreshCertificate());
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  smart_ptr<TLS_Socket_Stream> server(new TLS_Socket_Stream(10));
+  smart_ptr<TLS_Socket_Stream> client(new TLS_Socket_Stream(10));
+  server->set_handle(fds[0]);
+  client->set_handle(fds[1]);
+  bool connected = false;
+  std::thread hand([&] { connected = SSL_connect(client->ssl()) == 1; });
+  const bool accepted = SSL_accept(server->ssl()) == 1;
+  hand.join();
+  ASSERT_TRUE(accepted && connected);
+
+  const Bytes payload = [] {
+    Bytes b(300000);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 13 + i / 512);
+    return b;
+  }();
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "enveloped" : "plain");
+    std::thread writer([&] {
+      smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 4096));
+      PacketSnd packet(client.get(), nullptr, compressed ? compressor.get() : nullptr);
+      packet.Begin(3, 4, 0x380);
+      packet.put_ULongParam(static_cast<uint32_t>(payload.size()));
+      packet.put_BinaryParam(payload.data(), static_cast<uint32_t>(payload.size()));
+      packet.Send();
+    });
+    smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 4096));
+    PacketRcv packet(server.get(), nullptr, compressor.get());
+    packet.Read();
+    writer.join();
+    EXPECT_EQ(packet.get_MethodID(), 4u);
+    ASSERT_EQ(packet.get_ULongParam(), payload.size());
+    Bytes back(payload.size());
+    packet.get_BinaryParam(back.data(), static_cast<uint32_t>(back.size()));
+    EXPECT_EQ(back, payload);
+  }
+  server->put(uint32_t{1});
+  uint32_t word = 0;
+  client->get(word);
+  EXPECT_EQ(word, 1u) << "the other way too";
+  client->Close();
+  const uint32_t error = ErrorOf([&] { server->get(word); });
+  EXPECT_TRUE(error == ERR_STREAM_EOF || error == ERR_STREAM_READ_ERROR) << std::hex << error;
+}
+
 TEST(SocketStream, PacketsBetweenTwoThreads) {
   // Large enough that neither side can finish without the other reading.
   SocketPair pair(10);
@@ -182,4 +278,5 @@ TEST(SocketStream, PacketsBetweenTwoThreads) {
 }
 
 }  // namespace
+}  // namespace socket_stream_test
 }  // namespace tqr

@@ -1,5 +1,6 @@
 // The cursor stub over a real cursor of an SQL database in memory: moves,
-// positions, the cursor's table as a reference and its records as a set.
+// positions, the cursor's table as a reference and its records as a set, and
+// a cursor told to show no table.
 #include "zserver/stubs/cursor_stub.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ constexpr uint32_t kCursorMoveTo = 0xD29F94D6;
 constexpr uint32_t kCursorTable = 0x6E82A968;
 constexpr uint32_t kCursorArraySet = 0x3030C09C;
 constexpr uint32_t kCursorReduce = 0x41E59869;
+constexpr uint32_t kCursorPutTable = 0x2019DC70;
+constexpr uint32_t kCursorOwnsTable = 0x063F0905;
+constexpr uint32_t kCursorOwnsCursor = 0xD0A5FC99;
 
 class CursorStubTest : public ::testing::Test {
  protected:
@@ -48,7 +52,7 @@ class CursorStubTest : public ::testing::Test {
     mCursor = new zsql::Cursor(Sql(), mTable, zsql::kCursor_Server, zsql::kLock_NoLocks,
                                zsql::kDirection_Random, String(u"q"));
     mCursor->Init();
-    mStub = new ZSRV_Gen_Cursor(&mConnection, nullptr, smart_ptr<zsql::I_Cursor>(mCursor.get()));
+    mStub = new zsql::ZSRV_Gen_Cursor(&mConnection, nullptr, smart_ptr<zsql::I_Cursor>(mCursor.get()));
   }
   ~CursorStubTest() override {
     mStub = nullptr;
@@ -65,7 +69,7 @@ class CursorStubTest : public ::testing::Test {
   smart_ptr<I_Table> mTable;
   smart_ptr<zsql::Cursor> mCursor;
   test::StubConnectionDouble mConnection;
-  smart_ptr<ZSRV_Gen_Cursor> mStub;
+  smart_ptr<zsql::ZSRV_Gen_Cursor> mStub;
 };
 
 Bytes U32Of(uint32_t n) {
@@ -104,6 +108,46 @@ TEST_F(CursorStubTest, TableReferenceAndRecordSet) {
   CallStub(*mStub, kCursorPosition, nullptr);
   ASSERT_EQ(mConnection.get_Traced().size(), 1u);
   EXPECT_EQ(mConnection.get_Traced()[0].interfaceName, "I_Cursor");
+}
+
+// Id 0 names no table (no cursor): the kernel gets none, and the cursor then
+// answers every request as a cursor without rows. An id of no proxy is still
+// refused before the call.
+TEST_F(CursorStubTest, IdZeroPassesNoObjectToTheCursor) {
+  for (uint32_t id : {kCursorOwnsTable, kCursorOwnsCursor, kCursorPutTable}) {
+    SCOPED_TRACE(id);
+    const test::StubCall call = CallStub(*mStub, id, [](PacketSnd& p) { p.put_ObjectParam(0); });
+    EXPECT_TRUE(call.replied);
+    EXPECT_TRUE(call.Body().empty());
+    EXPECT_EQ(call.leftInRequest, 0u);
+  }
+  EXPECT_FALSE(mCursor->get_Table()) << "put_Table with 0 leaves no table";
+  const test::StubCall table = CallStub(*mStub, kCursorTable, nullptr);
+  EXPECT_EQ(table.Body(), U32Of(0)) << "no table: id 0";
+  struct Case {
+    uint32_t id;
+    Bytes reply;
+  };
+  const Case cases[] = {{kCursorFirst, {0}},
+                        {0xD3C4792F, {0}},
+                        {kCursorNext, {0}},
+                        {0x1461C567, {0}},
+                        {kCursorPosition, U32Of(0)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(CallStub(*mStub, c.id, nullptr).Body(), c.reply);
+  }
+  for (uint32_t id :
+       {0xD37A5247u, 0x81662155u, 0xAFA041B7u, 0x29E64FBAu, 0x0673A414u, kCursorArraySet, 0xEE6CFEB9u}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(CallStub(*mStub, id, nullptr).replied) << "answered without a table";
+  }
+  EXPECT_EQ(
+      test::ErrorOf([&] { CallStub(*mStub, kCursorPutTable, [](PacketSnd& p) { p.put_ObjectParam(99); }); }),
+      ERR_CONNECTION_INVALID_IDENTIFIER);
+  mConnection.AddProxy(71, mTable.get());
+  CallStub(*mStub, kCursorPutTable, [](PacketSnd& p) { p.put_ObjectParam(71); });
+  EXPECT_EQ(mCursor->get_Table().get(), mTable.get()) << "a live proxy's table is shown again";
 }
 
 TEST_F(CursorStubTest, TheIdWithoutABodyAnswersTheBareReply) {

@@ -23,6 +23,7 @@
 #include "zshared/foundation/packets/one_parameter.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/rowsets/row_set.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 namespace field_stub_test {
@@ -177,6 +178,117 @@ TEST_F(FieldStubs, SearchesReadTheirArgumentsInWireOrder) {
     p.put_ShortParam(0);
   });
   EXPECT_EQ(single.Body(), U32(3));
+}
+
+// The searches of a text field, the range and null searches, and a selection
+// that travels: an absent selection is every record, an empty one is none.
+TEST_F(FieldStubs, TextRangeAndNullSearchesWithTheirSelections) {
+  const auto noSelection = [](PacketSnd& p) { PutSerializableToPacket(nullptr, &p); };
+  const auto selection = [](std::vector<uint32_t> ids) {
+    return [ids](PacketSnd& p) {
+      smart_ptr<ArraySet> set(new ArraySet(static_cast<uint32_t>(ids.size()) + 1));
+      for (uint32_t record : ids) set->Append(record);
+      PutSerializableToPacket(MakeNewRowSet(smart_ptr<I_Set>(set.get())).get(), &p);
+    };
+  };
+  const auto text = [](const char16_t* t) {
+    smart_ptr<I_Value> value(internal::CreateValue(kTypeString, 0));
+    value->put_String(t);
+    return value;
+  };
+  struct Case {
+    const char* name;
+    I_FieldEx* field;
+    uint32_t method;
+    std::function<void(PacketSnd&)> arguments;
+    std::vector<uint32_t> records;
+  };
+  const std::vector<Case> cases = {
+      {"FindLike, the escape between the pattern and the selection",
+       name,
+       0x5D35D289,
+       [&](PacketSnd& p) {
+         PutValueToPacket(text(u"a%").get(), &p);
+         p.put_UShortParam(u'\\');
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {1}},
+      {"FindILike",
+       name,
+       0x6E365FD8,
+       [&](PacketSnd& p) {
+         PutValueToPacket(text(u"C_").get(), &p);
+         p.put_UShortParam(u'\\');
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {3}},
+      {"FindLike within a selection",
+       name,
+       0x5D35D289,
+       [&](PacketSnd& p) {
+         PutValueToPacket(text(u"%").get(), &p);
+         p.put_UShortParam(u'\\');
+         selection({3})(p);
+         p.put_ShortParam(0);
+       },
+       {3}},
+      {"FindRange",
+       id,
+       0xF8F04217,
+       [&](PacketSnd& p) {
+         p.put_BoolParam(true);
+         PutValueToPacket(LongValue(2).get(), &p);
+         PutValueToPacket(LongValue(3).get(), &p);
+         p.put_BoolParam(true);
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {2, 3}},
+      {"FindValueAsArraySet",
+       id,
+       0x22442EEE,
+       [&](PacketSnd& p) {
+         PutValueToPacket(LongValue(3).get(), &p);
+         noSelection(p);
+         p.put_ULongParam(10);
+         p.put_ShortParam(0);
+       },
+       {3}},
+      {"FindNulls of every record",
+       name,
+       0x75C1096C,
+       [&](PacketSnd& p) {
+         noSelection(p);
+         p.put_ShortParam(0);
+       },
+       {2}},
+      {"FindNulls of an empty selection",
+       name,
+       0x75C1096C,
+       [&](PacketSnd& p) {
+         selection({})(p);
+         p.put_ShortParam(0);
+       },
+       {}},
+      {"FindNulls of a selection without the null",
+       price,
+       0x75C1096C,
+       [&](PacketSnd& p) {
+         selection({1, 3})(p);
+         p.put_ShortParam(0);
+       },
+       {}},
+      {"InvertSelection", id, 0x7A60776F, selection({1}), {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::StubCall call = CallStub(*FieldStub(c.field), c.method, c.arguments);
+    EXPECT_TRUE(call.handled);
+    EXPECT_EQ(call.leftInRequest, 0u) << "every argument is read";
+    EXPECT_EQ(RecordsOf(call), c.records);
+  }
 }
 
 TEST_F(FieldStubs, SettingsAndReferences) {

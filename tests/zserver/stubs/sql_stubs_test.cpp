@@ -66,7 +66,7 @@ class SqlStubs : public ::testing::Test {
     Kernel().put_Location(smart_ptr<I_Location>(CreateDiskLocation("sql_stubs.zdb")));
     Kernel().Create();
     mSql->SqlExecute(String(u"CREATE TABLE t (n LONG)"));
-    mStub = new ZSRV_Gen_SqlDatabase(&mConnection, nullptr, mSql);
+    mStub = new zsql::ZSRV_Gen_SqlDatabase(&mConnection, nullptr, mSql);
   }
   ~SqlStubs() override {
     mStub = nullptr;
@@ -80,7 +80,7 @@ class SqlStubs : public ::testing::Test {
 
   smart_ptr<zsql::I_SqlDatabase> mSql;
   test::StubConnectionDouble mConnection;
-  smart_ptr<ZSRV_Gen_SqlDatabase> mStub;
+  smart_ptr<zsql::ZSRV_Gen_SqlDatabase> mStub;
 };
 
 TEST_F(SqlStubs, ExecuteOverRowsRunsTheTextOncePerRow) {
@@ -163,7 +163,8 @@ TEST_F(SqlStubs, HostileRequestsEndInAClearError) {
 
 TEST_F(SqlStubs, StatementStubServesItsQueryAndItsLife) {
   smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"INSERT INTO t VALUES (5)"));
-  smart_ptr<ZSRV_Gen_SqlStatement> stub(new ZSRV_Gen_SqlStatement(&mConnection, nullptr, statement));
+  smart_ptr<zsql::ZSRV_Gen_SqlStatement> stub(
+      new zsql::ZSRV_Gen_SqlStatement(&mConnection, nullptr, statement));
   EXPECT_TRUE(StringOf(CallStub(*stub, 0x23011CB6, nullptr).Body()) == String(u"INSERT INTO t VALUES (5)"));
   EXPECT_TRUE(CallStub(*stub, 0x4052FA61, nullptr).replied) << "Init";
   EXPECT_TRUE(CallStub(*stub, 0x658A82A7, nullptr).replied) << "AddBindRow";
@@ -178,7 +179,8 @@ TEST_F(SqlStubs, StatementStubServesItsQueryAndItsLife) {
 }
 
 TEST_F(SqlStubs, ConnectionStubAnswersWithoutAKernelObject) {
-  smart_ptr<ZSRV_Gen_SqlConnection> stub(new ZSRV_Gen_SqlConnection(&mConnection, nullptr, nullptr));
+  smart_ptr<zsql::ZSRV_Gen_SqlConnection> stub(
+      new zsql::ZSRV_Gen_SqlConnection(&mConnection, nullptr, nullptr));
   const test::StubCall bare = CallStub(*stub, 0xE2625E29, nullptr);
   EXPECT_TRUE(bare.replied);
   EXPECT_TRUE(bare.Body().empty());

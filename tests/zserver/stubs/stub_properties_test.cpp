@@ -1,6 +1,7 @@
 // The `properties` argument of the stubs: each kind reads its own value, an
 // object property names a proxy of the connection (0: no value), a kind no
-// property is made for consumes only its name and kind.
+// property is made for consumes only its name and kind; what the writer of a
+// property sends is what this reader takes, byte for byte.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,10 +10,15 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/kernel_strings.h"
+#include "zserver/serialisers/object_serialisers.h"
 #include "zserver/stubs/stub_frame.h"
 #include "zserver/support/memory_wire.h"
 #include "zserver/support/stub_connection_double.h"
+#include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/packets/one_parameter.h"
+#include "zshared/foundation/packets/packet_frame.h"
+#include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property.h"
 
 namespace tqr {
@@ -86,6 +92,105 @@ TEST(StubProperties, EachKindReadsItsOwnValue) {
   EXPECT_FALSE(read->get_Property(u"Nothing")->get_I_Unknown()) << "id 0: no value";
   EXPECT_EQ(read->get_Property(u"Object")->get_I_Unknown().get(), object.get());
   EXPECT_EQ(read->get_Property(u"After")->get_Long(), 9) << "read after the unknown kind";
+}
+
+// A collection property has no packet form of its own (it is no serialisable
+// object): its entry is the name and the kind 3 alone, in both directions,
+// and the entry after it starts right there. Texts take the connection's
+// byte order; every number is big-endian.
+TEST(StubProperties, WrittenFormsReadBackByteForByteInBothByteOrders) {
+  test::UseKernelStrings();
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* name;
+    std::function<smart_ptr<I_Property>()> make;
+    Bytes noConverter;  // UTF-16 little-endian
+    Bytes bigEndian;    // a UTF-16BE connection
+    std::function<void(const I_Property&)> check;
+  };
+  const Bytes flagHead = {0, 0, 0, 4, 1, 'F', 'l', 'a', 'g', 0, 0, 0, 0};
+  const Bytes sizeHead = {0, 0, 0, 4, 1, 'S', 'i', 'z', 'e', 0, 0, 0, 1};
+  const Bytes textHead = {0, 0, 0, 4, 1, 'T', 'e', 'x', 't', 0, 0, 0, 2};
+  const Bytes nestHead = {0, 0, 0, 4, 1, 'N', 'e', 's', 't', 0, 0, 0, 3};
+  const Bytes heldHead = {0, 0, 0, 4, 1, 'H', 'e', 'l', 'd', 0, 0, 0, 5};
+  const Bytes methodHead = {0,   0,   0,   11,  1,   'M', 'E', 'T', 'H', 'O',
+                            'D', '_', 'T', 'E', 'X', 'T', 0,   0,   0,   6};
+  auto join = [](Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<Case> cases = {
+      {"boolean", [] { return smart_ptr<I_Property>(new PropertyBoolean(u"Flag", true)); },
+       join(flagHead, {1}), join(flagHead, {1}), [](const I_Property& p) { EXPECT_TRUE(p.get_Boolean()); }},
+      {"long", [] { return smart_ptr<I_Property>(new PropertyLong(u"Size", -7)); },
+       join(sizeHead, {0xFF, 0xFF, 0xFF, 0xF9}), join(sizeHead, {0xFF, 0xFF, 0xFF, 0xF9}),
+       [](const I_Property& p) { EXPECT_EQ(p.get_Long(), -7); }},
+      {"string", [] { return smart_ptr<I_Property>(new PropertyString(String(u"Text"), String(u"ab"))); },
+       join(textHead, {0, 0, 0, 2, 0, 'a', 0, 'b', 0}), join(textHead, {0, 0, 0, 2, 0, 0, 'a', 0, 'b'}),
+       [](const I_Property& p) { EXPECT_TRUE(p.get_String() == String(u"ab")); }},
+      {"collection",
+       [] {
+         smart_ptr<I_Property> nest(new PropertyCollection(u"Nest"));
+         smart_ptr<PropertyContainer> inner(new PropertyContainer());
+         inner->Add(smart_ptr<I_Property>(new PropertyLong(u"Inner", 1)));
+         nest->put_Collection(smart_ptr<I_PropertyContainer>(inner.get()));
+         return nest;
+       },
+       nestHead, nestHead,
+       [](const I_Property& p) {
+         EXPECT_EQ(p.get_Type(), kPropCollection);
+         EXPECT_FALSE(p.get_Collection()) << "no entries travel";
+       }},
+      {"object without identifier", [] { return smart_ptr<I_Property>(new PropertyIUnknown(u"Held")); },
+       join(heldHead, {0, 0, 0, 0}), join(heldHead, {0, 0, 0, 0}),
+       [](const I_Property& p) { EXPECT_FALSE(p.get_I_Unknown()) << "id 0: no value"; }},
+      {"method", [] { return smart_ptr<I_Property>(new Prop_Method(String(u"x"), 1)); },
+       join(methodHead, {0, 0, 0, 1, 0, 'x', 0}), join(methodHead, {0, 0, 0, 1, 0, 0, 'x'}),
+       [](const I_Property& p) {
+         EXPECT_EQ(p.get_Type(), kPropMethod);
+         EXPECT_TRUE(p.get_String() == String(u"x"));
+       }},
+  };
+  const Bytes after = {0, 0, 0, 5, 1, 'A', 'f', 't', 'e', 'r', 0, 0, 0, 1, 0, 0, 0, 9};
+  std::unique_ptr<I_Converter> bigEndian(CreateConverter("UTF-16BE"));
+  for (const Case& c : cases) {
+    for (I_Converter* converter : {static_cast<I_Converter*>(nullptr), bigEndian.get()}) {
+      SCOPED_TRACE(std::string(c.name) + (converter ? " UTF-16BE" : " no converter"));
+      // The list a peer sends: the case's property, then a long one.
+      smart_ptr<test::MemoryWire> wire(new test::MemoryWire());
+      {
+        PacketSnd request(wire.get(), converter, nullptr);
+        request.Begin(7, 1, 0x380);
+        {
+          OneParameter one(&request);
+          request.put_ULongParam(2);
+          const smart_ptr<I_Property> property = c.make();
+          PutPropertyToPacket(property.get(), &request);
+          const smart_ptr<I_Property> next(new PropertyLong(u"After", 9));
+          PutPropertyToPacket(next.get(), &request);
+        }
+        EXPECT_EQ(request.get_ParamCount(), 1) << "the list counts once";
+        request.Send();
+      }
+      const Bytes& all = wire->get_Bytes();
+      const Bytes body(all.begin() + wire::kPacketHeaderBytes, all.end() - wire::kPacketTrailerBytes);
+      Bytes expected = {0, 0, 0, 2};
+      expected = join(join(expected, converter ? c.bigEndian : c.noConverter), after);
+      EXPECT_EQ(body, expected);
+
+      smart_ptr<test::MemoryWire> in(new test::MemoryWire(all));
+      PacketRcv received(in.get(), converter, nullptr);
+      received.Read();
+      test::StubConnectionDouble connection;
+      smart_ptr<PropertiesProbe> probe(new PropertiesProbe(&connection));
+      const smart_ptr<PropertyContainer> read = probe->Read(received);
+      EXPECT_EQ(received.get_RemainingBytes(), 0u) << "the reader takes what the writer sent";
+      ASSERT_TRUE(read);
+      ASSERT_EQ(read->get_Count(), 2u);
+      c.check(*read->get_Property(1));
+      EXPECT_EQ(read->get_Property(u"After")->get_Long(), 9) << "the next entry starts where this one ends";
+    }
+  }
 }
 
 TEST(StubProperties, AnEmptyListIsAnEmptyContainer) {

@@ -131,10 +131,11 @@ TEST_P(StubSweep, SqlDatabaseAndStatementIds) {
   kernel.Create();
   sql->SqlExecute(String(u"CREATE TABLE t (n LONG)"));
   {
-    smart_ptr<ZSRV_Gen_SqlStatement> statement(
-        new ZSRV_Gen_SqlStatement(&mConnection, nullptr, sql->Create(String(u"INSERT INTO t VALUES (1)"))));
+    smart_ptr<zsql::ZSRV_Gen_SqlStatement> statement(new zsql::ZSRV_Gen_SqlStatement(
+        &mConnection, nullptr, sql->Create(String(u"INSERT INTO t VALUES (1)"))));
     Sweep(*statement, "ZSRV_Gen_SqlStatement", Current());
-    smart_ptr<ZSRV_Gen_SqlDatabase> database(new ZSRV_Gen_SqlDatabase(&mConnection, nullptr, sql));
+    smart_ptr<zsql::ZSRV_Gen_SqlDatabase> database(
+        new zsql::ZSRV_Gen_SqlDatabase(&mConnection, nullptr, sql));
     Sweep(*database, "ZSRV_Gen_SqlDatabase", Current());
   }
   StGlobalEngineLock lock;

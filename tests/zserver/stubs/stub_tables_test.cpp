@@ -12,17 +12,29 @@ namespace tqr {
 namespace {
 
 TEST(StubTables, IdsAreUniqueAcrossEveryInterface) {
+  // Method 12 releases a proxy that its client owns: no interface operation,
+  // it stands in the tables of the proxies that answer it themselves.
+  const uint32_t kRelease = 12;
+  const std::set<std::string> releasing = {"ZSRV_Gen_SqliteDatabase", "ZSRV_Gen_ZProject",
+                                           "ZSRV_Gen_ZReport"};
   std::map<uint32_t, std::string> seen;
+  std::set<std::string> released;
   uint32_t total = 0;
   for (uint32_t t = 0; t < kStubTableCount; ++t) {
     const StubTableInfo& table = kStubTables[t];
     for (uint32_t i = 0; i < table.count; ++i) {
+      if (table.ids[i] == kRelease) {
+        released.insert(table.stubClass);
+        continue;
+      }
       const auto [at, fresh] = seen.emplace(table.ids[i], table.stubClass);
       EXPECT_TRUE(fresh) << std::hex << table.ids[i] << " in " << table.stubClass << " and " << at->second;
     }
     total += table.count;
   }
-  EXPECT_EQ(total, 748u);
+  EXPECT_EQ(released, releasing);
+  EXPECT_EQ(seen.size() + 1, 821u) << "distinct ids, the release among them";
+  EXPECT_EQ(total, 823u);
 }
 
 TEST(StubTables, CountsPerInterface) {
@@ -52,6 +64,7 @@ TEST(StubTables, CountsPerInterface) {
       {"DuckDB statement", {"ZSRV_Gen_DuckDBStatement"}},
       {"SQLite database, BLOB", {"ZSRV_Gen_SqliteDatabase", "ZSRV_Gen_SqliteBLOB"}},
       {"SQLite statement, cursor", {"ZSRV_Gen_SqliteStatement", "ZSRV_Gen_SqliteCursor"}},
+      {"project and report", {"ZSRV_Gen_ZProject", "ZSRV_Gen_ZReport"}},
   };
   const std::map<std::string, uint32_t> expected = {{"database", 98},
                                                     {"encryptable", 16},
@@ -69,7 +82,8 @@ TEST(StubTables, CountsPerInterface) {
                                                     {"DuckDB database, cursor, result", 47},
                                                     {"DuckDB statement", 48},
                                                     {"SQLite database, BLOB", 40},
-                                                    {"SQLite statement, cursor", 38}};
+                                                    {"SQLite statement, cursor", 38},
+                                                    {"project and report", 75}};
   std::map<std::string, uint32_t> counted;
   for (uint32_t t = 0; t < kStubTableCount; ++t) {
     bool placed = false;

@@ -207,15 +207,18 @@ TEST_F(TableStub, ExportShipsItsFileAndRemovesIt) {
   EXPECT_EQ(reader.get_ULongParam(), 3u) << "the records written";
   EXPECT_EQ(StubFilesInTemp(), before) << "the temporary file is gone";
 
-  EXPECT_EQ(test::ErrorOf([&] {
-              CallStub(*mStub, 0xCB8C3922, [](PacketSnd& p) {
-                p.put_ULongParam(0xDEAD);
-                p.put_ULongParam(0);
-              });
-            }),
-            ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT)
-      << "an unknown export kind";
-  EXPECT_EQ(StubFilesInTemp(), before) << "also when the export fails";
+  // Kinds 1 and 2 are registered but make no exporter; others are unknown.
+  for (uint32_t kind : {1u, 2u, 0xDEADu}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(test::ErrorOf([&] {
+                CallStub(*mStub, 0xCB8C3922, [&](PacketSnd& p) {
+                  p.put_ULongParam(kind);
+                  p.put_ULongParam(0);
+                });
+              }),
+              ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT);
+    EXPECT_EQ(StubFilesInTemp(), before) << "also when the export fails";
+  }
 }
 
 TEST_F(TableStub, SortOrdersNameFieldsByProxyId) {

@@ -80,6 +80,11 @@ TEST_F(TypeEnumeratedStubTest, IdentifiersTravelAsStringArrays) {
   EXPECT_EQ(number.size(), 2u);
   EXPECT_EQ(StringsOf(CallStub(*mStub, kIdentList, nullptr).Body()),
             (std::vector<std::u16string>{u"red", u"blue"}));
+  // A count of 0 is an empty array for the kernel: nothing is added.
+  const test::StubCall none = CallStub(*mStub, kAddIdents, [](PacketSnd& p) { PutStrings(p, {}); });
+  EXPECT_TRUE(none.replied);
+  EXPECT_EQ(none.leftInRequest, 0u);
+  EXPECT_EQ(CallStub(*mStub, kIdentCount, nullptr).Body(), (Bytes{0, 2}));
 }
 
 TEST_F(TypeEnumeratedStubTest, StringArrayCountBeyondTheRequestIsRefused) {

@@ -1,6 +1,7 @@
 // A connection for stubs under test: live proxies are kernel objects the test
-// registers under ids of its choosing, made proxies get the next id, and the
-// trace lines are recorded instead of logged.
+// registers under ids of its choosing, or proxies that register themselves;
+// made and registered proxies get the next id, and the trace and error lines
+// are recorded instead of logged.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "zserver/stubs/i_stub_connection.h"
+#include "zserver/stubs/remote_cmd_target.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/strings/string.h"
 
@@ -27,6 +29,7 @@ class StubConnectionDouble final : public I_StubConnection {
   const std::vector<Traced>& get_Traced() const { return mTraced; }
 
   smart_ptr<I_Unknown> get_WrappedObject(uint32_t proxyId) override {
+    if (const auto live = mLive.find(proxyId); live != mLive.end()) return live->second->get_WrappedObject();
     const auto found = mProxies.find(proxyId);
     if (proxyId == 0 || found == mProxies.end())
       throw xConnectionError(ERR_CONNECTION_INVALID_IDENTIFIER, std::to_string(proxyId).c_str());
@@ -46,9 +49,20 @@ class StubConnectionDouble final : public I_StubConnection {
   void TraceCall(const char* interfaceName, const String& objectName, const char* operation) override {
     mTraced.push_back({interfaceName, objectName, operation});
   }
+  uint32_t RegisterProxy(ZSRV_Remote_Cmd_Target* proxy) override {
+    const uint32_t id = mNextId++;
+    mLive[id] = proxy;
+    return id;
+  }
+  void UnregisterProxy(uint32_t proxyId) override { mLive.erase(proxyId); }
+  void LogWrongRequest() override { ++mWrongRequests; }
+  size_t get_LiveCount() const { return mLive.size(); }
+  uint32_t get_WrongRequests() const { return mWrongRequests; }
 
  private:
   std::map<uint32_t, smart_ptr<I_Unknown>> mProxies;
+  std::map<uint32_t, ZSRV_Remote_Cmd_Target*> mLive;
+  uint32_t mWrongRequests = 0;
   uint32_t mNextId = 1000;
   bool mTracing = false;
   std::vector<Traced> mTraced;
