@@ -645,9 +645,22 @@ void Cursor::put_OwnsTable(smart_ptr<I_Table> table) {
   if (table) mOwnedTables.push_back(std::move(table));
 }
 
+bool Cursor::IsOwnedThrough(I_Cursor const* cursor) const {
+  if (cursor == this) return true;
+  auto const* owner = dynamic_cast<Cursor const*>(cursor);
+  if (!owner) return false;
+  for (smart_ptr<I_Cursor> const& owned : owner->mOwnedCursors)
+    if (IsOwnedThrough(owned.get())) return true;
+  return false;
+}
+
 void Cursor::put_OwnsCursor(smart_ptr<I_Cursor> cursor) {
   StGlobalEngineLock lock;
-  if (cursor) mOwnedCursors.push_back(std::move(cursor));
+  if (!cursor) return;
+  // A cursor that owned itself, directly or through the cursors it owns,
+  // would keep itself alive: a remote peer could pin cursors for ever.
+  if (IsOwnedThrough(cursor.get())) throw xCursorError(ERR_CURSOR_EXCEPTION);
+  mOwnedCursors.push_back(std::move(cursor));
 }
 
 void Cursor::DropRecord() {

@@ -193,6 +193,8 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   void SetResultTable(smart_ptr<I_TableEx> table);
 
  private:
+  // Whether `cursor` is this one or owns it through the cursors it owns.
+  bool IsOwnedThrough(I_Cursor const* cursor) const;
   // The records locked for the cursor: one entry per table.
   struct LockBatch {
     struct Entry {

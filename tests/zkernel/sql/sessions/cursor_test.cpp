@@ -391,6 +391,17 @@ TEST_F(CursorOverRows, ACursorOwningSubCursorsGivesNoRecordSet) {
   EXPECT_FALSE(cursor->ToArraySet());
 }
 
+TEST_F(CursorOverRows, ACursorCannotOwnItselfDirectlyOrThroughAnother) {
+  smart_ptr<I_Table> base = MakeTable(u"t", {10});
+  smart_ptr<Cursor> outer = CursorOver(base);
+  smart_ptr<Cursor> inner = CursorOver(base);
+  EXPECT_EQ(ErrorOf([&] { outer->put_OwnsCursor(outer); }), 0x56000u);
+  inner->put_OwnsCursor(CursorOver(base));
+  outer->put_OwnsCursor(inner);
+  EXPECT_EQ(ErrorOf([&] { inner->put_OwnsCursor(outer); }), 0x56000u);
+  // Leak checks would report the pair if the cycle had been made.
+}
+
 class CursorImport : public SqlSessionTest {
  protected:
   smart_ptr<I_Location> TextFile(std::string const& text) {
