@@ -239,13 +239,18 @@ void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool gro
       target.put_IsNull(true);
       return;
     }
-    // A function's array has its size only once computed: a growing target
-    // (a result column) takes it, where a stored column keeps its own.
+    // A function's array has its size and item type only once computed: a
+    // growing target (a result column) takes the array as it is, where a
+    // stored column converts it to its own. The stored form names both.
     auto const* computed = static_cast<I_ValueArray const*>(held->QueryInterface(kIID_ValueArray));
     auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
-    if (grow && computed && array) {
-      if (array->get_ItemsType() == 0) array->put_ItemsType(computed->get_ItemsType());
-      if (array->get_DimSize() != computed->get_DimSize()) array->put_DimSize(computed->get_DimSize());
+    auto* bytes = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
+    if (grow && computed && array && bytes &&
+        (array->get_ItemsType() != computed->get_ItemsType() ||
+         array->get_DimSize() != computed->get_DimSize())) {
+      bytes->put_Data(reinterpret_cast<uint8_t const*>(held->begin()),
+                      static_cast<uint32_t>(held->end() - held->begin()));
+      return;
     }
     target.Assign(*held);
     return;
