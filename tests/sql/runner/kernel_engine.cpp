@@ -17,6 +17,7 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/foundation/strings/string.h"
+#include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::sqltest {
@@ -36,8 +37,9 @@ std::string HexText(const char* bytes, uint32_t count) {
   return "\\x" + ToUtf8(DataToHexString_Simple(bytes, count));
 }
 
-// Booleans read as 0 and 1, bytes and data as hexadecimal text; every other
-// kind that is no number reads as its text.
+// Booleans read as 0 and 1, bytes and data as hexadecimal text, arrays as
+// their literal ([1,'a',NULL]); every other kind that is no number reads as
+// its text.
 ResultValue ReadValue(const I_Field& field) {
   if (field.get_IsNull()) return std::monostate{};
   // A Text field has the data face too, but reads as its text.
@@ -61,6 +63,8 @@ ResultValue ReadValue(const I_Field& field) {
       return value->get_ULLong();
     case VALUE_CATEGORY::Real:
       return value->get_Double();
+    case VALUE_CATEGORY::Array:
+      return ToUtf8(Array2String(value.get()));
     default:
       return ToUtf8(value->get_String());
   }

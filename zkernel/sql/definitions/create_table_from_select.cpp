@@ -16,7 +16,9 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/array/array_item_types.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/sql/i_cursor.h"
 
 namespace tqr::zsql {
@@ -33,6 +35,39 @@ I_DatabaseEx& DatabaseOfSelect(SqlEnvironment const& environment) {
       environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr;
   if (!database) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "CREATE TABLE AS without a database");
   return *database;
+}
+
+// The item type and count of a copied array column. A result's column of
+// arrays that a function computes has neither: the copy holds the longest
+// array of the rows (a shorter one fills up with NULL items, as a stored
+// array column does), of the rows' item type (variants when they differ).
+smart_ptr<I_PropertyContainer> CopiedArrayProperties(I_Table& source, I_Field& field,
+                                                     smart_ptr<I_PropertyContainer> properties) {
+  if (properties && properties->get_Property(u"arrayitemtype") && properties->get_Property(u"arrayitemcount"))
+    return properties;
+  uint32_t itemsType = 0;
+  uint32_t count = 0;
+  bool mixed = false;
+  for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    smart_ptr<I_Value> value = field.get_Value();
+    auto* array = value && !value->get_IsNull()
+                      ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray))
+                      : nullptr;
+    if (!array) continue;
+    count = std::max(count, array->get_DimSize());
+    uint32_t const type = array->get_ItemsType();
+    if (itemsType == 0)
+      itemsType = type;
+    else if (type != 0 && !IsSameArrayBinaryRepresentationFor(type, itemsType))
+      mixed = true;
+  }
+  if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+  properties->Remove(u"arrayitemtype");
+  properties->Remove(u"arrayitemcount");
+  properties->Add(
+      smart_ptr<I_Property>(new Prop_ArrayItemType(mixed || itemsType == 0 ? kTypeVariant : itemsType)));
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(count)));
+  return properties;
 }
 
 }  // namespace
@@ -134,6 +169,7 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
         else
           properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
       }
+      if (type == kTypeArray) properties = CopiedArrayProperties(source, field, properties);
       to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
     }
     for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {

@@ -228,12 +228,31 @@ void AssignNodeToVariant(I_Value& target, I_ENode& node, uint32_t record) {
 
 void AssignNodeToArray(I_Value& target, I_ENode& node, uint32_t record, bool grow) {
   if (node.get_NodeType() != kENode_ArrayConstructor) {
-    smart_ptr<I_Value> held = node.get_Value();
-    if (!held) held = node.get_Array(record);
-    if (held && !node.get_IsNull())
-      target.Assign(*held);
-    else
+    // A node's value is the one of record 0 (the record buffer): an
+    // expression over fields reads the record asked for. An aggregate or a
+    // window function holds its result as its value.
+    bool const byRecord =
+        node.get_HasFieldReference() && !node.get_HasAggregate() && !node.get_HasWindowFunction();
+    smart_ptr<I_Value> held = byRecord ? node.get_Array(record) : node.get_Value();
+    if (!held && !byRecord) held = node.get_Array(record);
+    if (!held || node.get_IsNull()) {
       target.put_IsNull(true);
+      return;
+    }
+    // A function's array has its size and item type only once computed: a
+    // growing target (a result column) takes the array as it is, where a
+    // stored column converts it to its own. The stored form names both.
+    auto const* computed = static_cast<I_ValueArray const*>(held->QueryInterface(kIID_ValueArray));
+    auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));
+    auto* bytes = static_cast<I_ValueBinary*>(target.QueryInterface(kIID_ValueBinary));
+    if (grow && computed && array && bytes &&
+        (array->get_ItemsType() != computed->get_ItemsType() ||
+         array->get_DimSize() != computed->get_DimSize())) {
+      bytes->put_Data(reinterpret_cast<uint8_t const*>(held->begin()),
+                      static_cast<uint32_t>(held->end() - held->begin()));
+      return;
+    }
+    target.Assign(*held);
     return;
   }
   auto* array = static_cast<I_ValueArray*>(target.QueryInterface(kIID_ValueArray));

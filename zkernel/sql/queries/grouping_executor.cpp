@@ -21,7 +21,9 @@
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/functions/links/enode_link.h"
+#include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -97,6 +99,33 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
     if (!aArg || !bArg ? aArg != bArg : !SameExpression(*aArg, *bArg)) return false;
   }
   return true;
+}
+
+// The operands of an expression: its arguments, and those that CASE and IN
+// keep beside them.
+std::vector<I_ENode*> GroupedOperandsOf(I_ENode& node) {
+  std::vector<I_ENode*> operands;
+  auto add = [&operands](I_ENode* operand) {
+    if (operand) operands.push_back(operand);
+  };
+  if (auto* choice = dynamic_cast<ENode_Func_Case*>(&node)) {
+    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(choice)) add(simple->get_Switch());
+    for (uint32_t i = 1; i <= choice->get_WhenCount(); ++i) add(choice->get_When(i));
+    for (uint32_t i = 1; i <= choice->get_ThenCount(); ++i) add(choice->get_Then(i));
+    add(choice->get_Else());
+  } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
+    add(membership->get_Left());
+  }
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
+  return operands;
+}
+
+// Whether the expression is `part` or computes it in one of its operands.
+bool ContainsExpression(I_ENode& node, I_ENode& part) {
+  if (SameExpression(node, part)) return true;
+  for (I_ENode* operand : GroupedOperandsOf(node))
+    if (ContainsExpression(*operand, part)) return true;
+  return false;
 }
 
 // An unsigned 64-bit result: its column keeps the unsigned range, where an
@@ -324,6 +353,35 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
   return -1;
 }
 
+bool GroupingExecutor::IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
+  if (node.get_Stability() == kStability_Constant) return true;
+  for (Key const& key : mKeys)
+    if (!key.mField && SameExpression(*key.mNode, node)) return true;
+  // Reads no field but the field keys (with no field key: no field at all).
+  if (node.IsCoveredByFields(fields)) return true;
+  if (node.get_NodeType() == kENode_FieldRef) return false;
+  std::vector<I_ENode*> const operands = GroupedOperandsOf(node);
+  if (operands.empty()) return false;
+  // An expression over expression keys (k + 1 where USING makes k one column
+  // of an outer join) is grouped when each operand is. A node may keep
+  // operands that are not known here: every field it reads must be reached
+  // through the operands.
+  smart_ptr<ArrayOfENodeFields> own(new ArrayOfENodeFields());
+  smart_ptr<ArrayOfENodeFields> reached(new ArrayOfENodeFields());
+  node.CollectFields(own);
+  for (I_ENode* operand : operands) {
+    if (!IsCoveredByKeys(*operand, fields)) return false;
+    operand->CollectFields(reached);
+  }
+  for (uint32_t i = 1; i <= own->get_Count(); ++i) {
+    bool found = false;
+    for (uint32_t j = 1; j <= reached->get_Count() && !found; ++j)
+      found = reached->get_ItemAt(j).get() == own->get_ItemAt(i).get();
+    if (!found) return false;
+  }
+  return true;
+}
+
 void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
   smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields());
   for (Key const& key : mKeys)
@@ -332,7 +390,7 @@ void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
     I_ENode* item = mItems[i - 1].get();
     if (item->get_HasAggregate() || item->get_Stability() == kStability_Constant) continue;
     if (KeyOfElement(i) >= 0) continue;
-    if (fields->get_Count() == 0 || !item->IsCoveredByFields(fields)) ThrowNotGrouped();
+    if (!IsCoveredByKeys(*item, fields)) ThrowNotGrouped();
   }
 }
 
@@ -342,7 +400,8 @@ bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
   I_ENode& node = *mItems[item];
   if (node.get_HasAggregate()) return false;
   for (size_t k = rolledFrom; k < mKeys.size(); ++k)
-    if (mKeys[k].mField && node.UsesField(mKeys[k].mField)) return true;
+    if (mKeys[k].mField ? node.UsesField(mKeys[k].mField) : ContainsExpression(node, *mKeys[k].mNode))
+      return true;
   return false;
 }
 

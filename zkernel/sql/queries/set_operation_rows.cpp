@@ -5,6 +5,7 @@
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/fld_array.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -12,6 +13,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/conversion/smart_compare.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
 namespace {
@@ -57,6 +59,37 @@ smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const&
   if (!(binary || (text && length != 0))) return nullptr;
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
+  return properties;
+}
+
+// The item type and count of an array column of the result: the operands'
+// columns' own, else (arrays that a function computes) the longest array of
+// either operand's rows; items of two types take the wider, as two columns
+// do. A shorter array fills up with NULL items, as in a stored array column.
+smart_ptr<I_PropertyContainer> SetArrayColumnProperties(I_Table& left, I_Table& right, uint16_t column) {
+  uint32_t itemsType = 0;
+  uint32_t count = 0;
+  auto take = [&](uint32_t type, uint32_t size) {
+    count = std::max(count, size);
+    itemsType = std::max(itemsType, type);
+  };
+  for (I_Table* table : {&left, &right}) {
+    smart_ptr<I_Field> field = table->get_Field(column);
+    auto* stored =
+        field ? static_cast<I_FldArray*>(field->QueryInterface(I_FldArray::kInterfaceId)) : nullptr;
+    if (stored) {
+      take(stored->get_ItemsType(), stored->get_DimSize());
+      continue;
+    }
+    for (bool more = field && table->FirstRecord(); more; more = table->NextRecord()) {
+      smart_ptr<I_Value> value = field->get_IsNull() ? nullptr : field->get_Value();
+      auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray)) : nullptr;
+      if (array) take(array->get_ItemsType(), array->get_DimSize());
+    }
+  }
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(itemsType == 0 ? kTypeVariant : itemsType)));
+  properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(count)));
   return properties;
 }
 
@@ -241,6 +274,7 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
     }
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
+    if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
     result.CreateField(SetResultFieldName(result, first->get_Name()), type, kFieldFlagNullable, properties);
   }

@@ -216,6 +216,11 @@ String ENode_Pointed_Field::get_String(uint32_t record, int32_t maxLength) {
   });
 }
 
+smart_ptr<I_Value> ENode_Pointed_Field::get_Array(uint32_t record) {
+  return ReadPointed(record, smart_ptr<I_Value>(),
+                     [](I_ENode& target, uint32_t found) { return target.get_Array(found); });
+}
+
 smart_ptr<I_Value> ENode_Pointed_Field::get_Value() {
   uint32_t const pointed = FindPointedRecord(0);
   if (pointed == 0 || !mTarget) return Null(smart_ptr<I_Value>());

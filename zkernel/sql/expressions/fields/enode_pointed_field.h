@@ -71,6 +71,8 @@ class ENode_Pointed_Field final : public ENode {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  // The target's array of the record at the end of the path.
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
   // The target field's value of the record at the end of the path for the
   // current record; null (and NULL) when there is none.
   smart_ptr<I_Value> get_Value() override;

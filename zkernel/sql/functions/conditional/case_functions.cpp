@@ -18,6 +18,7 @@
 
 namespace tqr {
 
+using conditional::ArrayForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
 using conditional::LLongForm;
@@ -136,6 +137,9 @@ char16_t* ENode_Func_Case::CopyString(uint32_t record, char16_t* buffer, int32_t
 }
 String ENode_Func_Case::get_String(uint32_t record, int32_t maxLength) {
   return Evaluate(StringForm{record, maxLength});
+}
+smart_ptr<I_Value> ENode_Func_Case::get_Array(uint32_t record) {
+  return Evaluate(ArrayForm{record});
 }
 
 // ---- lengths and type

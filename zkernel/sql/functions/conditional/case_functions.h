@@ -64,6 +64,7 @@ class ENode_Func_Case : public ENode_Func {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
 
   // Over THEN and ELSE, the results that can be returned.
   void InitStringKind() override;

@@ -9,6 +9,7 @@
 
 namespace tqr {
 
+using conditional::ArrayForm;
 using conditional::CharsForm;
 using conditional::DoubleForm;
 using conditional::LLongForm;
@@ -86,6 +87,9 @@ char16_t* ENode_Func_If::CopyString(uint32_t record, char16_t* buffer, int32_t c
 String ENode_Func_If::get_String(uint32_t record, int32_t maxLength) {
   return ReadChosen(StringForm{record, maxLength}, Branch(record, false), mIsNull);
 }
+smart_ptr<I_Value> ENode_Func_If::get_Array(uint32_t record) {
+  return ReadChosen(ArrayForm{record}, Branch(record, false), mIsNull);
+}
 
 // ---- IFNULL
 
@@ -129,6 +133,9 @@ char16_t* ENode_Func_IfNull::CopyString(uint32_t record, char16_t* buffer, int32
 }
 String ENode_Func_IfNull::get_String(uint32_t record, int32_t maxLength) {
   return Evaluate(StringForm{record, maxLength});
+}
+smart_ptr<I_Value> ENode_Func_IfNull::get_Array(uint32_t record) {
+  return Evaluate(ArrayForm{record});
 }
 
 // ---- NULLIF
@@ -270,6 +277,9 @@ char16_t* ENode_Func_Coalesce::CopyString(uint32_t record, char16_t* buffer, int
 }
 String ENode_Func_Coalesce::get_String(uint32_t record, int32_t maxLength) {
   return Evaluate(StringForm{record, maxLength});
+}
+smart_ptr<I_Value> ENode_Func_Coalesce::get_Array(uint32_t record) {
+  return Evaluate(ArrayForm{record});
 }
 
 }  // namespace tqr

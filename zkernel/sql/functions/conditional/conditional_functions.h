@@ -57,6 +57,7 @@ class ENode_Func_If final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
   // ULLONG when a branch is an unsigned 64-bit number and neither may be
   // negative (HoldsNoNegative).
   uint32_t get_ValueType() const override;
@@ -80,6 +81,7 @@ class ENode_Func_IfNull final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
   // ULLONG when both arguments are unsigned (FirstArgValueType).
   uint32_t get_ValueType() const override { return FirstArgValueType(*this, 2); }
 
@@ -134,6 +136,7 @@ class ENode_Func_Coalesce final : public ENode_Func_Conditional {
   double get_Double(uint32_t record) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   String get_String(uint32_t record, int32_t maxLength) override;
+  smart_ptr<I_Value> get_Array(uint32_t record) override;
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
   ResultType CalcResultType() override;

@@ -1,4 +1,4 @@
-// The five evaluation forms as values, so that a conditional states once
+// The evaluation forms as values, so that a conditional states once
 // which operand it returns and then reads it in whatever form it was asked
 // for: each form reads a node (Read) and says what an empty result is
 // (Nothing).
@@ -52,6 +52,14 @@ struct StringForm {
   int32_t mMaxLength;
   String Read(I_ENode& node) const { return node.get_String(mRecord, mMaxLength); }
   static String Nothing() { return String(); }
+};
+
+// An array is read for the record by its own getter; an empty result is no
+// array.
+struct ArrayForm {
+  uint32_t mRecord;
+  smart_ptr<I_Value> Read(I_ENode& node) const { return node.get_Array(mRecord); }
+  static smart_ptr<I_Value> Nothing() { return nullptr; }
 };
 
 // The chosen node read in the form, with its null mark into `isNull`; a
