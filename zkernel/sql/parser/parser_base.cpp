@@ -46,6 +46,11 @@ void ZSQL_ParserBase::fillWindow(std::size_t count) {
   }
 }
 
+void ZSQL_ParserBase::throwMismatch(int expected) {
+  throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), expected, false,
+                                        getFilename());
+}
+
 ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(parser) {
   if (mParser.mNesting >= kMaxNesting) {
     // Not a recognition error: no trial parse catches it, so the text is
@@ -407,6 +412,23 @@ bool ZSQL_ParserBase::isSimplePredicate() {
     default:
       return false;
   }
+}
+
+bool ZSQL_ParserBase::isLoneComparison() {
+  using T = ZSQLTokenTypes;
+  switch (LA(2)) {
+    case T::EQUAL:
+    case T::NOT_EQUAL:
+    case T::LESS:
+    case T::GREATER:
+    case T::LESS_EQUAL:
+    case T::GREATER_EQUAL:
+      break;
+    default:
+      return false;
+  }
+  // The second operand's next token closes it; IS is not among those.
+  return isLoneOperandAt(1) && isLoneOperandAt(3) && LA(4) != T::LITERAL_and && LA(4) != T::LITERAL_or;
 }
 
 bool ZSQL_ParserBase::continuesValue(int type) {

@@ -75,22 +75,29 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   // Over a token stream the parser reads its look-ahead from a window of its
   // own: the runtime's token buffer copies a token handle and makes two calls
-  // for every look, and a statement looks a few hundred times.
-  int LA(unsigned int i) override {
+  // for every look, and a statement looks a few hundred times. The look-ups
+  // are final, so that the grammar's rules call them directly, inlined.
+  int LA(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LA(i);
     if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
     return mWindowTypes[mWindowPos + i - 1];
   }
-  antlr::RefToken LT(unsigned int i) override {
+  antlr::RefToken LT(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LT(i);
     if (mWindowPos + i > mWindow.size()) fillWindow(mWindowPos + i);
     return mWindow[mWindowPos + i - 1];
   }
-  void consume() override;
+  // The runtime's match, without its trace, over the final look-ups.
+  void match(int t) final {
+    if (LA(1) != t) throwMismatch(t);
+    consume();
+  }
+  using antlr::LLkParser::match;
+  void consume() final;
   // A rewind also brings back what the parser knows of the last token
   // matched, so source ranges taken after a trial parse stay right.
-  unsigned int mark() override;
-  void rewind(unsigned int marker) override;
+  unsigned int mark() final;
+  void rewind(unsigned int marker) final;
 
  protected:
   // The trial parses whose outcome is remembered per start token, so that
@@ -195,6 +202,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // A lone operand that no condition continues: the value trial would parse
   // it and succeed, so it is known to be a value without the trial.
   bool isLoneValue() { return isLoneOperandAt(1) && !continuesCondition(LA(2)); }
+  // A comparison of lone operands that no AND or OR continues: a condition
+  // of one term, one factor and one test.
+  bool isLoneComparison();
 
   bool mAllCommands = true;
   bool mSyntaxNodes = false;
@@ -219,6 +229,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   // Reads tokens from the stream until the window holds `count` of them.
   void fillWindow(std::size_t count);
+  [[noreturn]] void throwMismatch(int expected);
 
   // The stream the window reads, or null where the parser reads through the
   // runtime's token buffer. The window keeps the tokens read since the first

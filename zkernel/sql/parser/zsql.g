@@ -1047,6 +1047,7 @@ select_sublist
       | ( simple_name DOT ( STAR | DSTAR ) )=> simple_name DOT! ( STAR | DSTAR )
       | { LA(1) == LITERAL_null && !continuesCondition(LA(2)) }? "null"
         ( options { greedy = true; } : column_alias )?
+      | { isLoneValue() }? expr ( options { greedy = true; } : column_alias )?
       | value_or_condition ( options { greedy = true; } : column_alias )?
       )
         { ## = makeRoot(NODE_SELECT_ELEM_LIST, ##); }
@@ -1359,7 +1360,8 @@ expr
 // is, made without passing through them.
 lone_operand
     : unsigned_numeric_literal
-    | column_reference
+    | i:IDENT! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(i)); }
+    | d:DELIMITED! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(d)); }
     ;
 
 common_value_expression
@@ -1842,8 +1844,23 @@ search_condition
 
 pred_bool_or
     { NestingGuard nesting(*this); }
-    : boolean_term ( "or"! boolean_term )*
+    : ( { isLoneComparison() }? lone_comparison
+      | boolean_term ( "or"! boolean_term )*
+      )
         { ## = makeRoot(NODE_PRED_BOOL_OR, ##); }
+    ;
+
+// A comparison of two lone operands that is its condition's only term: the
+// tree that every condition level between here and the predicate would wrap
+// around it, made without passing through them.
+lone_comparison
+    { NestingGuard nesting(*this); }
+    : left:lone_operand! op:comp_op! right:lone_operand!
+        {
+            ## = makeRoot(NODE_PRED_BOOL_AND, makeRoot(NODE_PRED_BOOL_NOT, makeRoot(NODE_PRED_BOOL_TEST,
+                makeTree(NODE_PRED_COMPARE, {makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, #left)), #op,
+                                             makeRoot(NODE_ROW_VALUE_EXPR, makeRoot(NODE_EXPR, #right))}))));
+        }
     ;
 
 boolean_term

@@ -23,6 +23,7 @@
 #include "zkernel/sql/queries/bind_nodes.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/node_query_values.h"
+#include "zkernel/sql/walker/sql_node_builders.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/core/i_value.h"
@@ -152,6 +153,15 @@ void ZSQL_TreeParserBase::put_OldAlias(std::string_view alias) {
 }
 
 String ZSQL_TreeParserBase::ToName(std::string const& utf8) {
+  // Names are nearly always ASCII, which reads the same in UTF-16: they are
+  // widened in place, without a converted copy between.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    String name;
+    const auto length = static_cast<int>(utf8.size());
+    std::copy(utf8.begin(), utf8.end(), name.getBuffer(length));
+    name.releaseBuffer(length);
+    return name;
+  }
   std::u16string const text = Utf8ToUtf16(utf8);
   return String(text.data(), static_cast<int>(text.size()));
 }
@@ -811,6 +821,103 @@ void ZSQL_TreeParserBase::AndOrMembers::Add(ENodePtr member) {
     mAll.push_back(std::move(member));
   }
   ++mCount;
+}
+
+namespace {
+
+// The only child of a node of the type, or null.
+antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
+  if (!node || node->getType() != type) return nullptr;
+  antlr::AST* child = node->getFirstChild().get();
+  return child && !child->getNextSibling() ? child : nullptr;
+}
+
+// The name of a column reference of one name and nothing else, or null.
+antlr::AST* BareColumnNameOf(antlr::AST* reference) {
+  antlr::AST* name = OnlyChildOf(reference, T::NODE_COLUMN_REFERENCE);
+  if (!name || name->getFirstChild() || (name->getType() != T::IDENT && name->getType() != T::DELIMITED))
+    return nullptr;
+  return name;
+}
+
+// The operand of a row of one value: a column named by one name, or a whole
+// number, with nothing after it.
+antlr::AST* LoneOperandOf(antlr::AST* row) {
+  antlr::AST* primary = OnlyChildOf(OnlyChildOf(row, T::NODE_ROW_VALUE_EXPR), T::NODE_EXPR);
+  if (!primary) return nullptr;
+  if (primary->getType() == T::NODE_CONST_UINT) return primary->getFirstChild() ? nullptr : primary;
+  return BareColumnNameOf(primary) ? primary : nullptr;
+}
+
+// The comparison code of an operator token, or 0 for the others.
+uint32_t LoneComparisonCode(int type) {
+  switch (type) {
+    case T::EQUAL:
+      return kCompare_Equal;
+    case T::NOT_EQUAL:
+    case T::BANG_EQUAL:
+      return kCompare_NotEqual;
+    case T::LESS:
+      return kCompare_Less;
+    case T::GREATER:
+      return kCompare_Greater;
+    case T::LESS_EQUAL:
+      return kCompare_LessEqual;
+    case T::GREATER_EQUAL:
+      return kCompare_GreaterEqual;
+    default:
+      return 0;
+  }
+}
+
+// The comparison inside a condition of one term, factor and test.
+antlr::AST* LoneComparisonOf(antlr::AST* condition) {
+  antlr::AST* test =
+      OnlyChildOf(OnlyChildOf(OnlyChildOf(condition, T::NODE_PRED_BOOL_OR), T::NODE_PRED_BOOL_AND),
+                  T::NODE_PRED_BOOL_NOT);
+  return OnlyChildOf(test, T::NODE_PRED_BOOL_TEST);
+}
+
+}  // namespace
+
+bool ZSQL_TreeParserBase::IsLoneComparison(antlr::RefAST const& condition) {
+  antlr::AST* compare = LoneComparisonOf(condition.get());
+  if (!compare || compare->getType() != T::NODE_PRED_COMPARE || compare->getFirstChild() == nullptr)
+    return false;
+  antlr::AST* left = compare->getFirstChild().get();
+  antlr::AST* op = left->getNextSibling().get();
+  antlr::AST* right = op ? op->getNextSibling().get() : nullptr;
+  return right && !right->getNextSibling() && !op->getFirstChild() &&
+         LoneComparisonCode(op->getType()) != 0 && LoneOperandOf(left) && LoneOperandOf(right);
+}
+
+ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition) {
+  // The levels passed over keep their depth: the condition's and each
+  // operand's value expression.
+  DepthGuard conditionDepth(*this);
+  DepthGuard valueDepth(*this);
+  antlr::AST* left = LoneComparisonOf(condition.get())->getFirstChild().get();
+  antlr::AST* op = left->getNextSibling().get();
+  auto operand = [](antlr::AST* row) {
+    antlr::AST* primary = LoneOperandOf(row);
+    if (primary->getType() == T::NODE_CONST_UINT) return MakeUnsignedInteger(primary->getText());
+    return MakeFieldDesc(primary->getFirstChild()->getText());
+  };
+  ENodePtr leftNode = operand(left);
+  return MakeCmpPredicateNode(LoneComparisonCode(op->getType()), std::move(leftNode),
+                              operand(op->getNextSibling().get()));
+}
+
+bool ZSQL_TreeParserBase::IsBareColumnElement(antlr::RefAST const& element) {
+  return BareColumnNameOf(OnlyChildOf(OnlyChildOf(element.get(), T::NODE_SELECT_ELEM_LIST), T::NODE_EXPR)) !=
+         nullptr;
+}
+
+void ZSQL_TreeParserBase::AddBareColumnElement(SelectElements& elements, antlr::RefAST const& element) {
+  // The element's value expression keeps its depth.
+  DepthGuard valueDepth(*this);
+  antlr::AST* reference = element->getFirstChild()->getFirstChild().get();
+  AddExpressionElement(elements, MakeFieldDesc(BareColumnNameOf(reference)->getText()), std::string());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeAndOr(bool isOr, AndOrMembers& members) {

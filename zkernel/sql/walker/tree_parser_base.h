@@ -177,6 +177,10 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static SelectListPtr MakeSelectList(SelectElementsPtr elements);
   static void AddStar(SelectElements& elements, bool doubleStar);
   static void AddTableStar(SelectElements& elements, std::string const& table, bool doubleStar);
+  // Whether a select element is one column named by one name, without an
+  // alias; such an element is added as its value expression would add it.
+  static bool IsBareColumnElement(antlr::RefAST const& element);
+  void AddBareColumnElement(SelectElements& elements, antlr::RefAST const& element);
   // An expression the walker built nothing for adds no element.
   static void AddExpressionElement(SelectElements& elements, ENodePtr expression, std::string const& alias);
   // A LIMIT or OFFSET number; one past the 32-bit signed range is the largest.
@@ -222,6 +226,12 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
     std::vector<ENodePtr> mAll;  // every member, once there are two
     uint32_t mCount = 0;
   };
+  // Whether a condition is one comparison of two bare columns or whole
+  // numbers, each alone in its row, with no NOT, IS, AND or OR around it.
+  static bool IsLoneComparison(antlr::RefAST const& condition);
+  // The comparison node of such a condition, as the condition levels would
+  // hand it up.
+  ENodePtr MakeLoneComparison(antlr::RefAST const& condition);
   // One member is the result itself; none or several an AND or OR over them.
   static ENodePtr MakeAndOr(bool isOr, AndOrMembers& members);
   static ENodePtr MakeNot(ENodePtr operand);

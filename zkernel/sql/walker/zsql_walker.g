@@ -1337,7 +1337,8 @@ select_list returns [tqr::zsql::SelectListPtr r] { SelectElementsPtr elements = 
     ;
 
 select_sublist[tqr::zsql::SelectElements& elements] { std::string t, a; ENodePtr v; }
-    : #(NODE_SELECT_ELEM_LIST
+    : { IsBareColumnElement(_t) }? e:NODE_SELECT_ELEM_LIST { AddBareColumnElement(elements, #e); }
+    | #(NODE_SELECT_ELEM_LIST
         ( STAR { AddStar(elements, false); }
         | DSTAR { AddStar(elements, true); }
         | t=identifier
@@ -1597,7 +1598,8 @@ result_or_null returns [tqr::zsql::ENodePtr r]
     ;
 
 search_condition returns [tqr::zsql::ENodePtr r]
-    : r=boolean_value_expression
+    : { IsLoneComparison(_t) }? c:NODE_PRED_BOOL_OR { r = MakeLoneComparison(#c); }
+    | r=boolean_value_expression
     ;
 
 unsigned_value returns [tqr::zsql::ENodePtr r]

@@ -16,10 +16,11 @@ namespace {
 I_String* Filled(int capacity, char16_t fill, int count) {
   capacity = std::max(capacity, 0);
   count = (count == -1) ? capacity : std::clamp(count, 0, capacity);
-  auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity) + 1);
-  std::fill(buffer.get(), buffer.get() + count, fill);
-  buffer[count] = 0;
-  return new String_ICU(std::move(buffer), capacity + 1, count);
+  auto* text = new String_ICU();
+  char16_t* buffer = text->getBuffer(capacity);
+  std::fill(buffer, buffer + count, fill);
+  text->releaseBuffer(count);
+  return text;
 }
 
 // Whether an encoding name says UTF-8 ("UTF-8", "utf8", any letter case).
@@ -35,10 +36,7 @@ bool IsUtf8Name(char const* encoding) {
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
-  auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(length) + 1);
-  std::memcpy(buffer.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
-  buffer[length] = 0;
-  return new String_ICU(std::move(buffer), length + 1, length);
+  return new String_ICU(text, length);
 }
 
 }  // namespace
@@ -98,10 +96,10 @@ I_String* StringFactory::MakeString(char const* text, int length, char const* en
   if (length >= -1 && IsUtf8Name(encoding)) {
     const size_t n = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
     if (std::all_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      auto buffer = std::make_unique_for_overwrite<char16_t[]>(n + 1);
-      std::copy(text, text + n, buffer.get());
-      buffer[n] = 0;
-      return new String_ICU(std::move(buffer), static_cast<int>(n) + 1, static_cast<int>(n));
+      auto* ascii = new String_ICU();
+      std::copy(text, text + n, ascii->getBuffer(static_cast<int>(n)));
+      ascii->releaseBuffer(static_cast<int>(n));
+      return ascii;
     }
   }
   StToUTF16 wide(text, length, encoding);

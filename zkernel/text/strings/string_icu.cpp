@@ -58,17 +58,35 @@ int32_t TextLength(char16_t const* text, int32_t length) {
   return length == -1 ? u_strlen(text) : length;
 }
 
+String_ICU::String_ICU(char16_t const* text, int32_t length) : mCapacity(length + 1), mLength(length) {
+  mText = SpareBuffer(mCapacity, mHeap);
+  if (length > 0) std::memcpy(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
+  mText[length] = 0;
+}
+
 I_String* String_ICU::Clone() const {
   if (!mText) return new String_ICU();
-  std::unique_ptr<char16_t[]> copy = NewBuffer(mLength + 1);
-  std::memcpy(copy.get(), mText.get(), sizeof(char16_t) * static_cast<size_t>(mLength));
-  copy[mLength] = 0;
-  return new String_ICU(std::move(copy), mLength + 1, mLength);
+  return new String_ICU(mText, mLength);
+}
+
+char16_t* String_ICU::SpareBuffer(int32_t& capacity, std::unique_ptr<char16_t[]>& heap) {
+  if (capacity <= kInlineUnits && mText != mInline) {
+    capacity = kInlineUnits;
+    return mInline;
+  }
+  heap = NewBuffer(capacity);
+  return heap.get();
+}
+
+void String_ICU::Install(char16_t* buffer, std::unique_ptr<char16_t[]> heap, int32_t capacity) {
+  mHeap = std::move(heap);
+  mText = buffer;
+  mCapacity = capacity;
 }
 
 void String_ICU::TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length) {
-  mText = std::move(buffer);
-  mCapacity = capacity;
+  char16_t* text = buffer.get();
+  Install(text, std::move(buffer), capacity);
   mLength = length;
 }
 
@@ -79,13 +97,17 @@ void String_ICU::Assign(char16_t const* text, int32_t length) {
     return;
   }
   if (mCapacity < length + 1) {
-    std::unique_ptr<char16_t[]> buffer = NewBuffer(length + 1);
-    std::memcpy(buffer.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
+    // The text may lie in the old buffer: it is copied before that goes.
+    int32_t capacity = length + 1;
+    std::unique_ptr<char16_t[]> heap;
+    char16_t* buffer = SpareBuffer(capacity, heap);
+    std::memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(length));
     buffer[length] = 0;
-    TakeBuffer(std::move(buffer), length + 1, length);
+    Install(buffer, std::move(heap), capacity);
+    mLength = length;
     return;
   }
-  std::memmove(mText.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
+  std::memmove(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
   mLength = length;
   mText[mLength] = 0;
 }
@@ -96,7 +118,7 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
   count = std::clamp(count, 0, mLength - start);
   // Text taken from this very buffer must survive the move below.
   std::unique_ptr<char16_t[]> copy;
-  if (length > 0 && mText && text >= mText.get() && text < mText.get() + mCapacity) {
+  if (length > 0 && mText && text >= mText && text < mText + mCapacity) {
     copy = NewBuffer(length);
     std::memcpy(copy.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
     text = copy.get();
@@ -107,21 +129,23 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
   int32_t tail = mLength - start - count;
   if (mCapacity < newLength + 1) {
     int32_t extra = newLength < 16 ? 16 : newLength / 4;
-    int64_t capacity = static_cast<int64_t>(newLength) + 1 + extra;
-    if (capacity > INT32_MAX) capacity = static_cast<int64_t>(newLength) + 1;
-    std::unique_ptr<char16_t[]> buffer = NewBuffer(static_cast<int32_t>(capacity));
+    int64_t capacity64 = static_cast<int64_t>(newLength) + 1 + extra;
+    if (capacity64 > INT32_MAX) capacity64 = static_cast<int64_t>(newLength) + 1;
+    // A text that grows keeps its spare room for more, which the inline
+    // buffer cannot give.
+    auto capacity = static_cast<int32_t>(capacity64);
+    std::unique_ptr<char16_t[]> heap;
+    char16_t* buffer = SpareBuffer(capacity, heap);
     if (mText) {
-      std::memcpy(buffer.get(), mText.get(), sizeof(char16_t) * static_cast<size_t>(start));
-      std::memcpy(buffer.get() + start + length, mText.get() + start + count,
+      std::memcpy(buffer, mText, sizeof(char16_t) * static_cast<size_t>(start));
+      std::memcpy(buffer + start + length, mText + start + count,
                   sizeof(char16_t) * static_cast<size_t>(tail));
     }
-    mText = std::move(buffer);
-    mCapacity = static_cast<int32_t>(capacity);
+    Install(buffer, std::move(heap), capacity);
   } else if (length != count) {
-    std::memmove(mText.get() + start + length, mText.get() + start + count,
-                 sizeof(char16_t) * static_cast<size_t>(tail));
+    std::memmove(mText + start + length, mText + start + count, sizeof(char16_t) * static_cast<size_t>(tail));
   }
-  if (length > 0) std::memcpy(mText.get() + start, text, sizeof(char16_t) * static_cast<size_t>(length));
+  if (length > 0) std::memcpy(mText + start, text, sizeof(char16_t) * static_cast<size_t>(length));
   mLength = newLength;
   mText[mLength] = 0;
 }
@@ -148,54 +172,56 @@ void String_ICU::setTo(I_String const& other) {
 int String_ICU::compare(char const* text, int length) const {
   if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CompareTexts(mText.get(), mLength, wide.c_str(), wide.length());
+  return CompareTexts(mText, mLength, wide.c_str(), wide.length());
 }
 
 int String_ICU::compare(char16_t const* text, int length) const {
-  return CompareTexts(mText.get(), mLength, OrEmpty(text), TextLength(text, length));
+  return CompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length));
 }
 
 int String_ICU::compare(I_String const& other) const {
   TextOf o(other);
-  return CompareTexts(mText.get(), mLength, o.text, o.length);
+  return CompareTexts(mText, mLength, o.text, o.length);
 }
 
 int String_ICU::caseCompare(char const* text, int length, uint32_t options) const {
   if (!text) return mLength == 0 ? 0 : 1;
   StToUTF16 wide(text, length, static_cast<char const*>(nullptr));
-  return CaseCompareTexts(mText.get(), mLength, wide.c_str(), wide.length(), options);
+  return CaseCompareTexts(mText, mLength, wide.c_str(), wide.length(), options);
 }
 
 int String_ICU::caseCompare(char16_t const* text, int length, uint32_t options) const {
-  return CaseCompareTexts(mText.get(), mLength, OrEmpty(text), TextLength(text, length), options);
+  return CaseCompareTexts(mText, mLength, OrEmpty(text), TextLength(text, length), options);
 }
 
 int String_ICU::caseCompare(I_String const& other, uint32_t options) const {
   TextOf o(other);
-  return CaseCompareTexts(mText.get(), mLength, o.text, o.length, options);
+  return CaseCompareTexts(mText, mLength, o.text, o.length, options);
 }
 
 bool String_ICU::startsWith(I_String const& other) const {
   TextOf o(other);
   if (o.length >= mLength) return false;
-  return o.length == 0 ||
-         std::memcmp(mText.get(), o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
+  return o.length == 0 || std::memcmp(mText, o.text, sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 bool String_ICU::endsWith(I_String const& other) const {
   TextOf o(other);
   if (o.length >= mLength) return false;
-  return o.length == 0 || std::memcmp(mText.get() + mLength - o.length, o.text,
+  return o.length == 0 || std::memcmp(mText + mLength - o.length, o.text,
                                       sizeof(char16_t) * static_cast<size_t>(o.length)) == 0;
 }
 
 char16_t* String_ICU::getBuffer(int size) {
   if (size < 0) size = 0;
-  if (mText && mCapacity >= size + 1) return mText.get();
-  std::unique_ptr<char16_t[]> buffer = NewBuffer(size + 1);
+  if (mText && mCapacity >= size + 1) return mText;
+  int32_t capacity = size + 1;
+  std::unique_ptr<char16_t[]> heap;
+  char16_t* buffer = SpareBuffer(capacity, heap);
   buffer[0] = 0;
-  TakeBuffer(std::move(buffer), size + 1, 0);
-  return mText.get();
+  Install(buffer, std::move(heap), capacity);
+  mLength = 0;
+  return mText;
 }
 
 int String_ICU::releaseBuffer(int newLength) {
@@ -211,13 +237,20 @@ int String_ICU::releaseBuffer(int newLength) {
 }
 
 char16_t* String_ICU::getBufferOwnership() {
+  if (mText == mInline) {
+    // The caller frees what it takes as a heap block.
+    mHeap = NewBuffer(mCapacity);
+    std::memcpy(mHeap.get(), mInline, sizeof(char16_t) * static_cast<size_t>(mCapacity));
+  }
+  char16_t* owned = mHeap.release();
+  mText = nullptr;
   mCapacity = 0;
   mLength = 0;
-  return mText.release();
+  return owned;
 }
 
 char const* String_ICU::getBufferA(char const* encoding) {
-  StFromUTF16 narrow(OrEmpty(mText.get()), mLength, encoding);
+  StFromUTF16 narrow(OrEmpty(mText), mLength, encoding);
   auto copy = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(narrow.length()) + 1);
   std::memcpy(copy.get(), narrow.c_str(), static_cast<size_t>(narrow.length()) + 1);
   mNarrow = std::move(copy);
@@ -319,19 +352,19 @@ void String_ICU::setLLongAsHex(int64_t v) {
 }
 
 int32_t String_ICU::parseInt() const {
-  return u_utol(mText.get());
+  return u_utol(mText);
 }
 uint32_t String_ICU::parseUInt() const {
-  return u_ustoul(mText.get());
+  return u_ustoul(mText);
 }
 int64_t String_ICU::parseLLong() const {
-  return u_utoll(mText.get());
+  return u_utoll(mText);
 }
 uint64_t String_ICU::parseULLong() const {
-  return u_ustoull(mText.get());
+  return u_ustoull(mText);
 }
 double String_ICU::parseDouble() const {
-  return u_utof(mText.get());
+  return u_utof(mText);
 }
 
 void String_ICU::append(char16_t ch) {
@@ -363,21 +396,21 @@ I_String* String_ICU::mid(int start, int count) const {
   if (start < 0) start = 0;
   if (start >= mLength || count == 0 || count < -1) return result;
   int32_t n = (count == -1 || count > mLength - start) ? mLength - start : count;
-  result->Assign(mText.get() + start, n);
+  result->Assign(mText + start, n);
   return result;
 }
 
 I_String* String_ICU::left(int count) const {
   auto* result = new String_ICU();
   int32_t n = std::clamp(count, 0, mLength);
-  if (n > 0) result->Assign(mText.get(), n);
+  if (n > 0) result->Assign(mText, n);
   return result;
 }
 
 I_String* String_ICU::right(int count) const {
   auto* result = new String_ICU();
   int32_t n = std::clamp(count, 0, mLength);
-  if (n > 0) result->Assign(mText.get() + mLength - n, n);
+  if (n > 0) result->Assign(mText + mLength - n, n);
   return result;
 }
 
@@ -434,7 +467,7 @@ void String_ICU::trim() {
   while (end > 0) {
     int32_t i = end;
     UChar32 c;
-    U16_PREV(mText.get(), 0, i, c);
+    U16_PREV(mText, 0, i, c);
     if (!IsWhite(c)) break;
     end = i;
   }
@@ -444,7 +477,7 @@ void String_ICU::trim() {
   while (start < mLength) {
     int32_t i = start;
     UChar32 c;
-    U16_NEXT(mText.get(), i, mLength, c);
+    U16_NEXT(mText, i, mLength, c);
     if (!IsWhite(c)) break;
     start = i;
   }
@@ -462,15 +495,20 @@ void String_ICU::MapCase(Map map) {
   int32_t capacity = std::max(mCapacity, mLength + 1);
   std::unique_ptr<char16_t[]> buffer = NewBuffer(capacity);
   UErrorCode status = U_ZERO_ERROR;
-  int32_t mapped = map(buffer.get(), capacity, mText.get(), mLength, nullptr, &status);
+  int32_t mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR || mapped >= capacity) {
     capacity = mapped + 1;
     buffer = NewBuffer(capacity);
     status = U_ZERO_ERROR;
-    mapped = map(buffer.get(), capacity, mText.get(), mLength, nullptr, &status);
+    mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   }
   if (U_FAILURE(status)) return;
   buffer[mapped] = 0;
+  if (mapped < mCapacity) {
+    std::memcpy(mText, buffer.get(), sizeof(char16_t) * static_cast<size_t>(mapped) + sizeof(char16_t));
+    mLength = mapped;
+    return;
+  }
   TakeBuffer(std::move(buffer), capacity, mapped);
 }
 
@@ -484,22 +522,22 @@ void String_ICU::toLower() {
 int String_ICU::find(char16_t const* text, int start) const {
   if (!text || !*text || mLength == 0) return -1;
   start = std::clamp(start, 0, mLength);
-  UChar* hit = u_strFindFirst(mText.get() + start, mLength - start, text, -1);
-  return hit ? static_cast<int>(hit - mText.get()) : -1;
+  UChar* hit = u_strFindFirst(mText + start, mLength - start, text, -1);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::find(char16_t ch, int start) const {
   if (mLength == 0) return -1;
   if (start < 0) start = 0;
   start = std::min(start, mLength);
-  UChar* hit = u_memchr(mText.get() + start, ch, mLength - start);
-  return hit ? static_cast<int>(hit - mText.get()) : -1;
+  UChar* hit = u_memchr(mText + start, ch, mLength - start);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::reverseFind(char16_t ch) const {
   if (mLength == 0) return -1;
-  UChar* hit = u_memrchr(mText.get(), ch, mLength);
-  return hit ? static_cast<int>(hit - mText.get()) : -1;
+  UChar* hit = u_memrchr(mText, ch, mLength);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::findOneOf(char const* set, int start) const {
@@ -510,15 +548,15 @@ int String_ICU::findOneOf(char const* set, int start) const {
 
 int String_ICU::findOneOf(char16_t const* set, int start) const {
   if (!set || mLength == 0 || start > mLength) return -1;
-  UChar* hit = u_strpbrk(mText.get(), set);
-  return hit ? static_cast<int>(hit - mText.get()) : -1;
+  UChar* hit = u_strpbrk(mText, set);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 int String_ICU::indexOf(I_String const& other) const {
   TextOf o(other);
   if (o.length == 0 || mLength == 0) return -1;
-  UChar* hit = u_strFindFirst(mText.get(), mLength, o.text, o.length);
-  return hit ? static_cast<int>(hit - mText.get()) : -1;
+  UChar* hit = u_strFindFirst(mText, mLength, o.text, o.length);
+  return hit ? static_cast<int>(hit - mText) : -1;
 }
 
 char16_t String_ICU::charAt(int index) const {
@@ -543,14 +581,14 @@ void String_ICU::addXmlEncoding() {
   }
   if (!needed) return;
   String out;
-  AddXmlEncoding_(mText.get(), mText.get() + mLength, out);
+  AddXmlEncoding_(mText, mText + mLength, out);
   Assign(out.c_str(), out.length());
 }
 
 void String_ICU::removeXmlEncoding() {
-  if (mLength == 0 || !u_memchr(mText.get(), u'&', mLength)) return;
+  if (mLength == 0 || !u_memchr(mText, u'&', mLength)) return;
   String out;
-  RemoveXmlEncoding_(mText.get(), mText.get() + mLength, out);
+  RemoveXmlEncoding_(mText, mText + mLength, out);
   Assign(out.c_str(), out.length());
 }
 

@@ -1,6 +1,9 @@
 // The kernel's string implementation: a growable, zero-terminated UTF-16
 // buffer whose comparisons, case mapping and searches use ICU. An empty
 // string may have no buffer at all; every operation accepts that state.
+// A short text (names, keys, numbers: most strings a statement makes) lives
+// in the object itself, in the room its pool block has beyond the members;
+// a longer one in a heap buffer of its own.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +17,19 @@ namespace tqr {
 // Every String owns one: they come from the pool.
 class String_ICU final : public I_String, public PooledBlocks {
  public:
+  // Units held inside the object, the terminator included: what the pool's
+  // smallest block holds beside the members.
+  static constexpr int32_t kInlineUnits = 10;
+
   String_ICU() = default;
   // Takes over a buffer of `capacity` units holding `length` units and a terminator.
   String_ICU(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length)
-      : mText(std::move(buffer)), mCapacity(capacity), mLength(length) {}
+      : mHeap(std::move(buffer)), mText(mHeap.get()), mCapacity(capacity), mLength(length) {}
+  // A copy of `length` units of text.
+  String_ICU(char16_t const* text, int32_t length);
+  // The inline buffer cannot move with a copy: copies go through Clone.
+  String_ICU(String_ICU const&) = delete;
+  String_ICU& operator=(String_ICU const&) = delete;
 
   I_String* Clone() const override;
 
@@ -38,7 +50,7 @@ class String_ICU final : public I_String, public PooledBlocks {
   int length() const override { return mLength; }
   bool isEmpty() const override { return mLength == 0; }
 
-  char16_t const* getBuffer() const override { return mText.get(); }
+  char16_t const* getBuffer() const override { return mText; }
   char16_t* getBuffer(int size) override;
   int releaseBuffer(int newLength) override;
   char16_t* getBufferOwnership() override;
@@ -108,15 +120,27 @@ class String_ICU final : public I_String, public PooledBlocks {
   void SetNumberText(char16_t const* text, char16_t const* end, bool append);
   void SetHexText(char const* text);
   void TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length);
+  // A buffer for at least `capacity` units that is not the current one: the
+  // inline one when it is free and large enough, else a new heap block, which
+  // `heap` then owns. `capacity` is set to what the buffer holds.
+  char16_t* SpareBuffer(int32_t& capacity, std::unique_ptr<char16_t[]>& heap);
+  // Makes the buffer from SpareBuffer the current one, freeing the old one.
+  void Install(char16_t* buffer, std::unique_ptr<char16_t[]> heap, int32_t capacity);
   template <class Map>
   void MapCase(Map map);
 
-  std::unique_ptr<char16_t[]> mText;
+  // The heap buffer, when the text is not inline.
+  std::unique_ptr<char16_t[]> mHeap;
+  // mInline, mHeap's block, or null.
+  char16_t* mText = nullptr;
   int32_t mCapacity = 0;
   int32_t mLength = 0;
   std::unique_ptr<char[]> mNarrow;
   int32_t mNarrowCapacity = 0;
+  char16_t mInline[kInlineUnits];
 };
+
+static_assert(sizeof(String_ICU) <= 64, "a string takes the pool's smallest block");
 
 // Measured length for -1, 0 for a null text or any other negative length.
 int32_t TextLength(char16_t const* text, int32_t length);

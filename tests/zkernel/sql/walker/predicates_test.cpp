@@ -68,6 +68,21 @@ TEST_F(Predicates, ComparisonOperatorsHaveTheirCodes) {
   });
 }
 
+// A comparison of two bare operands is walked without the condition levels
+// around it; the nodes are those the levels would hand up, alone or within
+// NOT, AND, OR and parentheses.
+TEST_F(Predicates, LoneComparisonsWalkAsEveryConditionLevelWould) {
+  ExpectShapes({
+      {"1 <= \"b c\"", "MakeCmpPredicate#2(1, b c)"},
+      {"7 <> 8", "MakeCmpPredicate#3(7, 8)"},
+      {"a != b", "MakeCmpPredicate#3(a, b)"},
+      {"a = 1 AND b > 2", "ENode_Pred_And(MakeCmpPredicate#6(a, 1), MakeCmpPredicate#5(b, 2))"},
+      {"a = 1 OR b >= c", "ENode_Pred_Or(MakeCmpPredicate#6(a, 1), MakeCmpPredicate#4(b, c))"},
+      {"NOT a < 1", "ENode_Pred_Not(MakeCmpPredicate#1(a, 1))"},
+      {"(a = 1)", "MakeCmpPredicate#6(a, 1)"},
+  });
+}
+
 TEST_F(Predicates, RowsCompareThroughTheRowClass) {
   ExpectShapes({
       {"(a, b) = (1, 2)", "ENode_Pred_Row_Cmp#6([a, b], [1, 2])"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -86,6 +87,59 @@ TEST(StringICUModel, RandomEditsMatchTheModel) {
       ASSERT_LT(s.length(), s.getCapacity());
       ASSERT_EQ(s.getBuffer()[s.length()], 0);
     }
+  }
+}
+
+// Texts on both sides of the length the object holds inline, through every
+// operation that makes, moves or hands out a buffer.
+TEST(StringICUModel, ShortAndLongTextsKeepTheirUnitsThroughEveryBufferChange) {
+  for (int32_t length : {0, 1, String_ICU::kInlineUnits - 2, String_ICU::kInlineUnits - 1,
+                         String_ICU::kInlineUnits, String_ICU::kInlineUnits + 1, 40}) {
+    SCOPED_TRACE(length);
+    std::u16string model;
+    for (int32_t i = 0; i < length; ++i) model += static_cast<char16_t>(u'a' + i % 26);
+    String_ICU s(model.data(), length);
+    EXPECT_EQ(Text(s), model);
+    ASSERT_EQ(s.getBuffer()[length], 0);
+
+    std::unique_ptr<I_String> copy(s.Clone());
+    s.setCharAt(0, u'#');
+    std::u16string changed = model;
+    if (!changed.empty()) changed[0] = u'#';
+    EXPECT_EQ(Text(static_cast<String_ICU const&>(*copy)), model) << "a copy shares no buffer";
+    EXPECT_EQ(Text(s), changed);
+
+    s.toUpper();
+    std::u16string upper = changed;
+    for (char16_t& c : upper)
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    EXPECT_EQ(Text(s), upper);
+
+    // Growing past the inline room and shrinking back keep the text.
+    s.append(s);
+    EXPECT_EQ(Text(s), upper + upper);
+    s.truncate(length);
+    s.Assign(model.data(), length);
+    EXPECT_EQ(Text(s), model);
+
+    // A buffer handed over is the caller's heap block, whatever held it.
+    String_ICU owner(model.data(), length);
+    std::unique_ptr<char16_t[]> taken(owner.getBufferOwnership());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(std::u16string(taken.get(), static_cast<size_t>(length)), model);
+    EXPECT_EQ(taken[length], 0);
+    EXPECT_EQ(owner.length(), 0);
+    EXPECT_EQ(owner.getBuffer(), nullptr);
+    owner.append(u"z", 1);
+    EXPECT_EQ(Text(owner), u"z");
+
+    // A buffer asked for by size keeps what is written into it.
+    String_ICU filled;
+    char16_t* room = filled.getBuffer(length);
+    std::copy(model.begin(), model.end(), room);
+    EXPECT_EQ(filled.releaseBuffer(length), length);
+    EXPECT_EQ(Text(filled), model);
+    EXPECT_LT(filled.length(), filled.getCapacity());
   }
 }
 
