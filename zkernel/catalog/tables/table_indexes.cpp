@@ -362,42 +362,47 @@ void Table::UpdateIndexesOnDelete(uint32_t recID) {
   DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
 }
 
-bool Table::ChangeMovesKeys() const {
-  uint16_t const count = get_FieldCount();
-  for (uint16_t i = 1; i <= count; ++i) {
-    I_Field* field = get_FieldPtr(i);
-    if (!field || !field->get_IsDirty()) continue;
-    if (get_FieldTakesPartInIndexes(*field)) return true;
-    for (auto const& listed : mCompoundIndexes)
-      if (Index_Imp* index = AsPaged(listed.get()); index && index->HasField(field)) return true;
-  }
+bool Table::FieldMovesKeys(I_Field& field) const {
+  if (get_FieldTakesPartInIndexes(field)) return true;
+  for (auto const& listed : mCompoundIndexes)
+    if (Index_Imp* index = AsPaged(listed.get()); index && index->HasField(&field)) return true;
   return false;
 }
 
 void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
   if (recID == 0) recID = get_RecID();
   uint16_t const count = get_FieldCount();
+  // One walk over the changed fields: whether one of them moves a key, and
+  // those the write gives new values, taken before it marks them clean. A
+  // record has few fields, which the list keeps without a heap block.
+  I_FieldEx* few[16];
+  std::vector<I_FieldEx*> many;
+  size_t taken = 0;
+  bool moves = false;
+  for (uint16_t i = 1; i <= count; ++i) {
+    I_Field* field = get_FieldPtr(i);
+    if (!field || !field->get_IsDirty()) continue;
+    if (FieldMovesKeys(*field)) {
+      moves = true;
+      break;
+    }
+    if (field->get_IsMethod()) continue;
+    if (I_FieldEx* kernel = AsFieldEx(field)) {
+      if (taken < std::size(few))
+        few[taken] = kernel;
+      else
+        many.push_back(kernel);
+      ++taken;
+    }
+  }
   // Most changes touch no key: the values are written, and put back when a
   // write fails, as below.
-  if (!ChangeMovesKeys()) {
+  if (!moves) {
     if (!write) return;
-    // Taken before the write, which marks the fields clean; a record has
-    // few fields, which the list keeps without a heap block.
-    I_FieldEx* few[16];
-    std::vector<I_FieldEx*> many;
-    size_t stored = 0;
-    for (uint16_t i = 1; i <= count; ++i)
-      if (I_FieldEx* field = FieldEx(i); field && field->get_IsDirty() && !field->get_IsMethod()) {
-        if (stored < std::size(few))
-          few[stored] = field;
-        else
-          many.push_back(field);
-        ++stored;
-      }
     try {
       write();
     } catch (...) {
-      for (size_t i = 0; i < stored; ++i)
+      for (size_t i = 0; i < taken; ++i)
         (i < std::size(few) ? few[i] : many[i - std::size(few)])->RestorePrevious(recID);
       throw;
     }

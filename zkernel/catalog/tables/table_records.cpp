@@ -428,8 +428,10 @@ std::vector<I_FieldEx*> Table::ChangedFields() const {
   std::vector<I_FieldEx*> changed;
   changed.reserve(get_FieldCount());
   for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-    I_FieldEx* field = FieldEx(i);
-    if (field && !field->get_IsMethod() && field->get_IsDirty()) changed.push_back(field);
+    // The kernel face only of a field that changed.
+    I_Field* plain = get_FieldPtr(i);
+    if (!plain || plain->get_IsMethod() || !plain->get_IsDirty()) continue;
+    if (I_FieldEx* field = AsFieldEx(plain)) changed.push_back(field);
   }
   return changed;
 }
