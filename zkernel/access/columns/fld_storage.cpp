@@ -240,6 +240,21 @@ void FldStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
   ResizeColumn(count, nullMark);
 }
 
+void FldStorage::GrowForWrittenRecord(uint32_t count, bool nullMark) {
+  // The zeros the growth would write, and the NULL mark it would set in a
+  // byte shared with older records, are overwritten by the item's write at
+  // once: only the null map's length is the growth's. An item that takes
+  // whole cipher blocks is longer than what its write gives.
+  if (mDataFile && count != 0 && !(mField && mField->get_IsEncrypted())) {
+    uint32_t const size = mField ? mField->get_ColumnItemSize() : 0;
+    if (size != 0 && mDataFile->get_Length() == uint64_t{count - 1} * size && !DataFileEnciphered()) {
+      if (mNullMap) mNullMap->Resize(count, nullMark);
+      return;
+    }
+  }
+  ResizeColumn(count, nullMark);
+}
+
 void FldStorage::ResizeColumn(uint32_t count, bool nullMark) {
   uint32_t oldCount =
       mNullMap ? static_cast<uint32_t>(std::min<uint64_t>(mNullMap->get_Length() * 8, UINT32_MAX)) : 0;

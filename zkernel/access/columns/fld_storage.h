@@ -52,6 +52,10 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   void SetRecordCount(uint32_t count) override;
   void ThrowOutFiles() override;
   void GrowForNewRecord(uint32_t count, bool nullMark) override;
+  // Grows the column for a record added at `count` whose whole item and NULL
+  // mark the field's storage master writes next; a record that comes to
+  // nothing is regrown (`SetRecordCount`), and a short column reads zeros.
+  void GrowForWrittenRecord(uint32_t count, bool nullMark);
 
   // I_FldStorage
   I_FldStorageOwner* get_Field() const override { return mField; }

@@ -19,6 +19,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locations/path_policy.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -323,7 +324,16 @@ void Field_Imp::GrowToTable() {
 
 void Field_Imp::GrowForNewRecord(uint32_t count) {
   if (HasFlags(kFieldFlagMethod) || !mStorage) return;
-  // The new record's NULL mark is the one its write is about to give.
+  // The new record's NULL mark is the one its write is about to give. A
+  // plain column whose item the storage master writes leaves the item to
+  // that write (the field classes that write otherwise keep storages of
+  // their own).
+  if (mStorageMaster)
+    if (auto* column = ExactCast<FldStorage>(mStorage.get())) {
+      column->GrowForWrittenRecord(count, mValue->get_IsNull());
+      mChangeKind = kChange_Changed;
+      return;
+    }
   mStorage->GrowForNewRecord(count, mValue->get_IsNull());
   mChangeKind = kChange_Changed;
 }

@@ -483,8 +483,8 @@ class Table : private TableDestructionLock,
   // that the record change can be undone with its indexes as they were.
   virtual void UpdateIndexesOnAdd(uint32_t recID);
   virtual void UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write);
-  // Whether a changed field takes part in an index of the table.
-  bool ChangeMovesKeys() const;
+  // Whether the field takes part in an index of the table.
+  bool FieldMovesKeys(I_Field& field) const;
   void UpdateIndexesOnUpdate(uint32_t recID) { UpdateIndexesOnUpdate(recID, nullptr); }
   virtual void UpdateIndexesOnDelete(uint32_t recID);
   // Which values the keys are made of: the fields' current ones, or the

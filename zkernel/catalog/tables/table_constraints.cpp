@@ -338,13 +338,16 @@ smart_ptr<BitSet> Table::ConstraintsOfFields(BitSet const& fields) const {
   // Asked on every change of a record.
   if (mConstraints.empty()) return nullptr;
   KeepMatrixOfCurrentFields();
-  smart_ptr<BitSet> result(new BitSet(static_cast<uint32_t>(mConstraints.size())));
-  // A walk over the few positions, not a search for each member in turn.
+  // A walk over the few positions, not a search for each member in turn;
+  // the set is made only for a field that has constraints.
+  smart_ptr<BitSet> result;
   for (uint32_t position = 1; position < mConstraintsOfField.size(); ++position)
     if (BitSet const* constraints = mConstraintsOfField[position].get();
-        constraints && !constraints->get_IsEmpty() && fields.Include(position))
+        constraints && !constraints->get_IsEmpty() && fields.Include(position)) {
+      if (!result) result = new BitSet(static_cast<uint32_t>(mConstraints.size()));
       result->UnionInPlace(*constraints);
-  return result->get_IsEmpty() ? nullptr : result;
+    }
+  return result && !result->get_IsEmpty() ? result : nullptr;
 }
 
 smart_ptr<BitSet> Table::FieldsOfConstraints(BitSet const& constraints) const {

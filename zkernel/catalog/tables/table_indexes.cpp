@@ -11,6 +11,7 @@
 #include "zkernel/catalog/tables/table_indexes.h"
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -126,15 +127,33 @@ class Table::IndexChangeLog {
   IndexChangeLog(IndexChangeLog const&) = delete;
   IndexChangeLog& operator=(IndexChangeLog const&) = delete;
 
-  void Done(I_Index* index, std::function<void()> undo) { mSteps.push_back({index, std::move(undo)}); }
+  // A field's own index took (or gave up) the record's key.
+  void FieldKeyDone(I_Index* index, I_FieldEx* field, uint32_t recID, bool old, bool added) {
+    Step& step = Push();
+    step.mIndex = index;
+    step.mField = smart_ptr<I_FieldEx>(field);
+    step.mRecID = recID;
+    step.mOld = old;
+    step.mAdded = added;
+  }
+  // A compound index took (or gave up) the key.
+  void CompoundKeyDone(Index_Imp* index, smart_ptr<I_Value> key, uint32_t recID, bool added) {
+    Step& step = Push();
+    step.mIndex = index;
+    step.mCompound = smart_ptr<Index_Imp>(index);
+    step.mKey = std::move(key);
+    step.mRecID = recID;
+    step.mAdded = added;
+  }
   // Last first. A step that fails leaves its index invalid; the error that
   // made the change fail is the one that goes on.
   void Undo() {
-    while (!mSteps.empty()) {
-      Step step = std::move(mSteps.back());
-      mSteps.pop_back();
+    while (mCount > 0) {
+      Step step = std::move(At(mCount - 1));
+      At(mCount - 1) = Step();
+      --mCount;
       try {
-        step.mUndo();
+        step.TakeBack();
       } catch (xException const&) {
         Invalidate(step.mIndex);
       }
@@ -142,11 +161,44 @@ class Table::IndexChangeLog {
   }
 
  private:
+  // Plain data rather than a closure: every added, changed and deleted
+  // record logs its key moves, and a closure holding a reference would cost
+  // a heap block per move.
   struct Step {
-    I_Index* mIndex;
-    std::function<void()> mUndo;
+    I_Index* mIndex = nullptr;
+    smart_ptr<I_FieldEx> mField;
+    smart_ptr<Index_Imp> mCompound;
+    smart_ptr<I_Value> mKey;
+    uint32_t mRecID = 0;
+    bool mOld = false;
+    bool mAdded = false;
+
+    void TakeBack() const {
+      if (mField) {
+        if (mAdded)
+          mField->RemoveFromIndex(mRecID, mOld);
+        else
+          mField->InsertIntoIndex(mRecID, mOld);
+      } else if (mCompound && mKey) {
+        if (mAdded)
+          mCompound->RemoveKey(*mKey, mRecID);
+        else
+          mCompound->InsertKey(*mKey, mRecID);
+      }
+    }
   };
-  std::vector<Step> mSteps;
+  // A record has few keys: they stay in the log itself, more go to the heap.
+  static constexpr size_t kInline = 4;
+
+  Step& At(size_t i) { return i < kInline ? mInline[i] : mMore[i - kInline]; }
+  Step& Push() {
+    if (mCount >= kInline) mMore.emplace_back();
+    return At(mCount++);
+  }
+
+  Step mInline[kInline];
+  std::vector<Step> mMore;
+  size_t mCount = 0;
 };
 
 // ---- field indexes
@@ -182,8 +234,12 @@ bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& 
 }  // namespace
 
 void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
-  I_FieldEx* field = FieldEx(position);
-  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  // Most fields have no index: they are passed by before their kernel face
+  // is asked for.
+  I_Field* plain = get_FieldPtr(position);
+  if (!plain || !get_FieldTakesPartInIndexes(*plain)) return;
+  I_FieldEx* field = AsFieldEx(plain);
+  if (!field) return;
   smart_ptr<I_FldStorage> storage = field->get_Storage();
   if (!storage) return;
   bool const old = values == EKeyValues::kOld;
@@ -197,13 +253,14 @@ void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t positio
   // An index made just now was filled from the column: nothing to take back
   // but the index itself, which holds the column as it is.
   if (!existed) return;
-  smart_ptr<I_FieldEx> kept(field);
-  log.Done(storage->get_Index(false), [kept, recID, old] { kept->RemoveFromIndex(recID, old); });
+  log.FieldKeyDone(storage->get_Index(false), field, recID, old, true);
 }
 
 void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
-  I_FieldEx* field = FieldEx(position);
-  if (!field || !get_FieldTakesPartInIndexes(*field)) return;
+  I_Field* plain = get_FieldPtr(position);
+  if (!plain || !get_FieldTakesPartInIndexes(*plain)) return;
+  I_FieldEx* field = AsFieldEx(plain);
+  if (!field) return;
   smart_ptr<I_FldStorage> storage = field->get_Storage();
   // Without an index there is no key to take out: one made later is filled
   // from the column.
@@ -215,13 +272,13 @@ void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t po
     if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
     return;
   }
-  smart_ptr<I_FieldEx> kept(field);
-  log.Done(storage->get_Index(false), [kept, recID, old] { kept->InsertIntoIndex(recID, old); });
+  log.FieldKeyDone(storage->get_Index(false), field, recID, old, false);
 }
 
 // ---- the walks of a record change
 
 void Table::MarkCompoundIndexesOfField(uint16_t position) {
+  if (mCompoundIndexes.empty()) return;
   I_Field* field = get_FieldPtr(position);
   for (size_t i = 0; i < mCompoundIndexes.size(); ++i) {
     Index_Imp* index = AsPaged(mCompoundIndexes[i].get());
@@ -250,14 +307,11 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
         part->Assign(*field->get_Value());
       }
     }
-    smart_ptr<Index_Imp> kept(index);
-    if (add) {
+    if (add)
       index->InsertKey(*key, recID);
-      log.Done(index, [kept, key, recID] { kept->RemoveKey(*key, recID); });
-    } else {
+    else
       index->RemoveKey(*key, recID);
-      log.Done(index, [kept, key, recID] { kept->InsertKey(*key, recID); });
-    }
+    log.CompoundKeyDone(index, key, recID, add);
   }
 }
 
@@ -308,34 +362,48 @@ void Table::UpdateIndexesOnDelete(uint32_t recID) {
   DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
 }
 
-bool Table::ChangeMovesKeys() const {
-  uint16_t const count = get_FieldCount();
-  for (uint16_t i = 1; i <= count; ++i) {
-    I_Field* field = get_FieldPtr(i);
-    if (!field || !field->get_IsDirty()) continue;
-    if (get_FieldTakesPartInIndexes(*field)) return true;
-    for (auto const& listed : mCompoundIndexes)
-      if (Index_Imp* index = AsPaged(listed.get()); index && index->HasField(field)) return true;
-  }
+bool Table::FieldMovesKeys(I_Field& field) const {
+  if (get_FieldTakesPartInIndexes(field)) return true;
+  for (auto const& listed : mCompoundIndexes)
+    if (Index_Imp* index = AsPaged(listed.get()); index && index->HasField(&field)) return true;
   return false;
 }
 
 void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
   if (recID == 0) recID = get_RecID();
   uint16_t const count = get_FieldCount();
+  // One walk over the changed fields: whether one of them moves a key, and
+  // those the write gives new values, taken before it marks them clean. A
+  // record has few fields, which the list keeps without a heap block.
+  I_FieldEx* few[16];
+  std::vector<I_FieldEx*> many;
+  size_t taken = 0;
+  bool moves = false;
+  for (uint16_t i = 1; i <= count; ++i) {
+    I_Field* field = get_FieldPtr(i);
+    if (!field || !field->get_IsDirty()) continue;
+    if (FieldMovesKeys(*field)) {
+      moves = true;
+      break;
+    }
+    if (field->get_IsMethod()) continue;
+    if (I_FieldEx* kernel = AsFieldEx(field)) {
+      if (taken < std::size(few))
+        few[taken] = kernel;
+      else
+        many.push_back(kernel);
+      ++taken;
+    }
+  }
   // Most changes touch no key: the values are written, and put back when a
   // write fails, as below.
-  if (!ChangeMovesKeys()) {
+  if (!moves) {
     if (!write) return;
-    // Taken before the write, which marks the fields clean.
-    std::vector<I_FieldEx*> stored;
-    for (uint16_t i = 1; i <= count; ++i)
-      if (I_FieldEx* field = FieldEx(i); field && field->get_IsDirty() && !field->get_IsMethod())
-        stored.push_back(field);
     try {
       write();
     } catch (...) {
-      for (I_FieldEx* field : stored) field->RestorePrevious(recID);
+      for (size_t i = 0; i < taken; ++i)
+        (i < std::size(few) ? few[i] : many[i - std::size(few)])->RestorePrevious(recID);
       throw;
     }
     return;

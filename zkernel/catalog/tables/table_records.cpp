@@ -426,9 +426,12 @@ void Table::WriteBackRecord(uint32_t recID) {
 
 std::vector<I_FieldEx*> Table::ChangedFields() const {
   std::vector<I_FieldEx*> changed;
+  changed.reserve(get_FieldCount());
   for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-    I_FieldEx* field = FieldEx(i);
-    if (field && !field->get_IsMethod() && field->get_IsDirty()) changed.push_back(field);
+    // The kernel face only of a field that changed.
+    I_Field* plain = get_FieldPtr(i);
+    if (!plain || plain->get_IsMethod() || !plain->get_IsDirty()) continue;
+    if (I_FieldEx* field = AsFieldEx(plain)) changed.push_back(field);
   }
   return changed;
 }
@@ -437,12 +440,19 @@ std::vector<I_FieldEx*> Table::ChangedFields() const {
 // a failure puts the old values back with the keys they stand for.
 void Table::WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed) {
   NoteWrittenValues(recID, changed);
-  UpdateIndexesOnUpdate(recID, [&] {
-    for (I_FieldEx* field : changed) field->WriteValue(recID);
-    for (smart_ptr<I_Field> const& calculated : mCalculated)
-      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+  // One pointer to the whole state keeps the callable inside std::function
+  // (a capture of several references would take a heap block per record).
+  struct Write {
+    Table& table;
+    std::vector<I_FieldEx*> const& changed;
+    uint32_t recID;
+  } const state{*this, changed, recID};
+  UpdateIndexesOnUpdate(recID, [&state] {
+    for (I_FieldEx* field : state.changed) field->WriteValue(state.recID);
+    for (smart_ptr<I_Field> const& calculated : state.table.mCalculated)
+      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(state.recID);
     // The marks say which fields changed until the change ends.
-    for (I_FieldEx* field : changed) field->put_IsDirty(true);
+    for (I_FieldEx* field : state.changed) field->put_IsDirty(true);
   });
   for (I_FieldEx* field : changed) field->put_IsDirty(false);
 }
@@ -661,6 +671,8 @@ std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
   smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
   if (walk)
     for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  // A search by key mostly finds one record.
+  if (ids.size() < 2) return ids;
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;

@@ -74,7 +74,8 @@ smart_ptr<ArraySet> Node_Insert_Action::ExecuteCollecting(SqlEnvironment& enviro
 }
 
 void Node_Insert_Action::CheckWritable() const {
-  auto* table = mTable ? static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  I_TableEx* table = InsertedTableOf(mTable.get());
+  if (!table && mTable) table = static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId));
   if (!table) table = dynamic_cast<I_TableEx*>(mTable.get());
   smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
   if (!database) return;

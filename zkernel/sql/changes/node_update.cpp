@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/changes/merge_builders.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -281,9 +282,16 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   try {
     for (SetPair const& pair : mPairs) {
-      smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
-      EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get());
-      pair.field->put_Value(copy);
+      // The values read no field: each is told straight into its field's
+      // value, which keeps the one it replaces as the previous value.
+      if (auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx))) {
+        EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_ForUpdate),
+                               pair.value.get());
+      } else {
+        smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
+        EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get());
+        pair.field->put_Value(copy);
+      }
       pair.field->put_IsDirty(true);
     }
     table.UpdateAllRecords(set);

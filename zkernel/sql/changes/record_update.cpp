@@ -22,6 +22,7 @@
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
@@ -235,6 +236,8 @@ void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
 }
 
 smart_ptr<I_Trigger> GetTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time) {
+  // Asked twice by every statement: a stored table is known by its class.
+  if (Table* stored = ExactCast<Table>(&table)) return stored->get_Trigger(event, time, false);
   auto* tableEx = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
   if (!tableEx) tableEx = dynamic_cast<I_TableEx*>(&table);
   return tableEx ? tableEx->get_Trigger(event, time, false) : nullptr;
@@ -259,7 +262,7 @@ void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, c
 }
 
 Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement) {
-  auto* base = dynamic_cast<Table*>(table.get());
+  auto* base = ExactFirstCast<Table>(table.get());
   if (!base)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, std::string(statement) + " of this kind of table");
   return *base;
