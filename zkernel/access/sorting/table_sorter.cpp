@@ -260,6 +260,51 @@ int CompareWithNull(I_Value const& a, I_Value const& b) {
   return a.Compare(b);
 }
 
+// An integer read for a sort of few records: NULL before every value, ties
+// in record-id order, as CompareWithNull orders the values themselves.
+template <class Key>
+struct FewKey {
+  bool null;
+  Key key;
+  uint32_t recID;
+  bool SameValue(FewKey const& other) const { return null == other.null && (null || key == other.key); }
+  bool operator<(FewKey const& other) const {
+    if (!SameValue(other)) return null != other.null ? null : key < other.key;
+    return recID < other.recID;
+  }
+};
+
+// The records of the walk in the order of their integers, each read into
+// one value and kept as a plain number: no value is made per record, and
+// no comparison goes through a value's virtual calls. Answers the NULLs.
+template <class Key>
+uint32_t SortFewIntegers(I_SetIterator& walk, I_SortSource& source, I_Value& work, uint32_t count,
+                         ArraySet& result, BitSet& groups) {
+  std::vector<FewKey<Key>> items;
+  items.reserve(count);
+  uint32_t nulls = 0;
+  for (bool more = walk.First(); more; more = walk.Next()) {
+    uint32_t const recID = *walk;
+    source.ReadRecordValue(recID, work);
+    bool const null = work.get_IsNull();
+    if (null) ++nulls;
+    Key key{};
+    if (!null) {
+      if constexpr (std::is_signed_v<Key>)
+        key = work.get_LLong();
+      else
+        key = work.get_ULLong();
+    }
+    items.push_back({null, key, recID});
+  }
+  std::sort(items.begin(), items.end());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i == 0 || !items[i].SameValue(items[i - 1])) groups.Append(static_cast<uint32_t>(i + 1));
+    result.Append(items[i].recID);
+  }
+  return nulls;
+}
+
 }  // namespace
 
 Sorter_OnTable::Sorter_OnTable(smart_ptr<I_TableEx> table, smart_ptr<I_RowSet> selection,
@@ -581,6 +626,18 @@ bool Sorter_OnTable::SortFewByValues(smart_ptr<I_SortSource> const& source, bool
   smart_ptr<I_SetIterator> walk = mSelection->MakeNewIterator();
   if (!walk) return false;
   uint32_t const count = mSelection->get_Count();
+  if (category != VALUE_CATEGORY::Real) {
+    smart_ptr<ArraySet> result(new ArraySet(count));
+    smart_ptr<BitSet> groups(new BitSet(count));
+    smart_ptr<I_Value> work = model->Clone(false);
+    uint32_t const nulls = category == VALUE_CATEGORY::Integer
+                               ? SortFewIntegers<int64_t>(*walk, *source, *work, count, *result, *groups)
+                               : SortFewIntegers<uint64_t>(*walk, *source, *work, count, *result, *groups);
+    mResult = result;
+    mGroupStarts = groups;
+    if (!ascending) ReverseGroups(nulls);
+    return true;
+  }
   std::vector<std::pair<smart_ptr<I_Value>, uint32_t>> items;
   items.reserve(count);
   uint32_t nulls = 0;

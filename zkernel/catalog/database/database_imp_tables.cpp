@@ -258,6 +258,8 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
       throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), u"some cursor");
     if (!own->get_HasNoConsumers())
       throw xTableError(ERR_TABLE_IN_USE, table->get_Name().c_str(), own->get_FirstConsumerName().c_str());
+    // A result table kept for the next query over it goes with it.
+    own->put_SpareResult(nullptr);
   }
   String const name = SchemaObjectName(table.get());
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -31,11 +32,41 @@ bool MayFold(char16_t const* text, int32_t length) {
   return false;
 }
 
+bool IsAscii(char16_t const* text, int32_t length) {
+  for (int32_t i = 0; i < length; ++i)
+    if (text[i] > 127) return false;
+  return true;
+}
+
+// The default folding of an ASCII unit: only the capitals change.
+char16_t FoldAscii(char16_t unit) {
+  return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
+}
+
+// Two names under the default folding, when both are ASCII (where it only
+// lowers capitals); nullopt when either is not, for ICU to answer.
+std::optional<bool> AsciiNamesEqualFolded(String const& a, String const& b) {
+  int32_t const length = a.length();
+  char16_t const* x = a.c_str();
+  char16_t const* y = b.c_str();
+  if (!IsAscii(x, length) || !IsAscii(y, b.length())) return std::nullopt;
+  if (b.length() != length) return false;
+  for (int32_t i = 0; i < length; ++i)
+    if (FoldAscii(x[i]) != FoldAscii(y[i])) return false;
+  return true;
+}
+
 // The default case folding of a text, in a buffer on the stack unless it
 // needs more than 128 units.
 class FoldedText {
  public:
   FoldedText(char16_t const* text, int32_t length) {
+    // Names are nearly always ASCII, which folds without ICU.
+    if (length <= kLocal && IsAscii(text, length)) {
+      for (int32_t i = 0; i < length; ++i) mLocal[i] = FoldAscii(text[i]);
+      mLength = length;
+      return;
+    }
     UErrorCode status = U_ZERO_ERROR;
     mLength = u_strFoldCase(mLocal, kLocal, text, length, U_FOLD_CASE_DEFAULT, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
@@ -157,6 +188,8 @@ uint32_t HashMap::Position(uint32_t hash, bool& found) const {
 }
 
 bool HashMap::NamesEqual(String const& a, String const& b) const {
+  if (!mCaseSensitive)
+    if (std::optional<bool> const equal = AsciiNamesEqualFolded(a, b)) return *equal;
   return StringCompare(a, b, mCaseSensitive) == 0;
 }
 

@@ -61,6 +61,8 @@ Table::Table(I_DatabaseEx* database, String name, int32_t id, uint32_t storageKi
 
 Table::~Table() {
   StGlobalEngineLock lock;
+  // A spare result table shares this table's fields: it goes while they are whole.
+  mSpareResult = nullptr;
   // The full-text manager hands its queue over while the table is whole.
   mFullText.reset();
   // The fields hold the record buffer, not the table: nothing of the table
@@ -314,6 +316,7 @@ void Table::OnDatabaseDestroy() {
   // files go with it, and so does the storage over them: a table held
   // longer answers as one without records and refuses every change as one
   // whose storage is not open.
+  mSpareResult = nullptr;
   Fts_ReleaseStore();
   mStorage = nullptr;
   put_OwnerParent(nullptr);

@@ -216,6 +216,12 @@ class Table : private TableDestructionLock,
   // True adds a table that depends on this one, false takes one away.
   virtual void RegisterDependent(bool add);
   uint32_t get_DependentCount() const { return mDependents; }
+  // A result table over this one that its last run left, kept for the next
+  // query of the same columns (Table_Indirect::Park). It holds no reference
+  // to this table and is no dependent of it: it goes with the table, with
+  // its database, or when the next one takes its place.
+  smart_ptr<Table> TakeSpareResult() { return std::move(mSpareResult); }
+  void put_SpareResult(smart_ptr<Table> spare) { mSpareResult = std::move(spare); }
   // xTableError ERR_TABLE_RECORD_NOT_FOUND with the id and the table name
   // when the record does not exist.
   virtual void CheckRecordExists(uint32_t recID) const;
@@ -637,6 +643,7 @@ class Table : private TableDestructionLock,
   smart_ptr<Record_Imp> mRecord;
   smart_ptr<I_Storage> mStorage;
   std::vector<smart_ptr<I_Field>> mCalculated;
+  smart_ptr<Table> mSpareResult;
   uint32_t mDependents = 0;
   // Moved on under the engine lock, as every record change is made.
   uint64_t mDataChanges = 0;

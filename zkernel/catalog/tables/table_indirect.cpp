@@ -8,6 +8,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/sorting/sort_source.h"
 #include "zkernel/access/sorting/table_sorter.h"
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/catalog/tables/expression_column.h"
@@ -16,6 +17,7 @@
 #include "zkernel/catalog/tables/memory_column.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -224,7 +226,11 @@ bool Table_Indirect::FirstRecord() {
 }
 
 uint64_t Table_Indirect::SchemaStamp() const {
-  I_DatabaseEx* database = mBase->get_DatabaseEx();
+  return SchemaStampOf(*mBase);
+}
+
+uint64_t Table_Indirect::SchemaStampOf(Table const& base) {
+  I_DatabaseEx* database = base.get_DatabaseEx();
   return database ? database->get_SchemaChangesCounter(true) : 0;
 }
 
@@ -385,9 +391,78 @@ smart_ptr<I_Field> Table_Indirect::MirrorField(I_Field* field, String const& nam
   if (column->get_IsMethod() && type != kRecIDType && type != kOIDType)
     AddCalculatedField(column);
   else
-    mProxies.push_back({column, smart_ptr<I_Field>(field)});
+    // Less the reference this function holds.
+    mProxies.push_back({column, smart_ptr<I_Field>(field), column->get_RefsCount() - 1});
   if (FieldFlags(column.get()) & kFieldFlagRecIDMethod) mRecIDColumns.push_back(column);
   return column;
+}
+
+// ---- sharing between runs
+
+bool Table_Indirect::CanPark() const {
+  // The base must be a table of the plain kind stored on disk: the schema
+  // count of a database on disk moves with every change of its fields, and
+  // such a table drops the spare before its own parts go.
+  if (mJoin || mDatabaseGone || !mBase || !mRowList || typeid(*mBase) != typeid(Table) ||
+      mBase->get_IsTemporary() || mBase->get_IsStatic() || SchemaStamp() == 0)
+    return false;
+  I_DatabaseEx* database = mBase->get_DatabaseEx();
+  DbStorage* files = database ? database->get_Storage() : nullptr;
+  if (!files || files->get_IsInMemory()) return false;
+  if (!get_CalculatedFields().empty() || !mRecIDColumns.empty() || get_FieldCount() != mProxies.size())
+    return false;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    Proxy const& proxy = mProxies[i - 1u];
+    if (get_FieldPtr(i) != proxy.column.get() || proxy.column->get_RefsCount() != proxy.ownRefs) return false;
+  }
+  return true;
+}
+
+bool Table_Indirect::ShowsExactly(std::vector<ShownColumn> const& columns) const {
+  if (columns.size() != mProxies.size() || get_FieldCount() != mProxies.size()) return false;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Proxy const& proxy = mProxies[i];
+    if (proxy.base.get() != columns[i].field) return false;
+    String const& wanted = columns[i].name.isEmpty() ? columns[i].field->get_Name() : columns[i].name;
+    if (proxy.column->get_Name().compare(wanted) != 0) return false;
+  }
+  return true;
+}
+
+void Table_Indirect::Park(smart_ptr<Table_Indirect> table) {
+  StGlobalEngineLock lock;
+  // Held by `table` alone: no cursor, query or client reads it any more.
+  if (!table || table->get_RefsCount() != 1 || !table->CanPark()) return;
+  smart_ptr<Table> base = std::move(table->mBase);
+  base->RegisterDependent(false);
+  table->mParkedSchema = table->SchemaStampOf(*base);
+  table->mResolver = nullptr;
+  table->mResolverFactory = nullptr;
+  table->mFilter = nullptr;
+  table->mSortOrder = nullptr;
+  table->mOrderMap = nullptr;
+  table->mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
+  base->put_SpareResult(smart_ptr<Table>(table.get()));
+}
+
+smart_ptr<Table_Indirect> Table_Indirect::TakeSpare(Table& base, std::vector<ShownColumn> const& columns) {
+  StGlobalEngineLock lock;
+  smart_ptr<Table> taken = base.TakeSpareResult();
+  if (!taken) return nullptr;
+  smart_ptr<Table_Indirect> table(static_cast<Table_Indirect*>(taken.get()));
+  taken = nullptr;
+  if (table->mParkedSchema != SchemaStampOf(base) || !table->ShowsExactly(columns)) return nullptr;
+  table->mBase = smart_ptr<Table>(&base);
+  table->mBase->RegisterDependent(true);
+  table->mDistinct = false;
+  table->mDuplicatesRemoved = false;
+  table->mAlias = String();
+  table->mMapPosition = 0;
+  table->mLoadedRecID = 0;
+  table->mRowsExist = false;
+  table->get_Record()->put_RecID(0);
+  table->ClearDirtyMarks();
+  return table;
 }
 
 void Table_Indirect::AddAllBaseFields() {

@@ -53,6 +53,13 @@ using FilterResolverFactory =
 // selected when the condition answers a non-zero, non-NULL integer for it.
 std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base);
 
+// A column of a result table that shows a base field as it is, under a
+// name (empty: the field's own).
+struct ShownColumn {
+  I_Field* field;
+  String name;
+};
+
 // A query makes one per run and drops it with its cursor: it comes from the
 // object pool, which spares the heap a block of over a kilobyte each time.
 class Table_Indirect : public Table, public PooledBlocks {
@@ -130,6 +137,17 @@ class Table_Indirect : public Table, public PooledBlocks {
   // Drops a temporary base table made for the query.
   void ReleaseTemporaryBase();
 
+  // ---- sharing between runs
+  // The result table the last run over `base` left (Park) when it has
+  // exactly these columns and nothing changed the database's schema since;
+  // it comes back holding its base again, with no rows, filter, order or
+  // label. Null otherwise.
+  static smart_ptr<Table_Indirect> TakeSpare(Table& base, std::vector<ShownColumn> const& columns);
+  // Keeps the table in its base's spare place when no one else holds it or
+  // any of its columns and it only shows base fields of a stored table;
+  // otherwise it goes as usual. It lets its base go while it waits.
+  static void Park(smart_ptr<Table_Indirect> table);
+
   // Columns.
   void AddAllBaseFields();
   // Outside join mode a proxy of `field` named `name`; in join mode a proxy
@@ -176,7 +194,12 @@ class Table_Indirect : public Table, public PooledBlocks {
   struct Proxy {
     smart_ptr<I_Field> column;
     smart_ptr<I_Field> base;
+    // The column's references once the table alone holds it: more at Park
+    // means someone else still reads it.
+    uint32_t ownRefs = 0;
   };
+  bool CanPark() const;
+  bool ShowsExactly(std::vector<ShownColumn> const& columns) const;
 
   // The base record id of a row (0: the current row); 0 when none.
   uint32_t RowRecID(uint32_t row) const;
@@ -198,6 +221,7 @@ class Table_Indirect : public Table, public PooledBlocks {
   // may read other tables), and the base's record key is still usable.
   bool HoldsLoaded(uint32_t recID) const;
   uint64_t SchemaStamp() const;
+  static uint64_t SchemaStampOf(Table const& base);
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);
@@ -232,6 +256,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   // then (orders and subsets of the rows keep that true).
   bool mRowsExist = false;
   uint64_t mRowsExistChanges = 0;
+  // While the table waits in its base's spare place: the schema count of
+  // then.
+  uint64_t mParkedSchema = 0;
 };
 
 }  // namespace tqr

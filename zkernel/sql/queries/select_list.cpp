@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -148,11 +149,19 @@ int32_t SelectList_Elem_Expr::get_StarKind() const {
   return descriptor ? static_cast<int32_t>(descriptor->get_DescriptorCount()) : 0;
 }
 
-void SelectList_Elem_Expr::AddColumns(Table_Indirect& table) {
+I_Field* SelectList_Elem_Expr::get_PlainField() const {
+  return mExpression && mExpression->get_NodeType() == kENode_FieldRef ? mExpression->get_Field() : nullptr;
+}
+
+String const& SelectList_Elem_Expr::NameColumn(uint32_t position) {
   if (mColumnNames && mColumnNames->get_Count() > 0) mAlias = mColumnNames->NextName();
-  if (mAlias.isEmpty()) mAlias = DefaultName(table.get_FieldCount() + 1u);
-  I_Field* field =
-      mExpression && mExpression->get_NodeType() == kENode_FieldRef ? mExpression->get_Field() : nullptr;
+  if (mAlias.isEmpty()) mAlias = DefaultName(position);
+  return mAlias;
+}
+
+void SelectList_Elem_Expr::AddColumns(Table_Indirect& table) {
+  NameColumn(table.get_FieldCount() + 1u);
+  I_Field* field = get_PlainField();
   if (field)
     table.AddField(field, mAlias, static_cast<int32_t>(mExpression->get_JoinIndex().mPosition));
   else
@@ -408,6 +417,21 @@ void Node_SelectList::AttachColumnNames(smart_ptr<ViewColumnNames> names) {
 void Node_SelectList::AddColumnsToTable(Table_Indirect& table) {
   for (uint32_t i = 1; i <= get_Count(); ++i)
     if (SelectList_Elem* element = get_Element(i)) element->AddColumns(table);
+}
+
+bool Node_SelectList::NamePlainColumns(std::vector<ShownColumn>& columns) {
+  columns.clear();
+  for (uint32_t i = 1; i <= get_Count(); ++i) {
+    auto* element = ExactCast<SelectList_Elem_Expr>(get_Element(i));
+    if (!element || !element->get_PlainField()) return false;
+  }
+  for (uint32_t i = 1; i <= get_Count(); ++i) {
+    auto* element = static_cast<SelectList_Elem_Expr*>(get_Element(i));
+    String const& name = element->NameColumn(i);
+    columns.push_back({element->get_PlainField(), name});
+    ++element->mColumnCount;
+  }
+  return true;
 }
 
 uint32_t Node_SelectList::FindColumn(String const& qualifier, String const& name,

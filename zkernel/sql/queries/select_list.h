@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -16,6 +17,7 @@
 namespace tqr {
 class I_Collator;
 class Table_Indirect;
+struct ShownColumn;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -76,6 +78,10 @@ class SelectList_Elem_Expr final : public SelectList_Elem {
 
   // The alias a column takes that has none given: "No_name" and its position.
   static String DefaultName(uint32_t position);
+  // The field a plain column reference shows; null for another expression.
+  I_Field* get_PlainField() const;
+  // Names the column at the position as AddColumns does, and answers the name.
+  String const& NameColumn(uint32_t position);
 
   smart_ptr<I_ENode> mExpression;
   String mAlias;
@@ -173,6 +179,10 @@ class Node_SelectList final : public SqlNode {
 
   void AttachColumnNames(smart_ptr<ViewColumnNames> names);
   void AddColumnsToTable(Table_Indirect& table);
+  // When every element is one plain column of a field: the columns
+  // AddColumnsToTable would add, named as it names them; false, with
+  // nothing named, otherwise.
+  bool NamePlainColumns(std::vector<ShownColumn>& columns);
   // The 1-based result column named so, or 0.
   uint32_t FindColumn(String const& qualifier, String const& name, I_Collator* collation) const;
   // As FindColumn, but a star over every table (* and **) answers for none

@@ -86,9 +86,12 @@ Cursor::~Cursor() {
   mOwnedCursors.clear();
   mOwnedTables.clear();
   mIndirect = nullptr;
+  // The table shown may serve the next query of the same columns.
+  smart_ptr<Table_Indirect> shown(ExactCast<Table_Indirect>(mTable.get()));
   SetResultTable(nullptr);
   mPrepared = nullptr;
   mLocks = nullptr;
+  Table_Indirect::Park(std::move(shown));
 }
 
 INTERFACE_ITEM const* Cursor::GetInterfaceTable() const {

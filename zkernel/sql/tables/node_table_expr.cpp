@@ -281,10 +281,21 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& enviro
 
 smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> source, Node_Explain* explain,
                                                           bool withColumns) {
-  I_DatabaseEx* database = source->get_DatabaseEx();
-  int32_t const id = database ? database->GetNextTableID(true) : -1;
-  smart_ptr<Table_Indirect> result(new Table_Indirect(source, String(), id, kTableStorage_ArraySet));
-  if (mSelectList && withColumns) mSelectList->AddColumnsToTable(*result);
+  smart_ptr<Table_Indirect> result;
+  // A select list of plain columns takes the table the last run of the same
+  // columns left, and spares making them again.
+  std::vector<ShownColumn> columns;
+  bool const plain = mSelectList && withColumns && mSelectList->NamePlainColumns(columns);
+  if (plain) result = Table_Indirect::TakeSpare(*source, columns);
+  if (!result) {
+    I_DatabaseEx* database = source->get_DatabaseEx();
+    int32_t const id = database ? database->GetNextTableID(true) : -1;
+    result = new Table_Indirect(source, String(), id, kTableStorage_ArraySet);
+    if (plain)
+      for (ShownColumn const& column : columns) result->AddField(column.field, column.name, 0);
+    else if (mSelectList && withColumns)
+      mSelectList->AddColumnsToTable(*result);
+  }
   if (mWhere && !mCondition) {
     mCondition = std::make_shared<WhereCondition>(smart_ptr<I_Table>(source.get()), mWhere);
     mConditionStamp = SourceSchemaStamp();

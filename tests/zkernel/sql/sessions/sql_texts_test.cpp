@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/database_imp.h"
@@ -405,6 +406,63 @@ TEST_F(StatementTexts, ARerunSearchesWhatItsNewBindsSay) {
       EXPECT_EQ(Rows(*Run(*statement)), row.secondRows) << "the rerun";
     }
   }
+}
+
+// A database on disk, where the result table of a query of plain columns
+// may serve the next query of the same columns over the same table.
+class SqlTextsOnDisk : public ::testing::Test {
+ protected:
+  SqlTextsOnDisk() : mSql(zsql::CreateSqlDatabase(kStorage_Disk, false)) {
+    Kernel().put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "texts.zdb").c_str())));
+    Kernel().Create();
+    mSql->SqlExecute(String(u"CREATE TABLE t (k LONG, s VARCHAR(10))"));
+    mSql->SqlExecute(String(u"INSERT INTO t (k, s) VALUES (1, 'one'), (2, 'two')"));
+  }
+  ~SqlTextsOnDisk() override {
+    StGlobalEngineLock lock;
+    if (Kernel().get_IsOpen()) Kernel().Close();
+  }
+  I_DatabaseEx& Kernel() const {
+    return *static_cast<zsql::I_SqlDatabaseEx*>(mSql.get())->get_DatabaseObject();
+  }
+  // The first row's first column of a query, and that column.
+  smart_ptr<I_Field> FirstColumn(char16_t const* text, std::string& value) {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(text));
+    EXPECT_TRUE(cursor && cursor->FirstRecord()) << Text(String(text));
+    if (!cursor) return nullptr;
+    smart_ptr<I_Field> column = cursor->get_Field(1);
+    value = Text(column->get_Value()->get_String());
+    return column;
+  }
+
+  TempFolder mFolder;
+  smart_ptr<zsql::I_SqlDatabase> mSql;
+};
+
+TEST_F(SqlTextsOnDisk, AColumnHeldPastItsCursorKeepsItsRowWhileTheNextQueryOfTheSameColumnsRuns) {
+  std::string first, second, third;
+  smart_ptr<I_Field> held = FirstColumn(u"SELECT s FROM t WHERE k = 1", first);
+  smart_ptr<I_Field> next = FirstColumn(u"SELECT s FROM t WHERE k = 2", second);
+  EXPECT_EQ(first, "one");
+  EXPECT_EQ(second, "two");
+  EXPECT_NE(held.get(), next.get());
+  EXPECT_EQ(Text(held->get_Value()->get_String()), "one");
+  // Once no one holds them, the next query of the column reads its own row.
+  held = nullptr;
+  next = nullptr;
+  FirstColumn(u"SELECT s FROM t WHERE k = 1", third);
+  EXPECT_EQ(third, "one");
+}
+
+TEST_F(SqlTextsOnDisk, ATableDroppedRightAfterAQueryOverItGoesAndItsNameServesANewOne) {
+  std::string value;
+  FirstColumn(u"SELECT s FROM t WHERE k = 2", value);
+  EXPECT_EQ(value, "two");
+  EXPECT_EQ(ErrorOf([&] { mSql->SqlExecute(String(u"DROP TABLE t")); }), 0u);
+  mSql->SqlExecute(String(u"CREATE TABLE t (k LONG, s LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO t (k, s) VALUES (2, 22)"));
+  FirstColumn(u"SELECT s FROM t WHERE k = 2", value);
+  EXPECT_EQ(value, "22");
 }
 
 }  // namespace
