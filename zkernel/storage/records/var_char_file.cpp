@@ -253,11 +253,18 @@ bool VarCharFile::CoversRecID(uint32_t recID) {
 }
 
 bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {
-  uint32_t const first = mRefFile->Read_ulong(4ull * (logical - 1));
+  // The page's first id and the next page's are neighbours in the ref file:
+  // one read takes both. What a short read leaves is zero, as a read of
+  // each would leave it.
+  uint8_t bytes[8] = {};
+  uint32_t const words = logical < pages ? 2 : 1;
+  mRefFile->Read(reinterpret_cast<char*>(bytes), 4ull * (logical - 1), 4 * words);
+  bool const swap = mRefFile->get_NeedByteSwap();
+  uint32_t const first = LoadOrdered<uint32_t>(bytes, swap);
   mFoundFirst = first;
   if (recID == first) return true;
   if (recID < first) return false;
-  uint32_t const next = logical < pages ? mRefFile->Read_ulong(4ull * logical) : 0xFFFFFFFFu;
+  uint32_t const next = words == 2 ? LoadOrdered<uint32_t>(bytes + 4, swap) : 0xFFFFFFFFu;
   return recID < next;
 }
 
