@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +26,33 @@ namespace {
 
 constexpr uint32_t kListPageBytes = Index_Page_imp::kPageBytes;
 constexpr uint32_t kWholeListPage = 0xFFFFu;
+
+// The first of `values` entries whose key is not below the searched one, for
+// keys of a plain integer type T stored as its value's own bytes (swapped in a
+// file of the other byte order), as the value type's index comparison orders
+// them; a look-up's binary search compares the numbers in place.
+template <class T>
+uint32_t IntegerLowerBound(char const* entries, size_t entrySize, uint32_t values, void const* searched,
+                           bool swap, bool* equal) {
+  using U = std::make_unsigned_t<T>;
+  T key;
+  std::memcpy(&key, searched, sizeof key);
+  auto keyAt = [&](uint32_t n) {
+    U raw;
+    std::memcpy(&raw, entries + n * entrySize, sizeof raw);
+    return static_cast<T>(swap ? SwappedBytes(raw) : raw);
+  };
+  uint32_t lo = 0, hi = values;
+  while (lo < hi) {
+    uint32_t const mid = (lo + hi) / 2;
+    if (key <= keyAt(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  *equal = hi < values && keyAt(hi) == key;
+  return hi;
+}
 
 }  // namespace
 
@@ -376,6 +404,13 @@ uint32_t Index_NotUnique_Page::CountAt(uint32_t n) const {
 }
 
 uint64_t Index_NotUnique_Page::CountsBefore(uint32_t n) const {
+  // A page with as many record ids as keys, whose last key has one, holds
+  // one record per key (each count is at least one; only a bulk build
+  // leaves its last key without one for a moment): the sum is the position.
+  // Indexes over unique or nearly unique values are all such pages.
+  uint32_t const values = Load16(mData, get_Swap());
+  if (n <= values && values != 0 && Load16(mData + 2, get_Swap()) == values && CountAt(values - 1) == 1)
+    return n;
   // A look-up sums the counts of every entry before its key: the loop is the
   // hottest of an index search, so it runs once per byte order and keeps
   // two sums in flight.
@@ -492,6 +527,25 @@ bool Index_NotUnique_Page::FindPosition(SearchContext& context) {
     context.mFound = lo > 0 && CompareKey(*context.mValue, lo - 1, length) == 0;
     context.mPosition = context.mFound ? lo - 1 : lo;
     return context.mFound;
+  }
+  // Integer keys ignore the compared length, as their comparison does.
+  if (uint32_t const type = mIndex->get_Value()->get_Type(); context.mValue->get_Type() == type) {
+    char const* const entries = EntryAt(0);
+    void const* const searched = context.mValue->begin();
+    bool const swap = get_Swap();
+    bool equal = false;
+    uint32_t position = values + 1;
+    if (type == kTypeLong && mValueSize == 4)
+      position = IntegerLowerBound<int32_t>(entries, mEntrySize, values, searched, swap, &equal);
+    else if (type == kTypeLLong && mValueSize == 8)
+      position = IntegerLowerBound<int64_t>(entries, mEntrySize, values, searched, swap, &equal);
+    else if (type == kTypeULong && mValueSize == 4)
+      position = IntegerLowerBound<uint32_t>(entries, mEntrySize, values, searched, swap, &equal);
+    if (position <= values) {
+      context.mPosition = position;
+      context.mFound = equal;
+      return equal;
+    }
   }
   uint32_t lo = 0, hi = values;
   while (lo < hi) {

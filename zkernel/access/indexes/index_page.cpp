@@ -49,7 +49,8 @@ bool Index_Page_imp::LoadLogical(uint32_t logical, bool addKeyPoint) {
   mLogicalPage = loaded ? logical : 0;
   if (!loaded) return false;
   AttachData(mData, false);
-  if (addKeyPoint && mIndex->get_KeyPoints()) {
+  // Most loads are of pages listed already: their first key is not copied.
+  if (addKeyPoint && mIndex->get_KeyPoints() && !mIndex->get_KeyPoints()->get_Lists(logical)) {
     std::vector<char> first;
     if (GetFirstKey(first)) mIndex->get_KeyPoints()->Add(logical, first.data());
   }

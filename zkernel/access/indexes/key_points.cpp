@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "zkernel/access/indexes/index_page.h"
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
@@ -93,8 +95,51 @@ String KeyPoints_Pages::ValueText(uint32_t n) const {
 }
 
 KeyPoints_Impl::KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped)
-    : KeyPoints_Pages(model, swapped, keySize, 64), mKeySize(keySize) {
+    : KeyPoints_Pages(model, swapped, keySize, 64),
+      mKeySize(keySize),
+      mType(model->get_Type()),
+      mSwappedImages(swapped) {
   mImages.reserve(10 * static_cast<size_t>(keySize));
+}
+
+namespace {
+
+// KeyPoints_Pages::NarrowBounds over images of a plain integer type T, each
+// its value's own bytes (swapped in a file of the other byte order).
+template <class T>
+void NarrowByIntegers(std::vector<uint32_t> const& pages, char const* images, bool swapped,
+                      SearchContext& context) {
+  using U = std::make_unsigned_t<T>;
+  T key;
+  std::memcpy(&key, context.mValue->begin(), sizeof key);
+  size_t lo = 1, hi = pages.size();
+  while (lo < hi) {
+    size_t const mid = (lo + hi) / 2;
+    U raw;
+    std::memcpy(&raw, images + mid * sizeof(T), sizeof raw);
+    if (key < static_cast<T>(swapped ? SwappedBytes(raw) : raw)) {
+      hi = mid;
+      context.mHighPage = std::max(context.mLowPage, pages[mid] - 1);
+    } else {
+      context.mLowPage = std::min(context.mHighPage, pages[mid]);
+      lo = mid + 1;
+    }
+  }
+}
+
+}  // namespace
+
+void KeyPoints_Impl::NarrowBounds(SearchContext& context) const {
+  if (context.mLowPage >= context.mHighPage || !context.mValue) return;
+  if (context.mValue->get_Type() == mType) {
+    if (mType == kTypeLong && mKeySize == 4)
+      return NarrowByIntegers<int32_t>(mPages, mImages.data(), mSwappedImages, context);
+    if (mType == kTypeLLong && mKeySize == 8)
+      return NarrowByIntegers<int64_t>(mPages, mImages.data(), mSwappedImages, context);
+    if (mType == kTypeULong && mKeySize == 4)
+      return NarrowByIntegers<uint32_t>(mPages, mImages.data(), mSwappedImages, context);
+  }
+  KeyPoints_Pages::NarrowBounds(context);
 }
 
 void KeyPoints_Impl::InsertImage(size_t n, void const* keyImage) {

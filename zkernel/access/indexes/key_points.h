@@ -24,6 +24,8 @@ class I_KeyPoints : public I_Unknown {
   virtual uint32_t get_Count() const = 0;
   // Nothing when the page is listed already.
   virtual void Add(uint32_t page, void const* keyImage) = 0;
+  // Whether the page is listed.
+  virtual bool get_Lists(uint32_t page) const = 0;
   // The listed page's first key becomes the image.
   virtual void UpdateRaw(uint32_t page, void const* keyImage) = 0;
   virtual bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey,
@@ -46,6 +48,10 @@ class KeyPoints_Pages : public UnknownImpl<I_KeyPoints> {
   bool get_IsEmpty() const override { return mPages.empty(); }
   uint32_t get_Count() const override { return static_cast<uint32_t>(mPages.size()); }
   void Add(uint32_t page, void const* keyImage) override;
+  bool get_Lists(uint32_t page) const override {
+    size_t const at = LowerBound(page);
+    return at < mPages.size() && mPages[at] == page;
+  }
   void UpdateRaw(uint32_t page, void const* keyImage) override;
   bool Diagnose(I_OStream* stream, int32_t level, uint32_t page, void const* firstKey, bool isFirstBig,
                 bool isBig) override;
@@ -83,6 +89,9 @@ class KeyPoints_Impl final : public KeyPoints_Pages {
  public:
   KeyPoints_Impl(I_Value const* model, uint32_t keySize, bool swapped);
   bool get_IsConsistent() const override { return mImages.size() == mPages.size() * mKeySize; }
+  // Images of 32- and 64-bit integer keys are compared as the numbers they
+  // hold; the others by the key type's comparison.
+  void NarrowBounds(SearchContext& context) const override;
 
  private:
   char const* ImageAt(size_t n) const override { return mImages.data() + n * mKeySize; }
@@ -92,6 +101,9 @@ class KeyPoints_Impl final : public KeyPoints_Pages {
 
   uint32_t mKeySize;
   std::vector<char> mImages;
+  // The model's type, and whether images are in the other byte order.
+  uint32_t mType;
+  bool mSwappedImages;
 };
 
 // Key points over the key images of text keys (String, VarChar): a length

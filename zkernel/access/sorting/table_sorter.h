@@ -29,6 +29,8 @@
 namespace tqr {
 
 class I_Field;
+class I_SetIterator;
+class I_Value;
 
 // What a table offers its sorter: the sort source of each field (that of the
 // field owning the storage, for a field of a join result) and its compound
@@ -114,6 +116,8 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
   // the index walk: ties by record id in both directions, NULLs first
   // ascending.
   bool SortFewByValues(smart_ptr<I_SortSource> const& source, bool ascending);
+  // SortFewByValues for the plain integer types, by their numbers.
+  bool SortFewIntegers(I_SortSource& source, I_Value const& model, I_SetIterator& walk, bool ascending);
   void ReverseGroups(uint32_t nullCount);
   void MergeCompoundItems();
 

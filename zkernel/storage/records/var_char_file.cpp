@@ -73,22 +73,37 @@ void VarCharPage_2::OnLock() {
 void VarCharPage_2::CheckLayout() {
   uint32_t const count = get_ItemCount();
   mSound = count <= get_MaxItemCount();
-  if (mSound) {
-    // Every load of a page runs this: the entries (entry j at 4 + 2j bytes
-    // before the page's end) are walked down once, each read once.
-    uint32_t const pageSize = mOwner->get_PageSize();
-    uint32_t const limit = pageSize - 4 - 2 * count;
-    char const* const first = mData + pageSize - 4;
-    uint16_t previous = 0;
-    std::memcpy(&previous, first, 2);
-    for (uint32_t j = 1; j <= count && mSound; ++j) {
-      uint16_t next = 0;
-      std::memcpy(&next, first - 2 * static_cast<size_t>(j), 2);
-      mSound = previous <= next;
-      previous = next;
-    }
-    mSound = mSound && previous <= limit;
+  if (!mSound) return;
+  // Every load of a page runs this. The entries lie in memory from e[count]
+  // at the lowest address up to e[0] at 4 bytes before the page's end, so
+  // the page is sound when that array never rises, and its first word,
+  // e[count], leaves room for the entries. Four neighbours at a time are
+  // compared in the lanes of a 64-bit word: with every entry below 0x8000
+  // (a sound one is below the page size), (a | 0x8000) - b keeps its lane's
+  // high bit exactly when a >= b, and no lane borrows from the next.
+  uint32_t const pageSize = mOwner->get_PageSize();
+  char const* const low = mData + pageSize - 4 - 2 * static_cast<size_t>(count);
+  constexpr uint64_t kHigh = 0x8000800080008000ull;
+  uint64_t highs = 0;
+  uint64_t order = kHigh;
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, low + 2 * static_cast<size_t>(i), 8);
+    std::memcpy(&b, low + 2 * static_cast<size_t>(i) + 2, 8);
+    highs |= a | b;
+    order &= (a | kHigh) - b;
   }
+  bool sound = (highs & kHigh) == 0 && (order & kHigh) == kHigh;
+  for (; sound && i < count; ++i) {
+    uint16_t a = 0, b = 0;
+    std::memcpy(&a, low + 2 * static_cast<size_t>(i), 2);
+    std::memcpy(&b, low + 2 * static_cast<size_t>(i) + 2, 2);
+    sound = a >= b;
+  }
+  uint16_t last = 0;
+  std::memcpy(&last, low, 2);
+  mSound = sound && last <= pageSize - 4 - 2 * count;
 }
 
 void VarCharPage_2::OnUnlock() {
@@ -209,6 +224,12 @@ bool VarCharFile::LoadPage(uint32_t logical) {
   return true;
 }
 
+bool VarCharFile::LoadPage(uint32_t logical, uint32_t first) {
+  if (!mVarCharPage->LoadLogicalPage(logical)) return false;
+  mVarCharPage->put_FirstRecID(first);
+  return true;
+}
+
 void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   mVarCharPage->Clear();
   MakeNewLogicalPage(position);
@@ -232,10 +253,18 @@ bool VarCharFile::CoversRecID(uint32_t recID) {
 }
 
 bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {
-  uint32_t const first = mRefFile->Read_ulong(4ull * (logical - 1));
+  // The page's first id and the next page's are neighbours in the ref file:
+  // one read takes both. What a short read leaves is zero, as a read of
+  // each would leave it.
+  uint8_t bytes[8] = {};
+  uint32_t const words = logical < pages ? 2 : 1;
+  mRefFile->Read(reinterpret_cast<char*>(bytes), 4ull * (logical - 1), 4 * words);
+  bool const swap = mRefFile->get_NeedByteSwap();
+  uint32_t const first = LoadOrdered<uint32_t>(bytes, swap);
+  mFoundFirst = first;
   if (recID == first) return true;
   if (recID < first) return false;
-  uint32_t const next = logical < pages ? mRefFile->Read_ulong(4ull * logical) : 0xFFFFFFFFu;
+  uint32_t const next = words == 2 ? LoadOrdered<uint32_t>(bytes + 4, swap) : 0xFFFFFFFFu;
   return recID < next;
 }
 
@@ -281,6 +310,7 @@ uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID
     // The next page's first id is read only when this page's first does not
     // settle the round: half the reads of the ref file.
     uint32_t const first = mRefFile->Read_ulong(4ull * (mid - 1));
+    mFoundFirst = first;
     if (recID == first) return mid;
     if (first < recID) {
       uint32_t const next = mid < get_LogicalPageCount() ? mRefFile->Read_ulong(4ull * mid) : 0xFFFFFFFFu;
@@ -305,12 +335,18 @@ void VarCharFile::LoadPageOf(uint32_t recID) {
   mVarCharPage->Clear();
   uint32_t const count = get_LogicalPageCount();
   uint32_t target = 1;
-  if (sequential && previous < count)
+  bool loaded = false;
+  if (sequential && previous < count) {
     target = previous + 1;
-  else if (count > 1 || count == 0)
+    loaded = LoadPage(target);
+  } else if (count > 1 || count == 0) {
+    // The page the search found comes with the first id it read.
     target = BinarySearch(1, count, recID);
-  if (!LoadPage(target))
-    ThrowCorrupted("tqr::VarCharFile::LoadPageOf", "cannot load page " + std::to_string(target));
+    loaded = LoadPage(target, mFoundFirst);
+  } else {
+    loaded = LoadPage(target);
+  }
+  if (!loaded) ThrowCorrupted("tqr::VarCharFile::LoadPageOf", "cannot load page " + std::to_string(target));
 }
 
 uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {

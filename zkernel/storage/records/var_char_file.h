@@ -102,6 +102,8 @@ class VarCharFile : public PageFile {
 
  private:
   bool LoadPage(uint32_t logical);
+  // LoadPage with the page's first id as the search just read it.
+  bool LoadPage(uint32_t logical, uint32_t first);
   void AppendLogicalPage(uint32_t position, uint32_t first);
   bool CoversRecID(uint32_t recID);
   uint32_t SearchRemembered(uint32_t left, uint32_t right, uint32_t recID);
@@ -117,6 +119,9 @@ class VarCharFile : public PageFile {
   // finds is checked against the ref file itself, so a stale copy costs a
   // reread, never a wrong page.
   std::vector<uint32_t> mFirsts;
+  // The first id of the page the last BinarySearch found, as it read it
+  // from the ref file.
+  uint32_t mFoundFirst = 0;
   uint16_t mFieldID = 0;
   std::string mFieldName;
 };

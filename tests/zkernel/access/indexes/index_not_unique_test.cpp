@@ -158,6 +158,62 @@ TEST_P(NotUniqueTest, ValueSearchWithALimitTakesTheKeysFirstRecords) {
   }
 }
 
+TEST_P(NotUniqueTest, ListsAreFoundWhetherEachKeyHasOneRecordOrSomeHaveMore) {
+  // Keys 1..60 with record 100 + k each, on one page; then each case's
+  // changes. A page with as many records as keys is searched by position,
+  // any other by its counts.
+  struct Change {
+    uint32_t key;
+    uint32_t recID;
+    bool insert;
+  };
+  struct Case {
+    char const* name;
+    std::vector<Change> changes;
+  };
+  Case const cases[] = {
+      {"one record per key", {}},
+      {"a middle key with two", {{30, 900, true}}},
+      {"the first key with two", {{1, 900, true}}},
+      {"the last key with two", {{60, 900, true}}},
+      {"two more, then one less", {{10, 900, true}, {50, 901, true}, {10, 110, false}}},
+      {"back to one per key", {{20, 900, true}, {20, 900, false}}},
+      {"a key removed", {{40, 140, false}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    mIndex->Create();
+    std::multimap<uint32_t, uint32_t> model;
+    for (uint32_t k = 1; k <= 60; ++k) {
+      Insert(k, 100 + k);
+      model.insert({k, 100 + k});
+    }
+    for (Change const& change : c.changes) {
+      if (change.insert) {
+        Insert(change.key, change.recID);
+        model.insert({change.key, change.recID});
+      } else {
+        Remove(change.key, change.recID);
+        for (auto it = model.lower_bound(change.key); it != model.upper_bound(change.key); ++it)
+          if (it->second == change.recID) {
+            model.erase(it);
+            break;
+          }
+      }
+    }
+    ASSERT_EQ(mIndex->get_DataPageCount(), 1u);
+    for (uint32_t k = 0; k <= 61; ++k) {
+      SCOPED_TRACE(k);
+      std::vector<uint32_t> expected;
+      for (auto it = model.lower_bound(k); it != model.upper_bound(k); ++it) expected.push_back(it->second);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(IdsOf(mIndex->FindAsBitSet(*ULong(k), 10000)), expected);
+      EXPECT_EQ(IdsOf(mIndex->FindAsArraySet(*ULong(k), 0xFFFFFFFFu)), expected);
+    }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+  }
+}
+
 TEST_P(NotUniqueTest, StoredPairIsNotCountedTwice) {
   Insert(1, 1);
   Insert(1, 1);

@@ -36,6 +36,10 @@ TEST_F(KeyPointsTest, AddKeepsTheFirstValueOfAListedPage) {
   EXPECT_EQ(Pages(), (std::vector<uint32_t>{3, 7}));
   EXPECT_EQ(mPoints->ValueText(2), String("70"));
   EXPECT_TRUE(mPoints->get_IsConsistent());
+  for (uint32_t page : {0u, 1u, 3u, 5u, 7u, 8u}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(mPoints->get_Lists(page), page == 3 || page == 7);
+  }
 }
 
 struct PageChange {
@@ -90,6 +94,59 @@ TEST_F(KeyPointsTest, OneListedPageLeavesTheIntervalAlone) {
   mPoints->NarrowBounds(context);
   EXPECT_EQ(context.mLowPage, 2u);
   EXPECT_EQ(context.mHighPage, 9u);
+}
+
+// Integer images are narrowed by their numbers: the same interval as the
+// key type's own comparison gives, in either byte order, for signed keys
+// below zero and unsigned ones above the signed range.
+TEST(KeyPointsIntegers, NarrowAsTheKeyTypeCompares) {
+  struct Kind {
+    char const* name;
+    uint32_t type;
+    std::vector<int64_t> keys;
+  };
+  Kind const kinds[] = {
+      {"LONG", kTypeLong, {-2147483647 - 1, -50, -1, 7, 300, 2147483647}},
+      {"LLONG", kTypeLLong, {-(int64_t{1} << 62), -50, -1, 7, int64_t{1} << 40, int64_t{1} << 62}},
+      {"ULONG", kTypeULong, {0, 1, 7, 300, 0x80000000ll, 0xFFFFFFFFll}},
+      {"DOUBLE", kTypeDouble, {-50, -1, 7, 300, 1 << 20, 1 << 30}},
+  };
+  auto valueOf = [](uint32_t type, int64_t number) {
+    smart_ptr<I_Value> value = test::NewValue(type);
+    value->put_LLong(number);
+    return value;
+  };
+  for (Kind const& kind : kinds)
+    for (bool swapped : {false, true}) {
+      SCOPED_TRACE(testing::Message() << kind.name << (swapped ? " swapped" : ""));
+      smart_ptr<I_Value> model = test::NewValue(kind.type);
+      smart_ptr<I_KeyPoints> points = MakeKeyPoints(model.get(), swapped);
+      ASSERT_NE(points, nullptr);
+      uint32_t page = 2;
+      for (int64_t key : kind.keys) {
+        std::vector<char> image(model->get_Allocated());
+        valueOf(kind.type, key)->CopyToIndex(image.data(), swapped);
+        points->Add(page, image.data());
+        page += 3;
+      }
+      auto const& pages = dynamic_cast<KeyPoints_Pages const&>(*points);
+      for (int64_t listed : kind.keys)
+        for (int64_t delta : {-1, 0, 1}) {
+          int64_t const probe = listed + delta;
+          if (kind.type == kTypeULong && (probe < 0 || probe > 0xFFFFFFFFll)) continue;
+          if (kind.type == kTypeLong && (probe < INT32_MIN || probe > INT32_MAX)) continue;
+          SCOPED_TRACE(probe);
+          smart_ptr<I_Value> key = valueOf(kind.type, probe);
+          SearchContext fast, general;
+          fast.mValue = general.mValue = key.get();
+          fast.mLowPage = general.mLowPage = 1;
+          fast.mHighPage = general.mHighPage = page + 2;
+          points->NarrowBounds(fast);
+          pages.KeyPoints_Pages::NarrowBounds(general);
+          EXPECT_EQ(fast.mLowPage, general.mLowPage);
+          EXPECT_EQ(fast.mHighPage, general.mHighPage);
+        }
+    }
 }
 
 TEST_F(KeyPointsTest, DiagnosisFindsAStaleValueAndABigPageThatIsNotFirst) {

@@ -281,6 +281,44 @@ TEST(TableSorterFirstRows, ListsTheHeadOfTheWholeOrder) {
   }
 }
 
+// A few records of an indexed integer column are sorted by their numbers:
+// below zero, past 32 bits, NULLs first ascending and last descending, ties
+// by record id in both directions, a group for each value.
+TEST(TableSorterFew, IndexedIntegersSortByTheirNumbers) {
+  struct Kind {
+    uint32_t mType;
+    int64_t mSpread;
+  };
+  for (Kind const kind : {Kind{kTypeLLong, int64_t{1} << 50}, Kind{kTypeLLong, 5},
+                          Kind{kTypeLong, 2000000000}, Kind{kTypeLong, 3}, Kind{kTypeShort, 30000}}) {
+    Fixture fixture(3300, {kind.mSpread}, kind.mType, 17, true);
+    smart_ptr<BitSet> bits(new BitSet(3300));
+    std::vector<uint32_t> selected;
+    for (uint32_t r = 7; r <= 3300; r += 41) {
+      bits->Append(r);
+      selected.push_back(r);
+    }
+    for (bool const ascending : {true, false}) {
+      SCOPED_TRACE("type " + std::to_string(kind.mType) + ", spread " + std::to_string(kind.mSpread) +
+                   (ascending ? " ascending" : " descending"));
+      std::vector<std::pair<size_t, bool>> const items{{0, ascending}};
+      auto sorter = smart_ptr<Sorter_OnTable>(
+          new Sorter_OnTable(fixture.Table(), MakeNewRowSet(smart_ptr<I_Set>(bits.get())),
+                             fixture.Order(items), false, false, false, fixture.RealSources()));
+      sorter->Sort();
+      EXPECT_EQ(sorter->get_Path(), Sorter_OnTable::Path::Values);
+      std::vector<uint32_t> model = selected;
+      std::stable_sort(model.begin(), model.end(),
+                       [&](uint32_t a, uint32_t b) { return fixture.Compare(a, b, items) < 0; });
+      EXPECT_EQ(Items(sorter->get_Result()), model);
+      smart_ptr<BitSet> groups = sorter->get_GroupStarts();
+      ASSERT_TRUE(groups);
+      for (uint32_t p = 1; p <= model.size(); ++p)
+        ASSERT_EQ(groups->Include(p), p == 1 || fixture.Compare(model[p - 1], model[p - 2], items) != 0) << p;
+    }
+  }
+}
+
 TEST(TableSorterNothing, EmptySelectionOrOrderGiveNoResult) {
   Fixture fixture(10, {5}, kTypeLLong, 1);
   smart_ptr<I_RowSet> empty = MakeNewRowSet(smart_ptr<I_Set>(new BitSet(10)));

@@ -249,6 +249,64 @@ TEST_P(VarCharFileTest, DamagedOffsetsAreRefused) {
   EXPECT_EQ(ErrorOf([&] { reopened->WriteValue(2, "x", 1); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
 }
 
+// Every load walks the page's offsets, four at a time and the rest one by
+// one: a damaged one anywhere refuses every read and change of the page.
+// Ten items of three bytes: e[j] = 3j, entry j at 4 + 2j bytes before the
+// page's end, the entries from 4072 on.
+TEST_P(VarCharFileTest, DamagedOffsetsAnywhereRefuseEveryReadAndChange) {
+  struct Case {
+    char const* mName;
+    uint32_t mEntry;
+    uint16_t mValue;
+    bool mSound;
+  };
+  Case const cases[] = {
+      {"e[1] past the data end", 1, 4000, false},
+      {"e[5] below e[4]", 5, 1, false},
+      {"e[9] with its high bit set", 9, 0x8001, false},
+      {"e[10] past the entries", 10, 4073, false},
+      {"e[10] below e[9]", 10, 26, false},
+      {"e[10] at the entries", 10, 4072, true},
+      {"e[5] equal to e[4]: an empty item", 5, 12, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    test::SwappedVolume volume(GetParam());
+    smart_ptr<VarCharFile> file(new VarCharFile(volume.File()));
+    file->Create();
+    smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(volume.Volume()->CreateEmbeddedFile(78), 1));
+    ref->Create();
+    file->put_RefFile(ref);
+    for (uint32_t r = 1; r <= 10; ++r) {
+      std::string const value(3, static_cast<char>('a' + r));
+      file->WriteValue(r, value.data(), 3);
+    }
+    file->Flush();
+    ref->Flush();
+    std::vector<uint8_t> const bad = Half(c.mValue, GetParam());
+    volume.File()->Write(bad.data(), 8192 + 4096 - 4 - 2 * c.mEntry, 2);
+    file->get_VarCharPage()->Clear();
+    file->LogicalFile_Imp::Close();
+    smart_ptr<VarCharFile> reopened(new VarCharFile(volume.File()));
+    reopened->Open();
+    reopened->put_RefFile(ref);
+    char buffer[16] = {};
+    if (c.mSound) {
+      EXPECT_EQ(reopened->ReadValue(1, buffer, 16), 3u);
+      EXPECT_TRUE(reopened->get_VarCharPage()->get_IsSound());
+    } else {
+      for (uint32_t r : {1u, 5u, 10u}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(ErrorOf([&] { reopened->ReadValue(r, buffer, 16); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
+      }
+      EXPECT_FALSE(reopened->get_VarCharPage()->get_IsSound());
+      EXPECT_EQ(ErrorOf([&] { reopened->WriteValue(1, "x", 1); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
+    }
+    reopened->get_VarCharPage()->Clear();
+    reopened->LogicalFile_Imp::Close();
+  }
+}
+
 TEST_P(VarCharFileTest, ValueLongerThanAPageIsRefused) {
   Put(1, "a");
   std::string const huge(5000, 'h');
