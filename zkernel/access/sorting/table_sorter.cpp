@@ -32,12 +32,6 @@ bool IsNarrowInteger(uint32_t type) {
          type == kTypeULong;
 }
 
-// The integer types whose values compare as the numbers they hold.
-bool IsPlainInteger(uint32_t type) {
-  return IsNarrowInteger(type) || type == kTypeMedium || type == kTypeUMedium || type == kTypeLLong ||
-         type == kTypeULLong;
-}
-
 uint32_t Direction(SortItem const& item) {
   return item.mAscending ? 1 : 0;
 }
@@ -631,7 +625,6 @@ bool Sorter_OnTable::SortFewByValues(smart_ptr<I_SortSource> const& source, bool
     return false;
   smart_ptr<I_SetIterator> walk = mSelection->MakeNewIterator();
   if (!walk) return false;
-  if (IsPlainInteger(model->get_Type())) return SortFewIntegers(*source, *model, *walk, ascending);
   uint32_t const count = mSelection->get_Count();
   if (category != VALUE_CATEGORY::Real) {
     smart_ptr<ArraySet> result(new ArraySet(count));
@@ -664,56 +657,6 @@ bool Sorter_OnTable::SortFewByValues(smart_ptr<I_SortSource> const& source, bool
     if (i == 0 || CompareWithNull(*items[i].first, *items[i - 1].first) != 0)
       groups->Append(static_cast<uint32_t>(i + 1));
     result->Append(items[i].second);
-  }
-  mResult = result;
-  mGroupStarts = groups;
-  if (!ascending) ReverseGroups(nulls);
-  return true;
-}
-
-bool Sorter_OnTable::SortFewIntegers(I_SortSource& source, I_Value const& model, I_SetIterator& walk,
-                                     bool ascending) {
-  // The values of a plain integer type order as the numbers they hold, the
-  // unsigned ones above the signed range as unsigned: each is read into one
-  // value and kept as its number, NULLs first and ties by record id, as
-  // CompareWithNull orders them.
-  bool const isSigned = model.get_Category() == VALUE_CATEGORY::Integer;
-  struct Item {
-    bool mNotNull;
-    uint64_t mKey;
-    uint32_t mRecID;
-  };
-  uint32_t const count = mSelection->get_Count();
-  std::vector<Item> items;
-  items.reserve(count);
-  smart_ptr<I_Value> value = model.Clone(false);
-  uint32_t nulls = 0;
-  for (bool more = walk.First(); more; more = walk.Next()) {
-    source.ReadRecordValue(*walk, *value);
-    Item item{!value->get_IsNull(), 0, *walk};
-    if (!item.mNotNull) {
-      ++nulls;
-    } else if (isSigned) {
-      // The sign bit flipped: signed order as unsigned order.
-      item.mKey = static_cast<uint64_t>(value->get_LLong()) ^ (uint64_t{1} << 63);
-    } else {
-      item.mKey = value->get_ULLong();
-    }
-    items.push_back(item);
-  }
-  auto const sameKey = [](Item const& a, Item const& b) {
-    return a.mNotNull == b.mNotNull && a.mKey == b.mKey;
-  };
-  std::sort(items.begin(), items.end(), [](Item const& a, Item const& b) {
-    if (a.mNotNull != b.mNotNull) return !a.mNotNull;
-    if (a.mKey != b.mKey) return a.mKey < b.mKey;
-    return a.mRecID < b.mRecID;
-  });
-  smart_ptr<ArraySet> result(new ArraySet(count));
-  smart_ptr<BitSet> groups(new BitSet(count));
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i == 0 || !sameKey(items[i], items[i - 1])) groups->Append(static_cast<uint32_t>(i + 1));
-    result->Append(items[i].mRecID);
   }
   mResult = result;
   mGroupStarts = groups;

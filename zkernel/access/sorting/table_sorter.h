@@ -116,8 +116,6 @@ class Sorter_OnTable : public UnknownImpl<I_TableSorter> {
   // the index walk: ties by record id in both directions, NULLs first
   // ascending.
   bool SortFewByValues(smart_ptr<I_SortSource> const& source, bool ascending);
-  // SortFewByValues for the plain integer types, by their numbers.
-  bool SortFewIntegers(I_SortSource& source, I_Value const& model, I_SetIterator& walk, bool ascending);
   void ReverseGroups(uint32_t nullCount);
   void MergeCompoundItems();
 
