@@ -520,6 +520,13 @@ TEST_F(SqlTexts, OnlyACursorStillHeldKeepsItsTableFromBeingDropped) {
   held = nullptr;
   mSql->SqlExecute(String(u"DROP TABLE p"));
   EXPECT_FALSE(Kernel().get_Table(String(u"p")));
+  // The same through a statement object, which keeps its statements for
+  // the next run.
+  mSql->SqlExecute(String(u"CREATE TABLE p (a LONG); INSERT INTO p VALUES (4)"));
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT a FROM p; DROP TABLE p"));
+  ASSERT_TRUE(statement);
+  statement->SqlExecute();
+  EXPECT_FALSE(Kernel().get_Table(String(u"p")));
 }
 
 }  // namespace
