@@ -258,16 +258,16 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
         RetargetFollowingEnvironments(environments, i + 1);
       }
       total += environment.mAffectedCount;
-      // Only the last statement's result is shown: an earlier one's goes
-      // now, so that its cursor keeps no table from being dropped by a
-      // later statement of the text.
-      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
       // Flags add up over the statements: a statement that sets none keeps
       // those of the statements before it.
       if (environment.mQueryFlags != kNoQueryFlags)
         result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - started);
+      // Only the last statement's result is shown: an earlier one's goes
+      // now, so that its cursor keeps no table from being dropped by a
+      // later statement of the text.
+      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
     }
     running = nullptr;
     if (!environments.empty()) {
