@@ -154,6 +154,16 @@ TEST_F(ZcliTables, StatementsBeforeAFailureStayWritten) {
   EXPECT_EQ(after.out, "name\nkept\n") << after.err;
 }
 
+TEST_F(ZcliTables, ATableAnEarlierQueryOfTheTextReadIsDropped) {
+  ProgramRun dropped =
+      run({"--command=SELECT name FROM t WHERE id = 1; DROP TABLE t; SELECT 5 AS e", "--format=csv"});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_EQ(dropped.out, "e\n5\n") << dropped.err;
+  ProgramRun gone = run({"--command=SELECT id FROM t"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err.rfind("zcli: 0x70503: ", 0), 0u) << gone.err;
+}
+
 TEST_F(ZcliTables, ReadOnlyRefusesChanges) {
   ProgramRun refused = run({"--read-only", "--command=INSERT INTO t VALUES (6, 'no')"});
   EXPECT_EQ(refused.status, 1);

@@ -99,6 +99,21 @@ void Field_Imp::InitCloned(I_Field* source, I_Table* table) {
   mClone = true;
 }
 
+void Field_Imp::ForceNullable(bool forced) {
+  mForcedNullable = forced;
+  // A column of a joined table reads NULL on an outer row that has no record
+  // of that table, also where the table's own column holds no NULL: its
+  // value must be able to hold one. A type whose values need more than
+  // their type code to be made keeps its value.
+  if (!forced || !mValue || mValue->get_IsNullable()) return;
+  smart_ptr<I_Value> nullable(
+      internal::CreateValue(mValue->get_Type(), internal::kValueNullable, nullptr, nullptr, false));
+  if (!nullable || !nullable->get_IsNullable() || nullable->get_Type() != mValue->get_Type()) return;
+  nullable->Assign(*mValue);
+  mValue = nullable;
+  mPrevValue = mValue->Clone(false);
+}
+
 void Field_Imp::AttachToTable(I_Unknown* table) {
   auto* tableEx = table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
   if (!tableEx) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());

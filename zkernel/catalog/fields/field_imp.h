@@ -197,7 +197,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   I_Table* get_TablePtr() const override;
   void ApplyIndexed(bool indexed) override;
   void ApplyUnique(bool unique) override;
-  void ForceNullable(bool forced) override { mForcedNullable = forced; }
+  void ForceNullable(bool forced) override;
   bool get_ForcedNullable() const override { return mForcedNullable; }
   void put_FieldID(uint16_t id) override;
   void put_JoinColumnIndex(int32_t index) override { mJoinColumnIndex = index; }

@@ -10,6 +10,7 @@
 #include "zkernel/access/sorting/table_sorter.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/catalog/tables/expression_column.h"
 #include "zkernel/catalog/tables/indirect_rows.h"
@@ -45,6 +46,54 @@ uint16_t FieldFlags(I_Field* field) {
 [[noreturn]] void ThrowNoRecord(String const& tableName) {
   throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, std::string("0"), std::string(tableName.getBufferUtf8()));
 }
+
+// The RecID or OID of the record that one joined table has in a join row,
+// NULL where the row has none. It reads the row itself, as a column over
+// the whole row does, so that a sort reads the same value as the row.
+class JoinedRecordIdMethod final : public UnknownImpl<I_Method> {
+ public:
+  JoinedRecordIdMethod(smart_ptr<TableStorage_Join_Array> rows, uint32_t table, bool oid, I_Table* source)
+      : mRows(std::move(rows)), mTable(table), mOID(oid), mSource(source), mText(oid ? u"OID" : u"RecID") {}
+  INTERFACE_ITEM const* GetInterfaceTable() const override {
+    static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
+    return kTable;
+  }
+
+  void CalculateValue(uint32_t row, I_Value& value) override {
+    uint32_t const recID = row >= 1 && row <= mRows->get_RecordCount() && mTable <= mRows->get_TableCount()
+                               ? mRows->get_RowItem(row - 1, mTable - 1)
+                               : 0;
+    if (recID == 0) {
+      value.put_IsNull(true);
+      return;
+    }
+    if (!mOID) {
+      value.put_ULong(recID);
+      return;
+    }
+    auto* source = mSource ? static_cast<I_TableEx*>(mSource->QueryInterface(kIID_TableEx)) : nullptr;
+    value.put_LLong(MakeOID(source ? source->get_ID() : 0, recID));
+  }
+  void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
+  bool get_IsEvaluating() const override { return mEvaluating; }
+  String const& get_Text() const override { return mText; }
+  void put_Text(String const&) override {}
+  int32_t get_MethodKind() const override { return kMethod_SQL; }
+  int32_t get_DeterministicLevel() const override { return kDeterministic_Immutable; }
+  String get_DeterministicNodeText(int32_t) const override { return String(); }
+  bool get_IsDirty() const override { return false; }
+  void Recalculate() override {}
+  void AttachToField(I_Field*) override {}
+
+ private:
+  smart_ptr<TableStorage_Join_Array> mRows;
+  uint32_t mTable;
+  bool mOID;
+  // Not counted: the join holds its tables.
+  I_Table* mSource;
+  String mText;
+  bool mEvaluating = false;
+};
 
 smart_ptr<ArraySet> ToArray(I_Set const* set) {
   // The two kinds of set copy their ids in bulk, in the order a walk gives them.
@@ -97,6 +146,8 @@ Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, u
   } else {
     mRowList = IndirectRows::Over(get_Storage());
   }
+  // Its columns are made from the tables as they are now.
+  mColumnsCheckedSchema = SchemaStamp();
 }
 
 Table_Indirect::~Table_Indirect() {
@@ -225,6 +276,43 @@ bool Table_Indirect::FirstRecord() {
   return SetCurrent(first);
 }
 
+bool ShowsColumnGone(I_Field& column) {
+  auto* shown = static_cast<I_FieldEx*>(column.QueryInterface(I_FieldEx::kInterfaceId));
+  if (!shown) return false;
+  smart_ptr<I_FieldEx> owner = shown->get_StorageOwner();
+  // A copy whose column has no owner any more shows a column that went with
+  // its field.
+  if (!owner) {
+    auto const* copy = dynamic_cast<Field_Imp const*>(shown);
+    return copy && copy->get_IsClone();
+  }
+  if (owner.get() == shown) return false;
+  uint32_t const type = owner->get_Type();
+  // Record and object ids are no columns of the table's list.
+  if (type == kTypeRecID || type == kTypeOID) return false;
+  I_Table* table = owner->get_TablePtr();
+  if (!table) return true;
+  for (uint16_t i = 1; i <= table->get_FieldCount(); ++i)
+    if (smart_ptr<I_Field> field = table->get_Field(i);
+        field && field->QueryInterface(I_FieldEx::kInterfaceId) == static_cast<void*>(owner.get()))
+      return false;
+  return true;
+}
+
+void Table_Indirect::CheckColumnsStillShown() {
+  uint64_t const stamp = SchemaStamp();
+  if (stamp == mColumnsCheckedSchema) return;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    I_Field* column = get_FieldPtr(i);
+    if (!column || !ShowsColumnGone(*column)) continue;
+    String what(u"Reading a row after a change of its column ");
+    what << column->get_Name();
+    String const instead(u"the query run again");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
+  }
+  mColumnsCheckedSchema = stamp;
+}
+
 uint64_t Table_Indirect::SchemaStamp() const {
   return SchemaStampOf(*mBase);
 }
@@ -300,6 +388,7 @@ void Table_Indirect::CheckRecordExists(uint32_t recID) const {
 void Table_Indirect::LoadCurrentRecord() {
   uint32_t const current = get_Record()->get_RecID();
   if (current == 0) return;
+  CheckColumnsStillShown();
   // The rows are the base's records: without the base's key they are not
   // read, whatever key this table was given.
   if (mBase) mBase->ThrowIfNoValidKey();
@@ -479,6 +568,7 @@ void Table_Indirect::AddField(I_Field* field, String const& name, int32_t joinCo
   }
   I_FieldEx* given = AsFieldEx(field);
   smart_ptr<I_FldStorage> storage = given ? given->get_Storage() : nullptr;
+  bool mirrored = false;
   for (uint16_t i = 1; i <= mBase->get_FieldCount(); ++i) {
     I_Field* baseColumn = mBase->get_FieldPtr(i);
     I_FieldEx* baseEx = AsFieldEx(baseColumn);
@@ -486,7 +576,32 @@ void Table_Indirect::AddField(I_Field* field, String const& name, int32_t joinCo
     if (joinColumnIndex != 0 && baseEx->get_JoinColumnIndex() != joinColumnIndex) continue;
     if (!storage || baseEx->get_Storage() != storage) continue;
     MirrorField(baseColumn, name);
+    mirrored = true;
   }
+  // The join copies its tables' own fields, never their record and object
+  // ids: such a column reads the id of the record that its joined table has
+  // in the row, NULL where an outer row has none.
+  if (mirrored || !given || (field->get_Type() != kTypeRecID && field->get_Type() != kTypeOID)) return;
+  auto* join = dynamic_cast<Table_Join*>(mBase.get());
+  uint32_t source = joinColumnIndex > 0 ? static_cast<uint32_t>(joinColumnIndex) : 0;
+  for (uint32_t t = 1; source == 0 && join && t <= mJoinStorage->get_TableCount(); ++t)
+    if (Table* joined = join->get_SourceTable(t); joined && joined == given->get_TablePtr()) source = t;
+  if (source == 0 || source > mJoinStorage->get_TableCount()) return;
+  uint32_t const type = field->get_Type();
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new PropertyLong(u"JOIN_COLUMN_INDEX", 0)));
+  properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
+      u"METHOD_TREE",
+      smart_ptr<I_Method>(new JoinedRecordIdMethod(mJoinStorage, source, type == kTypeOID,
+                                                   join ? join->get_SourceTable(source) : nullptr)))));
+  // Each joined table has its RecID: the column is made under a name of its
+  // own and takes the name it shows once it is there.
+  String made(u"__joined_record_id_");
+  made.addUInt(get_FieldCount() + 1u);
+  smart_ptr<I_Field> column = CreateMemoryColumn(made, type == kTypeOID ? kTypeLLong : kTypeULong, this,
+                                                 kFieldFlagNullable, properties);
+  column->put_Name(name.isEmpty() ? field->get_Name() : name);
+  AddCalculatedField(column);
 }
 
 smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, String const& name) {

@@ -28,6 +28,11 @@
 
 namespace tqr {
 
+// Whether a result's column shows a table's column that the table has
+// converted (MODIFY, CHANGE) or dropped since: such a column shares the
+// storage of a column that is gone, and nothing may read it any more.
+bool ShowsColumnGone(I_Field& column);
+
 // The rows kept by LIMIT and OFFSET over `count` rows: positions `first` to
 // `last` (from 1); none when `first` is 0.
 struct LimitRange {
@@ -222,6 +227,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   bool HoldsLoaded(uint32_t recID) const;
   uint64_t SchemaStamp() const;
   static uint64_t SchemaStampOf(Table const& base);
+  // Refuses a load after a change of the schema took away a column that a
+  // column of this table shows (ShowsColumnGone).
+  void CheckColumnsStillShown();
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);
@@ -251,6 +259,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   uint32_t mLoadedRecID = 0;
   uint64_t mLoadedChanges = 0;
   uint64_t mLoadedSchema = 0;
+  // The schema count when the columns were last found to be still their
+  // tables' own; a load after a change looks again.
+  uint64_t mColumnsCheckedSchema = 0;
   // Set when the filter found the rows among the base's records: each row
   // is a record that exists while the base's data count stays where it was
   // then (orders and subsets of the rows keep that true).

@@ -264,6 +264,10 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
         result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - started);
+      // Only the last statement's result is shown: an earlier one's goes
+      // now, so that its cursor keeps no table from being dropped by a
+      // later statement of the text.
+      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
     }
     running = nullptr;
     if (!environments.empty()) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -36,33 +36,6 @@ void PrintCursorStatement(I_OStream& stream, char const* title, String const& na
   stream.IndentLeft();
 }
 
-// A column of the cursor that shows a table's column shares that column's
-// storage. A column the table has converted (MODIFY, CHANGE) or dropped
-// since the cursor opened is no longer the table's: its storage is gone,
-// and a read of it would read what is left of it.
-bool ShowsDroppedColumn(I_Field& column) {
-  auto* shown = static_cast<I_FieldEx*>(column.QueryInterface(I_FieldEx::kInterfaceId));
-  if (!shown) return false;
-  smart_ptr<I_FieldEx> owner = shown->get_StorageOwner();
-  // A copy whose column has no owner any more shows a column that went with
-  // its field.
-  if (!owner) {
-    auto const* copy = dynamic_cast<Field_Imp const*>(shown);
-    return copy && copy->get_IsClone();
-  }
-  if (owner.get() == shown) return false;
-  uint32_t const type = owner->get_Type();
-  // Record and object ids are no columns of the table's list.
-  if (type == kTypeRecID || type == kTypeOID) return false;
-  I_Table* table = owner->get_TablePtr();
-  if (!table) return true;
-  for (uint16_t i = 1; i <= table->get_FieldCount(); ++i)
-    if (smart_ptr<I_Field> field = table->get_Field(i);
-        field && field->QueryInterface(I_FieldEx::kInterfaceId) == static_cast<void*>(owner.get()))
-      return false;
-  return true;
-}
-
 // After a change of the schema since the cursor opened (or since the last
 // FETCH looked), every column it shows must still be its table's.
 void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) {
@@ -71,7 +44,7 @@ void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) 
   I_Cursor& cursor = *definition.mOpenCursor;
   for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
     smart_ptr<I_Field> column = cursor.get_Field(i);
-    if (!column || !ShowsDroppedColumn(*column)) continue;
+    if (!column || !ShowsColumnGone(*column)) continue;
     String what(u"FETCH from cursor ");
     what << definition.mName << String(u" after a change of its column ") << column->get_Name();
     String instead(u"CLOSE ");

@@ -370,6 +370,9 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
       if (environment.mQueryFlags != 0) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - start);
+      // Only the last statement's result is shown: an earlier one's keeps no
+      // table from being dropped by a later statement.
+      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
     }
   } catch (xException const& error) {
     if (!environments.empty()) SqlDatabase::SetLastErrorVariables(*environments.back(), error);

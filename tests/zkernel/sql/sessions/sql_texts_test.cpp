@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -463,6 +464,127 @@ TEST_F(SqlTextsOnDisk, ATableDroppedRightAfterAQueryOverItGoesAndItsNameServesAN
   mSql->SqlExecute(String(u"INSERT INTO t (k, s) VALUES (2, 22)"));
   FirstColumn(u"SELECT s FROM t WHERE k = 2", value);
   EXPECT_EQ(value, "22");
+}
+
+// A caller's cursor over rows of a table while ALTER TABLE changes the
+// table. A column it shows that was converted or dropped has no storage left
+// to read: every move then fails and names the column, and the query run
+// again reads the column as it is now. Other changes leave it readable.
+struct ChangedColumnCase {
+  char const* name;
+  char16_t const* query;
+  char16_t const* change;
+  char const* goneColumn;  // null: the rows stay readable
+  std::vector<std::string> rows;
+};
+
+void PrintTo(ChangedColumnCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CursorOverChangedColumn : public SqlTexts, public testing::WithParamInterface<ChangedColumnCase> {};
+
+TEST_P(CursorOverChangedColumn, RefusesToReadAColumnThatWentOrReadsOn) {
+  ChangedColumnCase const& c = GetParam();
+  mSql->SqlExecute(String(u"CREATE TABLE m (k LONG, s VARCHAR(5), v LONG)"));
+  mSql->SqlExecute(String(u"INSERT INTO m (k, s, v) VALUES (1, 'one', 10), (2, 'two', 20), (3, 'six', 30)"));
+  smart_ptr<zsql::I_Cursor> cursor = Select(c.query);
+  ASSERT_TRUE(cursor);
+  ASSERT_TRUE(cursor->FirstRecord());
+  mSql->SqlExecute(String(c.change));
+  if (!c.goneColumn) {
+    EXPECT_EQ(Rows(*cursor), c.rows);
+    return;
+  }
+  std::string const message = std::string("\"Reading a row after a change of its column ") + c.goneColumn +
+                              "\" is not supported. Use \"the query run again\".";
+  using Move = std::function<bool(zsql::I_Cursor&)>;
+  std::vector<std::pair<char const*, Move>> const moves{
+      {"FirstRecord", [](zsql::I_Cursor& r) { return r.FirstRecord(); }},
+      {"NextRecord", [](zsql::I_Cursor& r) { return r.NextRecord(); }},
+      {"LastRecord", [](zsql::I_Cursor& r) { return r.LastRecord(); }},
+      {"put_Position", [](zsql::I_Cursor& r) { return r.put_Position(2); }},
+      {"FirstRecord_ODBC", [](zsql::I_Cursor& r) { return r.FirstRecord_ODBC(); }},
+      {"NextRecord_ODBC", [](zsql::I_Cursor& r) { return r.NextRecord_ODBC(); }}};
+  for (auto const& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    std::optional<std::pair<uint32_t, std::string>> failure;
+    try {
+      move(*cursor);
+    } catch (xException const& error) {
+      failure = std::make_pair(error.get_ErrorCode(), Text(error.get_ErrorString()));
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->first, ERR_FEATURE_NOT_SUPPORTED_ADV);
+    EXPECT_EQ(failure->second, message);
+  }
+  cursor = nullptr;
+  EXPECT_EQ(Rows(*Select(c.query)), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, CursorOverChangedColumn,
+    testing::Values(
+        ChangedColumnCase{"modified_text",
+                          u"SELECT k, s FROM m ORDER BY k",
+                          u"ALTER TABLE m MODIFY s VARCHAR(20)",
+                          "s",
+                          {"1|one", "2|two", "3|six"}},
+        ChangedColumnCase{"modified_number",
+                          u"SELECT k, v FROM m WHERE k >= 2",
+                          u"ALTER TABLE m MODIFY v LLONG",
+                          "v",
+                          {"2|20", "3|30"}},
+        ChangedColumnCase{
+            "dropped", u"SELECT * FROM m", u"ALTER TABLE m DROP COLUMN v", "v", {"1|one", "2|two", "3|six"}},
+        ChangedColumnCase{"over_a_join",
+                          u"SELECT a.s, b.k FROM m a, m b WHERE a.k = b.k AND a.k < 3",
+                          u"ALTER TABLE m MODIFY s VARCHAR(25)",
+                          "s",
+                          {"one|1", "two|2"}},
+        ChangedColumnCase{"column_not_shown_modified",
+                          u"SELECT k, s FROM m WHERE k < 3",
+                          u"ALTER TABLE m MODIFY v DOUBLE",
+                          nullptr,
+                          {"1|one", "2|two"}},
+        ChangedColumnCase{"column_added",
+                          u"SELECT RecID, s FROM m ORDER BY k DESC",
+                          u"ALTER TABLE m ADD COLUMN w LONG",
+                          nullptr,
+                          {"3|six", "2|two", "1|one"}},
+        ChangedColumnCase{"grouped_rows_are_the_cursors_own",
+                          u"SELECT COUNT(*) FROM m GROUP BY k",
+                          u"ALTER TABLE m MODIFY k DOUBLE",
+                          nullptr,
+                          {"1", "1", "1"}}),
+    [](testing::TestParamInfo<ChangedColumnCase> const& row) { return std::string(row.param.name); });
+
+// The rows of a text's earlier statement go with it; the cursor the caller
+// holds keeps its table until the caller lets it go.
+TEST_F(SqlTexts, OnlyACursorStillHeldKeepsItsTableFromBeingDropped) {
+  mSql->SqlExecute(String(u"CREATE TABLE p (a LONG); INSERT INTO p VALUES (1), (2)"));
+  EXPECT_EQ(mSql->SqlExecute(String(u"SELECT a FROM p; DROP TABLE p; CREATE TABLE p (a LONG)")), 0u);
+  mSql->SqlExecute(String(u"INSERT INTO p VALUES (3)"));
+  smart_ptr<zsql::I_Cursor> held = Select(u"SELECT a FROM p WHERE a > 0; SELECT a * 2 FROM p");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(Rows(*held), std::vector<std::string>{"6"});
+  std::optional<uint32_t> refused;
+  try {
+    mSql->SqlExecute(String(u"DROP TABLE p"));
+  } catch (xException const& error) {
+    refused = error.get_ErrorCode();
+  }
+  EXPECT_EQ(refused, std::optional<uint32_t>(ERR_TABLE_IN_USE));
+  held = nullptr;
+  mSql->SqlExecute(String(u"DROP TABLE p"));
+  EXPECT_FALSE(Kernel().get_Table(String(u"p")));
+  // The same through a statement object, which keeps its statements for
+  // the next run.
+  mSql->SqlExecute(String(u"CREATE TABLE p (a LONG); INSERT INTO p VALUES (4)"));
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT a FROM p; DROP TABLE p"));
+  ASSERT_TRUE(statement);
+  statement->SqlExecute();
+  EXPECT_FALSE(Kernel().get_Table(String(u"p")));
 }
 
 }  // namespace

@@ -187,6 +187,10 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
       mField->ReadValueInto(record, *mValue);
   } else if (!mValueLoaded) {
     mValue->Assign(*mField->get_Value());
+  } else {
+    // Loaded for a join row already, which said whether it is NULL: also
+    // where the row has no record of the table and the value holds no NULL.
+    return;
   }
   mIsNull = mValue->get_IsNull();
 }
