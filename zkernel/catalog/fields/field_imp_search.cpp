@@ -3,6 +3,7 @@
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -94,7 +95,9 @@ bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* op
   if (!index || preference != 0) return false;
   if ((rangeSearch || regEx) && HasFlags(kFieldFlagIndexHashed)) return false;
   const bool byWords = HasFlags(kFieldFlagIndexByWords);
-  const uint32_t maxChars = mValue->get_MaxChars();
+  // A Text field has no maximum length (its value object holds only the
+  // first segment's): its texts run past any index key.
+  const uint32_t maxChars = get_Type() == kTypeText ? UINT32_MAX : mValue->get_MaxChars();
   if (regEx) {
     if (maxChars > kMaxIndexedChars || byWords) return false;
   } else if (maxChars >= kLongStringChars && !byWords && TextTooLong(value)) {

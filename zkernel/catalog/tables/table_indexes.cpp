@@ -303,6 +303,10 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
         part->Assign(*field->get_OriginalValue(recID));
       } else if (field->get_IsMethod()) {
         if (smart_ptr<I_Method> method = field->get_Method()) method->CalculateValue(recID, *part);
+      } else if (!field->get_IsDirty() && recID != 0 && get_RecordExists(recID)) {
+        // A change loads only the fields it sets: the buffer of another part
+        // may still hold a value of the record read before.
+        field->ReadValueInto(recID, *part);
       } else {
         part->Assign(*field->get_Value());
       }

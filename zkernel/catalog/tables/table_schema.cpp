@@ -486,6 +486,9 @@ void Table::LoadDefinition() {
     storage->Open();
   else
     storage->Create();
+  // Fields load in the order of their stored items, which a conversion
+  // renews: each field's own index keeps its place among the columns.
+  mRecord->SortFields();
   // Constraints and compound indexes build on the fields' open columns;
   // foreign keys come back with their links, after every table. A compound
   // index brings its constraint, which its stored item then finds by name.

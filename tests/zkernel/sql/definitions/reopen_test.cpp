@@ -81,5 +81,30 @@ TEST_F(Reopening, AFailedCreateTableLeavesNothingToReopen) {
   Run("CREATE TABLE t2 (a LONG, CONSTRAINT U_t_a UNIQUE (a))");
 }
 
+TEST_F(Reopening, ConvertedColumnsKeepTheirPlaces) {
+  Run("CREATE TABLE t (id LONG, v VARCHAR(20), l LLONG, d DOUBLE, x TEXT)");
+  Run("INSERT INTO t VALUES (1, '12', 5, 1.5, '42')");
+  // A conversion stores its field as a new item; after two of them the later
+  // item stands before the fields that follow the earlier one.
+  Run("ALTER TABLE t MODIFY v LONG");
+  Run("ALTER TABLE t MODIFY x DOUBLE");
+  Run("ALTER TABLE t MODIFY d LLONG");
+  Reopen();
+  I_TableEx& t = *Table(u"t");
+  char const* const names[] = {"id", "v", "l", "d", "x"};
+  ASSERT_EQ(t.get_FieldCount(), 5);
+  for (uint16_t position = 1; position <= 5; ++position) {
+    SCOPED_TRACE(names[position - 1]);
+    EXPECT_EQ(std::string(t.get_Field(position)->get_Name().getBufferUtf8()), names[position - 1]);
+  }
+  // A row without a column list fills the columns in that order.
+  Run("INSERT INTO t VALUES (2, 3, 4, 5, 6.5)");
+  ASSERT_TRUE(t.put_RecID(2));
+  EXPECT_EQ(Field(t, u"v")->get_Value()->get_Long(), 3);
+  EXPECT_EQ(Field(t, u"l")->get_Value()->get_Long(), 4);
+  EXPECT_EQ(Field(t, u"d")->get_Value()->get_Long(), 5);
+  EXPECT_EQ(Field(t, u"x")->get_Value()->get_Double(), 6.5);
+}
+
 }  // namespace
 }  // namespace tqr::test
