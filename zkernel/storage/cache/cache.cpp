@@ -34,11 +34,16 @@ uint32_t RoundUpToBlock(uint32_t n) {
 
 // Hands a page's on-disk bytes to the journal of its volume before the page
 // first changes; the volume decides whether its journal still wants them.
-void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset) {
+void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offset, bool whole = true) {
   if (!file) return;
   I_File_Embedded* embedded = file->get_Embedded();
   if (!embedded) return;
-  if (I_Volume* volume = embedded->get_Volume()) volume->JournalDataPage(data, embedded, offset);
+  if (I_Volume* volume = embedded->get_Volume()) {
+    if (whole)
+      volume->JournalDataPage(data, embedded, offset);
+    else
+      volume->JournalShortDataPage(data, embedded, offset);
+  }
 }
 
 }  // namespace
@@ -258,8 +263,11 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
     // The cache holds a short page's bytes only up to the file's end; the
     // disk may hold more behind it (a file cut in this transaction), which
     // a rollback that restores the old length must find again. The volume
-    // reads the page as it is on the disk.
-    JournalCachedPage(file, nullptr, page->mOffset);
+    // then reads the page as it is on the disk; otherwise the cached bytes,
+    // zeros behind the end, serve as they are when they are the disk's own
+    // (not converted, not enciphered).
+    bool const asOnDisk = !(page->mNeedsSwap && page->mSwapped) && !page->mEncryptor && !page->mEncrypted;
+    JournalCachedPage(file, asOnDisk ? PtrOf(page) : nullptr, page->mOffset, false);
     return;
   }
   std::unique_ptr<char[]> copy;
@@ -283,17 +291,37 @@ void Cache::Register_DataPage_To_RBJournal_(PageHeader* page) {
   JournalCachedPage(file, bytes, page->mOffset);
 }
 
-std::vector<uint64_t> Cache::DirtyOffsetsOf(File_Aspect_Cached* file) {
+uint32_t Cache::CopyCleanPage(File_Aspect_Cached* file, uint64_t offset, void* out) {
+  if (!file || offset % mPageSize != 0) return 0;
+  std::lock_guard lock(mFreeMap);
+  PageHeader* page = file->GetCachedPage(mFreeMap, offset);
+  if (!page || page->mDirty.load() || page->mLength == 0 || (page->mNeedsSwap && page->mSwapped) ||
+      page->mEncryptor || page->mDecryptor || page->mEncrypted)
+    return 0;
+  uint32_t const n = std::min(page->mLength, mPageSize);
+  std::memcpy(out, PtrOf(page), n);
+  std::memset(static_cast<char*>(out) + n, 0, mPageSize - n);
+  return n;
+}
+
+std::vector<uint64_t> Cache::DirtyOffsetsOf(File_Aspect_Cached* file, uint64_t* end) {
   std::vector<uint64_t> offsets;
   std::lock_guard lock(mFreeMap);
   std::lock_guard dirtyLock(file->mDirtyLock);
   offsets.reserve(file->mDirty.size());
-  for (PageHeader const* page : file->mDirty) offsets.push_back(page->mOffset);
+  uint64_t last = 0;
+  for (PageHeader const* page : file->mDirty) {
+    offsets.push_back(page->mOffset);
+    if (page->mLength > 0) last = std::max(last, page->mOffset + std::min(page->mLength, mPageSize));
+  }
+  if (end) *end = last;
   return offsets;
 }
 
 void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
   Count(Kernel_Statistics::kCacheFlush);
+  // A commit asks every file of every volume; most have nothing to write.
+  if (!file->HasDirtyPages()) return;
   if (I_File_Embedded* embedded = file->get_Embedded())
     if (I_Volume* volume = embedded->get_Volume()) {
       // A commit is gathering the volume's pages: it writes them itself.

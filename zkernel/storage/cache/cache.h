@@ -71,11 +71,18 @@ class Cache {
   // Lengthens a dirty page of a file that grows: the bytes it gains are the
   // zeros it holds past its length, written back with the page.
   void LengthenPage(PageHeader_Ptr const& page, uint32_t length);
+  // Copies the page of the file at `offset` into `out` (a whole page, zeros
+  // behind the file's end) when the cache holds it unchanged and as the
+  // disk holds it (neither converted nor enciphered); answers the bytes of
+  // the file it holds, 0 when it copied nothing.
+  uint32_t CopyCleanPage(File_Aspect_Cached* file, uint64_t offset, void* out);
   // Writes every dirty page of the file. Without `inPlace` the pages stay in
   // the processor's order.
   void Flush(File_Aspect_Cached* file, bool inPlace);
-  // The offsets of the file's dirty pages, in no particular order.
-  std::vector<uint64_t> DirtyOffsetsOf(File_Aspect_Cached* file);
+  // The offsets of the file's dirty pages, in no particular order; with
+  // `end`, also where the bytes that writing them back writes end (0 for
+  // none).
+  std::vector<uint64_t> DirtyOffsetsOf(File_Aspect_Cached* file, uint64_t* end = nullptr);
   // Drops every page of the file, writing the dirty ones first when `flush`.
   void FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush);
   // Drops the pages at or past `length` and shortens the one holding it.

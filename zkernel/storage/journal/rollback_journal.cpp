@@ -113,6 +113,7 @@ void RollbackJournal::ThrowDamaged(std::string const& what) const {
 }
 
 void RollbackJournal::ResetMemory() {
+  mRun.fetch_add(1, std::memory_order_acq_rel);
   mUsedLength = kJournalPageSize;
   mServicePages = 0;
   mActive = 0;
@@ -122,31 +123,52 @@ void RollbackJournal::ResetMemory() {
 
 void RollbackJournal::Rewind() {
   mHasCurrent = false;
+  // Staged images protect no page on the disk: every overwrite flushes first.
+  mStaged = 0;
   mNextFree = 2 * kJournalPageSize;
   mOldLength.fill(0);
   // A large transaction leaves a large table, which clearing would wipe
   // bucket by bucket at every later reset.
-  if (mJournaled.bucket_count() > 4096)
+  if (mJournaled.bucket_count() > 256)
     std::unordered_set<uint64_t>().swap(mJournaled);
   else
     mJournaled.clear();
   mUnwritten = false;
 }
 
-void RollbackJournal::WriteHeader() {
-  std::array<uint8_t, kJournalPageSize> page{};
-  std::memcpy(page.data(), kMagic, sizeof kMagic);
+void RollbackJournal::LayOutHeader(uint8_t* out) {
+  // The name and the zeros behind it never change: they are laid out once.
+  std::array<uint8_t, kJournalPageSize>& page = mHeaderPage;
+  if (!mHeaderLaidOut) {
+    page.fill(0);
+    std::memcpy(page.data(), kMagic, sizeof kMagic);
+    std::u16string const name = Utf16Of(mName);
+    size_t const units = std::min<size_t>(name.size(), (kHeaderCrcAt - 32) / 2);
+    for (size_t i = 0; i < units; ++i)
+      StoreOrdered(page.data() + 32 + 2 * i, static_cast<uint16_t>(name[i]), false);
+    mHeaderFixedCrc = CRC32(page.data() + 32, kHeaderCrcAt - 32);
+    mHeaderLaidOut = true;
+  }
   StoreOrdered(page.data() + 7, mUsedLength, mSwapped);
   StoreOrdered(page.data() + 15, mServicePages, mSwapped);
   page[23] = mActive;
   StoreOrdered(page.data() + 24, mLastServiceEnd, mSwapped);
-  std::u16string const name = Utf16Of(mName);
-  size_t const units = std::min<size_t>(name.size(), (kHeaderCrcAt - 32) / 2);
-  for (size_t i = 0; i < units; ++i)
-    StoreOrdered(page.data() + 32 + 2 * i, static_cast<uint16_t>(name[i]), false);
-  uint64_t const crc = CRC32(page.data(), kHeaderCrcAt);
+  // Only the first 32 bytes change: their checksum joins the one kept of the rest.
+  uint64_t const crc = CRC32Combine(CRC32(page.data(), 32), mHeaderFixedCrc, kHeaderCrcAt - 32);
   StoreOrdered(page.data() + kHeaderCrcAt, crc, mSwapped);
-  WriteExact(page.data(), 0, kJournalPageSize);
+  if (out != page.data()) std::memcpy(out, page.data(), kJournalPageSize);
+}
+
+void RollbackJournal::WriteHeader() {
+  LayOutHeader(mHeaderPage.data());
+  WriteExact(mHeaderPage.data(), 0, kJournalPageSize);
+}
+
+void RollbackJournal::WriteStaged() {
+  if (mStaged == 0) return;
+  // A failed write leaves the stage as it is, for the next flush to write.
+  WriteExact(mStage.get() + 2 * kJournalPageSize, mStageFirst, mStaged * kJournalPageSize);
+  mStaged = 0;
 }
 
 void RollbackJournal::Begin() {
@@ -188,12 +210,23 @@ bool RollbackJournal::NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) c
   return mJournaled.find(JournaledKey(volume, offset)) == mJournaled.end();
 }
 
-void RollbackJournal::WriteServicePage(ServicePage& page) {
+void RollbackJournal::PassOverPage(uint16_t volume, uint64_t offset) {
+  std::lock_guard lock(mLock);
+  if (volume < kJournaledVolumes) mJournaled.insert(JournaledKey(volume, offset));
+}
+
+void RollbackJournal::SealServicePage(ServicePage& page) {
   page.mBytes[0] = kServiceSign;
   StoreOrdered(page.mBytes.data() + 1, page.mNext, mSwapped);
   StoreOrdered(page.mBytes.data() + 9, page.mPrev, mSwapped);
-  uint32_t const crc = CRC32(page.mBytes.data() + kRecordsStart, kJournalPageSize - kRecordsStart);
+  // A page being written holds its records up to the cursor and zeros behind.
+  uint32_t const crc = CRC32WithZeros(page.mBytes.data() + kRecordsStart, page.mCursor - kRecordsStart,
+                                      kJournalPageSize - page.mCursor);
   StoreOrdered(page.mBytes.data() + 32, crc, mSwapped);
+}
+
+void RollbackJournal::WriteServicePage(ServicePage& page) {
+  SealServicePage(page);
   WriteExact(page.mBytes.data(), page.mOffset, kJournalPageSize);
 }
 
@@ -207,7 +240,15 @@ void RollbackJournal::StartServicePage(uint64_t offset, uint64_t previous) {
 void RollbackJournal::AddPage(JournalRecord& record) {
   std::lock_guard lock(mLock);
   if (record.mData) {
-    WriteExact(record.mData, mNextFree, kJournalPageSize);
+    // A run that is full, or that the image would not continue, goes out
+    // first; when that write fails, nothing of this record was taken.
+    if (mStaged == kStageRun ||
+        (mStaged > 0 && mStageFirst + uint64_t{mStaged} * kJournalPageSize != mNextFree))
+      WriteStaged();
+    if (!mStage) mStage = std::make_unique_for_overwrite<uint8_t[]>(size_t{kStageRun + 2} * kJournalPageSize);
+    if (mStaged == 0) mStageFirst = mNextFree;
+    std::memcpy(mStage.get() + size_t{mStaged + 2} * kJournalPageSize, record.mData, kJournalPageSize);
+    ++mStaged;
     record.mJournalOffset = mNextFree;
     mUsedLength += kJournalPageSize;
     mNextFree += kJournalPageSize;
@@ -224,6 +265,8 @@ void RollbackJournal::AddPage(JournalRecord& record) {
     // flush syncs them all, no page that the records of either protect is
     // written, and a reader that meets a link or a record whose page did
     // not reach the disk stops there, having applied every synced record.
+    // The images the full page points at go before it.
+    WriteStaged();
     ServicePage full = mCurrent;
     StartServicePage(mNextFree, full.mOffset);
     WriteServicePage(mCurrent);
@@ -250,11 +293,24 @@ void RollbackJournal::AddPage(JournalRecord& record) {
 }
 
 void RollbackJournal::FlushIfNeeded() {
+  // A record added before this call was counted here before its page could
+  // be written back, so a caller about to write that page sees the flag.
+  if (!mUnflushed.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mLock);
   if (!mUnflushed) return;
   if (mUnwritten) {
-    WriteServicePage(mCurrent);
-    WriteHeader();
+    if (mStaged > 0 && mCurrent.mOffset == kJournalPageSize && mStageFirst == 2 * kJournalPageSize) {
+      // Header, first service page and the images behind them: one write.
+      LayOutHeader(mStage.get());
+      SealServicePage(mCurrent);
+      std::memcpy(mStage.get() + kJournalPageSize, mCurrent.mBytes.data(), kJournalPageSize);
+      WriteExact(mStage.get(), 0, (mStaged + 2) * kJournalPageSize);
+      mStaged = 0;
+    } else {
+      WriteStaged();
+      WriteServicePage(mCurrent);
+      WriteHeader();
+    }
     mUnwritten = false;
   }
   mFile->Flush();

@@ -42,18 +42,23 @@
 //
 // Order of writes: an image before the record that points at it, the record
 // before the header that counts it, and the whole journal reaches the disk
-// before any page it protects is overwritten. An image is written when it is
-// added; the record that points at it and the header that counts it are
-// written at the next flush, just before the sync (or when their service
-// page fills), so that a transaction that journals many pages writes each of
-// them once, not the two pages around it as well. No page that the records
-// added since the last sync protect is written before the next one, so a
-// journal read back after a crash may end at any of those records.
+// before any page it protects is overwritten. Images are copied when they
+// are added and written in runs of consecutive pages (at most 32 a write)
+// at the next flush, just before the sync, together with the record that
+// points at them and the header that counts them (or earlier, when a run
+// fills or a service page does): a commit that journals a few pages writes
+// its header, its service page and its images in one write when they lie
+// one after the other. Nothing is synced between those writes, so their
+// order on the disk is not known anyway; no page that the records added
+// since the last sync protect is written before the next one, so a journal
+// read back after a crash may end at any of those records.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -122,8 +127,16 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // then active. ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS when it is read-only.
   void Begin();
   bool NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) const;
-  // Adds the record (and its image); nothing reaches the disk until
-  // FlushIfNeeded, which writes the record's service page and the header.
+  // A page whose old bytes nothing can read back (all of them lie past the
+  // end its file had when the journal was last emptied) is wanted no more,
+  // as if journaled; nothing is written.
+  void PassOverPage(uint16_t volume, uint64_t offset);
+  // Changes whenever the journal is emptied, begun or closed: what a volume
+  // noted about the journal's current run holds while this stays the same.
+  uint64_t get_Run() const { return mRun.load(std::memory_order_acquire); }
+  // Adds the record and a copy of its image; nothing reaches the disk until
+  // FlushIfNeeded, which writes the images, the record's service page and
+  // the header.
   void AddPage(JournalRecord& record);
   void FlushIfNeeded();
   // Empties the journal once every volume is written and synced.
@@ -154,7 +167,13 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool IsRecordValid(JournalRecord const& record) const;
   JournalRecord const* Damaged();
   void WriteHeader();
+  // The header page as WriteHeader writes it, in `page`.
+  void LayOutHeader(uint8_t* page);
   void WriteServicePage(ServicePage& page);
+  // The service page's bytes as WriteServicePage writes them, in place.
+  void SealServicePage(ServicePage& page);
+  // Writes the images waiting in the stage, in one write.
+  void WriteStaged();
   void StartServicePage(uint64_t offset, uint64_t previous);
   bool LoadServicePage(uint64_t offset, bool strict);
   void Rewind();
@@ -170,7 +189,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   bool mSwapped;
   VolumeCheck mHasVolume;
   EState mState = kClosed;
-  bool mUnflushed = false;
+  // Set under the lock; FlushIfNeeded reads it first without, since every
+  // write-back asks and most find nothing to do.
+  std::atomic<bool> mUnflushed{false};
   // Records added since the current service page and the header were last
   // written.
   bool mUnwritten = false;
@@ -184,9 +205,23 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   ServicePage mCurrent;
   uint64_t mNextFree = 2 * kJournalPageSize;
   std::array<uint64_t, kJournaledVolumes> mOldLength{};
+  std::atomic<uint64_t> mRun{0};
   // The pages journaled, as JournaledKey gives them.
   std::unordered_set<uint64_t> mJournaled;
   std::array<uint8_t, kJournalPageSize> mImage{};
+  // The header page as last written; its name part is laid out at the first write.
+  std::array<uint8_t, kJournalPageSize> mHeaderPage{};
+  bool mHeaderLaidOut = false;
+  // The checksum of the header's bytes from 32 on, which never change.
+  uint32_t mHeaderFixedCrc = 0;
+  // Images added and not yet written: from slot 2 on of the stage, which
+  // keeps slots 0 and 1 for the header and the first service page, so that
+  // a journal whose images follow them goes out in one write. mStaged
+  // images lie one after the other from mStageFirst in the file.
+  static constexpr uint32_t kStageRun = 32;
+  std::unique_ptr<uint8_t[]> mStage;
+  uint32_t mStaged = 0;
+  uint64_t mStageFirst = 0;
   JournalRecord mRecord;
 };
 

@@ -404,6 +404,9 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
 void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   if (length == mRecord.mLength) return;
   VolumeOnFile& volume = Volume();
+  // Before the cut: the bytes it leaves behind the end stay on the disk,
+  // where a rollback's longer length finds them again.
+  if (length < mRecord.mLength) volume.NoteShortened();
   // The cache's mutex comes before the segment lock: the growth's pages are
   // taken from the cache first.
   bool const clearedInCache =
@@ -456,12 +459,20 @@ bool File_Embedded_OnFile::ClearGrowthInCache(uint64_t length) {
   if (!cache) return false;
   uint64_t const oldLength = mRecord.mLength;
   uint64_t const clearEnd = std::min(length, uint64_t{mRecord.mSegmentCount} * segmentSize);
+  // Without a cut in this run the file never was longer than now since the
+  // journal was emptied: the disk's bytes behind the old end are nobody's.
+  bool const diskMatters = volume.get_ShortenedInRun();
   for (uint64_t at = oldLength - oldLength % kCachePageSize; at < clearEnd; at += kCachePageSize) {
     // The disk's bytes under the page go to the journal now: the cache
     // journals a page only from what it held of the file, and a page past
     // the old end held nothing, though the disk may (a truncation in this
     // run). The journal reaches the disk before the page is written back.
-    volume.JournalDataPage(nullptr, this, at);
+    // Otherwise the cache journals the page holding the old end from its
+    // own bytes, and a page past it needs no image at all.
+    if (diskMatters)
+      volume.JournalDataPage(nullptr, this, at);
+    else if (at >= oldLength)
+      volume.PassOverDataPage(this, at);
     PageHeader_Ptr page = cache->GetPage(aspect.get(), at, kZAccessWrite);
     cache->LengthenPage(page, static_cast<uint32_t>(std::min<uint64_t>(length - at, kCachePageSize)));
   }

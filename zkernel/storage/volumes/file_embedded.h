@@ -27,6 +27,7 @@ namespace tqr {
 
 class Cache;
 class File_Aspect_Cached;
+class File_Aspect_Cached;
 class VolumeOnFile;
 
 class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
@@ -88,6 +89,11 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void put_PagesCipher(smart_ptr<I_Encryptor> encryptor, smart_ptr<I_Encryptor> decryptor);
 
   VolumeOnFile* get_VolumeOnFile() const { return mVolume; }
+  // The data cache's aspect the volume gave the file when it made it (the
+  // file keeps it as its aspect 0 while it lives), or null: a commit asks
+  // every file of the volume for it twice.
+  File_Aspect_Cached* get_DataAspect() const { return mDataAspect; }
+  void put_DataAspect(File_Aspect_Cached* aspect) { mDataAspect = aspect; }
   // The volume is going away.
   void CutLoose() { mVolume = nullptr; }
 
@@ -122,6 +128,7 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void OpenRecord(bool checkTree);
 
   VolumeOnFile* mVolume;
+  File_Aspect_Cached* mDataAspect = nullptr;
   uint64_t mName;
   FileRecord mRecord;
   int32_t mRecordIndex;

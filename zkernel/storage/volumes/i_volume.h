@@ -49,6 +49,14 @@ class I_Volume : public I_Storage {
   virtual smart_ptr<I_File> CreateEmbeddedFile(uint64_t name) = 0;
   // The old content of a page of an embedded file, before it first changes.
   virtual void JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) = 0;
+  // As JournalDataPage for a page that the cache holds only up to its file's
+  // end, zeros behind it. The disk's bytes behind the end can matter only
+  // to a file shortened since the journal was last emptied; a volume that
+  // cannot tell reads the page from the disk.
+  virtual void JournalShortDataPage(void const* data, I_File_Embedded* file, uint64_t offset) {
+    (void)data;
+    JournalDataPage(nullptr, file, offset);
+  }
   // Rereads the header, the segment map and the file table after a rollback
   // rewrote the file underneath.
   virtual void Reload() = 0;

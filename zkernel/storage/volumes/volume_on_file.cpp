@@ -387,8 +387,8 @@ void VolumeOnFile::FlushDataPages() {
   if (!mDataCache) return;
   for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
     if (file.get() != mTable.get())
-      if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get()))
-        mDataCache->Flush(aspect.get(), false);
+      if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages())
+        mDataCache->Flush(aspect, false);
 }
 
 void VolumeOnFile::Flush() {
@@ -420,7 +420,7 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(uint64_t name) {
     std::lock_guard lock(mListLock);
     mOpenFiles.push_back(file.get());
   }
-  if (mDataCache) new File_Aspect_Cached(file.get(), mDataCache);
+  if (mDataCache) file->put_DataAspect(new File_Aspect_Cached(file.get(), mDataCache));
   return smart_ptr<I_File>(static_cast<I_File*>(file.get()));
 }
 
@@ -438,11 +438,13 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
   uint64_t const fileLength = mFile->get_Length();
   uint64_t const first = offset / kJournalPageSize * kJournalPageSize;
   uint64_t const end = std::min(offset + length, fileLength);
-  std::vector<uint8_t> page(kJournalPageSize);
+  // Made at the first page the journal wants: a write over pages already
+  // journaled (every write-back of a commit) reads and copies nothing.
+  std::vector<uint8_t> page;
   bool handed = false;
   for (uint64_t at = first; at < end; at += kJournalPageSize) {
     if (ask && !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) continue;
-    std::fill(page.begin(), page.end(), uint8_t{0});
+    page.assign(kJournalPageSize, 0);
     mFile->Read(page.data(), at,
                 static_cast<uint32_t>(std::min<uint64_t>(kJournalPageSize, fileLength - at)));
     JournalRecord record;
@@ -493,7 +495,7 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
   record.mKind = JournalRecord::kPageImage;
   record.mVolume = mIndex;
   record.mVolumeOffset = at;
-  // The journal writes the image before AddPage returns: a page handed
+  // The journal copies the image before AddPage returns: a page handed
   // over whole is taken as it is.
   std::vector<uint8_t> page;
   if (!data) {
@@ -506,6 +508,39 @@ void VolumeOnFile::JournalDataPage(void const* data, I_File_Embedded* file, uint
   mJournal->AddPage(record);
 }
 
+bool VolumeOnFile::WantsDataPage(I_File_Embedded* file, uint64_t offset) {
+  if (!mJournal || !file) return false;
+  std::shared_lock segmentLock(mSegmentLock);
+  uint64_t const at = MapToVolumeOffset(*file, offset);
+  // A page off the volume's pages is journaled as the pages under it.
+  if (at == 0 || at % kJournalPageSize != 0) return true;
+  std::shared_lock mainLock(mMainLock);
+  return mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at);
+}
+
+void VolumeOnFile::JournalShortDataPage(void const* data, I_File_Embedded* file, uint64_t offset) {
+  JournalDataPage(get_ShortenedInRun() ? nullptr : data, file, offset);
+}
+
+void VolumeOnFile::NoteShortened() {
+  if (RollbackJournal* journal = mJournal) mShortenedRun.store(journal->get_Run(), std::memory_order_release);
+}
+
+bool VolumeOnFile::get_ShortenedInRun() const {
+  RollbackJournal* journal = mJournal;
+  return journal && mShortenedRun.load(std::memory_order_acquire) == journal->get_Run();
+}
+
+void VolumeOnFile::PassOverDataPage(I_File_Embedded* file, uint64_t offset) {
+  if (!mJournal || !file || file == static_cast<I_File_Embedded*>(mMapFile.get())) return;
+  std::shared_lock segmentLock(mSegmentLock);
+  uint64_t const at = MapToVolumeOffset(*file, offset);
+  // Only a page that is one journal page of the volume, all of it the file's.
+  if (at == 0 || at % kJournalPageSize != 0) return;
+  std::shared_lock mainLock(mMainLock);
+  mJournal->PassOverPage(mIndex, at);
+}
+
 bool VolumeOnFile::HoldsWritesOf(I_File_Embedded const* file) const {
   // The map and the table are read back from the volume by its own steps;
   // they are written by Flush, after the hold.
@@ -515,24 +550,60 @@ bool VolumeOnFile::HoldsWritesOf(I_File_Embedded const* file) const {
 
 void VolumeOnFile::JournalUnwrittenPages() {
   if (!mJournal || !mIsOpen || mIsReadOnly) return;
-  bool dirtyData = false;
+  // Writing a data page past its file's recorded length rewrites the file's
+  // record: the table pages of those records are journaled now, or all of
+  // them where the write also takes new segments (which may move records).
+  bool wholeTable = false;
+  std::vector<int32_t> rewritten;
+  uint32_t const segmentSize = mHeader.mSegmentSize;
   if (mDataCache)
     for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
       if (file.get() == mTable.get()) continue;
-      smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(file.get());
+      File_Aspect_Cached* aspect = file->get_DataAspect();
       if (!aspect || !aspect->get_Cache() || !aspect->HasDirtyPages()) continue;
-      dirtyData = true;
       // The volume's bytes under each page, as a write of the page would
       // journal them; pages the journal holds already are passed over.
-      for (uint64_t const offset : aspect->get_Cache()->DirtyOffsetsOf(aspect.get()))
+      uint64_t end = 0;
+      for (uint64_t const offset : aspect->get_Cache()->DirtyOffsetsOf(aspect, &end))
         JournalDataPage(nullptr, file.get(), offset);
+      FileRecord const& record = file->get_Record();
+      if (end <= record.mLength) continue;
+      if (segmentSize == 0 || segmentSize % kJournalPageSize != 0 || file->get_RecordIndex() < 0 ||
+          (end - 1) / segmentSize + 1 > record.mSegmentCount)
+        wholeTable = true;
+      else
+        rewritten.push_back(file->get_RecordIndex());
     }
-  // Writing a data page past its file's recorded length rewrites the file's
-  // record.
-  if (dirtyData) {
-    uint64_t const tableLength = mTable->get_Length();
-    for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize)
+  uint64_t const tableLength = mTable->get_Length();
+  // A table page the table cache holds unchanged has the disk's bytes; one
+  // it holds changed is in the journal already.
+  smart_ptr<File_Aspect_Cached> const tableAspect =
+      mTableCache && mTableCache->get_PageSize() == kJournalPageSize ? GetCachedAspect(mTable.get())
+                                                                     : nullptr;
+  std::unique_ptr<uint8_t[]> copy;
+  auto journalTablePage = [&](uint64_t offset) {
+    if (!WantsDataPage(mTable.get(), offset)) return;
+    uint32_t held = 0;
+    if (tableAspect) {
+      if (!copy) copy = std::make_unique_for_overwrite<uint8_t[]>(kJournalPageSize);
+      held = mTableCache->CopyCleanPage(tableAspect.get(), offset, copy.get());
+    }
+    if (held == 0)
       JournalDataPage(nullptr, mTable.get(), offset);
+    else if (held < kJournalPageSize)
+      JournalShortDataPage(copy.get(), mTable.get(), offset);
+    else
+      JournalDataPage(copy.get(), mTable.get(), offset);
+  };
+  if (wholeTable) {
+    for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize) journalTablePage(offset);
+  } else {
+    for (int32_t const index : rewritten) {
+      uint64_t const first = uint64_t(index) * FileRecord::kSize;
+      for (uint64_t offset = first - first % kJournalPageSize; offset < first + FileRecord::kSize;
+           offset += kJournalPageSize)
+        if (offset < tableLength) journalTablePage(offset);
+    }
   }
   if (mHeaderDirty.load() || (mCustom && mCustom->get_IsDirty()))
     JournalPages(nullptr, 0, kJournalPageSize, true, false);
@@ -596,6 +667,7 @@ void VolumeOnFile::AllocateSegments(I_File_Embedded& file, uint32_t count) {
 }
 
 void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
+  NoteShortened();
   FileRecord& record = file.get_Record();
   uint32_t const before = record.mSegmentCount;
   bool freed = false;
@@ -635,6 +707,7 @@ void VolumeOnFile::DeallocateSegments(I_File_Embedded& file, uint32_t count) {
 }
 
 void VolumeOnFile::MoveSegment(uint32_t from, uint32_t to, int mode) {
+  NoteShortened();
   uint32_t const size = mHeader.mSegmentSize;
   {
     std::lock_guard lock(mMainLock);
@@ -704,6 +777,7 @@ void VolumeOnFile::TruncateFreeTail() {
   mMap.ResetHint();
   if (k == 0) return;
   uint64_t const newLength = BeginOfSegment(n - k + 1);
+  NoteShortened();
   // The length before the cut is the one a rollback restores: kept first,
   // it is also the one the journal keeps when the volume grows again.
   JournalLength(mFile->get_Length());

@@ -87,6 +87,17 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void WriteHeader() override;
   smart_ptr<I_File> CreateEmbeddedFile(uint64_t name) override;
   void JournalDataPage(void const* data, I_File_Embedded* file, uint64_t offset) override;
+  void JournalShortDataPage(void const* data, I_File_Embedded* file, uint64_t offset) override;
+  // A file of the volume loses bytes or a segment its place: until the
+  // journal is next emptied, the bytes behind a file's end may be ones that
+  // the length a rollback restores covers again.
+  void NoteShortened();
+  // Whether NoteShortened was called in the journal's current run.
+  bool get_ShortenedInRun() const;
+  // A page of the file that lies wholly past the file's end and whose file
+  // was not shortened in this run holds nothing a rollback needs: the
+  // journal wants it no more.
+  void PassOverDataPage(I_File_Embedded* file, uint64_t offset);
   void Reload() override;
   void FlushJournal() override;
   bool HoldsWritesOf(I_File_Embedded const* file) const override;
@@ -149,6 +160,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
  private:
   void ReadHeader();
   void WriteHeaderCore();
+  // Whether the journal still wants the volume's bytes under the file's page.
+  bool WantsDataPage(I_File_Embedded* file, uint64_t offset);
   void CheckOpenFile(char const* what) const;
   void FlushFile();
   // Writes the data cache's dirty pages of the open embedded files; called
@@ -177,6 +190,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // Read by map pages written back from other threads.
   std::atomic<bool> mGrowingMap{false};
   std::atomic<int> mHeldWrites{0};
+  // The journal's run in which NoteShortened was last called.
+  std::atomic<uint64_t> mShortenedRun{UINT64_MAX};
   smart_ptr<FilesTableEmb> mTable;
   smart_ptr<SegmentMapFile> mMapFile;
   SegmentMap_RBTree mMap;

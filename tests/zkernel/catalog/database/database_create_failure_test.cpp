@@ -30,9 +30,6 @@ using test::ErrorOf;
 struct Layout {
   char const* mName;
   DbMode mMode;
-  // Whether the creation itself writes the item's pages: in one file they
-  // stay in the cache until the commit, so no failure can fall inside it.
-  bool mWritesItem;
 };
 
 void PrintTo(Layout const& layout, std::ostream* out) {
@@ -84,8 +81,7 @@ class DatabaseCreateFailure : public ::testing::TestWithParam<Layout> {
 
 TEST_P(DatabaseCreateFailure, AFailedCreateTableLeavesNoFilesAndNoSchemaRecords) {
   // With one or two tables before it, the new table's item starts on a page
-  // of the system tables already in the journal, or begins a new one: then
-  // a write can fail after part of the item was written.
+  // of the system tables already in the journal, or begins a new one.
   uint32_t partlyWritten = 0;
   for (int32_t tablesBefore : {1, 2}) {
     SCOPED_TRACE(std::to_string(tablesBefore) + " tables before");
@@ -140,15 +136,15 @@ TEST_P(DatabaseCreateFailure, AFailedCreateTableLeavesNoFilesAndNoSchemaRecords)
       reopened->Close();
     }
   }
-  if (GetParam().mWritesItem)
-    EXPECT_GT(partlyWritten, 0u) << "no failure fell between two writes of the table's item";
-  else
-    EXPECT_EQ(partlyWritten, 0u) << "a failure fell inside the item that the cache should hold";
+  // The item's pages stay in the cache and their old contents in the
+  // journal's memory until the commit, in either layout: no write of the
+  // creation falls between two parts of the item.
+  EXPECT_EQ(partlyWritten, 0u) << "a failure fell inside the item that the cache should hold";
 }
 
 INSTANTIATE_TEST_SUITE_P(Database, DatabaseCreateFailure,
-                         ::testing::Values(Layout{"OneFile", kDscDatBlbInd, false},
-                                           Layout{"FourFiles", kDsc_Dat_Blb_Ind, true}),
+                         ::testing::Values(Layout{"OneFile", kDscDatBlbInd},
+                                           Layout{"FourFiles", kDsc_Dat_Blb_Ind}),
                          [](::testing::TestParamInfo<Layout> const& row) { return row.param.mName; });
 
 }  // namespace

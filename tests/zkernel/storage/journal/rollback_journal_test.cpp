@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,49 @@ TEST_P(JournalTest, OnlyAFlushSyncsTheJournal) {
   while (mJournal->ReadNextRecord()) ++count;
   EXPECT_EQ(count, 100);
   EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+}
+
+TEST_P(JournalTest, EachRecordReadsBackItsOwnImage) {
+  // Images of distinct bytes, written in runs and across service pages; a
+  // flush whose write fails keeps everything for the next one.
+  struct Case {
+    uint64_t added;
+    uint64_t flushedAt;
+    bool failFirstFlush;
+  };
+  for (Case const c : {Case{1, 1, true}, Case{33, 20, false}, Case{200, 50, true}, Case{340, 339, false}}) {
+    SCOPED_TRACE(testing::Message() << c.added << " added, flushed at " << c.flushedAt);
+    mJournal = MakeJournal();
+    mJournal->Begin();
+    for (uint64_t i = 0; i < c.added; ++i) {
+      if (i == c.flushedAt) mJournal->FlushIfNeeded();
+      Bytes page = Page(static_cast<uint8_t>(i));
+      page[i % kJournalPageSize] = static_cast<uint8_t>(i >> 8 | 0x80);
+      JournalRecord record = Image(0, i * 4096, page);
+      mJournal->AddPage(record);
+    }
+    if (c.failFirstFlush) {
+      mDisk.PlanFailureAt(1);
+      EXPECT_THROW(mJournal->FlushIfNeeded(), xOSFileError);
+      mDisk.PlanFailureAt(0);
+    }
+    mJournal->FlushIfNeeded();
+    mDisk.Restart();
+    mJournal = MakeJournal();
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    EXPECT_TRUE(mJournal->Diagnose());
+    uint64_t count = 0;
+    for (JournalRecord const* read = mJournal->ReadNextRecord(); read; read = mJournal->ReadNextRecord()) {
+      Bytes expected = Page(static_cast<uint8_t>(count));
+      expected[count % kJournalPageSize] = static_cast<uint8_t>(count >> 8 | 0x80);
+      EXPECT_EQ(read->mVolumeOffset, count * 4096);
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), read->mData)) << "image " << count;
+      ++count;
+    }
+    EXPECT_EQ(count, c.added);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, JournalTest, ::testing::Values(false, true),

@@ -95,6 +95,20 @@ TEST(CRC32, AJournalPageAgreesWithBitwise) {
   EXPECT_EQ(CRC32(zeros.data(), static_cast<uint32_t>(zeros.size())), ReferenceCrc(zeros));
 }
 
+TEST(CRC32, PagesEndingInZerosAgreeWithBitwise) {
+  // Pages filled part way: the zeros behind the content and the content in
+  // lanes of either width, ending anywhere inside a block or a lane.
+  for (size_t length : {64u, 128u, 200u, 4060u, 4088u, 4096u, 70000u})
+    for (size_t content :
+         {0u, 1u, 15u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 2047u, 4031u, 4032u, 4033u, 4095u, 69999u}) {
+      if (content > length) continue;
+      std::string page(length, '\0');
+      for (size_t i = 0; i < content; ++i) page[i] = static_cast<char>(((i + 1) * 2654435761u) >> 11 | 1);
+      EXPECT_EQ(CRC32(page.data(), static_cast<uint32_t>(length)), ReferenceCrc(page))
+          << "length " << length << ", content " << content;
+    }
+}
+
 std::string Md5Hex(const std::string& s) {
   uint8_t digest[16];
   Md5Digest(s.data(), s.size(), digest);
