@@ -10,7 +10,7 @@ TLS_SimpleType_Var<bool> gIsThisZServerThread(false);
 
 void StGlobalEngineLock::TakeUnlessDiagnoseWorker() {
   if (gIsThisDiagnoseMTThread.Get()) return;
-  Thread_Mutex_Win* lock = &GetGlobalEngineLock();
+  EngineMutex* lock = &GetGlobalEngineLock();
   lock->lock();
   mLock = lock;
   mFlag->Set(true);

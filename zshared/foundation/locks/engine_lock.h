@@ -28,7 +28,7 @@ extern TLS_SimpleType_Var<bool> gIsThisZServerThread;
 
 class StGlobalEngineLock {
  public:
-  StGlobalEngineLock(bool take, EngineLockFlag* flag, Thread_Mutex_Win* lock) : mFlag(flag) {
+  StGlobalEngineLock(bool take, EngineLockFlag* flag, EngineMutex* lock) : mFlag(flag) {
     if (!take || mFlag->Get()) return;
     lock->lock();
     mLock = lock;
@@ -55,7 +55,7 @@ class StGlobalEngineLock {
  private:
   void TakeUnlessDiagnoseWorker();
 
-  Thread_Mutex_Win* mLock = nullptr;
+  EngineMutex* mLock = nullptr;
   EngineLockFlag* mFlag;
 };
 

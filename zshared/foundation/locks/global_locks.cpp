@@ -31,7 +31,12 @@ Thread_Mutex_Win& Lazy(std::atomic<Thread_Mutex_Win*>& slot) {
     return Lazy(slot);                                   \
   }
 
-TQR_NAMED_LOCK(GetGlobalEngineLock)
+EngineMutex& GetGlobalEngineLock() {
+  // Never destroyed: threads may still hold it at exit.
+  static EngineMutex* const lock = new EngineMutex;
+  return *lock;
+}
+
 TQR_NAMED_LOCK(GetLocalizableLock)
 TQR_NAMED_LOCK(GetReindexMTLock)
 TQR_NAMED_LOCK(GetDiagnoseMTLock)

@@ -3,11 +3,12 @@
 // and from every thread.
 #pragma once
 
+#include "zshared/foundation/locks/engine_mutex.h"
 #include "zshared/foundation/locks/thread_mutex.h"
 
 namespace tqr {
 
-Thread_Mutex_Win& GetGlobalEngineLock();
+EngineMutex& GetGlobalEngineLock();
 Thread_Mutex_Win& GetLocalizableLock();
 Thread_Mutex_Win& GetReindexMTLock();
 Thread_Mutex_Win& GetDiagnoseMTLock();

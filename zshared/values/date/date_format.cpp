@@ -5,15 +5,9 @@
 #include <locale.h>
 
 #include <cctype>
-#include <mutex>
 
 namespace tqr {
 namespace {
-
-std::mutex& FormatLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // Expands the shorthand conversions so that the order of %d, %m and %y can be read.
 const char* ExpandShorthand(char conversion) {
@@ -131,9 +125,9 @@ LocaleConventions QueryLocale() {
 }  // namespace
 
 void GetCurrentDateTimeFormat(DTFormat& format) {
-  std::lock_guard guard(FormatLock());
-  // The environment's locale is read once: every value without a database
-  // asks for it, and it does not change while the process runs.
+  // The environment's locale is read once, by the first caller (the others
+  // wait for it), and only read after: every value without a database and
+  // every statement's result asks for it, so no lock is taken.
   static const LocaleConventions conventions = QueryLocale();
   format.DateSep = conventions.dateSep;
   format.TimeSep = conventions.timeSep;

@@ -15,7 +15,8 @@
 namespace tqr {
 namespace {
 
-bool OtherThreadCanTake(Thread_Mutex_Win& lock) {
+template <class Lock>
+bool OtherThreadCanTake(Lock& lock) {
   bool took = false;
   std::thread([&] {
     took = lock.try_lock();
@@ -49,6 +50,55 @@ TEST(EngineLock, DiagnoseWorkerTakesNoLock) {
   EXPECT_TRUE(OtherThreadCanTake(GetGlobalEngineLock()));
 }
 
+TEST(EngineLock, GuardsOfManyThreadsExcludeEachOther) {
+  // A plain counter: a lost increment means two guards held the lock at once,
+  // and a thread that slept on the lock and was never woken hangs the test.
+  long counter = 0;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&counter] {
+      for (int i = 0; i < kRounds; ++i) {
+        StGlobalEngineLock guard;
+        long const seen = counter;
+        if (i % 64 == 0) std::this_thread::yield();
+        counter = seen + 1;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, long{kThreads} * kRounds);
+  EXPECT_TRUE(OtherThreadCanTake(GetGlobalEngineLock()));
+}
+
+TEST(EngineLock, AWaiterTakesTheLockWhenItsHolderLeaves) {
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> took{false};
+  std::thread waiter;
+  {
+    StGlobalEngineLock guard;
+    waiter = std::thread([&] {
+      waiting = true;
+      StGlobalEngineLock inner;
+      took = inner.owns_lock();
+    });
+    while (!waiting) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(took);
+  }
+  waiter.join();
+  EXPECT_TRUE(took);
+}
+
+TEST(EngineLock, TheGetterReturnsOneObjectToAllThreads) {
+  EngineMutex* const mine = &GetGlobalEngineLock();
+  std::vector<EngineMutex*> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& s : seen) threads.emplace_back([&s] { s = &GetGlobalEngineLock(); });
+  for (auto& t : threads) t.join();
+  for (auto* s : seen) EXPECT_EQ(s, mine);
+}
+
 TEST(ThreadMutex, TryLockReturnsAtOnceWhenHeldElsewhere) {
   Thread_Mutex_Win lock;
   lock.lock();
@@ -64,10 +114,10 @@ TEST(ThreadMutex, TryLockReturnsAtOnceWhenHeldElsewhere) {
 
 TEST(NamedLocks, EveryGetterReturnsOneObjectToAllThreads) {
   using Getter = Thread_Mutex_Win& (*)();
-  Getter getters[] = {GetGlobalEngineLock, GetLocalizableLock,       GetReindexMTLock,
-                      GetDiagnoseMTLock,   GetLogFolderCreationLock, GetLogTimeStampLock,
-                      GetWarningLogLock,   GetTunesLogLock,          GetReportsLogLock,
-                      GetTaskManagerLock,  GetNotificationCenterLock};
+  Getter getters[] = {GetLocalizableLock,       GetReindexMTLock,    GetDiagnoseMTLock,
+                      GetLogFolderCreationLock, GetLogTimeStampLock, GetWarningLogLock,
+                      GetTunesLogLock,          GetReportsLogLock,   GetTaskManagerLock,
+                      GetNotificationCenterLock};
   std::set<Thread_Mutex_Win*> distinct;
   for (Getter g : getters) {
     Thread_Mutex_Win* mine = &g();
