@@ -545,7 +545,7 @@ smart_ptr<Table_Indirect> Table_Indirect::TakeSpare(Table& base, std::vector<Sho
   table->mBase->RegisterDependent(true);
   table->mDistinct = false;
   table->mDuplicatesRemoved = false;
-  table->mAlias = String();
+  table->mAlias.clear();
   table->mMapPosition = 0;
   table->mLoadedRecID = 0;
   table->mRowsExist = false;

@@ -12,6 +12,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_table_expr.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -120,7 +121,7 @@ void Node_QuerySelect::KeepResultForReruns() {
   // random number) keeps what it drew for each record: a kept table would
   // show the last run's.
   for (uint32_t i = 1; plain && mSelectList && i <= mSelectList->get_Count(); ++i)
-    if (auto* element = dynamic_cast<SelectList_Elem_Expr*>(mSelectList->get_Element(i)))
+    if (auto* element = ExactCast<SelectList_Elem_Expr>(mSelectList->get_Element(i)))
       plain = !element->mExpression || element->mExpression->get_Stability() != kStability_PerEvaluation;
   tableExpr->mMayKeepCursor = plain;
 }

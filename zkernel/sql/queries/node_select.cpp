@@ -9,6 +9,7 @@
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -74,7 +75,7 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
   if (mQuery) mQuery->PreprocessSql(environment);
   // A rendered result is made anew at each run, so the query's own result
   // is not kept for the next one.
-  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get()); select && !get_HasResultForm())
+  if (auto* select = ExactCast<Node_QuerySelect>(mQuery.get()); select && !get_HasResultForm())
     select->KeepResultForReruns();
 }
 

@@ -125,7 +125,7 @@ String SelectList_Elem_Expr::DefaultName(uint32_t position) {
 
 void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   if (!mExpression) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, "<empty>");
-  auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mExpression.get());
+  auto* descriptor = ExactCast<ENode_Field_Desc>(mExpression.get());
   String written = descriptor ? descriptor->get_Name() : String();
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
     if (mAlias.isEmpty() && (replacement->get_NodeType() == kENode_FieldRef ||
@@ -145,7 +145,7 @@ bool SelectList_Elem_Expr::get_HasWindowFunction() const {
 
 int32_t SelectList_Elem_Expr::get_StarKind() const {
   // The walker keeps the star of a path as the description's count.
-  auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mExpression.get());
+  auto* descriptor = ExactCast<ENode_Field_Desc>(mExpression.get());
   return descriptor ? static_cast<int32_t>(descriptor->get_DescriptorCount()) : 0;
 }
 

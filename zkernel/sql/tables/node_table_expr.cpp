@@ -125,7 +125,7 @@ void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
       mFrom->get_ItemAt(i) = smart_ptr<Node_TableRef>(nested.get());
     Node_TableRef* item = mFrom->get_ItemAt(i).get();
     if (!item) continue;
-    auto* join = dynamic_cast<Node_Table_Join*>(item);
+    auto* join = ExactCast<Node_Table_Join>(item);
     // A written JOIN may not stand in a comma list.
     if (join && count > 1) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Mixed join-condition");
     item->PreprocessSql(environment);

@@ -14,6 +14,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -46,7 +47,7 @@ void Node_Table_Join::Extend(smart_ptr<Node_Table_NonJoin> right, smart_ptr<Node
 }
 
 smart_ptr<Node_Table_Join> Node_Table_Join::NestedJoinOf(Node_TableRef* item) {
-  auto* nonJoin = dynamic_cast<Node_Table_NonJoin*>(item);
+  auto* nonJoin = ExactCast<Node_Table_NonJoin>(item);
   while (nonJoin && nonJoin->mSubquery && nonJoin->mAlias.isEmpty()) {
     auto* inside = dynamic_cast<Node_QueryTRef*>(nonJoin->mSubquery.get());
     if (!inside || !inside->mTableRef) return nullptr;

@@ -4,10 +4,12 @@
 // several threads.
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tqr {
 
@@ -37,8 +39,16 @@ class ClassMakerRegistry {
   }
 
  private:
+  // Hashed and found by the name's view: a look-up compares one name, not a
+  // path of them, and every operator of every text statement is looked up.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
   mutable std::mutex mMutex;
-  std::map<std::string, Maker, std::less<>> mMakers;
+  std::unordered_map<std::string, Maker, NameHash, std::equal_to<>> mMakers;
 };
 
 }  // namespace tqr

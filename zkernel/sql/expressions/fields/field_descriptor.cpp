@@ -282,23 +282,33 @@ I_FieldEx* ENode_Field_Desc::LookUpField(Environment& environment, uint32_t& joi
   joinPosition = 0;
   joined.clear();
   if (mReferencing != kTriggerReferencing_None) return LookUpTriggerField(environment);
+  // Most names are found in one table: the list is made only for a second.
+  JoinedField first;
   std::vector<JoinedField> found;
   ArrayOfTableOrAlias const& tables = environment.get_Tables();
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
     TableOrAlias const* entry = tables.get_ItemAt(i).get();
-    if (I_FieldEx* field = entry ? FindFieldIn(entry->get_Table().get(), mName) : nullptr)
-      found.push_back({field, i});
-  }
-  if (found.empty()) return nullptr;
-  if (found.size() > 1) {
-    uint32_t const chosen = ChooseJoinedColumn(environment, found);
-    if (chosen == 0) {
-      joined = std::move(found);
-      return nullptr;
+    I_FieldEx* field = entry ? FindFieldIn(entry->get_Table().get(), mName) : nullptr;
+    if (!field) continue;
+    if (!first.mField) {
+      first = {field, i};
+      continue;
     }
-    for (JoinedField const& item : found)
-      if (item.mPosition == chosen) found = {item};
+    if (found.empty()) found.push_back(first);
+    found.push_back({field, i});
   }
+  if (!first.mField) return nullptr;
+  if (found.empty()) {
+    joinPosition = first.mPosition;
+    return first.mField;
+  }
+  uint32_t const chosen = ChooseJoinedColumn(environment, found);
+  if (chosen == 0) {
+    joined = std::move(found);
+    return nullptr;
+  }
+  for (JoinedField const& item : found)
+    if (item.mPosition == chosen) found = {item};
   joinPosition = found.front().mPosition;
   return found.front().mField;
 }

@@ -102,13 +102,12 @@ ENode_Func::ENode_Func(ENode_Func const& other)
       I_FuncNode(),
       mArgCount(other.mArgCount),
       mArgCapacity(other.mArgCount),
-      mOriginName(other.mOriginName),
       mName(other.mName),
       mCategory(other.mCategory),
-      mExtraText(other.mExtraText),
-      mFuncDescription(other.mFuncDescription),
       mExpectedArgCount(other.mExpectedArgCount),
-      mArgsDescription(other.mArgsDescription),
+      mArgsText(other.mArgsText),
+      mHelpText(other.mHelpText),
+      mOwnedTexts(other.mOwnedTexts ? std::make_unique<OwnedTexts>(*other.mOwnedTexts) : nullptr),
       mItemType(other.mItemType),
       mItemCount(other.mItemCount),
       mResultTypeComputed(other.mResultTypeComputed) {
@@ -134,16 +133,33 @@ void ENode_Func::Describe(char const* displayName, int32_t category, uint16_t mi
   mName = displayName ? displayName : "";
   mCategory = category;
   mExpectedArgCount = PackArgCounts(minArgs, maxArgs);
-  // Most nodes have no help text and many no parameter text: an empty text
-  // is not made again, as each node of a statement is described anew.
-  auto describe = [](String& text, char16_t const* value) {
-    if (value && *value)
-      text = String(value);
-    else if (!text.isEmpty())
-      text = String();
-  };
-  describe(mArgsDescription, params);
-  describe(mFuncDescription, help);
+  mArgsText = params;
+  mHelpText = help;
+  if (mOwnedTexts) {
+    mOwnedTexts->mArgsDescription = String(params);
+    mOwnedTexts->mFuncDescription = String(help);
+  }
+}
+
+ENode_Func::OwnedTexts& ENode_Func::get_OwnedTexts() {
+  if (!mOwnedTexts) {
+    mOwnedTexts = std::make_unique<OwnedTexts>();
+    mOwnedTexts->mArgsDescription = String(mArgsText);
+    mOwnedTexts->mFuncDescription = String(mHelpText);
+  }
+  return *mOwnedTexts;
+}
+
+String ENode_Func::get_ArgsDescription() const {
+  return mOwnedTexts ? mOwnedTexts->mArgsDescription : String(mArgsText);
+}
+
+String ENode_Func::get_FuncDescription() const {
+  return mOwnedTexts ? mOwnedTexts->mFuncDescription : String(mHelpText);
+}
+
+String ENode_Func::get_ExtraText() const {
+  return mOwnedTexts ? mOwnedTexts->mExtraText : String();
 }
 
 void ENode_Func::CheckArgCount(uint32_t count) const {
@@ -222,29 +238,31 @@ FuncInfo ENode_Func::get_Description() const {
   FuncInfo description;
   description.mName = mName;
   description.mCategory = static_cast<uint32_t>(mCategory);
-  description.mResultTypeName = mExtraText;
-  description.mHelp = mFuncDescription;
+  description.mResultTypeName = get_ExtraText();
+  description.mHelp = get_FuncDescription();
   description.mMinArgs = get_ExpectedArgCountMin();
   description.mMaxArgs = get_ExpectedArgCountMax();
-  description.mParams = mArgsDescription;
+  description.mParams = get_ArgsDescription();
   return description;
 }
 
 void ENode_Func::put_Description(FuncInfo const& description) {
   mName = description.mName;
   mCategory = static_cast<int32_t>(description.mCategory);
-  mExtraText = description.mResultTypeName;
-  mFuncDescription = description.mHelp;
+  OwnedTexts& texts = get_OwnedTexts();
+  texts.mExtraText = description.mResultTypeName;
+  texts.mFuncDescription = description.mHelp;
   mExpectedArgCount = PackArgCounts(description.mMinArgs, description.mMaxArgs);
-  mArgsDescription = description.mParams;
+  texts.mArgsDescription = description.mParams;
 }
 
 String ENode_Func::get_Name() const {
-  return mOriginName.isEmpty() ? String(mName.c_str()) : mOriginName;
+  return mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName
+                                                            : String(mName.c_str());
 }
 
 void ENode_Func::put_Name(String const& name) {
-  mOriginName = name;
+  get_OwnedTexts().mOriginName = name;
   mName = name.isEmpty() ? std::string() : std::string(name.getBufferUtf8());
 }
 
@@ -479,7 +497,8 @@ void ENode_Func::Print(I_OStream& stream) {
 
 String ENode_Func::get_TextBelowStability(int32_t level) {
   if (get_Stability() >= level) return String();
-  String text = mOriginName.isEmpty() ? String(mName.c_str()) : mOriginName;
+  String text =
+      mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName : String(mName.c_str());
   for (uint16_t i = 0; i < mArgCount; ++i) {
     if (!mArgs[i]) continue;
     String const inner = mArgs[i]->get_TextBelowStability(level);

@@ -162,14 +162,14 @@ class ENode_Func : public ENode, public I_FuncNode {
 
   // ---- the function's own
 
-  String const& get_ArgsDescription() const { return mArgsDescription; }
-  String const& get_FuncDescription() const { return mFuncDescription; }
+  String get_ArgsDescription() const;
+  String get_FuncDescription() const;
   // User-defined function calls answer false.
   virtual bool get_IsBuiltIn() const { return true; }
   char const* get_DisplayName() const { return mName.c_str(); }
   int32_t get_Category() const { return mCategory; }
   String get_CategoryName() const { return GetCategoryTitle(static_cast<uint32_t>(mCategory)); }
-  String const& get_ExtraText() const { return mExtraText; }
+  String get_ExtraText() const;
   uint16_t get_ExpectedArgCountMin() const { return static_cast<uint16_t>(mExpectedArgCount & 0xFFFF); }
   uint16_t get_ExpectedArgCountMax() const { return static_cast<uint16_t>(mExpectedArgCount >> 16); }
   uint32_t get_ArgCapacity() const { return mArgCapacity; }
@@ -200,7 +200,8 @@ class ENode_Func : public ENode, public I_FuncNode {
   ENode_Func(ENode_Func const& other);
   ENode_Func& operator=(ENode_Func const&) = delete;
 
-  // What a concrete constructor sets.
+  // What a concrete constructor sets. `params` and `help` are kept, not
+  // copied: they must live as long as the program (literals, static tables).
   void Describe(char const* displayName, int32_t category, uint16_t minArgs, uint16_t maxArgs,
                 char16_t const* params, char16_t const* help);
   // Throws the count errors when `count` is outside the expected counts.
@@ -209,13 +210,23 @@ class ENode_Func : public ENode, public I_FuncNode {
   uint16_t mArgCount = 0;
   uint16_t mArgCapacity = 0;
   std::unique_ptr<smart_ptr<I_ENode>[]> mArgs;
-  String mOriginName;
   std::string mName;
   int32_t mCategory = 0;
-  String mExtraText;
-  String mFuncDescription;
   uint32_t mExpectedArgCount = PackArgCounts(0, kUnlimitedArgs);
-  String mArgsDescription;
+  // Only the catalogue, EXPLAIN and error messages read the texts, and every
+  // node of every statement is described: Describe keeps its literals, and
+  // texts of their own are made only when a name or a description is put.
+  char16_t const* mArgsText = nullptr;
+  char16_t const* mHelpText = nullptr;
+  struct OwnedTexts {
+    String mOriginName;
+    String mExtraText;
+    String mFuncDescription;
+    String mArgsDescription;
+  };
+  std::unique_ptr<OwnedTexts> mOwnedTexts;
+  // The owned texts, made from the literals on first use.
+  OwnedTexts& get_OwnedTexts();
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
   // Cache of FindField; not owned.

@@ -15,6 +15,14 @@
 
 namespace tqr {
 
+namespace {
+
+// MakeCmpPredicate's node, known as a comparison without a cast.
+ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                  bool onlyTyped);
+
+}  // namespace
+
 CmpKind GetCmpKind(I_ENode::ResultType left, I_ENode::ResultType right) {
   return static_cast<CmpKind>(GetComparisonKind(left, right));
 }
@@ -161,10 +169,11 @@ ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<
 
 int32_t ENode_Pred_CmpOp_Desc::get_Long(uint32_t record) {
   mIsNull = true;
-  smart_ptr<I_ENode> typed = MakeCmpPredicate(get_Arg(1), get_Arg(2), mOperator, true);
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), mOperator, true);
+  smart_ptr<I_ENode> const typed(comparison);
   if (!typed) return 0;
   // The comparison made for this record collates as this node would.
-  if (auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(typed.get())) comparison->TakeLocaleOf(*this);
+  comparison->TakeLocaleOf(*this);
   int32_t const result = typed->get_Long(record);
   mIsNull = typed->get_IsNull();
   return result;
@@ -178,9 +187,9 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
     if (smart_ptr<I_ENode> replacement = operand->Preprocess_alg(environment))
       put_Arg(position, std::move(replacement));
   }
-  smart_ptr<I_ENode> made = MakeCmpPredicate(get_Arg(1), get_Arg(2), mOperator, false);
-  if (auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(made.get()))
-    comparison->AdoptPreprocessing(environment);
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), mOperator, false);
+  smart_ptr<I_ENode> made(comparison);
+  if (comparison) comparison->AdoptPreprocessing(environment);
   return made;
 }
 
@@ -189,7 +198,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
 namespace {
 
 template <class Op>
-smart_ptr<I_ENode> MakeTyped(CmpKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+ENode_Pred_CmpOp* MakeTyped(CmpKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
   switch (kind) {
     case kCmp_Int:
       return new ENode_Pred_Typed<Op, CmpInt>(std::move(left), std::move(right));
@@ -211,16 +220,8 @@ smart_ptr<I_ENode> MakeTyped(CmpKind kind, smart_ptr<I_ENode> left, smart_ptr<I_
   return nullptr;
 }
 
-smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request) {
-  CheckArgumentCount("MakeCmpPredicate", 2, 2, static_cast<uint32_t>(request.mOperands.size()));
-  return MakeCmpPredicate(std::move(request.mOperands[0]), std::move(request.mOperands[1]),
-                          static_cast<int32_t>(request.mCode), request.mFlag);
-}
-
-}  // namespace
-
-smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
-                                    bool onlyTyped) {
+ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                  bool onlyTyped) {
   if (op < kPred_Less || op > kPred_StarEqualStar)
     throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, "MakeCmpPredicate", std::to_string(op).c_str());
   I_ENode::ResultType const leftType = left ? left->get_ResultType() : I_ENode::kResult_NULL;
@@ -250,6 +251,19 @@ smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> 
     default:
       return new ENode_Pred_StarEqualStar(std::move(left), std::move(right));
   }
+}
+
+smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request) {
+  CheckArgumentCount("MakeCmpPredicate", 2, 2, static_cast<uint32_t>(request.mOperands.size()));
+  return MakeCmpPredicate(std::move(request.mOperands[0]), std::move(request.mOperands[1]),
+                          static_cast<int32_t>(request.mCode), request.mFlag);
+}
+
+}  // namespace
+
+smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
+                                    bool onlyTyped) {
+  return smart_ptr<I_ENode>(NewCmpPredicate(std::move(left), std::move(right), op, onlyTyped));
 }
 
 void RegisterComparisonClasses() {

@@ -499,6 +499,77 @@ class TestSqrt final : public ENode_Func_Double {
   }
 };
 
+// Described with texts of its own, as the built-in nodes are, and again as
+// another function.
+class TestRoot final : public ENode_Func_Double {
+ public:
+  TestRoot() { Describe("TestRoot", kFuncCat_Numeric, 1, 2, u"X [, N]", u"The Nth root of X."); }
+  TestRoot(TestRoot const&) = default;
+  smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new TestRoot(*this)); }
+  double get_Double(uint32_t) override { return 0.0; }
+  void DescribeAsSquareRoot() { Describe("TestSqrt", kFuncCat_Numeric, 1, 1, u"X", nullptr); }
+};
+
+struct ShownTexts {
+  std::string name;
+  std::string params;
+  std::string help;
+  std::string resultType;
+};
+
+ShownTexts TextsOf(ENode_Func const& node) {
+  FuncInfo const description = node.get_Description();
+  EXPECT_EQ(Utf8(description.mParams), Utf8(node.get_ArgsDescription()));
+  EXPECT_EQ(Utf8(description.mHelp), Utf8(node.get_FuncDescription()));
+  EXPECT_EQ(Utf8(description.mResultTypeName), Utf8(node.get_ExtraText()));
+  return {Utf8(node.get_Name()), Utf8(description.mParams), Utf8(description.mHelp),
+          Utf8(description.mResultTypeName)};
+}
+
+void ExpectTexts(ENode_Func const& node, ShownTexts const& expected, char const* when) {
+  ShownTexts const shown = TextsOf(node);
+  EXPECT_EQ(shown.name, expected.name) << when;
+  EXPECT_EQ(shown.params, expected.params) << when;
+  EXPECT_EQ(shown.help, expected.help) << when;
+  EXPECT_EQ(shown.resultType, expected.resultType) << when;
+}
+
+TEST(ENodeFunc, TheTextsFollowTheNodeThroughNamesDescriptionsAndCopies) {
+  smart_ptr<TestRoot> node(new TestRoot);
+  ShownTexts const described{"TestRoot", "X [, N]", "The Nth root of X.", ""};
+  ExpectTexts(*node, described, "as described");
+  smart_ptr<I_Node> plainCopy = node->Clone();
+  ExpectTexts(dynamic_cast<TestRoot&>(*plainCopy), described, "a copy of the described node");
+
+  node->put_Name(String(u"zz_root"));
+  ShownTexts named = described;
+  named.name = "zz_root";
+  ExpectTexts(*node, named, "named");
+
+  FuncInfo description = node->get_Description();
+  description.mHelp = String(u"Catalogue help");
+  description.mParams = String(u"A, B");
+  description.mResultTypeName = String(u"DOUBLE");
+  node->put_Description(description);
+  ShownTexts const put{"zz_root", "A, B", "Catalogue help", "DOUBLE"};
+  ExpectTexts(*node, put, "after the catalogue's description");
+
+  smart_ptr<I_Node> copy = node->Clone();
+  auto& copied = dynamic_cast<TestRoot&>(*copy);
+  ExpectTexts(copied, put, "a copy of the described and named node");
+  description.mParams = String(u"changed");
+  node->put_Description(description);
+  ExpectTexts(copied, put, "the copy keeps its texts when the source changes");
+  EXPECT_EQ(Utf8(node->get_ArgsDescription()), "changed");
+
+  copied.DescribeAsSquareRoot();
+  EXPECT_EQ(Utf8(copied.get_ArgsDescription()), "X") << "describing again replaces the texts";
+  EXPECT_EQ(Utf8(copied.get_FuncDescription()), "");
+  EXPECT_EQ(Utf8(copied.get_Name()), "zz_root") << "and keeps the registered name";
+  EXPECT_STREQ(copied.get_DisplayName(), "TestSqrt");
+  ExpectTexts(dynamic_cast<TestRoot&>(*plainCopy), described, "the first copy is untouched");
+}
+
 // Installs a maker under a class name for one test.
 class MakerScope {
  public:
