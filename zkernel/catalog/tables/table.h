@@ -348,9 +348,14 @@ class Table : private TableDestructionLock,
   // object pointer while gOnChangeTypeZeroedObjectPtr holds). Null for no
   // field; `field` itself for the system types. With kConvertKeepsForeignKeys
   // among the flags, foreign keys of links on values stay.
+  // `checkConverted`, when given, sees the new field with the converted
+  // values standing in the old one's place while the old field, its values
+  // and its constraints are all still there: a throw from it leaves the
+  // table as it was and passes on.
   static constexpr uint16_t kConvertKeepsForeignKeys = 0x0100;
   smart_ptr<I_Field> ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
-                                  smart_ptr<I_PropertyContainer> properties);
+                                  smart_ptr<I_PropertyContainer> properties,
+                                  std::function<void(I_Field& converted)> const& checkConverted = {});
   // Whether a calculated field other than `field` reads it (only indexed
   // ones with `onlyIndexed`).
   bool IsFieldUsedByMethods(I_Field const* field, bool onlyIndexed) const;
@@ -620,6 +625,12 @@ class Table : private TableDestructionLock,
   // The values of every record move from `source` to `target`, converted.
   // On a failure the target's files go and the error passes.
   void MoveFieldData(Field_Imp& target, I_Field& source);
+  // Takes out the column and the link a refused conversion made.
+  void DiscardConvertedField(Field_Imp& target);
+  // Runs `check` with `converted` in `field`'s place, then puts `field` back;
+  // a refusal also takes out the converted column.
+  void CheckConvertedInPlace(I_Field& field, Field_Imp& converted,
+                             std::function<void(I_Field& converted)> const& check);
   // A field whose creation was refused after it joined the table leaves
   // again with all it made: its link (when `linked`), its stored item,
   // its files and index, its place among the encrypted children and in the

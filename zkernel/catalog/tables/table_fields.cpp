@@ -1,6 +1,7 @@
 // The fields of a table: counting and finding them (user positions count
 // behind the system fields), field ids, creating and dropping a field.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -388,21 +389,45 @@ void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
   } catch (...) {
     // The old field keeps its place and its values; the half-filled new
     // column goes, and the failure passes to the caller.
-    if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
-      storage->ThrowOut();
-    // A pointer target registered its link and stored the link's item.
-    if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
-      mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
-      I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
-      if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
-        schema->RemoveDefinition(item);
-    }
+    DiscardConvertedField(target);
     throw;
   }
 }
 
+void Table::DiscardConvertedField(Field_Imp& target) {
+  if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
+    storage->ThrowOut();
+  // A pointer target registered its link and stored the link's item.
+  if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
+    mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
+    I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
+    if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
+      schema->RemoveDefinition(item);
+  }
+}
+
+void Table::CheckConvertedInPlace(I_Field& field, Field_Imp& converted,
+                                  std::function<void(I_Field& converted)> const& check) {
+  smart_ptr<I_Field> const kept(&field);
+  smart_ptr<I_Field> const trial(static_cast<I_Field*>(&converted));
+  mRecord->ReplaceField(&field, trial);
+  try {
+    check(*trial);
+  } catch (...) {
+    mRecord->ReplaceField(trial.get(), kept);
+    // Constraints the check made and took out rebuilt the map of which
+    // constraint reads which field over the trial field.
+    RebuildConstraintMatrix();
+    DiscardConvertedField(converted);
+    throw;
+  }
+  mRecord->ReplaceField(trial.get(), kept);
+  RebuildConstraintMatrix();
+}
+
 smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCode, uint16_t flags,
-                                       smart_ptr<I_PropertyContainer> properties) {
+                                       smart_ptr<I_PropertyContainer> properties,
+                                       std::function<void(I_Field& converted)> const& checkConverted) {
   StGlobalEngineLock lock;
   ThrowIfNoValidKey();
   if (!field) return nullptr;
@@ -442,6 +467,7 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   // The values move before anything of the old field goes, so that a value
   // that does not convert leaves the field as it was.
   MoveFieldData(*converted, *field);
+  if (checkConverted) CheckConvertedInPlace(*field, *converted, checkConverted);
   RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
   uint16_t const id = field->get_ID();
   // A full-text index reads text: a field that no longer holds any leaves

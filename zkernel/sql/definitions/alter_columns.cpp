@@ -1,17 +1,22 @@
 #include "zkernel/sql/definitions/alter_columns.h"
 
+#include <functional>
 #include <map>
 #include <utility>
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/definitions/check_constraint.h"
+#include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -21,12 +26,18 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/properties/property.h"
+#include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr::zsql {
 
 namespace {
+
+// The preference of a search that reads every record: the converted column
+// has no index yet.
+constexpr int32_t kScanValues = 1;
 
 I_TableEx& AlterTableEx(I_Table* table) {
   auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
@@ -221,17 +232,116 @@ bool Node_Alter_Change_Modify::KeepsPointerTarget() const {
   return false;
 }
 
+bool Node_Alter_Change_Modify::HasRecordChecks() const {
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
+    EConstraintKind const kind = mConstraints->get_ItemAt(i)->get_Kind();
+    if (kind == kConstraint_Check || kind == kConstraint_Unique || kind == kConstraint_PrimaryKey ||
+        kind == kConstraint_Index)
+      return true;
+  }
+  return false;
+}
+
+// The old values are gone once the conversion is through: the keys and
+// checks the statement states are tried on the converted values while the
+// old column still stands, so that values they refuse fail the statement
+// with the table as it was.
+void Node_Alter_Change_Modify::CheckConvertedValues(I_Field& converted) const {
+  I_TableEx& table = AlterTableEx(mTable.get());
+  auto* field = static_cast<I_FieldEx*>(converted.QueryInterface(I_FieldEx::kInterfaceId));
+  if (!field) return;
+  String const& column = mDefinition->get_Name();
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
+    Node_Tbl_Constraint& constraint = *mConstraints->get_ItemAt(i);
+    EConstraintKind const kind = constraint.get_Kind();
+    if (kind == kConstraint_Check) {
+      if (auto const* check = dynamic_cast<Node_Tbl_Constraint_Check const*>(&constraint))
+        CheckConvertedCheck(table, *check);
+      continue;
+    }
+    auto const* key = dynamic_cast<Node_Tbl_Constraint_Key const*>(&constraint);
+    if (!key) continue;
+    bool names = false;
+    for (uint32_t c = 1; c <= key->ColumnCount(); ++c)
+      names = names || key->ColumnName(c).caseCompare(column) == 0;
+    if (!names) continue;
+    // An index orders the references of a BLOB-like column, not its data.
+    if (IsBlobLikeType(field->get_Type()))
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Index on BLOB data");
+    if (kind == kConstraint_Index || key->ColumnCount() != 1 || field->get_Identity()) continue;
+    String const name = constraint.get_Name().isEmpty() ? column : constraint.get_Name();
+    bool const primary = kind == kConstraint_PrimaryKey;
+    String object = table.get_Name();
+    object += u".";
+    object += column;
+    smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+    for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+      if (!table.get_RecordExists(record)) continue;
+      field->ReadValueInto(record, *value);
+      uint32_t count = 0;
+      if (!value->get_IsNull()) field->ValueExists(*value, nullptr, &count, kScanValues);
+      // A key makes its column NOT NULL before it looks at the values.
+      if (primary && value->get_IsNull())
+        throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, column.c_str(), table.get_Name().c_str());
+      if (primary && count > 1)
+        throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, table.get_Name().c_str(), name.c_str());
+      if (count > 1) throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
+    }
+  }
+}
+
+// A check tried as a temporary constraint of the table, taken out again
+// whether the records meet it or not.
+void Node_Alter_Change_Modify::CheckConvertedCheck(I_TableEx& table,
+                                                   Node_Tbl_Constraint_Check const& check) const {
+  smart_ptr<PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new PropertyString(String(u"METHOD_TEXT"), check.get_Text())));
+  String name(u"Trial_Check_");
+  name += table.get_Name();
+  Table& own = AlterTableObject(mTable.get());
+  for (uint32_t n = 1; own.get_ConstraintByName(name); ++n) name << n;
+  smart_ptr<I_Constraint> made =
+      CreateConstraint(smart_ptr<I_TableEx>(&table), name, kConstraint_Check, kConstraintLevel_Table, true,
+                       smart_ptr<const I_PropertyContainer>(properties.get()));
+  if (!made) return;
+  auto const takeOut = [&own, &made, &name] {
+    if (own.get_ConstraintByName(name) == made.get()) own.RemoveConstraint(made.get());
+  };
+  try {
+    made->CheckExistingRecords();
+  } catch (xConstraintError const& error) {
+    takeOut();
+    if (error.get_ErrorCode() != ERR_CONSTRAINT_CHECK_VIOLATION) throw;
+    // Refused under the name the statement gives, not the trial's.
+    String const given = check.get_Name().isEmpty() ? mDefinition->get_Name() : check.get_Name();
+    throw xConstraintError(ERR_CONSTRAINT_CHECK_VIOLATION, table.get_Name().c_str(), given.c_str());
+  } catch (xException const&) {
+    takeOut();
+    throw;
+  }
+  takeOut();
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;
+  bool const tried = HasRecordChecks();
+  // A check names the column by its new name: while it is tried the old
+  // column already carries it, and takes its own back on a refusal.
+  String const oldName = mField->get_Name();
+  bool const renamed = tried && oldName != mDefinition->get_Name();
   smart_ptr<I_Field> converted;
   try {
-    converted = table.ConvertField(mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(),
-                                   mDefinition->MakeProperties());
+    if (renamed) mField->put_Name(mDefinition->get_Name());
+    converted = table.ConvertField(
+        mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(), mDefinition->MakeProperties(),
+        tried ? std::function<void(I_Field&)>([this](I_Field& field) { CheckConvertedValues(field); })
+              : std::function<void(I_Field&)>());
   } catch (...) {
     gOnChangeTypeZeroedObjectPtr = previous;
+    if (renamed && mField->get_Name() != oldName) mField->put_Name(oldName);
     throw;
   }
   gOnChangeTypeZeroedObjectPtr = previous;

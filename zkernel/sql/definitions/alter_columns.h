@@ -19,7 +19,13 @@
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/strings/string.h"
 
+namespace tqr {
+class I_TableEx;
+}  // namespace tqr
+
 namespace tqr::zsql {
+
+class Node_Tbl_Constraint_Check;
 
 // ADD column definitions, with the constraints their options give.
 class Node_Alter_AddColumns final : public Node_AlterAction {
@@ -65,6 +71,11 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   // Whether the change keeps an object pointer on the table it points at.
   bool KeepsPointerTarget() const;
   String const& OldName() const;
+  // Whether the statement states keys or checks the records must meet.
+  bool HasRecordChecks() const;
+  // Refuses converted values that the statement's keys or checks refuse.
+  void CheckConvertedValues(I_Field& converted) const;
+  void CheckConvertedCheck(I_TableEx& table, Node_Tbl_Constraint_Check const& check) const;
 
   String mOldName;
   smart_ptr<Node_FieldDef> mDefinition;

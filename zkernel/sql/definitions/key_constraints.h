@@ -25,6 +25,8 @@ class Node_Tbl_Constraint_Key : public Node_Tbl_Constraint {
   static constexpr int32_t kStyleHash = 2;
 
   int32_t get_IndexStyle() const { return mIndexStyle; }
+  uint32_t ColumnCount() const;
+  String const& ColumnName(uint32_t position) const;
   IndexColumn_List const* get_Columns() const { return mColumns.get(); }
 
  protected:
@@ -39,8 +41,6 @@ class Node_Tbl_Constraint_Key : public Node_Tbl_Constraint {
   // ERR_INDEX_EXISTS).
   void CheckNames(SqlEnvironment& environment) const;
 
-  uint32_t ColumnCount() const;
-  String const& ColumnName(uint32_t position) const;
   // The columns' names joined by "_": the part of a generated name.
   String NamesPart() const;
   // The properties of a one-field constraint: `property` naming the field,

@@ -106,5 +106,35 @@ TEST_F(Reopening, ConvertedColumnsKeepTheirPlaces) {
   EXPECT_EQ(Field(t, u"x")->get_Value()->get_Double(), 6.5);
 }
 
+TEST_F(Reopening, AFailedModifyLeavesTheStoredColumnAsItWas) {
+  Run("CREATE TABLE t (k LONG, v VARCHAR(10), CONSTRAINT cv CHECK (v <> 'zzz'))");
+  Run("INSERT INTO t VALUES (1, 'abcd1'), (2, 'abcd2')");
+  Run("CREATE INDEX iv ON t (v)");
+  uint32_t const type = Field(*Table(u"t"), u"v")->get_Type();
+  // Cut to four characters, the two values become equal.
+  char const* const refused[] = {"ALTER TABLE t MODIFY v VARCHAR(4) UNIQUE",
+                                 "ALTER TABLE t MODIFY v VARCHAR(4) PRIMARY KEY",
+                                 "ALTER TABLE t CHANGE v w VARCHAR(4) CHECK (w <> 'abcd')"};
+  for (char const* sql : refused) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(Run(sql), xException);
+  }
+  Reopen();
+  I_TableEx& t = *Table(u"t");
+  ASSERT_EQ(t.get_FieldCount(), 2);
+  EXPECT_FALSE(Field(t, u"w"));
+  I_Field* v = Field(t, u"v");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->get_Type(), type);
+  EXPECT_EQ(v->get_MaxLength(), 10u);
+  EXPECT_TRUE(v->get_Indexed());
+  EXPECT_FALSE(v->get_Unique());
+  ExpectConstraints(*this, {{u"t", u"cv", kConstraint_Check}, {u"t", u"iv", kConstraint_Index}});
+  EXPECT_EQ(Constraints(t).get_ConstraintCount(), 2);
+  ASSERT_TRUE(t.put_RecID(2));
+  EXPECT_EQ(std::string(v->get_Value()->get_String().getBufferUtf8()), "abcd2");
+  EXPECT_THROW(Run("INSERT INTO t VALUES (3, 'zzz')"), xException);
+}
+
 }  // namespace
 }  // namespace tqr::test
