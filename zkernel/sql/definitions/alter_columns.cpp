@@ -1,8 +1,10 @@
 #include "zkernel/sql/definitions/alter_columns.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
@@ -34,10 +36,6 @@
 namespace tqr::zsql {
 
 namespace {
-
-// The preference of a search that reads every record: the converted column
-// has no index yet.
-constexpr int32_t kScanValues = 1;
 
 I_TableEx& AlterTableEx(I_Table* table) {
   auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
@@ -274,18 +272,29 @@ void Node_Alter_Change_Modify::CheckConvertedValues(I_Field& converted) const {
     String object = table.get_Name();
     object += u".";
     object += column;
-    smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+    // Sorted, equal values lie side by side: one pass finds a repeat, where
+    // a search per record would read the whole column for each.
+    smart_ptr<I_Value> const model = field->get_Value();
+    std::vector<smart_ptr<I_Value>> values;
+    values.reserve(table.get_RecordCount());
     for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
       if (!table.get_RecordExists(record)) continue;
+      smart_ptr<I_Value> value = model->Clone(false);
       field->ReadValueInto(record, *value);
-      uint32_t count = 0;
-      if (!value->get_IsNull()) field->ValueExists(*value, nullptr, &count, kScanValues);
-      // A key makes its column NOT NULL before it looks at the values.
-      if (primary && value->get_IsNull())
+      if (!value->get_IsNull()) {
+        values.push_back(std::move(value));
+      } else if (primary) {
+        // A key makes its column NOT NULL before it looks at the values.
         throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, column.c_str(), table.get_Name().c_str());
-      if (primary && count > 1)
+      }
+    }
+    std::sort(values.begin(), values.end(),
+              [](smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) { return a->Compare(*b) < 0; });
+    for (size_t v = 1; v < values.size(); ++v) {
+      if (values[v]->Compare(*values[v - 1]) != 0) continue;
+      if (primary)
         throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, table.get_Name().c_str(), name.c_str());
-      if (count > 1) throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
+      throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), name.c_str());
     }
   }
 }
