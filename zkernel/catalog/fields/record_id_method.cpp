@@ -5,10 +5,7 @@
 
 namespace tqr {
 
-RecordIdMethod::RecordIdMethod(bool oid, I_Table* table)
-    : mOID(oid), mTable(table), mText(oid ? u"OID" : u"RecID") {}
-
-INTERFACE_ITEM const* RecordIdMethod::GetInterfaceTable() const {
+INTERFACE_ITEM const* IdColumnMethod::GetInterfaceTable() const {
   static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
   return kTable;
 }

@@ -23,13 +23,13 @@ inline int64_t MakeOID(int32_t tableId, uint32_t recID) {
   return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(tableId)) << 32) | recID);
 }
 
-class RecordIdMethod final : public UnknownImpl<I_Method> {
+// What a method of a RecID or OID column has besides its values: it reads
+// no field, never changes, and shows as the column's kind.
+class IdColumnMethod : public UnknownImpl<I_Method> {
  public:
-  // `table` is not counted: the method lives in a column of that table.
-  RecordIdMethod(bool oid, I_Table* table);
+  explicit IdColumnMethod(bool oid) : mOID(oid), mText(oid ? u"OID" : u"RecID") {}
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
-  void CalculateValue(uint32_t recID, I_Value& value) override;
   void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
   bool get_IsEvaluating() const override { return mEvaluating; }
   String const& get_Text() const override { return mText; }
@@ -41,11 +41,23 @@ class RecordIdMethod final : public UnknownImpl<I_Method> {
   void Recalculate() override {}
   void AttachToField(I_Field*) override {}
 
+ protected:
+  bool const mOID;
+
  private:
-  bool mOID;
-  I_Table* mTable;
   bool mEvaluating = false;
   String mText;
+};
+
+class RecordIdMethod final : public IdColumnMethod {
+ public:
+  // `table` is not counted: the method lives in a column of that table.
+  RecordIdMethod(bool oid, I_Table* table) : IdColumnMethod(oid), mTable(table) {}
+
+  void CalculateValue(uint32_t recID, I_Value& value) override;
+
+ private:
+  I_Table* mTable;
 };
 
 }  // namespace tqr

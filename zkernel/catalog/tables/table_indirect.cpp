@@ -50,14 +50,10 @@ uint16_t FieldFlags(I_Field* field) {
 // The RecID or OID of the record that one joined table has in a join row,
 // NULL where the row has none. It reads the row itself, as a column over
 // the whole row does, so that a sort reads the same value as the row.
-class JoinedRecordIdMethod final : public UnknownImpl<I_Method> {
+class JoinedRecordIdMethod final : public IdColumnMethod {
  public:
   JoinedRecordIdMethod(smart_ptr<TableStorage_Join_Array> rows, uint32_t table, bool oid, I_Table* source)
-      : mRows(std::move(rows)), mTable(table), mOID(oid), mSource(source), mText(oid ? u"OID" : u"RecID") {}
-  INTERFACE_ITEM const* GetInterfaceTable() const override {
-    static INTERFACE_ITEM const kTable[] = {{I_Method::kInterfaceId, FaceOffset<I_Method>(this)}, {0, 0}};
-    return kTable;
-  }
+      : IdColumnMethod(oid), mRows(std::move(rows)), mTable(table), mSource(source) {}
 
   void CalculateValue(uint32_t row, I_Value& value) override {
     uint32_t const recID = row >= 1 && row <= mRows->get_RecordCount() && mTable <= mRows->get_TableCount()
@@ -74,25 +70,12 @@ class JoinedRecordIdMethod final : public UnknownImpl<I_Method> {
     auto* source = mSource ? static_cast<I_TableEx*>(mSource->QueryInterface(kIID_TableEx)) : nullptr;
     value.put_LLong(MakeOID(source ? source->get_ID() : 0, recID));
   }
-  void put_IsEvaluating(bool evaluating) override { mEvaluating = evaluating; }
-  bool get_IsEvaluating() const override { return mEvaluating; }
-  String const& get_Text() const override { return mText; }
-  void put_Text(String const&) override {}
-  int32_t get_MethodKind() const override { return kMethod_SQL; }
-  int32_t get_DeterministicLevel() const override { return kDeterministic_Immutable; }
-  String get_DeterministicNodeText(int32_t) const override { return String(); }
-  bool get_IsDirty() const override { return false; }
-  void Recalculate() override {}
-  void AttachToField(I_Field*) override {}
 
  private:
   smart_ptr<TableStorage_Join_Array> mRows;
   uint32_t mTable;
-  bool mOID;
   // Not counted: the join holds its tables.
   I_Table* mSource;
-  String mText;
-  bool mEvaluating = false;
 };
 
 smart_ptr<ArraySet> ToArray(I_Set const* set) {
@@ -118,6 +101,21 @@ int CompareWithNull(I_Value const& a, I_Value const& b) {
 }
 
 }  // namespace
+
+uint32_t ResultColumnType(uint32_t type) {
+  switch (type) {
+    case kTypeRecID:
+    case kTypeObjectPtr:
+      return kTypeULong;
+    case kTypeOID:
+      return kTypeLLong;
+    case kTypeEnum8:
+    case kTypeEnum16:
+      return kTypeUShort;
+    default:
+      return type;
+  }
+}
 
 LimitRange ComputeLimitRange(uint32_t count, uint32_t limit, uint32_t offset) {
   if (limit == 0 || offset >= count) return {};
@@ -617,21 +615,11 @@ smart_ptr<I_Field> Table_Indirect::AddExpressionColumn(smart_ptr<I_ENode> node, 
       u"JOIN_COLUMN_INDEX", mJoin ? 0 : static_cast<int32_t>(node->get_JoinIndex().mPosition))));
   properties->Add(smart_ptr<I_Property>(new PropertyIUnknown(
       u"METHOD_TREE", mJoin ? MakeJoinRowMethod(node, mJoinStorage) : MakeNodeMethod(node))));
+  type = ResultColumnType(type);
   switch (type) {
     case kTypeString:
     case kTypeVarChar:
       properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-      break;
-    case kTypeRecID:
-    case kTypeObjectPtr:
-      type = kTypeULong;
-      break;
-    case kTypeOID:
-      type = kTypeLLong;
-      break;
-    case kTypeEnum8:
-    case kTypeEnum16:
-      type = kTypeUShort;
       break;
     case kTypeArray:
       properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(node->get_ElementValueType())));

@@ -33,6 +33,10 @@ namespace tqr {
 // storage of a column that is gone, and nothing may read it any more.
 bool ShowsColumnGone(I_Field& column);
 
+// The type of a result column that shows values of `type`: record and
+// object ids and enumerated values show as the numbers they are.
+uint32_t ResultColumnType(uint32_t type);
+
 // The rows kept by LIMIT and OFFSET over `count` rows: positions `first` to
 // `last` (from 1); none when `first` is 0.
 struct LimitRange {

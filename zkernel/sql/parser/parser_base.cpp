@@ -396,37 +396,36 @@ bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
   }
 }
 
-bool ZSQL_ParserBase::isSimplePredicate() {
-  using T = ZSQLTokenTypes;
-  if (!isLoneOperandAt(1)) return false;
-  switch (LA(2)) {
-    case T::EQUAL:
-    case T::NOT_EQUAL:
-    case T::LESS:
-    case T::GREATER:
-    case T::LESS_EQUAL:
-    case T::GREATER_EQUAL:
-      return isLoneOperandAt(3);
-    case T::LITERAL_between:
-      return isLoneOperandAt(3) && LA(4) == T::LITERAL_and && isLoneOperandAt(5);
+namespace {
+
+// The six comparison operators a lone comparison may have.
+bool IsPlainComparison(int type) {
+  using Token = ZSQLTokenTypes;
+  switch (type) {
+    case Token::EQUAL:
+    case Token::NOT_EQUAL:
+    case Token::LESS:
+    case Token::GREATER:
+    case Token::LESS_EQUAL:
+    case Token::GREATER_EQUAL:
+      return true;
     default:
       return false;
   }
 }
 
+}  // namespace
+
+bool ZSQL_ParserBase::isSimplePredicate() {
+  using T = ZSQLTokenTypes;
+  if (!isLoneOperandAt(1)) return false;
+  if (IsPlainComparison(LA(2))) return isLoneOperandAt(3);
+  return LA(2) == T::LITERAL_between && isLoneOperandAt(3) && LA(4) == T::LITERAL_and && isLoneOperandAt(5);
+}
+
 bool ZSQL_ParserBase::isLoneComparison() {
   using T = ZSQLTokenTypes;
-  switch (LA(2)) {
-    case T::EQUAL:
-    case T::NOT_EQUAL:
-    case T::LESS:
-    case T::GREATER:
-    case T::LESS_EQUAL:
-    case T::GREATER_EQUAL:
-      break;
-    default:
-      return false;
-  }
+  if (!IsPlainComparison(LA(2))) return false;
   // The second operand's next token closes it; IS is not among those.
   return isLoneOperandAt(1) && isLoneOperandAt(3) && LA(4) != T::LITERAL_and && LA(4) != T::LITERAL_or;
 }

@@ -7,6 +7,7 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -110,24 +111,8 @@ class ViewColumnMaker {
       if (mMade >= mNames.size()) return false;
       name = mNames[mMade];
     }
-    switch (type) {
-      case 0:
-      case kTypeArray:
-        return false;
-      case kTypeRecID:
-      case kTypeObjectPtr:
-        type = kTypeULong;
-        break;
-      case kTypeOID:
-        type = kTypeLLong;
-        break;
-      case kTypeEnum8:
-      case kTypeEnum16:
-        type = kTypeUShort;
-        break;
-      default:
-        break;
-    }
+    if (type == 0 || type == kTypeArray) return false;
+    type = ResultColumnType(type);
     smart_ptr<I_PropertyContainer> properties;
     if (type == kTypeString || type == kTypeVarChar || type == kTypeFixedBinary || type == kTypeVarBinary) {
       properties = new PropertyContainer();
