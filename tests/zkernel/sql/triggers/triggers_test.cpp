@@ -4,6 +4,7 @@
 // nesting count).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +32,14 @@ namespace {
 
 uint32_t RunSql(zsql::I_SqlDatabaseEx& sql, char16_t const* text) {
   return ErrorOf([&] { sql.SqlExecute(String(text), smart_ptr<zsql::BindValues>()); });
+}
+
+// The first of the texts that fails, with its error code; empty when all run.
+std::string FirstFailing(zsql::I_SqlDatabaseEx& sql, std::initializer_list<char16_t const*> texts) {
+  for (char16_t const* text : texts)
+    if (uint32_t const code = RunSql(sql, text); code != 0)
+      return std::string(String(text).getBufferUtf8()) + " failed with " + std::to_string(code);
+  return "";
 }
 
 uint32_t RecordsOf(I_Database& database, char16_t const* table) {
@@ -73,14 +82,13 @@ TEST(StoredTriggers, FireAfterReopeningAndKeepTheirEnabledState) {
   std::string const path = folder.path() + "/fire.zdb";
   {
     DiskSql db(path, true);
-    for (char16_t const* text :
-         {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)", u"CREATE TABLE quiet (v LONG)",
-          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
-          u"CREATE TRIGGER off AFTER INSERT ON quiet FOR EACH ROW INSERT INTO hist VALUES (0)",
-          u"ALTER TRIGGER off DISABLE"}) {
-      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
-      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
-    }
+    ASSERT_EQ(FirstFailing(
+                  db.Sql(),
+                  {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)", u"CREATE TABLE quiet (v LONG)",
+                   u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+                   u"CREATE TRIGGER off AFTER INSERT ON quiet FOR EACH ROW INSERT INTO hist VALUES (0)",
+                   u"ALTER TRIGGER off DISABLE"}),
+              "");
     // Texts around the length where the store keeps them another way.
     for (std::u16string const& text :
          {LongTriggerText(u"l503", u"AFTER DELETE", 503), LongTriggerText(u"l504", u"BEFORE DELETE", 504),
@@ -129,16 +137,17 @@ TEST(StoredTriggers, WhatTheBodyReadsStaysUsedAfterReopening) {
   std::string const path = folder.path() + "/uses.zdb";
   {
     DiskSql db(path, true);
-    for (char16_t const* text :
-         {u"CREATE TABLE t (x LONG, y LONG)", u"CREATE TABLE hist (v LONG)", u"CREATE TABLE limits (m LONG)",
-          u"CREATE TABLE quiet (v LONG)", u"INSERT INTO limits VALUES (9)",
-          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
-          u"CREATE TRIGGER cap BEFORE INSERT ON t FOR EACH ROW SET NEW.y = (SELECT MAX(m) FROM limits)",
-          u"CREATE TRIGGER off AFTER UPDATE ON t FOR EACH ROW INSERT INTO quiet VALUES (0)",
-          u"ALTER TRIGGER off DISABLE"}) {
-      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
-      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
-    }
+    ASSERT_EQ(
+        FirstFailing(
+            db.Sql(),
+            {u"CREATE TABLE t (x LONG, y LONG)", u"CREATE TABLE hist (v LONG)",
+             u"CREATE TABLE limits (m LONG)", u"CREATE TABLE quiet (v LONG)",
+             u"INSERT INTO limits VALUES (9)",
+             u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+             u"CREATE TRIGGER cap BEFORE INSERT ON t FOR EACH ROW SET NEW.y = (SELECT MAX(m) FROM limits)",
+             u"CREATE TRIGGER off AFTER UPDATE ON t FOR EACH ROW INSERT INTO quiet VALUES (0)",
+             u"ALTER TRIGGER off DISABLE"}),
+        "");
   }
   struct Case {
     char16_t const* drop;
@@ -173,24 +182,25 @@ TEST(StoredTriggers, AViewsTriggerHoldsWhatItsBodyWritesFromTheOpen) {
   std::string const path = folder.path() + "/views.zdb";
   {
     DiskSql db(path, true);
-    for (char16_t const* text :
-         {u"CREATE TABLE base (k LONG, s VARCHAR(10))", u"INSERT INTO base VALUES (1, 'one')",
-          u"CREATE TABLE log1 (v LONG)", u"CREATE TABLE log2 (v VARCHAR(20))", u"CREATE TABLE log3 (v LONG)",
-          u"CREATE TABLE log4 (v LONG)", u"CREATE VIEW v1 AS SELECT k, s FROM base",
-          u"CREATE VIEW v2 (a, b) AS SELECT k * 2, s FROM base WHERE k > 0",
-          u"CREATE VIEW v3 AS SELECT * FROM base",
-          u"CREATE VIEW v4 AS SELECT d.k FROM (SELECT k FROM base) d", u"CREATE TABLE log5 (v LONG)",
-          u"CREATE TABLE names (k LONG, n VARCHAR(10))", u"INSERT INTO names VALUES (1, 'eins')",
-          u"CREATE VIEW v5 AS SELECT b.k, m.n FROM base b JOIN names m ON b.k = m.k",
-          u"CREATE TRIGGER del5 INSTEAD OF DELETE ON v5 FOR EACH ROW INSERT INTO log5 VALUES (OLD.k)",
-          u"CREATE TRIGGER ins1 INSTEAD OF INSERT ON v1 FOR EACH ROW INSERT INTO log1 VALUES (NEW.k)",
-          u"CREATE TRIGGER upd2 INSTEAD OF UPDATE ON v2 FOR EACH ROW INSERT INTO log2 VALUES (NEW.b || "
-          u"CAST(OLD.a AS VARCHAR(5)))",
-          u"CREATE TRIGGER del3 INSTEAD OF DELETE ON v3 FOR EACH ROW INSERT INTO log3 VALUES (OLD.k)",
-          u"CREATE TRIGGER ins4 INSTEAD OF INSERT ON v4 FOR EACH ROW INSERT INTO log4 VALUES (NEW.k)"}) {
-      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
-      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
-    }
+    ASSERT_EQ(
+        FirstFailing(
+            db.Sql(),
+            {u"CREATE TABLE base (k LONG, s VARCHAR(10))", u"INSERT INTO base VALUES (1, 'one')",
+             u"CREATE TABLE log1 (v LONG)", u"CREATE TABLE log2 (v VARCHAR(20))",
+             u"CREATE TABLE log3 (v LONG)", u"CREATE TABLE log4 (v LONG)",
+             u"CREATE VIEW v1 AS SELECT k, s FROM base",
+             u"CREATE VIEW v2 (a, b) AS SELECT k * 2, s FROM base WHERE k > 0",
+             u"CREATE VIEW v3 AS SELECT * FROM base",
+             u"CREATE VIEW v4 AS SELECT d.k FROM (SELECT k FROM base) d", u"CREATE TABLE log5 (v LONG)",
+             u"CREATE TABLE names (k LONG, n VARCHAR(10))", u"INSERT INTO names VALUES (1, 'eins')",
+             u"CREATE VIEW v5 AS SELECT b.k, m.n FROM base b JOIN names m ON b.k = m.k",
+             u"CREATE TRIGGER del5 INSTEAD OF DELETE ON v5 FOR EACH ROW INSERT INTO log5 VALUES (OLD.k)",
+             u"CREATE TRIGGER ins1 INSTEAD OF INSERT ON v1 FOR EACH ROW INSERT INTO log1 VALUES (NEW.k)",
+             u"CREATE TRIGGER upd2 INSTEAD OF UPDATE ON v2 FOR EACH ROW INSERT INTO log2 VALUES (NEW.b || "
+             u"CAST(OLD.a AS VARCHAR(5)))",
+             u"CREATE TRIGGER del3 INSTEAD OF DELETE ON v3 FOR EACH ROW INSERT INTO log3 VALUES (OLD.k)",
+             u"CREATE TRIGGER ins4 INSTEAD OF INSERT ON v4 FOR EACH ROW INSERT INTO log4 VALUES (NEW.k)"}),
+        "");
   }
   struct Case {
     char16_t const* drop;
@@ -252,13 +262,12 @@ TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {
   std::string const dump = folder.path() + "/all.sql";
   {
     DiskSql db(folder.path() + "/source.zdb", true);
-    for (char16_t const* text :
-         {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)",
-          u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
-          u"INSERT INTO t VALUES (5)"}) {
-      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
-      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
-    }
+    ASSERT_EQ(
+        FirstFailing(db.Sql(),
+                     {u"CREATE TABLE t (x LONG)", u"CREATE TABLE hist (v LONG)",
+                      u"CREATE TRIGGER keep AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (NEW.x)",
+                      u"INSERT INTO t VALUES (5)"}),
+        "");
     db.Kernel().Dump(smart_ptr<I_Location>(CreateDiskLocation(dump.c_str())), 1, kDumpStructureAndRecords,
                      false, false, "UTF-8");
   }
@@ -284,13 +293,11 @@ TEST(DatabaseTriggers, FireWhenTheDatabaseOpensAndCloses) {
   std::string const path = folder.path() + "/open.zdb";
   {
     DiskSql db(path, true);
-    for (char16_t const* text :
-         {u"CREATE TABLE hist (v LONG)",
-          u"CREATE TRIGGER up AFTER STARTUP ON DATABASE INSERT INTO hist VALUES (1)",
-          u"CREATE TRIGGER seen AFTER LOGON ON DATABASE INSERT INTO hist VALUES (2)"}) {
-      SCOPED_TRACE(std::string(String(text).getBufferUtf8()));
-      ASSERT_EQ(RunSql(db.Sql(), text), 0u);
-    }
+    ASSERT_EQ(
+        FirstFailing(db.Sql(), {u"CREATE TABLE hist (v LONG)",
+                                u"CREATE TRIGGER up AFTER STARTUP ON DATABASE INSERT INTO hist VALUES (1)",
+                                u"CREATE TRIGGER seen AFTER LOGON ON DATABASE INSERT INTO hist VALUES (2)"}),
+        "");
     ASSERT_EQ(
         RunSql(db.Sql(), u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO hist VALUES (3)"), 0u);
   }
