@@ -297,12 +297,16 @@ bool ShowsColumnGone(I_Field& column) {
   return true;
 }
 
+smart_ptr<I_Field> FirstColumnGone(I_Table& table) {
+  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+    if (smart_ptr<I_Field> column = table.get_Field(i); column && ShowsColumnGone(*column)) return column;
+  return nullptr;
+}
+
 void Table_Indirect::CheckColumnsStillShown() {
   uint64_t const stamp = SchemaStamp();
   if (stamp == mColumnsCheckedSchema) return;
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
-    I_Field* column = get_FieldPtr(i);
-    if (!column || !ShowsColumnGone(*column)) continue;
+  if (smart_ptr<I_Field> column = FirstColumnGone(*this)) {
     String what(u"Reading a row after a change of its column ");
     what << column->get_Name();
     String const instead(u"the query run again");

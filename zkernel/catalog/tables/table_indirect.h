@@ -32,6 +32,8 @@ namespace tqr {
 // converted (MODIFY, CHANGE) or dropped since: such a column shares the
 // storage of a column that is gone, and nothing may read it any more.
 bool ShowsColumnGone(I_Field& column);
+// The first column of `table` that shows such a column; null when none does.
+smart_ptr<I_Field> FirstColumnGone(I_Table& table);
 
 // The type of a result column that shows values of `type`: record and
 // object ids and enumerated values show as the numbers they are.
@@ -232,7 +234,7 @@ class Table_Indirect : public Table, public PooledBlocks {
   uint64_t SchemaStamp() const;
   static uint64_t SchemaStampOf(Table const& base);
   // Refuses a load after a change of the schema took away a column that a
-  // column of this table shows (ShowsColumnGone).
+  // column of this table shows (FirstColumnGone).
   void CheckColumnsStillShown();
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.

@@ -41,10 +41,7 @@ void PrintCursorStatement(I_OStream& stream, char const* title, String const& na
 void CheckColumnsStillShown(SqlEnvironment& environment, CursorDef& definition) {
   uint64_t const stamp = environment.get_SchemaStamp();
   if (stamp == definition.mOpenSchemaStamp) return;
-  I_Cursor& cursor = *definition.mOpenCursor;
-  for (uint16_t i = 1; i <= cursor.get_FieldCount(); ++i) {
-    smart_ptr<I_Field> column = cursor.get_Field(i);
-    if (!column || !ShowsColumnGone(*column)) continue;
+  if (smart_ptr<I_Field> column = FirstColumnGone(*definition.mOpenCursor)) {
     String what(u"FETCH from cursor ");
     what << definition.mName << String(u" after a change of its column ") << column->get_Name();
     String instead(u"CLOSE ");
