@@ -583,9 +583,10 @@ class Table : private TableDestructionLock,
   // Makes the storage and the record buffer of the structure (when missing)
   // and, unless the kind is kTblResultTable, the system fields.
   void InitStorage(uint32_t storageKind);
-  // The user positions of the fields marked changed, as a set; empty when
-  // none is marked.
-  std::vector<I_FieldEx*> ChangedFields() const;
+  // The kernel faces of the stored fields marked changed, in field order;
+  // empty when none is marked. `positions`, when given, takes their user
+  // positions in the same walk.
+  std::vector<I_FieldEx*> ChangedFields(BitSet* positions = nullptr) const;
   // Writes the changed fields' values into record recID with their index
   // keys; the saved values must hold the old ones.
   void WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed);
@@ -893,8 +894,6 @@ class Table : private TableDestructionLock,
   // Makes the record current before its row delete triggers fire, its
   // stored values loaded as current and as old values.
   void LoadGoingRecord(uint32_t recID);
-  // The positions of the fields.
-  BitSet PositionsOf(std::vector<I_FieldEx*> const& fields) const;
   // Tells the table's full-text indexes of one record's change.
   void TellFullText(uint32_t recID, uint8_t change);
   // The lock words, made (all free) on first need when `make`; null for a

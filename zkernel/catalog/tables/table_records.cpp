@@ -25,6 +25,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
+#include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr {
@@ -424,14 +425,18 @@ void Table::WriteBackRecord(uint32_t recID) {
 
 // ---- changing
 
-std::vector<I_FieldEx*> Table::ChangedFields() const {
+std::vector<I_FieldEx*> Table::ChangedFields(BitSet* positions) const {
   std::vector<I_FieldEx*> changed;
-  changed.reserve(get_FieldCount());
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+  uint16_t const count = get_FieldCount();
+  changed.reserve(count);
+  for (uint16_t i = 1; i <= count; ++i) {
     // The kernel face only of a field that changed.
     I_Field* plain = get_FieldPtr(i);
-    if (!plain || plain->get_IsMethod() || !plain->get_IsDirty()) continue;
-    if (I_FieldEx* field = AsFieldEx(plain)) changed.push_back(field);
+    if (!plain || !plain->get_IsDirty() || plain->get_IsMethod()) continue;
+    if (I_FieldEx* field = AsFieldEx(plain)) {
+      changed.push_back(field);
+      if (positions) positions->Append(i);
+    }
   }
   return changed;
 }
@@ -668,9 +673,14 @@ std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
 
 std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
   std::vector<uint32_t> ids;
-  smart_ptr<I_SetIterator> walk = set ? set->MakeNewIterator() : nullptr;
-  if (walk)
+  if (!set) return ids;
+  // A search by key gives a list of ids, read in place: an iterator would
+  // take a heap block for each statement.
+  if (auto const* list = ExactCast<ArraySet const>(set.get())) {
+    ids.assign(list->begin(), list->begin() + list->get_Count());
+  } else if (smart_ptr<I_SetIterator> walk = set->MakeNewIterator()) {
     for (bool more = walk->First(); more; more = walk->Next()) ids.push_back(**walk);
+  }
   // A search by key mostly finds one record.
   if (ids.size() < 2) return ids;
   std::sort(ids.begin(), ids.end());

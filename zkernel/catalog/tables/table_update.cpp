@@ -49,16 +49,6 @@ std::vector<uint16_t> MembersOf(BitSet const* set) {
 
 }  // namespace
 
-BitSet Table::PositionsOf(std::vector<I_FieldEx*> const& fields) const {
-  uint16_t const count = get_FieldCount();
-  BitSet positions(count);
-  for (uint16_t i = 1; i <= count; ++i)
-    if (I_FieldEx* field = FieldEx(i);
-        field && std::find(fields.begin(), fields.end(), field) != fields.end())
-      positions.Append(i);
-  return positions;
-}
-
 void Table::FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector<I_FieldEx*> const& changed) {
   smart_ptr<I_Trigger> const trigger = get_Trigger(kTriggerEvent_Update, time, true);
   if (!trigger || !trigger->get_IsActive()) return;
@@ -145,7 +135,9 @@ void Table::FollowUpCheckedSetUpdate(uint32_t recID, CheckedSetKeys const& keysO
 void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
-  std::vector<I_FieldEx*> const changed = ChangedFields();
+  // One walk finds the changed fields and their positions.
+  BitSet positions(get_FieldCount());
+  std::vector<I_FieldEx*> const changed = ChangedFields(&positions);
   std::vector<uint32_t> records = RecordIDsOf(set);
   std::erase_if(records, [this, &set](uint32_t id) {
     if (get_RecordExists(id)) return false;
@@ -168,7 +160,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   bool oneByOne = beforeRow || get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true);
   for (I_FieldEx* field : changed)
     if (!oneByOne && IsFieldUsedByMethods(field, true)) oneByOne = true;
-  CheckedSetKeys keysOfSet{PositionsOf(changed), nullptr};
+  CheckedSetKeys keysOfSet{std::move(positions), nullptr};
   // What a before-trigger assigns is only known once it ran: such records
   // are checked one by one, each after its trigger.
   if (!beforeRow) {

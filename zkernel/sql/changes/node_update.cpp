@@ -283,9 +283,11 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   try {
     for (SetPair const& pair : mPairs) {
       // The values read no field: each is told straight into its field's
-      // value, which keeps the one it replaces as the previous value.
+      // value. The table reads each record's stored value as the previous
+      // one before it writes the record, so the value replaced here is not
+      // kept.
       if (auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx))) {
-        EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_ForUpdate),
+        EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_Undefined),
                                pair.value.get());
       } else {
         smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
