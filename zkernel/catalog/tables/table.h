@@ -618,7 +618,10 @@ class Table : private TableDestructionLock,
   // alone (no `checkedSet`) is checked after its before-trigger ran (the
   // constraints and the links may refuse it, then their follow-up runs); a
   // record of a checked set gets only the follow-up of its keys and links.
-  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed, CheckedSetKeys const* checkedSet);
+  // `given` is the caller's list of changed fields, which a before-trigger
+  // may lengthen for this record.
+  void UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& given,
+                        CheckedSetKeys const* checkedSet);
   // Tests every record of the set for deletability before any goes.
   void CheckRecordsDeletable(std::vector<uint32_t> const& records);
   // Every record id of the set (all records without one), ascending.

@@ -466,23 +466,28 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& chan
   UpdateRecordCore(recID, changed, nullptr);
 }
 
-void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed,
+void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> const& given,
                              CheckedSetKeys const* checkedSet) {
   uint32_t const previous = mRecord->get_RecID();
   mRecord->put_RecID(recID);
+  // The caller's list, unless a before-trigger lengthened it: a record of a
+  // set copies no list.
+  std::vector<I_FieldEx*> assigned;
+  std::vector<I_FieldEx*> const* list = &given;
   try {
     // The stored values become the old ones: the index upkeep takes the old
     // keys from them, and a failed write puts them back.
-    for (I_FieldEx* field : changed) field->ReadSavedValue(recID);
+    for (I_FieldEx* field : given) field->ReadSavedValue(recID);
     if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true)) {
-      FireRowUpdateTrigger(kTriggeredTime_Before, recID, changed);
+      FireRowUpdateTrigger(kTriggeredTime_Before, recID, given);
       // The trigger may have assigned further fields: they are written and
       // checked with the others.
-      std::vector<I_FieldEx*> now = ChangedFields();
-      for (I_FieldEx* field : now)
-        if (std::find(changed.begin(), changed.end(), field) == changed.end()) field->ReadSavedValue(recID);
-      changed = std::move(now);
+      assigned = ChangedFields();
+      for (I_FieldEx* field : assigned)
+        if (std::find(given.begin(), given.end(), field) == given.end()) field->ReadSavedValue(recID);
+      list = &assigned;
     }
+    std::vector<I_FieldEx*> const& changed = *list;
     if (get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true))
       KeepOldCalculatedValues(recID, changed);
     if (checkedSet) {
@@ -499,7 +504,7 @@ void Table::UpdateRecordCore(uint32_t recID, std::vector<I_FieldEx*> changed,
   }
   mRecord->put_RecID(previous);
   TellFullText(recID, kFtsChange_Update);
-  FireRowUpdateTrigger(kTriggeredTime_After, recID, changed);
+  FireRowUpdateTrigger(kTriggeredTime_After, recID, *list);
 }
 
 void Table::UpdateRecord(uint32_t recID) {
@@ -721,9 +726,12 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   // All of them: each link applies its rule to the whole table at once.
   bool const all = ids.size() == get_RecordCount();
   if (all) DeleteAllLinkedRecordsOf();
+  // A cascade of a link over the table itself may have taken a record
+  // already; without links only the deletion itself takes one, and it asks
+  // again whether its record is there before it changes anything.
+  bool const linked = get_LinkCount() != 0;
   for (uint32_t id : ids)
-    // A cascade of a link over the table itself may have taken it already.
-    if (get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
+    if (!linked || get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
   mRecord->put_RecID(0);
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
 }
