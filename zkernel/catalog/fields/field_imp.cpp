@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "zkernel/access/columns/blob_storage.h"
 #include "zkernel/access/columns/fld_storage.h"
 #include "zkernel/access/columns/fld_storage_master.h"
 #include "zkernel/access/indexes/i_index.h"
@@ -70,9 +71,12 @@ void Field_Imp::FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
   CreateStorageMaster();
   mFieldID = kConvertFieldID;
   // The data file and the null map only: a conversion target has no index.
+  // A BLOB-like column tells NULL by segment 0 and opens no null map: one
+  // made here would stay behind its column and keep the next column of the
+  // same id from taking the name.
   if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get())) {
     storage->InitDataFile();
-    if (get_Nullable()) storage->InitNullMap();
+    if (get_Nullable() && !dynamic_cast<BLOBStorage*>(storage)) storage->InitNullMap();
   }
 }
 

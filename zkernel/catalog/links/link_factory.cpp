@@ -266,7 +266,7 @@ TemporaryLinkIdentity NewTemporaryLinkIdentity(I_Database* database, const char1
 }
 
 void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* key, I_Field* ptr,
-                             bool skipTypeCheck) {
+                             bool skipTypeCheck, bool ptrIndexed) {
   if (!key || !ptr) throw xFieldError(ERR_FIELD_NOT_FOUND);
   if (!skipTypeCheck) {
     smart_ptr<I_Value> keyValue = key->get_Value();
@@ -284,7 +284,7 @@ void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* ke
     if (!key->get_Unique()) throw xLinkError(ERR_LINK_KEY_NOT_UNIQUE, key->get_Name().c_str());
     if (!key->get_Indexed()) throw xLinkError(ERR_LINK_KEY_NOT_INDEXED, key->get_Name().c_str());
   }
-  if (!ptr->get_Indexed()) throw xLinkError(ERR_LINK_PTR_NOT_INDEXED, ptr->get_Name().c_str());
+  if (ptrIndexed && !ptr->get_Indexed()) throw xLinkError(ERR_LINK_PTR_NOT_INDEXED, ptr->get_Name().c_str());
   CheckExistingData(*key, *ptr);
 }
 

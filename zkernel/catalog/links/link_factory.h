@@ -130,9 +130,10 @@ smart_ptr<I_Link> MakeLinkOnPredicate(I_Database* database, smart_ptr<I_Unknown>
 // the pointer field's table holds records, every non-NULL pointer value must
 // be a value of the key field (xLinkError
 // ERR_LINK_NO_KEY_VALUE_FOUND_RECORDS_COULD_NOT_BE_LINKED naming the pointer
-// field, the record and the key field).
+// field, the record and the key field). `ptrIndexed` false leaves out the
+// pointer field's index, for a trial before the index is made.
 void CheckLinkOnValuesFields(uint32_t onDeletion, uint32_t onUpdate, I_Field* key, I_Field* ptr,
-                             bool skipTypeCheck);
+                             bool skipTypeCheck, bool ptrIndexed = true);
 
 // Throws xLinkError ERR_LINK_BAD_NAME for a name that is not valid and
 // ERR_LINK_NAME_NOT_UNIQUE when a table or link of the database has it.

@@ -433,6 +433,10 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   if (!field) return nullptr;
   if (auto* encryptable = dynamic_cast<Encryptable_Imp*>(field.get())) encryptable->ThrowIfNoValidKey();
   if (IsSystemType(typeCode)) return field;
+  // Refused as adding or dropping a field is, before the new column's files
+  // are made.
+  if (mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM)
+    ThrowIfReadOnly();
   if (properties && !field->get_IsMethod() &&
       (properties->get_Property(u"METHOD_TREE") || properties->get_Property(u"METHOD_TEXT")))
     throw xFieldError(ERR_FIELD_CANT_BE_METHOD, field->get_Name().c_str());

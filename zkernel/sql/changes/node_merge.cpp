@@ -77,6 +77,7 @@ void Node_Merge::PreprocessSql(SqlEnvironment& environment) {
   }
   // The matched pairs come from an inner join; the unmatched records are
   // told apart afterwards, per record.
+  smart_ptr<I_ENode> whole = mOn->mCondition ? mOn->mCondition->CloneENode() : nullptr;
   mOn->mType = kJoin_Inner;
   mJoin = new Node_Table_Join({mSource, mTarget}, {mOn}, false);
   mJoin->PreprocessSql(environment);
@@ -97,6 +98,37 @@ void Node_Merge::PreprocessSql(SqlEnvironment& environment) {
     alias.put_AttachedNode(nullptr);
   }
   BindActions(environment);
+  JoinOnWholeCondition(environment, std::move(whole));
+}
+
+// An outer MERGE whose condition holds more than two join equalities joins
+// through one temporary link on the whole condition: a pair is linked where
+// the condition holds, so nothing is left to tell on the pairs. The link
+// goes with the join clause, which this node holds. The pairs, and the
+// records no pair holds, come out as over the inner join.
+void Node_Merge::JoinOnWholeCondition(SqlEnvironment& environment, smart_ptr<I_ENode> whole) {
+  EJoinType kind = kJoin_Inner;
+  if (mNotMatchedByTarget && mNotMatchedBySource)
+    kind = kJoin_FullOuter;
+  else if (mNotMatchedByTarget)
+    kind = kJoin_LeftOuter;
+  else if (mNotMatchedBySource)
+    kind = kJoin_RightOuter;
+  if (!whole || kind == kJoin_Inner || mOn->mLeftFields.size() <= 2) return;
+  if (smart_ptr<I_ENode> replacement = whole->Preprocess(&environment)) whole = replacement;
+  ArrayOfTableOrAlias& tables = environment.get_Tables();
+  // The source is the link's left table, as the kind reads it.
+  mOn->mLink = CreateTempPredicateLink(environment, mSource->mPosition, mTarget->mPosition, std::move(whole));
+  mOn->mKey = nullptr;
+  mOn->mDirection = kFromParentToChild;
+  mOn->mLeftPosition = mSource->mPosition;
+  mOn->mRightPosition = mTarget->mPosition;
+  mOn->mLeftOperand = tables.get_ItemAt(mSource->mPosition);
+  mOn->mRightOperand = tables.get_ItemAt(mTarget->mPosition);
+  mOn->mMatchConditions.clear();
+  mOn->mResidualCondition = nullptr;
+  mOn->mType = kind;
+  mResidual = nullptr;
 }
 
 void Node_Merge::BindActions(SqlEnvironment& environment) {

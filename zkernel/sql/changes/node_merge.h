@@ -7,7 +7,9 @@
 // that: a source record that no remaining pair holds is NOT MATCHED (BY
 // TARGET), a target record that none holds is NOT MATCHED BY SOURCE, so a
 // record that matched one row and failed the condition with another is
-// matched only.
+// matched only. An outer MERGE over more than two join equalities joins
+// through a temporary link on the whole condition instead, which gives the
+// same pairs.
 //
 // Of several WHEN clauses of one kind the last one acts. The actions run
 // updates first, then inserts, then deletes; a run that fails puts back the
@@ -55,6 +57,8 @@ class Node_Merge final : public SqlNode {
  private:
   Node_Merge(Node_Merge const& other);
   void BindActions(SqlEnvironment& environment);
+  // `whole`: the ON condition as written, before the join took it apart.
+  void JoinOnWholeCondition(SqlEnvironment& environment, smart_ptr<I_ENode> whole);
   // The pairs (source, target) of the join that the rest of the condition
   // keeps.
   std::vector<std::pair<uint32_t, uint32_t>> MatchRows(SqlEnvironment& environment, Node_Explain* explain);

@@ -32,6 +32,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
 
 namespace tqr::zsql {
 
@@ -234,17 +235,17 @@ bool Node_Alter_Change_Modify::HasRecordChecks() const {
   for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
     EConstraintKind const kind = mConstraints->get_ItemAt(i)->get_Kind();
     if (kind == kConstraint_Check || kind == kConstraint_Unique || kind == kConstraint_PrimaryKey ||
-        kind == kConstraint_Index)
+        kind == kConstraint_Index || kind == kConstraint_ForeignKey)
       return true;
   }
   return false;
 }
 
-// The old values are gone once the conversion is through: the keys and
-// checks the statement states are tried on the converted values while the
-// old column still stands, so that values they refuse fail the statement
-// with the table as it was.
-void Node_Alter_Change_Modify::CheckConvertedValues(I_Field& converted) const {
+// The old values are gone once the conversion is through: the keys,
+// references and checks the statement states are tried on the converted
+// values while the old column still stands, so that values they refuse fail
+// the statement with the table as it was.
+void Node_Alter_Change_Modify::CheckConvertedValues(SqlEnvironment& environment, I_Field& converted) const {
   I_TableEx& table = AlterTableEx(mTable.get());
   auto* field = static_cast<I_FieldEx*>(converted.QueryInterface(I_FieldEx::kInterfaceId));
   if (!field) return;
@@ -255,6 +256,12 @@ void Node_Alter_Change_Modify::CheckConvertedValues(I_Field& converted) const {
     if (kind == kConstraint_Check) {
       if (auto const* check = dynamic_cast<Node_Tbl_Constraint_Check const*>(&constraint))
         CheckConvertedCheck(table, *check);
+      continue;
+    }
+    if (kind == kConstraint_ForeignKey) {
+      auto const* reference = dynamic_cast<Node_Tbl_Constraint_Reference const*>(&constraint);
+      if (Node_Tbl_References_Clause* referencing = reference ? reference->get_ReferencesClause() : nullptr)
+        referencing->TryOnConverted(environment, converted);
       continue;
     }
     auto const* key = dynamic_cast<Node_Tbl_Constraint_Key const*>(&constraint);
@@ -331,8 +338,21 @@ void Node_Alter_Change_Modify::CheckConvertedCheck(I_TableEx& table,
   takeOut();
 }
 
+// A NULL converted into a column that allows none becomes an empty value,
+// and the NULLs would be lost: the change is refused as an INSERT of a NULL
+// is, before anything of the column changes.
+void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
+  if ((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) != 0) return;
+  if (!mField->get_Nullable() && !mField->get_IsMethod()) return;
+  smart_ptr<I_Set> const nulls = mField->FindNulls(nullptr, 0);
+  if (!nulls || nulls->get_IsEmpty()) return;
+  throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mDefinition->get_Name().c_str(),
+                         AlterTableEx(mTable.get()).get_Name().c_str());
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
+  CheckNoNullsForNotNull();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;
@@ -346,7 +366,8 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
     if (renamed) mField->put_Name(mDefinition->get_Name());
     converted = table.ConvertField(
         mField, mDefinition->get_CreationType(), mDefinition->MakeFlags(), mDefinition->MakeProperties(),
-        tried ? std::function<void(I_Field&)>([this](I_Field& field) { CheckConvertedValues(field); })
+        tried ? std::function<void(I_Field&)>(
+                    [this, &environment](I_Field& field) { CheckConvertedValues(environment, field); })
               : std::function<void(I_Field&)>());
   } catch (...) {
     gOnChangeTypeZeroedObjectPtr = previous;

@@ -71,11 +71,14 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   // Whether the change keeps an object pointer on the table it points at.
   bool KeepsPointerTarget() const;
   String const& OldName() const;
-  // Whether the statement states keys or checks the records must meet.
+  // Whether the statement states keys, references or checks the records
+  // must meet.
   bool HasRecordChecks() const;
   // Refuses converted values that the statement's keys or checks refuse.
-  void CheckConvertedValues(I_Field& converted) const;
+  void CheckConvertedValues(SqlEnvironment& environment, I_Field& converted) const;
   void CheckConvertedCheck(I_TableEx& table, Node_Tbl_Constraint_Check const& check) const;
+  // Refuses a change to NOT NULL over a column that holds NULLs.
+  void CheckNoNullsForNotNull() const;
 
   String mOldName;
   smart_ptr<Node_FieldDef> mDefinition;

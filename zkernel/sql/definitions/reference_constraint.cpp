@@ -4,8 +4,10 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -38,6 +40,25 @@ I_Field& FieldOf(I_Table& table, String const& name) {
 
 smart_ptr<I_Unknown> AsUnknownOf(I_Field& field) {
   return smart_ptr<I_Unknown>(static_cast<I_Unknown*>(&field));
+}
+
+// Whether the key's table has a primary key or unique constraint on the key
+// field alone, which a foreign key refers to.
+bool HasOwnKey(I_Field& key) {
+  smart_ptr<I_Table> table = key.get_Table();
+  auto* constraints =
+      table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
+  auto const* keyEx = static_cast<I_FieldEx*>(key.QueryInterface(I_FieldEx::kInterfaceId));
+  if (!constraints || !keyEx) return false;
+  for (uint16_t i = 1; i <= constraints->get_ConstraintCount(); ++i) {
+    I_Constraint* candidate = constraints->get_ConstraintAt(i);
+    if (!candidate) continue;
+    EConstraintKind const kind = candidate->get_Kind();
+    if ((kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && candidate->get_FieldCount() == 1 &&
+        candidate->get_Field(1) == keyEx)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -158,6 +179,25 @@ void Node_Tbl_References_Clause::Execute(SqlEnvironment& environment, Node_Expla
   else
     MakeForeignKey(local, *target);
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_Tbl_References_Clause::TryOnConverted(SqlEnvironment& environment, I_Field& converted) const {
+  if (!mOwner || !mOwner->get_Table() || !mColumns || mColumns->get_Names().size() != 1) return;
+  if (LocalColumn().caseCompare(converted.get_Name()) != 0) return;
+  // A pointer's values without a target record became NULL in the copy.
+  if (converted.get_Type() == kTypeObjectPtr) return;
+  if (mReferences->get_ColumnCount() == 0) throw xZSQL_Semantic(ERR_RDBLINK_BAD_KEY_FIELDS, u"");
+  smart_ptr<I_Table> target = FindReferencedTable(environment);
+  if (!target) target = smart_ptr<I_Table>(mOwner->get_Table());
+  I_Field& key = FieldOf(*target, mReferences->get_Column(1));
+  // A column that refers to itself gets its key from the same statement.
+  if (&key == &converted) return;
+  String const name = mOwner->NameOrGenerated(converted.get_Name());
+  if (!HasOwnKey(key))
+    throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, target->get_Name().c_str(), name.c_str());
+  // The pointer column is indexed only when the constraint is made.
+  CheckLinkOnValuesFields(mReferences->get_OnDelete(), mReferences->get_OnUpdate(), &key, &converted, false,
+                          false);
 }
 
 void Node_Tbl_References_Clause::MakeObjectPtrTarget(I_Field& field, I_Table& target) const {

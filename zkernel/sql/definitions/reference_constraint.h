@@ -66,6 +66,10 @@ class Node_Tbl_References_Clause final : public SqlNode {
   void Prepare(SqlEnvironment& environment, bool withLocalField);
   void PreprocessSql(SqlEnvironment& environment) override { Prepare(environment, true); }
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // Refuses what `Execute` would refuse of `converted`, the new form of the
+  // local column, and makes nothing: a column change tries its reference
+  // while the old column and its values still stand.
+  void TryOnConverted(SqlEnvironment& environment, I_Field& converted) const;
 
   void put_Owner(Node_Tbl_Constraint_Reference* owner) { mOwner = owner; }
   Node_Tbl_Constraint_Reference* get_Owner() const { return mOwner; }

@@ -155,14 +155,9 @@ int64_t ENode_Func_Cast::get_LLong(uint32_t record) {
   }
   int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
-  // Between the signed and the unsigned 64-bit numbers only the ones both
-  // hold pass: a negative number has no ULLONG, one above 2^63 - 1 no LLONG.
-  if (!mIsNull && value < 0 && mTargetType && expression->get_ResultType() == kResult_INT) {
-    bool const fromUnsigned = IsUnsigned64(*expression);
-    uint32_t const code = TargetCode(*mTargetType);
-    if ((code == kTypeULLong && !fromUnsigned) || (code == kTypeLLong && fromUnsigned))
-      throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-  }
+  // The 64 bits pass as they are: a signed number cast to ULLONG reads as
+  // its two's complement, and an unsigned one above 2^63 - 1 cast to LLONG
+  // as a negative number.
   return value;
 }
 

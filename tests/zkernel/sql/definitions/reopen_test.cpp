@@ -136,5 +136,38 @@ TEST_F(Reopening, AFailedModifyLeavesTheStoredColumnAsItWas) {
   EXPECT_THROW(Run("INSERT INTO t VALUES (3, 'zzz')"), xException);
 }
 
+TEST_F(Reopening, AColumnConvertedToABlobLikeTypeConvertsAgainAfterTheOpen) {
+  // Each step opens the database again, where the column's files are found
+  // by name: one the conversion left behind would take the next column's.
+  struct Step {
+    char const* sql;
+    uint32_t type;
+  };
+  Step const steps[] = {{"ALTER TABLE t MODIFY v TEXT", kTypeText},
+                        {"ALTER TABLE t MODIFY v BLOB", kTypeBLOB},
+                        {"ALTER TABLE t MODIFY v VARCHAR(20)", kTypeString},
+                        {"ALTER TABLE t MODIFY v BLOB", kTypeBLOB},
+                        {"ALTER TABLE t MODIFY v TEXT", kTypeText}};
+  Run("CREATE TABLE t (k LONG, v VARCHAR(10))");
+  Run("INSERT INTO t VALUES (1, 'abc'), (2, NULL), (3, 'de')");
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.sql);
+    Reopen();
+    ASSERT_NO_THROW(Run(step.sql));
+    Reopen();
+    I_TableEx* t = Table(u"t");
+    ASSERT_TRUE(t);
+    I_Field* v = Field(*t, u"v");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->get_Type(), step.type);
+    ASSERT_EQ(t->get_RecordCount(), 3u);
+    ASSERT_TRUE(t->put_RecID(2));
+    EXPECT_TRUE(v->get_IsNull());
+    if (step.type == kTypeBLOB) continue;
+    ASSERT_TRUE(t->put_RecID(3));
+    EXPECT_EQ(std::string(v->get_Value()->get_String().getBufferUtf8()), "de");
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test
