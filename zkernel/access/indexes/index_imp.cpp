@@ -649,6 +649,7 @@ bool Index_Imp::ValueExists(I_Value const& value, uint32_t* count) {
   if (get_DataPageCount() == 0 || value.get_IsNull()) return false;
   mStatistics.Increment(Index_Statistics::kValueExists);
   smart_ptr<I_Value> holder;
+  StPageInPlace inPlace(mKindPage.get());
   return mKindPage->ValueExists(*AsKey(value, holder), count);
 }
 
@@ -663,6 +664,7 @@ bool Index_Imp::FindValueInto(I_Value const& value, RecIDSink& sink) {
   I_Value const* key = AsKey(value, holder);
   // NaN equals nothing, another NaN included.
   if (IsNaNValue(key) || !ValueExists(*key, nullptr)) return false;
+  StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
   return true;
 }
@@ -673,6 +675,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, uint32_t maxRecI
   if (IsNaNValue(key) || !ValueExists(*key, nullptr)) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   RecIDSink sink{bits.get(), maxRecID};
+  StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
   mStatistics.Increment(Index_Statistics::kValueSearches);
   return bits->get_IsEmpty() ? nullptr : bits;
@@ -686,6 +689,7 @@ void Index_Imp::RangeToBounds(Range const& range, RangeBounds& bounds) {
   // NaN keys sort above every number, yet a comparison with NaN is false:
   // a NaN bound holds nothing, and a range open above ends below the NaNs.
   bool const real = mKeyValue->get_Category() == VALUE_CATEGORY::Real;
+  StPageInPlace inPlace(mKindPage.get());
   if (real && (IsNaNValue(left.get()) || IsNaNValue(right.get()))) {
     bounds.mLeft = PagePosition::Past();
     bounds.mRight = PagePosition{};
@@ -714,6 +718,7 @@ bool Index_Imp::FindRangeInto(Range const& range, RecIDSink& sink) {
   RangeToBounds(range, bounds);
   if (bounds.mEstimate == 0) return false;
   mStatistics.Increment(Index_Statistics::kRangeSearches);
+  StPageInPlace inPlace(mKindPage.get());
   return mKindPage->FindRange(sink, bounds);
 }
 
@@ -786,6 +791,7 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit
   smart_ptr<ArraySet> set(new ArraySet(std::min(limit, bounds.mEstimate)));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
   mStatistics.Increment(Index_Statistics::kRangeSearches);
+  StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindRange(sink, bounds);
   return set->get_IsEmpty() ? nullptr : set;
 }
@@ -801,6 +807,7 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t lim
   if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return nullptr;
   smart_ptr<ArraySet> set(new ArraySet(1));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
+  StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
   mStatistics.Increment(Index_Statistics::kValueSearches);
   if (set->get_IsEmpty()) return nullptr;
@@ -848,6 +855,7 @@ smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t 
   RangeBounds bounds;
   RangeToBounds(range, bounds);
   if (bounds.mEstimate == 0) return nullptr;
+  StPageInPlace inPlace(mKindPage.get());
   // A range of many keys is marked in a bit set, which costs a bit per table
   // record but gives its ids in order; below a thirty-second of the table an
   // array of the ids found costs less than those bits, however they are

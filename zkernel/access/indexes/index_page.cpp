@@ -38,10 +38,13 @@ bool Index_Page_imp::LoadLogical(uint32_t logical, bool addKeyPoint) {
   statistics.Increment(Index_Statistics::kPageRequests);
   if (logical != 0 && logical == mLogicalPage) {
     statistics.Increment(Index_Statistics::kPageRequestsLoaded);
-    if (!mIndex->get_IsPageValid())
+    if (!mIndex->get_IsPageValid()) {
       mIndex->put_IsPageValid(true);
-    else if (mData != nullptr)
+    } else if (mData != nullptr) {
+      // A reader's page held in place serves a writer only as a copy.
+      if (!mInPlaceLoads) HoldCopy();
       return true;
+    }
   }
   if (logical == 0 || logical > mIndex->get_LogicalPageCount()) return false;
   uint32_t const physical = mIndex->get_IndexInventory()->get_PhysicalPage(logical);

@@ -617,9 +617,11 @@ void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
   if (need > have) embedded->EnsureSegments(page->mOffset, page->mLength);
 }
 
-void Cache::BringToFront(PageHeader_Ptr const& page) {
+void Cache::BringToFront(PageHeader* page) {
   if (!mHistory.try_lock()) return;
-  if (page->mNewer) BringToFront_(mHistory.get(), page.get());
+  // Only a page in the history with a newer one moves; a free page, or one
+  // freed since its caller saw it, has no neighbours.
+  if (page->mNewer) BringToFront_(mHistory.get(), page);
   mHistory.unlock();
 }
 

@@ -89,7 +89,9 @@ class Cache {
   void FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t length);
   // Makes the volume segments under a page of an embedded file exist.
   void AllocateVolumeSegmentsIfNeededFor(PageHeader* page);
-  void BringToFront(PageHeader_Ptr const& page);
+  void BringToFront(PageHeader_Ptr const& page) { BringToFront(page.get()); }
+  // Any page, pinned or not: a page out of the history stays out.
+  void BringToFront(PageHeader* page);
   void OnLockPage();
   void OnUnlockPage();
   bool Diagnoze();

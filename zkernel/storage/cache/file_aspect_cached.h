@@ -11,13 +11,13 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "zkernel/storage/cache/cache_mutex.h"
 #include "zkernel/storage/cache/locked.h"
 #include "zkernel/storage/cache/page_header.h"
 #include "zkernel/storage/cache/page_map.h"
 #include "zshared/foundation/files/aspects.h"
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/locks/spinlock.h"
-#include "zshared/foundation/locks/thread_mutex.h"
 #include "zshared/values/sets/bits.h"
 
 namespace tqr {
@@ -25,7 +25,7 @@ namespace tqr {
 class Cache;
 class I_File_Embedded;
 
-using FreePageMap = Locked<Bits, Thread_Mutex_Win>;
+using FreePageMap = Locked<Bits, CacheMutex>;
 
 // A lock that writing a file's dirty page back takes inside, and that its
 // users may hold while they ask the cache for pages (the volume's segment

@@ -42,6 +42,7 @@ class FileIterator_imp : public UnknownImpl<I_FileIterator> {
   void Flush() override { mFile->Flush(); }
   PageView LockPage(EZAccessType access) override;
   void UnlockPage(PageView& view) override { view = PageView(); }
+  PageView ViewPage() override { return PageView(); }
   bool get_CanRead() const override { return true; }
   bool get_CanWrite() const override { return true; }
   void OnTruncate(uint64_t) override {}

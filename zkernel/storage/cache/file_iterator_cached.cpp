@@ -7,6 +7,30 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 
 namespace tqr {
+namespace {
+
+// The items of a record are mostly a few bytes of a fixed width, which a
+// copy of a known size moves in one instruction.
+inline void CopyFew(char* to, char const* from, uint32_t count) {
+  switch (count) {
+    case 1:
+      *to = *from;
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, count);
+  }
+}
+
+}  // namespace
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
                                                    smart_ptr<File_Aspect_Cached> aspect)
@@ -50,6 +74,7 @@ void FileIterator_Cached_Base::LeavePage() {
 PageHeader_Ptr FileIterator_Cached_Base::LoadCurrent(EZAccessType access) {
   LeavePage();
   PageHeader_Ptr page = mCache->GetPage(mAspect.get(), mPosition, access);
+  mSegmentsReady = false;
   {
     std::lock_guard lock(page->mLock);
     page->mIterators.push_back(this);
@@ -84,6 +109,23 @@ PageHeader_Ptr FileIterator_Cached_Base::PageForTransfer(EZAccessType access) {
 }
 
 uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
+  // Most reads are a few bytes of the current page. The page's lock keeps
+  // eviction from taking the page while the bytes are copied, so no pin is
+  // needed; the history takes any page at any time.
+  uint32_t const within = static_cast<uint32_t>(mPosition % kCachePageSize);
+  if (within + count <= kCachePageSize && mPageOffset == mPosition - within) {
+    if (PageHeader* page = mCurrent.load(std::memory_order_acquire)) {
+      page->mLock.lock();
+      if (mCurrent.load(std::memory_order_relaxed) == page) {
+        CopyFew(static_cast<char*>(buffer), mCache->PtrOf(page) + within, count);
+        page->mLock.unlock();
+        mPosition += count;
+        mCache->BringToFront(page);
+        return count;
+      }
+      page->mLock.unlock();
+    }
+  }
   // A read over several pages brings those missing into the cache together.
   if (count > kCachePageSize && get_CanRead())
     mCache->LoadRun(
@@ -104,6 +146,34 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
+  // Most writes are a few bytes into the current page, which an earlier
+  // write made dirty (its old bytes are with the journal) and whose
+  // segments it made sure of: the bytes go in under the page's lock, as a
+  // read takes them out, and the file grows with the page.
+  uint32_t const within = static_cast<uint32_t>(mPosition % kCachePageSize);
+  if (mSegmentsReady && within + count <= kCachePageSize && mPageOffset == mPosition - within) {
+    if (PageHeader* page = mCurrent.load(std::memory_order_acquire)) {
+      bool written = false;
+      bool grown = false;
+      page->mLock.lock();
+      if (mCurrent.load(std::memory_order_relaxed) == page && page->mDirty.load(std::memory_order_acquire)) {
+        CopyFew(mCache->PtrOf(page) + within, static_cast<char const*>(buffer), count);
+        if (within + count > page->mLength) {
+          page->mLength = within + count;
+          grown = true;
+        }
+        written = true;
+      }
+      page->mLock.unlock();
+      if (written) {
+        mPosition += count;
+        mCache->BringToFront(page);
+        // Outside the page's lock: a file that grows may ask the cache.
+        if (grown) mFile->EnsureLength(mPosition, false);
+        return count;
+      }
+    }
+  }
   auto const* in = static_cast<char const*>(buffer);
   uint32_t done = 0;
   while (done < count) {
@@ -119,6 +189,7 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
       mFile->EnsureLength(mPosition, false);
     }
     mCache->AllocateVolumeSegmentsIfNeededFor(page.get());
+    mSegmentsReady = mCurrent.load() == page.get();
   }
   return done;
 }
@@ -148,6 +219,16 @@ void FileIterator_Cached_Base::UnlockPage(PageView& view) {
   if (!view.mPage) return;
   mCache->OnUnlockPage();
   view = PageView();
+}
+
+PageView FileIterator_Cached_Base::ViewPage() {
+  PageHeader_Ptr page = PageForTransfer(kZAccessRead);
+  if (!page) return PageView();
+  PageView view;
+  view.mCache = mCache;
+  view.mData = mCache->PtrOf(page.get());
+  view.mPage = std::move(page);
+  return view;
 }
 
 void FileIterator_Cached_Base::OnTruncate(uint64_t length) {

@@ -2,8 +2,10 @@
 // the page cache, holding the page under its position (its current page,
 // pinned and entered in the page's attached iterators). Eviction may take
 // the current page away from it at any time, under the page's lock; the
-// iterator then simply has no current page, and every transfer pins the
-// page it works on for its own duration.
+// iterator then simply has no current page. A transfer within the current
+// page holds the page's lock while it copies (a write only into a page
+// already dirty); any other transfer pins the page it works on for its own
+// duration. A view (ViewPage) pins its page until it goes.
 //
 // Six kinds, by three policies: reads enabled or not, writes enabled or
 // not, and whether the file may keep only a limited number of pages in the
@@ -32,6 +34,7 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   void Flush() override;
   PageView LockPage(EZAccessType access) override;
   void UnlockPage(PageView& view) override;
+  PageView ViewPage() override;
   void OnTruncate(uint64_t length) override;
   void ScanForward(FormulaWithPredicate& formula, ID_TYPE firstRecord, I_Set const* candidates,
                    uint32_t itemSize) override;
@@ -57,6 +60,9 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   Cache* mCache;
   std::atomic<PageHeader*> mCurrent{nullptr};
   uint64_t mPageOffset = 0;
+  // The volume segments under the current page were made sure of by a
+  // write since it became current; cleared whenever the page changes.
+  bool mSegmentsReady = false;
 
  private:
   // The page covering the position for a transfer, pinned.

@@ -53,6 +53,13 @@ class I_FileIterator : public I_Unknown {
   // The current page; the view pins it until UnlockPage.
   virtual PageView LockPage(EZAccessType access) = 0;
   virtual void UnlockPage(PageView& view) = 0;
+  // The whole page under the position as the cache holds it, for reading
+  // only: pinned while the view lives, never a copy. Empty where the
+  // iterator keeps no pages of a cache, or may not read; the caller then
+  // copies the bytes out. Whoever changes the page goes through Write (or
+  // LockPage for writing), which journals its old bytes first, so a view
+  // sees every change made since it was taken and never makes one.
+  virtual PageView ViewPage() = 0;
   virtual bool get_CanRead() const = 0;
   virtual bool get_CanWrite() const = 0;
   // The file was cut to `length`: drops what lies past it.

@@ -77,6 +77,9 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   smart_ptr<I_File> get_FileStorage() const override { return mFile; }
   smart_ptr<I_FileIterator> get_FileIterator() const override { return mIterator; }
   void put_FileIterator(smart_ptr<I_FileIterator> iterator) override { mIterator = std::move(iterator); }
+  // The iterator without a reference of its own, for the hot paths that use
+  // it at once.
+  I_FileIterator* get_Iterator() const { return mIterator.get(); }
   bool get_NeedByteSwap() const override { return mSwap; }
   uint32_t Read(char* buffer, uint64_t offset, uint32_t count) override;
   uint32_t Write(char const* buffer, uint64_t offset, uint32_t count) override;

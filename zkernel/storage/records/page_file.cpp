@@ -51,6 +51,11 @@ void Page::Clear() {
 void Page::Lock(int32_t /*mode*/) {
   if (mLockCount++ > 0) return;
   uint32_t const size = mOwner->get_PageSize();
+  if (mInPlaceLoads && LockInPlace(size)) {
+    mDirty = false;
+    OnLock();
+    return;
+  }
   mBytes.resize(size);
   // Only what the read did not fill is cleared: a page is loaded at every
   // step of a search.
@@ -62,10 +67,39 @@ void Page::Lock(int32_t /*mode*/) {
   OnLock();
 }
 
+bool Page::LockInPlace(uint32_t size) {
+  if (size != kCachePageSize || mOffset % kCachePageSize != 0 || !get_ReadsInPlace()) return false;
+  I_FileIterator* iterator = mOwner->get_LogicalFile().get_Iterator();
+  if (!iterator) return false;
+  iterator->put_Position(mOffset);
+  PageView view = iterator->ViewPage();
+  if (!view.mData) return false;
+  mView = std::move(view);
+  mData = mView.mData;
+  return true;
+}
+
+void Page::HoldCopy() {
+  if (!mView.mData) return;
+  uint32_t const size = mOwner->get_PageSize();
+  mBytes.resize(size);
+  std::memcpy(mBytes.data(), mView.mData, size);
+  mData = mBytes.data();
+  mView = PageView();
+}
+
 void Page::Unlock() {
   if (mLockCount == 0) return;
   if (mLockCount > 1) {
     --mLockCount;
+    return;
+  }
+  if (mView.mData) {
+    // Nothing to write: the bytes are the cache's, and never changed here.
+    mView = PageView();
+    mLockCount = 0;
+    mData = nullptr;
+    mPhysicalPage = 0;
     return;
   }
   OnUnlock();
@@ -87,7 +121,9 @@ void Page::Unlock() {
 }
 
 void Page::SetDirty() {
-  if (mLockCount > 0) mDirty = true;
+  if (mLockCount == 0) return;
+  HoldCopy();
+  mDirty = true;
 }
 
 bool Page::Diagnose(I_OStream* stream, int32_t level) {

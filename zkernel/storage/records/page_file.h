@@ -70,6 +70,15 @@ class I_PageFile {
 // write-back that fails leaves the page locked and dirty, so the next
 // unlock writes it again. OnUnlock puts the bytes into their stored form
 // and OnLock takes them back into the held one.
+//
+// A page loaded while its in-place loads are on (StPageInPlace, for readers
+// that change nothing) holds no copy: its bytes are the page cache's own,
+// pinned until the page unlocks, where the file keeps its pages in a cache
+// and the kind reads them as stored (get_ReadsInPlace). Such bytes are
+// never written through the page: SetDirty and HoldCopy first give the page
+// a copy of its own, and a writer that reaches a page already loaded calls
+// HoldCopy before it changes a byte, so that every change still goes
+// through the file, which journals the page's old bytes before the first.
 class Page : public UnknownImpl<I_Unknown> {
  public:
   Page(I_PageFile* owner, uint16_t kind);
@@ -88,6 +97,13 @@ class Page : public UnknownImpl<I_Unknown> {
   virtual bool LoadPhysicalPage(uint32_t physical);
   virtual bool LoadLogicalPage(uint32_t logical);
 
+  // The page's bytes become a copy of its own, in the held form, when they
+  // are the cache's; before any change of a loaded page.
+  void HoldCopy();
+  bool get_IsInPlace() const { return mView.mData != nullptr; }
+  bool get_InPlaceLoads() const { return mInPlaceLoads; }
+  void put_InPlaceLoads(bool inPlace) { mInPlaceLoads = inPlace; }
+
   uint16_t get_Kind() const { return mKind; }
   bool get_IsLocked() const { return mLockCount > 0; }
   char* get_Data() { return mData; }
@@ -96,6 +112,10 @@ class Page : public UnknownImpl<I_Unknown> {
   uint32_t get_LogicalPage() const { return mLogicalPage; }
 
  protected:
+  // Whether OnLock and OnUnlock leave the bytes as they are, so that the
+  // cache's bytes can serve as the held ones.
+  virtual bool get_ReadsInPlace() const { return true; }
+
   I_PageFile* mOwner;
   uint16_t mKind;
   int32_t mLockCount = 0;
@@ -105,6 +125,33 @@ class Page : public UnknownImpl<I_Unknown> {
   uint64_t mOffset = 0;
   uint32_t mPhysicalPage = 0;
   uint32_t mLogicalPage = 0;
+  // The cache's page while the bytes are held in place; empty otherwise.
+  PageView mView;
+  bool mInPlaceLoads = false;
+
+ private:
+  // Takes the cache's bytes of the page at mOffset; false when they cannot
+  // serve in place.
+  bool LockInPlace(uint32_t size);
+};
+
+// While it lives, the page's loads hold the cache's bytes in place where
+// they can; for a reader that changes nothing. The page keeps what it
+// loaded after the scope: a writer that reaches it calls HoldCopy.
+class StPageInPlace {
+ public:
+  explicit StPageInPlace(Page* page) : mPage(page), mWas(page && page->get_InPlaceLoads()) {
+    if (mPage) mPage->put_InPlaceLoads(true);
+  }
+  ~StPageInPlace() {
+    if (mPage) mPage->put_InPlaceLoads(mWas);
+  }
+  StPageInPlace(StPageInPlace const&) = delete;
+  StPageInPlace& operator=(StPageInPlace const&) = delete;
+
+ private:
+  Page* mPage;
+  bool mWas;
 };
 
 // The inventory: logical to physical page numbers, cached whole in memory

@@ -61,6 +61,10 @@ void VarCharPage_2::SwapEntries() {
   for (uint32_t j = 0; j <= count; ++j) put_Entry(j, Swapped(Entry(j)));
 }
 
+bool VarCharPage_2::get_ReadsInPlace() const {
+  return !mOwner->get_LogicalFile().get_NeedByteSwap();
+}
+
 void VarCharPage_2::OnLock() {
   if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
     put_ItemCount(Swapped(get_ItemCount()));
@@ -353,6 +357,7 @@ uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {
   if (recID == 0) return 0;
   if (get_InventoryPageCount() == 0) InitOnOpen();
   if (get_LogicalPageCount() == 0) return 0;
+  StPageInPlace inPlace(mVarCharPage.get());
   LoadPageOf(recID);
   return mVarCharPage->ReadItem(recID, buffer, length);
 }
@@ -362,6 +367,8 @@ uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t len
   if (get_InventoryPageCount() == 0) InitOnOpen();
   if (length > get_PageSize() - 8)
     ThrowCorrupted("tqr::VarCharFile::WriteValue", "value longer than a page: " + std::to_string(length));
+  // The page a read left in place changes only as a copy.
+  mVarCharPage->HoldCopy();
   if (get_LogicalPageCount() > 0)
     LoadPageOf(recID);
   else
@@ -491,6 +498,7 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
   if (get_InventoryPageCount() == 0) InitOnOpen();
   uint32_t pages = get_LogicalPageCount();
   if (pages == 0 && count == 0) return 0;
+  mVarCharPage->HoldCopy();
   // Records are added one at a time and each one's value written next: the
   // last page, still held from the last write, serves both without a reload.
   bool const heldLast = pages > 0 && mVarCharPage->get_IsLocked() && mVarCharPage->get_LogicalPage() == pages;

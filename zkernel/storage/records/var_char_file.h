@@ -61,6 +61,8 @@ class VarCharPage_2 : public Page {
  private:
   void SwapEntries();
   void CheckSound() const;
+  // A page of the processor's order is read as it is stored.
+  bool get_ReadsInPlace() const override;
 
   uint32_t mFirstRecID = 0;
   bool mSound = true;

@@ -5,8 +5,8 @@
 
 namespace tqr {
 
-void Spinlock::lock() {
-  for (uint32_t attempt = 0; !try_lock(); ++attempt) {
+void Spinlock::LockContended() {
+  for (uint32_t attempt = 1; !try_lock(); ++attempt) {
     if (attempt < 4) continue;
     if (attempt < 32 || (attempt & 1)) {
       std::this_thread::yield();

@@ -13,11 +13,16 @@ class Spinlock {
   Spinlock(Spinlock const&) = delete;
   Spinlock& operator=(Spinlock const&) = delete;
 
-  void lock();
+  // A free lock is taken inline; only a held one costs a call.
+  void lock() {
+    if (!try_lock()) LockContended();
+  }
   bool try_lock() { return mFlag.exchange(1, std::memory_order_acquire) == 0; }
   void unlock() { mFlag.store(0, std::memory_order_release); }
 
  private:
+  void LockContended();
+
   std::atomic<int32_t> mFlag{0};
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/zkernel/storage/cache/cache_fixture.h"
+#include "zkernel/storage/cache/cache_mutex.h"
 #include "zkernel/storage/cache/make_file_iterator.h"
 
 namespace tqr::test {
@@ -103,6 +104,46 @@ INSTANTIATE_TEST_SUITE_P(, CacheThreadsTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "SwappedOrder" : "NativeOrder");
                          });
+
+// The cache's mutex nests on its holder's thread and shuts every other
+// thread out until the holder has left it as often as it took it.
+TEST(CacheMutexTest, NestsForItsHolderOnly) {
+  CacheMutex mutex;
+  mutex.lock();
+  ASSERT_TRUE(mutex.try_lock());
+  mutex.lock();
+  auto otherTakes = [&mutex] {
+    bool taken = false;
+    std::thread other([&] {
+      taken = mutex.try_lock();
+      if (taken) mutex.unlock();
+    });
+    other.join();
+    return taken;
+  };
+  for (int depth = 3; depth > 0; --depth) {
+    SCOPED_TRACE(depth);
+    EXPECT_FALSE(otherTakes());
+    mutex.unlock();
+  }
+  EXPECT_TRUE(otherTakes());
+}
+
+TEST(CacheMutexTest, CountsRightUnderFourThreads) {
+  CacheMutex mutex;
+  uint64_t count = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        std::lock_guard outer(mutex);
+        std::lock_guard inner(mutex);
+        ++count;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(count, 80000u);
+}
 
 }  // namespace
 }  // namespace tqr::test

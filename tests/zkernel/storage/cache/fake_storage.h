@@ -45,6 +45,12 @@ class FakeVolume final : public UnknownImpl<I_Volume> {
     return mUnsynced.count(offset) != 0;
   }
   uint32_t get_SyncCount() const { return mSyncs.load(); }
+  // A new transaction: the journal takes every page's old content again.
+  void ForgetJournal() {
+    std::lock_guard lock(mMutex);
+    mJournaled.clear();
+    mUnsynced.clear();
+  }
   bool mNeedSwap = false;
   uint32_t mSegmentSize = 32768;
 

@@ -1,0 +1,222 @@
+// Pages read in place: an iterator's view of a cached page, page-file pages
+// that hold the cache's bytes instead of a copy while a reader works, and
+// the copy a writer gets before it changes a byte, so that the journal
+// still receives every page's old bytes before the page changes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/zkernel/storage/cache/cache_fixture.h"
+#include "zkernel/storage/cache/file_iterator_cached.h"
+#include "zkernel/storage/cache/make_file_iterator.h"
+#include "zkernel/storage/records/page_file.h"
+#include "zkernel/storage/records/var_char_file.h"
+#include "zshared/foundation/files/file_ram.h"
+
+namespace tqr::test {
+namespace page_in_place_test {
+namespace {
+
+using PageInPlaceTest = CacheFixture;
+
+// Loads 20 pages of another file: more than the cache holds, so every page
+// nobody pins goes.
+void Crowd(Cache& cache, smart_ptr<FakeEmbeddedFile> const& other) {
+  for (uint32_t i = 0; i < 20; ++i)
+    cache.GetPage(GetCachedAspect(other.get()).get(), uint64_t{i} * 4096, kZAccessRead);
+}
+
+TEST_F(PageInPlaceTest, AViewIsTheCachesPageAndKeepsItWhilePinned) {
+  auto file = MakeFile(std::string(8192, 'a'));
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  iterator->put_Position(4096 + 17);
+  PageView view = iterator->ViewPage();
+  ASSERT_NE(view.mData, nullptr);
+  ASSERT_TRUE(view.mPage);
+  EXPECT_EQ(view.mPage->mOffset, 4096u);
+  EXPECT_EQ(view.mData, mCache->PtrOf(view.mPage.get()));
+  // A read changes nothing, and a view counts as no locked page.
+  EXPECT_EQ(view.mPage->mDirty.load(), 0);
+  EXPECT_EQ(mCache->get_LockedPageCount(), 0u);
+  // A write through the iterator shows through the view: it is the same page.
+  iterator->put_Position(4096);
+  iterator->Write("Q", 1);
+  EXPECT_EQ(view.mData[0], 'Q');
+  iterator->put_Position(0);
+  auto other = MakeFile(std::string(20 * 4096, 'v'));
+  Crowd(*mCache, other);
+  EXPECT_EQ(view.mPage->mFile, AspectOf(file));
+  EXPECT_EQ(view.mData[1], 'a');
+  PageHeader* page = view.mPage.get();
+  view = PageView();
+  EXPECT_EQ(page->mPinCount.load(), 0);
+  Crowd(*mCache, other);
+  EXPECT_TRUE(mCache->Diagnoze());
+  iterator->Flush();
+  EXPECT_EQ(file->bytes().substr(4096, 2), "Qa");
+}
+
+TEST_F(PageInPlaceTest, FilesOutsideACacheGiveNoView) {
+  smart_ptr<File_RAM> ram(new File_RAM);
+  ram->Create();
+  ram->Write(std::string(100, 'r').data(), 0, 100);
+  smart_ptr<FakeEmbeddedFile> plain(new FakeEmbeddedFile);
+  plain->put_Bytes(std::string(100, 'p'));
+  for (smart_ptr<I_File> const& file : {smart_ptr<I_File>(ram), smart_ptr<I_File>(plain)}) {
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    EXPECT_EQ(iterator->ViewPage().mData, nullptr);
+  }
+  // An iterator that may not read gives none either.
+  auto cached = MakeFile(std::string(100, 'c'));
+  EXPECT_EQ(MakeNewFileIterator(5, cached)->ViewPage().mData, nullptr);
+}
+
+// A page file over a cached fake file, with one logical page of marks.
+class PageFileInPlaceTest : public CacheFixture {
+ protected:
+  PageFileInPlaceTest() : mFile(MakeFile()), mPages(new PageFile(mFile, 4096)) {
+    mPages->Create();
+    mPages->MakeNewLogicalPage(1);
+    Page* page = mPages->get_Page(1);
+    page->LoadLogicalPage(1);
+    std::memcpy(page->get_Data(), "old!", 4);
+    page->SetDirty();
+    page->Unlock();
+    mPages->Flush();
+    mCache->Flush(AspectOf(mFile), true);
+    mVolume->ForgetJournal();
+  }
+  static constexpr uint64_t kPageOffset = 8192;  // logical page 1
+  std::string CachedBytes(uint32_t count) {
+    PageHeader_Ptr cached = mCache->GetPage(AspectOf(mFile), kPageOffset, kZAccessRead);
+    return PageText(cached, 0, count);
+  }
+
+  smart_ptr<FakeEmbeddedFile> mFile;
+  smart_ptr<PageFile> mPages;
+};
+
+TEST_F(PageFileInPlaceTest, AReaderHoldsTheCachesBytesAndWritesNothing) {
+  Page* page = mPages->get_Page(1);
+  {
+    StPageInPlace inPlace(page);
+    ASSERT_TRUE(page->LoadLogicalPage(1));
+  }
+  EXPECT_TRUE(page->get_IsInPlace());
+  EXPECT_FALSE(page->get_InPlaceLoads());
+  EXPECT_EQ(std::string(page->get_Data(), 4), "old!");
+  // A change made through the file since the load shows: no stale copy.
+  mPages->Write("new", kPageOffset, 3);
+  EXPECT_EQ(std::string(page->get_Data(), 4), "new!");
+  mCache->Flush(AspectOf(mFile), true);
+  uint32_t const writes = mFile->get_WriteCount();
+  page->Unlock();
+  mPages->Flush();
+  EXPECT_EQ(mFile->get_WriteCount(), writes);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+// Each way a writer reaches a page that a reader left in place: the change
+// goes to a copy, the cache's page changes only when the page is written
+// back through the file, and the journal is handed the old bytes.
+TEST_F(PageFileInPlaceTest, AWriterOfAPageHeldInPlaceChangesACopy) {
+  for (bool const dirtyFirst : {true, false}) {
+    SCOPED_TRACE(dirtyFirst ? "SetDirty before the change" : "HoldCopy before the change");
+    mVolume->ForgetJournal();
+    Page* page = mPages->get_Page(1);
+    {
+      StPageInPlace inPlace(page);
+      ASSERT_TRUE(page->LoadLogicalPage(1));
+    }
+    ASSERT_TRUE(page->get_IsInPlace());
+    std::string const before = CachedBytes(4);
+    if (dirtyFirst)
+      page->SetDirty();
+    else
+      page->HoldCopy();
+    EXPECT_FALSE(page->get_IsInPlace());
+    page->get_Data()[0] = dirtyFirst ? 'D' : 'H';
+    if (!dirtyFirst) page->SetDirty();
+    EXPECT_EQ(CachedBytes(4), before);
+    page->Unlock();
+    EXPECT_EQ(CachedBytes(1), dirtyFirst ? "D" : "H");
+    std::map<uint64_t, std::string> const journaled = mVolume->journaled();
+    ASSERT_EQ(journaled.count(kPageOffset), 1u);
+    EXPECT_EQ(journaled.at(kPageOffset).substr(0, 4), before);
+    mPages->Flush();
+    mCache->Flush(AspectOf(mFile), true);
+    EXPECT_EQ(mFile->bytes().substr(kPageOffset, 1), dirtyFirst ? "D" : "H");
+    EXPECT_EQ(mFile->get_WritesAheadOfJournal(), 0u);
+  }
+}
+
+TEST_F(PageFileInPlaceTest, PagesOfTheOtherByteOrderAreCopied) {
+  // A VarChar page turns its offsets into the processor's order as it
+  // loads: in a swapped volume its bytes are never the cache's own.
+  for (bool const swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    smart_ptr<FakeVolume> volume(new FakeVolume);
+    volume->mNeedSwap = swapped;
+    auto file = MakeFile({}, nullptr, volume.get());
+    auto refRaw = MakeFile({}, nullptr, volume.get());
+    smart_ptr<VarCharFile> values(new VarCharFile(file));
+    values->Create();
+    smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
+    ref->Create();
+    values->put_RefFile(ref);
+    values->WriteValue(1, "abc", 3);
+    values->WriteValue(2, "de", 2);
+    values->Flush();
+    char buffer[8] = {};
+    ASSERT_EQ(values->ReadValue(2, buffer, sizeof buffer), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "de");
+    EXPECT_EQ(values->get_VarCharPage()->get_IsInPlace(), !swapped);
+    values->Close();
+    ref->Close();
+  }
+}
+
+// A VarChar value read in place, then the record count cut: the cut writes
+// the item count before it marks the page dirty, so it must work in a copy
+// of its own, or the journal would be handed the page already cut.
+TEST_F(PageInPlaceTest, AVarCharPageReadInPlaceIsJournaledWholeBeforeACut) {
+  auto file = MakeFile();
+  auto refRaw = MakeFile();
+  smart_ptr<VarCharFile> values(new VarCharFile(file));
+  values->Create();
+  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
+  ref->Create();
+  values->put_RefFile(ref);
+  for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
+  values->Flush();
+  mCache->Flush(AspectOf(file), true);
+  mVolume->ForgetJournal();
+  uint64_t const page = 8192;
+  std::string const before = file->bytes().substr(page, 4096);
+  char buffer[8] = {};
+  ASSERT_EQ(values->ReadValue(3, buffer, sizeof buffer), 3u);
+  ASSERT_TRUE(values->get_VarCharPage()->get_IsInPlace());
+  EXPECT_EQ(values->SetRecordCount(2), 3u);
+  std::map<uint64_t, std::string> const journaled = mVolume->journaled();
+  ASSERT_EQ(journaled.count(page), 1u);
+  // The item count stands in the page's last two bytes.
+  EXPECT_EQ(journaled.at(page).substr(4094), before.substr(4094));
+  EXPECT_TRUE(journaled.at(page) == before);
+  EXPECT_EQ(values->get_RecordCount(), 2u);
+  // A value written after a read in place reaches the file as well.
+  ASSERT_EQ(values->ReadValue(1, buffer, sizeof buffer), 3u);
+  values->WriteValue(1, "pq", 2);
+  values->Flush();
+  mCache->Flush(AspectOf(file), true);
+  EXPECT_EQ(file->bytes().substr(page, 5), "pqxyz");
+  EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  values->Close();
+  ref->Close();
+}
+
+}  // namespace
+}  // namespace page_in_place_test
+}  // namespace tqr::test
