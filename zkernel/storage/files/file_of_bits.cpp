@@ -30,13 +30,26 @@ void FileOfBits::put_Length(uint64_t length, bool resize) {
   LogicalFile_Imp::put_Length(length, resize);
 }
 
+namespace {
+
+// Whether the bytes [offset, offset + count) hold the byte at `at`.
+bool CoversByte(uint64_t offset, uint64_t count, uint64_t at) {
+  return at >= offset && at - offset < count;
+}
+
+}  // namespace
+
+// A write beside the byte remembered (a table's header before its record
+// bits, say) leaves it as it is.
 uint32_t FileOfBits::Write(char const* buffer, uint64_t offset, uint32_t count) {
-  Forget();
+  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
+    Forget();
   return LogicalFile_Imp::Write(buffer, offset, count);
 }
 
 void FileOfBits::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
-  Forget();
+  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
+    Forget();
   LogicalFile_Imp::FillBy(offset, count, value);
 }
 
