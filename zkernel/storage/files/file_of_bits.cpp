@@ -89,9 +89,14 @@ void FileOfBits::Resize(uint32_t count, bool value) {
 void FileOfBits::put_Bit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  // A new byte forgets the one remembered (put_Length): it may be of a file
-  // this one replaced (an emptied table's), whose bits must not come back.
-  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  // The byte remembered lies inside the file. A new byte forgets it
+  // (put_Length): it may be of a file this one replaced (an emptied
+  // table's), whose bits must not come back; the new byte reads as zero.
+  if (index != mCachedIndex && uint64_t{mHeaderLength} + index >= get_Length()) {
+    put_Length(uint64_t{mHeaderLength} + index + 1, true);
+    mCachedByte = 0;
+    mCachedIndex = index;
+  }
   uint8_t const old = ByteAt(index);
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
   uint8_t const byte = value ? old | mask : old & static_cast<uint8_t>(~mask);

@@ -132,6 +132,25 @@ TEST(FileOfBitsTest, RememberedByteFollowsWritesOverIt) {
   }
 }
 
+// A bit past the end grows the file by zero bytes, whatever the file held
+// there before a cut, and each bit reads back as last put.
+TEST(FileOfBitsTest, BitsPutPastTheEndReadBackAfterACut) {
+  smart_ptr<FileOfBits> bits = NewBits(2);
+  bits->put_Bit(20, true);
+  bits->put_Bit(23, true);
+  bits->put_Length(2 + 2);
+  EXPECT_EQ(bits->get_Length(), 4u);
+  bits->put_Bit(18, false);
+  EXPECT_EQ(bits->get_Length(), 5u);
+  for (uint32_t n = 17; n <= 24; ++n) EXPECT_FALSE(bits->get_Bit(n)) << "bit " << n;
+  bits->put_Bit(26, true);
+  bits->put_Bit(25, false);
+  bits->put_Bit(27, true);
+  bits->put_Bit(26, false);
+  for (uint32_t n = 25; n <= 32; ++n) EXPECT_EQ(bits->get_Bit(n), n == 27) << "bit " << n;
+  EXPECT_EQ(bits->Read_uchar(2 + 3), 0x04);
+}
+
 // A block of bit bytes reads every bit as get_Bit does, from any byte and
 // past the end of the file, where every bit is clear.
 TEST(FileOfBitsTest, BitBytesReadAsTheBits) {
