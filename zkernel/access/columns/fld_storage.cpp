@@ -247,7 +247,10 @@ void FldStorage::GrowForWrittenRecord(uint32_t count, bool nullMark) {
   // whole cipher blocks is longer than what its write gives.
   if (mDataFile && count != 0 && !(mField && mField->get_IsEncrypted())) {
     uint32_t const size = mField ? mField->get_ColumnItemSize() : 0;
-    if (size != 0 && mDataFile->get_Length() == uint64_t{count - 1} * size && !DataFileEnciphered()) {
+    // Whole cipher blocks are the item's own size: the data file's cipher
+    // matters only for an item of another size.
+    if (size != 0 && mDataFile->get_Length() == uint64_t{count - 1} * size &&
+        (size % 8 == 0 || !DataFileEnciphered())) {
       if (mNullMap) mNullMap->Resize(count, nullMark);
       return;
     }

@@ -75,7 +75,16 @@ void VarCharStorage::SetRecordCount(uint32_t count) {
 }
 
 void VarCharStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
-  ResizeVarChars(count, nullMark);
+  uint32_t oldCount = MapBits(mNullMap.get());
+  if (mVarCharFile) oldCount = mVarCharFile->SetRecordCount(count);
+  if (!mNullMap) return;
+  // The added record's own write sets its NULL mark next (a failed one
+  // regrows the column): only the null map's length is the growth's.
+  if (oldCount + 1 == count) {
+    mNullMap->Resize(count, nullMark);
+    return;
+  }
+  ResizeNullMap(oldCount, count, nullMark);
 }
 
 void VarCharStorage::ResizeVarChars(uint32_t count, bool nullMark) {

@@ -26,6 +26,7 @@
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -447,6 +448,17 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
   VarCharFile* file = get_VarCharFile();
   if (!file || recID == 0) return;
   std::vector<char> bytes;
+  // A text value's own UTF-16 units, stored as they are, need no copy. The
+  // column's own value class is asked first: a cast searches the class tree.
+  auto const* stored = typeid(value) == typeid(Value_string_null) ? static_cast<Value_string const*>(&value)
+                                                                  : dynamic_cast<Value_string const*>(&value);
+  if (stored && !stored->get_IsSingleByte() && !value.get_IsNull() &&
+      !StoredTextConverter(get_StorageConverter())) {
+    auto const* first = reinterpret_cast<char16_t const*>(value.begin());
+    file->WriteValue(recID, value.begin(), UnitsWithinLimit(first, value.get_Length(), get_MaxLength()) * 2);
+    mStatistics.Increment(kFieldCounter_Write);
+    return;
+  }
   if (!value.get_IsNull()) {
     String const text = value.get_String(-1);
     uint32_t const units =

@@ -18,6 +18,7 @@
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/predicates/subquery/enode_qexpr.h"
+#include "zkernel/sql/queries/bind_nodes.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -26,6 +27,7 @@
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
 namespace {
@@ -118,6 +120,30 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
+// A text value by its exact class first: a cast searches the class tree.
+Value_string const* AsTextValue(I_Value const& value) {
+  if (typeid(value) == typeid(Value_string_null)) return static_cast<Value_string_null const*>(&value);
+  return dynamic_cast<Value_string const*>(&value);
+}
+
+// A bound text into a text value, unit for unit as the text the bind
+// answers would go (cut to the value's length); false when either is no
+// UTF-16 text of the value classes, or the bind holds NULL.
+bool EvaluateBoundText(I_Value& target, I_ENode& node) {
+  if (typeid(node) != typeid(ENode_Const_Bind) || target.get_Category() != VALUE_CATEGORY::String)
+    return false;
+  auto& bind = static_cast<ENode_Const_Bind&>(node);
+  // Asked through the node, so that it takes the bound value's NULL flag.
+  smart_ptr<I_Value> const bound = bind.get_Value();
+  if (!bound || bind.get_IsNull() || bound->get_Category() != VALUE_CATEGORY::String) return false;
+  Value_string const* from = AsTextValue(*bound);
+  auto* to = const_cast<Value_string*>(AsTextValue(target));
+  if (!from || !to || from->get_IsSingleByte()) return false;
+  auto const* first = reinterpret_cast<char16_t const*>(from->begin());
+  to->put_String(first, first + from->get_Length());
+  return true;
+}
+
 void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
   int64_t const index = indexNode.get_LLong(0);
   smart_ptr<I_Value> copy = field.get_Value()->Clone(true);
@@ -179,7 +205,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
     // it, never stored beyond what the column's storage holds.
-    if (!node || !EvaluateIntoIntegerValue(target, *node)) EvaluateNodeIntoValue(target, node, 0, false);
+    if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
+      EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
   // A field without a null map would keep the NULL as its blank value.

@@ -30,13 +30,26 @@ void FileOfBits::put_Length(uint64_t length, bool resize) {
   LogicalFile_Imp::put_Length(length, resize);
 }
 
+namespace {
+
+// Whether the bytes [offset, offset + count) hold the byte at `at`.
+bool CoversByte(uint64_t offset, uint64_t count, uint64_t at) {
+  return at >= offset && at - offset < count;
+}
+
+}  // namespace
+
+// A write beside the byte remembered (a table's header before its record
+// bits, say) leaves it as it is.
 uint32_t FileOfBits::Write(char const* buffer, uint64_t offset, uint32_t count) {
-  Forget();
+  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
+    Forget();
   return LogicalFile_Imp::Write(buffer, offset, count);
 }
 
 void FileOfBits::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
-  Forget();
+  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
+    Forget();
   LogicalFile_Imp::FillBy(offset, count, value);
 }
 
@@ -76,9 +89,14 @@ void FileOfBits::Resize(uint32_t count, bool value) {
 void FileOfBits::put_Bit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  // A new byte forgets the one remembered (put_Length): it may be of a file
-  // this one replaced (an emptied table's), whose bits must not come back.
-  if (uint64_t{mHeaderLength} + index >= get_Length()) put_Length(uint64_t{mHeaderLength} + index + 1, true);
+  // The byte remembered lies inside the file. A new byte forgets it
+  // (put_Length): it may be of a file this one replaced (an emptied
+  // table's), whose bits must not come back; the new byte reads as zero.
+  if (index != mCachedIndex && uint64_t{mHeaderLength} + index >= get_Length()) {
+    put_Length(uint64_t{mHeaderLength} + index + 1, true);
+    mCachedByte = 0;
+    mCachedIndex = index;
+  }
   uint8_t const old = ByteAt(index);
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
   uint8_t const byte = value ? old | mask : old & static_cast<uint8_t>(~mask);

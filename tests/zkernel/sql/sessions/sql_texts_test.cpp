@@ -290,6 +290,46 @@ TEST_F(StatementTexts, RerunsWithNewValuesAndALongTextWhole) {
   EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{longText});
 }
 
+// A prepared INSERT takes each run's bound texts as they are: UTF-16 and
+// 8-bit texts, one cut to the column's length, an empty one and NULL, into a
+// VarChar and a String column, and a text into a number column.
+TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
+  mSql->SqlExecute(String(u"CREATE TABLE b (k LONG, s VARCHAR(4), c STRING(4), n LONG)"));
+  smart_ptr<zsql::I_SqlStatement> insert =
+      mSql->Create(String(u"INSERT INTO b (k, s, c, n) VALUES (?, ?, ?, ?)"));
+  struct Row {
+    char const* name;
+    std::optional<String> text;
+    char const* stored;
+  };
+  Row const rows[] = {
+      {"a short text", String(u"ab"), "ab"},
+      {"a text of the column's length", String(u"\u00e4\u20ac\u00fcx"), "\u00e4\u20ac\u00fcx"},
+      {"a longer text", String(u"abcdefg"), "abcd"},
+      {"an 8-bit text", String("wxyz1"), "wxyz"},
+      {"an empty text", String(u""), ""},
+      {"NULL", std::nullopt, "NULL"},
+  };
+  int32_t k = 0;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    insert->BindLong(1, ++k);
+    for (uint32_t position : {2u, 3u}) {
+      if (row.text)
+        insert->BindString(position, *row.text);
+      else
+        insert->BindNull(position);
+    }
+    insert->BindString(4, String(u"12"));
+    insert->SqlExecute();
+    std::string const stored(row.stored);
+    std::string const number = "12";
+    EXPECT_EQ(
+        Rows(*Select((u"SELECT s, c, n FROM b WHERE k = " + std::u16string(1, char16_t(u'0' + k))).c_str())),
+        std::vector<std::string>{stored + "|" + stored + "|" + number});
+  }
+}
+
 TEST_F(StatementTexts, TwoBindRowsRefuseTheQueryFormsAndRunTwiceAsExecution) {
   smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
   statement->BindLong(1, 1);

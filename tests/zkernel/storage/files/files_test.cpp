@@ -100,6 +100,57 @@ TEST(FileOfBitsTest, ResizeSetsOnlyTheNewBits) {
   EXPECT_EQ(bits->LastSetBit(), 12u);
 }
 
+// The bit byte a read remembers follows the writes and fills that pass
+// the bit routines: one over it is seen by the next read, one beside it (the
+// header, another bit byte) changes none of its bits.
+TEST(FileOfBitsTest, RememberedByteFollowsWritesOverIt) {
+  struct Case {
+    char const* name;
+    uint64_t offset;
+    uint8_t byte;
+    bool fill;
+    uint8_t expected;  // bits 1..8 after the write
+  };
+  Case const cases[] = {
+      {"header written", 0, 0xAA, false, 0x05},        {"header filled", 1, 0xFF, true, 0x05},
+      {"next bit byte written", 5, 0xFF, false, 0x05}, {"bit byte written", 4, 0x80, false, 0x80},
+      {"bit byte filled", 4, 0xFF, true, 0xFF},        {"bit byte cleared", 4, 0x00, true, 0x00},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<FileOfBits> bits = NewBits(4);
+    bits->put_Bit(10, true);
+    bits->put_Bit(1, true);
+    bits->put_Bit(3, true);
+    ASSERT_TRUE(bits->get_Bit(3));
+    if (c.fill)
+      bits->FillBy(c.offset, c.offset < 4 ? 4 - c.offset : 1, c.byte);
+    else
+      bits->Write(reinterpret_cast<char const*>(&c.byte), c.offset, 1);
+    for (uint32_t n = 1; n <= 8; ++n)
+      EXPECT_EQ(bits->get_Bit(n), ((c.expected >> (n - 1)) & 1) != 0) << "bit " << n;
+  }
+}
+
+// A bit past the end grows the file by zero bytes, whatever the file held
+// there before a cut, and each bit reads back as last put.
+TEST(FileOfBitsTest, BitsPutPastTheEndReadBackAfterACut) {
+  smart_ptr<FileOfBits> bits = NewBits(2);
+  bits->put_Bit(20, true);
+  bits->put_Bit(23, true);
+  bits->put_Length(2 + 2);
+  EXPECT_EQ(bits->get_Length(), 4u);
+  bits->put_Bit(18, false);
+  EXPECT_EQ(bits->get_Length(), 5u);
+  for (uint32_t n = 17; n <= 24; ++n) EXPECT_FALSE(bits->get_Bit(n)) << "bit " << n;
+  bits->put_Bit(26, true);
+  bits->put_Bit(25, false);
+  bits->put_Bit(27, true);
+  bits->put_Bit(26, false);
+  for (uint32_t n = 25; n <= 32; ++n) EXPECT_EQ(bits->get_Bit(n), n == 27) << "bit " << n;
+  EXPECT_EQ(bits->Read_uchar(2 + 3), 0x04);
+}
+
 // A block of bit bytes reads every bit as get_Bit does, from any byte and
 // past the end of the file, where every bit is clear.
 TEST(FileOfBitsTest, BitBytesReadAsTheBits) {
