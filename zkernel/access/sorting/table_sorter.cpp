@@ -277,23 +277,88 @@ struct FewKey {
 // The records of the walk in the order of their integers, each read into
 // one value and kept as a plain number: no value is made per record, and
 // no comparison goes through a value's virtual calls. Answers the NULLs.
+// The stored item of record `recID` as a number of its own type, widened to
+// Key; false for NULL. Bytes past the column's end read as zero, as a value
+// read does.
+template <class Item, class Key>
+bool ReadStoredInteger(StoredNumbers const& column, uint32_t recID, Key& key) {
+  if (column.mNulls && column.mNulls->get_Bit(recID)) return false;
+  unsigned char bytes[sizeof(Item)] = {};
+  column.mData->Read(reinterpret_cast<char*>(bytes), uint64_t{recID - 1} * sizeof(Item), sizeof(Item));
+  if (column.mSwap) std::reverse(bytes, bytes + sizeof(Item));
+  Item item;
+  std::memcpy(&item, bytes, sizeof(Item));
+  key = static_cast<Key>(item);
+  return true;
+}
+
+// The reader of a stored integer column whose items keep their sign in Key;
+// null for any other column, which is read through its values.
+template <class Key>
+using StoredIntegerRead = bool (*)(StoredNumbers const&, uint32_t, Key&);
+
+template <class Key>
+StoredIntegerRead<Key> StoredIntegerReader(StoredNumbers const& column) {
+  if (!column.mData) return nullptr;
+  auto of = [&column]<class Item>() -> StoredIntegerRead<Key> {
+    return column.mWidth == sizeof(Item) ? &ReadStoredInteger<Item, Key> : nullptr;
+  };
+  if constexpr (std::is_signed_v<Key>) {
+    switch (column.mType) {
+      case kTypeShort:
+        return of.template operator()<int16_t>();
+      case kTypeLong:
+        return of.template operator()<int32_t>();
+      case kTypeLLong:
+        return of.template operator()<int64_t>();
+      default:
+        return nullptr;
+    }
+  } else {
+    switch (column.mType) {
+      case kTypeByte:
+        return of.template operator()<uint8_t>();
+      case kTypeUShort:
+        return of.template operator()<uint16_t>();
+      case kTypeULong:
+        return of.template operator()<uint32_t>();
+      case kTypeULLong:
+        return of.template operator()<uint64_t>();
+      default:
+        return nullptr;
+    }
+  }
+}
+
 template <class Key>
 uint32_t SortFewIntegers(I_SetIterator& walk, I_SortSource& source, I_Value& work, uint32_t count,
                          ArraySet& result, BitSet& groups) {
   std::vector<FewKey<Key>> items;
   items.reserve(count);
   uint32_t nulls = 0;
+  // A column of stored numbers is read item by item, without a value.
+  StoredNumbers column;
+  StoredIntegerRead<Key> const stored =
+      source.GetStoredNumbers(column) ? StoredIntegerReader<Key>(column) : nullptr;
   for (bool more = walk.First(); more; more = walk.Next()) {
     uint32_t const recID = *walk;
-    source.ReadRecordValue(recID, work);
-    bool const null = work.get_IsNull();
-    if (null) ++nulls;
     Key key{};
-    if (!null) {
-      if constexpr (std::is_signed_v<Key>)
-        key = work.get_LLong();
-      else
-        key = work.get_ULLong();
+    bool null = false;
+    if (stored && recID != 0) {
+      null = !stored(column, recID, key);
+    } else {
+      source.ReadRecordValue(recID, work);
+      null = work.get_IsNull();
+      if (!null) {
+        if constexpr (std::is_signed_v<Key>)
+          key = work.get_LLong();
+        else
+          key = work.get_ULLong();
+      }
+    }
+    if (null) {
+      ++nulls;
+      key = Key{};
     }
     items.push_back({null, key, recID});
   }

@@ -45,6 +45,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   virtual PageHeader_Ptr GetPageForAccess(EZAccessType access) = 0;
   // Makes the page after the current one current.
   virtual PageHeader_Ptr GetNextPage(EZAccessType access) = 0;
+  // Whether a read may pin a page for itself alone, outside the policies.
+  virtual bool MayReadAside() const { return false; }
 
   // The current page pinned for the caller, or empty.
   PageHeader_Ptr TakeCurrent();
@@ -57,6 +59,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   Cache* mCache;
   std::atomic<PageHeader*> mCurrent{nullptr};
   uint64_t mPageOffset = 0;
+  // The page of the last read away from the current page.
+  uint64_t mAsidePage = UINT64_MAX;
 
  private:
   // The page covering the position for a transfer, pinned.
@@ -117,6 +121,7 @@ class FileIterator_Cached final : public FileIterator_Cached_Base,
     return LoadCurrent(access);
   }
   PageHeader_Ptr GetNextPage(EZAccessType access) override { return GetPageForAccess(access); }
+  bool MayReadAside() const override { return ReadPolicy::kCanRead && !PageLimitPolicy::kLimited; }
 };
 
 }  // namespace tqr
