@@ -11,6 +11,7 @@
 
 #include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/value_sorter.h"
+#include "zkernel/storage/cache/page_header.h"
 #include "zkernel/storage/files/file_of_bits.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -277,17 +278,96 @@ struct FewKey {
 // The records of the walk in the order of their integers, each read into
 // one value and kept as a plain number: no value is made per record, and
 // no comparison goes through a value's virtual calls. Answers the NULLs.
+// The stored items of the records of `items` as numbers of their own type,
+// widened to Key, with their NULL marks. Records whose items share a page of
+// the column are read in one piece; bytes past the column's end read as
+// zero, as a value read does.
+template <class Item, class Key>
+void ReadStoredIntegers(StoredNumbers const& column, std::vector<FewKey<Key>>& items) {
+  auto offsetOf = [](uint32_t recID) { return uint64_t{recID - 1} * sizeof(Item); };
+  std::vector<unsigned char> run;
+  size_t first = 0;
+  while (first < items.size()) {
+    uint64_t const page = offsetOf(items[first].recID) / kCachePageSize;
+    uint64_t low = offsetOf(items[first].recID);
+    uint64_t high = low;
+    size_t end = first + 1;
+    for (; end < items.size() && offsetOf(items[end].recID) / kCachePageSize == page; ++end) {
+      low = std::min(low, offsetOf(items[end].recID));
+      high = std::max(high, offsetOf(items[end].recID));
+    }
+    run.assign(static_cast<size_t>(high - low) + sizeof(Item), 0);
+    column.mData->Read(reinterpret_cast<char*>(run.data()), low, static_cast<uint32_t>(run.size()));
+    for (size_t i = first; i < end; ++i) {
+      FewKey<Key>& item = items[i];
+      item.null = column.mNulls && column.mNulls->get_Bit(item.recID);
+      if (item.null) continue;
+      unsigned char* const bytes = run.data() + (offsetOf(item.recID) - low);
+      if (column.mSwap) std::reverse(bytes, bytes + sizeof(Item));
+      Item number;
+      std::memcpy(&number, bytes, sizeof(Item));
+      item.key = static_cast<Key>(number);
+    }
+    first = end;
+  }
+}
+
+// The reader of a stored integer column whose items keep their sign in Key;
+// null for any other column, which is read through its values.
+template <class Key>
+using StoredIntegersRead = void (*)(StoredNumbers const&, std::vector<FewKey<Key>>&);
+
+template <class Key>
+StoredIntegersRead<Key> StoredIntegersReader(StoredNumbers const& column) {
+  if (!column.mData) return nullptr;
+  auto of = [&column]<class Item>() -> StoredIntegersRead<Key> {
+    return column.mWidth == sizeof(Item) ? &ReadStoredIntegers<Item, Key> : nullptr;
+  };
+  if constexpr (std::is_signed_v<Key>) {
+    switch (column.mType) {
+      case kTypeShort:
+        return of.template operator()<int16_t>();
+      case kTypeLong:
+        return of.template operator()<int32_t>();
+      case kTypeLLong:
+        return of.template operator()<int64_t>();
+      default:
+        return nullptr;
+    }
+  } else {
+    switch (column.mType) {
+      case kTypeByte:
+        return of.template operator()<uint8_t>();
+      case kTypeUShort:
+        return of.template operator()<uint16_t>();
+      case kTypeULong:
+        return of.template operator()<uint32_t>();
+      case kTypeULLong:
+        return of.template operator()<uint64_t>();
+      default:
+        return nullptr;
+    }
+  }
+}
+
 template <class Key>
 uint32_t SortFewIntegers(I_SetIterator& walk, I_SortSource& source, I_Value& work, uint32_t count,
                          ArraySet& result, BitSet& groups) {
   std::vector<FewKey<Key>> items;
   items.reserve(count);
   uint32_t nulls = 0;
+  // A column of stored numbers is read a page at a time, without a value.
+  StoredNumbers column;
+  StoredIntegersRead<Key> const stored =
+      source.GetStoredNumbers(column) ? StoredIntegersReader<Key>(column) : nullptr;
   for (bool more = walk.First(); more; more = walk.Next()) {
     uint32_t const recID = *walk;
+    if (stored && recID != 0) {
+      items.push_back({false, Key{}, recID});
+      continue;
+    }
     source.ReadRecordValue(recID, work);
     bool const null = work.get_IsNull();
-    if (null) ++nulls;
     Key key{};
     if (!null) {
       if constexpr (std::is_signed_v<Key>)
@@ -297,6 +377,9 @@ uint32_t SortFewIntegers(I_SetIterator& walk, I_SortSource& source, I_Value& wor
     }
     items.push_back({null, key, recID});
   }
+  if (stored) stored(column, items);
+  for (FewKey<Key> const& item : items)
+    if (item.null) ++nulls;
   std::sort(items.begin(), items.end());
   for (size_t i = 0; i < items.size(); ++i) {
     if (i == 0 || !items[i].SameValue(items[i - 1])) groups.Append(static_cast<uint32_t>(i + 1));

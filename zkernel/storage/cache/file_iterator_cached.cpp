@@ -133,8 +133,20 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
         static_cast<uint32_t>((mPosition + count - 1) / kCachePageSize - mPosition / kCachePageSize + 1));
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
+  bool const mayReadAside = MayReadAside();
   while (done < count) {
-    PageHeader_Ptr page = PageForTransfer(kZAccessRead);
+    // A read away from the current page pins its page for itself alone,
+    // unless the read before it was on that page too: reads scattered over
+    // the file (rows fetched in an index's order) make no page current and
+    // leave none, and a second read on a page makes it current.
+    uint64_t const wanted = mPosition - mPosition % kCachePageSize;
+    PageHeader_Ptr page;
+    if (mayReadAside && wanted != mAsidePage && (wanted != mPageOffset || !mCurrent.load())) {
+      mAsidePage = wanted;
+      page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
+    } else {
+      page = PageForTransfer(kZAccessRead);
+    }
     if (!page) break;
     uint32_t const in = static_cast<uint32_t>(mPosition % kCachePageSize);
     uint32_t const n = std::min(count - done, kCachePageSize - in);

@@ -48,6 +48,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   virtual PageHeader_Ptr GetPageForAccess(EZAccessType access) = 0;
   // Makes the page after the current one current.
   virtual PageHeader_Ptr GetNextPage(EZAccessType access) = 0;
+  // Whether a read may pin a page for itself alone, outside the policies.
+  virtual bool MayReadAside() const { return false; }
 
   // The current page pinned for the caller, or empty.
   PageHeader_Ptr TakeCurrent();
@@ -63,6 +65,8 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   // The volume segments under the current page were made sure of by a
   // write since it became current; cleared whenever the page changes.
   bool mSegmentsReady = false;
+  // The page of the last read away from the current page.
+  uint64_t mAsidePage = UINT64_MAX;
 
  private:
   // The page covering the position for a transfer, pinned.
@@ -123,6 +127,7 @@ class FileIterator_Cached final : public FileIterator_Cached_Base,
     return LoadCurrent(access);
   }
   PageHeader_Ptr GetNextPage(EZAccessType access) override { return GetPageForAccess(access); }
+  bool MayReadAside() const override { return ReadPolicy::kCanRead && !PageLimitPolicy::kLimited; }
 };
 
 }  // namespace tqr

@@ -5,6 +5,8 @@
 #include <bit>
 #include <vector>
 
+#include "zkernel/storage/cache/page_header.h"
+
 namespace tqr {
 
 FileOfBits::FileOfBits(smart_ptr<I_File> file, uint32_t kind, uint16_t headerLength)
@@ -39,18 +41,23 @@ bool CoversByte(uint64_t offset, uint64_t count, uint64_t at) {
 
 }  // namespace
 
-// A write beside the byte remembered (a table's header before its record
-// bits, say) leaves it as it is.
+// A write beside the byte remembered and the copy (a table's header before
+// its record bits, say) leaves them as they are.
 uint32_t FileOfBits::Write(char const* buffer, uint64_t offset, uint32_t count) {
-  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
-    Forget();
+  ForgetCovered(offset, count);
   return LogicalFile_Imp::Write(buffer, offset, count);
 }
 
 void FileOfBits::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
-  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
-    Forget();
+  ForgetCovered(offset, count);
   LogicalFile_Imp::FillBy(offset, count, value);
+}
+
+void FileOfBits::ForgetCovered(uint64_t offset, uint64_t count) {
+  if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
+    mCachedIndex = UINT32_MAX;
+  uint64_t const windowAt = uint64_t{mHeaderLength} + mWindowStart;
+  if (!mWindow.empty() && offset < windowAt + mWindow.size() && windowAt < offset + count) mWindow.clear();
 }
 
 uint32_t FileOfBits::BitCount() const {
@@ -59,12 +66,85 @@ uint32_t FileOfBits::BitCount() const {
   return static_cast<uint32_t>(std::min<uint64_t>((length - mHeaderLength) * 8, UINT32_MAX));
 }
 
+void FileOfBits::Forget() {
+  mCachedIndex = UINT32_MAX;
+  mWindow.clear();
+  mLastMissPage = UINT64_MAX;
+}
+
 uint8_t FileOfBits::ByteAt(uint32_t index) {
-  if (index != mCachedIndex) {
-    mCachedByte = Read_uchar(uint64_t{mHeaderLength} + index);
-    mCachedIndex = index;
-  }
+  if (index == mCachedIndex) return mCachedByte;
+  if (index - mWindowStart < mWindow.size()) return mWindow[index - mWindowStart];
+  uint64_t const offset = uint64_t{mHeaderLength} + index;
+  uint64_t const page = offset / kCachePageSize;
+  // A second read in the page of the last one is taken as a sign of more:
+  // scattered reads over a large map never pay for a copy.
+  if (page == mLastMissPage && LoadWindow(page) && index - mWindowStart < mWindow.size())
+    return mWindow[index - mWindowStart];
+  mLastMissPage = page;
+  mCachedByte = Read_uchar(offset);
+  mCachedIndex = index;
   return mCachedByte;
+}
+
+bool FileOfBits::LoadWindow(uint64_t page) {
+  mWindow.clear();
+  uint64_t const length = get_Length();
+  uint64_t const from = std::max<uint64_t>(page * kCachePageSize, mHeaderLength);
+  uint64_t const to = std::min<uint64_t>((page + 1) * kCachePageSize, length);
+  if (from >= to) return false;
+  mWindow.resize(static_cast<size_t>(to - from));
+  uint32_t const got = Read(reinterpret_cast<char*>(mWindow.data()), from, static_cast<uint32_t>(to - from));
+  mWindow.resize(got);
+  mWindowStart = static_cast<uint32_t>(from - mHeaderLength);
+  return got != 0;
+}
+
+void FileOfBits::put_FileIterator(smart_ptr<I_FileIterator> iterator) {
+  Forget();
+  LogicalFile_Imp::put_FileIterator(std::move(iterator));
+}
+
+// The typed writes bypass Write: each forgets what it covers.
+void FileOfBits::Write_char(uint64_t offset, char value) {
+  ForgetCovered(offset, 1);
+  LogicalFile_Imp::Write_char(offset, value);
+}
+void FileOfBits::Write_uchar(uint64_t offset, uint8_t value) {
+  ForgetCovered(offset, 1);
+  LogicalFile_Imp::Write_uchar(offset, value);
+}
+void FileOfBits::Write_short(uint64_t offset, int16_t value) {
+  ForgetCovered(offset, 2);
+  LogicalFile_Imp::Write_short(offset, value);
+}
+void FileOfBits::Write_ushort(uint64_t offset, uint16_t value) {
+  ForgetCovered(offset, 2);
+  LogicalFile_Imp::Write_ushort(offset, value);
+}
+void FileOfBits::Write_long(uint64_t offset, int32_t value) {
+  ForgetCovered(offset, 4);
+  LogicalFile_Imp::Write_long(offset, value);
+}
+void FileOfBits::Write_ulong(uint64_t offset, uint32_t value) {
+  ForgetCovered(offset, 4);
+  LogicalFile_Imp::Write_ulong(offset, value);
+}
+void FileOfBits::Write_llong(uint64_t offset, int64_t value) {
+  ForgetCovered(offset, 8);
+  LogicalFile_Imp::Write_llong(offset, value);
+}
+void FileOfBits::Write_ullong(uint64_t offset, uint64_t value) {
+  ForgetCovered(offset, 8);
+  LogicalFile_Imp::Write_ullong(offset, value);
+}
+void FileOfBits::Write_float(uint64_t offset, float value) {
+  ForgetCovered(offset, 4);
+  LogicalFile_Imp::Write_float(offset, value);
+}
+void FileOfBits::Write_double(uint64_t offset, double value) {
+  ForgetCovered(offset, 8);
+  LogicalFile_Imp::Write_double(offset, value);
 }
 
 void FileOfBits::put_BitCount(uint32_t count) {
@@ -103,14 +183,20 @@ void FileOfBits::put_Bit(uint32_t n, bool value) {
   // A bit that already holds the value costs no write: adding a record
   // clears its null bit twice, as the column grows and as it is written.
   if (byte == old) return;
-  Write_uchar(uint64_t{mHeaderLength} + index, byte);
+  // The bit's own write keeps what was read, with the byte changed in it.
+  LogicalFile_Imp::Write_uchar(uint64_t{mHeaderLength} + index, byte);
+  if (index - mWindowStart < mWindow.size()) mWindow[index - mWindowStart] = byte;
   mCachedByte = byte;
   mCachedIndex = index;
 }
 
 bool FileOfBits::get_Bit(uint32_t n) {
-  if (n == 0 || n > BitCount()) return false;
-  return (ByteAt((n - 1) / 8) >> ((n - 1) % 8) & 1) != 0;
+  if (n == 0) return false;
+  uint32_t const index = (n - 1) / 8;
+  // The copy holds only bytes inside the file: every change of its length forgets it.
+  if (index - mWindowStart < mWindow.size()) return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
+  if (n > BitCount()) return false;
+  return (ByteAt(index) >> ((n - 1) % 8) & 1) != 0;
 }
 
 uint32_t FileOfBits::NextSetBit() {

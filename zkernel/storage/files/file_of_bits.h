@@ -2,9 +2,15 @@
 // (from 1) is bit (n - 1) mod 8, counted from the least significant, of the
 // byte at headerLength + (n - 1) / 8. Scans read each byte once and keep the
 // last one read; the cursor stays on the bit found.
+//
+// Reads that keep coming back to one page of the file (a small table's null
+// map is a single page, read for every nullable column of every row) copy
+// that page's bytes once and answer from the copy. Every write through this
+// object updates or forgets the copy, as it does the byte it keeps.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/storage/files/logical_file.h"
 #include "zshared/values/sets/bit_set.h"
@@ -44,16 +50,37 @@ class FileOfBits : public LogicalFile_Imp {
   void put_Length(uint64_t length, bool resize = true) override;
   uint32_t Write(char const* buffer, uint64_t offset, uint32_t count) override;
   void FillBy(uint64_t offset, uint64_t count, uint8_t value) override;
+  void put_FileIterator(smart_ptr<I_FileIterator> iterator) override;
+  void Write_char(uint64_t offset, char value) override;
+  void Write_uchar(uint64_t offset, uint8_t value) override;
+  void Write_short(uint64_t offset, int16_t value) override;
+  void Write_ushort(uint64_t offset, uint16_t value) override;
+  void Write_long(uint64_t offset, int32_t value) override;
+  void Write_ulong(uint64_t offset, uint32_t value) override;
+  void Write_llong(uint64_t offset, int64_t value) override;
+  void Write_ullong(uint64_t offset, uint64_t value) override;
+  void Write_float(uint64_t offset, float value) override;
+  void Write_double(uint64_t offset, double value) override;
 
  private:
   uint32_t BitCount() const;
   uint8_t ByteAt(uint32_t index);
-  void Forget() { mCachedIndex = UINT32_MAX; }
+  // Copies the bit bytes of the file's page `page`; false when none could be read.
+  bool LoadWindow(uint64_t page);
+  void Forget();
+  // Forgets the byte remembered and the copy where [offset, offset + count)
+  // of the file overlaps them.
+  void ForgetCovered(uint64_t offset, uint64_t count);
 
   uint16_t mHeaderLength;
   uint8_t mCachedByte = 0;
   uint32_t mCachedIndex = UINT32_MAX;
   uint32_t mCursor = 0;
+  // The copy: bit bytes mWindowStart .. mWindowStart + size - 1.
+  std::vector<uint8_t> mWindow;
+  uint32_t mWindowStart = 0;
+  // The file page of the last byte read outside the copy.
+  uint64_t mLastMissPage = UINT64_MAX;
 };
 
 }  // namespace tqr

@@ -74,6 +74,8 @@ TEST_F(FileIteratorTest, PositionInTheSamePageKeepsThePage) {
   smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
   auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
   char byte;
+  // The second read in a page makes it current.
+  iterator->Read(&byte, 1);
   iterator->Read(&byte, 1);
   PageHeader* page = cached->get_CurrentPage();
   ASSERT_NE(page, nullptr);
@@ -87,7 +89,55 @@ TEST_F(FileIteratorTest, PositionInTheSamePageKeepsThePage) {
   EXPECT_EQ(page->mPinCount.load(), 0);
   iterator->Read(&byte, 1);
   EXPECT_EQ(file->get_ReadCount(), reads + 1);
+  iterator->Read(&byte, 1);
+  EXPECT_EQ(file->get_ReadCount(), reads + 1);
+  ASSERT_NE(cached->get_CurrentPage(), nullptr);
   EXPECT_EQ(cached->get_CurrentPage()->mOffset, 4096u);
+}
+
+// Reads that jump from page to page read each page's bytes under a pin of
+// their own: no page becomes current and none stays pinned. Two reads in a
+// row on one page make it current, and a write after the jumps lands where
+// it is meant to.
+TEST_F(FileIteratorTest, ScatteredReadsMakeNoPageCurrent) {
+  std::string bytes;
+  for (char c : {'a', 'b', 'c', 'd'}) bytes += std::string(4096, c);
+  auto file = MakeFile(bytes);
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
+  for (uint64_t at : {10u, 3 * 4096u + 7, 4096u + 5, 2 * 4096u + 4095, 3 * 4096u, 8u}) {
+    SCOPED_TRACE("offset " + std::to_string(at));
+    char byte = 0;
+    iterator->put_Position(at);
+    ASSERT_EQ(iterator->Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, bytes[at]);
+    EXPECT_EQ(iterator->get_Position(), at + 1);
+    EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+  }
+  for (uint32_t page = 0; page < 4; ++page) {
+    PageHeader_Ptr header = mCache->GetPage(AspectOf(file), uint64_t{page} * 4096, kZAccessRead);
+    EXPECT_EQ(header->mPinCount.load(), 1) << "page " << page;
+  }
+  // A read across a page end reads both pages whole.
+  char two[4] = {};
+  iterator->put_Position(2 * 4096 - 2);
+  ASSERT_EQ(iterator->Read(two, 4), 4u);
+  EXPECT_EQ(std::string(two, 4), "bbcc");
+  char byte = 0;
+  iterator->put_Position(4096 + 9);
+  iterator->Read(&byte, 1);
+  iterator->Read(&byte, 1);
+  ASSERT_NE(cached->get_CurrentPage(), nullptr);
+  EXPECT_EQ(cached->get_CurrentPage()->mOffset, 4096u);
+  iterator->put_Position(3 * 4096 + 1);
+  iterator->Read(&byte, 1);
+  iterator->Write("Q", 1);
+  iterator->put_Position(3 * 4096 + 2);
+  iterator->Read(&byte, 1);
+  EXPECT_EQ(byte, 'Q');
+  iterator->Flush();
+  EXPECT_EQ(file->bytes().substr(3 * 4096, 4), "ddQd");
+  EXPECT_TRUE(mCache->Diagnoze());
 }
 
 // Every iterator class must read and write the same bytes at the same places.
@@ -183,6 +233,9 @@ TEST_F(FileIteratorTest, EvictionTakesAnIteratorsPageAndTheIteratorCarriesOn) {
   smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
   auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
   char byte;
+  // The second read in the page makes it current.
+  iterator->Read(&byte, 1);
+  iterator->put_Position(0);
   iterator->Read(&byte, 1);
   ASSERT_NE(cached->get_CurrentPage(), nullptr);
   auto other = MakeFile(std::string(20 * 4096, 'v'));

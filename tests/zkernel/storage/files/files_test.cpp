@@ -1,6 +1,7 @@
 // Logical files in a volume's byte order, bit files and record locks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,83 @@ TEST(FileOfBitsTest, FirstClearBitInEveryPlaceOfALongFile) {
     }
     EXPECT_EQ(bits->FirstClearBit(), 0u);
   }
+}
+
+// What the file holds, read past every copy the object keeps: bit n of the
+// raw bytes, clear past the end.
+bool RawBit(FileOfBits& bits, uint16_t header, uint32_t n) {
+  std::vector<uint8_t> byte = Bytes(*bits.get_FileStorage(), header + uint64_t{(n - 1) / 8}, 1);
+  return !byte.empty() && (byte[0] >> ((n - 1) % 8) & 1) != 0;
+}
+
+// Reads that come back to one page answer from a copy of it: each way of
+// changing the file through the object, after the copy was made, reads back
+// at once, in the changed byte, its neighbours and the other pages.
+TEST(FileOfBitsTest, ReadsAfterEveryKindOfWriteSeeTheWrite) {
+  constexpr uint32_t kPageBits = 4096 * 8;
+  struct Change {
+    char const* name;
+    std::function<void(FileOfBits&, uint16_t)> apply;
+  };
+  std::vector<Change> const changes = {
+      {"put_Bit set", [](FileOfBits& f, uint16_t) { f.put_Bit(kPageBits + 77, true); }},
+      {"put_Bit clear", [](FileOfBits& f, uint16_t) { f.put_Bit(kPageBits + 64, false); }},
+      {"Write",
+       [](FileOfBits& f, uint16_t h) {
+         char const bytes[3] = {char(0xA5), char(0x0F), char(0xFF)};
+         f.Write(bytes, h + uint64_t{kPageBits / 8} + 9, 3);
+       }},
+      {"FillBy", [](FileOfBits& f, uint16_t h) { f.FillBy(h + uint64_t{kPageBits / 8} + 2, 40, 0xFF); }},
+      {"Write_uchar",
+       [](FileOfBits& f, uint16_t h) { f.Write_uchar(h + uint64_t{kPageBits / 8} + 8, 0x81); }},
+      {"Write_ulong", [](FileOfBits& f, uint16_t h) { f.Write_ulong(h + uint64_t{kPageBits / 8} + 8, 0); }},
+      {"Resize shorter, then longer",
+       [](FileOfBits& f, uint16_t) {
+         f.Resize(kPageBits + 70, false);
+         f.Resize(3 * kPageBits, false);
+       }},
+      {"put_BitCount shorter", [](FileOfBits& f, uint16_t) { f.put_BitCount(kPageBits + 3); }},
+      {"Resize longer with set bits", [](FileOfBits& f, uint16_t) { f.Resize(4 * kPageBits, true); }},
+  };
+  for (uint16_t header : {0, 5}) {
+    for (Change const& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + ", header " + std::to_string(header));
+      smart_ptr<FileOfBits> bits = NewBits(header);
+      bits->Resize(3 * kPageBits, false);
+      for (uint32_t n = 1; n <= 3 * kPageBits; n += 7) bits->put_Bit(n, true);
+      // Two reads in the second page make the copy of it.
+      EXPECT_EQ(bits->get_Bit(kPageBits + 64), RawBit(*bits, header, kPageBits + 64));
+      EXPECT_EQ(bits->get_Bit(kPageBits + 200), RawBit(*bits, header, kPageBits + 200));
+      change.apply(*bits, header);
+      for (uint32_t n : {1u, 8u, kPageBits - 1, kPageBits + 1, kPageBits + 3, kPageBits + 4, kPageBits + 64,
+                         kPageBits + 65, kPageBits + 70, kPageBits + 71, kPageBits + 77, kPageBits + 80,
+                         kPageBits + 100, kPageBits + 330, 2 * kPageBits - 1, 2 * kPageBits + 9,
+                         3 * kPageBits, 3 * kPageBits + 1, 4 * kPageBits})
+        EXPECT_EQ(bits->get_Bit(n), n <= bits->get_Length() * 8 - header * 8 && RawBit(*bits, header, n))
+            << "bit " << n;
+    }
+  }
+}
+
+// Scattered reads over many pages, and a scan through them, read each bit as
+// the file holds it.
+TEST(FileOfBitsTest, ScatteredReadsOverManyPagesReadTheFile) {
+  smart_ptr<FileOfBits> bits = NewBits(24);
+  constexpr uint32_t kBits = 5 * 4096 * 8;
+  bits->Resize(kBits, false);
+  for (uint32_t n = 3; n <= kBits; n += 13) bits->put_Bit(n, true);
+  uint32_t n = 1;
+  for (int i = 0; i < 4000; ++i) {
+    n = static_cast<uint32_t>((uint64_t{n} * 48271) % kBits) + 1;
+    ASSERT_EQ(bits->get_Bit(n), RawBit(*bits, 24, n)) << "bit " << n << ", read " << i;
+  }
+  bits->put_Cursor(0);
+  uint32_t found = 0;
+  for (uint32_t set = bits->NextSetBit(); set != 0; set = bits->NextSetBit()) {
+    ASSERT_EQ(set % 13, 3u) << "bit " << set;
+    ++found;
+  }
+  EXPECT_EQ(found, (kBits - 3) / 13 + 1);
 }
 
 TEST(FileOfBitsTest, AllOnesHaveNoClearBit) {
