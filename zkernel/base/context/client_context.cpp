@@ -10,9 +10,11 @@
 namespace tqr {
 namespace {
 
-thread_local std::unique_ptr<ClientContext> tClientContext;
+// Read on every statement: the static TLS model keeps them one load away.
+constinit thread_local std::unique_ptr<ClientContext> tClientContext
+    __attribute__((tls_model("initial-exec")));
 
-thread_local I_Database* tCurrentDb = nullptr;
+constinit thread_local I_Database* tCurrentDb __attribute__((tls_model("initial-exec"))) = nullptr;
 std::atomic<I_Database*> gProcessCurrentDb{nullptr};
 
 bool CurrentDbIsProcessWide() {

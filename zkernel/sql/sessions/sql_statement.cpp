@@ -383,7 +383,9 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
   if (total != 0) result.put_AsULong(total);
   if (I_DatabaseEx* database = last.mSqlDatabase ? last.mSqlDatabase->get_DatabaseObject() : nullptr)
     result.put_LastRecID(database->get_LastInserted_RecID());
-  if (last.mResultCursor) result.put_AsCursor(last.mResultCursor);
+  // The reference moves: a kept cursor takes the engine lock for every
+  // reference it lets go.
+  if (last.mResultCursor) result.put_AsCursor(std::move(last.mResultCursor));
   // The result holds the cursor now; a rerun makes a new one.
   for (std::unique_ptr<SqlEnvironment> const& environment : environments)
     environment->mResultCursor = nullptr;
