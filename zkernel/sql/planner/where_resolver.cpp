@@ -14,6 +14,7 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/planner/field_nodes.h"
 #include "zkernel/sql/planner/logic_nodes.h"
+#include "zkernel/sql/planner/node_class_cast.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/scan_node.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
@@ -193,7 +194,7 @@ WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
     found.pointed = pointed;
     return found;
   }
-  auto* reference = dynamic_cast<ENode_Field*>(operand);
+  auto* reference = CastByClass<ENode_Field>(operand);
   if (!reference || reference->get_Referencing() != kTriggerReferencing_None) return found;
   I_FieldEx* field = reference->get_BoundField();
   if (field && field->get_TablePtr() == mTable) found.field = field;
@@ -210,7 +211,7 @@ smart_ptr<PNode> WhereResolver::WrapPointedField(smart_ptr<PNode> node, FieldOpe
 
 smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
   if (!node) return nullptr;
-  auto* predicate = dynamic_cast<ENode_Pred*>(node);
+  auto* predicate = CastByClass<ENode_Pred>(node);
   // An expression where a condition stands is scanned as its truth: the
   // plan must not lose it.
   if (!predicate) return Scan(*node);
@@ -270,7 +271,7 @@ smart_ptr<PNode> WhereResolver::ResolveAnd(ENode_Pred& predicate) {
 
 bool WhereResolver::GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
                                     std::optional<PlanRange>& range) {
-  auto* predicate = dynamic_cast<ENode_Pred*>(operand);
+  auto* predicate = CastByClass<ENode_Pred>(operand);
   if (!predicate || predicate->get_ArgCount() != 2 || IsConstant(predicate)) return false;
   const PredicateKind kind = predicate->GetPredicateKind();
   // <> is planned alone: its search leaves out the NULLs, two ranges would not.
