@@ -416,6 +416,9 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
 
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lockType,
                                             ECursorDirection direction) {
+  // One guard over the run and the release of its result, which lets go of
+  // a kept cursor under the lock as well.
+  StGlobalEngineLock lock;
   return Query("SqlSelect", 0, false, location, lockType, direction)->get_AsCursor();
 }
 
