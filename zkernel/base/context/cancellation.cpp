@@ -13,9 +13,13 @@ constexpr uint32_t kPeriodicCheckInterval = 1024;
 std::atomic<CancellationScopeNode*> gCurrentNode{nullptr};
 std::atomic<bool> gCancellationActive{false};
 
-thread_local StCancellationScope* tInnermostScope = nullptr;
-thread_local CancellationState::RemoteRequest* tRemoteRequest = nullptr;
-thread_local uint32_t tPeriodicCalls = 0;
+// Every SQL entry point reads these: in the thread's static storage they are
+// one load away instead of a call through the dynamic TLS look-up.
+constinit thread_local StCancellationScope* tInnermostScope __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+constinit thread_local CancellationState::RemoteRequest* tRemoteRequest
+    __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local uint32_t tPeriodicCalls __attribute__((tls_model("initial-exec"))) = 0;
 
 }  // namespace
 

@@ -10,9 +10,25 @@
 namespace tqr {
 namespace {
 
-thread_local std::unique_ptr<ClientContext> tClientContext;
+// The thread's context, read on every statement: a plain pointer in the
+// static TLS model is one load away. The owner below frees it at thread exit;
+// it is reached only when a context is made or destroyed, since a thread-local
+// with a destructor is reached through the dynamic TLS look-up of its guard.
+constinit thread_local ClientContext* tClientContext __attribute__((tls_model("initial-exec"))) = nullptr;
 
-thread_local I_Database* tCurrentDb = nullptr;
+struct ClientContextOwner {
+  ClientContextOwner() = default;
+  ClientContextOwner(ClientContextOwner const&) = delete;
+  ClientContextOwner& operator=(ClientContextOwner const&) = delete;
+  ~ClientContextOwner() {
+    owned.reset();
+    tClientContext = nullptr;
+  }
+  std::unique_ptr<ClientContext> owned;
+};
+thread_local ClientContextOwner tClientContextOwner;
+
+constinit thread_local I_Database* tCurrentDb __attribute__((tls_model("initial-exec"))) = nullptr;
 std::atomic<I_Database*> gProcessCurrentDb{nullptr};
 
 bool CurrentDbIsProcessWide() {
@@ -39,8 +55,10 @@ void ClientContext::Clone(ClientContext const* other) {
 }
 
 ClientContext* GetClientContext() {
-  if (!tClientContext) tClientContext = std::make_unique<ClientContext>();
-  return tClientContext.get();
+  if (ClientContext* context = tClientContext) return context;
+  tClientContextOwner.owned = std::make_unique<ClientContext>();
+  tClientContext = tClientContextOwner.owned.get();
+  return tClientContext;
 }
 
 void ClearCurrentClientContext() {
@@ -59,7 +77,8 @@ void ClearCurrentClientContext() {
 }
 
 void DestroyCurrentClientContext() {
-  tClientContext.reset();
+  tClientContext = nullptr;
+  tClientContextOwner.owned.reset();
 }
 
 bool IsLocalSqlCall() {

@@ -8,9 +8,11 @@ namespace tqr::zsql {
 
 StDatabaseChanger::StDatabaseChanger(I_SqlDatabase* database) {
   StGlobalEngineLock lock;
-  smart_ptr<I_SqlConnection> connection = GetLocalConnection();
-  mPrevious = connection->get_ActiveDatabase();
-  if (database) connection->put_ActiveDatabase(smart_ptr<I_SqlDatabase>(database));
+  // Every statement run passes here: the connection's own class switches
+  // without the references and calls of its public face.
+  LocalConnection& connection = GetLocalConnectionObject();
+  mPrevious = smart_ptr<I_SqlDatabase>(connection.get_ActiveRaw());
+  if (database) connection.put_ActiveRaw(database);
 }
 
 StDatabaseChanger::StDatabaseChanger() {
@@ -21,7 +23,7 @@ StDatabaseChanger::StDatabaseChanger() {
 StDatabaseChanger::~StDatabaseChanger() {
   if (!mRestore) return;
   StGlobalEngineLock lock;
-  GetLocalConnection()->put_ActiveDatabase(mPrevious);
+  GetLocalConnectionObject().put_ActiveRaw(mPrevious.get());
 }
 
 }  // namespace tqr::zsql

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "zkernel/sql/planner/node_class_cast.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/plan_node.h"
 #include "zkernel/sql/planner/where_resolver.h"
@@ -15,7 +16,7 @@ namespace {
 
 smart_ptr<ENode_Pred> AsPredicate(smart_ptr<I_ENode> node) {
   if (!node) return nullptr;
-  if (auto* predicate = dynamic_cast<ENode_Pred*>(node.get())) return smart_ptr<ENode_Pred>(predicate);
+  if (auto* predicate = CastByClass<ENode_Pred>(node.get())) return smart_ptr<ENode_Pred>(predicate);
   return smart_ptr<ENode_Pred>(new ENode_Pred_Expr(std::move(node)));
 }
 

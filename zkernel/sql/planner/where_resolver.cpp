@@ -1,6 +1,7 @@
 #include "zkernel/sql/planner/where_resolver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <typeinfo>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/planner/field_nodes.h"
 #include "zkernel/sql/planner/logic_nodes.h"
+#include "zkernel/sql/planner/node_class_cast.h"
 #include "zkernel/sql/planner/plan_context.h"
 #include "zkernel/sql/planner/scan_node.h"
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
@@ -35,6 +37,49 @@ bool IsConstant(I_ENode const* node) {
 
 bool IsTextField(I_FieldEx& field) {
   return field.QueryInterface(kIID_FldString) != nullptr;
+}
+
+// The range of a plain integer type; false for the other types (the Boolean
+// and the 24-bit ones among them, which go the long way).
+bool PlainIntegerRange(uint32_t type, int64_t& low, uint64_t& high) {
+  switch (type) {
+    case kTypeByte:
+      low = 0, high = UINT8_MAX;
+      return true;
+    case kTypeShort:
+      low = INT16_MIN, high = INT16_MAX;
+      return true;
+    case kTypeUShort:
+      low = 0, high = UINT16_MAX;
+      return true;
+    case kTypeLong:
+      low = INT32_MIN, high = INT32_MAX;
+      return true;
+    case kTypeULong:
+      low = 0, high = UINT32_MAX;
+      return true;
+    case kTypeLLong:
+      low = INT64_MIN, high = INT64_MAX;
+      return true;
+    case kTypeULLong:
+      low = 0, high = UINT64_MAX;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a plain integer constant lies inside the range of a plain integer
+// field type.
+bool FitsPlainInteger(uint32_t fieldType, I_Value const& constant) {
+  int64_t fieldLow = 0, constantLow = 0;
+  uint64_t fieldHigh = 0, constantHigh = 0;
+  if (!PlainIntegerRange(fieldType, fieldLow, fieldHigh) ||
+      !PlainIntegerRange(constant.get_Type(), constantLow, constantHigh))
+    return false;
+  if (constant.get_Type() == kTypeULLong) return constant.get_ULLong() <= fieldHigh;
+  int64_t const number = constant.get_LLong();
+  return number >= fieldLow && (number < 0 || static_cast<uint64_t>(number) <= fieldHigh);
 }
 
 // Whether the field's searches and the predicate read the constant alike:
@@ -62,6 +107,9 @@ bool ReadsAlike(I_FieldEx& field, I_Value const& constant) {
   if (fieldKind == I_ENode::kResult_INT &&
       (field.get_Type() == kTypeULLong) != (constant.get_Type() == kTypeULLong) && constant.get_LLong() < 0)
     return false;
+  // A plain integer inside the field's range makes the trip unchanged: the
+  // common key search needs no copies to know it.
+  if (fieldKind == I_ENode::kResult_INT && FitsPlainInteger(field.get_Type(), constant)) return true;
   try {
     smart_ptr<I_Value> fieldValue = field.get_Value();
     if (!fieldValue) return false;
@@ -146,7 +194,7 @@ WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
     found.pointed = pointed;
     return found;
   }
-  auto* reference = dynamic_cast<ENode_Field*>(operand);
+  auto* reference = CastByClass<ENode_Field>(operand);
   if (!reference || reference->get_Referencing() != kTriggerReferencing_None) return found;
   I_FieldEx* field = reference->get_BoundField();
   if (field && field->get_TablePtr() == mTable) found.field = field;
@@ -163,7 +211,7 @@ smart_ptr<PNode> WhereResolver::WrapPointedField(smart_ptr<PNode> node, FieldOpe
 
 smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
   if (!node) return nullptr;
-  auto* predicate = dynamic_cast<ENode_Pred*>(node);
+  auto* predicate = CastByClass<ENode_Pred>(node);
   // An expression where a condition stands is scanned as its truth: the
   // plan must not lose it.
   if (!predicate) return Scan(*node);
@@ -223,7 +271,7 @@ smart_ptr<PNode> WhereResolver::ResolveAnd(ENode_Pred& predicate) {
 
 bool WhereResolver::GatherOrOperand(I_ENode* operand, I_FieldEx*& field, smart_ptr<I_Value>& value,
                                     std::optional<PlanRange>& range) {
-  auto* predicate = dynamic_cast<ENode_Pred*>(operand);
+  auto* predicate = CastByClass<ENode_Pred>(operand);
   if (!predicate || predicate->get_ArgCount() != 2 || IsConstant(predicate)) return false;
   const PredicateKind kind = predicate->GetPredicateKind();
   // <> is planned alone: its search leaves out the NULLs, two ranges would not.

@@ -425,6 +425,7 @@ bool Node_SelectList::NamePlainColumns(std::vector<ShownColumn>& columns) {
     auto* element = ExactCast<SelectList_Elem_Expr>(get_Element(i));
     if (!element || !element->get_PlainField()) return false;
   }
+  columns.reserve(get_Count());
   for (uint32_t i = 1; i <= get_Count(); ++i) {
     auto* element = static_cast<SelectList_Elem_Expr*>(get_Element(i));
     String const& name = element->NameColumn(i);

@@ -72,6 +72,11 @@ class LocalConnection final
   // The placeholder, or null before the first SQL call without an active
   // database (and after the SQL layer's shutdown).
   I_SqlDatabase* get_DumbDatabase() const { return mDumb; }
+  // The active database as it stands, without a reference, and its switch,
+  // for the statement runs that switch it around every run; the caller holds
+  // the lock.
+  I_SqlDatabase* get_ActiveRaw() const { return mActive; }
+  void put_ActiveRaw(I_SqlDatabase* database) { mActive = database; }
   // How many databases wait for the next Flush.
   uint32_t get_AffectedCount() const { return mAffected ? mAffected->get_Count() : 0; }
 

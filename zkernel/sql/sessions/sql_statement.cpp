@@ -383,7 +383,9 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
   if (total != 0) result.put_AsULong(total);
   if (I_DatabaseEx* database = last.mSqlDatabase ? last.mSqlDatabase->get_DatabaseObject() : nullptr)
     result.put_LastRecID(database->get_LastInserted_RecID());
-  if (last.mResultCursor) result.put_AsCursor(last.mResultCursor);
+  // The reference moves: a kept cursor takes the engine lock for every
+  // reference it lets go.
+  if (last.mResultCursor) result.put_AsCursor(std::move(last.mResultCursor));
   // The result holds the cursor now; a rerun makes a new one.
   for (std::unique_ptr<SqlEnvironment> const& environment : environments)
     environment->mResultCursor = nullptr;
@@ -414,6 +416,9 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
 
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lockType,
                                             ECursorDirection direction) {
+  // One guard over the run and the release of its result, which lets go of
+  // a kept cursor under the lock as well.
+  StGlobalEngineLock lock;
   return Query("SqlSelect", 0, false, location, lockType, direction)->get_AsCursor();
 }
 

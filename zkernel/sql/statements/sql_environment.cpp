@@ -96,8 +96,8 @@ namespace {
 // Numbers are handed out across threads, so that no two runs share one; each
 // thread knows the last it took.
 std::atomic<uint64_t> gStatementRuns{0};
-thread_local uint64_t tStatementRun = 0;
-thread_local Node_Explain* tStatementExplain = nullptr;
+constinit thread_local uint64_t tStatementRun __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local Node_Explain* tStatementExplain __attribute__((tls_model("initial-exec"))) = nullptr;
 }  // namespace
 
 uint64_t CurrentStatementRun() {

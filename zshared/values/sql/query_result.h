@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
@@ -67,8 +68,8 @@ class QueryResult : public UnknownImpl<ForeignPlugin_imp> {
   smart_ptr<I_Cursor> get_AsCursor() const { return mCursor; }
   bool get_AsBoolean() const { return mBoolean; }
   uint32_t get_AsULong() const { return mCount; }
-  String get_AsString() const { return mString; }
-  String get_Explanation() const { return mExplanation; }
+  String get_AsString() const { return mString ? *mString : String(); }
+  String get_Explanation() const { return mExplanation ? *mExplanation : String(); }
   uint32_t get_LastRecID() const { return mLastRecID; }
   smart_ptr<MessageList> get_Warnings() const { return mWarnings; }
   smart_ptr<MessageList> get_Tunes() const { return mTunes; }
@@ -86,12 +87,14 @@ class QueryResult : public UnknownImpl<ForeignPlugin_imp> {
   smart_ptr<I_Cursor> mCursor;
   bool mBoolean = false;
   uint32_t mCount = 0;
-  String mString;
+  // The two texts exist once put: most results of a statement run have
+  // neither, and an empty text costs an allocation to make and free.
+  std::optional<String> mString;
   uint32_t mLastRecID = 0;
   smart_ptr<MessageList> mWarnings;
   smart_ptr<MessageList> mTunes;
   smart_ptr<MessageList> mOutputs;
-  String mExplanation;
+  std::optional<String> mExplanation;
   DTFormat mDTFormat;
 };
 

@@ -156,6 +156,39 @@ TEST(Encryptable, ChildrenAskTheNearestEncryptedRootForTheCallersKey) {
   }
 }
 
+// Roots come and go in any order: while one remains, its children still
+// ask it, and once none is left every plain object reads as before.
+TEST(Encryptable, ARootThatGoesLeavesTheOtherRootsChildrenGuarded) {
+  smart_ptr<Object> kept(new Object());
+  smart_ptr<Object> child(new Object());
+  kept->put_IsEncrypted(true);
+  kept->AddEncryptionChild(child.get());
+  AsClient client(9);
+  auto expectGuarded = [&](char const* after) {
+    SCOPED_TRACE(after);
+    EXPECT_FALSE(child->get_IsKeyValid()) << "the remaining root has no key from this client";
+    EXPECT_EQ(CodeOf([&] { child->ThrowIfNoValidKey(); }), uint32_t(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
+  };
+  smart_ptr<Object> plainAgain(new Object());
+  plainAgain->put_IsEncrypted(true);
+  plainAgain->put_IsEncrypted(false);
+  plainAgain->put_IsEncrypted(false);
+  expectGuarded("another root made plain, twice");
+  plainAgain = nullptr;
+  expectGuarded("that object gone");
+  {
+    smart_ptr<Object> gone(new Object());
+    gone->put_IsEncrypted(true);
+  }
+  expectGuarded("another root gone");
+  kept->put_IsEncrypted(false);
+  smart_ptr<Object> plain(new Object());
+  EXPECT_TRUE(child->get_IsKeyValid());
+  EXPECT_TRUE(plain->get_IsKeyValid());
+  kept->put_IsEncrypted(true);
+  expectGuarded("the root made again");
+}
+
 TEST(Encryptable, ATableWithAKeyOfItsOwnIsTheRootOfItsFields) {
   smart_ptr<Object> database(new Object());
   smart_ptr<Object> table(new Object());
