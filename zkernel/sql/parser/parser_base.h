@@ -7,6 +7,7 @@
 
 #include <antlr/AST.hpp>
 #include <antlr/ASTFactory.hpp>
+#include <antlr/ASTPair.hpp>
 #include <antlr/LLkParser.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <antlr/SemanticException.hpp>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/token_stream.h"
 
 namespace tqr::zsql {
@@ -54,6 +56,60 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // node's name without copying it.
   void put_SyntaxNodes(bool on) { mSyntaxNodes = on; }
   std::ostream* get_ErrorStream() const { return mErrorStream; }
+
+  // The node building of the generated rules. The runtime's factory takes
+  // each node handle by value and walks a run of siblings through virtual
+  // calls that each copy a handle; a statement links a few dozen nodes. Over
+  // SyntaxNodes the links are set and followed in place, with the runtime's
+  // results; the generated rules reach it by the runtime's member name,
+  // which it hides. Other nodes go through the runtime's factory.
+  class NodeLinker {
+   public:
+    explicit NodeLinker(ZSQL_ParserBase& parser) : mParser(parser) {}
+    NodeLinker* operator->() { return this; }
+
+    void addASTChild(antlr::ASTPair& current, const antlr::RefAST& child) {
+      if (!mParser.mSyntaxNodes) return runtime()->addASTChild(current, child);
+      antlr::AST* node = child.get();
+      if (!node) return;
+      if (!current.root)
+        current.root = child;
+      else if (!current.child)
+        LinkAccess::Down(current.root.get()) = node;
+      else
+        LinkAccess::Right(current.child.get()) = node;
+      antlr::AST* last = LinkAccess::LastSibling(node);
+      if (last == node)
+        current.child = child;
+      else
+        current.child = last;
+    }
+    void makeASTRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) return runtime()->makeASTRoot(current, root);
+      if (!root) return;
+      antlr::AST* old = current.root.get();
+      if (old) {
+        if (antlr::AST* first = LinkAccess::Down(root.get()).get())
+          LinkAccess::Right(LinkAccess::LastSibling(first)) = old;
+        else
+          LinkAccess::Down(root.get()) = old;
+        antlr::AST* last = LinkAccess::LastSibling(old);
+        if (last == old)
+          current.child = current.root;
+        else
+          current.child = last;
+      } else {
+        current.child = antlr::nullAST;
+      }
+      current.root = root;
+    }
+    antlr::RefAST create(const antlr::RefToken& token);
+
+   private:
+    antlr::ASTFactory* runtime() const { return static_cast<antlr::Parser&>(mParser).getASTFactory(); }
+
+    ZSQL_ParserBase& mParser;
+  };
 
   // An error's text ("line L:C: ...") and a line feed to the error stream.
   void reportError(const antlr::RecognitionException& error) override;
@@ -205,6 +261,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // A comparison of lone operands that no AND or OR continues: a condition
   // of one term, one factor and one test.
   bool isLoneComparison();
+
+  // Named as the runtime's factory, which it hides from the generated rules.
+  NodeLinker astFactory{*this};
 
   bool mAllCommands = true;
   bool mSyntaxNodes = false;
