@@ -177,7 +177,11 @@ antlr::RefAST ZSQL_ParserBase::NodeLinker::create(const antlr::RefToken& token) 
 
 antlr::RefAST ZSQL_ParserBase::makeRoot(int type, const antlr::RefAST& children) {
   antlr::RefAST root = makeNode(type);
-  if (children) root->setFirstChild(children);
+  if (!children) return root;
+  if (mSyntaxNodes)
+    PointHandle(LinkAccess::Down(root.get()), CountBlockOf(children));
+  else
+    root->setFirstChild(children);
   return root;
 }
 

@@ -73,35 +73,28 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       antlr::AST* node = child.get();
       if (!node) return;
       if (!current.root)
-        current.root = child;
+        PointHandle(current.root, CountBlockOf(child));
       else if (!current.child)
-        LinkAccess::Down(current.root.get()) = node;
+        PointHandle(LinkAccess::Down(current.root.get()), CountBlockOf(child));
       else
-        LinkAccess::Right(current.child.get()) = node;
-      antlr::AST* last = LinkAccess::LastSibling(node);
-      if (last == node)
-        current.child = child;
-      else
-        current.child = last;
+        PointHandle(LinkAccess::Right(current.child.get()), CountBlockOf(child));
+      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(node);
+      PointHandle(current.child, last ? CountBlockOf(*last) : CountBlockOf(child));
     }
     void makeASTRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
       if (!mParser.mSyntaxNodes) return runtime()->makeASTRoot(current, root);
       if (!root) return;
-      antlr::AST* old = current.root.get();
-      if (old) {
+      if (antlr::AST* old = current.root.get()) {
         if (antlr::AST* first = LinkAccess::Down(root.get()).get())
-          LinkAccess::Right(LinkAccess::LastSibling(first)) = old;
+          PointHandle(LinkAccess::Right(LinkAccess::LastSibling(first)), CountBlockOf(current.root));
         else
-          LinkAccess::Down(root.get()) = old;
-        antlr::AST* last = LinkAccess::LastSibling(old);
-        if (last == old)
-          current.child = current.root;
-        else
-          current.child = last;
+          PointHandle(LinkAccess::Down(root.get()), CountBlockOf(current.root));
+        const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(old);
+        PointHandle(current.child, last ? CountBlockOf(*last) : CountBlockOf(current.root));
       } else {
-        current.child = antlr::nullAST;
+        PointHandle(current.child, nullptr);
       }
-      current.root = root;
+      PointHandle(current.root, CountBlockOf(root));
     }
     antlr::RefAST create(const antlr::RefToken& token);
 

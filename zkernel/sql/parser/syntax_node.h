@@ -55,6 +55,18 @@ antlr::RefAST CopyHandle(const antlr::ASTRefCount<T>& handle) {
   return HandleOfBlock(CountBlockOf(handle));
 }
 
+// Points a handle or a link at the block's node (none for no block), as an
+// assignment of a handle does: the old node is let go of, and freed with its
+// last handle.
+template <class T>
+void PointHandle(antlr::ASTRefCount<T>& handle, antlr::ASTRef* block) {
+  if (block) block->increment();
+  antlr::ASTRef*& slot = *reinterpret_cast<antlr::ASTRef**>(&handle);
+  antlr::ASTRef* old = slot;
+  slot = block;
+  if (old && old->decrement()) delete old;
+}
+
 // The links of a node of the runtime's base node class, reached without its
 // virtual calls: every node the parser's factories make derives from it (the walker's
 // null tree does not, so a walker reads links only of a node it has typed).
@@ -69,6 +81,13 @@ struct LinkAccess : antlr::BaseAST {
   static antlr::AST* LastSibling(antlr::AST* node) {
     while (antlr::AST* next = Right(node).get()) node = next;
     return node;
+  }
+  // The link that leads to the last of the run of siblings after the node,
+  // or null when the node is the last.
+  static antlr::RefBaseAST* LinkToLastSibling(antlr::AST* node) {
+    antlr::RefBaseAST* link = nullptr;
+    for (antlr::RefBaseAST* next = &Right(node); next->get(); next = &Right(next->get())) link = next;
+    return link;
   }
 };
 
