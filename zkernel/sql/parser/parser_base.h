@@ -125,8 +125,10 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Over a token stream the parser reads its look-ahead from a window of its
   // own: the runtime's token buffer copies a token handle and makes two calls
   // for every look, and a statement looks a few hundred times. The look-ups
-  // are final, so that the grammar's rules call them directly, inlined.
-  int LA(unsigned int i) final {
+  // are final, so that the grammar's rules call them directly, inlined: the
+  // generated source is large enough that the compiler would not do so on
+  // its own.
+  [[gnu::always_inline]] int LA(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LA(i);
     if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
     return mWindowTypes[mWindowPos + i - 1];
