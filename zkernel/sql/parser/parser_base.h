@@ -125,9 +125,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Over a token stream the parser reads its look-ahead from a window of its
   // own: the runtime's token buffer copies a token handle and makes two calls
   // for every look, and a statement looks a few hundred times. The look-ups
-  // are final, so that the grammar's rules call them directly, inlined: the
-  // generated source is large enough that the compiler would not do so on
-  // its own.
+  // are final, so that the grammar's rules call them directly; the type
+  // look-up and the match are taken in place, which the compiler would not
+  // do on its own in a source as large as the generated one.
   [[gnu::always_inline]] int LA(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LA(i);
     if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
@@ -139,7 +139,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     return mWindow[mWindowPos + i - 1];
   }
   // The runtime's match, without its trace, over the final look-ups.
-  void match(int t) final {
+  [[gnu::always_inline]] void match(int t) final {
     if (LA(1) != t) throwMismatch(t);
     consume();
   }
