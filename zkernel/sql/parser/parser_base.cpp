@@ -159,7 +159,12 @@ void ZSQL_ParserBase::reportError(const std::string& text) {
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {
-  const char* name = getTokenName(type);
+  // The names are the generated parser's one table, read once per parser.
+  if (!mTokenNames) {
+    mTokenNames = getTokenNames();
+    mTokenCount = getNumTokens();
+  }
+  const char* name = TokenNameAt(mTokenNames, mTokenCount, type);
   if (!mSyntaxNodes) return antlr::Parser::astFactory->create(type, name ? name : "");
   return SyntaxNode::MakeNamed(type, name ? name : "");
 }

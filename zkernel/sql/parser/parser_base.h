@@ -305,6 +305,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   UdfAggregateTest mUdfAggregateTest;
   std::ostream* mErrorStream = nullptr;
   std::unordered_map<std::uint64_t, bool> mTrials;
+  const char* const* mTokenNames = nullptr;
+  int mTokenCount = 0;
 };
 
 }  // namespace tqr::zsql
