@@ -159,18 +159,34 @@ void ZSQL_ParserBase::reportError(const std::string& text) {
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {
-  const char* name = getTokenName(type);
-  if (!mSyntaxNodes) return astFactory->create(type, name ? name : "");
+  // The names are the generated parser's one table, read once per parser.
+  if (!mTokenNames) {
+    mTokenNames = getTokenNames();
+    mTokenCount = getNumTokens();
+  }
+  const char* name = TokenNameAt(mTokenNames, mTokenCount, type);
+  if (!mSyntaxNodes) return antlr::Parser::astFactory->create(type, name ? name : "");
   return SyntaxNode::MakeNamed(type, name ? name : "");
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type, const std::string& text) {
-  return astFactory->create(type, text);
+  return antlr::Parser::astFactory->create(type, text);
+}
+
+antlr::RefAST ZSQL_ParserBase::NodeLinker::create(const antlr::RefToken& token) {
+  if (!mParser.mSyntaxNodes) return runtime()->create(token);
+  antlr::RefAST made = SyntaxNode::factory();
+  made->initialize(token);
+  return made;
 }
 
 antlr::RefAST ZSQL_ParserBase::makeRoot(int type, const antlr::RefAST& children) {
   antlr::RefAST root = makeNode(type);
-  if (children) root->setFirstChild(children);
+  if (!children) return root;
+  if (mSyntaxNodes)
+    PointHandle(LinkAccess::Down(root.get()), CountBlockOf(children));
+  else
+    root->setFirstChild(children);
   return root;
 }
 

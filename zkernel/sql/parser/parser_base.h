@@ -7,6 +7,7 @@
 
 #include <antlr/AST.hpp>
 #include <antlr/ASTFactory.hpp>
+#include <antlr/ASTPair.hpp>
 #include <antlr/LLkParser.hpp>
 #include <antlr/NoViableAltException.hpp>
 #include <antlr/SemanticException.hpp>
@@ -19,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/token_stream.h"
 
 namespace tqr::zsql {
@@ -55,6 +57,53 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   void put_SyntaxNodes(bool on) { mSyntaxNodes = on; }
   std::ostream* get_ErrorStream() const { return mErrorStream; }
 
+  // The node building of the generated rules. The runtime's factory takes
+  // each node handle by value and walks a run of siblings through virtual
+  // calls that each copy a handle; a statement links a few dozen nodes. Over
+  // SyntaxNodes the links are set and followed in place, with the runtime's
+  // results; the generated rules reach it by the runtime's member name,
+  // which it hides. Other nodes go through the runtime's factory.
+  class NodeLinker {
+   public:
+    explicit NodeLinker(ZSQL_ParserBase& parser) : mParser(parser) {}
+    NodeLinker* operator->() { return this; }
+
+    void addASTChild(antlr::ASTPair& current, const antlr::RefAST& child) {
+      if (!mParser.mSyntaxNodes) return runtime()->addASTChild(current, child);
+      antlr::AST* node = child.get();
+      if (!node) return;
+      if (!current.root)
+        PointHandle(current.root, CountBlockOf(child));
+      else if (!current.child)
+        PointHandle(LinkAccess::Down(current.root.get()), CountBlockOf(child));
+      else
+        PointHandle(LinkAccess::Right(current.child.get()), CountBlockOf(child));
+      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(node);
+      PointHandle(current.child, last ? CountBlockOf(*last) : CountBlockOf(child));
+    }
+    void makeASTRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) return runtime()->makeASTRoot(current, root);
+      if (!root) return;
+      if (antlr::AST* old = current.root.get()) {
+        if (antlr::AST* first = LinkAccess::Down(root.get()).get())
+          PointHandle(LinkAccess::Right(LinkAccess::LastSibling(first)), CountBlockOf(current.root));
+        else
+          PointHandle(LinkAccess::Down(root.get()), CountBlockOf(current.root));
+        const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(old);
+        PointHandle(current.child, last ? CountBlockOf(*last) : CountBlockOf(current.root));
+      } else {
+        PointHandle(current.child, nullptr);
+      }
+      PointHandle(current.root, CountBlockOf(root));
+    }
+    antlr::RefAST create(const antlr::RefToken& token);
+
+   private:
+    antlr::ASTFactory* runtime() const { return static_cast<antlr::Parser&>(mParser).getASTFactory(); }
+
+    ZSQL_ParserBase& mParser;
+  };
+
   // An error's text ("line L:C: ...") and a line feed to the error stream.
   void reportError(const antlr::RecognitionException& error) override;
   void reportError(const std::string& text) override;
@@ -76,8 +125,10 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // Over a token stream the parser reads its look-ahead from a window of its
   // own: the runtime's token buffer copies a token handle and makes two calls
   // for every look, and a statement looks a few hundred times. The look-ups
-  // are final, so that the grammar's rules call them directly, inlined.
-  int LA(unsigned int i) final {
+  // are final, so that the grammar's rules call them directly; the type
+  // look-up and the match are taken in place, which the compiler would not
+  // do on its own in a source as large as the generated one.
+  [[gnu::always_inline]] int LA(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LA(i);
     if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
     return mWindowTypes[mWindowPos + i - 1];
@@ -88,7 +139,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     return mWindow[mWindowPos + i - 1];
   }
   // The runtime's match, without its trace, over the final look-ups.
-  void match(int t) final {
+  [[gnu::always_inline]] void match(int t) final {
     if (LA(1) != t) throwMismatch(t);
     consume();
   }
@@ -206,6 +257,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // of one term, one factor and one test.
   bool isLoneComparison();
 
+  // Named as the runtime's factory, which it hides from the generated rules.
+  NodeLinker astFactory{*this};
+
   bool mAllCommands = true;
   bool mSyntaxNodes = false;
   bool mStatementOpen = false;
@@ -251,6 +305,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   UdfAggregateTest mUdfAggregateTest;
   std::ostream* mErrorStream = nullptr;
   std::unordered_map<std::uint64_t, bool> mTrials;
+  const char* const* mTokenNames = nullptr;
+  int mTokenCount = 0;
 };
 
 }  // namespace tqr::zsql

@@ -138,12 +138,14 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   Parse_UTF8(database, mUtf8.data(), mUtf8.data() + mUtf8.size(), true);
 
   // Each statement's own text, cut before anything is walked: a text whose
-  // statements do not line up is a syntax error whatever they say.
-  std::vector<String> texts;
-  for (antlr::RefAST tree = mParser.getAST(); tree; tree = tree->getNextSibling()) texts.emplace_back();
-  if (texts.size() == 1) texts[0] = text;
+  // statements do not line up is a syntax error whatever they say. A text of
+  // one statement is its own.
+  std::size_t statementCount = 0;
+  for (antlr::AST* tree = mParser.getAST().get(); tree; tree = LinkAccess::Right(tree).get())
+    ++statementCount;
+  std::vector<String> texts(statementCount > 1 ? statementCount : 0);
   const std::vector<std::uint32_t>& positions = mParser.get_StatementPositions();
-  for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
+  for (size_t i = 0; i < texts.size(); ++i) {
     const std::uint32_t start = 2 * i < positions.size() ? positions[2 * i] : 0;
     const std::uint32_t end = 2 * i + 1 < positions.size() ? positions[2 * i + 1] : 0;
     // Statements in a row without ';' leave the positions out of step.
@@ -153,9 +155,10 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
 
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
   if (binds && binds->get_Count() == 0) binds = nullptr;
-  for (uint32_t i = 1; i <= nodes->get_Count() && i <= texts.size(); ++i) {
+  for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
-    auto environment = std::make_unique<SqlEnvironment>(database, std::move(texts[i - 1]), binds, bindFile);
+    auto environment = std::make_unique<SqlEnvironment>(
+        database, statementCount == 1 ? String(text) : std::move(texts[i - 1]), binds, bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
     environments.push_back(std::move(environment));

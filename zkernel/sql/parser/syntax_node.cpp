@@ -1,5 +1,6 @@
 #include "zkernel/sql/parser/syntax_node.h"
 
+#include <algorithm>
 #include <antlr/ASTRefCount.hpp>
 #include <antlr/Token.hpp>
 #include <typeinfo>
@@ -11,15 +12,6 @@ namespace tqr::zsql {
 namespace {
 
 constinit thread_local SyntaxNodeStock* tActiveNodeStock __attribute__((tls_model("initial-exec"))) = nullptr;
-
-// The handles that hold a node. The runtime keeps the count in the node's
-// block and hands it out with one more handle, which is given back at once.
-unsigned HandleCount(antlr::AST* node) {
-  antlr::ASTRef* ref = antlr::ASTRef::getRef(node);
-  const unsigned count = ref->count - 1;
-  ref->decrement();
-  return count;
-}
 
 }  // namespace
 
@@ -60,21 +52,32 @@ void SyntaxNode::Clear() {
 SyntaxNodeStock::~SyntaxNodeStock() {
   // Nodes that outlive the stock must not name it: another stock may come
   // to stand at its address.
-  for (antlr::RefAST& handle : mLent) static_cast<SyntaxNode*>(handle.get())->mStock = nullptr;
-  for (antlr::RefAST& handle : mFree) static_cast<SyntaxNode*>(handle.get())->mStock = nullptr;
+  for (antlr::ASTRef* block : mLent) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
+  for (antlr::ASTRef* block : mFree) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
+  for (antlr::ASTRef* block : mLent) Release(block);
+  for (antlr::ASTRef* block : mFree) Release(block);
+}
+
+void SyntaxNodeStock::Release(antlr::ASTRef* block) {
+  // As a handle lets go: the last count frees the block and its node.
+  if (block->decrement()) delete block;
 }
 
 antlr::RefAST SyntaxNodeStock::Take() {
   if (!mFree.empty()) {
-    mLent.push_back(std::move(mFree.back()));
+    antlr::ASTRef* block = mFree.back();
+    mLent.push_back(block);
     mFree.pop_back();
-    return mLent.back();
+    return HandleOfBlock(block);
   }
   // Its marks start clear, as Collect leaves those of the nodes it keeps.
   auto* node = new SyntaxNode;
   node->mStock = this;
-  mLent.emplace_back(node);
-  return mLent.back();
+  antlr::RefAST handle(node);
+  antlr::ASTRef* block = CountBlockOf(handle);
+  mLent.push_back(block);
+  block->increment();
+  return handle;
 }
 
 void SyntaxNodeStock::Collect() {
@@ -84,17 +87,17 @@ void SyntaxNodeStock::Collect() {
     auto* node = static_cast<SyntaxNode*>(link);
     return node->mStock == this ? node : nullptr;
   };
-  for (antlr::RefAST& handle : mLent) {
-    auto* node = static_cast<SyntaxNode*>(handle.get());
+  for (antlr::ASTRef* block : mLent) {
+    auto* node = static_cast<SyntaxNode*>(block->ptr);
     if (SyntaxNode* child = stocked(node->down.get())) ++child->mInnerLinks;
     if (SyntaxNode* sibling = stocked(node->right.get())) ++sibling->mInnerLinks;
   }
   // A node held by more than the stock and the links of its fellows is in
   // use, and so is every node it reaches.
   std::vector<SyntaxNode*> pending;
-  for (antlr::RefAST& handle : mLent) {
-    auto* node = static_cast<SyntaxNode*>(handle.get());
-    if (node->mReached || HandleCount(node) <= 1 + node->mInnerLinks) continue;
+  for (antlr::ASTRef* block : mLent) {
+    auto* node = static_cast<SyntaxNode*>(block->ptr);
+    if (node->mReached || block->count <= 1 + node->mInnerLinks) continue;
     node->mReached = true;
     pending.push_back(node);
     while (!pending.empty()) {
@@ -109,15 +112,21 @@ void SyntaxNodeStock::Collect() {
     }
   }
   // The rest is unlinked and kept; a node in use stays with its holders.
-  for (antlr::RefAST& handle : mLent) {
-    auto* node = static_cast<SyntaxNode*>(handle.get());
+  // Room first, so that no count is lost to a failed allocation.
+  mFree.reserve(std::min(kKeepLimit, mFree.size() + mLent.size()));
+  for (antlr::ASTRef* block : mLent) {
+    auto* node = static_cast<SyntaxNode*>(block->ptr);
     if (node->mReached) {
       node->mStock = nullptr;
+      Release(block);
       continue;
     }
     node->Clear();
     node->mInnerLinks = 0;
-    if (mFree.size() < kKeepLimit) mFree.push_back(std::move(handle));
+    if (mFree.size() < kKeepLimit)
+      mFree.push_back(block);
+    else
+      Release(block);
   }
   mLent.clear();
 }

@@ -17,9 +17,11 @@
 // parser, used by one thread at a time.
 #pragma once
 
+#include <antlr/ASTRefCount.hpp>
 #include <antlr/CommonAST.hpp>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zkernel/base/context/pooled_blocks.h"
@@ -27,6 +29,67 @@
 namespace tqr::zsql {
 
 class SyntaxNodeStock;
+
+// A node handle is the address of the node's count block and nothing else,
+// so the block is reached through the handle itself: a copy made here adds
+// to the count in place, where the runtime's constructor looks the block up
+// through an out-of-line call.
+static_assert(std::is_standard_layout_v<antlr::RefAST> && sizeof(antlr::RefAST) == sizeof(antlr::ASTRef*));
+static_assert(std::is_standard_layout_v<antlr::RefBaseAST> &&
+              sizeof(antlr::RefBaseAST) == sizeof(antlr::ASTRef*));
+
+template <class T>
+antlr::ASTRef* CountBlockOf(const antlr::ASTRefCount<T>& handle) {
+  return *reinterpret_cast<antlr::ASTRef* const*>(&handle);
+}
+
+// A new handle of the block's node (none for no block).
+inline antlr::RefAST HandleOfBlock(antlr::ASTRef* block) {
+  antlr::RefAST handle;
+  if (block) *reinterpret_cast<antlr::ASTRef**>(&handle) = block->increment();
+  return handle;
+}
+
+template <class T>
+antlr::RefAST CopyHandle(const antlr::ASTRefCount<T>& handle) {
+  return HandleOfBlock(CountBlockOf(handle));
+}
+
+// Points a handle or a link at the block's node (none for no block), as an
+// assignment of a handle does: the old node is let go of, and freed with its
+// last handle.
+template <class T>
+void PointHandle(antlr::ASTRefCount<T>& handle, antlr::ASTRef* block) {
+  if (block) block->increment();
+  antlr::ASTRef*& slot = *reinterpret_cast<antlr::ASTRef**>(&handle);
+  antlr::ASTRef* old = slot;
+  slot = block;
+  if (old && old->decrement()) delete old;
+}
+
+// The links of a node of the runtime's base node class, reached without its
+// virtual calls: every node the parser's factories make derives from it (the walker's
+// null tree does not, so a walker reads links only of a node it has typed).
+struct LinkAccess : antlr::BaseAST {
+  static antlr::RefBaseAST& Down(antlr::AST* node) {
+    return static_cast<antlr::BaseAST*>(node)->*(&LinkAccess::down);
+  }
+  static antlr::RefBaseAST& Right(antlr::AST* node) {
+    return static_cast<antlr::BaseAST*>(node)->*(&LinkAccess::right);
+  }
+  // The last of the run of siblings that starts at the node.
+  static antlr::AST* LastSibling(antlr::AST* node) {
+    while (antlr::AST* next = Right(node).get()) node = next;
+    return node;
+  }
+  // The link that leads to the last of the run of siblings after the node,
+  // or null when the node is the last.
+  static antlr::RefBaseAST* LinkToLastSibling(antlr::AST* node) {
+    antlr::RefBaseAST* link = nullptr;
+    for (antlr::RefBaseAST* next = &Right(node); next->get(); next = &Right(next->get())) link = next;
+    return link;
+  }
+};
 
 class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
  public:
@@ -49,6 +112,9 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   // A node of a token of the grammar parser's stream copies its text
   // straight from the scanned text.
   void initialize(antlr::RefToken token) override;
+
+  antlr::RefAST getFirstChild() const override { return CopyHandle(down); }
+  antlr::RefAST getNextSibling() const override { return CopyHandle(right); }
 
   const char* typeName() const override { return kTypeName; }
   antlr::RefAST clone() const override { return antlr::RefAST(new SyntaxNode(*this)); }
@@ -87,10 +153,14 @@ class SyntaxNodeStock {
   std::size_t get_FreeCount() const { return mFree.size(); }
 
  private:
-  // Nodes handed out since the last Collect, and the free ones: the stock
-  // holds one handle of each.
-  std::vector<antlr::RefAST> mLent;
-  std::vector<antlr::RefAST> mFree;
+  // Lets go of the stock's count of a node.
+  static void Release(antlr::ASTRef* block);
+
+  // Nodes handed out since the last Collect, and the free ones, by their
+  // count blocks: the stock holds one count of each, which it moves between
+  // the lists without touching it.
+  std::vector<antlr::ASTRef*> mLent;
+  std::vector<antlr::ASTRef*> mFree;
 };
 
 // Makes a stock the one the node factory takes from on this thread while the

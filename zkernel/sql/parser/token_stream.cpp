@@ -3,6 +3,7 @@
 #include <antlr/TokenRefCount.hpp>
 #include <antlr/TokenStreamIOException.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 #include "ZSQLTokenTypes.hpp"
 
@@ -60,10 +61,12 @@ antlr::RefToken ZLexerToAntlr::Issue(int type, std::uint32_t start, std::uint32_
     return antlr::RefToken(new ParserToken(type, start, end, line, column, text, length, source));
   if (mIssueCount < mIssued.size()) {
     antlr::RefToken& kept = mIssued[mIssueCount++];
-    // The runtime hands out the token's count with one more handle.
-    antlr::TokenRef* count = antlr::TokenRef::getRef(kept.get());
-    const bool free = count->count == 2;
-    count->decrement();
+    // A token handle is the address of its count block and nothing else:
+    // the count is read through the handle, without the runtime's look-up.
+    static_assert(std::is_standard_layout_v<antlr::RefToken> &&
+                  sizeof(antlr::RefToken) == sizeof(antlr::TokenRef*));
+    const antlr::TokenRef* count = *reinterpret_cast<antlr::TokenRef* const*>(&kept);
+    const bool free = count->count == 1;
     if (free)
       static_cast<ParserToken&>(*kept).Reset(type, start, end, line, column, text, length, source);
     else

@@ -19,6 +19,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/queries/bind_nodes.h"
 #include "zkernel/sql/queries/node_query_select.h"
@@ -828,8 +829,8 @@ namespace {
 // The only child of a node of the type, or null.
 antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
   if (!node || node->getType() != type) return nullptr;
-  antlr::AST* child = node->getFirstChild().get();
-  return child && !child->getNextSibling() ? child : nullptr;
+  antlr::AST* child = LinkAccess::Down(node).get();
+  return child && !LinkAccess::Right(child) ? child : nullptr;
 }
 
 // The name of a column reference of one name and nothing else, or null.

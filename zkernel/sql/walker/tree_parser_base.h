@@ -14,6 +14,7 @@
 #pragma once
 
 #include <antlr/AST.hpp>
+#include <antlr/MismatchedTokenException.hpp>
 #include <antlr/TreeParser.hpp>
 #include <cstdint>
 #include <string>
@@ -237,6 +238,13 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeNot(ENodePtr operand);
   static ENodePtr MakeTest(ENodePtr tested, ENodePtr comparand);
   static ENodePtr MakeCondition(ENodePtr value);
+
+  // The runtime's node test, which the generated rules call at every node:
+  // it takes the position by reference, where the runtime's copies it.
+  void match(antlr::RefAST const& t, int ttype) {
+    if (!t || t == ASTNULL || t->getType() != ttype)
+      throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), t, ttype, false);
+  }
 
   // Refuses a child the rule did not read: a row or an array would otherwise
   // lose the elements from there on.

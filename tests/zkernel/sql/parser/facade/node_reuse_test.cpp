@@ -151,6 +151,32 @@ TEST(SyntaxNodeStock, AHeldNodeAndAllItReachesStayWithTheirHolder) {
   EXPECT_EQ(stock.get_FreeCount(), 12u);
 }
 
+TEST(SyntaxNodeStock, NodesHeldPastTheStockStayWhole) {
+  antlr::RefAST held;
+  antlr::RefAST lent;
+  std::string heldTree;
+  {
+    SyntaxNodeStock stock;
+    StActiveNodeStock active(stock);
+    {
+      const antlr::RefAST root = Chain(4);
+      held = root->getFirstChild()->getNextSibling();
+      heldTree = held->toStringList();
+    }
+    stock.Collect();
+    // One node lent and still held when the stock goes, and the free ones.
+    lent = SyntaxNode::factory();
+    lent->setText("lent");
+    EXPECT_GT(stock.get_FreeCount(), 0u);
+  }
+  EXPECT_EQ(held->toStringList(), heldTree);
+  EXPECT_EQ(lent->getText(), "lent");
+  // The nodes let go of now are freed by their last handle, which the
+  // sanitizer build checks.
+  held = antlr::nullAST;
+  lent = antlr::nullAST;
+}
+
 TEST(SyntaxNodeStock, KeepsAtMostItsLimit) {
   SyntaxNodeStock stock;
   StActiveNodeStock active(stock);
