@@ -347,9 +347,25 @@ bool RollbackJournal::OpenForRollback(bool readOnly) {
   bool valid = length >= kJournalPageSize &&
                mFile->Read(page.data(), 0, kJournalPageSize) == kJournalPageSize &&
                std::memcmp(page.data(), kMagic, sizeof kMagic) == 0;
+  bool torn = false;
   if (valid) {
     uint64_t const crc = LoadOrdered<uint64_t>(page.data() + kHeaderCrcAt, mSwapped);
     valid = crc == 0 || crc == CRC32(page.data(), kHeaderCrcAt);
+    // A header caught half written keeps its name but not its checksum. Every
+    // byte behind it belongs to the run it was written for (a run begins and
+    // ends by cutting the file back to the header), so its records are read
+    // as far as the file goes: each one is checked on its own, and one that
+    // was not complete ends the reading.
+    torn = !valid && length > kJournalPageSize;
+  }
+  if (torn) {
+    ResetMemory();
+    mHeaderDamaged = true;
+    Warn("Header of the rollback journal is invalid; its records are read as far as the file goes. ", mName);
+    mUsedLength = length / kJournalPageSize * kJournalPageSize;
+    mActive = 1;
+    mState = kRollback;
+    return true;
   }
   if (!valid) {
     ResetMemory();

@@ -115,8 +115,10 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   EState get_State() const { return mState; }
   // The header's active flag (as read from the file after OpenForRollback).
   bool get_HasContent() const { return mActive != 0; }
-  // After a failed OpenForRollback: the file holds more than a header, but the
-  // header does not check, so records may be lost behind it.
+  // After OpenForRollback: the file holds more than a header, but the header
+  // does not check. When OpenForRollback answered true, its name was intact
+  // (a header caught half written) and the records are read as far as the
+  // file goes; when false, records may be lost behind it.
   bool get_HeaderDamaged() const { return mHeaderDamaged; }
   uint64_t get_PageCount() const;
   // The last ReadNextRecord ended at a record that does not check, not at

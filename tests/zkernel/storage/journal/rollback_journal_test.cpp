@@ -150,6 +150,49 @@ TEST_P(JournalTest, HeaderWithoutChecksumIsAccepted) {
   EXPECT_FALSE(mJournal->get_HeaderDamaged()) << "a header alone protects nothing";
 }
 
+// A header caught half written (its first half new, its checksum old) in
+// front of records: they are read as far as the file goes, each checked on
+// its own, and the reader says the header did not check. Without its name
+// the header is refused as before.
+TEST_P(JournalTest, RecordsBehindAHeaderTornInHalfAreReadByTheFileLength) {
+  struct Case {
+    char const* name;
+    // What the torn header's new half says.
+    uint64_t usedLength;
+    uint8_t active;
+    bool nameKept;
+    int readBack;
+  };
+  for (Case const c :
+       {Case{"the reset's header", 4096, 0, true, 2}, Case{"a header counting less", 8192, 1, true, 2},
+        Case{"a header without its name", 4096, 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    mJournal = MakeJournal();
+    mJournal->Begin();
+    Bytes const first = Page(3), second = Page(4);
+    JournalRecord a = Image(0, 0, first), b = Image(0, 4096, second);
+    mJournal->AddPage(a);
+    mJournal->AddPage(b);
+    mJournal->FlushIfNeeded();
+    mJournal->Close();
+    StoreOrdered(File().data() + 7, c.usedLength, GetParam());
+    File()[23] = c.active;
+    if (!c.nameKept) File()[0] = 'J';
+    ASSERT_NE(At(4088), CRC32(File().data(), 4088));
+    EXPECT_EQ(mJournal->OpenForRollback(), c.nameKept);
+    EXPECT_TRUE(mJournal->get_HeaderDamaged());
+    int count = 0;
+    for (JournalRecord const* read = mJournal->ReadNextRecord(); read; read = mJournal->ReadNextRecord()) {
+      EXPECT_EQ(read->mVolumeOffset, uint64_t(count) * 4096);
+      EXPECT_EQ(read->mData[0], count == 0 ? 3 : 4);
+      ++count;
+    }
+    EXPECT_EQ(count, c.readBack);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
+}
+
 TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
   mJournal->Begin();
   Bytes const first = Page(7), second = Page(8), third = Page(9);
