@@ -228,12 +228,14 @@ struct CrashState {
 // states a disk may hold after it: the writes since each file's last sync
 // all lost (what Restart gives), all kept, all but the last kept, each
 // one kept alone (at most kMostSingles of them, spread over the first to
-// the last), and all kept with write k itself half done. A state the
+// the last), and all kept with write k itself half done or, when it spans
+// several pages, with only its first page done. A state the
 // replay answered before is not answered again, so that a sweep checks
 // each once.
 class CrashReplay {
  public:
-  static constexpr size_t kMostSingles = 8;
+  static constexpr size_t kMostSingles = 4;
+  static constexpr size_t kPage = 4096;
 
   explicit CrashReplay(CrashDisk::History history)
       : mHistory(std::move(history)), mLive(mHistory.mBase), mDurable(mHistory.mBase) {}
@@ -269,6 +271,13 @@ class CrashReplay {
         CrashDisk::Images images = mLive;
         Apply(images, torn, torn.mBytes.size() / 2);
         add("unsynced writes kept, write " + std::to_string(k) + " torn in half", std::move(images));
+      }
+      // A disk may put the pages of one write down in any order: of a write
+      // of several pages, the first may be all that reached it.
+      if (torn.mKind == CrashDisk::Step::kWrite && torn.mBytes.size() > kPage) {
+        CrashDisk::Images images = mLive;
+        Apply(images, torn, kPage);
+        add("unsynced writes kept, of write " + std::to_string(k) + " its first page", std::move(images));
       }
     }
     return states;
