@@ -330,14 +330,16 @@ void RollbackJournal::Reset() {
     // service page in one write: the old records were all in that page, and
     // whatever part of the write reaches the disk, a reader finds the old
     // run's records unreachable or the header still active over them.
-    LayOutHeader(mHeaderPage.data());
-    ServicePage empty;
-    empty.mOffset = kJournalPageSize;
-    SealServicePage(empty);
-    if (!mStage) mStage = std::make_unique_for_overwrite<uint8_t[]>(size_t{kStageRun + 2} * kJournalPageSize);
-    std::memcpy(mStage.get(), mHeaderPage.data(), kJournalPageSize);
-    std::memcpy(mStage.get() + kJournalPageSize, empty.mBytes.data(), kJournalPageSize);
-    WriteExact(mStage.get(), 0, 2 * kJournalPageSize);
+    if (!mResetPages) {
+      // The empty page never changes: it is sealed once.
+      mResetPages = std::make_unique_for_overwrite<uint8_t[]>(size_t{2} * kJournalPageSize);
+      ServicePage empty;
+      empty.mOffset = kJournalPageSize;
+      SealServicePage(empty);
+      std::memcpy(mResetPages.get() + kJournalPageSize, empty.mBytes.data(), kJournalPageSize);
+    }
+    LayOutHeader(mResetPages.get());
+    WriteExact(mResetPages.get(), 0, 2 * kJournalPageSize);
   } else {
     WriteHeader();
   }

@@ -237,6 +237,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   std::unique_ptr<uint8_t[]> mStage;
   uint32_t mStaged = 0;
   uint64_t mStageFirst = 0;
+  // What a reset that keeps the file writes: the header and an empty first
+  // service page.
+  std::unique_ptr<uint8_t[]> mResetPages;
   JournalRecord mRecord;
 };
 
