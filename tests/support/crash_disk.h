@@ -5,12 +5,21 @@
 // the files back to exactly that: every write not yet synced is lost.
 // Syncs count as writes, so a crash can also fall between two syncs. A
 // failure planned at write k makes that one write throw instead.
+//
+// A real disk may also keep some of the writes a file received since its
+// last sync, in any order, and the write under way may reach it half done.
+// The disk notes every write since the last Load or PlanCrashAt (its
+// history), and a CrashReplay of that history gives, for a crash at write
+// k, the states a power loss may leave besides the synced one.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zshared/foundation/errors/exception.h"
@@ -26,12 +35,31 @@ class CrashDisk {
   };
   using Images = std::map<std::string, Image>;
 
+  // One counted write: step i of a history is write i + 1.
+  struct Step {
+    enum Kind : uint8_t { kWrite, kLength, kCreate, kSync, kThrowOut };
+    Kind mKind = kWrite;
+    std::string mFile;
+    // kWrite: where the bytes go; kLength: the new length.
+    uint64_t mAt = 0;
+    std::vector<uint8_t> mBytes;
+  };
+  // The synced images when the history began, and every write since.
+  struct History {
+    Images mBase;
+    std::vector<Step> mSteps;
+  };
+
   // The k-th write from now (from 1) is the first one lost; 0 plans none.
+  // The history starts anew from the synced images.
   void PlanCrashAt(uint64_t k) {
     mWrites = 0;
     mCrashAt = k;
     mCrashed = false;
+    mHistory.mBase = mDurable;
+    mHistory.mSteps.clear();
   }
+  History const& get_History() const { return mHistory; }
   uint64_t get_WriteCount() const { return mWrites; }
   bool get_Crashed() const { return mCrashed; }
 
@@ -48,6 +76,8 @@ class CrashDisk {
   Images const& Durable() const { return mDurable; }
   void Load(Images const& images) {
     mDurable = mLive = images;
+    mHistory.mBase = images;
+    mHistory.mSteps.clear();
     mCrashed = false;
     mCrashAt = 0;
     mWrites = 0;
@@ -85,7 +115,8 @@ class CrashDisk {
   void Sync(std::string const& name) {
     if (!mCrashed) mDurable[name] = mLive[name];
   }
-  void CountWrite() {
+  void CountWrite(Step step) {
+    mHistory.mSteps.push_back(std::move(step));
     ++mWrites;
     if (!mCrashed && mCrashAt != 0 && mWrites == mCrashAt) {
       mCrashed = true;
@@ -97,6 +128,7 @@ class CrashDisk {
   Images mLive;
   Images mDurable;
   Images mAtCrash;
+  History mHistory;
   uint64_t mWrites = 0;
   uint64_t mCrashAt = 0;
   bool mCrashed = false;
@@ -115,7 +147,7 @@ class CrashFile final : public File {
   // A sync is a crash point too: a crash there loses it.
   void Flush() override {
     mDisk.BeforeWrite(mName);
-    mDisk.CountWrite();
+    mDisk.CountWrite({CrashDisk::Step::kSync, mName, 0, {}});
     mDisk.Sync(mName);
   }
 
@@ -126,7 +158,7 @@ class CrashFile final : public File {
     CrashDisk::Image& image = mDisk.Live(mName);
     image.mExists = true;
     image.mBytes.clear();
-    mDisk.CountWrite();
+    mDisk.CountWrite({CrashDisk::Step::kCreate, mName, 0, {}});
     mOpen = true;
     mLength = 0;
   }
@@ -137,13 +169,13 @@ class CrashFile final : public File {
   void DoPutLength(uint64_t length) override {
     mDisk.BeforeWrite(mName);
     mDisk.Live(mName).mBytes.resize(static_cast<size_t>(length), 0);
-    mDisk.CountWrite();
+    mDisk.CountWrite({CrashDisk::Step::kLength, mName, length, {}});
   }
   uint64_t DoGetLengthOfClosed() override { return mDisk.Bytes(mName).size(); }
   uint64_t DoGetLengthOfOpened() override { return mDisk.Bytes(mName).size(); }
   void DoThrowOut() override {
     mDisk.Live(mName) = CrashDisk::Image{};
-    mDisk.CountWrite();
+    mDisk.CountWrite({CrashDisk::Step::kThrowOut, mName, 0, {}});
     // Deleting a file reaches the disk at once.
     mDisk.Sync(mName);
   }
@@ -160,7 +192,8 @@ class CrashFile final : public File {
     if (bytes.size() < position + count) bytes.resize(static_cast<size_t>(position + count), 0);
     std::copy_n(static_cast<uint8_t const*>(buffer), count,
                 bytes.begin() + static_cast<std::ptrdiff_t>(position));
-    mDisk.CountWrite();
+    auto const* from = static_cast<uint8_t const*>(buffer);
+    mDisk.CountWrite({CrashDisk::Step::kWrite, mName, position, std::vector<uint8_t>(from, from + count)});
     return count;
   }
 
@@ -184,5 +217,138 @@ inline std::string FirstDifference(CrashDisk::Images const& base, CrashDisk::Ima
     }
   return "";
 }
+
+// One state a crash may leave, and how it came about.
+struct CrashState {
+  std::string mVariant;
+  CrashDisk::Images mImages;
+};
+
+// Walks a history write by write and answers, for a crash at write k, the
+// states a disk may hold after it: the writes since each file's last sync
+// all lost (what Restart gives), all kept, all but the last kept, each
+// one kept alone (at most kMostSingles of them, spread over the first to
+// the last), and all kept with write k itself half done or, when it spans
+// several pages, with only its first page done. A state the
+// replay answered before is not answered again, so that a sweep checks
+// each once.
+class CrashReplay {
+ public:
+  static constexpr size_t kMostSingles = 4;
+  static constexpr size_t kPage = 4096;
+
+  explicit CrashReplay(CrashDisk::History history)
+      : mHistory(std::move(history)), mLive(mHistory.mBase), mDurable(mHistory.mBase) {}
+
+  uint64_t get_WriteCount() const { return mHistory.mSteps.size(); }
+
+  // k from 1 to get_WriteCount(), never below the last call's.
+  std::vector<CrashState> StatesAt(uint64_t k) {
+    for (; mDone + 1 < k && mDone < mHistory.mSteps.size(); ++mDone) Advance(mDone);
+    std::vector<CrashState> states;
+    auto add = [&](std::string variant, CrashDisk::Images images) {
+      if (mSeen.insert(Digest(images)).second) states.push_back({std::move(variant), std::move(images)});
+    };
+    add("unsynced writes lost", mDurable);
+    auto keeping = [&](auto const& kept) {
+      CrashDisk::Images images = mDurable;
+      for (size_t j = 0; j < mPending.size(); ++j)
+        if (kept(j)) Apply(images, mHistory.mSteps[mPending[j]], SIZE_MAX);
+      return images;
+    };
+    size_t const n = mPending.size();
+    if (n > 0) add("unsynced writes kept", mLive);
+    if (n > 1) add("all but the last unsynced write kept", keeping([n](size_t j) { return j + 1 < n; }));
+    size_t const singles = std::min(n, kMostSingles);
+    for (size_t i = 0; i < singles; ++i) {
+      size_t const one = singles == 1 ? 0 : i * (n - 1) / (singles - 1);
+      add("only unsynced write " + std::to_string(mPending[one] + 1) + " kept",
+          keeping([one](size_t j) { return j == one; }));
+    }
+    if (k >= 1 && k <= mHistory.mSteps.size()) {
+      CrashDisk::Step const& torn = mHistory.mSteps[k - 1];
+      if (torn.mKind == CrashDisk::Step::kWrite && torn.mBytes.size() >= 2) {
+        CrashDisk::Images images = mLive;
+        Apply(images, torn, torn.mBytes.size() / 2);
+        add("unsynced writes kept, write " + std::to_string(k) + " torn in half", std::move(images));
+      }
+      // A disk may put the pages of one write down in any order: of a write
+      // of several pages, the first may be all that reached it.
+      if (torn.mKind == CrashDisk::Step::kWrite && torn.mBytes.size() > kPage) {
+        CrashDisk::Images images = mLive;
+        Apply(images, torn, kPage);
+        add("unsynced writes kept, of write " + std::to_string(k) + " its first page", std::move(images));
+      }
+    }
+    return states;
+  }
+
+ private:
+  // Applies a step as a CrashFile makes it, keeping only `keep` bytes of a write.
+  static void Apply(CrashDisk::Images& images, CrashDisk::Step const& step, size_t keep) {
+    CrashDisk::Image& image = images[step.mFile];
+    switch (step.mKind) {
+      case CrashDisk::Step::kWrite: {
+        size_t const count = std::min(keep, step.mBytes.size());
+        size_t const end = static_cast<size_t>(step.mAt) + count;
+        if (image.mBytes.size() < end) image.mBytes.resize(end, 0);
+        std::copy_n(step.mBytes.begin(), count, image.mBytes.begin() + static_cast<std::ptrdiff_t>(step.mAt));
+        break;
+      }
+      case CrashDisk::Step::kLength:
+        image.mBytes.resize(static_cast<size_t>(step.mAt), 0);
+        break;
+      case CrashDisk::Step::kCreate:
+        image.mExists = true;
+        image.mBytes.clear();
+        break;
+      case CrashDisk::Step::kThrowOut:
+        image = CrashDisk::Image{};
+        break;
+      case CrashDisk::Step::kSync:
+        break;
+    }
+  }
+
+  void Advance(size_t index) {
+    CrashDisk::Step const& step = mHistory.mSteps[index];
+    auto const forget = [&] {
+      std::erase_if(mPending, [&](size_t j) { return mHistory.mSteps[j].mFile == step.mFile; });
+    };
+    if (step.mKind == CrashDisk::Step::kSync) {
+      mDurable[step.mFile] = mLive[step.mFile];
+      forget();
+      return;
+    }
+    Apply(mLive, step, SIZE_MAX);
+    if (step.mKind == CrashDisk::Step::kThrowOut) {
+      // Deleting a file reaches the disk at once.
+      Apply(mDurable, step, SIZE_MAX);
+      forget();
+      return;
+    }
+    mPending.push_back(index);
+  }
+
+  static uint64_t Digest(CrashDisk::Images const& images) {
+    uint64_t digest = 0;
+    for (auto const& [name, image] : images) {
+      if (!image.mExists) continue;
+      std::string_view const bytes(reinterpret_cast<char const*>(image.mBytes.data()), image.mBytes.size());
+      digest = digest * 1000003u ^ std::hash<std::string>{}(name);
+      digest = digest * 1000003u ^ std::hash<std::string_view>{}(bytes);
+      digest = digest * 1000003u ^ image.mBytes.size();
+    }
+    return digest;
+  }
+
+  CrashDisk::History mHistory;
+  CrashDisk::Images mLive;
+  CrashDisk::Images mDurable;
+  // The steps since their file's last sync, in order.
+  std::vector<size_t> mPending;
+  size_t mDone = 0;
+  std::set<uint64_t> mSeen;
+};
 
 }  // namespace tqr::test

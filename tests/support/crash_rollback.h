@@ -15,7 +15,9 @@ struct CrashRollback {
   // Empty when the journal was played back or had nothing to play back;
   // otherwise what was wrong with it.
   std::string mProblem;
-  // Whether the journal held records, so that the volume was rewritten.
+  // Whether the journal held records that were played back, so that the
+  // volume was rewritten (a header that still says active may count records
+  // that a shortened file no longer holds).
   bool mRolledBack = false;
 };
 
@@ -29,10 +31,10 @@ inline CrashRollback RollBackCrashJournal(CrashDisk& disk, bool swapped, bool on
     return result;
   }
   if (journal.get_HasContent()) {
-    result.mRolledBack = true;
     CrashFile volume(disk, "volume");
     volume.Open();
     for (JournalRecord const* record = journal.ReadNextRecord(); record; record = journal.ReadNextRecord()) {
+      result.mRolledBack = true;
       if (onlyVolumeOne && record->mVolume != 1) {
         result.mProblem = "journal names volume " + std::to_string(record->mVolume);
         return result;
@@ -42,12 +44,12 @@ inline CrashRollback RollBackCrashJournal(CrashDisk& disk, bool swapped, bool on
       else
         volume.put_Length(record->mVolumeOffset, true);
     }
+    // A journal caught before its sync may end at a record whose image did
+    // not reach the disk, or reach it whole: no page such a record protects
+    // was written yet, so the rollback ends there, as the database's does,
+    // and the check of the volume decides.
     volume.Flush();
     volume.Close();
-    if (journal.get_StoppedAtDamage()) {
-      result.mProblem = "journal damaged";
-      return result;
-    }
   }
   journal.Close();
   return result;

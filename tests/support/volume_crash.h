@@ -14,6 +14,7 @@
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
+#include "zshared/foundation/errors/exception.h"
 
 namespace tqr::test {
 
@@ -83,6 +84,16 @@ class VolumeCrash {
   // "before", "after", or what is wrong after the crash at that write.
   std::string Check(uint64_t crashAt) {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    try {
+      return CheckVolume(where);
+    } catch (xException const& error) {
+      return where + "does not read back: " + error.what() + " (" + std::to_string(error.get_ErrorCode()) +
+             ")";
+    }
+  }
+
+ private:
+  std::string CheckVolume(std::string const& where) {
     std::string const problem = RollBackCrashJournal(mDisk, mSwapped, true).mProblem;
     if (!problem.empty()) return where + problem;
     smart_ptr<VolumeOnFile> volume = MakeVolume();
@@ -99,6 +110,7 @@ class VolumeCrash {
     return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
   }
 
+ public:
   CrashDisk mDisk;
   CrashDisk::Images mBase;
   std::vector<uint8_t> mBefore;

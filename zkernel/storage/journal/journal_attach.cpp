@@ -175,9 +175,10 @@ smart_ptr<RollbackJournal> OpenJournalWithRollback(DbStorage& storage, bool& rol
   if (rolledBack)
     for (VolumeOnFile* volume : storage.LastingVolumes())
       if (volume && volume->get_IsOpen()) volume->Reload();
-  // A journal that ended at a damaged record may have lost records that
-  // protected written pages: the database opens only when it checks whole.
-  if (rolledBack && journal->get_StoppedAtDamage())
+  // A journal that ended at a damaged record, or was read past a header that
+  // did not check, may have lost records that protected written pages: the
+  // database opens only when it checks whole.
+  if (rolledBack && (journal->get_StoppedAtDamage() || journal->get_HeaderDamaged()))
     for (VolumeOnFile* volume : storage.DistinctVolumes())
       if (volume && volume->get_Index() < kJournaledVolumes && !volume->Diagnose(nullptr, kVerbose_None))
         throw xOSFileError(

@@ -40,6 +40,11 @@
 //            kind 2: the volume's length before it grew
 //   16    8  kind 1: the image's offset in the journal; kind 2: 0
 //
+// Between runs the file is cut back to its header, or, when it is no longer
+// than kKeptJournalLength, keeps its length with an empty first service page
+// behind an inactive header: the images behind that page belong to no
+// record. A run writes its own first service page over it.
+//
 // Order of writes: an image before the record that points at it, the record
 // before the header that counts it, and the whole journal reaches the disk
 // before any page it protects is overwritten. Images are copied when they
@@ -76,6 +81,14 @@ inline constexpr uint32_t kJournalRecordsPerServicePage = 169;
 // Volumes 0 to 3 are journaled: records and the indexes over them come back
 // as one state.
 inline constexpr uint16_t kJournaledVolumes = 4;
+// Reset keeps a file up to this long and cuts a longer one back to its
+// header. A kept file holds no service page but the first, which the reset
+// empties: a run's second service page follows at least 169 records of its
+// first, of which at most one per volume has no image, so it lies past what
+// any kept file held.
+inline constexpr uint64_t kKeptJournalLength = 128 * uint64_t{kJournalPageSize};
+static_assert(kKeptJournalLength <=
+              (2 + kJournalRecordsPerServicePage - kJournaledVolumes) * uint64_t{kJournalPageSize});
 
 struct JournalRecord {
   static constexpr uint8_t kPageImage = 1;
@@ -115,8 +128,10 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   EState get_State() const { return mState; }
   // The header's active flag (as read from the file after OpenForRollback).
   bool get_HasContent() const { return mActive != 0; }
-  // After a failed OpenForRollback: the file holds more than a header, but the
-  // header does not check, so records may be lost behind it.
+  // After OpenForRollback: the file holds more than a header, but the header
+  // does not check. When OpenForRollback answered true, its name was intact
+  // (a header caught half written) and the records are read as far as the
+  // file goes; when false, records may be lost behind it.
   bool get_HeaderDamaged() const { return mHeaderDamaged; }
   uint64_t get_PageCount() const;
   // The last ReadNextRecord ended at a record that does not check, not at
@@ -222,6 +237,9 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   std::unique_ptr<uint8_t[]> mStage;
   uint32_t mStaged = 0;
   uint64_t mStageFirst = 0;
+  // What a reset that keeps the file writes: the header and an empty first
+  // service page.
+  std::unique_ptr<uint8_t[]> mResetPages;
   JournalRecord mRecord;
 };
 

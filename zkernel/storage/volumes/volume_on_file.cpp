@@ -441,7 +441,6 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
   // Made at the first page the journal wants: a write over pages already
   // journaled (every write-back of a commit) reads and copies nothing.
   std::vector<uint8_t> page;
-  bool handed = false;
   for (uint64_t at = first; at < end; at += kJournalPageSize) {
     if (ask && !mJournal->NeedPage(JournalRecord::kPageImage, mIndex, at)) continue;
     page.assign(kJournalPageSize, 0);
@@ -454,9 +453,12 @@ void VolumeOnFile::JournalPages(void const*, uint64_t offset, uint64_t length, b
     record.mChecksum = CRC32(page.data(), kJournalPageSize);
     record.mData = page.data();
     mJournal->AddPage(record);
-    handed = true;
   }
-  if (handed && flush) mJournal->FlushIfNeeded();
+  // Pages journaled earlier in memory only (a map page handed over when it
+  // first changed in the cache) protect this range too: whoever asks for the
+  // flush is about to overwrite them, so the journal goes out even when
+  // this call handed nothing.
+  if (flush) mJournal->FlushIfNeeded();
 }
 
 void VolumeOnFile::JournalLength(uint64_t length) {

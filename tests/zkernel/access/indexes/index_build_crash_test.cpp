@@ -14,6 +14,7 @@
 
 #include "index_fixture.h"
 #include "support/crash_disk.h"
+#include "support/crash_sweep.h"
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/access/sorting/sort_fakes.h"
@@ -110,28 +111,24 @@ TEST_P(IndexBuildCrashTest, EveryCrashLeavesAWholeIndexOrOneKnownToNeedARebuild)
   mDisk.Restart();
   CrashDisk::Images const base = mDisk.Durable();
 
-  mDisk.PlanCrashAt(0);
-  Build();
-  uint64_t const writes = mDisk.get_WriteCount();
+  CrashReplay replay = RunForReplay(mDisk, base, [this] { Build(); });
+  uint64_t const writes = replay.get_WriteCount();
   ASSERT_GT(writes, 3u);
-  mDisk.Restart();
   EXPECT_EQ(State(), "whole") << "without a crash";
 
   uint32_t marked = 0;
-  for (uint64_t k = 1; k <= writes; ++k) {
-    SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(writes));
-    mDisk.Load(base);
-    mDisk.PlanCrashAt(k);
-    Build();
-    mDisk.Restart();
+  std::vector<uint64_t> crashes(writes);
+  for (uint64_t k = 1; k <= writes; ++k) crashes[k - 1] = k;
+  ForEachCrashState(mDisk, replay, crashes, [&](uint64_t k, std::string const& variant) {
+    SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(writes) + ", " + variant);
     std::string const state = State();
-    ASSERT_TRUE(state == "whole" || state == "marked" || state == "refused" || state == "missing") << state;
+    EXPECT_TRUE(state == "whole" || state == "marked" || state == "refused" || state == "missing") << state;
     if (state == "marked") ++marked;
     if (state != "whole") {
       Build();
       EXPECT_EQ(State(), "whole") << "after the rebuild";
     }
-  }
+  });
   // The sweep met the files that only the mark tells apart from whole ones.
   EXPECT_GT(marked, 0u);
 }

@@ -15,6 +15,7 @@
 
 #include "support/crash_database.h"
 #include "support/crash_disk.h"
+#include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/i_index.h"
@@ -346,27 +347,23 @@ TEST_P(FieldKindsCrash, EveryKindHoldsTheOldRecordsOrTheNew) {
   Prepare();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(Check(0), "before") << "the records as made";
-  mDisk.Load(mBase);
-  mDisk.PlanCrashAt(0);
-  Transaction();
-  uint64_t const writes = mDisk.get_WriteCount();
-  mDisk.Restart();
+  test::CrashReplay replay = test::RunForReplay(mDisk, mBase, [this] { Transaction(); });
+  uint64_t const writes = replay.get_WriteCount();
   ASSERT_EQ(Check(0), "after");
   uint64_t const stride = std::max<uint64_t>(1, writes / kCrashPoints);
-  bool sawBefore = false;
-  bool sawAfter = false;
   // The stride stops at the third write from the end, so that the last three
   // are each crashed at whatever the number of writes.
-  for (uint64_t k = 1; k <= writes; k = k + 3 > writes ? k + 1 : std::min(k + stride, writes - 2)) {
-    mDisk.Load(mBase);
-    mDisk.PlanCrashAt(k);
-    Transaction();
-    mDisk.Restart();
+  std::vector<uint64_t> crashes;
+  for (uint64_t k = 1; k <= writes; k = k + 3 > writes ? k + 1 : std::min(k + stride, writes - 2))
+    crashes.push_back(k);
+  bool sawBefore = false;
+  bool sawAfter = false;
+  test::ForEachCrashState(mDisk, replay, crashes, [&](uint64_t k, std::string const& variant) {
     std::string const state = Check(k);
-    ASSERT_TRUE(state == "before" || state == "after") << state;
+    EXPECT_TRUE(state == "before" || state == "after") << variant << ": " << state;
     sawBefore = sawBefore || state == "before";
     sawAfter = sawAfter || state == "after";
-  }
+  });
   EXPECT_TRUE(sawBefore) << "no crash fell before the transaction's commit";
   EXPECT_TRUE(sawAfter) << "no crash fell after the transaction's commit";
 }

@@ -3,6 +3,7 @@
 // transaction or as it is after it, with a sound segment map and header.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
     storage->Close();
     if (data == mBefore && !otherExists) return "before";
     if (data == mAfter && (otherExists || !GetParam().mCreatesFile)) return "after";
+    if (!mBetween.empty() && data == mBetween && (otherExists || !GetParam().mCreatesFile)) return "between";
     return where + "data is neither the old nor the new state (length " + std::to_string(data.size()) + ")";
   }
 
@@ -192,12 +194,71 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
   test::CrashDisk::Images mBase;
   std::vector<uint8_t> mBefore;
   std::vector<uint8_t> mAfter;
+  // The state between two commits of one transaction's sweep, or none.
+  std::vector<uint8_t> mBetween;
 };
 
 TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
       mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+}
+
+// Two commits in one session, the second over the journal the first one's
+// reset left: a crash at any write of either, each way a disk may keep the
+// writes not yet synced, leaves the data as before, after the first commit
+// or after the second, and never plays the first commit's records back
+// over the second.
+TEST_P(CrashTest, ACommitOverTheJournalThatTheLastOneKeptLeavesACommittedState) {
+  Prepare();
+  // The second commit rewrites one page, so that its journal is shorter
+  // than the first one's.
+  mBetween = mAfter;
+  std::fill_n(mAfter.begin(), 4096, uint8_t{0x5A});
+  // The writes after which each commit is on the disk: a crash past them
+  // must not lose it.
+  uint64_t firstDone = 0;
+  uint64_t secondDone = 0;
+  auto commits = [&] {
+    std::unique_ptr<DbStorage> storage = MakeStorage();
+    storage->Open(true);
+    smart_ptr<I_File> file = storage->get_Volume(GetParam().mSlot)->CreateEmbeddedFile(kDataName);
+    file->Open();
+    std::vector<uint8_t> page(4096);
+    for (auto const& [index, fill] : GetParam().mWrites) {
+      std::fill(page.begin(), page.end(), fill);
+      file->Write(page.data(), uint64_t{index} * 4096, 4096);
+    }
+    if (GetParam().mCreatesFile) {
+      smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
+      other->Create();
+      other->Write(page.data(), 0, 4096);
+      other->Close();
+    }
+    storage->Flush();
+    firstDone = mDisk.get_WriteCount();
+    std::fill(page.begin(), page.end(), uint8_t{0x5A});
+    file->Write(page.data(), 0, 4096);
+    storage->Flush();
+    secondDone = mDisk.get_WriteCount();
+    file->Close();
+    storage->Close();
+  };
+  test::CrashReplay replay = test::RunForReplay(mDisk, mBase, commits);
+  EXPECT_EQ(Check(0), "after");
+  std::vector<uint64_t> crashes(replay.get_WriteCount());
+  for (uint64_t k = 1; k <= crashes.size(); ++k) crashes[k - 1] = k;
+  std::set<std::string> seen;
+  bool failed = false;
+  test::ForEachCrashState(mDisk, replay, crashes, [&](uint64_t k, std::string const& variant) {
+    if (failed) return;
+    std::string const found = Check(k);
+    failed = !(found == "after" || (found == "between" && k <= secondDone) ||
+               (found == "before" && k <= firstDone));
+    EXPECT_FALSE(failed) << "crash at write " << k << ", " << variant << ": " << found;
+    seen.insert(found);
+  });
+  EXPECT_EQ(seen, (std::set<std::string>{"before", "between", "after"}));
 }
 
 // A transaction abandoned in process leaves the files byte for byte as they

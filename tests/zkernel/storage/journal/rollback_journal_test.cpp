@@ -126,16 +126,64 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 61440));
 }
 
-TEST_P(JournalTest, ResetLeavesOnlyTheHeader) {
-  mJournal->Begin();
-  Bytes const page = Page(5);
-  JournalRecord record = Image(0, 0, page);
-  mJournal->AddPage(record);
-  mJournal->Reset();
-  EXPECT_EQ(File().size(), 4096u);
-  mJournal->Close();
-  ASSERT_TRUE(mJournal->OpenForRollback());
-  EXPECT_FALSE(mJournal->get_HasContent());
+// A reset empties the journal: a short file keeps its length behind an
+// empty first service page, so that no record of the run is found even
+// under a header that still says active; a long one is cut back to the
+// header. The next run reads back only its own records.
+TEST_P(JournalTest, ResetLeavesNoRecordAndAShortFileItsLength) {
+  struct Case {
+    uint64_t images;
+    uint64_t lengthAfter;
+  };
+  for (Case const c : {Case{1, 3 * 4096}, Case{126, 128 * 4096}, Case{127, 4096}, Case{200, 4096}}) {
+    SCOPED_TRACE(testing::Message() << c.images << " images");
+    Bytes const page = Page(5);
+    // A run of `images` images, reset; answers its active header.
+    auto resetRun = [&] {
+      mDisk.Load({});
+      mJournal = MakeJournal();
+      mJournal->Begin();
+      for (uint64_t i = 0; i < c.images; ++i) {
+        JournalRecord record = Image(0, i * 4096, page);
+        mJournal->AddPage(record);
+      }
+      mJournal->FlushIfNeeded();
+      Bytes const header(File().begin(), File().begin() + 4096);
+      mJournal->Reset();
+      EXPECT_EQ(File().size(), c.lengthAfter);
+      return header;
+    };
+    // The next run, shorter, reads back only its own record.
+    resetRun();
+    Bytes const other = Page(6);
+    JournalRecord record = Image(1, 8 * 4096, other);
+    mJournal->AddPage(record);
+    mJournal->FlushIfNeeded();
+    mJournal->Close();
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    EXPECT_TRUE(mJournal->Diagnose());
+    JournalRecord const* read = mJournal->ReadNextRecord();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->mVolume, 1u);
+    EXPECT_EQ(read->mData[0], 6);
+    EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+    // The reset's header reached the disk; then the reset's header lost,
+    // whatever else of the reset was kept.
+    Bytes const activeHeader = resetRun();
+    mJournal->Close();
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    EXPECT_FALSE(mJournal->get_HasContent());
+    mJournal->Close();
+    std::copy(activeHeader.begin(), activeHeader.end(), File().begin());
+    ASSERT_TRUE(mJournal->OpenForRollback());
+    // A file cut back is shorter than its header says; a kept one checks.
+    EXPECT_EQ(mJournal->Diagnose(), c.lengthAfter > 4096);
+    EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
 }
 
 TEST_P(JournalTest, HeaderWithoutChecksumIsAccepted) {
@@ -148,6 +196,49 @@ TEST_P(JournalTest, HeaderWithoutChecksumIsAccepted) {
   File()[4088] = 1;
   EXPECT_FALSE(mJournal->OpenForRollback());
   EXPECT_FALSE(mJournal->get_HeaderDamaged()) << "a header alone protects nothing";
+}
+
+// A header caught half written (its first half new, its checksum old) in
+// front of records: they are read as far as the file goes, each checked on
+// its own, and the reader says the header did not check. Without its name
+// the header is refused as before.
+TEST_P(JournalTest, RecordsBehindAHeaderTornInHalfAreReadByTheFileLength) {
+  struct Case {
+    char const* name;
+    // What the torn header's new half says.
+    uint64_t usedLength;
+    uint8_t active;
+    bool nameKept;
+    int readBack;
+  };
+  for (Case const c :
+       {Case{"the reset's header", 4096, 0, true, 2}, Case{"a header counting less", 8192, 1, true, 2},
+        Case{"a header without its name", 4096, 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    mJournal = MakeJournal();
+    mJournal->Begin();
+    Bytes const first = Page(3), second = Page(4);
+    JournalRecord a = Image(0, 0, first), b = Image(0, 4096, second);
+    mJournal->AddPage(a);
+    mJournal->AddPage(b);
+    mJournal->FlushIfNeeded();
+    mJournal->Close();
+    StoreOrdered(File().data() + 7, c.usedLength, GetParam());
+    File()[23] = c.active;
+    if (!c.nameKept) File()[0] = 'J';
+    ASSERT_NE(At(4088), CRC32(File().data(), 4088));
+    EXPECT_EQ(mJournal->OpenForRollback(), c.nameKept);
+    EXPECT_TRUE(mJournal->get_HeaderDamaged());
+    int count = 0;
+    for (JournalRecord const* read = mJournal->ReadNextRecord(); read; read = mJournal->ReadNextRecord()) {
+      EXPECT_EQ(read->mVolumeOffset, uint64_t(count) * 4096);
+      EXPECT_EQ(read->mData[0], count == 0 ? 3 : 4);
+      ++count;
+    }
+    EXPECT_EQ(count, c.readBack);
+    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
+    mJournal->Close();
+  }
 }
 
 TEST_P(JournalTest, ReadingStopsAtTheFirstBadRecord) {
