@@ -320,29 +320,8 @@ void RollbackJournal::FlushIfNeeded() {
 void RollbackJournal::Reset() {
   std::lock_guard lock(mLock);
   ResetMemory();
-  uint64_t const length = mFile->get_Length();
-  if (length > kKeptJournalLength) {
-    WriteHeader();
-    mFile->put_Length(kJournalPageSize, true);
-  } else if (length > kJournalPageSize) {
-    // The file keeps its length, so that neither this sync nor the next
-    // run's first one changes it. The header goes out with an empty first
-    // service page in one write: the old records were all in that page, and
-    // whatever part of the write reaches the disk, a reader finds the old
-    // run's records unreachable or the header still active over them.
-    if (!mResetPages) {
-      // The empty page never changes: it is sealed once.
-      mResetPages = std::make_unique_for_overwrite<uint8_t[]>(size_t{2} * kJournalPageSize);
-      ServicePage empty;
-      empty.mOffset = kJournalPageSize;
-      SealServicePage(empty);
-      std::memcpy(mResetPages.get() + kJournalPageSize, empty.mBytes.data(), kJournalPageSize);
-    }
-    LayOutHeader(mResetPages.get());
-    WriteExact(mResetPages.get(), 0, 2 * kJournalPageSize);
-  } else {
-    WriteHeader();
-  }
+  WriteHeader();
+  mFile->put_Length(kJournalPageSize, true);
   mFile->Flush();
   mUnflushed = false;
 }
@@ -373,11 +352,10 @@ bool RollbackJournal::OpenForRollback(bool readOnly) {
     uint64_t const crc = LoadOrdered<uint64_t>(page.data() + kHeaderCrcAt, mSwapped);
     valid = crc == 0 || crc == CRC32(page.data(), kHeaderCrcAt);
     // A header caught half written keeps its name but not its checksum. Every
-    // record the first service page leads to belongs to the run the header
-    // was written for (a run begins by cutting the file back to the header,
-    // and ends by that or by emptying the first service page), so its
-    // records are read as far as the file goes: each one is checked on its
-    // own, and one that was not complete ends the reading.
+    // byte behind it belongs to the run it was written for (a run begins and
+    // ends by cutting the file back to the header), so its records are read
+    // as far as the file goes: each one is checked on its own, and one that
+    // was not complete ends the reading.
     torn = !valid && length > kJournalPageSize;
   }
   if (torn) {

@@ -40,11 +40,6 @@
 //            kind 2: the volume's length before it grew
 //   16    8  kind 1: the image's offset in the journal; kind 2: 0
 //
-// Between runs the file is cut back to its header, or, when it is no longer
-// than kKeptJournalLength, keeps its length with an empty first service page
-// behind an inactive header: the images behind that page belong to no
-// record. A run writes its own first service page over it.
-//
 // Order of writes: an image before the record that points at it, the record
 // before the header that counts it, and the whole journal reaches the disk
 // before any page it protects is overwritten. Images are copied when they
@@ -81,14 +76,6 @@ inline constexpr uint32_t kJournalRecordsPerServicePage = 169;
 // Volumes 0 to 3 are journaled: records and the indexes over them come back
 // as one state.
 inline constexpr uint16_t kJournaledVolumes = 4;
-// Reset keeps a file up to this long and cuts a longer one back to its
-// header. A kept file holds no service page but the first, which the reset
-// empties: a run's second service page follows at least 169 records of its
-// first, of which at most one per volume has no image, so it lies past what
-// any kept file held.
-inline constexpr uint64_t kKeptJournalLength = 128 * uint64_t{kJournalPageSize};
-static_assert(kKeptJournalLength <=
-              (2 + kJournalRecordsPerServicePage - kJournaledVolumes) * uint64_t{kJournalPageSize});
 
 struct JournalRecord {
   static constexpr uint8_t kPageImage = 1;
@@ -237,9 +224,6 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   std::unique_ptr<uint8_t[]> mStage;
   uint32_t mStaged = 0;
   uint64_t mStageFirst = 0;
-  // What a reset that keeps the file writes: the header and an empty first
-  // service page.
-  std::unique_ptr<uint8_t[]> mResetPages;
   JournalRecord mRecord;
 };
 

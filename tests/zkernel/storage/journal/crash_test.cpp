@@ -205,11 +205,11 @@ TEST_P(CrashTest, EveryWriteLeavesTheOldOrTheNewState) {
 }
 
 // Two commits in one session, the second over the journal the first one's
-// reset left: a crash at any write of either, each way a disk may keep the
+// reset emptied: a crash at any write of either, each way a disk may keep the
 // writes not yet synced, leaves the data as before, after the first commit
 // or after the second, and never plays the first commit's records back
 // over the second.
-TEST_P(CrashTest, ACommitOverTheJournalThatTheLastOneKeptLeavesACommittedState) {
+TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
   Prepare();
   // The second commit rewrites one page, so that its journal is shorter
   // than the first one's.

@@ -126,64 +126,16 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 61440));
 }
 
-// A reset empties the journal: a short file keeps its length behind an
-// empty first service page, so that no record of the run is found even
-// under a header that still says active; a long one is cut back to the
-// header. The next run reads back only its own records.
-TEST_P(JournalTest, ResetLeavesNoRecordAndAShortFileItsLength) {
-  struct Case {
-    uint64_t images;
-    uint64_t lengthAfter;
-  };
-  for (Case const c : {Case{1, 3 * 4096}, Case{126, 128 * 4096}, Case{127, 4096}, Case{200, 4096}}) {
-    SCOPED_TRACE(testing::Message() << c.images << " images");
-    Bytes const page = Page(5);
-    // A run of `images` images, reset; answers its active header.
-    auto resetRun = [&] {
-      mDisk.Load({});
-      mJournal = MakeJournal();
-      mJournal->Begin();
-      for (uint64_t i = 0; i < c.images; ++i) {
-        JournalRecord record = Image(0, i * 4096, page);
-        mJournal->AddPage(record);
-      }
-      mJournal->FlushIfNeeded();
-      Bytes const header(File().begin(), File().begin() + 4096);
-      mJournal->Reset();
-      EXPECT_EQ(File().size(), c.lengthAfter);
-      return header;
-    };
-    // The next run, shorter, reads back only its own record.
-    resetRun();
-    Bytes const other = Page(6);
-    JournalRecord record = Image(1, 8 * 4096, other);
-    mJournal->AddPage(record);
-    mJournal->FlushIfNeeded();
-    mJournal->Close();
-    ASSERT_TRUE(mJournal->OpenForRollback());
-    EXPECT_TRUE(mJournal->Diagnose());
-    JournalRecord const* read = mJournal->ReadNextRecord();
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->mVolume, 1u);
-    EXPECT_EQ(read->mData[0], 6);
-    EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
-    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
-    mJournal->Close();
-    // The reset's header reached the disk; then the reset's header lost,
-    // whatever else of the reset was kept.
-    Bytes const activeHeader = resetRun();
-    mJournal->Close();
-    ASSERT_TRUE(mJournal->OpenForRollback());
-    EXPECT_FALSE(mJournal->get_HasContent());
-    mJournal->Close();
-    std::copy(activeHeader.begin(), activeHeader.end(), File().begin());
-    ASSERT_TRUE(mJournal->OpenForRollback());
-    // A file cut back is shorter than its header says; a kept one checks.
-    EXPECT_EQ(mJournal->Diagnose(), c.lengthAfter > 4096);
-    EXPECT_EQ(mJournal->ReadNextRecord(), nullptr);
-    EXPECT_FALSE(mJournal->get_StoppedAtDamage());
-    mJournal->Close();
-  }
+TEST_P(JournalTest, ResetLeavesOnlyTheHeader) {
+  mJournal->Begin();
+  Bytes const page = Page(5);
+  JournalRecord record = Image(0, 0, page);
+  mJournal->AddPage(record);
+  mJournal->Reset();
+  EXPECT_EQ(File().size(), 4096u);
+  mJournal->Close();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HasContent());
 }
 
 TEST_P(JournalTest, HeaderWithoutChecksumIsAccepted) {
