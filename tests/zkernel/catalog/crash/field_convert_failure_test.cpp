@@ -196,7 +196,8 @@ TEST_P(FieldConvertFailure, ACrashLeavesTheOldColumnOrTheNew) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConvertFailure,
     ::testing::Values(Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong},
-                      Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText}),
+                      Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText},
+                      Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar}),
     [](::testing::TestParamInfo<Conversion> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
