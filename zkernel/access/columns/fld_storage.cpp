@@ -340,11 +340,15 @@ void FldStorage::RekeyFile(I_LogicalFile* file, uint16_t kind) {
                        ? static_cast<I_File_Embedded*>(storage->QueryInterface(I_File_Embedded::kInterfaceId))
                        : nullptr;
   if (!embedded) return;
+  uint64_t const name = TableFileName(tableId, kind, fieldId);
+  // A rename repeated after one cut short finds the file already there.
+  if (embedded->get_InternalName() == name) return;
   bool const wasOpen = file->get_IsOpen();
   if (wasOpen) file->Close();
-  if (!embedded->put_InternalName(TableFileName(tableId, kind, fieldId)))
-    throw xFieldError(ERR_FIELD_ERROR, "a column file cannot take the identity of its field");
+  // Open again also when the name stays: the column still reads through it.
+  bool const renamed = embedded->put_InternalName(name);
   if (wasOpen) file->Open();
+  if (!renamed) throw xFieldError(ERR_FIELD_ERROR, "a column file cannot take the identity of its field");
 }
 
 void FldStorage::RekeyDataFile() {

@@ -63,6 +63,15 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   static constexpr int32_t kDefaultExpressionUse = 7;
   // Field id of a detached conversion target.
   static constexpr uint16_t kConvertFieldID = 0xFFFF;
+  // Field id the files of a converted field stand under while its
+  // replacement takes their names and is stored.
+  static constexpr uint16_t kConvertAsideFieldID = 0xFFFE;
+
+  // The field's id in memory becomes `id`, and its data file and null map
+  // take the names of that id; the stored item and the index stay as they
+  // are. A file already under its name is left alone, so that a move cut
+  // short by a failure can be undone by moving back.
+  void MoveColumnFilesTo(uint16_t id);
 
   ~Field_Imp() override;
 

@@ -561,4 +561,12 @@ void Field_Imp::put_FieldID(uint16_t id) {
   }
 }
 
+void Field_Imp::MoveColumnFilesTo(uint16_t id) {
+  mFieldID = id;
+  if (auto* storage = dynamic_cast<FldStorage*>(mStorage.get())) {
+    storage->RekeyDataFile();
+    storage->RekeyNullMap();
+  }
+}
+
 }  // namespace tqr

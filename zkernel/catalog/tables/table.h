@@ -631,6 +631,15 @@ class Table : private TableDestructionLock,
   void MoveFieldData(Field_Imp& target, I_Field& source);
   // Takes out the column and the link a refused conversion made.
   void DiscardConvertedField(Field_Imp& target);
+  // The converted column takes the field id `id` and the names of its files,
+  // and its item replaces the old field's stored one; the old files stand
+  // aside meanwhile. A failure puts the old field's files, index and item
+  // back and passes on; the caller takes out the converted column.
+  void SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id);
+  // Files under the aside id that an earlier conversion could not remove.
+  void ThrowOutAsideColumnFiles();
+  // The files of the field a conversion replaced go, last of all.
+  void ThrowOutReplacedColumn(I_Field& source);
   // Runs `check` with `converted` in `field`'s place, then puts `field` back;
   // a refusal also takes out the converted column.
   void CheckConvertedInPlace(I_Field& field, Field_Imp& converted,

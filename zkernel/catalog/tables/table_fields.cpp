@@ -395,14 +395,87 @@ void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
 }
 
 void Table::DiscardConvertedField(Field_Imp& target) {
-  if (smart_ptr<I_FldStorage> storage = target.get_Storage(); storage && storage->get_Exists())
-    storage->ThrowOut();
+  // Also a column whose creation failed part way: the files it made go,
+  // or they would keep the next conversion from naming its own.
+  if (smart_ptr<I_FldStorage> storage = target.get_Storage()) storage->ThrowOut();
   // A pointer target registered its link and stored the link's item.
   if (auto* pointer = dynamic_cast<ZObjectPtr*>(&target); pointer && mDatabase) {
     mDatabase->DropLink(smart_ptr<I_Link>(static_cast<I_Link*>(pointer)));
     I_SchemaStorable_Impl& item = pointer->get_LinkSchema();
     if (smart_ptr<I_Schema> schema = item.get_SchemaContainer(); schema && item.get_SchemaID() > 0)
       schema->RemoveDefinition(item);
+  }
+}
+
+void Table::SwitchToConvertedColumn(I_Field& source, Field_Imp& target, uint16_t id) {
+  auto* old = dynamic_cast<Field_Imp*>(&source);
+  smart_ptr<I_FldStorage> const oldStorage = old ? old->get_Storage() : nullptr;
+  bool const oldFiles = oldStorage && oldStorage->get_Exists();
+  bool const stored = !IsSystemType(source.get_Type());
+  // Until the new item is stored the old one describes the table, over the
+  // old files: each step before it is undone on a failure, and only then do
+  // the old files go.
+  bool oldIndexGone = false;
+  bool targetRenamed = false;
+  bool schemaChanged = false;
+  try {
+    if (oldFiles) {
+      ThrowOutAsideColumnFiles();
+      // The index is made again from the values, so it goes rather than moves.
+      oldIndexGone = true;
+      oldStorage->DeleteIndex();
+      old->MoveColumnFilesTo(Field_Imp::kConvertAsideFieldID);
+    }
+    targetRenamed = true;
+    target.put_FieldID(id);
+    if (stored) {
+      schemaChanged = true;
+      RemoveFieldFromSchema(source);
+      SaveFieldToSchema(target);
+    }
+  } catch (...) {
+    if (schemaChanged) {
+      RemoveFieldFromSchema(target);
+      if (old && old->get_SchemaID() == 0) SaveFieldToSchema(source);
+    }
+    if (targetRenamed) {
+      if (smart_ptr<I_FldStorage> storage = target.get_Storage()) storage->DeleteIndex();
+      target.MoveColumnFilesTo(Field_Imp::kConvertFieldID);
+    }
+    if (oldIndexGone) {
+      old->MoveColumnFilesTo(id);
+      oldStorage->Reindex();
+    }
+    throw;
+  }
+}
+
+void Table::ThrowOutAsideColumnFiles() {
+  auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get());
+  if (!storage) return;
+  for (uint16_t const kind : {kFileColumn, kFileNullMap, kFileVarCharCompanion, kFileSegments})
+    if (smart_ptr<I_File> file = storage->MakeFile(kind, Field_Imp::kConvertAsideFieldID);
+        file && file->get_Exists())
+      file->ThrowOut();
+}
+
+void Table::ThrowOutReplacedColumn(I_Field& source) {
+  I_FieldEx* sourceEx = AsFieldEx(&source);
+  smart_ptr<I_FldStorage> storage = sourceEx ? sourceEx->get_Storage() : nullptr;
+  if (!storage || !storage->get_Exists()) return;
+  try {
+    storage->ThrowOut();
+  } catch (xException const& error) {
+    // The conversion is complete and stored: what is left is files under
+    // the aside id that no item names, which the next conversion of the
+    // table clears before it moves a column there.
+    String text = mName;
+    text += u".";
+    text += source.get_Name();
+    text += u" \"";
+    text += error.get_ErrorString();
+    text += u"\"";
+    LogWarning("The replaced column's files could not be removed:", text.c_str());
   }
 }
 
@@ -472,8 +545,22 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   // that does not convert leaves the field as it was.
   MoveFieldData(*converted, *field);
   if (checkConverted) CheckConvertedInPlace(*field, *converted, checkConverted);
-  RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
   uint16_t const id = field->get_ID();
+  // Dropping the constraints of the flags clears the flags of the old field,
+  // which takes them back when the switch fails.
+  bool const wasUnique = field->get_Unique();
+  bool const wasIndexed = field->get_Indexed();
+  try {
+    RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+    SwitchToConvertedColumn(*field, *converted, id);
+  } catch (...) {
+    DiscardConvertedField(*converted);
+    if (wasUnique && !field->get_Unique())
+      field->put_Unique(true);
+    else if (wasIndexed && !field->get_Indexed())
+      field->put_Indexed(true);
+    throw;
+  }
   // A full-text index reads text: a field that no longer holds any leaves
   // the indexes over it. The table's manager holds the old field: it goes
   // either way.
@@ -483,19 +570,10 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
     Fts_ResetMaintenanceManager(nullptr);
   ReleaseFieldLocale(field.get());
   mRecord->ReplaceField(field.get(), smart_ptr<I_Field>(converted.get()));
-  if (I_FieldEx* sourceEx = AsFieldEx(field.get()))
-    if (smart_ptr<I_FldStorage> storage = sourceEx->get_Storage(); storage && storage->get_Exists())
-      storage->ThrowOut();
-  converted->put_FieldID(id);
-  // The stored definition follows, or the field would come back with its
-  // old type over the new column.
   // A pointer field is also a link of the database, which goes with it.
   if (auto* link = static_cast<I_Link*>(field->QueryInterface(kIID_Link)); link && mDatabase)
     mDatabase->DropLink(smart_ptr<I_Link>(link));
-  if (!IsSystemType(field->get_Type())) {
-    RemoveFieldFromSchema(*field);
-    SaveFieldToSchema(*converted);
-  }
+  ThrowOutReplacedColumn(*field);
   if (field->get_IsMethod()) RemoveCalculatedField(field.get());
   if (converted->get_IsMethod()) AddCalculatedField(smart_ptr<I_Field>(converted.get()));
   // The old field's constraints went with it; the new one's flags bring theirs.

@@ -491,8 +491,24 @@ void File_Embedded_OnFile::DoThrowOut() {
   std::lock_guard lock(volume.SegmentLock());
   // The segments go first: when freeing fails, the record still names what
   // is left, so the map and the table agree.
-  volume.DeallocateSegments(*this, mRecord.mSegmentCount);
-  volume.ChangeFileCount(-1);
+  bool counted = false;
+  try {
+    volume.DeallocateSegments(*this, mRecord.mSegmentCount);
+    counted = true;
+    volume.ChangeFileCount(-1);
+  } catch (xException const&) {
+    // Shortening the volume or writing its header failed after every
+    // segment was freed: the record, naming an empty tree that no open
+    // accepts, goes as well, and the failure passes. The header is written
+    // again from memory later.
+    if (mRecord.mSegmentCount != 0) throw;
+    volume.Table().FreeRecord(mRecordIndex);
+    mRecord = FileRecord{};
+    mRecordIndex = -1;
+    put_SearchCache(0, 0);
+    if (!counted) volume.ChangeFileCount(-1);
+    throw;
+  }
   volume.Table().FreeRecord(mRecordIndex);
   mRecord = FileRecord{};
   mRecordIndex = -1;

@@ -1,0 +1,205 @@
+// A column conversion on a disk where one write fails: whatever write of the
+// conversion throws (the new column's files, the copy of the values, the
+// removal of the old column, the index build, the stored definition), the
+// conversion either fails and leaves the old column with its values, in the
+// session and after the database is opened again, or reports success and
+// leaves the new one. A later crash sweep covers a conversion that a power
+// loss cuts short.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property_container.h"
+#include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sets/i_set.h"
+
+namespace tqr {
+namespace field_convert_failure_test {
+namespace {
+
+constexpr int32_t kRecords = 5;
+// The record whose column is NULL.
+constexpr int32_t kNullRecord = 2;
+
+struct Conversion {
+  char const* mName;
+  DbMode mMode;
+  uint32_t mFrom;
+  uint32_t mTo;
+};
+
+void PrintTo(Conversion const& conversion, std::ostream* out) {
+  *out << conversion.mName;
+}
+
+// The text of the column in record i, which reads the same in either type.
+std::string ValueOf(int32_t i) {
+  return i == kNullRecord ? "NULL" : std::to_string(i * 11);
+}
+
+constexpr uint16_t kColumnFlags = kFieldFlagNullable | kFieldFlagIndexed;
+
+class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
+ protected:
+  smart_ptr<Database> MakeDatabase() {
+    return test::MakeCrashDatabase(mDisk, "convert.zdb", GetParam().mMode);
+  }
+
+  void Prepare() {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Create();
+    Table& table = test::NativeTable(database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0));
+    table.CreateField(String(u"id"), kTypeLong, kFieldFlagIndexed, nullptr);
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    if (GetParam().mFrom == kTypeVarChar) properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(20)));
+    table.CreateField(String(u"v"), GetParam().mFrom, kColumnFlags, properties);
+    for (int32_t i = 1; i <= kRecords; ++i) {
+      table.SetBlank(kValueAccess_ForAdd);
+      test::FieldEx(*table.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(i);
+      if (i != kNullRecord)
+        test::FieldEx(*table.get_Field(2))
+            .get_ValueForUpdate(kValueAccess_ForAdd)
+            ->put_String(String(ValueOf(i).c_str()));
+      table.AddRecord();
+    }
+    mTypeBefore = table.get_Field(uint16_t{2})->get_Type();
+    mBase = test::CloseAndKeepBase(*database, mDisk);
+  }
+
+  // The first one that succeeds tells the column's new type, as the
+  // declared one (a short VARCHAR) may be stored as another.
+  void Convert(Database& database) {
+    Table& table = test::NativeTable(database.get_Table(String(u"t")));
+    smart_ptr<I_Field> converted =
+        table.ConvertField(table.get_Field(uint16_t{2}), GetParam().mTo, kColumnFlags, nullptr);
+    if (mTypeAfter == 0) mTypeAfter = converted->get_Type();
+  }
+
+  // "before" or "after" by the column's type, when its values and its index
+  // are whole; else what is wrong.
+  std::string StateOf(Database& database) const {
+    smart_ptr<I_Table> found = database.get_Table(String(u"t"));
+    if (!found) return "the table is lost";
+    Table& table = test::NativeTable(found);
+    if (table.get_FieldCount() != 2) return std::to_string(table.get_FieldCount()) + " fields";
+    smart_ptr<I_Field> const v = table.get_Field(uint16_t{2});
+    if (std::string(v->get_Name().getBufferUtf8()) != "v") return "the column is not second";
+    bool const text = v->get_Type() == kTypeText;
+    if (!text && !v->get_Indexed()) return "the column lost its index";
+    for (int32_t i = 1; i <= kRecords; ++i) {
+      if (!table.put_RecID(static_cast<uint32_t>(i))) return "record " + std::to_string(i) + " lost";
+      if (table.get_Field(1)->get_Value()->get_Long() != i) return "id of record " + std::to_string(i);
+      smart_ptr<I_Value> value = v->get_Value();
+      std::string const got = value->get_IsNull() ? "NULL" : std::string(value->get_String().getBufferUtf8());
+      if (got != ValueOf(i)) return "record " + std::to_string(i) + " holds " + got;
+    }
+    if (!text) {
+      smart_ptr<I_Value> wanted = v->get_Value()->Clone(false);
+      wanted->put_String(String(ValueOf(3).c_str()));
+      smart_ptr<I_Set> hits = v->FindValue(*wanted, nullptr, 0);
+      if (!hits || hits->get_Count() != 1 || !hits->Include(3)) return "the index does not find record 3";
+    }
+    String report;
+    smart_ptr<I_OStream> out(new String_Stream(report));
+    if (!table.DiagnoseStream(out.get(), kVerbose_High))
+      return std::string("the table does not check: ") + report.getBufferUtf8();
+    if (v->get_Type() == mTypeBefore) return "before";
+    if (v->get_Type() == mTypeAfter) return "after";
+    return "the column has type " + std::to_string(v->get_Type());
+  }
+
+  std::string Reopened() {
+    smart_ptr<Database> database = MakeDatabase();
+    if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return problem;
+    std::string state = StateOf(*database);
+    String report;
+    if (!database->get_Storage()->Diagnose(smart_ptr<I_OStream>(new String_Stream(report)), kVerbose_High))
+      state = std::string("the volumes do not check: ") + report.getBufferUtf8();
+    database->Close();
+    return state;
+  }
+
+  test::CrashDisk mDisk;
+  test::CrashDisk::Images mBase;
+  uint32_t mTypeBefore = 0;
+  uint32_t mTypeAfter = 0;
+};
+
+TEST_P(FieldConvertFailure, AFailedWriteLeavesTheOldColumnOrTheNew) {
+  Prepare();
+  uint64_t writes = 0;
+  {
+    smart_ptr<Database> database = MakeDatabase();
+    database->Open();
+    mDisk.PlanFailureAt(0);
+    Convert(*database);
+    writes = mDisk.get_Attempts();
+    database->Close();
+  }
+  ASSERT_GT(writes, 0u);
+  mDisk.Restart();
+  ASSERT_EQ(Reopened(), "after");
+  bool sawFailure = false;
+  for (uint64_t k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(writes));
+    mDisk.Load(mBase);
+    std::string expected;
+    {
+      smart_ptr<Database> database = MakeDatabase();
+      database->Open();
+      mDisk.PlanFailureAt(k);
+      // The file error may reach the caller as the error of the step it
+      // broke.
+      uint32_t const error = test::ErrorOf([&] { Convert(*database); });
+      mDisk.PlanFailureAt(0);
+      sawFailure = sawFailure || error != 0;
+      expected = error == 0 ? "after" : "before";
+      EXPECT_EQ(StateOf(*database), expected) << "in the session";
+      EXPECT_EQ(test::ErrorOf([&] { database->Close(); }), 0u);
+    }
+    mDisk.Restart();
+    EXPECT_EQ(Reopened(), expected) << "after opening again";
+  }
+  EXPECT_TRUE(sawFailure) << "no write of the conversion failed it";
+}
+
+// The sweep is spread over at most this many crashes.
+constexpr uint64_t kCrashPoints = 60;
+
+TEST_P(FieldConvertFailure, ACrashLeavesTheOldColumnOrTheNew) {
+  Prepare();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase,
+      [&] { test::RunCrashTransaction(MakeDatabase(), [&](Database& database) { Convert(database); }); },
+      [&](uint64_t k) {
+        std::string const state = Reopened();
+        return state == "before" || state == "after" ? state
+                                                     : "crash at write " + std::to_string(k) + ": " + state;
+      },
+      kCrashPoints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FieldConvertFailure,
+    ::testing::Values(Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong},
+                      Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText},
+                      Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar}),
+    [](::testing::TestParamInfo<Conversion> const& row) { return std::string(row.param.mName); });
+
+}  // namespace
+}  // namespace field_convert_failure_test
+}  // namespace tqr
