@@ -105,48 +105,6 @@ void FileOfBits::put_FileIterator(smart_ptr<I_FileIterator> iterator) {
   LogicalFile_Imp::put_FileIterator(std::move(iterator));
 }
 
-// The typed writes bypass Write: each forgets what it covers.
-void FileOfBits::Write_char(uint64_t offset, char value) {
-  ForgetCovered(offset, 1);
-  LogicalFile_Imp::Write_char(offset, value);
-}
-void FileOfBits::Write_uchar(uint64_t offset, uint8_t value) {
-  ForgetCovered(offset, 1);
-  LogicalFile_Imp::Write_uchar(offset, value);
-}
-void FileOfBits::Write_short(uint64_t offset, int16_t value) {
-  ForgetCovered(offset, 2);
-  LogicalFile_Imp::Write_short(offset, value);
-}
-void FileOfBits::Write_ushort(uint64_t offset, uint16_t value) {
-  ForgetCovered(offset, 2);
-  LogicalFile_Imp::Write_ushort(offset, value);
-}
-void FileOfBits::Write_long(uint64_t offset, int32_t value) {
-  ForgetCovered(offset, 4);
-  LogicalFile_Imp::Write_long(offset, value);
-}
-void FileOfBits::Write_ulong(uint64_t offset, uint32_t value) {
-  ForgetCovered(offset, 4);
-  LogicalFile_Imp::Write_ulong(offset, value);
-}
-void FileOfBits::Write_llong(uint64_t offset, int64_t value) {
-  ForgetCovered(offset, 8);
-  LogicalFile_Imp::Write_llong(offset, value);
-}
-void FileOfBits::Write_ullong(uint64_t offset, uint64_t value) {
-  ForgetCovered(offset, 8);
-  LogicalFile_Imp::Write_ullong(offset, value);
-}
-void FileOfBits::Write_float(uint64_t offset, float value) {
-  ForgetCovered(offset, 4);
-  LogicalFile_Imp::Write_float(offset, value);
-}
-void FileOfBits::Write_double(uint64_t offset, double value) {
-  ForgetCovered(offset, 8);
-  LogicalFile_Imp::Write_double(offset, value);
-}
-
 void FileOfBits::put_BitCount(uint32_t count) {
   Forget();
   put_Length(uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8, true);

@@ -9,6 +9,7 @@
 // object updates or forgets the copy, as it does the byte it keeps.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -51,18 +52,34 @@ class FileOfBits : public LogicalFile_Imp {
   uint32_t Write(char const* buffer, uint64_t offset, uint32_t count) override;
   void FillBy(uint64_t offset, uint64_t count, uint8_t value) override;
   void put_FileIterator(smart_ptr<I_FileIterator> iterator) override;
-  void Write_char(uint64_t offset, char value) override;
-  void Write_uchar(uint64_t offset, uint8_t value) override;
-  void Write_short(uint64_t offset, int16_t value) override;
-  void Write_ushort(uint64_t offset, uint16_t value) override;
-  void Write_long(uint64_t offset, int32_t value) override;
-  void Write_ulong(uint64_t offset, uint32_t value) override;
-  void Write_llong(uint64_t offset, int64_t value) override;
-  void Write_ullong(uint64_t offset, uint64_t value) override;
-  void Write_float(uint64_t offset, float value) override;
-  void Write_double(uint64_t offset, double value) override;
+  // The typed writes pass Write by: each forgets what it covers.
+  void Write_char(uint64_t offset, char value) override { WriteOver(offset, static_cast<uint8_t>(value)); }
+  void Write_uchar(uint64_t offset, uint8_t value) override { WriteOver(offset, value); }
+  void Write_short(uint64_t offset, int16_t value) override {
+    WriteOver(offset, static_cast<uint16_t>(value));
+  }
+  void Write_ushort(uint64_t offset, uint16_t value) override { WriteOver(offset, value); }
+  void Write_long(uint64_t offset, int32_t value) override {
+    WriteOver(offset, static_cast<uint32_t>(value));
+  }
+  void Write_ulong(uint64_t offset, uint32_t value) override { WriteOver(offset, value); }
+  void Write_llong(uint64_t offset, int64_t value) override {
+    WriteOver(offset, static_cast<uint64_t>(value));
+  }
+  void Write_ullong(uint64_t offset, uint64_t value) override { WriteOver(offset, value); }
+  void Write_float(uint64_t offset, float value) override {
+    WriteOver(offset, std::bit_cast<uint32_t>(value));
+  }
+  void Write_double(uint64_t offset, double value) override {
+    WriteOver(offset, std::bit_cast<uint64_t>(value));
+  }
 
  private:
+  template <class T>
+  void WriteOver(uint64_t offset, T bits) {
+    ForgetCovered(offset, sizeof(T));
+    WriteNumber(offset, bits);
+  }
   uint32_t BitCount() const;
   uint8_t ByteAt(uint32_t index);
   // Copies the bit bytes of the file's page `page`; false when none could be read.
