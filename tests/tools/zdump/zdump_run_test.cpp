@@ -237,6 +237,63 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
+// Every value goes to the data file (inline maximum 0): binaries of odd
+// length, BLOB and PICTURE bytes, and texts beyond the basic plane come
+// back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
+TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=source.zdb", "--create=true",
+       "--command=CREATE TABLE b (id LONG, vb VARBINARY(40), fb FIXEDBINARY(3), s VARCHAR(40), t TEXT, "
+       "bl BLOB, pic PICTURE); "
+       "INSERT INTO b VALUES (1, x'00FF80C3A9', x'010203', '\xF0\x9D\x84\x9E \xC3\xA9', 'a''b\\c', "
+       "x'00112233445566778899AA', x'FFD8FF'), (2, x'41', x'FFFFFF', 'x', NULL, x'00', NULL);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create = folder.run(
+      ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql", "--format=sql-external",
+                      "--data-file=out.dat", "--inline-max-bytes=0", "--externalize-strings=true"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  EXPECT_NE(folder.read("out.sql").find("VALUES (LONG'2', $("), std::string::npos) << folder.read("out.sql");
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql",
+                                               "--format=sql-external", "--data-file=out.dat"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  std::string const query = "--command=SELECT * FROM b ORDER BY id";
+  ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=json", query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=json", query});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_NE(source.out.find("\"vb\": \"AP+Aw6k=\""), std::string::npos) << source.out;
+  EXPECT_EQ(copy.out, source.out);
+}
+
+// A dump that a window of the loader once cut in a comment line, and one
+// damaged after its tables: the first loads whole, the second ends with
+// status 1 and the parser's message, keeping what ran before the damage.
+TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
+  ZdumpFolder folder;
+  std::string const table = "CREATE TABLE t (v VARCHAR(10));\n-- ";
+  folder.write("cut.sql", table + std::string(4090 - table.size(), 'p') +
+                              " the comment goes on past the window --\n;\nINSERT INTO t VALUES ('z');\n");
+  folder.write("damaged.sql",
+               "CREATE TABLE t (v VARCHAR(10));\nINSERT INTO t VALUES ('y');\n"
+               "INSERT INTO t VALUES ((( ;\nINSERT INTO t VALUES ('lost');\n");
+  struct Case {
+    char const* dump;
+    std::string rows;
+    bool failed;
+  };
+  Case const cases[] = {{"cut.sql", "v\nz\n", false}, {"damaged.sql", "v\ny\n", true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.dump);
+    std::string const database = std::string("--database=") + c.dump + ".zdb";
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump});
+    EXPECT_EQ(load.status, c.failed ? 1 : 0) << load.err;
+    EXPECT_EQ(load.err.find("unexpected token") != std::string::npos, c.failed) << load.err;
+    ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
+}
+
 // ---- the same run over the scripted dump engine
 
 std::string const kSeed =
