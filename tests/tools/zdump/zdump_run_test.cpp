@@ -266,6 +266,44 @@ TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   EXPECT_EQ(copy.out, source.out);
 }
 
+// The keys of a table's and a link's stores begin with record ids. The
+// loaded records are numbered anew (the deleted second one leaves a gap
+// behind), so the keys follow their records there.
+TEST(ZdumpProgram, StoreKeysOfTablesAndLinksFollowTheirRecords) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=source.zdb", "--create=true",
+                  "--command=CREATE TABLE a (n VARCHAR(5)); CREATE TABLE b (m LONG); "
+                  "INSERT INTO a VALUES ('x'), ('gone'), ('z'); DELETE FROM a WHERE n = 'gone'; "
+                  "INSERT INTO b VALUES (10), (11); CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY; "
+                  "LINK RECORDS (3) OF a WITH RECORDS (2) OF b USING ab; "
+                  "CREATE KEYVALUE notes FOR TABLE a; CREATE KEYVALUE weights FOR LINK ab; "
+                  "KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR RECORD 1; "
+                  "KEYVALUE notes OF TABLE a INSERT ('3.colour' : 'it''s') ; "
+                  "KEYVALUE weights OF LINK ab INSERT ('w' : 'heavy') FOR (3, 2);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  struct Case {
+    char const* query;
+    std::string rows;
+  };
+  Case const cases[] = {
+      {"--command=SELECT RecID, n FROM a", "RecID,n\n1,x\n2,z\n"},
+      {"--command=KEYVALUE notes OF TABLE a GET (ALL)", "fld_key,fld_value\n1.colour,red\n2.colour,it's\n"},
+      {"--command=KEYVALUE weights OF LINK ab GET (ALL)", "fld_key,fld_value\n2.2.w,heavy\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
+}
+
 // A dump that a window of the loader once cut in a comment line, and one
 // damaged after its tables: the first loads whole, the second ends with
 // status 1 and the parser's message, keeping what ran before the damage.
