@@ -266,6 +266,27 @@ TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   EXPECT_EQ(copy.out, source.out);
 }
 
+// A JSON document has no literal of its own: the dump writes its text, and
+// the statements after it still load.
+TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+                                "--command=CREATE TABLE j (id LONG, doc JSON); "
+                                "INSERT INTO j VALUES (1, '{\"a\": [1, \"it''s\"]}'), (2, NULL); "
+                                "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ProgramRun rows =
+      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
+                                "--command=SELECT id, doc, (SELECT n FROM later) AS n FROM j ORDER BY id"});
+  EXPECT_EQ(rows.out, "id,doc,n\n1,\"{\"\"a\"\": [1, \"\"it's\"\"]}\",7\n2,,7\n") << rows.err;
+}
+
 // The keys of a table's and a link's stores begin with record ids. The
 // loaded records are numbered anew (the deleted second one leaves a gap
 // behind), so the keys follow their records there.

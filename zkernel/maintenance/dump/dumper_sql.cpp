@@ -1319,7 +1319,8 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
     Text("]");
     return;
   } else if (type != kTypeVariant && !(type >= kTypeBoolean && type <= kTypeDateTime) &&
-             type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney) {
+             type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney &&
+             type != kTypeJSON && type != kTypeJSONB) {
     return;
   }
   WriteLiteral(*value, ordinals);
@@ -1396,6 +1397,11 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeText:
     case kTypeEnum8:
     case kTypeEnum16:
+    // A JSON document has no literal of its own: its text reads back into
+    // the column, where an empty place would end the load at a statement
+    // that does not parse.
+    case kTypeJSON:
+    case kTypeJSONB:
       Text("'");
       Text(Escaped(value.get_String()));
       Text("'");
