@@ -266,6 +266,29 @@ TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   EXPECT_EQ(copy.out, source.out);
 }
 
+// A loaded dump dumps again as the same text but for the database's name:
+// the view's text gains no blank lines that led to it in the first dump.
+TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=one.zdb", "--create=true",
+                  "--command=CREATE TABLE t (id LONG PRIMARY KEY, v VARCHAR(10)); CREATE INDEX iv ON t (v); "
+                  "INSERT INTO t VALUES (1, 'a'), (2, NULL); CREATE VIEW w AS SELECT id FROM t WHERE id > 1; "
+                  "CREATE SEQUENCE s START 4; CREATE PROCEDURE p(x LONG) BEGIN SELECT x + 1; END;"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_NE(first.find("\r\n;\r\n\r\nCREATE VIEW w AS"), std::string::npos) << first;
+  EXPECT_EQ(second, first);
+}
+
 // A JSON document has no literal of its own: the dump writes its text, and
 // the statements after it still load.
 TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {

@@ -80,6 +80,18 @@ String Escaped(String const& text) {
   return String(escaped.get());
 }
 
+// A loaded view keeps the blank lines that led to its statement in the
+// dump: without them each dump and load of a dump would add two more.
+String WithoutLeadingBlanks(String const& text) {
+  int start = 0;
+  int const length = static_cast<int>(text.length());
+  char16_t const* units = text.c_str();
+  while (start < length &&
+         (units[start] == u' ' || units[start] == u'\t' || units[start] == u'\r' || units[start] == u'\n'))
+    ++start;
+  return start == 0 ? text : text.mid(start);
+}
+
 String Decimal(int64_t value) {
   return String(std::to_string(value).c_str());
 }
@@ -325,7 +337,7 @@ void Dumper_SQL::WriteStructureB() {
     if (view.get_IsTemporary()) continue;
     Header(view.get_Name(), "view");
     Eol();
-    Text(view.get_Text());
+    Text(WithoutLeadingBlanks(view.get_Text()));
     Text("; ");
     Flush();
     Eol(3);
