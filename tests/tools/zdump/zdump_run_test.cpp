@@ -237,6 +237,145 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   EXPECT_EQ(rows.out, "a,n\n\"1,NULL,3\",8\n,\n");
 }
 
+// Every value goes to the data file (inline maximum 0): binaries of odd
+// length, BLOB and PICTURE bytes, and texts beyond the basic plane come
+// back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
+TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(
+      ZCLI_PROGRAM,
+      {"--database=source.zdb", "--create=true",
+       "--command=CREATE TABLE b (id LONG, vb VARBINARY(40), fb FIXEDBINARY(3), s VARCHAR(40), t TEXT, "
+       "bl BLOB, pic PICTURE); "
+       "INSERT INTO b VALUES (1, x'00FF80C3A9', x'010203', '\xF0\x9D\x84\x9E \xC3\xA9', 'a''b\\c', "
+       "x'00112233445566778899AA', x'FFD8FF'), (2, x'41', x'FFFFFF', 'x', NULL, x'00', NULL);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create = folder.run(
+      ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql", "--format=sql-external",
+                      "--data-file=out.dat", "--inline-max-bytes=0", "--externalize-strings=true"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  EXPECT_NE(folder.read("out.sql").find("VALUES (LONG'2', $("), std::string::npos) << folder.read("out.sql");
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql",
+                                               "--format=sql-external", "--data-file=out.dat"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  std::string const query = "--command=SELECT * FROM b ORDER BY id";
+  ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=json", query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=json", query});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_NE(source.out.find("\"vb\": \"AP+Aw6k=\""), std::string::npos) << source.out;
+  EXPECT_EQ(copy.out, source.out);
+}
+
+// A loaded dump dumps again as the same text but for the database's name:
+// the view's text gains no blank lines that led to it in the first dump.
+TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=one.zdb", "--create=true",
+                  "--command=CREATE TABLE t (id LONG PRIMARY KEY, v VARCHAR(10)); CREATE INDEX iv ON t (v); "
+                  "INSERT INTO t VALUES (1, 'a'), (2, NULL); CREATE VIEW w AS SELECT id FROM t WHERE id > 1; "
+                  "CREATE SEQUENCE s START 4; CREATE PROCEDURE p(x LONG) BEGIN SELECT x + 1; END;"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  EXPECT_NE(first.find("\r\n;\r\n\r\nCREATE VIEW w AS"), std::string::npos) << first;
+  EXPECT_EQ(second, first);
+}
+
+// A JSON document has no literal of its own: the dump writes its text, and
+// the statements after it still load.
+TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+                                "--command=CREATE TABLE j (id LONG, doc JSON); "
+                                "INSERT INTO j VALUES (1, '{\"a\": [1, \"it''s\"]}'), (2, NULL); "
+                                "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ProgramRun rows =
+      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
+                                "--command=SELECT id, doc, (SELECT n FROM later) AS n FROM j ORDER BY id"});
+  EXPECT_EQ(rows.out, "id,doc,n\n1,\"{\"\"a\"\": [1, \"\"it's\"\"]}\",7\n2,,7\n") << rows.err;
+}
+
+// The keys of a table's and a link's stores begin with record ids. The
+// loaded records are numbered anew (the deleted second one leaves a gap
+// behind), so the keys follow their records there.
+TEST(ZdumpProgram, StoreKeysOfTablesAndLinksFollowTheirRecords) {
+  ZdumpFolder folder;
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM,
+                 {"--database=source.zdb", "--create=true",
+                  "--command=CREATE TABLE a (n VARCHAR(5)); CREATE TABLE b (m LONG); "
+                  "INSERT INTO a VALUES ('x'), ('gone'), ('z'); DELETE FROM a WHERE n = 'gone'; "
+                  "INSERT INTO b VALUES (10), (11); CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY; "
+                  "LINK RECORDS (3) OF a WITH RECORDS (2) OF b USING ab; "
+                  "CREATE KEYVALUE notes FOR TABLE a; CREATE KEYVALUE weights FOR LINK ab; "
+                  "KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR RECORD 1; "
+                  "KEYVALUE notes OF TABLE a INSERT ('3.colour' : 'it''s') ; "
+                  "KEYVALUE weights OF LINK ab INSERT ('w' : 'heavy') FOR (3, 2);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun create =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+  ASSERT_EQ(create.status, 0) << create.err;
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  struct Case {
+    char const* query;
+    std::string rows;
+  };
+  Case const cases[] = {
+      {"--command=SELECT RecID, n FROM a", "RecID,n\n1,x\n2,z\n"},
+      {"--command=KEYVALUE notes OF TABLE a GET (ALL)", "fld_key,fld_value\n1.colour,red\n2.colour,it's\n"},
+      {"--command=KEYVALUE weights OF LINK ab GET (ALL)", "fld_key,fld_value\n2.2.w,heavy\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    ProgramRun rows = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", c.query});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
+}
+
+// A dump that a window of the loader once cut in a comment line, and one
+// damaged after its tables: the first loads whole, the second ends with
+// status 1 and the parser's message, keeping what ran before the damage.
+TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
+  ZdumpFolder folder;
+  std::string const table = "CREATE TABLE t (v VARCHAR(10));\n-- ";
+  folder.write("cut.sql", table + std::string(4090 - table.size(), 'p') +
+                              " the comment goes on past the window --\n;\nINSERT INTO t VALUES ('z');\n");
+  folder.write("damaged.sql",
+               "CREATE TABLE t (v VARCHAR(10));\nINSERT INTO t VALUES ('y');\n"
+               "INSERT INTO t VALUES ((( ;\nINSERT INTO t VALUES ('lost');\n");
+  struct Case {
+    char const* dump;
+    std::string rows;
+    bool failed;
+  };
+  Case const cases[] = {{"cut.sql", "v\nz\n", false}, {"damaged.sql", "v\ny\n", true}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.dump);
+    std::string const database = std::string("--database=") + c.dump + ".zdb";
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump});
+    EXPECT_EQ(load.status, c.failed ? 1 : 0) << load.err;
+    EXPECT_EQ(load.err.find("unexpected token") != std::string::npos, c.failed) << load.err;
+    ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
+}
+
 // ---- the same run over the scripted dump engine
 
 std::string const kSeed =

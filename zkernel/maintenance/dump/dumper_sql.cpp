@@ -80,6 +80,18 @@ String Escaped(String const& text) {
   return String(escaped.get());
 }
 
+// A loaded view keeps the blank lines that led to its statement in the
+// dump: without them each dump and load of a dump would add two more.
+String WithoutLeadingBlanks(String const& text) {
+  int start = 0;
+  int const length = static_cast<int>(text.length());
+  char16_t const* units = text.c_str();
+  while (start < length &&
+         (units[start] == u' ' || units[start] == u'\t' || units[start] == u'\r' || units[start] == u'\n'))
+    ++start;
+  return start == 0 ? text : text.mid(start);
+}
+
 String Decimal(int64_t value) {
   return String(std::to_string(value).c_str());
 }
@@ -325,7 +337,7 @@ void Dumper_SQL::WriteStructureB() {
     if (view.get_IsTemporary()) continue;
     Header(view.get_Name(), "view");
     Eol();
-    Text(view.get_Text());
+    Text(WithoutLeadingBlanks(view.get_Text()));
     Text("; ");
     Flush();
     Eol(3);
@@ -411,7 +423,7 @@ void Dumper_SQL::WriteLinkData(bool systemLinks) {
     }
     for (uint32_t k = 1; k <= face->get_KeyValueCount(); ++k)
       if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(k))
-        WriteStoreData(*store, face->get_LinkName());
+        WriteStoreData(*store, face->get_LinkName(), {face->get_Table(1).get(), face->get_Table(2).get()});
     Eol();
   }
 }
@@ -1263,7 +1275,8 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
   table.put_ForceRead(force);
   if (auto* face = dynamic_cast<I_TableEx*>(&table))
     for (uint32_t i = 1; i <= face->get_KeyValueCount(); ++i)
-      if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(i)) WriteStoreData(*store, table.get_Name());
+      if (smart_ptr<I_KeyValue> const store = face->get_KeyValue(i))
+        WriteStoreData(*store, table.get_Name(), {&table});
   Eol(3);
 }
 
@@ -1318,7 +1331,8 @@ void Dumper_SQL::WriteColumnValue(I_Field& field, Ordinals const* ordinals) {
     Text("]");
     return;
   } else if (type != kTypeVariant && !(type >= kTypeBoolean && type <= kTypeDateTime) &&
-             type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney) {
+             type != kTypeObjectPtr && type != kTypeEnum8 && type != kTypeEnum16 && type != kTypeMoney &&
+             type != kTypeJSON && type != kTypeJSONB) {
     return;
   }
   WriteLiteral(*value, ordinals);
@@ -1395,6 +1409,11 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
     case kTypeText:
     case kTypeEnum8:
     case kTypeEnum16:
+    // A JSON document has no literal of its own: its text reads back into
+    // the column, where an empty place would end the load at a statement
+    // that does not parse.
+    case kTypeJSON:
+    case kTypeJSONB:
       Text("'");
       Text(Escaped(value.get_String()));
       Text("'");
@@ -1422,7 +1441,7 @@ void Dumper_SQL::WriteLiteral(I_Value const& value, Ordinals const* ordinals) {
       break;
     case kTypeCompound:
       Text("'");
-      Text(Escaped(value.get_String()));
+      Text(Escaped(CompoundText(value, {})));
       Text("'");
       break;
     default:
@@ -1444,9 +1463,37 @@ void Dumper_SQL::WriteReference(void const* bytes, uint64_t length) {
   Text(")");
 }
 
-void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName) {
+String Dumper_SQL::CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const {
+  auto const* compound = static_cast<I_ValueCompound const*>(value.QueryInterface(kIID_I_ValueCompound));
+  if (!compound) return value.get_String();
+  char16_t const delimiter = mDatabase ? mDatabase->get_KeyDelimiter() : u'.';
+  String text;
+  for (uint16_t i = 1; i <= compound->get_SubValueCount(); ++i) {
+    if (i > 1) text += String(std::u16string(1, delimiter).c_str());
+    smart_ptr<I_Value const> const part = compound->get_SubValue(i);
+    if (!part || part->get_IsNull()) continue;
+    if (i <= leading.size()) {
+      Ordinals const& ordinals = leading[i - 1];
+      uint32_t const id = part->get_ULong();
+      text.addUInt(id < ordinals.size() ? ordinals[id] : 0);
+    } else {
+      text += part->get_String();
+    }
+  }
+  return text;
+}
+
+void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
+                                std::vector<I_Table*> const& keyTables) {
   I_KeyValueEx* const face = KeyValueExOf(&store);
   if (!face) return;
+  // The loaded records are numbered from 1 in the dump's order, so keys
+  // that name records name them by that number.
+  std::vector<Ordinals> leading;
+  for (I_Table* table : keyTables) {
+    if (!table) break;
+    leading.push_back(OrdinalsOf(*table));
+  }
   Eol(2);
   Header(face->get_Name(), "KeyValue data");
   Eol();
@@ -1467,7 +1514,13 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName) {
       Text("\"");
     }
     Text(" INSERT ( ");
-    if (key) WriteLiteral(*key, nullptr);
+    if (key && key->get_Type() == kTypeCompound) {
+      Text("'");
+      Text(Escaped(CompoundText(*key, leading)));
+      Text("'");
+    } else if (key) {
+      WriteLiteral(*key, nullptr);
+    }
     Text(": ");
     if (value) WriteLiteral(*value, nullptr);
     Text(" );");

@@ -125,7 +125,14 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void WriteConstraints(I_Table& table);
   void WriteFullTextIndexes(I_Table& table);
   void WriteProcedure(I_Unknown& procedure);
-  void WriteStoreData(I_KeyValue& store, String const& ownerName);
+  // The owner's tables, when given, are those whose record ids lead the
+  // store's keys (one for a table's store, the link's two for a link's):
+  // those parts are written as the records' ordinals.
+  void WriteStoreData(I_KeyValue& store, String const& ownerName,
+                      std::vector<I_Table*> const& keyTables = {});
+  // A compound key's parts' text forms joined by the key delimiter; the
+  // leading parts map through the ordinals given.
+  String CompoundText(I_Value const& value, std::vector<Ordinals> const& leading) const;
   void WriteLinkRecords(I_Link& link);
   void WriteField(I_Field* field);
   void WriteTableProperties(I_Table& table);

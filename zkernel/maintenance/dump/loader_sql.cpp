@@ -53,7 +53,7 @@ void Loader_SQL::Open() {
 void Loader_SQL::ReadChunk(bool keep) {
   std::string tail;
   if (keep && mPosition != std::string::npos && mPosition < mWindow.size()) tail = mWindow.substr(mPosition);
-  if (mFilePosition >= mFileLength && mPending.empty()) {
+  if (mFilePosition >= mFileLength && mPending.empty() && mCarry.empty()) {
     if (keep && !mTerminated) {
       mTerminated = true;
       mWindow = std::move(tail);
@@ -64,21 +64,33 @@ void Loader_SQL::ReadChunk(bool keep) {
     }
     return;
   }
-  uint64_t const left = mFileLength - mFilePosition;
-  uint32_t const count = static_cast<uint32_t>(left < mChunk ? left : mChunk);
-  std::string bytes(count, '\0');
-  uint32_t const got = count == 0 ? 0 : mFile->Read(bytes.data(), mFilePosition, count);
-  bytes.resize(got);
-  mFilePosition += got;
-  mPending += bytes;
-  bool const last = mFilePosition >= mFileLength || got == 0;
-  if (got == 0) mFilePosition = mFileLength;
-  std::u16string units;
-  if (std::optional<size_t> const bad = mDecoder->Decode(mPending, last, units))
-    throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
-  if (last) mPending.clear();
+  std::string text = std::move(mCarry);
+  mCarry.clear();
+  if (mFilePosition < mFileLength || !mPending.empty()) {
+    uint64_t const left = mFileLength - mFilePosition;
+    uint32_t const count = static_cast<uint32_t>(left < mChunk ? left : mChunk);
+    std::string bytes(count, '\0');
+    uint32_t const got = count == 0 ? 0 : mFile->Read(bytes.data(), mFilePosition, count);
+    bytes.resize(got);
+    mFilePosition += got;
+    mPending += bytes;
+    bool const last = mFilePosition >= mFileLength || got == 0;
+    if (got == 0) mFilePosition = mFileLength;
+    std::u16string units;
+    if (std::optional<size_t> const bad = mDecoder->Decode(mPending, last, units))
+      throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
+    if (last) mPending.clear();
+    text += Utf16ToUtf8Bytes(units.data(), units.size());
+  }
+  if (mFilePosition < mFileLength || !mPending.empty()) {
+    size_t const lineEnd = text.rfind('\n');
+    if (lineEnd != std::string::npos && lineEnd + 1 < text.size()) {
+      mCarry = text.substr(lineEnd + 1);
+      text.resize(lineEnd + 1);
+    }
+  }
   mWindow = keep ? std::move(tail) : std::string();
-  mWindow += Utf16ToUtf8Bytes(units.data(), units.size());
+  mWindow += text;
   mPosition = 0;
 }
 
@@ -99,7 +111,20 @@ void Loader_SQL::Loop() {
           ReadChunk(false);
         else
           mPosition = static_cast<size_t>(next - start);
-      } catch (xException const&) {
+      } catch (xException const& error) {
+        if (mTerminated) {
+          // The window holds the rest of the file and this statement still
+          // does not parse: nothing after it loads, which the caller must
+          // learn as a failure.
+          ++mFailed;
+          if (!mFailure) mFailure = std::current_exception();
+          if (gWarningsMode.Get() != 0) {
+            String text(u" :: ");
+            text += error.get_ErrorString();
+            LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:", text.c_str());
+          }
+          break;
+        }
         // A statement the window cuts short, or one that does not parse:
         // read on with a larger window until the file's end decides.
         if (mPosition == 0) mChunk *= 2;

@@ -5,13 +5,17 @@
 // its first bytes names the encoding, else the given name does, as
 // dump_encoding.h reads it) and kept as UTF-8 in a window that the parser's
 // dump entry runs from: each call parses and runs the first statement ahead
-// and answers where it ends. A statement that fails while it runs is logged
+// and answers where it ends. Before the file's end a window ends at a line
+// end where the chunk has one, the rest of the line going ahead of the next
+// chunk: a line comment cut at the window's end would otherwise leave its
+// rest as text to parse. A statement that fails while it runs is logged
 // by that entry and skipped, counted neither as executed nor as failed. A
 // statement that does not parse is taken for one the window cuts short: the
 // window keeps it at its start and doubles until it holds the rest of the
 // file, with LF ";" added once at the end (so a last statement without its
 // ";" still runs); when it still does not parse the load ends there, the
-// statements before it run. A failure outside the parser (reading,
+// statements before it run, and it is logged and counted as failed, so the
+// caller learns that the rest of the dump did not load. A failure outside the parser (reading,
 // decoding) is logged, counted as failed and ends the load.
 //
 // While a loader exists, changing a field's type does not zero object
@@ -71,6 +75,8 @@ class Loader_SQL final : public UnknownImpl<I_Unknown> {
   uint64_t mFilePosition = 0;
   std::unique_ptr<TextDecoder> mDecoder;
   std::string mPending;
+  // Decoded text after the last line end of the chunk, ahead of the next.
+  std::string mCarry;
   uint32_t mChunk = kFirstChunk;
   std::string mWindow;
   // Offset of the next statement in the window; npos when the load is done.

@@ -205,7 +205,14 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
     // it, never stored beyond what the column's storage holds.
-    if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
+    // A dump's data-file reference into a binary column gives its bytes:
+    // read as text they would lose an odd last byte.
+    ENode_Const_FileBind* reference = nullptr;
+    if (node && target.get_Category() == VALUE_CATEGORY::Binary)
+      reference = dynamic_cast<ENode_Const_FileBind*>(node);
+    if (reference)
+      target.Assign(*reference->get_Value());
+    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
@@ -224,6 +231,12 @@ void WriteBlobValue(I_Field& field, I_ENode& node) {
   // once; a copy of it would be a second copy of a large BLOB.
   if (auto* column = dynamic_cast<ENode_BlobField*>(&node)) {
     WriteCurrentData(field, column->get_Value().get());
+    return;
+  }
+  // A dump's data-file reference holds the BLOB's bytes; read as its
+  // result kind, text, they would be taken for UTF-16 and stored re-encoded.
+  if (auto* reference = dynamic_cast<ENode_Const_FileBind*>(&node)) {
+    WriteCurrentData(field, reference->get_Value().get());
     return;
   }
   smart_ptr<I_Value> value = MakeValueFromNode(node, 0);

@@ -239,11 +239,17 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
   std::string const head = "CREATE TABLE t (v VARCHAR(10));\n-- ";
   std::string const front = "\nINSERT INTO t VALUES ('a')";
   std::string const cutText = head + std::string(4096 - head.size() - front.size(), 'p') + front + ", ('b');";
+  // The first window ends inside a line comment, whose rest must not be
+  // read as a statement.
+  std::string const table = "CREATE TABLE t (v VARCHAR(10));\n-- ";
+  std::string const cutComment = table + std::string(4090 - table.size(), 'p') +
+                                 " the comment goes on past the window --\n;\nINSERT INTO t VALUES ('z');\n";
   struct Case {
     char const* name;
     std::string text;
     std::vector<std::string> rows;
     uint32_t executed;
+    uint32_t failed = 0;
   };
   Case const cases[] = {
       {"a last statement without its semicolon",
@@ -253,15 +259,17 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
       {"a statement longer than the first window", "CREATE TABLE t (v VARCHAR(6000));\n" + longInsert + ";\n",
        manyRows, 2},
       {"a statement whose front ends the first window", cutText, {"a", "b"}, 2},
+      {"a line comment that the first window cuts", cutComment, {"z"}, 2},
       {"a failing statement is skipped",
        "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO nosuch VALUES (1);\nINSERT INTO t VALUES ('d');",
        {"d"},
        2},
-      {"a statement that does not parse ends the load",
+      {"a statement that does not parse ends the load as a failure",
        "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO t VALUES ('e');\nINSERT INTO t VALUES (((;\n"
        "INSERT INTO t VALUES ('f');",
        {"e"},
-       2},
+       2,
+       1},
       {"comments and blanks only after the statements",
        "-- a dump\nCREATE TABLE t (v VARCHAR(6000));\n\n-- the end\n\n",
        {},
@@ -276,7 +284,7 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
         Kernel(sql).LoadDump(1, Location(name + ".sql"), Location(name + ".zdb"), true, "UTF-8");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->get_SuccessfulCount(), c.executed);
-    EXPECT_EQ(result->get_FailedCount(), 0u);
+    EXPECT_EQ(result->get_FailedCount(), c.failed);
     EXPECT_EQ(Rows(sql, u"SELECT v FROM t"), c.rows);
     Close(sql);
   }
