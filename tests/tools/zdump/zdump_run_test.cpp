@@ -24,6 +24,23 @@ class ZdumpFolder {
     return std::string(bytes.begin(), bytes.end());
   }
   void write(std::string const& name, std::string const& text) const { WriteBytes(path(name), text); }
+  // Makes source.zdb with the statements, dumps it into out.sql and loads
+  // that into copy.zdb, each step with its own options; names the step that
+  // failed.
+  ::testing::AssertionResult CopyThroughDump(std::string const& statements,
+                                             std::vector<std::string> dumpOptions = {},
+                                             std::vector<std::string> loadOptions = {}) const {
+    ProgramRun made =
+        run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true", "--command=" + statements});
+    if (made.status != 0) return ::testing::AssertionFailure() << "making the source: " << made.err;
+    dumpOptions.insert(dumpOptions.begin(), {"--database=source.zdb", "--action=create", "--dump=out.sql"});
+    ProgramRun create = run(ZDUMP_PROGRAM, std::move(dumpOptions));
+    if (create.status != 0) return ::testing::AssertionFailure() << "dumping: " << create.err;
+    loadOptions.insert(loadOptions.begin(), {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
+    ProgramRun load = run(ZDUMP_PROGRAM, std::move(loadOptions));
+    if (load.status != 0) return ::testing::AssertionFailure() << "loading: " << load.err;
+    return ::testing::AssertionSuccess();
+  }
 
  private:
   TempFolder mFolder;
@@ -211,17 +228,10 @@ TEST(ZdumpProgram, ADatabaseGoesThroughAnSqlDumpAndALoad) {
 // NULLs, and object pointers the records they point at.
 TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
-                     "--command=CREATE TABLE p (n LONG); INSERT INTO p VALUES (7), (8); "
-                     "CREATE TABLE t (v VARCHAR(30), s CHAR(5), a LLONG ARRAY[3], r OBJECTPTR REFERENCES p); "
-                     "INSERT INTO t VALUES ('x', 'y', ARRAY[1, NULL, 3], 2), ('z', NULL, NULL, NULL);"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  ProgramRun create =
-      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
-  ASSERT_EQ(create.status, 0) << create.err;
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
-  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE p (n LONG); INSERT INTO p VALUES (7), (8); "
+      "CREATE TABLE t (v VARCHAR(30), s CHAR(5), a LLONG ARRAY[3], r OBJECTPTR REFERENCES p); "
+      "INSERT INTO t VALUES ('x', 'y', ARRAY[1, NULL, 3], 2), ('z', NULL, NULL, NULL);"));
   for (char const* query :
        {"--command=SHOW COLUMNS FROM t", "--command=SHOW LINKS",
         "--command=SELECT v, s, ARRAY_TO_STRING(a, ',', 'NULL') AS a, r FROM t ORDER BY v"}) {
@@ -242,22 +252,14 @@ TEST(ZdumpProgram, ALoadedDumpKeepsColumnTypesArrayNullsAndPointers) {
 // back byte for byte; JSON shows binaries as Base64, so any changed byte shows.
 TEST(ZdumpProgram, ValuesInTheDataFileComeBackByteForByte) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(
-      ZCLI_PROGRAM,
-      {"--database=source.zdb", "--create=true",
-       "--command=CREATE TABLE b (id LONG, vb VARBINARY(40), fb FIXEDBINARY(3), s VARCHAR(40), t TEXT, "
-       "bl BLOB, pic PICTURE); "
-       "INSERT INTO b VALUES (1, x'00FF80C3A9', x'010203', '\xF0\x9D\x84\x9E \xC3\xA9', 'a''b\\c', "
-       "x'00112233445566778899AA', x'FFD8FF'), (2, x'41', x'FFFFFF', 'x', NULL, x'00', NULL);"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  ProgramRun create = folder.run(
-      ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql", "--format=sql-external",
-                      "--data-file=out.dat", "--inline-max-bytes=0", "--externalize-strings=true"});
-  ASSERT_EQ(create.status, 0) << create.err;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE b (id LONG, vb VARBINARY(40), fb FIXEDBINARY(3), s VARCHAR(40), t TEXT, "
+      "bl BLOB, pic PICTURE); "
+      "INSERT INTO b VALUES (1, x'00FF80C3A9', x'010203', '\xF0\x9D\x84\x9E \xC3\xA9', 'a''b\\c', "
+      "x'00112233445566778899AA', x'FFD8FF'), (2, x'41', x'FFFFFF', 'x', NULL, x'00', NULL);",
+      {"--format=sql-external", "--data-file=out.dat", "--inline-max-bytes=0", "--externalize-strings=true"},
+      {"--format=sql-external", "--data-file=out.dat"}));
   EXPECT_NE(folder.read("out.sql").find("VALUES (LONG'2', $("), std::string::npos) << folder.read("out.sql");
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql",
-                                               "--format=sql-external", "--data-file=out.dat"});
-  ASSERT_EQ(load.status, 0) << load.err;
   std::string const query = "--command=SELECT * FROM b ORDER BY id";
   ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=json", query});
   ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=json", query});
@@ -293,17 +295,9 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
 // the statements after it still load.
 TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
   ZdumpFolder folder;
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
-                                "--command=CREATE TABLE j (id LONG, doc JSON); "
-                                "INSERT INTO j VALUES (1, '{\"a\": [1, \"it''s\"]}'), (2, NULL); "
-                                "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  ProgramRun create =
-      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
-  ASSERT_EQ(create.status, 0) << create.err;
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
-  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE j (id LONG, doc JSON); INSERT INTO j VALUES (1, '{\"a\": [1, \"it''s\"]}'), (2, NULL); "
+      "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"));
   ProgramRun rows =
       folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv",
                                 "--command=SELECT id, doc, (SELECT n FROM later) AS n FROM j ORDER BY id"});
@@ -315,23 +309,15 @@ TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
 // behind), so the keys follow their records there.
 TEST(ZdumpProgram, StoreKeysOfTablesAndLinksFollowTheirRecords) {
   ZdumpFolder folder;
-  ProgramRun made =
-      folder.run(ZCLI_PROGRAM,
-                 {"--database=source.zdb", "--create=true",
-                  "--command=CREATE TABLE a (n VARCHAR(5)); CREATE TABLE b (m LONG); "
-                  "INSERT INTO a VALUES ('x'), ('gone'), ('z'); DELETE FROM a WHERE n = 'gone'; "
-                  "INSERT INTO b VALUES (10), (11); CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY; "
-                  "LINK RECORDS (3) OF a WITH RECORDS (2) OF b USING ab; "
-                  "CREATE KEYVALUE notes FOR TABLE a; CREATE KEYVALUE weights FOR LINK ab; "
-                  "KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR RECORD 1; "
-                  "KEYVALUE notes OF TABLE a INSERT ('3.colour' : 'it''s') ; "
-                  "KEYVALUE weights OF LINK ab INSERT ('w' : 'heavy') FOR (3, 2);"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  ProgramRun create =
-      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=out.sql"});
-  ASSERT_EQ(create.status, 0) << create.err;
-  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=out.sql"});
-  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE a (n VARCHAR(5)); CREATE TABLE b (m LONG); "
+      "INSERT INTO a VALUES ('x'), ('gone'), ('z'); DELETE FROM a WHERE n = 'gone'; "
+      "INSERT INTO b VALUES (10), (11); CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY; "
+      "LINK RECORDS (3) OF a WITH RECORDS (2) OF b USING ab; "
+      "CREATE KEYVALUE notes FOR TABLE a; CREATE KEYVALUE weights FOR LINK ab; "
+      "KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR RECORD 1; "
+      "KEYVALUE notes OF TABLE a INSERT ('3.colour' : 'it''s') ; "
+      "KEYVALUE weights OF LINK ab INSERT ('w' : 'heavy') FOR (3, 2);"));
   struct Case {
     char const* query;
     std::string rows;
