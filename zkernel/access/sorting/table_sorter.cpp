@@ -275,9 +275,6 @@ struct FewKey {
   }
 };
 
-// The records of the walk in the order of their integers, each read into
-// one value and kept as a plain number: no value is made per record, and
-// no comparison goes through a value's virtual calls. Answers the NULLs.
 // The stored items of the records of `items` as numbers of their own type,
 // widened to Key, with their NULL marks. Records whose items share a page of
 // the column are read in one piece; bytes past the column's end read as
@@ -350,6 +347,10 @@ StoredIntegersRead<Key> StoredIntegersReader(StoredNumbers const& column) {
   }
 }
 
+// The records of the walk in the order of their integers, each read into
+// one value (from a column of stored numbers, a page at a time) and kept as
+// a plain number: no value is made per record, and no comparison goes
+// through a value's virtual calls. Answers the NULLs.
 template <class Key>
 uint32_t SortFewIntegers(I_SetIterator& walk, I_SortSource& source, I_Value& work, uint32_t count,
                          ArraySet& result, BitSet& groups) {

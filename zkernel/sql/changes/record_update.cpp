@@ -32,61 +32,23 @@
 namespace tqr::zsql {
 namespace {
 
-// The numbers an integer column of a fixed width holds. A number beyond
-// them would be stored wrapped (300 into a BYTE as 44), which the value
-// classes do for the kernel's own conversions; an SQL statement refuses it.
-struct IntegerRange {
-  int64_t low;
-  uint64_t high;
-};
-
-bool ColumnIntegerRange(uint32_t type, IntegerRange& range) {
-  switch (type) {
-    case kTypeByte:
-      range = {0, std::numeric_limits<uint8_t>::max()};
-      return true;
-    case kTypeShort:
-      range = {std::numeric_limits<int16_t>::min(),
-               static_cast<uint64_t>(std::numeric_limits<int16_t>::max())};
-      return true;
-    case kTypeUShort:
-      range = {0, std::numeric_limits<uint16_t>::max()};
-      return true;
-    case kTypeMedium:
-    case kTypeLong:
-      range = {std::numeric_limits<int32_t>::min(),
-               static_cast<uint64_t>(std::numeric_limits<int32_t>::max())};
-      return true;
-    case kTypeUMedium:
-    case kTypeULong:
-      range = {0, std::numeric_limits<uint32_t>::max()};
-      return true;
-    case kTypeLLong:
-      range = {std::numeric_limits<int64_t>::min(),
-               static_cast<uint64_t>(std::numeric_limits<int64_t>::max())};
-      return true;
-    case kTypeULLong:
-      range = {0, std::numeric_limits<uint64_t>::max()};
-      return true;
-    default:
-      return false;
-  }
-}
-
+// A number beyond an integer column's range would be stored wrapped (300
+// into a BYTE as 44), which the value classes do for the kernel's own
+// conversions; an SQL statement refuses it.
 void CheckSigned(int64_t number, IntegerRange const& range) {
-  if (number < range.low || (number > 0 && static_cast<uint64_t>(number) > range.high))
+  if (number < range.mLowest || (number > 0 && static_cast<uint64_t>(number) > range.mHighest))
     throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
 void CheckUnsigned(uint64_t number, IntegerRange const& range) {
-  if (number > range.high) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (number > range.mHighest) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
 // A real goes in cut toward zero; NaN fits no column. The upper bound is
 // compared as high + 1, which a double holds exactly for every width.
 void CheckReal(double number, IntegerRange const& range) {
   double const whole = std::trunc(number);
-  if (!(whole >= static_cast<double>(range.low) && whole < static_cast<double>(range.high) + 1.0))
+  if (!(whole >= static_cast<double>(range.mLowest) && whole < static_cast<double>(range.mHighest) + 1.0))
     throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
@@ -94,7 +56,7 @@ void CheckReal(double number, IntegerRange const& range) {
 // when it does not fit; false when the column is no such integer.
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
-  if (!ColumnIntegerRange(target.get_Type(), range)) return false;
+  if (!IntegerRangeOf(target.get_Type(), range)) return false;
   bool const unsignedTarget = target.get_Category() == VALUE_CATEGORY::UInteger;
   if (I_ENode::ResultType const kind = node.get_ResultType();
       kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
@@ -165,7 +127,7 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 
 void CheckValueFitsField(I_Field const& field, I_Value const& value) {
   IntegerRange range{};
-  if (value.get_IsNull() || !ColumnIntegerRange(field.get_Type(), range)) return;
+  if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
   switch (value.get_Category()) {
     case VALUE_CATEGORY::Integer:
       CheckSigned(value.get_LLong(), range);

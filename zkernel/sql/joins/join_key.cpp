@@ -10,42 +10,6 @@ namespace tqr {
 
 namespace {
 
-struct IntegerRange {
-  int64_t mLowest;
-  uint64_t mHighest;
-};
-
-// The values a stored integer of the type can hold; false for other types.
-bool IntegerRangeOf(uint32_t type, IntegerRange& range) {
-  switch (type) {
-    case kTypeByte:
-      range = {0, 0xFFu};
-      return true;
-    case kTypeShort:
-      range = {INT16_MIN, INT16_MAX};
-      return true;
-    case kTypeUShort:
-      range = {0, UINT16_MAX};
-      return true;
-    case kTypeMedium:
-    case kTypeLong:
-      range = {INT32_MIN, INT32_MAX};
-      return true;
-    case kTypeUMedium:
-    case kTypeULong:
-      range = {0, UINT32_MAX};
-      return true;
-    case kTypeLLong:
-      range = {INT64_MIN, INT64_MAX};
-      return true;
-    case kTypeULLong:
-      range = {0, UINT64_MAX};
-      return true;
-    default:
-      return false;
-  }
-}
-
 I_FieldEx* KeyFieldEx(I_Field* field) {
   return dynamic_cast<I_FieldEx*>(field);
 }

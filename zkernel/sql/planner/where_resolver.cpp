@@ -39,47 +39,18 @@ bool IsTextField(I_FieldEx& field) {
   return field.QueryInterface(kIID_FldString) != nullptr;
 }
 
-// The range of a plain integer type; false for the other types (the Boolean
-// and the 24-bit ones among them, which go the long way).
-bool PlainIntegerRange(uint32_t type, int64_t& low, uint64_t& high) {
-  switch (type) {
-    case kTypeByte:
-      low = 0, high = UINT8_MAX;
-      return true;
-    case kTypeShort:
-      low = INT16_MIN, high = INT16_MAX;
-      return true;
-    case kTypeUShort:
-      low = 0, high = UINT16_MAX;
-      return true;
-    case kTypeLong:
-      low = INT32_MIN, high = INT32_MAX;
-      return true;
-    case kTypeULong:
-      low = 0, high = UINT32_MAX;
-      return true;
-    case kTypeLLong:
-      low = INT64_MIN, high = INT64_MAX;
-      return true;
-    case kTypeULLong:
-      low = 0, high = UINT64_MAX;
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether a plain integer constant lies inside the range of a plain integer
 // field type.
 bool FitsPlainInteger(uint32_t fieldType, I_Value const& constant) {
-  int64_t fieldLow = 0, constantLow = 0;
-  uint64_t fieldHigh = 0, constantHigh = 0;
-  if (!PlainIntegerRange(fieldType, fieldLow, fieldHigh) ||
-      !PlainIntegerRange(constant.get_Type(), constantLow, constantHigh))
-    return false;
-  if (constant.get_Type() == kTypeULLong) return constant.get_ULLong() <= fieldHigh;
+  // The Boolean and the 24-bit kinds go the long way.
+  auto plain = [](uint32_t type, IntegerRange& range) {
+    return type != kTypeMedium && type != kTypeUMedium && IntegerRangeOf(type, range);
+  };
+  IntegerRange field{}, own{};
+  if (!plain(fieldType, field) || !plain(constant.get_Type(), own)) return false;
+  if (constant.get_Type() == kTypeULLong) return constant.get_ULLong() <= field.mHighest;
   int64_t const number = constant.get_LLong();
-  return number >= fieldLow && (number < 0 || static_cast<uint64_t>(number) <= fieldHigh);
+  return number >= field.mLowest && (number < 0 || static_cast<uint64_t>(number) <= field.mHighest);
 }
 
 // Whether the field's searches and the predicate read the constant alike:

@@ -52,6 +52,43 @@ inline constexpr uint32_t kTypeJSONB = 41;
 inline constexpr uint32_t kTypeCompound = 99;
 inline constexpr uint32_t kTypeUserDefined = 100;
 
+// The numbers a stored integer of a fixed width holds (the 24-bit kinds hold
+// those of 32 bits); false for the other types.
+struct IntegerRange {
+  int64_t mLowest;
+  uint64_t mHighest;
+};
+
+constexpr bool IntegerRangeOf(uint32_t type, IntegerRange& range) {
+  switch (type) {
+    case kTypeByte:
+      range = {0, UINT8_MAX};
+      return true;
+    case kTypeShort:
+      range = {INT16_MIN, INT16_MAX};
+      return true;
+    case kTypeUShort:
+      range = {0, UINT16_MAX};
+      return true;
+    case kTypeMedium:
+    case kTypeLong:
+      range = {INT32_MIN, INT32_MAX};
+      return true;
+    case kTypeUMedium:
+    case kTypeULong:
+      range = {0, UINT32_MAX};
+      return true;
+    case kTypeLLong:
+      range = {INT64_MIN, INT64_MAX};
+      return true;
+    case kTypeULLong:
+      range = {0, UINT64_MAX};
+      return true;
+    default:
+      return false;
+  }
+}
+
 enum class VALUE_CATEGORY : int32_t {
   Undefined = 0,
   Integer = 1,
