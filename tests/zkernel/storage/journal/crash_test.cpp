@@ -108,12 +108,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
       iterator->ReleasePage();
       iterator = nullptr;
     }
-    if (GetParam().mCreatesFile) {
-      smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
-      other->Create();
-      other->Write(page.data(), 0, 4096);
-      other->Close();
-    }
+    CreateOtherFile(*storage, page);
     if (GetParam().mLeftToTheCommit) {
       iterator->ReleasePage();
       storage->Flush();
@@ -124,6 +119,15 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
       storage->Flush();
     }
     storage->Close();
+  }
+
+  // The second file of a scenario that makes one, with a page of data.
+  void CreateOtherFile(DbStorage& storage, std::vector<uint8_t> const& page) {
+    if (!GetParam().mCreatesFile) return;
+    smart_ptr<I_File> other = storage.get_Volume(2)->CreateEmbeddedFile(kOtherName);
+    other->Create();
+    other->Write(page.data(), 0, 4096);
+    other->Close();
   }
 
   // Reopens after the crash and says what state the data is in.
@@ -172,12 +176,7 @@ class CrashTest : public ::testing::TestWithParam<Scenario> {
           file->Write(page.data(), uint64_t{index} * 4096, 4096);
         }
       }
-      if (GetParam().mCreatesFile) {
-        smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
-        other->Create();
-        other->Write(page.data(), 0, 4096);
-        other->Close();
-      }
+      CreateOtherFile(*storage, page);
     });
     bool const failed = test::ErrorOf([&] { storage->Abandon({}); }) != 0;
     EXPECT_FALSE(storage->get_IsOpen());
@@ -229,12 +228,7 @@ TEST_P(CrashTest, ASecondCommitOverAnEmptiedJournalLeavesACommittedState) {
       std::fill(page.begin(), page.end(), fill);
       file->Write(page.data(), uint64_t{index} * 4096, 4096);
     }
-    if (GetParam().mCreatesFile) {
-      smart_ptr<I_File> other = storage->get_Volume(2)->CreateEmbeddedFile(kOtherName);
-      other->Create();
-      other->Write(page.data(), 0, 4096);
-      other->Close();
-    }
+    CreateOtherFile(*storage, page);
     storage->Flush();
     firstDone = mDisk.get_WriteCount();
     std::fill(page.begin(), page.end(), uint8_t{0x5A});
