@@ -395,6 +395,13 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
                                            ECursorLocation location, ELockType lockType,
                                            ECursorDirection direction) {
   StGlobalEngineLock lock;
+  smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
+  QueryInto(*result, operation, collect, location, lockType, direction);
+  return result;
+}
+
+void SqlStatement::QueryInto(QueryResult& result, const char* operation, bool collect,
+                             ECursorLocation location, ELockType lockType, ECursorDirection direction) {
   I_SqlDatabaseEx& database = ValidDatabase();
   StCancellationScope scope(database.get_CancellationRequest());
   CheckCancellation();
@@ -404,14 +411,12 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
     text += "()";
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
   }
-  smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
   // What preparing the statement reports belongs to the run as well.
   std::optional<StQueryLists> lists;
-  if (collect) lists.emplace(result->get_Warnings(), result->get_Tunes(), result->get_Outputs());
+  if (collect) lists.emplace(result.get_Warnings(), result.get_Tunes(), result.get_Outputs());
   Environments scratch;
   Environments* environments = Ready(ValuesOfRow(1), true, scratch);
-  Run(*environments, *result, location, lockType, direction);
-  return result;
+  Run(*environments, result, location, lockType, direction);
 }
 
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lockType,
@@ -419,7 +424,11 @@ smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType 
   // One guard over the run and the release of its result, which lets go of
   // a kept cursor under the lock as well.
   StGlobalEngineLock lock;
-  return Query("SqlSelect", 0, false, location, lockType, direction)->get_AsCursor();
+  // The result lives for the call alone, as SqlExecute's does: only its
+  // cursor goes to the caller.
+  QueryResult result;
+  QueryInto(result, "SqlSelect", false, location, lockType, direction);
+  return result.get_AsCursor();
 }
 
 smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockType lockType,

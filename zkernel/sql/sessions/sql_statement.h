@@ -79,6 +79,9 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
            ECursorDirection direction);
   smart_ptr<QueryResult> Query(const char* operation, uint16_t options, bool collect,
                                ECursorLocation location, ELockType lockType, ECursorDirection direction);
+  // Query's run into a result the caller holds.
+  void QueryInto(QueryResult& result, const char* operation, bool collect, ECursorLocation location,
+                 ELockType lockType, ECursorDirection direction);
 
   I_SqlDatabaseEx* mDatabase;
   String mQuery;

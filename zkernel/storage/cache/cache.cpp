@@ -166,6 +166,7 @@ PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* fi
   LinkToHistory_(page);
   page->mFile = file;
   page->mOffset = offset;
+  page->mCheckedSound.store(0);
   if (I_File_Embedded* embedded = file->get_Embedded()) {
     page->mEncrypted = embedded->get_UserFlag();
     page->mEncryptor = embedded->get_Encryptor(I_Encryptor::kEncrypt);
@@ -239,6 +240,9 @@ void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
     inserted = file->mDirty.insert(page).second;
     page->mDirty.store(1, std::memory_order_release);
   }
+  // After the mark: a reader that checked the bytes before it sees the mark
+  // and takes its flag back, or its flag is cleared here.
+  page->mCheckedSound.store(0);
   if (inserted) {
     mDirtyCount.fetch_add(1);
     Count(Kernel_Statistics::kCacheDirtyPages);
@@ -580,6 +584,7 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t l
   PageHeader* last = pages.Find(length - length % mPageSize);
   if (last && last->mLength > length % mPageSize) {
     last->mLength = static_cast<uint32_t>(length % mPageSize);
+    last->mCheckedSound.store(0);
     // A file that grows again reads zeros where it was cut.
     std::memset(PtrOf(last) + last->mLength, 0, mPageSize - last->mLength);
   }

@@ -41,6 +41,11 @@ class PageHeader {
   PageHeader* mOlder = nullptr;
   PageHeader* mNewer = nullptr;
   std::atomic<uint8_t> mDirty{0};
+  // A reader found these bytes a sound page of its kind while the page was
+  // clean. Set only on a clean page, and cleared when the page is loaded,
+  // marked dirty or cut, so that a page checked once is not checked again
+  // until its bytes can have changed.
+  std::atomic<uint8_t> mCheckedSound{0};
   // The data is in the processor's order although the file keeps the other.
   uint8_t mSwapped = 0;
   uint8_t mNeedsSwap = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zkernel/storage/cache/page_header.h"
 #include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -69,8 +70,22 @@ void VarCharPage_2::OnLock() {
   if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
     put_ItemCount(Swapped(get_ItemCount()));
     SwapEntries();
+    CheckLayout();
+    return;
+  }
+  // A page read in place is checked once while its cached bytes stay as
+  // they are: the cache forgets the check when it loads, dirties or cuts
+  // the page. A damaged page is never marked, so every read refuses it.
+  PageHeader* const cached = mView.mPage.get();
+  if (cached && cached->mCheckedSound.load() && !cached->mDirty.load()) {
+    mSound = true;
+    return;
   }
   CheckLayout();
+  if (!mSound || !cached || cached->mDirty.load()) return;
+  cached->mCheckedSound.store(1);
+  // Dirtied while it was checked: the mark may describe older bytes.
+  if (cached->mDirty.load()) cached->mCheckedSound.store(0);
 }
 
 // Pages of old or damaged files are checked before their offsets are used.

@@ -3,8 +3,9 @@
 namespace tqr {
 
 constinit thread_local bool tEngineLockTaken __attribute__((tls_model("initial-exec"))) = false;
+constinit thread_local bool tIsDiagnoseWorker __attribute__((tls_model("initial-exec"))) = false;
 EngineLockFlag gIsGlobalLockTaken;
-TLS_SimpleType_Var<bool> gIsThisDiagnoseMTThread(false);
+DiagnoseWorkerFlag gIsThisDiagnoseMTThread;
 TLS_SimpleType_Var<bool> gIsThisZKernelThread(false);
 TLS_SimpleType_Var<bool> gIsThisZServerThread(false);
 

@@ -21,8 +21,23 @@ class EngineLockFlag {
   operator bool() const { return Get(); }
 };
 
+// Whether this thread is a diagnose worker, which runs without the engine
+// lock: every guard that may take the lock asks, so it is one load away too.
+extern constinit thread_local bool tIsDiagnoseWorker __attribute__((tls_model("initial-exec")));
+
+class DiagnoseWorkerFlag {
+ public:
+  bool Get() const { return tIsDiagnoseWorker; }
+  void Set(bool worker) { tIsDiagnoseWorker = worker; }
+  DiagnoseWorkerFlag& operator=(bool worker) {
+    Set(worker);
+    return *this;
+  }
+  operator bool() const { return Get(); }
+};
+
 extern EngineLockFlag gIsGlobalLockTaken;
-extern TLS_SimpleType_Var<bool> gIsThisDiagnoseMTThread;
+extern DiagnoseWorkerFlag gIsThisDiagnoseMTThread;
 extern TLS_SimpleType_Var<bool> gIsThisZKernelThread;
 extern TLS_SimpleType_Var<bool> gIsThisZServerThread;
 

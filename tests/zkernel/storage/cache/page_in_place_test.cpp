@@ -8,11 +8,13 @@
 #include <map>
 #include <string>
 
+#include "tests/support/error_of.h"
 #include "tests/zkernel/storage/cache/cache_fixture.h"
 #include "zkernel/storage/cache/file_iterator_cached.h"
 #include "zkernel/storage/cache/make_file_iterator.h"
 #include "zkernel/storage/records/page_file.h"
 #include "zkernel/storage/records/var_char_file.h"
+#include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::test {
@@ -215,6 +217,79 @@ TEST_F(PageInPlaceTest, AVarCharPageReadInPlaceIsJournaledWholeBeforeACut) {
   EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
   values->Close();
   ref->Close();
+}
+
+// A VarChar page read in place is checked once while its cached bytes stay
+// as they are. Each way its bytes can change since that check makes the
+// next read check it again, so a damaged page is still refused.
+TEST_F(PageInPlaceTest, AVarCharPageCheckedOnceIsCheckedAgainAfterItsBytesChange) {
+  enum class Change { kWriteThroughTheFile, kWriteThenFlush, kReloadFromDisk };
+  struct Case {
+    char const* mName;
+    Change mChange;
+  };
+  Case const cases[] = {
+      {"a write through the file", Change::kWriteThroughTheFile},
+      {"a write, then a flush that leaves the page clean", Change::kWriteThenFlush},
+      {"damaged bytes on disk, loaded again after an eviction", Change::kReloadFromDisk},
+  };
+  uint64_t const page = 8192;  // logical page 1
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    auto file = MakeFile();
+    auto refRaw = MakeFile();
+    smart_ptr<VarCharFile> values(new VarCharFile(file));
+    values->Create();
+    smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
+    ref->Create();
+    values->put_RefFile(ref);
+    for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
+    values->Flush();
+    mCache->Flush(AspectOf(file), true);
+    char buffer[8] = {};
+    ASSERT_EQ(values->ReadValue(2, buffer, sizeof buffer), 3u);
+    ASSERT_TRUE(values->get_VarCharPage()->get_IsInPlace());
+    EXPECT_EQ(static_cast<int>(mCache->GetPage(AspectOf(file), page, kZAccessRead)->mCheckedSound.load()), 1);
+    // The second read of a checked page is still sound.
+    values->get_VarCharPage()->Clear();
+    ASSERT_EQ(values->ReadValue(3, buffer, sizeof buffer), 3u);
+    values->get_VarCharPage()->Clear();
+    // e[1] past the data end of the page.
+    uint16_t const bad = 4000;
+    switch (c.mChange) {
+      case Change::kWriteThroughTheFile:
+        values->Write(reinterpret_cast<char const*>(&bad), page + 4096 - 6, 2);
+        break;
+      case Change::kWriteThenFlush:
+        values->Write(reinterpret_cast<char const*>(&bad), page + 4096 - 6, 2);
+        values->Flush();
+        mCache->Flush(AspectOf(file), true);
+        EXPECT_EQ(mCache->GetPage(AspectOf(file), page, kZAccessRead)->mDirty.load(), 0);
+        break;
+      case Change::kReloadFromDisk: {
+        std::string bytes = file->bytes();
+        std::memcpy(&bytes[page + 4096 - 6], &bad, 2);
+        file->put_Bytes(bytes);
+        // More pages than the cache holds: one of them takes the frame the
+        // checked page left, and starts unchecked as every loaded page does.
+        auto other = MakeFile(std::string(20 * 4096, 'v'));
+        for (uint32_t i = 0; i < 20; ++i) {
+          PageHeader_Ptr loaded = mCache->GetPage(AspectOf(other), uint64_t{i} * 4096, kZAccessRead);
+          EXPECT_EQ(static_cast<int>(loaded->mCheckedSound.load()), 0) << "page " << i;
+        }
+        break;
+      }
+    }
+    for (uint32_t recID : {1u, 2u}) {
+      SCOPED_TRACE(recID);
+      EXPECT_EQ(ErrorOf([&] { values->ReadValue(recID, buffer, sizeof buffer); }),
+                ERR_INTERNAL_VARCHAR_CORRUPTED);
+      EXPECT_FALSE(values->get_VarCharPage()->get_IsSound());
+      values->get_VarCharPage()->Clear();
+    }
+    values->Close();
+    ref->Close();
+  }
 }
 
 }  // namespace
