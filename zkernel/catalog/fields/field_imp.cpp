@@ -182,6 +182,9 @@ bool Field_Imp::HasFlags(uint16_t mask) const {
 
 I_TableEx* Field_Imp::get_TableEx() const {
   I_Table* table = mRecord ? mRecord->get_Table() : nullptr;
+  // A field's owner is nearly always a table of its own records: its exact
+  // class answers without the walk of its interface table.
+  if (Table* stored = ExactCast<Table>(table)) return stored;
   return table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
 }
 

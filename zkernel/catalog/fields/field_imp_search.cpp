@@ -189,7 +189,9 @@ smart_ptr<I_Set> Field_Imp::FindValue_(const I_Value& value, smart_ptr<const I_S
       if (smart_ptr<I_Set> few; FewOfKey(index, *searched, physical, few)) return few;
       return smart_ptr<I_Set>(index->FindValue(*searched, physical));
     });
-    return Restrict(found, selection);
+    // A look-up of the whole table, the usual one, has nothing to intersect.
+    if (!selection) return NullIfEmpty(std::move(found));
+    return Restrict(std::move(found), std::move(selection));
   }
   return SearchByFormula(std::move(selection), std::make_shared<Predicate_Field_Equal_Value>(searched), false,
                          nullptr);
