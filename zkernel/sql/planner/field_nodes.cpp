@@ -144,6 +144,14 @@ smart_ptr<I_RowSet> PNode_Field_Value::Find(I_RowSet const* selection, Node_Expl
   return result;
 }
 
+smart_ptr<I_Set> PNode_Field_Value::FindSet(I_RowSet const* selection, Node_Explain* explain) {
+  // EXPLAIN's entry shows the row set Find makes.
+  if (explain) return PNode::FindSet(selection, explain);
+  if (!Searchable(*mValue)) return nullptr;
+  smart_ptr<I_Set> found = get_SearchedField().FindValue(*mValue, SearchSelection(selection), 0);
+  return found && !found->get_IsEmpty() ? found : nullptr;
+}
+
 PNode_Field_NotValue::PNode_Field_NotValue(PlanContext* context, smart_ptr<I_FieldEx> field,
                                            smart_ptr<I_Value> value)
     : PNode_Field(context, std::move(field)), mValue(std::move(value)) {}

@@ -64,6 +64,7 @@ class PNode_Field_Value final : public PNode_Field {
   PNode_Field_Value(PlanContext* context, smart_ptr<I_FieldEx> field, smart_ptr<I_Value> value);
   void PrintSelf(I_OStream& stream) override;
   smart_ptr<I_RowSet> Find(I_RowSet const* selection, Node_Explain* explain) override;
+  smart_ptr<I_Set> FindSet(I_RowSet const* selection, Node_Explain* explain) override;
   smart_ptr<I_FieldEx> get_Field() const override;
   smart_ptr<I_Value> get_Value() const override { return mValue; }
 

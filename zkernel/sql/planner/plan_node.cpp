@@ -58,6 +58,12 @@ smart_ptr<I_RowSet> PNode::Find(I_RowSet const* /*selection*/, Node_Explain* /*e
   return nullptr;
 }
 
+smart_ptr<I_Set> PNode::FindSet(I_RowSet const* selection, Node_Explain* explain) {
+  smart_ptr<I_RowSet> rows = Find(selection, explain);
+  smart_ptr<I_Set> found = rows ? rows->get_Set() : nullptr;
+  return found && !found->get_IsEmpty() ? found : nullptr;
+}
+
 I_Table* PNode::get_PlanTable() const {
   return mContext->get_Table();
 }

@@ -38,6 +38,10 @@ class PNode : public Node {
 
   virtual void PrintSelf(I_OStream& stream) = 0;
   virtual smart_ptr<I_RowSet> Find(I_RowSet const* selection, Node_Explain* explain);
+  // Find's records as a plain set, null when there are none, for a caller
+  // that wants no row set: a node that searches a field answers with the
+  // field's own set instead of wrapping and unwrapping it.
+  virtual smart_ptr<I_Set> FindSet(I_RowSet const* selection, Node_Explain* explain);
   // Whether the node is answered from an index, and whether that index
   // holds unique values: what AND and OR order their operands by.
   virtual bool get_IsIndexed() const { return false; }

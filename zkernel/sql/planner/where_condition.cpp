@@ -72,4 +72,17 @@ void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_E
   }
 }
 
+smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent) {
+  if (explainParent) {
+    smart_ptr<I_RowSet> rows;
+    ResolveWhere(condition, rows, explainParent);
+    return rows ? rows->get_Set() : nullptr;
+  }
+  StGlobalEngineLock lock;
+  if (!condition.get_Table()) return nullptr;
+  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
+  PlanContext* plan = condition.get_Plan();
+  return plan && plan->get_Root() ? plan->get_Root()->FindSet(nullptr, nullptr) : nullptr;
+}
+
 }  // namespace tqr

@@ -62,5 +62,7 @@ class WhereCondition {
 // table records the step's time and row count, the plan nodes' entries
 // below it. Takes the engine lock.
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent);
+// ResolveWhere's records as a plain set, null when there are none.
+smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent);
 
 }  // namespace tqr

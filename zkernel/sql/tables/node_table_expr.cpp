@@ -27,9 +27,7 @@ class WhereResolver final : public I_FilterResolver {
  public:
   explicit WhereResolver(std::shared_ptr<WhereCondition> condition) : mCondition(std::move(condition)) {}
   smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
-    smart_ptr<I_RowSet> rows;
-    ResolveWhere(*mCondition, rows, static_cast<Node_Explain*>(context));
-    return rows ? rows->get_Set() : nullptr;
+    return ResolveWhereSet(*mCondition, static_cast<Node_Explain*>(context));
   }
 
  private:
