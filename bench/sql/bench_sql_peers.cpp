@@ -496,9 +496,10 @@ void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
       if (!value || value->get_IsNull()) {
         digest.Add(c, 0);
       } else if (value->get_Category() == VALUE_CATEGORY::String) {
+        // The bench's texts are ASCII, so narrowing the units is their UTF-8.
         String const text = value->get_String();
-        std::string bytes(static_cast<size_t>(text.length()), '\0');
-        for (int i = 0; i < text.length(); ++i) bytes[i] = static_cast<char>(text.charAt(i));
+        std::u16string_view const units = text.view();
+        std::string bytes(units.begin(), units.end());
         digest.AddText(c, bytes.data(), bytes.size());
       } else {
         digest.Add(c, value->get_Double());
