@@ -291,6 +291,34 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
+// The native lexer has no escape inside a double-quoted name: names that
+// hold a double quote (tables, columns, indexes, constraints, a pointer's
+// link) are written between backquotes, and names with an apostrophe or a
+// backslash stay as they are, so the whole dump loads.
+TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE `a\"b` (id LONG PRIMARY KEY, `na\"me` VARCHAR(10) DEFAULT 'x', p OBJECTPTR REFERENCES "
+      "`a\"b`); "
+      "INSERT INTO `a\"b` (id, `na\"me`) VALUES (1, 'q'), (2, 'w'); UPDATE `a\"b` SET p = 1 WHERE id = 2; "
+      "CREATE TABLE `it's\\x` (`o'k` LONG, `q\"q` LONG, CONSTRAINT `c\"1` UNIQUE (`o'k`, `q\"q`)); "
+      "CREATE INDEX `i\"x` ON `it's\\x` (`q\"q`); INSERT INTO `it's\\x` VALUES (1, 2); "
+      "CREATE TABLE later (n LONG); INSERT INTO later VALUES (7);"));
+  for (char const* query :
+       {"--command=SELECT * FROM `a\"b` ORDER BY id", "--command=SHOW COLUMNS FROM `a\"b`",
+        "--command=SELECT * FROM `it's\\x`", "--command=SHOW INDEXES FROM `it's\\x`",
+        "--command=SHOW CONSTRAINTS FROM `it's\\x`", "--command=SHOW LINKS",
+        "--command=SELECT * FROM later"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  EXPECT_NE(folder.read("out.sql").find("CREATE TABLE `a\"b` ("), std::string::npos)
+      << folder.read("out.sql");
+}
+
 // A JSON document has no literal of its own: the dump writes its text, and
 // the statements after it still load.
 TEST(ZdumpProgram, JsonDocumentsComeBackAsTheirText) {
