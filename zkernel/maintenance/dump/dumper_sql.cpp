@@ -603,7 +603,7 @@ void Dumper_SQL::WriteSequences() {
       wrote = true;
     }
     Text("CREATE SEQUENCE ");
-    Text(sequence->get_Name());
+    Text(QuotedName(sequence->get_Name()));
     Text(" INCREMENT ");
     Text(Decimal(sequence->get_IncrementValue()));
     Text(" MINVALUE ");
@@ -617,7 +617,7 @@ void Dumper_SQL::WriteSequences() {
     Text(";");
     Eol();
     Text("SELECT setval( '");
-    Text(sequence->get_Name());
+    Text(Escaped(sequence->get_Name()));
     Text("', ");
     Text(Decimal(sequence->get_CurrentValue()));
     Text(" ) ;");
@@ -657,7 +657,7 @@ void Dumper_SQL::WriteTypes() {
       Text(")");
     };
     Text("CREATE TYPE ");
-    Text(enumerated->get_TypeName());
+    Text(QuotedName(enumerated->get_TypeName()));
     Text(" AS ENUM");
     if (enumerated->get_MaxIdentCount() == 255) Text("8");
     if (enumerated->get_MaxIdentCount() == 65535) Text("16");
@@ -784,7 +784,7 @@ void Dumper_SQL::WriteField(I_Field* field) {
     if (smart_ptr<I_PropertyContainer> const properties = field->get_Properties())
       if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
         if (smart_ptr<I_Unknown> const object = enumType->get_I_Unknown())
-          if (auto* userType = FaceOf<I_Type>(object.get())) Text(userType->get_TypeName());
+          if (auto* userType = FaceOf<I_Type>(object.get())) Text(QuotedName(userType->get_TypeName()));
   } else if (auto* array = FaceOf<I_FldArray>(field); type == kTypeArray && array) {
     Text(GetInternalTypeCodeString(array->get_ItemsType()));
     Text("[");
