@@ -574,7 +574,7 @@ void Dumper_SQL::WriteStoreStatements(I_Unknown* owner, char const* form, String
     Text("CREATE ");
     if (face->get_Compressed()) Text("COMPRESSED ");
     Text("KEYVALUE ");
-    Text(face->get_Name());
+    Text(QuotedName(face->get_Name()));
     if (!owner && face->get_Kind() == kKeyValue_WithKey) {
       Text(" WITH KEY( ");
       smart_ptr<KeyStructure> const structure = face->get_KeyStructure();
@@ -585,7 +585,7 @@ void Dumper_SQL::WriteStoreStatements(I_Unknown* owner, char const* form, String
       Text(" )");
     }
     Text(form);
-    Text(ownerName);
+    if (!ownerName.isEmpty()) Text(QuotedName(ownerName));
     Text(";");
     Flush();
   }
@@ -1531,16 +1531,16 @@ void Dumper_SQL::WriteLinkRecords(I_Link& link) {
       Text(Unsigned(batch[i].first));
     }
     Text(") OF ");
-    Text(first->get_Name());
+    Text(QuotedName(first->get_Name()));
     Text(" WITH RECORDS(");
     for (size_t i = 0; i < batch.size(); ++i) {
       if (i > 0) Text(",");
       Text(Unsigned(batch[i].second));
     }
     Text(") OF ");
-    Text(second->get_Name());
+    Text(QuotedName(second->get_Name()));
     Text(" USING ");
-    Text(face->get_LinkName());
+    Text(QuotedName(face->get_LinkName()));
     Text("; ");
     Flush();
     Eol();
