@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,6 +324,25 @@ TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
   }
   EXPECT_NE(folder.read("out.sql").find("CREATE TABLE `a\"b` ("), std::string::npos)
       << folder.read("out.sql");
+}
+
+// The dump names each object in a comment line: a line break in a name must
+// not end that comment, or the rest of the name loads as a statement.
+TEST(ZdumpProgram, ALineBreakInANameStaysInsideItsComment) {
+  ZdumpFolder folder;
+  std::string const name = "`x\nDELETE FROM keep; --`";
+  ASSERT_TRUE(
+      folder.CopyThroughDump("CREATE TABLE keep (n LONG); INSERT INTO keep VALUES (1); CREATE TABLE " + name +
+                             " (a LONG); INSERT INTO " + name + " VALUES (5);"));
+  for (std::string const& table : {std::string("keep"), name}) {
+    SCOPED_TRACE(table);
+    std::string const query = "--command=SELECT * FROM " + table;
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_EQ(std::count(copy.out.begin(), copy.out.end(), '\n'), 2) << copy.out;
+  }
 }
 
 // A JSON document has no literal of its own: the dump writes its text, and

@@ -91,6 +91,15 @@ String QuotedName(String const& name) {
   return quoted;
 }
 
+// A name in a comment line with its line breaks as blanks: a break would end
+// the comment, and what followed it in the name would load as a statement.
+String CommentName(String const& name) {
+  std::u16string text(name.c_str() ? name.c_str() : u"", static_cast<size_t>(name.length()));
+  for (char16_t& unit : text)
+    if (unit == u'\n' || unit == u'\r') unit = u' ';
+  return String(text.c_str());
+}
+
 // A loaded view keeps the blank lines that led to its statement in the
 // dump: without them each dump and load of a dump would add two more.
 String WithoutLeadingBlanks(String const& text) {
@@ -231,7 +240,7 @@ void Dumper_SQL::Heading(char const* title) {
 void Dumper_SQL::Header(String const& name, char const* kind) {
   Eol();
   Text("-- Dump for '");
-  Text(name);
+  Text(CommentName(name));
   Text("' ");
   Text(kind);
   Eol();
@@ -421,7 +430,7 @@ void Dumper_SQL::WriteLinkData(bool systemLinks) {
     if (face->get_Kind() == kLink_BinaryLink) {
       Eol(2);
       Text("-- Dump for '");
-      Text(face->get_LinkName());
+      Text(CommentName(face->get_LinkName()));
       Text("' link data");
       Eol();
       Text(kSeparator);
@@ -682,7 +691,7 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     if (!procedure.get_IsUDF()) continue;
     Eol();
     Text("-- Dump with empty body for '");
-    Text(procedure.get_Name());
+    Text(CommentName(procedure.get_Name()));
     Text("' UDF");
     Eol();
     Text(kSeparator);
@@ -1068,7 +1077,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
   if (!face) return;
   Eol(2);
   Text("-- Dump for '");
-  Text(face->get_LinkName());
+  Text(CommentName(face->get_LinkName()));
   Text("' link");
   Eol();
   Text(kSeparator);
