@@ -295,8 +295,9 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
 // The native lexer has no escape inside a double-quoted name: names that
 // hold a double quote (tables, columns, indexes, constraints, a pointer's
 // link) are written between backquotes, and names with an apostrophe or a
-// backslash stay as they are, and sequences, types, key-value stores and
-// the records of a link are quoted like tables, so the whole dump loads.
+// backslash stay as they are, and sequences, types, key-value stores, the
+// records of a link, a foreign key's link and functions are quoted like
+// tables, so the whole dump loads.
 TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
   ZdumpFolder folder;
   ASSERT_TRUE(folder.CopyThroughDump(
@@ -309,13 +310,16 @@ TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
       "CREATE TABLE later (n LONG, e `my type`); INSERT INTO later VALUES (7, 'b'); "
       "CREATE BINARY LINK `l k` ON TABLES (`it's\\x`, later) AS MANY TO MANY; "
       "LINK RECORDS(1) OF `it's\\x` WITH RECORDS(1) OF later USING `l k`; CREATE KEYVALUE `k v` FOR LINK `l "
-      "k`;"));
+      "k`; "
+      "CREATE TABLE pa (id LONG PRIMARY KEY); INSERT INTO pa VALUES (1); "
+      "CREATE TABLE ch (pid LONG, CONSTRAINT `fk one` FOREIGN KEY (pid) REFERENCES pa (id)); "
+      "INSERT INTO ch VALUES (1); CREATE FUNCTION `my f`() RETURNS LONG BEGIN RETURN 5; END;"));
   for (char const* query :
        {"--command=SELECT * FROM `a\"b` ORDER BY id", "--command=SHOW COLUMNS FROM `a\"b`",
         "--command=SELECT * FROM `it's\\x`", "--command=SHOW INDEXES FROM `it's\\x`",
         "--command=SHOW CONSTRAINTS FROM `it's\\x`", "--command=SHOW LINKS", "--command=SELECT * FROM later",
         "--command=SELECT NEXTVAL('it''s s') AS s",
-        "--command=SELECT later.n FROM `it's\\x` JOIN later ON `l k`"}) {
+        "--command=SELECT later.n FROM `it's\\x` JOIN later ON `l k`", "--command=SELECT `my f`() AS v"}) {
     SCOPED_TRACE(query);
     ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
     ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});

@@ -699,7 +699,7 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     Text(";");
     Eol(2);
     Text("CREATE FUNCTION ");
-    Text(procedure.get_Name());
+    Text(QuotedName(procedure.get_Name()));
     Text("() RETURNS LONG BEGIN END; ");
     Eol();
     Flush();
@@ -713,9 +713,9 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   Eol();
   if (procedure.get_IsUDF()) {
     Eol();
-    Text("DROP FUNCTION \"");
-    Text(procedure.get_Name());
-    Text("\"; ");
+    Text("DROP FUNCTION ");
+    Text(QuotedName(procedure.get_Name()));
+    Text("; ");
     Eol();
   }
   String const& text = procedure.get_Text();
@@ -1053,9 +1053,9 @@ void Dumper_SQL::WriteFullTextIndexes(I_Table& table) {
     for (uint16_t id : definition.fieldIds)
       if (smart_ptr<I_Field> const field = face->GetFieldByID(id)) names.push_back(field->get_Name());
     if (names.empty()) continue;
-    Text("CREATE FTS INDEX \"");
-    Text(FtsTextOfUtf8(definition.name));
-    Text("\" ON ");
+    Text("CREATE FTS INDEX ");
+    Text(QuotedName(FtsTextOfUtf8(definition.name)));
+    Text(" ON ");
     Text(QuotedName(table.get_Name()));
     Text("(");
     for (size_t i = 0; i < names.size(); ++i) {
@@ -1155,7 +1155,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
       Text("ALTER TABLE ");
       quotedName(second);
       Text(" ADD CONSTRAINT ");
-      Text(face->get_LinkName());
+      Text(QuotedName(face->get_LinkName()));
       Text(" FOREIGN KEY (");
       Text(QuotedName(pointer ? pointer->get_Name() : String()));
       Text(") REFERENCES ");
