@@ -330,6 +330,23 @@ TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
       << folder.read("out.sql");
 }
 
+// The dump names the database after its file: a double quote in that name
+// is written between backquotes too, or the load stops at its first statement.
+TEST(ZdumpProgram, ADatabaseFileNameHoldingAQuoteDumpsAndLoads) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=we\"ird.zdb", "--create=true",
+                                              "--command=CREATE TABLE a (x LONG); INSERT INTO a VALUES (1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun dumped =
+      folder.run(ZDUMP_PROGRAM, {"--database=we\"ird.zdb", "--action=create", "--dump=we.sql"});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  ProgramRun loaded = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=we.sql"});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  ProgramRun rows =
+      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT * FROM a"});
+  EXPECT_EQ(rows.out, "x\n1\n") << rows.err;
+}
+
 // The dump names each object in a comment line: a line break in a name must
 // not end that comment, or the rest of the name loads as a statement.
 TEST(ZdumpProgram, ALineBreakInANameStaysInsideItsComment) {

@@ -477,9 +477,9 @@ void Dumper_SQL::WriteDatabaseBlock() {
   Eol(2);
   String name = mDatabase->get_Name();
   if (int const dot = name.indexOf(String(u".")); dot >= 0) name = String(name.c_str(), dot);
-  Text("CREATE DATABASE IF NOT EXISTS \"");
-  Text(name);
-  Text("\" WITH ");
+  Text("CREATE DATABASE IF NOT EXISTS ");
+  Text(QuotedName(name));
+  Text(" WITH ");
   Eol();
   Text("SET PROPERTY ");
   Eol();
@@ -553,9 +553,9 @@ void Dumper_SQL::WriteDatabaseBlock() {
   WritePropertyStatement(mDatabase, "DATABASE", String());
   Text(";");
   Eol(3);
-  Text("USE \"");
-  Text(name);
-  Text("\";");
+  Text("USE ");
+  Text(QuotedName(name));
+  Text(";");
   Eol(2);
   Flush();
   Eol();
