@@ -350,6 +350,12 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
 
 namespace {
 
+// Whether more typed or pasted input waits to be read.
+bool inputWaiting() {
+  pollfd wait{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&wait, 1, 0) > 0;
+}
+
 // The terminal's width in columns, or 0 when it cannot be read.
 size_t screenWidth() {
   winsize size{};
@@ -377,6 +383,7 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
       draw();
       ZCLI_EKey key{};
       std::string text;
+      bool pending = false;
       for (;;) {
         if (!readKey(key, text)) {
           writeOut("\r\n");
@@ -384,8 +391,17 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
           return false;
         }
         ZCLI_EKeyResult result = handleKey(editor, key, text);
-        if (result == ZCLI_EKeyResult::Redraw) draw();
-        if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) continue;
+        // Each redraw writes the whole input: a pasted text redrawn after
+        // every character took time and output that grew with its square.
+        // The line is drawn once the keys that wait have been taken.
+        pending = pending || result == ZCLI_EKeyResult::Redraw;
+        if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) {
+          if (pending && !inputWaiting()) {
+            draw();
+            pending = false;
+          }
+          continue;
+        }
         // Put the cursor after the whole input before leaving the line.
         editor.cursor = editor.buffer.size();
         draw();

@@ -1,10 +1,13 @@
 #include "tools/context/tool_entry.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "tools/console/console_output.h"
 #include "zkernel/startup/kernel_start.h"
+#include "zkernel/storage/cache/page_header.h"
 #include "zkernel/text/strings/zu_functions.h"
 #include "zshared/foundation/system/kernel_version.h"
 #include "zshared/quon/runtime/warnings.h"
@@ -15,6 +18,18 @@ namespace {
 // The kernel lets a local statement be cancelled only for programs marked as
 // one of the special applications 1 to 3.
 constexpr auto kSpecialApplication = static_cast<tqr::ESpecialApp>(1);
+
+// The kernel reads a cache size of 0 as "do not start", which left every
+// run with "failed to create SQL database object", and rounds a size up to
+// whole pages in 32 bits, so that a size within the last page below 4 GiB
+// came out as a cache of no pages ("Cache is too small."). Both ends are
+// passed as the nearest size the kernel makes: it raises any smaller size to
+// its smallest cache anyway.
+constexpr uint32_t kLargestCacheSize = UINT32_MAX - tqr::kCachePageSize;
+
+uint32_t startableCacheSize(uint32_t requested) {
+  return std::clamp<uint32_t>(requested, 1, kLargestCacheSize);
+}
 
 void shutdownToolLibraries() {
   tqr::ZarquineShutDownL();
@@ -33,7 +48,7 @@ void startToolLibraries(uint32_t cacheSize) {
         quon::WarningID::CLASS_PERSISTENT_FIELD_PUBLIC, quon::WarningID::CLASS_CLONE_NOT_OVERRIDDEN,
         quon::WarningID::CLASS_DEEP_CLONE_NOT_OVERRIDDEN})
     quon::set_warning_enabled(note, false);
-  tqr::ZarquineInitL(cacheSize, nullptr, nullptr, nullptr);
+  tqr::ZarquineInitL(startableCacheSize(cacheSize), nullptr, nullptr, nullptr);
   tqr::MarkLocalKernelAsSpecialApp(kSpecialApplication);
   std::atexit(shutdownToolLibraries);
 }

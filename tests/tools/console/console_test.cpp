@@ -104,11 +104,24 @@ TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
 TEST_F(Console, ALineLongerThanTheTerminalIsRedrawnFromItsFirstRow) {
   std::string const text = "SELECT '" + std::string(80, 'x') + "' AS w;";
   atPrompt(text);
-  expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
+  expectShown(text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
   mTerminal.type(kHome);
   expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\x1b[1A\r\x1b[6C");
   mTerminal.type(std::string(kEnd) + "\r");
   expectShown("w\r\n" + std::string(80, 'x') + "\r\n");
+  leave();
+}
+
+// Every redraw writes the whole line: a pasted statement is drawn once the
+// keys that wait have been read, not after each of them.
+TEST_F(Console, APastedStatementIsDrawnOnceItsKeysAreRead) {
+  std::string const value(3000, 'p');
+  std::string const text = "SELECT '" + value + "' AS pasted;";
+  ASSERT_TRUE(mTerminal.waitFor(kPrompt)) << mTerminal.output();
+  size_t const before = mTerminal.output().size();
+  mTerminal.type(text + "\r");
+  expectShown("pasted\r\n" + value + "\r\n");
+  EXPECT_LT(mTerminal.output().size() - before, 20 * text.size()) << "the line was drawn after every key";
   leave();
 }
 

@@ -142,6 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "id\n1\n",
                 "",
                 0},
+        // The kernel does not start for a cache of 0 bytes: the smallest cache serves.
+        RunCase{"cache_size_zero_still_runs",
+                {"--command=SELECT 1 AS id", "--format=csv", "--cache-size=0"},
+                "",
+                "id\n1\n",
+                "",
+                0},
         RunCase{"empty_command_runs_nothing",
                 {"--command="},
                 "",

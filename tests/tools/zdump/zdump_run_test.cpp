@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,6 +290,80 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
       text->replace(at, 5, "\"one\"");
   EXPECT_NE(first.find("\r\n;\r\n\r\nCREATE VIEW w AS"), std::string::npos) << first;
   EXPECT_EQ(second, first);
+}
+
+// The native lexer has no escape inside a double-quoted name: names that
+// hold a double quote (tables, columns, indexes, constraints, a pointer's
+// link) are written between backquotes, and names with an apostrophe or a
+// backslash stay as they are, and sequences, types, key-value stores, the
+// records of a link, a foreign key's link and functions are quoted like
+// tables, so the whole dump loads.
+TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE `a\"b` (id LONG PRIMARY KEY, `na\"me` VARCHAR(10) DEFAULT 'x', p OBJECTPTR REFERENCES "
+      "`a\"b`); "
+      "INSERT INTO `a\"b` (id, `na\"me`) VALUES (1, 'q'), (2, 'w'); UPDATE `a\"b` SET p = 1 WHERE id = 2; "
+      "CREATE TABLE `it's\\x` (`o'k` LONG, `q\"q` LONG, CONSTRAINT `c\"1` UNIQUE (`o'k`, `q\"q`)); "
+      "CREATE INDEX `i\"x` ON `it's\\x` (`q\"q`); INSERT INTO `it's\\x` VALUES (1, 2); "
+      "CREATE SEQUENCE `it's s` START WITH 3; CREATE TYPE `my type` AS ENUM8('a', 'b'); "
+      "CREATE TABLE later (n LONG, e `my type`); INSERT INTO later VALUES (7, 'b'); "
+      "CREATE BINARY LINK `l k` ON TABLES (`it's\\x`, later) AS MANY TO MANY; "
+      "LINK RECORDS(1) OF `it's\\x` WITH RECORDS(1) OF later USING `l k`; CREATE KEYVALUE `k v` FOR LINK `l "
+      "k`; "
+      "CREATE TABLE pa (id LONG PRIMARY KEY); INSERT INTO pa VALUES (1); "
+      "CREATE TABLE ch (pid LONG, CONSTRAINT `fk one` FOREIGN KEY (pid) REFERENCES pa (id)); "
+      "INSERT INTO ch VALUES (1); CREATE FUNCTION `my f`() RETURNS LONG BEGIN RETURN 5; END;"));
+  for (char const* query :
+       {"--command=SELECT * FROM `a\"b` ORDER BY id", "--command=SHOW COLUMNS FROM `a\"b`",
+        "--command=SELECT * FROM `it's\\x`", "--command=SHOW INDEXES FROM `it's\\x`",
+        "--command=SHOW CONSTRAINTS FROM `it's\\x`", "--command=SHOW LINKS", "--command=SELECT * FROM later",
+        "--command=SELECT NEXTVAL('it''s s') AS s",
+        "--command=SELECT later.n FROM `it's\\x` JOIN later ON `l k`", "--command=SELECT `my f`() AS v"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+  }
+  EXPECT_NE(folder.read("out.sql").find("CREATE TABLE `a\"b` ("), std::string::npos)
+      << folder.read("out.sql");
+}
+
+// The dump names the database after its file: a double quote in that name
+// is written between backquotes too, or the load stops at its first statement.
+TEST(ZdumpProgram, ADatabaseFileNameHoldingAQuoteDumpsAndLoads) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=we\"ird.zdb", "--create=true",
+                                              "--command=CREATE TABLE a (x LONG); INSERT INTO a VALUES (1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun dumped =
+      folder.run(ZDUMP_PROGRAM, {"--database=we\"ird.zdb", "--action=create", "--dump=we.sql"});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  ProgramRun loaded = folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=we.sql"});
+  EXPECT_EQ(loaded.status, 0) << loaded.err;
+  ProgramRun rows =
+      folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", "--command=SELECT * FROM a"});
+  EXPECT_EQ(rows.out, "x\n1\n") << rows.err;
+}
+
+// The dump names each object in a comment line: a line break in a name must
+// not end that comment, or the rest of the name loads as a statement.
+TEST(ZdumpProgram, ALineBreakInANameStaysInsideItsComment) {
+  ZdumpFolder folder;
+  std::string const name = "`x\nDELETE FROM keep; --`";
+  ASSERT_TRUE(
+      folder.CopyThroughDump("CREATE TABLE keep (n LONG); INSERT INTO keep VALUES (1); CREATE TABLE " + name +
+                             " (a LONG); INSERT INTO " + name + " VALUES (5);"));
+  for (std::string const& table : {std::string("keep"), name}) {
+    SCOPED_TRACE(table);
+    std::string const query = "--command=SELECT * FROM " + table;
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_EQ(std::count(copy.out.begin(), copy.out.end(), '\n'), 2) << copy.out;
+  }
 }
 
 // A JSON document has no literal of its own: the dump writes its text, and

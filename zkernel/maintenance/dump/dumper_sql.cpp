@@ -80,6 +80,26 @@ String Escaped(String const& text) {
   return String(escaped.get());
 }
 
+// The native lexer reads no escape inside a double-quoted name, but it reads
+// a name between backquotes: a name that holds a double quote is written so,
+// or its dump would not load.
+String QuotedName(String const& name) {
+  std::u16string const quote(1, name.indexOf(String(u"\"")) >= 0 ? u'`' : u'"');
+  String quoted(quote.c_str());
+  quoted += name;
+  quoted += String(quote.c_str());
+  return quoted;
+}
+
+// A name in a comment line with its line breaks as blanks: a break would end
+// the comment, and what followed it in the name would load as a statement.
+String CommentName(String const& name) {
+  std::u16string text(name.c_str() ? name.c_str() : u"", static_cast<size_t>(name.length()));
+  for (char16_t& unit : text)
+    if (unit == u'\n' || unit == u'\r') unit = u' ';
+  return String(text.c_str());
+}
+
 // A loaded view keeps the blank lines that led to its statement in the
 // dump: without them each dump and load of a dump would add two more.
 String WithoutLeadingBlanks(String const& text) {
@@ -220,7 +240,7 @@ void Dumper_SQL::Heading(char const* title) {
 void Dumper_SQL::Header(String const& name, char const* kind) {
   Eol();
   Text("-- Dump for '");
-  Text(name);
+  Text(CommentName(name));
   Text("' ");
   Text(kind);
   Eol();
@@ -410,7 +430,7 @@ void Dumper_SQL::WriteLinkData(bool systemLinks) {
     if (face->get_Kind() == kLink_BinaryLink) {
       Eol(2);
       Text("-- Dump for '");
-      Text(face->get_LinkName());
+      Text(CommentName(face->get_LinkName()));
       Text("' link data");
       Eol();
       Text(kSeparator);
@@ -457,9 +477,9 @@ void Dumper_SQL::WriteDatabaseBlock() {
   Eol(2);
   String name = mDatabase->get_Name();
   if (int const dot = name.indexOf(String(u".")); dot >= 0) name = String(name.c_str(), dot);
-  Text("CREATE DATABASE IF NOT EXISTS \"");
-  Text(name);
-  Text("\" WITH ");
+  Text("CREATE DATABASE IF NOT EXISTS ");
+  Text(QuotedName(name));
+  Text(" WITH ");
   Eol();
   Text("SET PROPERTY ");
   Eol();
@@ -533,9 +553,9 @@ void Dumper_SQL::WriteDatabaseBlock() {
   WritePropertyStatement(mDatabase, "DATABASE", String());
   Text(";");
   Eol(3);
-  Text("USE \"");
-  Text(name);
-  Text("\";");
+  Text("USE ");
+  Text(QuotedName(name));
+  Text(";");
   Eol(2);
   Flush();
   Eol();
@@ -563,7 +583,7 @@ void Dumper_SQL::WriteStoreStatements(I_Unknown* owner, char const* form, String
     Text("CREATE ");
     if (face->get_Compressed()) Text("COMPRESSED ");
     Text("KEYVALUE ");
-    Text(face->get_Name());
+    Text(QuotedName(face->get_Name()));
     if (!owner && face->get_Kind() == kKeyValue_WithKey) {
       Text(" WITH KEY( ");
       smart_ptr<KeyStructure> const structure = face->get_KeyStructure();
@@ -574,7 +594,7 @@ void Dumper_SQL::WriteStoreStatements(I_Unknown* owner, char const* form, String
       Text(" )");
     }
     Text(form);
-    Text(ownerName);
+    if (!ownerName.isEmpty()) Text(QuotedName(ownerName));
     Text(";");
     Flush();
   }
@@ -592,7 +612,7 @@ void Dumper_SQL::WriteSequences() {
       wrote = true;
     }
     Text("CREATE SEQUENCE ");
-    Text(sequence->get_Name());
+    Text(QuotedName(sequence->get_Name()));
     Text(" INCREMENT ");
     Text(Decimal(sequence->get_IncrementValue()));
     Text(" MINVALUE ");
@@ -606,7 +626,7 @@ void Dumper_SQL::WriteSequences() {
     Text(";");
     Eol();
     Text("SELECT setval( '");
-    Text(sequence->get_Name());
+    Text(Escaped(sequence->get_Name()));
     Text("', ");
     Text(Decimal(sequence->get_CurrentValue()));
     Text(" ) ;");
@@ -646,7 +666,7 @@ void Dumper_SQL::WriteTypes() {
       Text(")");
     };
     Text("CREATE TYPE ");
-    Text(enumerated->get_TypeName());
+    Text(QuotedName(enumerated->get_TypeName()));
     Text(" AS ENUM");
     if (enumerated->get_MaxIdentCount() == 255) Text("8");
     if (enumerated->get_MaxIdentCount() == 65535) Text("16");
@@ -671,7 +691,7 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     if (!procedure.get_IsUDF()) continue;
     Eol();
     Text("-- Dump with empty body for '");
-    Text(procedure.get_Name());
+    Text(CommentName(procedure.get_Name()));
     Text("' UDF");
     Eol();
     Text(kSeparator);
@@ -679,7 +699,7 @@ void Dumper_SQL::WriteFunctionPlaceholders() {
     Text(";");
     Eol(2);
     Text("CREATE FUNCTION ");
-    Text(procedure.get_Name());
+    Text(QuotedName(procedure.get_Name()));
     Text("() RETURNS LONG BEGIN END; ");
     Eol();
     Flush();
@@ -693,9 +713,9 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   Eol();
   if (procedure.get_IsUDF()) {
     Eol();
-    Text("DROP FUNCTION \"");
-    Text(procedure.get_Name());
-    Text("\"; ");
+    Text("DROP FUNCTION ");
+    Text(QuotedName(procedure.get_Name()));
+    Text("; ");
     Eol();
   }
   String const& text = procedure.get_Text();
@@ -722,9 +742,9 @@ std::vector<smart_ptr<I_Field>> Dumper_SQL::FieldList(I_Table& table) const {
 void Dumper_SQL::WriteTableBlock(I_Table& table) {
   Header(table.get_Name(), "table");
   Eol();
-  Text(StorageKindOf(table) == kTblSystem ? "CREATE SYSTEM TABLE \"" : "CREATE TABLE \"");
-  Text(table.get_Name());
-  Text("\" (");
+  Text(StorageKindOf(table) == kTblSystem ? "CREATE SYSTEM TABLE " : "CREATE TABLE ");
+  Text(QuotedName(table.get_Name()));
+  Text(" (");
   Eol();
   std::vector<smart_ptr<I_Field>> const fields = FieldList(table);
   I_Field const* const key = PrimaryKeyField(table);
@@ -742,9 +762,9 @@ void Dumper_SQL::WriteTableBlock(I_Table& table) {
   Eol(3);
   if (fields.empty()) {
     Eol();
-    Text("ALTER TABLE \"");
-    Text(table.get_Name());
-    Text("\" DROP \"dumb\"; ");
+    Text("ALTER TABLE ");
+    Text(QuotedName(table.get_Name()));
+    Text(" DROP \"dumb\"; ");
     Flush();
     Eol();
   }
@@ -764,16 +784,16 @@ void Dumper_SQL::WriteField(I_Field* field) {
   // A VarChar field answers the type of its String values; written as that,
   // it would load back as a String field.
   uint32_t const type = dynamic_cast<ZVarChar const*>(field) ? kTypeVarChar : field->get_Type();
-  Text("\t\"");
-  Text(field->get_Name());
-  Text("\" ");
+  Text("\t");
+  Text(QuotedName(field->get_Name()));
+  Text(" ");
   if (type == kTypeObjectPtr) {
     Text("ULONG");
   } else if (type == kTypeEnum8 || type == kTypeEnum16) {
     if (smart_ptr<I_PropertyContainer> const properties = field->get_Properties())
       if (smart_ptr<I_Property> const enumType = properties->get_Property(u"EnumType"))
         if (smart_ptr<I_Unknown> const object = enumType->get_I_Unknown())
-          if (auto* userType = FaceOf<I_Type>(object.get())) Text(userType->get_TypeName());
+          if (auto* userType = FaceOf<I_Type>(object.get())) Text(QuotedName(userType->get_TypeName()));
   } else if (auto* array = FaceOf<I_FldArray>(field); type == kTypeArray && array) {
     Text(GetInternalTypeCodeString(array->get_ItemsType()));
     Text("[");
@@ -856,17 +876,12 @@ void Dumper_SQL::WriteField(I_Field* field) {
 
 void Dumper_SQL::WriteTableProperties(I_Table& table) {
   WriteLocalSettings(table, "TABLE", table.get_Name(), false);
-  String quotedName(u"\"");
-  quotedName += table.get_Name();
-  quotedName += u"\"";
-  WritePropertyStatement(&table, "TABLE", quotedName);
+  WritePropertyStatement(&table, "TABLE", QuotedName(table.get_Name()));
   std::vector<smart_ptr<I_Field>> const fields = FieldList(table);
   for (size_t i = 0; i < fields.size(); ++i) {
-    String fieldName(u"\"");
-    fieldName += table.get_Name();
-    fieldName += u"\".\"";
-    fieldName += fields[i]->get_Name();
-    fieldName += u"\"";
+    String fieldName = QuotedName(table.get_Name());
+    fieldName += u".";
+    fieldName += QuotedName(fields[i]->get_Name());
     WriteLocalSettings(*fields[i], "FIELD", fieldName, true);
     WritePropertyStatement(fields[i].get(), "FIELD", fieldName);
     if (i + 1 < fields.size()) Eol();
@@ -908,13 +923,7 @@ void Dumper_SQL::WriteLocalSettings(I_Unknown& object, char const* kind, String 
   Text(" of ");
   Text(kind);
   Text(" ");
-  if (fieldForm) {
-    Text(name);
-  } else {
-    Text("\"");
-    Text(name);
-    Text("\"");
-  }
+  Text(fieldForm ? name : QuotedName(name));
   Text(" TO ");
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {
@@ -968,15 +977,14 @@ void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kin
 
 void Dumper_SQL::WriteIndexStatement(I_Table& table, I_Field& field) {
   if (!IsIndexed(field)) return;
-  Text("CREATE INDEX \"");
-  Text(IndexNameOf(field));
-  Text("\" ON \"");
-  Text(table.get_Name());
-  Text("\"");
+  Text("CREATE INDEX ");
+  Text(QuotedName(IndexNameOf(field)));
+  Text(" ON ");
+  Text(QuotedName(table.get_Name()));
   Text(field.get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
-  Text("(\"");
-  Text(field.get_Name());
-  Text("\");");
+  Text("(");
+  Text(QuotedName(field.get_Name()));
+  Text(");");
   Flush();
   Eol();
 }
@@ -985,17 +993,16 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
   for (smart_ptr<I_Field> const& field : FieldList(table)) {
     if (field->get_Unique()) {
       String const index = IndexNameOf(*field);
-      Text("ALTER TABLE \"");
-      Text(table.get_Name());
-      Text("\" ADD CONSTRAINT \"");
-      Text(index);
-      Text("\" UNIQUE \"");
-      Text(index);
-      Text("\"");
+      Text("ALTER TABLE ");
+      Text(QuotedName(table.get_Name()));
+      Text(" ADD CONSTRAINT ");
+      Text(QuotedName(index));
+      Text(" UNIQUE ");
+      Text(QuotedName(index));
       Text(field->get_IndexHashed() ? " USING HASH " : " USING DEFAULT ");
-      Text("( \"");
-      Text(field->get_Name());
-      Text("\" );");
+      Text("( ");
+      Text(QuotedName(field->get_Name()));
+      Text(" );");
       Flush();
       Eol();
     } else if (!InForeignKey(table, *field)) {
@@ -1007,11 +1014,11 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     I_Constraint const* constraint = owner->get_ConstraintAt(i);
     if (!constraint || constraint->get_Kind() != kConstraint_Check || constraint->get_IsTemporary()) continue;
     auto const* check = dynamic_cast<Constraint_Check_Imp const*>(constraint);
-    Text("ALTER TABLE \"");
-    Text(table.get_Name());
-    Text("\" ADD CONSTRAINT \"");
-    Text(constraint->get_Name());
-    Text("\" CHECK( ");
+    Text("ALTER TABLE ");
+    Text(QuotedName(table.get_Name()));
+    Text(" ADD CONSTRAINT ");
+    Text(QuotedName(constraint->get_Name()));
+    Text(" CHECK( ");
     Text(Escaped(check ? check->get_CheckText() : String()));
     Text(" );");
     Flush();
@@ -1021,16 +1028,14 @@ void Dumper_SQL::WriteConstraints(I_Table& table) {
     smart_ptr<I_Index> const index = owner->get_CompoundIndex(i);
     auto const* compound = dynamic_cast<Index_Imp const*>(index.get());
     if (!compound) continue;
-    Text("ALTER TABLE \"");
-    Text(table.get_Name());
-    Text("\" ADD CONSTRAINT \"");
-    Text(compound->get_Name());
-    Text(compound->get_IsUniqueIndex() ? "\" UNIQUE( " : "\" INDEX( ");
+    Text("ALTER TABLE ");
+    Text(QuotedName(table.get_Name()));
+    Text(" ADD CONSTRAINT ");
+    Text(QuotedName(compound->get_Name()));
+    Text(compound->get_IsUniqueIndex() ? " UNIQUE( " : " INDEX( ");
     for (uint32_t k = 1; k <= compound->get_FieldCount(); ++k) {
       if (k > 1) Text(",");
-      Text("\"");
-      if (I_Field const* part = compound->get_Field(k)) Text(Escaped(part->get_Name()));
-      Text("\"");
+      if (I_Field const* part = compound->get_Field(k)) Text(QuotedName(part->get_Name()));
     }
     Text(" );");
     Flush();
@@ -1048,16 +1053,14 @@ void Dumper_SQL::WriteFullTextIndexes(I_Table& table) {
     for (uint16_t id : definition.fieldIds)
       if (smart_ptr<I_Field> const field = face->GetFieldByID(id)) names.push_back(field->get_Name());
     if (names.empty()) continue;
-    Text("CREATE FTS INDEX \"");
-    Text(FtsTextOfUtf8(definition.name));
-    Text("\" ON \"");
-    Text(table.get_Name());
-    Text("\"(");
+    Text("CREATE FTS INDEX ");
+    Text(QuotedName(FtsTextOfUtf8(definition.name)));
+    Text(" ON ");
+    Text(QuotedName(table.get_Name()));
+    Text("(");
     for (size_t i = 0; i < names.size(); ++i) {
       if (i > 0) Text(", ");
-      Text("\"");
-      Text(names[i]);
-      Text("\"");
+      Text(QuotedName(names[i]));
     }
     Text(") WITH ANALYZER '");
     Text(Escaped(FtsTextOfUtf8(definition.analyzer)));
@@ -1074,7 +1077,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
   if (!face) return;
   Eol(2);
   Text("-- Dump for '");
-  Text(face->get_LinkName());
+  Text(CommentName(face->get_LinkName()));
   Text("' link");
   Eol();
   Text(kSeparator);
@@ -1101,9 +1104,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
     }
   };
   auto quotedName = [&](smart_ptr<I_Table> const& table) {
-    Text("\"");
-    if (table) Text(table->get_Name());
-    Text("\"");
+    Text(QuotedName(table ? table->get_Name() : String()));
   };
   smart_ptr<I_Table> const first = face->get_Table(1);
   smart_ptr<I_Table> const second = face->get_Table(2);
@@ -1114,10 +1115,10 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
         Text("ALTER TABLE ");
         quotedName(second);
         Text(" MODIFY ");
-        if (asField) Text(asField->get_Name());
-        Text(" OBJECTPTR CONSTRAINT \"");
-        Text(face->get_LinkName());
-        Text("\" REFERENCES ");
+        if (asField) Text(QuotedName(asField->get_Name()));
+        Text(" OBJECTPTR CONSTRAINT ");
+        Text(QuotedName(face->get_LinkName()));
+        Text(" REFERENCES ");
         quotedName(first);
         onDelete(false);
         Text("; ");
@@ -1128,9 +1129,8 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
     case kLink_BinaryLink: {
       auto const* sides = FaceOf<I_Link2>(&link);
       Text(face->get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
-      Text("\"");
-      Text(face->get_LinkName());
-      Text("\" ON TABLES (");
+      Text(QuotedName(face->get_LinkName()));
+      Text(" ON TABLES (");
       quotedName(first);
       Text(", ");
       quotedName(second);
@@ -1155,14 +1155,14 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
       Text("ALTER TABLE ");
       quotedName(second);
       Text(" ADD CONSTRAINT ");
-      Text(face->get_LinkName());
-      Text(" FOREIGN KEY (\"");
-      if (pointer) Text(pointer->get_Name());
-      Text("\") REFERENCES ");
+      Text(QuotedName(face->get_LinkName()));
+      Text(" FOREIGN KEY (");
+      Text(QuotedName(pointer ? pointer->get_Name() : String()));
+      Text(") REFERENCES ");
       quotedName(first);
-      Text("(\"");
-      if (key) Text(key->get_Name());
-      Text("\") ");
+      Text("(");
+      Text(QuotedName(key ? key->get_Name() : String()));
+      Text(") ");
       onDelete(false);
       Text(" ON UPDATE ");
       switch (face->get_OnUpdate()) {
@@ -1190,10 +1190,7 @@ void Dumper_SQL::WriteLinkBlock(I_Link& link) {
       break;
   }
   Eol(3);
-  String linkName(u"\"");
-  linkName += face->get_LinkName();
-  linkName += u"\"";
-  WritePropertyStatement(&link, "LINK", linkName);
+  WritePropertyStatement(&link, "LINK", QuotedName(face->get_LinkName()));
   WriteStoreStatements(&link, " FOR LINK ", face->get_LinkName());
 }
 
@@ -1243,15 +1240,16 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
           if (smart_ptr<I_Table> const target = pointer->get_Target(); target && RecordCountOf(*target) > 0)
             maps[i] = std::make_unique<Ordinals>(OrdinalsOf(*target));
       Flush();
-      std::u16string prefix = u"\r\nINSERT INTO \"";
-      prefix += std::u16string(table.get_Name().c_str() ? table.get_Name().c_str() : u"");
-      prefix += u"\" (";
+      auto appendName = [](std::u16string& text, String const& name) {
+        String const quoted = QuotedName(name);
+        text.append(quoted.c_str() ? quoted.c_str() : u"", static_cast<size_t>(quoted.length()));
+      };
+      std::u16string prefix = u"\r\nINSERT INTO ";
+      appendName(prefix, table.get_Name());
+      prefix += u" (";
       for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) prefix += u", ";
-        prefix += u"\"";
-        String const& name = columns[i]->get_Name();
-        prefix.append(name.c_str() ? name.c_str() : u"", static_cast<size_t>(name.length()));
-        prefix += u"\"";
+        appendName(prefix, columns[i]->get_Name());
       }
       prefix += u") VALUES";
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
@@ -1501,17 +1499,14 @@ void Dumper_SQL::WriteStoreData(I_KeyValue& store, String const& ownerName,
   I_Value* key = nullptr;
   I_Value* value = nullptr;
   for (bool more = pairs && pairs->GetFirst(key, value); more; more = pairs->GetNext(key, value)) {
-    Text("KEYVALUE \"");
-    Text(face->get_Name());
-    Text("\"");
+    Text("KEYVALUE ");
+    Text(QuotedName(face->get_Name()));
     if (face->get_Kind() == kKeyValue_ForTable) {
-      Text(" OF TABLE \"");
-      Text(ownerName);
-      Text("\"");
+      Text(" OF TABLE ");
+      Text(QuotedName(ownerName));
     } else if (face->get_Kind() == kKeyValue_ForLink) {
-      Text(" OF LINK \"");
-      Text(ownerName);
-      Text("\"");
+      Text(" OF LINK ");
+      Text(QuotedName(ownerName));
     }
     Text(" INSERT ( ");
     if (key && key->get_Type() == kTypeCompound) {
@@ -1545,16 +1540,16 @@ void Dumper_SQL::WriteLinkRecords(I_Link& link) {
       Text(Unsigned(batch[i].first));
     }
     Text(") OF ");
-    Text(first->get_Name());
+    Text(QuotedName(first->get_Name()));
     Text(" WITH RECORDS(");
     for (size_t i = 0; i < batch.size(); ++i) {
       if (i > 0) Text(",");
       Text(Unsigned(batch[i].second));
     }
     Text(") OF ");
-    Text(second->get_Name());
+    Text(QuotedName(second->get_Name()));
     Text(" USING ");
-    Text(face->get_LinkName());
+    Text(QuotedName(face->get_LinkName()));
     Text("; ");
     Flush();
     Eol();
