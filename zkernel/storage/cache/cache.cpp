@@ -52,7 +52,7 @@ Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}
 
 Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
     : mType(type),
-      mByteSize(size - size % pageSize + pageSize),
+      mByteSize(ByteSizeFor(size, pageSize)),
       mPageSize(pageSize),
       mPageCount(mByteSize / pageSize),
       // Left as the allocator gives it: every page is read or formatted

@@ -52,6 +52,13 @@ class Cache {
   Cache();
   // The size is rounded down to whole pages and one page is added.
   Cache(uint32_t size, uint32_t pageSize, CacheType type);
+  // The requested size rounded down to whole pages, plus one page; a size
+  // whose extra page would pass 4 GiB keeps the whole pages it holds.
+  static constexpr uint32_t ByteSizeFor(uint32_t size, uint32_t pageSize) {
+    uint64_t const whole = size - size % pageSize;
+    return whole + pageSize > UINT32_MAX ? static_cast<uint32_t>(whole)
+                                         : static_cast<uint32_t>(whole + pageSize);
+  }
   // Writes nothing: owners flush their files first.
   ~Cache();
   Cache(Cache const&) = delete;

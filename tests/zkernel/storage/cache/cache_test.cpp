@@ -44,6 +44,19 @@ TEST_F(CacheTest, SizeIsRoundedDownToPagesPlusOne) {
   EXPECT_TRUE(cache.Diagnoze());
 }
 
+// A size in the last page below 4 GiB once wrapped to a cache of no pages.
+TEST(CacheSize, TheExtraPageNeverWrapsPast4GiB) {
+  struct Case {
+    uint32_t requested;
+    uint32_t bytes;
+  };
+  for (Case const c :
+       {Case{0, 4096}, Case{4095, 4096}, Case{4096, 8192}, Case{UINT32_MAX - 8192, UINT32_MAX - 8191},
+        Case{UINT32_MAX - 4095, UINT32_MAX - 4095}, Case{UINT32_MAX, UINT32_MAX - 4095}}) {
+    EXPECT_EQ(Cache::ByteSizeFor(c.requested, 4096), c.bytes) << "requested " << c.requested;
+  }
+}
+
 TEST_F(CacheTest, PagePastTheEndIsZeroAndNewAndNotJournaled) {
   auto file = MakeFile(Filled(100, 'a'));
   int64_t const newPages = Counter(Kernel_Statistics::kCacheNewPages);
