@@ -29,10 +29,6 @@ I_StringFactory& String::Factory() {
   return *sFactory;
 }
 
-String::String() : mImpl(Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
-String::String(String const& other)
-    : mImpl(other.mImpl ? other.mImpl->Clone()
-                        : Factory().MakeString(static_cast<char16_t const*>(nullptr))) {}
 String::String(char16_t const* text, int length) : mImpl(Factory().MakeString(text, length)) {}
 String::String(char16_t const* first, char16_t const* last) : mImpl(Factory().MakeString(first, last)) {}
 String::String(char const* text, int length, char const* encoding, EStringImpType)
@@ -42,9 +38,20 @@ String::String(char const* text, int length, I_Converter* converter, EStringImpT
 String::String(int capacity, char fill, int count) : mImpl(Factory().MakeString(capacity, fill, count)) {}
 String::String(int capacity, char16_t fill, int count) : mImpl(Factory().MakeString(capacity, fill, count)) {}
 
-String::~String() {
+void String::DeleteImpl() noexcept {
   // After the kernel has gone its implementation code may be unloaded.
   if (sFactory) delete mImpl;
+}
+
+void String::MakeImpl() const {
+  mImpl = Factory().MakeString(static_cast<char16_t const*>(nullptr));
+}
+
+I_String const& String::SharedEmpty() {
+  // Made once, by the first thread that reads an empty handle; kept for the
+  // process, as strings may be read after the kernel has shut down.
+  static I_String const* const empty = Factory().MakeString(static_cast<char16_t const*>(nullptr));
+  return *empty;
 }
 
 String String::Adopt(I_String* impl) {
@@ -69,14 +76,16 @@ String& String::operator=(char16_t const* text) {
 }
 
 String& String::operator=(char const* text) {
-  if (!mImpl) mImpl = Factory().MakeString(static_cast<char16_t const*>(nullptr));
-  mImpl->setTo(text, -1);
+  Write().setTo(text, -1);
   return *this;
 }
 
 String& String::setTo(String const& other) {
   if (this == &other) return *this;
-  if (!mImpl) {
+  if (!other.mImpl) {
+    // Nothing to copy: the handle's own text is emptied, its buffer kept.
+    if (mImpl) mImpl->clear();
+  } else if (!mImpl) {
     mImpl = other.mImpl->Clone();
   } else {
     mImpl->setTo(*other.mImpl);
@@ -85,12 +94,12 @@ String& String::setTo(String const& other) {
 }
 
 String& String::setTo(char16_t const* text, int length) {
-  mImpl->setTo(text, length);
+  Write().setTo(text, length);
   return *this;
 }
 
 String& String::setTo(char const* text, int length) {
-  mImpl->setTo(text, length);
+  Write().setTo(text, length);
   return *this;
 }
 

@@ -215,6 +215,82 @@ TEST(String, FilledConstructors) {
   EXPECT_EQ(String(3, 'z', 10).length(), 3);
 }
 
+// Every way of coming by an empty handle: each reads as an empty string, and
+// the first change gives it a text of its own that no other handle sees.
+TEST(String, EmptyHandlesReadAsEmptyAndChangeAlone) {
+  struct Case {
+    char const* name;
+    String (*make)(String& source);
+  };
+  Case const cases[] = {
+      {"made empty", [](String&) { return String(); }},
+      {"copied from an empty one", [](String& source) { return String(source); }},
+      {"assigned from an empty one",
+       [](String& source) {
+         String text(u"old");
+         text = source;
+         return text;
+       }},
+      {"moved from",
+       [](String&) {
+         String from(u"x");
+         String to(std::move(from));
+         return from;  // NOLINT(bugprone-use-after-move): the emptied handle is the case
+       }},
+      {"cleared", [](String&) { return String().clear(); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    String source;
+    String text = c.make(source);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(text.length(), 0);
+    EXPECT_EQ(text.compare(String()), 0);
+    EXPECT_EQ(text.compare(u""), 0);
+    EXPECT_LT(text.compare(u"a"), 0);
+    EXPECT_GT(String(u"a").compare(text), 0);
+    EXPECT_EQ(text.caseCompare(u"", 0), 0);
+    EXPECT_EQ(text.find(u'x'), -1);
+    EXPECT_EQ(text.indexOf(String(u"x")), -1);
+    EXPECT_EQ(text.parseInt(), 0);
+    EXPECT_TRUE(text.mid(0).isEmpty());
+    EXPECT_STREQ(text.getBufferA(), "");
+    EXPECT_STREQ(text.getBufferUtf8(), "");
+    EXPECT_EQ(text.view(), u"");
+    EXPECT_EQ(String(u"abc").startsWith(text), String(u"abc").startsWith(String(u"")));
+
+    String copy(text);
+    text += u"one";
+    copy.append(u"two", 3);
+    EXPECT_EQ(Text(text), u"one");
+    EXPECT_EQ(Text(copy), u"two");
+    EXPECT_TRUE(source.isEmpty());
+    String number = c.make(source);
+    number.setInt(-42);
+    EXPECT_EQ(Text(number), u"-42");
+    String buffer = c.make(source);
+    char16_t* units = buffer.getBuffer(3);
+    units[0] = u'a';
+    units[1] = u'b';
+    units[2] = 0;
+    EXPECT_EQ(buffer.releaseBuffer(), 2);
+    EXPECT_EQ(Text(buffer), u"ab");
+  }
+}
+
+// A text that had a buffer keeps it when an empty one is assigned.
+TEST(String, AssigningAnEmptyHandleEmptiesTheTarget) {
+  String target(u"longer than the inline units");
+  String const empty;
+  target = empty;
+  EXPECT_TRUE(target.isEmpty());
+  EXPECT_EQ(target.length(), 0);
+  EXPECT_NE(target.c_str(), nullptr);
+  EXPECT_EQ(target.c_str()[0], 0);
+  target += u"again";
+  EXPECT_EQ(Text(target), u"again");
+}
+
 TEST(String, HandleLifecycle) {
   String moved(u"x");
   String target(std::move(moved));

@@ -71,13 +71,11 @@ smart_ptr<I_ENode> MakeNullArgument() {
 ENode_Func::ENode_Func() : ENode(kENode_Function) {}
 
 ENode_Func::ENode_Func(smart_ptr<I_ENode> arg1) : ENode(kENode_Function) {
-  mArgs = std::make_unique<smart_ptr<I_ENode>[]>(1);
   mArgs[0] = OrNullArgument(std::move(arg1));
   mArgCount = mArgCapacity = 1;
 }
 
 ENode_Func::ENode_Func(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2) : ENode(kENode_Function) {
-  mArgs = std::make_unique<smart_ptr<I_ENode>[]>(2);
   mArgs[0] = OrNullArgument(std::move(arg1));
   mArgs[1] = OrNullArgument(std::move(arg2));
   mArgCount = mArgCapacity = 2;
@@ -85,7 +83,6 @@ ENode_Func::ENode_Func(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2) : ENode
 
 ENode_Func::ENode_Func(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
     : ENode(kENode_Function) {
-  mArgs = std::make_unique<smart_ptr<I_ENode>[]>(3);
   mArgs[0] = OrNullArgument(std::move(arg1));
   mArgs[1] = OrNullArgument(std::move(arg2));
   mArgs[2] = OrNullArgument(std::move(arg3));
@@ -112,7 +109,10 @@ ENode_Func::ENode_Func(ENode_Func const& other)
       mItemCount(other.mItemCount),
       mResultTypeComputed(other.mResultTypeComputed) {
   if (mArgCount == 0) return;
-  mArgs = std::make_unique<smart_ptr<I_ENode>[]>(mArgCount);
+  if (mArgCount > kInlineArgs) {
+    mHeapArgs = std::make_unique<smart_ptr<I_ENode>[]>(mArgCount);
+    mArgs = mHeapArgs.get();
+  }
   // One pass for all arguments, so that an argument given twice is cloned once.
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   StClonePass pass(registries);
@@ -174,10 +174,20 @@ I_ENode* ENode_Func::get_Arg(uint32_t position) const {
 }
 
 void ENode_Func::GrowArgs() {
-  uint32_t const capacity = mArgCount == 0 ? 3u : std::min<uint32_t>(2u * mArgCount, kUnlimitedArgs);
-  auto grown = std::make_unique<smart_ptr<I_ENode>[]>(capacity);
-  for (uint16_t i = 0; i < mArgCount; ++i) grown[i] = std::move(mArgs[i]);
-  mArgs = std::move(grown);
+  ResizeArgs(mArgCount == 0 ? 3u : std::min<uint32_t>(2u * mArgCount, kUnlimitedArgs));
+}
+
+void ENode_Func::ResizeArgs(uint32_t capacity) {
+  if (capacity > kInlineArgs) {
+    auto grown = std::make_unique<smart_ptr<I_ENode>[]>(capacity);
+    for (uint16_t i = 0; i < mArgCount; ++i) grown[i] = std::move(mArgs[i]);
+    mHeapArgs = std::move(grown);
+    mArgs = mHeapArgs.get();
+  } else if (mArgs != mInlineArgs) {
+    for (uint16_t i = 0; i < mArgCount; ++i) mInlineArgs[i] = std::move(mArgs[i]);
+    mArgs = mInlineArgs;
+    mHeapArgs = nullptr;
+  }
   mArgCapacity = static_cast<uint16_t>(capacity);
 }
 
@@ -215,12 +225,16 @@ void ENode_Func::RemoveArg(I_ENode const* node) {
 
 void ENode_Func::TakeArguments(ArrayOfENodes const* arguments) {
   uint32_t const count = arguments ? arguments->get_Count() : 0;
-  std::unique_ptr<smart_ptr<I_ENode>[]> taken;
-  if (count != 0) {
-    taken = std::make_unique<smart_ptr<I_ENode>[]>(count);
-    for (uint32_t i = 0; i < count; ++i) taken[i] = OrNullArgument(arguments->get_ItemAt(i + 1));
-  }
-  mArgs = std::move(taken);
+  // The new list is made whole before the old one goes: the two may share
+  // arguments, and the old ones may hold the array.
+  smart_ptr<I_ENode> taken[kInlineArgs];
+  std::unique_ptr<smart_ptr<I_ENode>[]> heap;
+  if (count > kInlineArgs) heap = std::make_unique<smart_ptr<I_ENode>[]>(count);
+  smart_ptr<I_ENode>* const target = heap ? heap.get() : taken;
+  for (uint32_t i = 0; i < count; ++i) target[i] = OrNullArgument(arguments->get_ItemAt(i + 1));
+  for (uint16_t i = 0; i < kInlineArgs; ++i) mInlineArgs[i] = std::move(taken[i]);
+  mHeapArgs = std::move(heap);
+  mArgs = mHeapArgs ? mHeapArgs.get() : mInlineArgs;
   mArgCount = mArgCapacity = static_cast<uint16_t>(count);
 }
 

@@ -207,9 +207,15 @@ class ENode_Func : public ENode, public I_FuncNode {
   // Throws the count errors when `count` is outside the expected counts.
   void CheckArgCount(uint32_t count) const;
 
+  // Nearly every function and operator takes up to three arguments: a list
+  // of that room lives in the node itself, a longer one in a heap block.
+  static constexpr uint16_t kInlineArgs = 3;
   uint16_t mArgCount = 0;
   uint16_t mArgCapacity = 0;
-  std::unique_ptr<smart_ptr<I_ENode>[]> mArgs;
+  smart_ptr<I_ENode> mInlineArgs[kInlineArgs];
+  std::unique_ptr<smart_ptr<I_ENode>[]> mHeapArgs;
+  // mInlineArgs or mHeapArgs' block: mArgCapacity slots, mArgCount of them used.
+  smart_ptr<I_ENode>* mArgs = mInlineArgs;
   std::string mName;
   int32_t mCategory = 0;
   uint32_t mExpectedArgCount = PackArgCounts(0, kUnlimitedArgs);
@@ -237,6 +243,9 @@ class ENode_Func : public ENode, public I_FuncNode {
   bool mResultTypeComputed = false;
 
   void GrowArgs();
+  // Makes `capacity` the room of the list, keeping the arguments it holds
+  // (at most `capacity` of them).
+  void ResizeArgs(uint32_t capacity);
   // Replaces the argument list; no count check.
   void TakeArguments(ArrayOfENodes const* arguments);
 };
