@@ -63,4 +63,13 @@ class WhereCondition {
 // below it. Takes the engine lock.
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent);
 
+// ResolveWhere for a caller that sorts the records by one field alone: when
+// the plan's root can list them in that sort's order (a range of the field
+// that its index answers), `result` holds them so and the answer is true;
+// otherwise the records come in ascending order as from ResolveWhere. An
+// explained resolution always takes ResolveWhere's way, so that its entries
+// stay those of the plan.
+bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& result,
+                             Node_Explain* explainParent, I_Field const* field, bool ascending);
+
 }  // namespace tqr
