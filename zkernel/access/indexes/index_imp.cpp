@@ -891,7 +891,7 @@ bool Index_Imp::FindRangeInKeyOrder(Range const& range, uint32_t physicalCount, 
   if (bounds.mEstimate == 0) return true;
   // The estimate counts whole pages and its room is zeroed: a short range
   // starts small, and a long one grows as it is read.
-  constexpr uint32_t kFirstRoom = 1024;
+  constexpr uint32_t kFirstRoom = 256;
   smart_ptr<ArraySet> set(new ArraySet(std::min(bounds.mEstimate, kFirstRoom)));
   RecIDSink sink{set.get(), physicalCount};
   mStatistics.Increment(Index_Statistics::kRangeSearches);
