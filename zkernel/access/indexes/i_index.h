@@ -83,6 +83,17 @@ class I_Index : public I_Unknown {
   virtual smart_ptr<BitSet> FindNotValue(I_Value const& value, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindRange(Range const& range, uint32_t physicalCount) = 0;
   virtual smart_ptr<ArraySet> FindRangeAsArraySet(Range const& range, uint32_t physicalCount) = 0;
+  // The records of the range in key order, those of one key by ascending
+  // record id: the order a sort by the indexed field gives them. With
+  // `descending` the keys run from the highest down, which only an index
+  // whose keys never repeat lists. False when the index cannot list that
+  // order (its keys are hashes or words, its lists keep an order of their
+  // own); `found` is then left as it was, else null when nothing lies in
+  // the range.
+  virtual bool FindRangeInKeyOrder(Range const& /*range*/, uint32_t /*physicalCount*/, bool /*descending*/,
+                                   smart_ptr<ArraySet>& /*found*/) {
+    return false;
+  }
   virtual smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindValues(SearchValueList const& values, uint32_t physicalCount) = 0;
   virtual smart_ptr<BitSet> FindValuesAndRanges(SearchValueList const& values, RangeList const& ranges,

@@ -41,6 +41,8 @@ class Index_Compound final : public Index_String {
   // Removes the entries between two positions as RangeToBounds gives them.
   void RemoveBetween(PagePosition const& first, PagePosition const& last);
 
+  // A compound key is no one field's value.
+  bool get_ListsInKeyOrder() const override { return false; }
   // Texts searches have no meaning for compound keys: no result.
   smart_ptr<BitSet> FindStartsWith(String const&, uint32_t) override { return nullptr; }
   smart_ptr<BitSet> FindEndsWith(String const&, uint32_t) override { return nullptr; }

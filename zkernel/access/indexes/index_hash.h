@@ -49,6 +49,7 @@ class Index_Hash final : public Index_NotUnique {
   // checked on the values.
   bool get_HasUniqueKeys() const override { return false; }
   bool get_IsHashed() const override { return true; }
+  bool get_ListsInKeyOrder() const override { return false; }
   bool get_KeysAreValues() const override { return false; }
 
   // RecID 0 is refused; a missing or NULL value is only counted. A unique

@@ -880,6 +880,29 @@ smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t 
   return set;
 }
 
+bool Index_Imp::FindRangeInKeyOrder(Range const& range, uint32_t physicalCount, bool descending,
+                                    smart_ptr<ArraySet>& found) {
+  if (!get_ListsInKeyOrder() || (descending && !get_HasUniqueKeys())) return false;
+  CheckValid();
+  found = nullptr;
+  if (get_DataPageCount() == 0 || physicalCount == 0) return true;
+  RangeBounds bounds;
+  RangeToBounds(range, bounds);
+  if (bounds.mEstimate == 0) return true;
+  // The estimate counts whole pages and its room is zeroed: a short range
+  // starts small, and a long one grows as it is read.
+  constexpr uint32_t kFirstRoom = 256;
+  smart_ptr<ArraySet> set(new ArraySet(std::min(bounds.mEstimate, kFirstRoom)));
+  RecIDSink sink{set.get(), physicalCount};
+  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  StPageInPlace inPlace(mKindPage.get());
+  mKindPage->FindRange(sink, bounds);
+  if (set->get_IsEmpty()) return true;
+  if (descending) std::reverse(set->begin(), set->end());
+  found = set;
+  return true;
+}
+
 smart_ptr<BitSet> Index_Imp::FindLike(String const& pattern, char16_t escape, bool caseInsensitive,
                                       uint32_t physicalCount) {
   // Matched as the field's scan matches its records, so that both find the

@@ -124,6 +124,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
     return FindAsBitSet(range, physicalCount);
   }
   smart_ptr<ArraySet> FindRangeAsArraySet(Range const& range, uint32_t physicalCount) override;
+  bool FindRangeInKeyOrder(Range const& range, uint32_t physicalCount, bool descending,
+                           smart_ptr<ArraySet>& found) override;
   smart_ptr<BitSet> FindRanges(RangeList const& ranges, uint32_t physicalCount) override {
     return FindAsBitSet(ranges, physicalCount);
   }
@@ -155,6 +157,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   uint32_t get_RecordCount() const;
   virtual bool get_IsUnique() const { return false; }
   virtual bool get_HasUniqueKeys() const { return get_IsUnique(); }
+  // Whether a walk meets the keys in their order and each key's records by
+  // ascending record id; the kinds that do say so.
+  virtual bool get_ListsInKeyOrder() const { return false; }
   bool get_IsMarked() const { return mMarked; }
   void put_IsMarked(bool marked) { mMarked = marked; }
   [[noreturn]] void put_IsReadOnly(bool readOnly) override;

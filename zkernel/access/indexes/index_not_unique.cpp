@@ -844,11 +844,19 @@ bool Index_NotUnique_Page::FindRange(RecIDSink& sink, RangeBounds const& bounds)
   WalkRange(
       bounds, [this] { return get_V(); },
       [&](uint32_t from, uint32_t to) {
-        uint32_t slot = from < to ? ListOffset(from) : 0;
+        if (from >= to) return true;
+        // The page's record count and byte order, read once for its lists.
+        uint32_t const recIDs = get_R();
+        bool const swap = get_Swap();
+        uint32_t slot = ListOffset(from);
         for (uint32_t entry = from; entry < to; ++entry) {
           uint32_t const count = CountAt(entry);
+          // A count reaching past the page's record ids is a damaged page.
+          if (count > recIDs - slot) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
           for (uint32_t n = 0; n < count; ++n)
-            if (!sink.Take(SlotAt(slot + n))) return false;
+            if (!sink.Take(LoadOrdered<uint32_t>(
+                    reinterpret_cast<uint8_t const*>(SlotAddress(mData, slot + n)), swap)))
+              return false;
           slot += count;
         }
         return true;

@@ -45,6 +45,7 @@ class Index_NotUnique : public Index_Imp {
                   String const& name, uint32_t option);
 
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
+  bool get_ListsInKeyOrder() const override { return true; }
   // Refuses a missing or empty set. A set of more than 1024 record ids given
   // to an index without keys is written as a run of big pages at once.
   void InsertRecords(I_Value const* value, I_Set const* set) override;
@@ -86,6 +87,7 @@ class Index_NotUnique_WithOrder final : public Index_NotUnique {
   // the room, a list outgrowing a page becomes a run of big pages, and a run
   // shrinks, grows or turns back into an ordinary entry as the list needs.
   void put_Order(I_Value const* value, I_Set const* set);
+  bool get_ListsInKeyOrder() const override { return false; }
 
  private:
   // Rewrites the run [first, last] (or the one page holding only the key)

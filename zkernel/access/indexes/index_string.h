@@ -87,6 +87,8 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   bool get_IsUnique() const override { return mUnique; }
   bool get_IsByWords() const override { return mSplitter != nullptr; }
   bool get_KeysAreValues() const override { return !get_IsByWords(); }
+  // A record stands under each of its words, in no order of its own.
+  bool get_ListsInKeyOrder() const override { return !get_IsByWords(); }
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
   I_Converter* get_StorageConverter() const { return mConverter; }

@@ -25,6 +25,7 @@ class Index_Unique final : public Index_Imp {
                uint32_t option);
 
   bool get_IsUnique() const override { return true; }
+  bool get_ListsInKeyOrder() const override { return true; }
   smart_ptr<IndexIterator_Imp> get_IndexIterator() override;
   uint32_t FindFirstRecID(I_Value const& value) override;
 

@@ -179,6 +179,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
                              int32_t preference) override;
   smart_ptr<I_Set> FindRangeAsArraySet(const Range& range, smart_ptr<const I_Set> selection,
                                        int32_t preference) override;
+  bool FindRangeInSortOrder(const Range& range, bool ascending, smart_ptr<I_Set>& found) override;
   // Records holding any of the values, in any of the ranges, or either; each
   // value and range is brought to the field's type in place. Locked.
   smart_ptr<I_Set> FindValues(SearchValueList& values, smart_ptr<const I_Set> selection, int32_t preference);

@@ -326,6 +326,22 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
   return found->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(found.get());
 }
 
+bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_ptr<I_Set>& found) {
+  StGlobalEngineLock lock;
+  smart_ptr<Range> converted = ConvertRangeToFieldType(range);
+  // The sort of this field reads the same index, so its keys order alike.
+  if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
+    return false;
+  const uint32_t physical = get_TablePhysicalRecordCount();
+  smart_ptr<ArraySet> listed;
+  if (!WithIndexRetry([&](I_Index* index) {
+        return index->FindRangeInKeyOrder(*converted, physical, !ascending, listed);
+      }))
+    return false;
+  found = listed ? smart_ptr<I_Set>(listed.get()) : nullptr;
+  return true;
+}
+
 // ---- lists of values and ranges
 
 smart_ptr<I_Set> Field_Imp::FindValues(SearchValueList& values, smart_ptr<const I_Set> selection,

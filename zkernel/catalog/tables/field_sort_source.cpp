@@ -183,11 +183,15 @@ smart_ptr<I_SortSource> TableSortSources::FieldSource(I_Field* field) {
   return smart_ptr<I_SortSource>(new FieldSortSource(smart_ptr<Field_Imp>(stored)));
 }
 
-I_Field* TableSortSources::StorageField(I_Field* field) {
+I_Field* SortedStorageFieldOf(I_Field* field) {
   auto* own = dynamic_cast<Field_Imp*>(field);
   if (!own) return field;
   smart_ptr<I_FieldEx> owner = own->get_StorageOwner();
   return owner ? static_cast<I_Field*>(owner.get()) : field;
+}
+
+I_Field* TableSortSources::StorageField(I_Field* field) {
+  return SortedStorageFieldOf(field);
 }
 
 uint32_t TableSortSources::JoinColumn(I_Field* field) {

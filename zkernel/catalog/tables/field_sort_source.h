@@ -137,6 +137,10 @@ class CompoundIndexSortSource final : public UnknownImpl<I_SortSource> {
   std::vector<I_Field*> mFields;
 };
 
+// The stored field whose column a sort by `field` reads: the field that owns
+// the storage a copy of a field shares, else the field itself.
+I_Field* SortedStorageFieldOf(I_Field* field);
+
 // The sort sources of a table's stored fields, and of the compound indexes
 // whose keys are the fields' values in key order, so that a run of sort
 // items over those fields sorts with one rank map.

@@ -34,6 +34,7 @@ class ListRows final : public IndirectRows {
     return smart_ptr<ArraySet>(new ArraySet(get_Count()));
   }
   bool get_KeepsOrder() const override { return true; }
+  ArraySet const* get_List() const override { return mList->get_Records().get(); }
 
  private:
   smart_ptr<TableStorage_ArraySet> mList;
@@ -100,6 +101,7 @@ class BitRows final : public IndirectRows {
   }
   smart_ptr<ArraySet> get_Items() const override { return mBits->get_RecIDs(); }
   bool get_KeepsOrder() const override { return false; }
+  ArraySet const* get_List() const override { return nullptr; }
 
  private:
   uint32_t Clear() {

@@ -45,6 +45,9 @@ class IndirectRows {
   virtual smart_ptr<ArraySet> get_Items() const = 0;
   // False when the rows are ascending record ids whatever order is given.
   virtual bool get_KeepsOrder() const = 0;
+  // The list object the rows keep, for a caller that tells whether they are
+  // still the ones it gave; null for rows that keep no order.
+  virtual ArraySet const* get_List() const = 0;
 };
 
 }  // namespace tqr

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
+#include "zkernel/access/sorting/sort_first_rows.h"
 #include "zkernel/access/sorting/sort_source.h"
 #include "zkernel/access/sorting/table_sorter.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -13,6 +14,7 @@
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/catalog/tables/expression_column.h"
+#include "zkernel/catalog/tables/field_sort_source.h"
 #include "zkernel/catalog/tables/indirect_rows.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/memory_column.h"
@@ -530,6 +532,7 @@ void Table_Indirect::Park(smart_ptr<Table_Indirect> table) {
   table->mResolver = nullptr;
   table->mResolverFactory = nullptr;
   table->mFilter = nullptr;
+  table->mOrderedRows = nullptr;
   table->mSortOrder = nullptr;
   table->mOrderMap = nullptr;
   table->mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
@@ -874,6 +877,14 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrd
       order->AddSortItem(item);
     }
   }
+  if (!set && RowsFollow(*order)) {
+    // The sort would list the rows as they stand; its count of first rows
+    // is spent all the same.
+    TakeSortFirstRows();
+    smart_ptr<ArraySet> rows = mOrderedRows;
+    ReplaceRows(rows);
+    return rows;
+  }
   smart_ptr<ArraySet> sorted;
   if (mJoin) {
     // The rows of the join are read through the join storage.
@@ -901,6 +912,17 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrd
   }
   ReplaceRows(sorted);
   return sorted;
+}
+
+bool Table_Indirect::RowsFollow(SortOrder const& order) const {
+  if (!mOrderedRows || mJoin || !mRowList || order.GetSortItemCount() != 1) return false;
+  SortItem const& item = order.GetSortItem(1);
+  if (item.mpIndex || !item.mpField || item.mAscending != mRowsOrder.ascending) return false;
+  if (mRowList->get_List() != mOrderedRows.get() || mOrderedRows->get_Count() != mOrderedCount ||
+      mBase->get_DataChanges() != mOrderedChanges)
+    return false;
+  I_Field const* sorted = SortedStorageFieldOf(item.mpField);
+  return sorted && dynamic_cast<void const*>(sorted) == dynamic_cast<void const*>(mRowsOrder.field);
 }
 
 void Table_Indirect::RemoveDuplicates() {
@@ -1070,6 +1092,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   StGlobalEngineLock lock;
   mFilter = std::move(condition);
   mRowsExist = false;
+  mOrderedRows = nullptr;
   if (!mRowList) return;
   // An ordinary base, the common one, is no indirect table: no cast is needed.
   Table_Indirect* indirectBase =
@@ -1080,6 +1103,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
     if (!mResolver)
       mResolver = mResolverFactory ? mResolverFactory(*mBase, mFilter.get()) : MakeScanFilterResolver(*mBase);
     smart_ptr<I_Set> found = mResolver->Resolve(mFilter.get(), context);
+    FilterOrder const order = mResolver->get_LastOrder();
     smart_ptr<ArraySet> rows;
     if (indirectBase) {
       rows = new ArraySet(0);
@@ -1089,6 +1113,12 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
     } else if (found && found->get_Kind() == kArraySetKind && found->get_RefsCount() == 1) {
       // A list that no one else holds becomes the rows as it is, uncopied.
       rows = smart_ptr<ArraySet>(static_cast<ArraySet*>(found.get()));
+      if (order.field && mRowList->get_KeepsOrder()) {
+        mRowsOrder = order;
+        mOrderedRows = rows;
+        mOrderedCount = rows->get_Count();
+        mOrderedChanges = changes;
+      }
     } else {
       rows = ToArray(found.get());
     }

@@ -47,14 +47,23 @@ struct LimitRange {
 };
 LimitRange ComputeLimitRange(uint32_t count, uint32_t limit, uint32_t offset);
 
+// The order of record ids that are not ascending: the order a sort by the
+// base field alone, in that direction, gives them.
+struct FilterOrder {
+  I_Field const* field = nullptr;
+  bool ascending = true;
+};
+
 // What a WHERE condition selects of a base table: made once per indirect
 // table and asked again for each new condition.
 class I_FilterResolver {
  public:
   virtual ~I_FilterResolver() = default;
   // The base record ids that satisfy `condition` in `context`, in ascending
-  // order; null when none does.
+  // order unless get_LastOrder names another; null when none does.
   virtual smart_ptr<I_Set> Resolve(I_ENode* condition, void* context) = 0;
+  // The order of the last answer of Resolve; no field for ascending ids.
+  virtual FilterOrder get_LastOrder() const { return {}; }
 };
 // Makes the resolver of a condition over a base table.
 using FilterResolverFactory =
@@ -225,6 +234,10 @@ class Table_Indirect : public Table, public PooledBlocks {
   // base table.
   void FlushOrderMap();
   void ReplaceRows(smart_ptr<ArraySet> rows);
+  // Whether the rows are still the list the filter found in the order the
+  // sort asks: one item on the base field of that order, in its direction,
+  // over the same list and the same base records.
+  bool RowsFollow(SortOrder const& order) const;
   bool IsCalculated(I_Field const* column) const;
   // Whether the buffer still holds what loading the base record would give:
   // it was loaded from that record, nothing changed the base's records or
@@ -273,6 +286,12 @@ class Table_Indirect : public Table, public PooledBlocks {
   // then (orders and subsets of the rows keep that true).
   bool mRowsExist = false;
   uint64_t mRowsExistChanges = 0;
+  // The list the filter found in the order of a sort by one base field (no
+  // field: ascending ids), its count then, and the base's data changes then.
+  FilterOrder mRowsOrder;
+  smart_ptr<ArraySet> mOrderedRows;
+  uint32_t mOrderedCount = 0;
+  uint64_t mOrderedChanges = 0;
   // While the table waits in its base's spare place: the schema count of
   // then.
   uint64_t mParkedSchema = 0;

@@ -122,6 +122,13 @@ class I_FieldEx : public I_Field {
   // The record's stored value as the previous value (a new reference).
   virtual smart_ptr<I_Value> get_OriginalValue(uint32_t /*recID*/) { NotSupported_("get_OriginalValue"); }
 
+  // The records whose value lies in the range, in the order a sort by this
+  // field alone gives them (ascending or not), read from the field's index;
+  // `found` is null when none does. False when no index of the field lists
+  // that order or serves the search: the caller searches and sorts.
+  virtual bool FindRangeInSortOrder(const Range& /*range*/, bool /*ascending*/, smart_ptr<I_Set>& /*found*/) {
+    return false;
+  }
   virtual smart_ptr<I_Set> FindNullsEx(smart_ptr<const I_Set> /*selection*/, int32_t /*preference*/,
                                        Node_Explain* /*explain*/) {
     NotSupported_("FindNullsEx");

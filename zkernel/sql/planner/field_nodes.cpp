@@ -189,6 +189,18 @@ smart_ptr<I_RowSet> PNode_Field_Range::Find(I_RowSet const* selection, Node_Expl
   return result;
 }
 
+bool PNode_Field_Range::FindInSortOrder(I_Field const* field, bool ascending, smart_ptr<I_RowSet>& result) {
+  I_FieldEx& searched = get_SearchedField();
+  // One field object may be reached through either of its faces.
+  if (!field || dynamic_cast<void const*>(field) != dynamic_cast<void const*>(&searched)) return false;
+  smart_ptr<Range> const range = mRange.Current();
+  smart_ptr<I_Set> found;
+  if (range && !RangeHoldsNothing(*range) && !searched.FindRangeInSortOrder(*range, ascending, found))
+    return false;
+  result = AsRowSet(std::move(found));
+  return true;
+}
+
 // ---- lists of values and ranges
 
 PNode_Field_AV::PNode_Field_AV(PlanContext* context, smart_ptr<I_FieldEx> field, PlanValues values)

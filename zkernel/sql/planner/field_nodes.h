@@ -90,6 +90,8 @@ class PNode_Field_Range final : public PNode_Field {
   PNode_Field_Range(PlanContext* context, smart_ptr<I_FieldEx> field, PlanRange range);
   void PrintSelf(I_OStream& stream) override;
   smart_ptr<I_RowSet> Find(I_RowSet const* selection, Node_Explain* explain) override;
+  // The range of the searched field, listed by its index.
+  bool FindInSortOrder(I_Field const* field, bool ascending, smart_ptr<I_RowSet>& result) override;
 
  private:
   PlanRange mRange;

@@ -42,6 +42,13 @@ class PNode : public Node {
   // that wants no row set: a node that searches a field answers with the
   // field's own set instead of wrapping and unwrapping it.
   virtual smart_ptr<I_Set> FindSet(I_RowSet const* selection, Node_Explain* explain);
+  // Find over every record, with the records in the order a sort by the
+  // field alone gives them (ascending or not) instead of ascending ids;
+  // false, having found nothing, when the node cannot list that order.
+  virtual bool FindInSortOrder(I_Field const* /*field*/, bool /*ascending*/,
+                               smart_ptr<I_RowSet>& /*result*/) {
+    return false;
+  }
   // Whether the node is answered from an index, and whether that index
   // holds unique values: what AND and OR order their operands by.
   virtual bool get_IsIndexed() const { return false; }

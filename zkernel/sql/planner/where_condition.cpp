@@ -85,4 +85,22 @@ smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explai
   return plan && plan->get_Root() ? plan->get_Root()->FindSet(nullptr, nullptr) : nullptr;
 }
 
+bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& result,
+                             Node_Explain* explainParent, I_Field const* field, bool ascending) {
+  if (explainParent || !field || !condition.get_Table()) {
+    ResolveWhere(condition, result, explainParent);
+    return false;
+  }
+  StGlobalEngineLock lock;
+  result = nullptr;
+  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
+  PlanContext* plan = condition.get_Plan();
+  PNode* root = plan ? plan->get_Root() : nullptr;
+  if (!root) return false;
+  bool const ordered = root->FindInSortOrder(field, ascending, result);
+  if (!ordered) result = root->Find(nullptr, nullptr);
+  if (result && result->get_IsEmpty()) result = nullptr;
+  return ordered;
+}
+
 }  // namespace tqr

@@ -65,4 +65,13 @@ void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_E
 // ResolveWhere's records as a plain set, null when there are none.
 smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explainParent);
 
+// ResolveWhere for a caller that sorts the records by one field alone: when
+// the plan's root can list them in that sort's order (a range of the field
+// that its index answers), `result` holds them so and the answer is true;
+// otherwise the records come in ascending order as from ResolveWhere. An
+// explained resolution always takes ResolveWhere's way, so that its entries
+// stay those of the plan.
+bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& result,
+                             Node_Explain* explainParent, I_Field const* field, bool ascending);
+
 }  // namespace tqr

@@ -150,8 +150,32 @@ void Node_QuerySelect::DoExecuteSql(SqlEnvironment& environment, Node_Explain* e
     mGroupedRows = mGrouping->Execute(environment, SelectsTableExpr(mTableExpr.get()), explain);
     return;
   }
+  if (auto* tableExpr = SelectsTableExpr(mTableExpr.get())) {
+    bool ascending = true;
+    I_Field const* field = SoleSortField(ascending);
+    tableExpr->put_SortWish(field, ascending);
+  }
   if (mTableExpr) mTableExpr->Execute(environment, explain);
   ArrangeWindowSpecs(mWindowSpecs, environment.mResultCursor.get());
+}
+
+I_Field const* Node_QuerySelect::SoleSortField(bool& ascending) const {
+  if (!mSortOrder || mDeferOrderBy || !mAll || mPivotFlag || !mWindowSpecs.empty() ||
+      (mSelectList && mSelectList->mHasWindow))
+    return nullptr;
+  if (mSortOrder->GetSortItemCount() != 1 || !mSortOrder->mComputed.empty()) return nullptr;
+  SortItem const& item = mSortOrder->GetSortItem(1);
+  ascending = item.mAscending;
+  if (item.mpIndex) return nullptr;
+  // A field that is no result column; after a run the item of a result
+  // column points at that run's column, so the select list tells its field.
+  if (item.mFieldIndex == 0) return item.mpField;
+  if (!mSelectList || item.mFieldIndex > mSelectList->get_Count()) return nullptr;
+  // Each element before it one column, so that the position is the element's.
+  for (uint32_t i = 1; i < item.mFieldIndex; ++i)
+    if (!ExactCast<SelectList_Elem_Expr>(mSelectList->get_Element(i))) return nullptr;
+  auto* element = ExactCast<SelectList_Elem_Expr>(mSelectList->get_Element(item.mFieldIndex));
+  return element ? element->get_PlainField() : nullptr;
 }
 
 void Node_QuerySelect::PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr) {

@@ -59,6 +59,10 @@ class Node_QuerySelect final : public Node_QueryExpr {
   Node_QuerySelect(Node_QuerySelect const& other);
   // The one row of a SELECT without FROM and its columns' names.
   void BuildRowWithoutFrom();
+  // The field the ORDER BY sorts the rows by alone, and its direction; null
+  // for any other order, and where something reads the rows before they are
+  // sorted (DISTINCT, a window).
+  I_Field const* SoleSortField(bool& ascending) const;
   void AssignInto(SqlEnvironment& environment);
   // The WINDOW clause and the window functions' window definitions.
   void PrepareWindows(SqlEnvironment& environment, Node_TableExpr* tableExpr);

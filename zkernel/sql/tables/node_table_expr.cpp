@@ -25,13 +25,24 @@ namespace {
 // selects; the plan the condition built at its first resolution is reused.
 class WhereResolver final : public I_FilterResolver {
  public:
-  explicit WhereResolver(std::shared_ptr<WhereCondition> condition) : mCondition(std::move(condition)) {}
+  WhereResolver(std::shared_ptr<WhereCondition> condition, std::shared_ptr<FilterOrder const> sortWish)
+      : mCondition(std::move(condition)), mSortWish(std::move(sortWish)) {}
   smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
-    return ResolveWhereSet(*mCondition, static_cast<Node_Explain*>(context));
+    auto* explain = static_cast<Node_Explain*>(context);
+    mLastOrder = FilterOrder();
+    if (!mSortWish || !mSortWish->field) return ResolveWhereSet(*mCondition, explain);
+    smart_ptr<I_RowSet> rows;
+    if (ResolveWhereInSortOrder(*mCondition, rows, explain, mSortWish->field, mSortWish->ascending))
+      mLastOrder = *mSortWish;
+    return rows ? rows->get_Set() : nullptr;
   }
+  FilterOrder get_LastOrder() const override { return mLastOrder; }
 
  private:
   std::shared_ptr<WhereCondition> mCondition;
+  // The order the statement sorts the rows in, read at each resolution.
+  std::shared_ptr<FilterOrder const> mSortWish;
+  FilterOrder mLastOrder;
 };
 
 }  // namespace
@@ -42,7 +53,8 @@ Node_TableExpr::Node_TableExpr(bool fromDistinct, smart_ptr<TableRefArray> from,
       mFrom(std::move(from)),
       mWhere(std::move(where)),
       mGroupBy(std::move(groupBy)),
-      mHaving(std::move(having)) {
+      mHaving(std::move(having)),
+      mSortWish(std::make_shared<FilterOrder>()) {
   if (!mFrom) mFrom = new TableRefArray();
 }
 
@@ -51,7 +63,8 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
       SqlNode(other),
       mFromDistinct(other.mFromDistinct),
       mRollup(other.mRollup),
-      mSelectDistinct(other.mSelectDistinct) {
+      mSelectDistinct(other.mSelectDistinct),
+      mSortWish(std::make_shared<FilterOrder>()) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   mFrom = new TableRefArray(other.mFrom->get_Count());
   for (uint32_t i = 1; i <= other.mFrom->get_Count(); ++i) {
@@ -148,6 +161,10 @@ void Node_TableExpr::ResetCachedResults() {
   if (mJoinedCondition) mJoinedCondition->Reset();
   for (smart_ptr<I_ENode> const& condition : mTableConditions)
     if (condition) condition->Reset();
+}
+
+void Node_TableExpr::put_SortWish(I_Field const* field, bool ascending) {
+  *mSortWish = FilterOrder{field, ascending};
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
@@ -300,8 +317,9 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
   }
   if (mCondition) {
     std::shared_ptr<WhereCondition> condition = mCondition;
+    std::shared_ptr<FilterOrder const> wish = mSortWish;
     result->put_FilterResolverFactory(
-        [condition](Table&, I_ENode*) { return std::make_unique<WhereResolver>(condition); });
+        [condition, wish](Table&, I_ENode*) { return std::make_unique<WhereResolver>(condition, wish); });
   }
   result->put_Filter(mWhere, explain);
   return result;

@@ -40,6 +40,7 @@ namespace tqr {
 class Table;
 class Table_Indirect;
 class WhereCondition;
+struct FilterOrder;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -72,6 +73,11 @@ class Node_TableExpr final : public SqlNode {
 
   void PrepareFromList(SqlEnvironment& environment);
   void PrepareWhere(SqlEnvironment& environment);
+  // The order the statement sorts this expression's rows in, when it sorts
+  // them by one field of its single table alone (no field: any other
+  // order): a WHERE that an index answers in that order lists its rows so,
+  // and the sort finds them sorted. Read at each run.
+  void put_SortWish(I_Field const* field, bool ascending);
   // The records FROM and WHERE select, without the select list's columns,
   // for the grouping executor: over a join the join's rows; null without a
   // FROM table.
@@ -121,6 +127,8 @@ class Node_TableExpr final : public SqlNode {
 
   // Shared with the resolvers of the result tables, which may outlive a run.
   std::shared_ptr<WhereCondition> mCondition;
+  // Made by each constructor; a clone has its own.
+  std::shared_ptr<FilterOrder> mSortWish;
 
   // The FROM clause's join, when it is one.
   smart_ptr<Node_Table_Join> mJoin;

@@ -71,7 +71,11 @@ uint32_t Cache::get_FreePageCount() const {
 }
 
 PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access) {
-  offset -= offset % mPageSize;
+  // Every page switch of an iterator comes here: no division for the usual sizes.
+  if ((mPageSize & (mPageSize - 1)) == 0)
+    offset &= ~uint64_t{mPageSize - 1};
+  else
+    offset -= offset % mPageSize;
   PageHeader_Ptr page;
   bool found = false;
   {
@@ -81,7 +85,7 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
     if (!found) header = CheckPageExists_(mFreeMap, file, offset);
     page = PageHeader_Ptr(header);
     // Under the mutex, so that two requests never convert one page twice.
-    SwapBytesToNative_(header);
+    if (header->mNeedsSwap) SwapBytesToNative_(header);
   }
   if (found) {
     BringToFront(page);
@@ -623,6 +627,9 @@ void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
 }
 
 void Cache::BringToFront(PageHeader* page) {
+  uint32_t const recent = mPageCount / 8;
+  if (mFrontMoves.load(std::memory_order_relaxed) - page->mFrontMark.load(std::memory_order_relaxed) < recent)
+    return;
   if (!mHistory.try_lock()) return;
   // Only a page in the history with a newer one moves; a free page, or one
   // freed since its caller saw it, has no neighbours.
@@ -643,6 +650,13 @@ void Cache::BringToFront_(HistoryList& history, PageHeader* page) {
   page->mNewer = nullptr;
   history.mNewest->mNewer = page;
   history.mNewest = page;
+  MarkFrontMove_(page);
+}
+
+void Cache::MarkFrontMove_(PageHeader* page) {
+  uint32_t const moves = mFrontMoves.load(std::memory_order_relaxed) + 1;
+  mFrontMoves.store(moves, std::memory_order_relaxed);
+  page->mFrontMark.store(moves, std::memory_order_relaxed);
 }
 
 void Cache::LinkToHistory_(PageHeader* page) {
@@ -655,6 +669,7 @@ void Cache::LinkToHistory_(PageHeader* page) {
   else
     history.mOldest = page;
   history.mNewest = page;
+  MarkFrontMove_(page);
 }
 
 void Cache::UnlinkFromHistory_(PageHeader* page) {

@@ -97,7 +97,10 @@ class Cache {
   // Makes the volume segments under a page of an embedded file exist.
   void AllocateVolumeSegmentsIfNeededFor(PageHeader* page);
   void BringToFront(PageHeader_Ptr const& page) { BringToFront(page.get()); }
-  // Any page, pinned or not: a page out of the history stays out.
+  // Any page, pinned or not: a page out of the history stays out. A page
+  // that moved to the newest end fewer than an eighth of the pages' moves
+  // ago stays where it is: that many pages at most stand before it, and
+  // eviction starts from the other end.
   void BringToFront(PageHeader* page);
   void OnLockPage();
   void OnUnlockPage();
@@ -139,6 +142,8 @@ class Cache {
   void LinkToHistory_(PageHeader* page);
   void UnlinkFromHistory_(PageHeader* page);
   void BringToFront_(HistoryList& history, PageHeader* page);
+  // Counts a move of the page to the newest end; the history lock is held.
+  void MarkFrontMove_(PageHeader* page);
 
  private:
   // Reads `count` pages from `offset` that are all missing and within the
@@ -168,6 +173,8 @@ class Cache {
   Locked<HistoryList, Spinlock> mHistory;
   std::atomic<uint64_t> mDirtyCount{0};
   std::atomic<uint64_t> mLockedCount{0};
+  // Moves to the history's newest end, counted under the history lock.
+  std::atomic<uint32_t> mFrontMoves{0};
 };
 
 }  // namespace tqr

@@ -126,6 +126,17 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
       page->mLock.unlock();
     }
   }
+  // A few bytes away from the current page, as rows fetched in an index's
+  // order read them: the page is pinned for this read alone (see below).
+  uint64_t const wantedPage = mPosition - within;
+  if (within + count <= kCachePageSize && wantedPage != mAsidePage &&
+      (wantedPage != mPageOffset || !mCurrent.load()) && MayReadAside()) {
+    mAsidePage = wantedPage;
+    PageHeader_Ptr page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
+    CopyFew(static_cast<char*>(buffer), mCache->PtrOf(page.get()) + within, count);
+    mPosition += count;
+    return count;
+  }
   // A read over several pages brings those missing into the cache together.
   if (count > kCachePageSize && get_CanRead())
     mCache->LoadRun(

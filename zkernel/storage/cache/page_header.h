@@ -57,6 +57,9 @@ class PageHeader {
   smart_ptr<I_Encryptor> mEncryptor;
   smart_ptr<I_Encryptor> mDecryptor;
   std::atomic<int32_t> mPinCount{0};
+  // The cache's count of moves to the history's newest end when this page
+  // last made one (Cache::BringToFront).
+  std::atomic<uint32_t> mFrontMark{0};
 };
 
 // Holds one pin of a page for as long as it points at it.

@@ -163,6 +163,29 @@ TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
   EXPECT_TRUE(mCache->Diagnoze());
 }
 
+TEST_F(CacheTest, APageReadAgainLongAfterItsLoadOutlivesEviction) {
+  auto file = MakeFile(Filled(17 * 4096, 'e'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  for (uint32_t i = 0; i < 17; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+  // The first page is the oldest; read again, it becomes the newest, while
+  // the newest ones read again stay where they are.
+  mCache->GetPage(aspect, 0, kZAccessRead);
+  mCache->GetPage(aspect, 16 * 4096, kZAccessRead);
+  auto other = MakeFile(Filled(4096, 'f'));
+  PageHeader_Ptr page = mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  EXPECT_EQ(aspect->get_PageCount(), 13u);
+  uint32_t const reads = file->get_ReadCount();
+  for (uint32_t i : {0u, 5u, 16u}) {
+    SCOPED_TRACE(i);
+    mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+    EXPECT_EQ(file->get_ReadCount(), reads);
+  }
+  // The four after the first went.
+  mCache->GetPage(aspect, 4 * 4096, kZAccessRead);
+  EXPECT_EQ(file->get_ReadCount(), reads + 1);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
 TEST_F(CacheTest, CachesOfFewerThanFourPagesStillEvict) {
   for (uint32_t pages = 1; pages <= 3; ++pages) {
     Cache small((pages - 1) * 4096, 4096, Cache::kMapCache);
