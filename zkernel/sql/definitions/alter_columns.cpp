@@ -359,6 +359,8 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   IntegerRange range{};
   if (!IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
   if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  // A pointer's values become NULL under the switch, whatever they are.
+  if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
   auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
   smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
   if (!model) return;
