@@ -42,6 +42,8 @@ struct Conversion {
   DbMode mMode;
   uint32_t mFrom;
   uint32_t mTo;
+  // The kind of the column's named key or index; a check for none.
+  EConstraintKind mKey;
 };
 
 void PrintTo(Conversion const& conversion, std::ostream* out) {
@@ -55,7 +57,7 @@ std::string ValueOf(int32_t i) {
 
 constexpr uint16_t kColumnFlags = kFieldFlagNullable | kFieldFlagIndexed;
 constexpr char16_t const* kCheckName = u"v_check";
-constexpr char16_t const* kIndexName = u"v_index";
+constexpr char16_t const* kKeyName = u"v_key";
 
 class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
  protected:
@@ -88,31 +90,35 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
         new PropertyString(String(u"METHOD_TEXT"), String(u"v IS NULL OR v IS NOT NULL"))));
     table.CreateTableConstraint(String(kCheckName), kConstraint_Check, false,
                                 smart_ptr<const I_PropertyContainer>(check.get()));
-    if (HasNamedIndex()) {
-      smart_ptr<PropertyContainer> index(new PropertyContainer());
-      index->Add(smart_ptr<I_Property>(new Prop_Indexed(column)));
-      table.CreateTableConstraint(String(kIndexName), kConstraint_Index, false,
-                                  smart_ptr<const I_PropertyContainer>(index.get()));
+    if (EConstraintKind const kind = GetParam().mKey; kind != kConstraint_Check) {
+      smart_ptr<PropertyContainer> key(new PropertyContainer());
+      if (kind == kConstraint_Unique)
+        key->Add(smart_ptr<I_Property>(new Prop_Unique(column)));
+      else
+        key->Add(smart_ptr<I_Property>(new Prop_Indexed(column)));
+      table.CreateTableConstraint(String(kKeyName), kind, false,
+                                  smart_ptr<const I_PropertyContainer>(key.get()));
     }
     mTypeBefore = table.get_Field(uint16_t{2})->get_Type();
     mBase = test::CloseAndKeepBase(*database, mDisk);
   }
 
-  // A TEXT column takes no index of its own.
-  bool HasNamedIndex() const { return GetParam().mFrom != kTypeText; }
-
   // The old field's named constraints that the table still holds over the
-  // column, as "check" and "index".
+  // column, as "check" and "index" or "unique".
   static std::string NamedConstraintsOf(Table& table, I_Field* column) {
     std::string held;
-    for (char16_t const* name : {kCheckName, kIndexName}) {
+    for (char16_t const* name : {kCheckName, kKeyName}) {
       I_Constraint* constraint = table.get_ConstraintByName(String(name));
       if (!constraint) continue;
       if (!constraint->UsesField(column)) return std::string("a constraint of another field");
       held += held.empty() ? "" : " and ";
-      held += name == kCheckName ? "check" : "index";
+      held += KindName(constraint->get_Kind());
     }
     return held;
+  }
+
+  static std::string KindName(EConstraintKind kind) {
+    return kind == kConstraint_Check ? "check" : kind == kConstraint_Unique ? "unique" : "index";
   }
 
   // The first one that succeeds tells the column's new type, as the
@@ -154,7 +160,8 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
       return std::string("the table does not check: ") + report.getBufferUtf8();
     std::string const named = NamedConstraintsOf(table, v.get());
     if (v->get_Type() == mTypeBefore) {
-      std::string const wanted = HasNamedIndex() ? "check and index" : "check";
+      EConstraintKind const key = GetParam().mKey;
+      std::string const wanted = key == kConstraint_Check ? "check" : "check and " + KindName(key);
       if (named == wanted) return "before";
       return "before, with " + (named.empty() ? std::string("none") : "only its " + named) + " of its " +
              wanted;
@@ -236,9 +243,11 @@ TEST_P(FieldConvertFailure, ACrashLeavesTheOldColumnOrTheNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConvertFailure,
-    ::testing::Values(Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong},
-                      Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText},
-                      Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar}),
+    // A TEXT column takes no key or index of its own.
+    ::testing::Values(
+        Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong, kConstraint_Index},
+        Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText, kConstraint_Unique},
+        Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar, kConstraint_Check}),
     [](::testing::TestParamInfo<Conversion> const& row) { return std::string(row.param.mName); });
 
 }  // namespace
