@@ -450,7 +450,7 @@ void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t vola
 void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
   if (!mReturnType) return;
   I_ENode::ResultType const resultType = ReturnResultType(*mReturnType, mName);
-  FuncNodeMaker const maker = GetUserFunctionCreator(resultType);
+  FuncNodeMaker const maker = GetUserFunctionCreatorOfType(mReturnType->mDataType, resultType);
   if (!maker) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, mName.c_str());
   String key = mName;
   key.toLower();
@@ -609,7 +609,8 @@ StLentFunctionName::StLentFunctionName(I_Database* database, String const& name,
   String key = name;
   key.toLower();
   if (extended->get_Functions().count(key) != 0 || gFuncMap.count(key) != 0) return;
-  FuncNodeMaker const maker = GetUserFunctionCreator(ReturnResultType(*returns, name));
+  FuncNodeMaker const maker =
+      GetUserFunctionCreatorOfType(returns->mDataType, ReturnResultType(*returns, name));
   if (!maker || !RegisterFunc(name, maker, extended->get_Functions())) return;
   mDatabase = extended;
   mKey = key;
