@@ -80,6 +80,9 @@ SequenceLastValue Sequence_Imp::get_CurrVal() const {
 }
 
 int64_t Sequence_Imp::NextValue() {
+  // A number handed out that the read-only database cannot keep would be
+  // handed out again by the next session.
+  ThrowIfSchemaReadOnly();
   int64_t const result = mCurrent;
   int64_t next = 0;
   // A sum past the 64-bit range is past the limit too: it must not wrap
@@ -105,6 +108,7 @@ void Sequence_Imp::put_CurrentValue(int64_t value) {
       mIncrement < 0 ? (mMinimum <= value && value <= mStart) : (mStart <= value && value <= mMaximum);
   if (extreme || !inRange)
     throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, mName.c_str(), Decimal(value).c_str());
+  ThrowIfSchemaReadOnly();
   WriteValue_(kValueAttribute, value, false);
   mCurrent = value;
 }

@@ -423,6 +423,19 @@ class Table : private TableDestructionLock,
   // Removes the constraints that read the converted field, its foreign keys
   // too unless they are kept.
   virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
+  // A constraint that a conversion is about to remove, and whether the
+  // schema holds an item of it.
+  struct ConvertedFieldConstraint {
+    smart_ptr<I_Constraint> mConstraint;
+    bool mStored = false;
+  };
+  // What RemoveConstraintsOfConvertedField removes, in list order.
+  std::vector<ConvertedFieldConstraint> ConstraintsOfConvertedField(I_Field const* field,
+                                                                    bool keepForeignKeys) const;
+  // Puts back, over the old field that stayed, those of the constraints that
+  // are no longer listed: their keys and indexes hold again and the stored
+  // ones are stored again.
+  void RestoreConstraintsOfConvertedField(std::vector<ConvertedFieldConstraint> const& constraints);
 
   // A new field entered the record: the matrix gets room for it.
   void AddFieldToConstraintMatrix() { RebuildConstraintMatrix(); }

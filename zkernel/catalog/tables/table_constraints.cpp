@@ -3,6 +3,7 @@
 // which constraints the changed fields concern.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/constraints/constraint_imp.h"
@@ -288,6 +289,45 @@ void Table::RemoveConstraintsOfConvertedField(I_Field const* field, bool keepFor
       DropConstraintAt(static_cast<uint16_t>(i + 1), mConstraints[i]);
     else
       ++i;
+  }
+}
+
+std::vector<Table::ConvertedFieldConstraint> Table::ConstraintsOfConvertedField(I_Field const* field,
+                                                                                bool keepForeignKeys) const {
+  std::vector<ConvertedFieldConstraint> found;
+  for (auto const& constraint : mConstraints) {
+    bool const kept = keepForeignKeys && constraint->get_Kind() == kConstraint_ForeignKey;
+    if (!field || kept || !constraint->UsesField(field)) continue;
+    // The constraints of the flags are listed only; the rest stand in the
+    // schema as children of the table.
+    I_SchemaStorable_Impl const* part = SchemaPartOf(constraint.get());
+    bool const stored = part && !constraint->get_IsTemporary() && part->get_SchemaID() != 0 &&
+                        constraint->get_Kind() != kConstraint_ForeignKey;
+    found.push_back({constraint, stored});
+  }
+  return found;
+}
+
+void Table::RestoreConstraintsOfConvertedField(std::vector<ConvertedFieldConstraint> const& constraints) {
+  for (ConvertedFieldConstraint const& removed : constraints) {
+    I_Constraint& constraint = *removed.mConstraint;
+    if (std::find(mConstraints.begin(), mConstraints.end(), removed.mConstraint) != mConstraints.end())
+      continue;
+    AddConstraint(removed.mConstraint);
+    // The old values met the constraint before: its key or index is only
+    // built again, without the test of each record that a new one gets.
+    if (I_FieldEx* field = constraint.get_Field(1)) {
+      EConstraintKind const kind = constraint.get_Kind();
+      if (kind == kConstraint_PrimaryKey || kind == kConstraint_Unique)
+        field->ApplyUnique(true);
+      else if (kind == kConstraint_Index)
+        field->ApplyIndexed(true);
+    }
+    if (!removed.mStored) continue;
+    if (I_SchemaStorable_Impl* part = SchemaPartOf(&constraint)) {
+      part->put_SchemaParent(SchemaPart());
+      part->SaveToSchema(0, 0);
+    }
   }
 }
 

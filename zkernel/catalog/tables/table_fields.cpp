@@ -546,15 +546,20 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   MoveFieldData(*converted, *field);
   if (checkConverted) CheckConvertedInPlace(*field, *converted, checkConverted);
   uint16_t const id = field->get_ID();
-  // Dropping the constraints of the flags clears the flags of the old field,
-  // which takes them back when the switch fails.
+  // Dropping the constraints clears the flags of the old field; when the
+  // switch fails, the old field takes back its constraints, stored ones
+  // too, and with them its flags.
+  bool const keepForeignKeys = (flags & kConvertKeepsForeignKeys) != 0;
+  std::vector<ConvertedFieldConstraint> const dropped =
+      ConstraintsOfConvertedField(field.get(), keepForeignKeys);
   bool const wasUnique = field->get_Unique();
   bool const wasIndexed = field->get_Indexed();
   try {
-    RemoveConstraintsOfConvertedField(field.get(), (flags & kConvertKeepsForeignKeys) != 0);
+    RemoveConstraintsOfConvertedField(field.get(), keepForeignKeys);
     SwitchToConvertedColumn(*field, *converted, id);
   } catch (...) {
     DiscardConvertedField(*converted);
+    RestoreConstraintsOfConvertedField(dropped);
     if (wasUnique && !field->get_Unique())
       field->put_Unique(true);
     else if (wasIndexed && !field->get_Indexed())

@@ -1,6 +1,8 @@
 #include "zkernel/sql/definitions/alter_columns.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <utility>
@@ -350,9 +352,52 @@ void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
                          AlterTableEx(mTable.get()).get_Name().c_str());
 }
 
+// A number that the new integer type cannot hold would keep only its low
+// bits: the change is refused as an INSERT of that number is, before
+// anything of the column changes.
+void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
+  IntegerRange range{};
+  if (!IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
+  if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  // A pointer's values become NULL under the switch, whatever they are.
+  if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
+  auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
+  smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
+  if (!model) return;
+  VALUE_CATEGORY const category = model->get_Category();
+  bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
+  if (!whole && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  // A type whose every number the new one holds needs no look at the values.
+  IntegerRange old{};
+  if (whole && IntegerRangeOf(mField->get_Type(), old) && old.mLowest >= range.mLowest &&
+      old.mHighest <= range.mHighest)
+    return;
+  I_TableEx& table = AlterTableEx(mTable.get());
+  smart_ptr<I_Value> const value = model->Clone(false);
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    field->ReadValueInto(record, *value);
+    if (value->get_IsNull()) continue;
+    bool fits = true;
+    if (category == VALUE_CATEGORY::UInteger) {
+      fits = value->get_ULLong() <= range.mHighest;
+    } else if (category == VALUE_CATEGORY::Integer) {
+      int64_t const number = value->get_LLong();
+      fits = number >= range.mLowest && (number < 0 || static_cast<uint64_t>(number) <= range.mHighest);
+    } else {
+      // A real goes in cut toward zero, as into a column; NaN fits none.
+      double const number = std::trunc(value->get_Double());
+      fits =
+          number >= static_cast<double>(range.mLowest) && number < static_cast<double>(range.mHighest) + 1.0;
+    }
+    if (!fits) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+}
+
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   Table& table = AlterTableObject(mTable.get());
   CheckNoNullsForNotNull();
+  CheckNumbersFitNewType();
   bool const keepPointers = gOnChangeTypeZeroedObjectPtr && KeepsPointerTarget();
   bool const previous = gOnChangeTypeZeroedObjectPtr;
   if (keepPointers) gOnChangeTypeZeroedObjectPtr = false;

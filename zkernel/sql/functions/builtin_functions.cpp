@@ -8,6 +8,7 @@
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/core/i_value.h"
 
@@ -535,6 +536,10 @@ smart_ptr<I_FuncNode> MakeUserFunction() {
   return smart_ptr<I_FuncNode>(new ENode_Func_UDF(kResult));
 }
 
+smart_ptr<I_FuncNode> MakeUnsignedUserFunction() {
+  return smart_ptr<I_FuncNode>(new ENode_Func_UDF(I_ENode::kResult_INT, kTypeULLong));
+}
+
 }  // namespace
 
 FuncNodeMaker SetFuncClassMaker(std::string_view className, FuncNodeMaker maker) {
@@ -600,6 +605,11 @@ void RegisterBuiltinFunctions() {
     RegisterBuiltinEntry(String(function.mName), entry);
     if (function.mSecondName) RegisterBuiltinEntry(String(function.mSecondName), entry);
   }
+}
+
+FuncNodeMaker GetUserFunctionCreatorOfType(uint32_t valueType, I_ENode::ResultType resultType) {
+  if (valueType == kTypeULLong && resultType == I_ENode::kResult_INT) return &MakeUnsignedUserFunction;
+  return GetUserFunctionCreator(resultType);
 }
 
 FuncNodeMaker GetUserFunctionCreator(I_ENode::ResultType resultType) {

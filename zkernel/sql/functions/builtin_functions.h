@@ -74,5 +74,8 @@ void RegisterBuiltinFunctions();
 // The creator CREATE FUNCTION registers for a declared result type; null for
 // POINTER and ENUM, which no user-defined function returns.
 FuncNodeMaker GetUserFunctionCreator(I_ENode::ResultType resultType);
+// The same for a declared value type, whose result type is given: an
+// unsigned 64-bit function answers its numbers as such.
+FuncNodeMaker GetUserFunctionCreatorOfType(uint32_t valueType, I_ENode::ResultType resultType);
 
 }  // namespace tqr

@@ -150,6 +150,14 @@ bool IsScriptLanguage(SP_Language language) {
                                                                         : "Extension SP/UDF");
 }
 
+bool IsListedWithoutReturnType(I_DatabaseEx& database, String const& name) {
+  String key = name;
+  key.toLower();
+  smart_ptr<I_FuncNode> const call = MakeFuncFromMap(key, database.get_Functions());
+  auto const* udf = dynamic_cast<ENode_Func_UDF const*>(call.get());
+  return udf && udf->get_ResultType() == I_ENode::kResult_NULL;
+}
+
 // The catalog entry of a compiled function takes its return type; when that
 // fails the entry stays as it was.
 void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& definition) {
@@ -171,16 +179,28 @@ void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& defi
 // Parses the procedure's text into its definition; the body's producer goes
 // into the procedure.
 smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredProcedure& procedure) {
-  smart_ptr<I_SqlNode> parsed;
-  {
-    StSqlParserLease parser;
-    parsed = parser->ParseSingleCommand(database, procedure.get_Text());
+  auto const parse = [&] {
+    smart_ptr<I_SqlNode> parsed;
+    {
+      StSqlParserLease parser;
+      parsed = parser->ParseSingleCommand(database, procedure.get_Text());
+    }
+    auto* definition = dynamic_cast<Node_Procedure_Def*>(parsed.get());
+    if (!definition || !definition->get_Body())
+      throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+    return smart_ptr<Node_Procedure_Def>(definition);
+  };
+  smart_ptr<Node_Procedure_Def> definition = parse();
+  if (I_DatabaseEx* kernel = database ? database->get_DatabaseObject() : nullptr) {
+    if (definition->get_IsFunction()) {
+      // An opened database lists its stored functions without their return
+      // types until their bodies are read: a call of the function in its own
+      // body, read then, would give no value. It is read again once typed.
+      bool const untyped = IsListedWithoutReturnType(*kernel, procedure.get_Name());
+      RefreshFunctionEntry(*kernel, *definition);
+      if (untyped) definition = parse();
+    }
   }
-  auto* definition = dynamic_cast<Node_Procedure_Def*>(parsed.get());
-  if (!definition || !definition->get_Body())
-    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
-  if (I_DatabaseEx* kernel = database ? database->get_DatabaseObject() : nullptr)
-    if (definition->get_IsFunction()) RefreshFunctionEntry(*kernel, *definition);
   smart_ptr<KeptRoutineBody> kept(new KeptRoutineBody(
       SqlTreeCloneProducer::MakeProducer(true, smart_ptr<I_SqlNode>(definition->get_Body()))));
   procedure.put_SqlNode(smart_ptr<tqr::I_SqlNode>(kept.get()));
@@ -430,7 +450,7 @@ void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t vola
 void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
   if (!mReturnType) return;
   I_ENode::ResultType const resultType = ReturnResultType(*mReturnType, mName);
-  FuncNodeMaker const maker = GetUserFunctionCreator(resultType);
+  FuncNodeMaker const maker = GetUserFunctionCreatorOfType(mReturnType->mDataType, resultType);
   if (!maker) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, mName.c_str());
   String key = mName;
   key.toLower();
@@ -589,7 +609,8 @@ StLentFunctionName::StLentFunctionName(I_Database* database, String const& name,
   String key = name;
   key.toLower();
   if (extended->get_Functions().count(key) != 0 || gFuncMap.count(key) != 0) return;
-  FuncNodeMaker const maker = GetUserFunctionCreator(ReturnResultType(*returns, name));
+  FuncNodeMaker const maker =
+      GetUserFunctionCreatorOfType(returns->mDataType, ReturnResultType(*returns, name));
   if (!maker || !RegisterFunc(name, maker, extended->get_Functions())) return;
   mDatabase = extended;
   mKey = key;

@@ -44,10 +44,10 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
     if (!array || expression.get_IsNull() || array->get_IsNull()) return new ENode_Null();
     return MakeArrayNodeFromValue(*array);
   }
+  // The value is made by evaluating the expression: a second evaluation
+  // would run what it calls twice (a sequence drawn, a function's changes).
   smart_ptr<I_Value> value = MakeValueFromNode(expression, 0);
-  if (!value) return new ENode_Null();
-  EvaluateNodeIntoValue(expression, *value, 0);
-  if (value->get_IsNull()) return new ENode_Null();
+  if (!value || value->get_IsNull()) return new ENode_Null();
   return ValueToENode(value);
 }
 

@@ -1,9 +1,9 @@
 // A column conversion on a disk where one write fails: whatever write of the
 // conversion throws (the new column's files, the copy of the values, the
 // removal of the old column, the index build, the stored definition), the
-// conversion either fails and leaves the old column with its values, in the
-// session and after the database is opened again, or reports success and
-// leaves the new one. A later crash sweep covers a conversion that a power
+// conversion either fails and leaves the old column with its values and its
+// constraints, in the session and after the database is opened again, or
+// reports success and leaves the new one. A later crash sweep covers a conversion that a power
 // loss cuts short.
 #include <gtest/gtest.h>
 
@@ -17,11 +17,13 @@
 #include "support/crash_sweep.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/properties/named_properties.h"
+#include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/core/i_value.h"
@@ -40,6 +42,8 @@ struct Conversion {
   DbMode mMode;
   uint32_t mFrom;
   uint32_t mTo;
+  // The kind of the column's named key or index; a check for none.
+  EConstraintKind mKey;
 };
 
 void PrintTo(Conversion const& conversion, std::ostream* out) {
@@ -52,6 +56,8 @@ std::string ValueOf(int32_t i) {
 }
 
 constexpr uint16_t kColumnFlags = kFieldFlagNullable | kFieldFlagIndexed;
+constexpr char16_t const* kCheckName = u"v_check";
+constexpr char16_t const* kKeyName = u"v_key";
 
 class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
  protected:
@@ -76,8 +82,43 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
             ->put_String(String(ValueOf(i).c_str()));
       table.AddRecord();
     }
+    // Constraints of the old field that its flags do not bring: they go
+    // with a conversion that succeeds and stay with one that fails.
+    smart_ptr<I_Unknown> const column(static_cast<I_Unknown*>(table.get_Field(uint16_t{2}).get()));
+    smart_ptr<PropertyContainer> check(new PropertyContainer());
+    check->Add(smart_ptr<I_Property>(
+        new PropertyString(String(u"METHOD_TEXT"), String(u"v IS NULL OR v IS NOT NULL"))));
+    table.CreateTableConstraint(String(kCheckName), kConstraint_Check, false,
+                                smart_ptr<const I_PropertyContainer>(check.get()));
+    if (EConstraintKind const kind = GetParam().mKey; kind != kConstraint_Check) {
+      smart_ptr<PropertyContainer> key(new PropertyContainer());
+      if (kind == kConstraint_Unique)
+        key->Add(smart_ptr<I_Property>(new Prop_Unique(column)));
+      else
+        key->Add(smart_ptr<I_Property>(new Prop_Indexed(column)));
+      table.CreateTableConstraint(String(kKeyName), kind, false,
+                                  smart_ptr<const I_PropertyContainer>(key.get()));
+    }
     mTypeBefore = table.get_Field(uint16_t{2})->get_Type();
     mBase = test::CloseAndKeepBase(*database, mDisk);
+  }
+
+  // The old field's named constraints that the table still holds over the
+  // column, as "check" and "index" or "unique".
+  static std::string NamedConstraintsOf(Table& table, I_Field* column) {
+    std::string held;
+    for (char16_t const* name : {kCheckName, kKeyName}) {
+      I_Constraint* constraint = table.get_ConstraintByName(String(name));
+      if (!constraint) continue;
+      if (!constraint->UsesField(column)) return std::string("a constraint of another field");
+      held += held.empty() ? "" : " and ";
+      held += KindName(constraint->get_Kind());
+    }
+    return held;
+  }
+
+  static std::string KindName(EConstraintKind kind) {
+    return kind == kConstraint_Check ? "check" : kind == kConstraint_Unique ? "unique" : "index";
   }
 
   // The first one that succeeds tells the column's new type, as the
@@ -117,8 +158,15 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
     smart_ptr<I_OStream> out(new String_Stream(report));
     if (!table.DiagnoseStream(out.get(), kVerbose_High))
       return std::string("the table does not check: ") + report.getBufferUtf8();
-    if (v->get_Type() == mTypeBefore) return "before";
-    if (v->get_Type() == mTypeAfter) return "after";
+    std::string const named = NamedConstraintsOf(table, v.get());
+    if (v->get_Type() == mTypeBefore) {
+      EConstraintKind const key = GetParam().mKey;
+      std::string const wanted = key == kConstraint_Check ? "check" : "check and " + KindName(key);
+      if (named == wanted) return "before";
+      return "before, with " + (named.empty() ? std::string("none") : "only its " + named) + " of its " +
+             wanted;
+    }
+    if (v->get_Type() == mTypeAfter) return named.empty() ? "after" : "after, holding the old " + named;
     return "the column has type " + std::to_string(v->get_Type());
   }
 
@@ -195,9 +243,11 @@ TEST_P(FieldConvertFailure, ACrashLeavesTheOldColumnOrTheNew) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldConvertFailure,
-    ::testing::Values(Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong},
-                      Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText},
-                      Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar}),
+    // A TEXT column takes no key or index of its own.
+    ::testing::Values(
+        Conversion{"VarCharToLongInOneFile", kDscDatBlbInd, kTypeVarChar, kTypeLong, kConstraint_Index},
+        Conversion{"LongToTextInFourFiles", kDsc_Dat_Blb_Ind, kTypeLong, kTypeText, kConstraint_Unique},
+        Conversion{"TextToVarCharInOneFile", kDscDatBlbInd, kTypeText, kTypeVarChar, kConstraint_Check}),
     [](::testing::TestParamInfo<Conversion> const& row) { return std::string(row.param.mName); });
 
 }  // namespace

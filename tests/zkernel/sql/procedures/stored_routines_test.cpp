@@ -91,6 +91,9 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   Run(u"CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END");
   Run(u"CREATE FUNCTION fact(n LONG) RETURNS LONG BEGIN IF n <= 1 THEN RETURN 1; END IF RETURN n * fact(n - "
       u"1); END");
+  // A body that returns its own call as it is, with no operator around it.
+  Run(u"CREATE FUNCTION upto(n LONG) RETURNS LONG BEGIN IF n >= 10 THEN RETURN n; END IF RETURN upto(n + 1); "
+      u"END");
   EXPECT_EQ(Value(u"SELECT twice(4)"), 8);
   Reopen();
   EXPECT_EQ(Value(u"CALL biggest()"), 3);
@@ -98,6 +101,7 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
   EXPECT_EQ(Value(u"SELECT twice(21)"), 42);
   EXPECT_EQ(Value(u"SELECT twice(a) + 1 FROM t WHERE a = 3"), 7);
   EXPECT_EQ(Value(u"SELECT fact(5)"), 120);
+  EXPECT_EQ(Value(u"SELECT upto(7)"), 10);
   Run(u"DROP FUNCTION twice");
   Reopen();
   EXPECT_EQ(ErrorOf([&] { Value(u"SELECT twice(1)"); }), ERR_METHOD_NOT_FOUND);

@@ -23,13 +23,15 @@ void BindTree(I_ENode* node, uint32_t record) {
 
 }  // namespace
 
-ENode_Func_UDF::ENode_Func_UDF(ResultType resultType) {
+ENode_Func_UDF::ENode_Func_UDF(ResultType resultType, uint32_t valueType) {
   mResultType = resultType;
+  if (valueType != 0) mValueType = valueType;
 }
 
 ENode_Func_UDF::ENode_Func_UDF(ENode_Func_UDF const& other)
     : I_Unknown(other), ENode_Func(other), mResultLength(other.mResultLength) {
   mResultType = other.mResultType;
+  mValueType = other.mValueType;
 }
 
 String ENode_Func_UDF::get_FunctionName() const {

@@ -27,7 +27,9 @@ extern UDF_Executor pUDF_Execute;
 
 class ENode_Func_UDF final : public ENode_Func {
  public:
-  explicit ENode_Func_UDF(ResultType resultType);
+  // A value type of 0 is the result type's own; an unsigned 64-bit one
+  // keeps the numbers above the signed range apart.
+  explicit ENode_Func_UDF(ResultType resultType, uint32_t valueType = 0);
   smart_ptr<I_Node> Clone() const override { return smart_ptr<I_Node>(new ENode_Func_UDF(*this)); }
 
   bool get_IsBuiltIn() const override { return false; }

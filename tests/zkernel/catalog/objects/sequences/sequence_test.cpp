@@ -320,11 +320,16 @@ TEST_F(Sequences, AReadOnlyDatabaseRefusesChangesToStoredSequencesOnly) {
   EXPECT_EQ(ErrorOf([&] { sequence->put_Name(String(u"other")); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(ErrorOf([&] { Create(u"more"); }), ERR_DB_READ_ONLY);
   EXPECT_EQ(ErrorOf([&] { mDatabase->DropSequence(sequence.get()); }), ERR_DB_READ_ONLY);
+  // A number it could not keep would be handed out again after the open.
+  EXPECT_EQ(ErrorOf([&] { sequence->NextValue(); }), ERR_DB_READ_ONLY);
+  EXPECT_EQ(ErrorOf([&] { sequence->put_CurrentValue(5); }), ERR_DB_READ_ONLY);
   smart_ptr<Sequence> temporary = Create(u"temporary", {}, true);
   EXPECT_LT(temporary->get_ID(), 0);
   temporary->put_Name(String(u"renamed"));
   EXPECT_EQ(Utf8(temporary->get_Name()), "renamed");
+  EXPECT_EQ(temporary->NextValue(), 1);
   mDatabase->put_IsReadOnly(false);
+  EXPECT_EQ(sequence->NextValue(), 1) << "the refused draws took no number";
 }
 
 // A user of sequences, as a field with a default expression is.
