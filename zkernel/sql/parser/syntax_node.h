@@ -146,21 +146,28 @@ class SyntaxNodeStock {
   SyntaxNodeStock& operator=(const SyntaxNodeStock&) = delete;
   ~SyntaxNodeStock();
 
-  antlr::RefAST Take();
+  antlr::RefAST Take() {
+    if (mLent < mNodes.size()) return HandleOfBlock(mNodes[mLent++]);
+    return TakeNew();
+  }
   void Collect();
 
-  std::size_t get_LentCount() const { return mLent.size(); }
-  std::size_t get_FreeCount() const { return mFree.size(); }
+  std::size_t get_LentCount() const { return mLent; }
+  std::size_t get_FreeCount() const { return mNodes.size() - mLent; }
 
  private:
+  antlr::RefAST TakeNew();
+  // The node behind a link when it is one of this stock's, else null.
+  [[gnu::always_inline]] SyntaxNode* Stocked(antlr::BaseAST* link) const;
+  // Collect where some node is still held outside its trees.
+  void CollectHeld();
   // Lets go of the stock's count of a node.
   static void Release(antlr::ASTRef* block);
 
-  // Nodes handed out since the last Collect, and the free ones, by their
-  // count blocks: the stock holds one count of each, which it moves between
-  // the lists without touching it.
-  std::vector<antlr::ASTRef*> mLent;
-  std::vector<antlr::ASTRef*> mFree;
+  // The nodes by their count blocks: the first mLent are handed out since
+  // the last Collect, the rest are free. The stock holds one count of each.
+  std::vector<antlr::ASTRef*> mNodes;
+  std::size_t mLent = 0;
 };
 
 // Makes a stock the one the node factory takes from on this thread while the
