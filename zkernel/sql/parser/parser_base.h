@@ -283,6 +283,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   // Reads tokens from the stream until the window holds `count` of them.
   void fillWindow(std::size_t count);
+  // What the parser knows of the last token matched.
+  void noteLastToken(const ParserToken& t);
   [[noreturn]] void throwMismatch(int expected);
 
   // The stream the window reads, or null where the parser reads through the
@@ -291,6 +293,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // mWindowBase counts the tokens dropped before it, so that a mark is the
   // absolute index of its token.
   antlr::TokenStream* mDirectInput = nullptr;
+  // The same stream when it is the token list's, read without a virtual
+  // call.
+  ZLexerToAntlr* mTokenList = nullptr;
   std::vector<antlr::RefToken> mWindow;
   std::vector<int> mWindowTypes;
   std::size_t mWindowPos = 0;

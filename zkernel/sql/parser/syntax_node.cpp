@@ -28,13 +28,19 @@ antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
   return made;
 }
 
-void SyntaxNode::initialize(antlr::RefToken token) {
-  ttype = token->getType();
+void SyntaxNode::InitializeFrom(const ParserToken& token) {
+  ttype = token.get_Type();
   mStaticText = nullptr;
+  const std::string_view source = token.get_TextView();
+  text.assign(source.data(), source.size());
+}
+
+void SyntaxNode::initialize(antlr::RefToken token) {
   if (typeid(*token) == typeid(ParserToken)) {
-    const std::string_view source = static_cast<const ParserToken&>(*token).get_TextView();
-    text.assign(source.data(), source.size());
+    InitializeFrom(static_cast<const ParserToken&>(*token));
   } else {
+    ttype = token->getType();
+    mStaticText = nullptr;
     text = token->getText();
   }
 }
@@ -74,7 +80,7 @@ antlr::RefAST SyntaxNodeStock::TakeNew() {
   return handle;
 }
 
-SyntaxNode* SyntaxNodeStock::Stocked(antlr::BaseAST* link) const {
+inline SyntaxNode* SyntaxNodeStock::Stocked(antlr::BaseAST* link) const {
   if (!link || typeid(*link) != typeid(SyntaxNode)) return nullptr;
   auto* node = static_cast<SyntaxNode*>(link);
   return node->mStock == this ? node : nullptr;

@@ -29,6 +29,7 @@
 namespace tqr::zsql {
 
 class SyntaxNodeStock;
+class ParserToken;
 
 // A node handle is the address of the node's count block and nothing else,
 // so the block is reached through the handle itself: a copy made here adds
@@ -112,6 +113,9 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   // A node of a token of the grammar parser's stream copies its text
   // straight from the scanned text.
   void initialize(antlr::RefToken token) override;
+  // The same for a token of the grammar parser's stream, without a virtual
+  // call or a copy of its handle.
+  void InitializeFrom(const ParserToken& token);
 
   antlr::RefAST getFirstChild() const override { return CopyHandle(down); }
   antlr::RefAST getNextSibling() const override { return CopyHandle(right); }
@@ -158,7 +162,7 @@ class SyntaxNodeStock {
  private:
   antlr::RefAST TakeNew();
   // The node behind a link when it is one of this stock's, else null.
-  [[gnu::always_inline]] SyntaxNode* Stocked(antlr::BaseAST* link) const;
+  SyntaxNode* Stocked(antlr::BaseAST* link) const;
   // Collect where some node is still held outside its trees.
   void CollectHeld();
   // Lets go of the stock's count of a node.
