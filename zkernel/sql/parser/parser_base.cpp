@@ -33,7 +33,8 @@ void ZSQL_ParserBase::ResetForParse() {
   mLastEndByte = nullptr;
   mLastStatementEnd = nullptr;
   mNesting = 0;
-  mTrials.clear();
+  // Cleared when used: clearing an empty table still wipes all its buckets.
+  if (!mTrials.empty()) mTrials.clear();
   mMarks.clear();
   mWindow.clear();
   mWindowTypes.clear();

@@ -9,25 +9,6 @@
 
 namespace tqr::zsql {
 
-namespace {
-
-constinit thread_local SyntaxNodeStock* tActiveNodeStock __attribute__((tls_model("initial-exec"))) = nullptr;
-
-}  // namespace
-
-antlr::RefAST SyntaxNode::factory() {
-  if (SyntaxNodeStock* stock = tActiveNodeStock) return stock->Take();
-  return antlr::RefAST(new SyntaxNode);
-}
-
-antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
-  antlr::RefAST made = factory();
-  auto* node = static_cast<SyntaxNode*>(made.get());
-  node->ttype = type;
-  node->mStaticText = name;
-  return made;
-}
-
 void SyntaxNode::InitializeFrom(const ParserToken& token) {
   ttype = token.get_Type();
   mStaticText = nullptr;

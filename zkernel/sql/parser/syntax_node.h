@@ -174,6 +174,23 @@ class SyntaxNodeStock {
   std::size_t mLent = 0;
 };
 
+// The stock the node factory takes from on this thread, if any.
+inline constinit thread_local SyntaxNodeStock* tActiveNodeStock __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+
+inline antlr::RefAST SyntaxNode::factory() {
+  if (SyntaxNodeStock* stock = tActiveNodeStock) return stock->Take();
+  return antlr::RefAST(new SyntaxNode);
+}
+
+inline antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
+  antlr::RefAST made = factory();
+  auto* node = static_cast<SyntaxNode*>(made.get());
+  node->ttype = type;
+  node->mStaticText = name;
+  return made;
+}
+
 // Makes a stock the one the node factory takes from on this thread while the
 // guard lives; the stock active before it comes back after.
 class StActiveNodeStock {
