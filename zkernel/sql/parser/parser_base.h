@@ -96,6 +96,27 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       }
       PointHandle(current.root, CountBlockOf(root));
     }
+    // After a rule's action set its tree: the tree becomes the rule's root,
+    // and the last of its children (or the tree itself, childless) the
+    // place where the next child goes.
+    void setRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) {
+        current.root = root;
+        if (root && root->getFirstChild())
+          current.child = root->getFirstChild();
+        else
+          current.child = root;
+        current.advanceChildToEnd();
+        return;
+      }
+      PointHandle(current.root, CountBlockOf(root));
+      antlr::AST* node = root.get();
+      if (!node) return PointHandle(current.child, nullptr);
+      const antlr::RefBaseAST& down = LinkAccess::Down(node);
+      antlr::AST* first = down.get();
+      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(first ? first : node);
+      PointHandle(current.child, last ? CountBlockOf(*last) : first ? CountBlockOf(down) : CountBlockOf(root));
+    }
     antlr::RefAST create(const antlr::RefToken& token);
 
    private:
