@@ -188,6 +188,13 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     kTrialCount
   };
 
+  // The generated rules' test of a token type against one of the tool's
+  // token sets (its table holds 32 bits to a word), in place of the
+  // runtime's out-of-line one.
+  static bool inTokenSet(const unsigned long* words, unsigned count, unsigned type) {
+    return type < count * 32 && ((words[type >> 5] >> (type & 31)) & 1UL) != 0;
+  }
+
   // Keeps the nesting of the rule it is declared in.
   class NestingGuard {
    public:
