@@ -115,7 +115,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       const antlr::RefBaseAST& down = LinkAccess::Down(node);
       antlr::AST* first = down.get();
       const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(first ? first : node);
-      PointHandle(current.child, last ? CountBlockOf(*last) : first ? CountBlockOf(down) : CountBlockOf(root));
+      PointHandle(current.child, last    ? CountBlockOf(*last)
+                                 : first ? CountBlockOf(down)
+                                         : CountBlockOf(root));
     }
     antlr::RefAST create(const antlr::RefToken& token);
 
