@@ -1,6 +1,9 @@
 #include "zkernel/sql/parser/parser_base.h"
 
 #include <antlr/RecognitionException.hpp>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 #include "ZSQLTokenTypes.hpp"
 #include "zkernel/sql/parser/parser_error_report.h"
@@ -10,7 +13,9 @@
 namespace tqr::zsql {
 
 ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenStream& input, int lookahead)
-    : antlr::LLkParser(input, lookahead), mDirectInput(&input) {}
+    : antlr::LLkParser(input, lookahead),
+      mDirectInput(&input),
+      mTokenList(dynamic_cast<ZLexerToAntlr*>(&input)) {}
 ZSQL_ParserBase::ZSQL_ParserBase(antlr::TokenBuffer& input, int lookahead)
     : antlr::LLkParser(input, lookahead) {}
 ZSQL_ParserBase::ZSQL_ParserBase(const antlr::ParserSharedInputState& state, int lookahead)
@@ -28,7 +33,8 @@ void ZSQL_ParserBase::ResetForParse() {
   mLastEndByte = nullptr;
   mLastStatementEnd = nullptr;
   mNesting = 0;
-  mTrials.clear();
+  // Cleared when used: clearing an empty table still wipes all its buckets.
+  if (!mTrials.empty()) mTrials.clear();
   mMarks.clear();
   mWindow.clear();
   mWindowTypes.clear();
@@ -40,9 +46,15 @@ void ZSQL_ParserBase::fillWindow(std::size_t count) {
   // One token at a time, as the stream is asked for them: a token the
   // scanner refused fails when the parser reaches it, not before.
   while (mWindow.size() < count) {
-    antlr::RefToken t = mDirectInput->nextToken();
-    mWindowTypes.push_back(t->getType());
-    mWindow.push_back(std::move(t));
+    antlr::RefToken t = mTokenList ? mTokenList->ZLexerToAntlr::nextToken() : mDirectInput->nextToken();
+    // The token list's stream makes ParserTokens alone.
+    mWindowTypes.push_back(mTokenList ? Tok(t).get_Type() : t->getType());
+    // The handle goes into the window as it is: the runtime's handle has
+    // no move, and a copy would add to the count and take it off again.
+    static_assert(std::is_standard_layout_v<antlr::RefToken> &&
+                  sizeof(antlr::RefToken) == sizeof(antlr::TokenRef*));
+    std::swap(*reinterpret_cast<antlr::TokenRef**>(&mWindow.emplace_back()),
+              *reinterpret_cast<antlr::TokenRef**>(&t));
   }
 }
 
@@ -62,15 +74,21 @@ ZSQL_ParserBase::NestingGuard::NestingGuard(ZSQL_ParserBase& parser) : mParser(p
   ++mParser.mNesting;
 }
 
-void ZSQL_ParserBase::consume() {
-  const ParserToken& t = Tok(LT(1));
+void ZSQL_ParserBase::noteLastToken(const ParserToken& t) {
   mLastStart = t.get_StartPosition();
   mLastEnd = t.get_EndPosition();
   mLastEndByte = t.get_Source() ? t.get_Source()->get_End() : nullptr;
+}
+
+void ZSQL_ParserBase::consume() {
   if (!mDirectInput) {
+    noteLastToken(Tok(LT(1)));
     antlr::LLkParser::consume();
     return;
   }
+  // The window's own handle, read without a copy of it.
+  if (mWindowPos + 1 > mWindow.size()) fillWindow(mWindowPos + 1);
+  noteLastToken(Tok(mWindow[mWindowPos]));
   ++mWindowPos;
   // Without an active mark nothing rewinds behind the next token: a long
   // text does not keep every token it has read.
@@ -176,7 +194,12 @@ antlr::RefAST ZSQL_ParserBase::makeNode(int type, const std::string& text) {
 antlr::RefAST ZSQL_ParserBase::NodeLinker::create(const antlr::RefToken& token) {
   if (!mParser.mSyntaxNodes) return runtime()->create(token);
   antlr::RefAST made = SyntaxNode::factory();
-  made->initialize(token);
+  // The factory makes SyntaxNodes, and the stream ParserTokens.
+  const antlr::Token* t = token.get();
+  if (t && typeid(*t) == typeid(ParserToken))
+    static_cast<SyntaxNode*>(made.get())->InitializeFrom(static_cast<const ParserToken&>(*t));
+  else
+    made->initialize(token);
   return made;
 }
 

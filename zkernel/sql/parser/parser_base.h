@@ -96,6 +96,29 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       }
       PointHandle(current.root, CountBlockOf(root));
     }
+    // After a rule's action set its tree: the tree becomes the rule's root,
+    // and the last of its children (or the tree itself, childless) the
+    // place where the next child goes.
+    void setRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
+      if (!mParser.mSyntaxNodes) {
+        current.root = root;
+        if (root && root->getFirstChild())
+          current.child = root->getFirstChild();
+        else
+          current.child = root;
+        current.advanceChildToEnd();
+        return;
+      }
+      PointHandle(current.root, CountBlockOf(root));
+      antlr::AST* node = root.get();
+      if (!node) return PointHandle(current.child, nullptr);
+      const antlr::RefBaseAST& down = LinkAccess::Down(node);
+      antlr::AST* first = down.get();
+      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(first ? first : node);
+      PointHandle(current.child, last    ? CountBlockOf(*last)
+                                 : first ? CountBlockOf(down)
+                                         : CountBlockOf(root));
+    }
     antlr::RefAST create(const antlr::RefToken& token);
 
    private:
@@ -166,6 +189,13 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     kTrialSelectInto,
     kTrialCount
   };
+
+  // The generated rules' test of a token type against one of the tool's
+  // token sets (its table holds 32 bits to a word), in place of the
+  // runtime's out-of-line one.
+  static bool inTokenSet(const unsigned long* words, unsigned count, unsigned type) {
+    return type < count * 32 && ((words[type >> 5] >> (type & 31)) & 1UL) != 0;
+  }
 
   // Keeps the nesting of the rule it is declared in.
   class NestingGuard {
@@ -283,6 +313,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   // Reads tokens from the stream until the window holds `count` of them.
   void fillWindow(std::size_t count);
+  // What the parser knows of the last token matched.
+  void noteLastToken(const ParserToken& t);
   [[noreturn]] void throwMismatch(int expected);
 
   // The stream the window reads, or null where the parser reads through the
@@ -291,6 +323,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // mWindowBase counts the tokens dropped before it, so that a mark is the
   // absolute index of its token.
   antlr::TokenStream* mDirectInput = nullptr;
+  // The same stream when it is the token list's, read without a virtual
+  // call.
+  ZLexerToAntlr* mTokenList = nullptr;
   std::vector<antlr::RefToken> mWindow;
   std::vector<int> mWindowTypes;
   std::size_t mWindowPos = 0;

@@ -9,32 +9,19 @@
 
 namespace tqr::zsql {
 
-namespace {
-
-constinit thread_local SyntaxNodeStock* tActiveNodeStock __attribute__((tls_model("initial-exec"))) = nullptr;
-
-}  // namespace
-
-antlr::RefAST SyntaxNode::factory() {
-  if (SyntaxNodeStock* stock = tActiveNodeStock) return stock->Take();
-  return antlr::RefAST(new SyntaxNode);
-}
-
-antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
-  antlr::RefAST made = factory();
-  auto* node = static_cast<SyntaxNode*>(made.get());
-  node->ttype = type;
-  node->mStaticText = name;
-  return made;
+void SyntaxNode::InitializeFrom(const ParserToken& token) {
+  ttype = token.get_Type();
+  mStaticText = nullptr;
+  const std::string_view source = token.get_TextView();
+  text.assign(source.data(), source.size());
 }
 
 void SyntaxNode::initialize(antlr::RefToken token) {
-  ttype = token->getType();
-  mStaticText = nullptr;
   if (typeid(*token) == typeid(ParserToken)) {
-    const std::string_view source = static_cast<const ParserToken&>(*token).get_TextView();
-    text.assign(source.data(), source.size());
+    InitializeFrom(static_cast<const ParserToken&>(*token));
   } else {
+    ttype = token->getType();
+    mStaticText = nullptr;
     text = token->getText();
   }
 }
@@ -52,10 +39,8 @@ void SyntaxNode::Clear() {
 SyntaxNodeStock::~SyntaxNodeStock() {
   // Nodes that outlive the stock must not name it: another stock may come
   // to stand at its address.
-  for (antlr::ASTRef* block : mLent) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
-  for (antlr::ASTRef* block : mFree) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
-  for (antlr::ASTRef* block : mLent) Release(block);
-  for (antlr::ASTRef* block : mFree) Release(block);
+  for (antlr::ASTRef* block : mNodes) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
+  for (antlr::ASTRef* block : mNodes) Release(block);
 }
 
 void SyntaxNodeStock::Release(antlr::ASTRef* block) {
@@ -63,39 +48,82 @@ void SyntaxNodeStock::Release(antlr::ASTRef* block) {
   if (block->decrement()) delete block;
 }
 
-antlr::RefAST SyntaxNodeStock::Take() {
-  if (!mFree.empty()) {
-    antlr::ASTRef* block = mFree.back();
-    mLent.push_back(block);
-    mFree.pop_back();
-    return HandleOfBlock(block);
-  }
+antlr::RefAST SyntaxNodeStock::TakeNew() {
   // Its marks start clear, as Collect leaves those of the nodes it keeps.
   auto* node = new SyntaxNode;
   node->mStock = this;
   antlr::RefAST handle(node);
   antlr::ASTRef* block = CountBlockOf(handle);
-  mLent.push_back(block);
+  mNodes.push_back(block);
   block->increment();
+  // Past the free ones, which are all lent by now.
+  ++mLent;
   return handle;
 }
 
+inline SyntaxNode* SyntaxNodeStock::Stocked(antlr::BaseAST* link) const {
+  if (!link || typeid(*link) != typeid(SyntaxNode)) return nullptr;
+  auto* node = static_cast<SyntaxNode*>(link);
+  return node->mStock == this ? node : nullptr;
+}
+
 void SyntaxNodeStock::Collect() {
-  // A link from a tree node to a node of this stock, or null.
-  auto stocked = [this](antlr::BaseAST* link) -> SyntaxNode* {
-    if (!link || typeid(*link) != typeid(SyntaxNode)) return nullptr;
-    auto* node = static_cast<SyntaxNode*>(link);
-    return node->mStock == this ? node : nullptr;
-  };
-  for (antlr::ASTRef* block : mLent) {
+  // A lent node is counted once by the stock, once by each link from a
+  // fellow, and once by each holder outside: when the counts beyond the
+  // stock's add up to the links between lent nodes, nothing outside holds
+  // any of them, and each is cleared without following its links.
+  std::size_t counts = 0;
+  std::size_t links = 0;
+  std::size_t fellows = 0;
+  for (std::size_t i = 0; i < mLent; ++i) {
+    antlr::ASTRef* block = mNodes[i];
     auto* node = static_cast<SyntaxNode*>(block->ptr);
-    if (SyntaxNode* child = stocked(node->down.get())) ++child->mInnerLinks;
-    if (SyntaxNode* sibling = stocked(node->right.get())) ++sibling->mInnerLinks;
+    counts += block->count - 1;
+    if (antlr::BaseAST* down = node->down.get()) {
+      ++links;
+      fellows += Stocked(down) ? 1 : 0;
+    }
+    if (antlr::BaseAST* right = node->right.get()) {
+      ++links;
+      fellows += Stocked(right) ? 1 : 0;
+    }
+  }
+  if (counts != fellows) return CollectHeld();
+  // A link to a fellow goes without its count, which is set whole here; one
+  // to a node of no stock lets go of it as a handle would.
+  const bool foreignLinks = links != fellows;
+  for (std::size_t i = 0; i < mLent; ++i) {
+    antlr::ASTRef* block = mNodes[i];
+    auto* node = static_cast<SyntaxNode*>(block->ptr);
+    if (foreignLinks) {
+      if (node->down && !Stocked(node->down.get())) PointHandle(node->down, nullptr);
+      if (node->right && !Stocked(node->right.get())) PointHandle(node->right, nullptr);
+    }
+    *reinterpret_cast<antlr::ASTRef**>(&node->down) = nullptr;
+    *reinterpret_cast<antlr::ASTRef**>(&node->right) = nullptr;
+    block->count = 1;
+    node->ttype = antlr::Token::INVALID_TYPE;
+    node->text.clear();
+    node->mStaticText = nullptr;
+  }
+  mLent = 0;
+  while (mNodes.size() > kKeepLimit) {
+    Release(mNodes.back());
+    mNodes.pop_back();
+  }
+}
+
+void SyntaxNodeStock::CollectHeld() {
+  for (std::size_t i = 0; i < mLent; ++i) {
+    auto* node = static_cast<SyntaxNode*>(mNodes[i]->ptr);
+    if (SyntaxNode* child = Stocked(node->down.get())) ++child->mInnerLinks;
+    if (SyntaxNode* sibling = Stocked(node->right.get())) ++sibling->mInnerLinks;
   }
   // A node held by more than the stock and the links of its fellows is in
   // use, and so is every node it reaches.
   std::vector<SyntaxNode*> pending;
-  for (antlr::ASTRef* block : mLent) {
+  for (std::size_t i = 0; i < mLent; ++i) {
+    antlr::ASTRef* block = mNodes[i];
     auto* node = static_cast<SyntaxNode*>(block->ptr);
     if (node->mReached || block->count <= 1 + node->mInnerLinks) continue;
     node->mReached = true;
@@ -104,17 +132,18 @@ void SyntaxNodeStock::Collect() {
       SyntaxNode* held = pending.back();
       pending.pop_back();
       for (antlr::BaseAST* link : {held->down.get(), held->right.get()}) {
-        SyntaxNode* next = stocked(link);
+        SyntaxNode* next = Stocked(link);
         if (!next || next->mReached) continue;
         next->mReached = true;
         pending.push_back(next);
       }
     }
   }
-  // The rest is unlinked and kept; a node in use stays with its holders.
-  // Room first, so that no count is lost to a failed allocation.
-  mFree.reserve(std::min(kKeepLimit, mFree.size() + mLent.size()));
-  for (antlr::ASTRef* block : mLent) {
+  // The rest is unlinked and kept before the free ones; a node in use stays
+  // with its holders.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < mLent; ++i) {
+    antlr::ASTRef* block = mNodes[i];
     auto* node = static_cast<SyntaxNode*>(block->ptr);
     if (node->mReached) {
       node->mStock = nullptr;
@@ -123,12 +152,15 @@ void SyntaxNodeStock::Collect() {
     }
     node->Clear();
     node->mInnerLinks = 0;
-    if (mFree.size() < kKeepLimit)
-      mFree.push_back(block);
-    else
-      Release(block);
+    mNodes[kept++] = block;
   }
-  mLent.clear();
+  mNodes.erase(mNodes.begin() + static_cast<std::ptrdiff_t>(kept),
+               mNodes.begin() + static_cast<std::ptrdiff_t>(mLent));
+  mLent = 0;
+  while (mNodes.size() > kKeepLimit) {
+    Release(mNodes.back());
+    mNodes.pop_back();
+  }
 }
 
 StActiveNodeStock::StActiveNodeStock(SyntaxNodeStock& stock) : mPrevious(tActiveNodeStock) {

@@ -29,6 +29,7 @@
 namespace tqr::zsql {
 
 class SyntaxNodeStock;
+class ParserToken;
 
 // A node handle is the address of the node's count block and nothing else,
 // so the block is reached through the handle itself: a copy made here adds
@@ -112,6 +113,9 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   // A node of a token of the grammar parser's stream copies its text
   // straight from the scanned text.
   void initialize(antlr::RefToken token) override;
+  // The same for a token of the grammar parser's stream, without a virtual
+  // call or a copy of its handle.
+  void InitializeFrom(const ParserToken& token);
 
   antlr::RefAST getFirstChild() const override { return CopyHandle(down); }
   antlr::RefAST getNextSibling() const override { return CopyHandle(right); }
@@ -146,22 +150,46 @@ class SyntaxNodeStock {
   SyntaxNodeStock& operator=(const SyntaxNodeStock&) = delete;
   ~SyntaxNodeStock();
 
-  antlr::RefAST Take();
+  antlr::RefAST Take() {
+    if (mLent < mNodes.size()) return HandleOfBlock(mNodes[mLent++]);
+    return TakeNew();
+  }
   void Collect();
 
-  std::size_t get_LentCount() const { return mLent.size(); }
-  std::size_t get_FreeCount() const { return mFree.size(); }
+  std::size_t get_LentCount() const { return mLent; }
+  std::size_t get_FreeCount() const { return mNodes.size() - mLent; }
 
  private:
+  antlr::RefAST TakeNew();
+  // The node behind a link when it is one of this stock's, else null.
+  SyntaxNode* Stocked(antlr::BaseAST* link) const;
+  // Collect where some node is still held outside its trees.
+  void CollectHeld();
   // Lets go of the stock's count of a node.
   static void Release(antlr::ASTRef* block);
 
-  // Nodes handed out since the last Collect, and the free ones, by their
-  // count blocks: the stock holds one count of each, which it moves between
-  // the lists without touching it.
-  std::vector<antlr::ASTRef*> mLent;
-  std::vector<antlr::ASTRef*> mFree;
+  // The nodes by their count blocks: the first mLent are handed out since
+  // the last Collect, the rest are free. The stock holds one count of each.
+  std::vector<antlr::ASTRef*> mNodes;
+  std::size_t mLent = 0;
 };
+
+// The stock the node factory takes from on this thread, if any.
+inline constinit thread_local SyntaxNodeStock* tActiveNodeStock __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+
+inline antlr::RefAST SyntaxNode::factory() {
+  if (SyntaxNodeStock* stock = tActiveNodeStock) return stock->Take();
+  return antlr::RefAST(new SyntaxNode);
+}
+
+inline antlr::RefAST SyntaxNode::MakeNamed(int type, const char* name) {
+  antlr::RefAST made = factory();
+  auto* node = static_cast<SyntaxNode*>(made.get());
+  node->ttype = type;
+  node->mStaticText = name;
+  return made;
+}
 
 // Makes a stock the one the node factory takes from on this thread while the
 // guard lives; the stock active before it comes back after.

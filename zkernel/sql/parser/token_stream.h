@@ -23,6 +23,7 @@ class ParserToken : public antlr::Token, public PooledBlocks {
   ParserToken(int tokenType, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
               const char* text, unsigned length, const ZToken* source)
       : antlr::Token(tokenType),
+        mType(tokenType),
         mStartPosition(startPosition),
         mEndPosition(endPosition),
         mLine(line),
@@ -35,6 +36,7 @@ class ParserToken : public antlr::Token, public PooledBlocks {
   void Reset(int tokenType, std::uint32_t startPosition, std::uint32_t endPosition, int line, int column,
              const char* text, unsigned length, const ZToken* source) {
     antlr::Token::setType(tokenType);
+    mType = tokenType;
     mStartPosition = startPosition;
     mEndPosition = endPosition;
     mLine = line;
@@ -46,6 +48,14 @@ class ParserToken : public antlr::Token, public PooledBlocks {
 
   std::string getText() const override { return std::string(mText, mLength); }
   std::string_view get_TextView() const { return std::string_view(mText, mLength); }
+  // The type, read without the runtime's virtual call; a retyped token
+  // keeps it too.
+  int get_Type() const { return mType; }
+  int getType() const override { return mType; }
+  void setType(int t) override {
+    antlr::Token::setType(t);
+    mType = t;
+  }
   int getLine() const override { return mLine; }
   int getColumn() const override { return mColumn; }
 
@@ -55,6 +65,7 @@ class ParserToken : public antlr::Token, public PooledBlocks {
   const ZToken* get_Source() const { return mSource; }
 
  private:
+  int mType;
   std::uint32_t mStartPosition;
   std::uint32_t mEndPosition;
   int mLine;

@@ -177,6 +177,56 @@ TEST(SyntaxNodeStock, NodesHeldPastTheStockStayWhole) {
   lent = antlr::nullAST;
 }
 
+// Trees that link nodes of no stock, or are linked from them: the stock's
+// nodes come back cleared where nothing outside holds them, and stay with
+// their holder where a node of no stock does.
+TEST(SyntaxNodeStock, NodesOfNoStockInATreeAreLetGoOfOrKeepTheirsWhole) {
+  SyntaxNodeStock stock;
+  antlr::RefAST outside;
+  {
+    antlr::RefAST root;
+    {
+      StActiveNodeStock active(stock);
+      root = Chain(3);
+    }
+    // Made while no stock is active: it belongs to none.
+    outside = SyntaxNode::factory();
+    outside->setText("outside");
+    root->getFirstChild()->setFirstChild(outside);
+  }
+  stock.Collect();
+  // The four of the chain are free; the one outside is held by this test
+  // alone again, and freed with its handle.
+  EXPECT_EQ(stock.get_FreeCount(), 4u);
+  EXPECT_EQ(stock.get_LentCount(), 0u);
+  EXPECT_EQ(outside->getText(), "outside");
+
+  std::string heldTree;
+  {
+    StActiveNodeStock active(stock);
+    const antlr::RefAST root = Chain(2);
+    // A node of no stock holds the chain's first child, and through it the
+    // second.
+    outside->setFirstChild(root->getFirstChild());
+    heldTree = outside->toStringList();
+  }
+  stock.Collect();
+  EXPECT_EQ(outside->toStringList(), heldTree);
+  // The chain's three came from the four free ones: its root came back,
+  // and the two held children left the stock with their holder.
+  EXPECT_EQ(stock.get_FreeCount(), 2u);
+  EXPECT_EQ(stock.get_LentCount(), 0u);
+  StActiveNodeStock active(stock);
+  const std::size_t freeCount = stock.get_FreeCount();
+  for (std::size_t i = 0; i < freeCount; ++i) {
+    SCOPED_TRACE(i);
+    const antlr::RefAST node = SyntaxNode::factory();
+    EXPECT_NE(node.get(), outside->getFirstChild().get());
+    EXPECT_EQ(node->getText(), "");
+    EXPECT_FALSE(node->getFirstChild());
+  }
+}
+
 TEST(SyntaxNodeStock, KeepsAtMostItsLimit) {
   SyntaxNodeStock stock;
   StActiveNodeStock active(stock);

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Rewrites the generated grammar parser in place after the tool has made it.
+
+Every rule action that sets the rule's tree (`## = ...`) is followed in the
+tool's output by seven lines that make the tree the rule's root and walk to the
+last of its children through the runtime's virtual calls and handle copies.
+Those lines become one call of the parser's node linker, `setRoot`, which does
+the same. A test of the next token against one of the tool's token sets calls
+the runtime's set out of line; it becomes the parser's `inTokenSet` over the
+same table (32 bits to a word, as the runtime reads it). Each rewrite is
+checked: the source must hold the generated form at least once and no
+unrewritten copy of it may remain.
+
+Usage: finish_grammar_parser.py <ZSQL_Parser.cpp>
+"""
+import re
+import sys
+
+ROOT_STEPS = re.compile(
+    r"(?P<indent>[ \t]*)currentAST\.root = (?P<name>\w+);\n"
+    r"[ \t]*if \( (?P=name)!=ANTLR_USE_NAMESPACE\(antlr\)nullAST &&\n"
+    r"[ \t]*(?P=name)->getFirstChild\(\) != ANTLR_USE_NAMESPACE\(antlr\)nullAST \)\n"
+    r"[ \t]*currentAST\.child = (?P=name)->getFirstChild\(\);\n"
+    r"[ \t]*else\n"
+    r"[ \t]*currentAST\.child = (?P=name);\n"
+    r"[ \t]*currentAST\.advanceChildToEnd\(\);\n"
+)
+
+
+TOKEN_SET = re.compile(r"ZSQL_Parser::_tokenSet_(\d+)\(_tokenSet_\1_data_,(\d+)\);")
+SET_TEST = re.compile(r"\b_tokenSet_(\d+)\.member\(")
+
+
+def fold_set_tests(text: str) -> str:
+    words = {number: count for number, count in TOKEN_SET.findall(text)}
+    if not words:
+        raise ValueError("no token sets")
+
+    def call(match: re.Match) -> str:
+        number = match.group(1)
+        return f"inTokenSet(_tokenSet_{number}_data_, {words[number]}, "
+
+    rewritten, count = SET_TEST.subn(call, text)
+    if count == 0 or ".member(" in rewritten:
+        raise ValueError("token set tests")
+    return rewritten
+
+
+def main() -> int:
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    path = sys.argv[1]
+    with open(path, encoding="utf-8") as source:
+        text = source.read()
+    rewritten, count = ROOT_STEPS.subn(r"\g<indent>astFactory->setRoot(currentAST, \g<name>);\n", text)
+    if count == 0 or "currentAST.advanceChildToEnd();" in rewritten:
+        print(f"{path}: the generated root steps are not in the form expected", file=sys.stderr)
+        return 1
+    try:
+        rewritten = fold_set_tests(rewritten)
+    except (KeyError, ValueError) as error:
+        print(f"{path}: the generated {error} are not in the form expected", file=sys.stderr)
+        return 1
+    with open(path, "w", encoding="utf-8") as target:
+        target.write(rewritten)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
