@@ -178,10 +178,13 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
       given.push_back(value ? value->Clone(true) : nullptr);
     }
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
+  // A cascade of a link over the table itself, a trigger, or what a
+  // constraint's action sets off may take a record of the set before its
+  // turn; without any of them the set checked above stands.
+  bool const mayVanish = get_LinkCount() != 0 || get_TriggerCount() > 0 || keysOfSet.mAffected;
   try {
     for (uint32_t id : records) {
-      // A cascade of a link over the table itself may have taken it.
-      if (!get_RecordExists(id)) continue;
+      if (mayVanish && !get_RecordExists(id)) continue;
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])
           if (smart_ptr<I_Value> value = changed[i]->get_Value()) value->Assign(*given[i]);
