@@ -695,8 +695,11 @@ std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
 }
 
 void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
+  // The records were there when the caller listed them: only its statement
+  // trigger, which ran since, can have taken one; the checks take none.
+  bool const mayHaveGone = get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false);
   for (uint32_t id : records) {
-    if (!get_RecordExists(id)) continue;
+    if (mayHaveGone && !get_RecordExists(id)) continue;
     CheckConstraintsOnDelete(id);
     CheckLinksOnDelete(id);
   }

@@ -148,7 +148,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   // What a trigger assigned for a record that was not written goes too.
   auto clearMarks = [this] {
     for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-      if (I_FieldEx* field = FieldEx(i)) field->put_IsDirty(false);
+      if (I_Field* field = get_FieldPtr(i)) field->put_IsDirty(false);
   };
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
