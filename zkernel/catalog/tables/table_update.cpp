@@ -169,22 +169,24 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
       CheckAllRecordsUpdatable(records, keysOfSet.mPositions,
                                keysOfSet.mAffected ? *keysOfSet.mAffected : BitSet(0));
   }
-  // Every record starts from the caller's values, whatever a trigger made of
-  // them for the record before.
+  // A trigger (of the statement or of a row), a cascade of a link or what a
+  // constraint's action sets off may run statements on this table: they
+  // may take a record of the set before its turn, and they load records
+  // into the fields' values, which hold the caller's. Without any of them
+  // the set checked above stands and the values stay.
+  bool const othersRun = get_LinkCount() != 0 || get_TriggerCount() > 0 || keysOfSet.mAffected;
+  // Every record starts from the caller's values, whatever a trigger or
+  // another statement made of them before.
   std::vector<smart_ptr<I_Value>> given;
-  if (beforeRow)
+  if (othersRun)
     for (I_FieldEx* field : changed) {
       smart_ptr<I_Value> value = field->get_Value();
       given.push_back(value ? value->Clone(true) : nullptr);
     }
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
-  // A cascade of a link over the table itself, a trigger, or what a
-  // constraint's action sets off may take a record of the set before its
-  // turn; without any of them the set checked above stands.
-  bool const mayVanish = get_LinkCount() != 0 || get_TriggerCount() > 0 || keysOfSet.mAffected;
   try {
     for (uint32_t id : records) {
-      if (mayVanish && !get_RecordExists(id)) continue;
+      if (othersRun && !get_RecordExists(id)) continue;
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])
           if (smart_ptr<I_Value> value = changed[i]->get_Value()) value->Assign(*given[i]);
