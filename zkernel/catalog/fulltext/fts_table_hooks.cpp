@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -149,7 +150,8 @@ void QueueFtsRecordChange(FtsManager& manager, uint32_t recID, uint8_t kind) {
 }
 
 void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
-  String message;
+  // Made only for a failure: every record change of every table passes here.
+  std::optional<String> message;
   try {
     if (!table.Fts_HasIndexes()) return;
     std::shared_ptr<FtsManager> const manager = table.Fts_GetMaintenanceManager();
@@ -169,7 +171,7 @@ void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
     table.Fts_ResetMaintenanceManager(nullptr);
   } catch (...) {  // the manager is gone or going: the marks below still hold
   }
-  MarkFtsIndexesDirtyAndWarn(table, recID, TitleOf(kind), message);
+  MarkFtsIndexesDirtyAndWarn(table, recID, TitleOf(kind), message ? *message : String());
 }
 
 void MarkFtsIndexesDirtyAndWarn(I_TableEx& table, uint32_t recID, char const* title, String const& message) {

@@ -217,9 +217,18 @@ void Table::CheckConstraintsOnDelete(uint32_t recID) {
 }
 
 void Table::CheckConstraintsOnUpdate(uint32_t recID) {
+  // Asked on every change of a record, which mostly writes no field that a
+  // constraint reads: that is told before any set is made.
+  if (mConstraints.empty()) return;
   uint32_t const current = get_RecID();
   if (recID == 0) recID = current;
   uint16_t const fieldCount = get_FieldCount();
+  KeepMatrixOfCurrentFields();
+  bool constrained = false;
+  for (uint16_t i = 1; !constrained && i < mConstraintsOfField.size() && i <= fieldCount; ++i)
+    if (BitSet const* constraints = mConstraintsOfField[i].get(); constraints && !constraints->get_IsEmpty())
+      if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) constrained = true;
+  if (!constrained) return;
   BitSet changed(fieldCount);
   for (uint16_t i = 1; i <= fieldCount; ++i)
     if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);

@@ -135,8 +135,12 @@ uint16_t Table::get_FieldCount() const {
 }
 
 I_Field* Table::get_FieldPtr(uint16_t position) const {
-  if (!mRecord || position == 0 || position > get_FieldCount()) return nullptr;
-  return mRecord->get_Field(static_cast<uint16_t>(mSystemFieldCount + position));
+  // Asked for every field, several times over, by each change of a record:
+  // the buffer's list is read in place, without its virtual calls.
+  if (!mRecord || position == 0) return nullptr;
+  ArrayOfFields const& fields = mRecord->Record_Imp::get_Fields();
+  uint32_t const at = uint32_t{mSystemFieldCount} + position;
+  return at <= fields.get_Count() ? fields.get_ItemAt(at).get() : nullptr;
 }
 
 smart_ptr<I_Field> Table::get_Field(uint16_t position) const {

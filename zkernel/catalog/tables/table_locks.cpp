@@ -12,6 +12,7 @@
 #include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 
 namespace tqr {
 
@@ -61,7 +62,10 @@ thread_local StLockChanges* StLockChanges::sCurrent = nullptr;
 }  // namespace
 
 RecordLocker* Table::Locker(bool make) {
-  auto* separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
+  // Asked by every deletion: the table's own storage class answers without
+  // a search of the class tree.
+  auto* separate = ExactCast<TableStorage_Separate>(mStorage.get());
+  if (!separate) separate = dynamic_cast<TableStorage_Separate*>(mStorage.get());
   if (!separate) return nullptr;
   smart_ptr<Lock_File> file = separate->get_LockFile(false);
   // A storage closed and opened again has let its lock file go.

@@ -612,9 +612,10 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   // unless a link rule or a calculated or compound key reaches further
   // fields. A change journal keeps its own copy of the whole record.
   ArrayOfFields keys;
-  put_RecIDFields(recID, KeyFieldsOf(*this, keys));
+  bool const loaded = put_RecIDFields(recID, KeyFieldsOf(*this, keys));
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
-  if (!get_RecordExists(recID)) return 0;
+  // Loaded means there; since then only a cascade of a link can have taken it.
+  if (!loaded || (withLinkedRecords && get_LinkCount() != 0 && !get_RecordExists(recID))) return 0;
   NoteGoingRecord(recID);
   UpdateIndexesOnDelete(recID);
   uint32_t next = 0;
@@ -694,8 +695,11 @@ std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {
 }
 
 void Table::CheckRecordsDeletable(std::vector<uint32_t> const& records) {
+  // The records were there when the caller listed them: only its statement
+  // trigger, which ran since, can have taken one; the checks take none.
+  bool const mayHaveGone = get_HasTrigger(kTriggerEvent_Delete, kTriggeredTime_Before, false);
   for (uint32_t id : records) {
-    if (!get_RecordExists(id)) continue;
+    if (mayHaveGone && !get_RecordExists(id)) continue;
     CheckConstraintsOnDelete(id);
     CheckLinksOnDelete(id);
   }

@@ -148,7 +148,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   // What a trigger assigned for a record that was not written goes too.
   auto clearMarks = [this] {
     for (uint16_t i = 1; i <= get_FieldCount(); ++i)
-      if (I_FieldEx* field = FieldEx(i)) field->put_IsDirty(false);
+      if (I_Field* field = get_FieldPtr(i)) field->put_IsDirty(false);
   };
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
@@ -169,10 +169,16 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
       CheckAllRecordsUpdatable(records, keysOfSet.mPositions,
                                keysOfSet.mAffected ? *keysOfSet.mAffected : BitSet(0));
   }
-  // Every record starts from the caller's values, whatever a trigger made of
-  // them for the record before.
+  // A trigger (of the statement or of a row), a cascade of a link or what a
+  // constraint's action sets off may run statements on this table: they
+  // may take a record of the set before its turn, and they load records
+  // into the fields' values, which hold the caller's. Without any of them
+  // the set checked above stands and the values stay.
+  bool const othersRun = get_LinkCount() != 0 || get_TriggerCount() > 0 || keysOfSet.mAffected;
+  // Every record starts from the caller's values, whatever a trigger or
+  // another statement made of them before.
   std::vector<smart_ptr<I_Value>> given;
-  if (beforeRow)
+  if (othersRun)
     for (I_FieldEx* field : changed) {
       smart_ptr<I_Value> value = field->get_Value();
       given.push_back(value ? value->Clone(true) : nullptr);
@@ -180,8 +186,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
   try {
     for (uint32_t id : records) {
-      // A cascade of a link over the table itself may have taken it.
-      if (!get_RecordExists(id)) continue;
+      if (othersRun && !get_RecordExists(id)) continue;
       for (size_t i = 0; i < changed.size(); ++i) {
         if (i < given.size() && given[i])
           if (smart_ptr<I_Value> value = changed[i]->get_Value()) value->Assign(*given[i]);

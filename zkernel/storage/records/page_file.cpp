@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
@@ -122,8 +123,21 @@ void Page::Unlock() {
 
 void Page::SetDirty() {
   if (mLockCount == 0) return;
+  if (mView.mData && mWritesInPlace && DirtyInPlace()) return;
   HoldCopy();
   mDirty = true;
+}
+
+bool Page::DirtyInPlace() {
+  PageHeader* page = mView.mPage.get();
+  // A page the file fills whole, as a write of the page through the file
+  // would leave it: a shorter one grows with the file, through the file.
+  if (!page || !mView.mCache || !page->mFile || page->mLength != kCachePageSize) return false;
+  // Asked before every change: a flush since the last one left the page
+  // clean, and a new transaction wants its old bytes again.
+  mView.mCache->SetPageDirty(mView.mPage);
+  mView.mCache->AllocateVolumeSegmentsIfNeededFor(page);
+  return true;
 }
 
 bool Page::Diagnose(I_OStream* stream, int32_t level) {

@@ -75,10 +75,14 @@ class I_PageFile {
 // that change nothing) holds no copy: its bytes are the page cache's own,
 // pinned until the page unlocks, where the file keeps its pages in a cache
 // and the kind reads them as stored (get_ReadsInPlace). Such bytes are
-// never written through the page: SetDirty and HoldCopy first give the page
-// a copy of its own, and a writer that reaches a page already loaded calls
-// HoldCopy before it changes a byte, so that every change still goes
-// through the file, which journals the page's old bytes before the first.
+// written through the page only by a kind that writes in place
+// (put_WritesInPlace): its SetDirty makes the cache's page dirty, which
+// hands the page's old bytes to the journal, and every change of such a
+// page follows a SetDirty of the same call. Otherwise SetDirty and HoldCopy
+// first give the page a copy of its own, and a writer that reaches a page
+// already loaded calls HoldCopy before it changes a byte, so that every
+// change still goes through the file, which journals the page's old bytes
+// before the first.
 class Page : public UnknownImpl<I_Unknown> {
  public:
   Page(I_PageFile* owner, uint16_t kind);
@@ -103,6 +107,7 @@ class Page : public UnknownImpl<I_Unknown> {
   bool get_IsInPlace() const { return mView.mData != nullptr; }
   bool get_InPlaceLoads() const { return mInPlaceLoads; }
   void put_InPlaceLoads(bool inPlace) { mInPlaceLoads = inPlace; }
+  void put_WritesInPlace(bool inPlace) { mWritesInPlace = inPlace; }
 
   uint16_t get_Kind() const { return mKind; }
   bool get_IsLocked() const { return mLockCount > 0; }
@@ -128,11 +133,15 @@ class Page : public UnknownImpl<I_Unknown> {
   // The cache's page while the bytes are held in place; empty otherwise.
   PageView mView;
   bool mInPlaceLoads = false;
+  bool mWritesInPlace = false;
 
  private:
   // Takes the cache's bytes of the page at mOffset; false when they cannot
   // serve in place.
   bool LockInPlace(uint32_t size);
+  // Makes the cache's page held in place dirty, its old bytes journaled;
+  // false when the page must change as a copy.
+  bool DirtyInPlace();
 };
 
 // While it lives, the page's loads hold the cache's bytes in place where

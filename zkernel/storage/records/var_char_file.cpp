@@ -27,7 +27,12 @@ uint16_t Swapped(uint16_t value) {
 
 // ---------------------------------------------------------------- VarCharPage_2
 
-VarCharPage_2::VarCharPage_2(I_PageFile* owner) : Page(owner, 0) {}
+// Every change of a VarChar page follows a SetDirty of the same call, with
+// no other page loaded in between (a split changes its pages as copies):
+// the page changes in the cache's own bytes.
+VarCharPage_2::VarCharPage_2(I_PageFile* owner) : Page(owner, 0) {
+  put_WritesInPlace(true);
+}
 
 uint16_t VarCharPage_2::get_ItemCount() const {
   uint16_t count = 0;
@@ -382,8 +387,9 @@ uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t len
   if (get_InventoryPageCount() == 0) InitOnOpen();
   if (length > get_PageSize() - 8)
     ThrowCorrupted("tqr::VarCharFile::WriteValue", "value longer than a page: " + std::to_string(length));
-  // The page a read left in place changes only as a copy.
-  mVarCharPage->HoldCopy();
+  // The page is loaded in place and changes there, after SetDirty below:
+  // no copy of 4 KB in, none back through the file.
+  StPageInPlace inPlace(mVarCharPage.get());
   if (get_LogicalPageCount() > 0)
     LoadPageOf(recID);
   else
@@ -457,6 +463,9 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const base = page.Entry(i);
   uint32_t const dataEnd = page.Entry(count);
   std::vector<char> image(pageSize, 0);
+  // Both pages change as copies, written through the file as they unlock:
+  // a failure between them leaves each as a write of its own left it.
+  page.HoldCopy();
   char* data = page.get_Data();
   std::memcpy(image.data(), data + base, dataEnd - base);
   for (uint32_t m = 0; m <= moved; ++m) {
@@ -472,6 +481,7 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   page.Clear();
   MakeNewLogicalPage(k + 1);
   LoadPage(k + 1);
+  mVarCharPage->HoldCopy();
   std::memcpy(mVarCharPage->get_Data(), image.data(), pageSize);
   mVarCharPage->CheckLayout();
   mVarCharPage->SetDirty();
@@ -551,8 +561,8 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
                          std::to_string(pages));
     uint32_t const items = mVarCharPage->get_ItemCount();
     if (remove < items) {
-      mVarCharPage->put_ItemCount(static_cast<uint16_t>(items - remove));
       mVarCharPage->SetDirty();
+      mVarCharPage->put_ItemCount(static_cast<uint16_t>(items - remove));
       remove = 0;
       break;
     }

@@ -1,6 +1,7 @@
 // Pages read in place: an iterator's view of a cached page, page-file pages
 // that hold the cache's bytes instead of a copy while a reader works, and
-// the copy a writer gets before it changes a byte, so that the journal
+// the copy a writer gets before it changes a byte (a VarChar page changes
+// the cache's bytes once the cache made it dirty), so that the journal
 // still receives every page's old bytes before the page changes.
 #include <gtest/gtest.h>
 
@@ -290,6 +291,56 @@ TEST_F(PageInPlaceTest, AVarCharPageCheckedOnceIsCheckedAgainAfterItsBytesChange
     values->Close();
     ref->Close();
   }
+}
+
+// VarChar values written where a page is held in place: each write changes
+// the cache's page at once, which the journal was handed whole before the
+// change, and a write after a flush (and in a new transaction) makes the
+// clean page dirty and journaled again, so that the next flush writes it.
+TEST_F(PageInPlaceTest, AVarCharWriteChangesTheCachesPageAfterItsJournalImage) {
+  auto file = MakeFile();
+  auto refRaw = MakeFile();
+  smart_ptr<VarCharFile> values(new VarCharFile(file));
+  values->Create();
+  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
+  ref->Create();
+  values->put_RefFile(ref);
+  for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
+  values->Flush();
+  mCache->Flush(AspectOf(file), true);
+  uint64_t const page = 8192;
+  struct Round {
+    uint32_t recID;
+    char const* value;
+    char const* items;
+  };
+  // A shorter value, then an emptied one, as a DELETE leaves it.
+  Round const rounds[] = {{2, "ab", "xyzabxyz"}, {1, "", "abxyz"}};
+  for (Round const& round : rounds) {
+    SCOPED_TRACE(round.items);
+    mVolume->ForgetJournal();
+    std::string const before = file->bytes().substr(page, 4096);
+    values->WriteValue(round.recID, round.value, static_cast<uint32_t>(std::strlen(round.value)));
+    EXPECT_TRUE(values->get_VarCharPage()->get_IsInPlace());
+    std::string const items = round.items;
+    {
+      PageHeader_Ptr cached = mCache->GetPage(AspectOf(file), page, kZAccessRead);
+      EXPECT_EQ(PageText(cached, 0, static_cast<uint32_t>(items.size())), items);
+      EXPECT_NE(cached->mDirty.load(), 0);
+    }
+    std::map<uint64_t, std::string> const journaled = mVolume->journaled();
+    ASSERT_EQ(journaled.count(page), 1u);
+    EXPECT_TRUE(journaled.at(page) == before);
+    char buffer[8] = {};
+    EXPECT_EQ(values->ReadValue(round.recID, buffer, sizeof buffer), std::strlen(round.value));
+    EXPECT_EQ(std::string(buffer), round.value);
+    values->Flush();
+    mCache->Flush(AspectOf(file), true);
+    EXPECT_EQ(file->bytes().substr(page, items.size()), items);
+    EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  }
+  values->Close();
+  ref->Close();
 }
 
 }  // namespace

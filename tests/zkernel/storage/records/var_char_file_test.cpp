@@ -201,6 +201,33 @@ TEST_P(VarCharFileTest, ScatteredReadsFindTheirPagesAfterSplitsAndOutsideChanges
   }
 }
 
+// A value replaced near the start of a full page moves every entry behind
+// it, by a shorter, a longer and an emptied value in turn: every value reads
+// back, in the process and from the file.
+TEST_P(VarCharFileTest, AReplacedValueMovesEveryEntryBehindIt) {
+  constexpr uint32_t kRecords = 300;
+  std::vector<std::string> values(kRecords);
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    values[r - 1] = std::string(1 + r % 7, static_cast<char>('a' + r % 26));
+    Put(r, values[r - 1]);
+  }
+  ASSERT_EQ(mFile->get_LogicalPageCount(), 1u);
+  struct Change {
+    uint32_t recID;
+    std::string value;
+  };
+  std::vector<Change> const changes = {{2, "x"}, {1, std::string(9, 'L')}, {3, ""}, {297, "tail!"}};
+  for (Change const& change : changes) {
+    values[change.recID - 1] = change.value;
+    Put(change.recID, change.value);
+    mFile->Flush();
+    mFile->get_VarCharPage()->Clear();
+    for (uint32_t r = 1; r <= kRecords; ++r)
+      ASSERT_EQ(Get(r), values[r - 1])
+          << "after record " << change.recID << " took \"" << change.value << "\", record " << r;
+  }
+}
+
 TEST_P(VarCharFileTest, RecordCountShrinksAndGrows) {
   for (uint32_t r = 1; r <= 5000; ++r) Put(r, std::to_string(r));
   uint32_t const pages = mFile->get_LogicalPageCount();
