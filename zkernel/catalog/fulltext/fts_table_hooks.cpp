@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -149,7 +150,8 @@ void QueueFtsRecordChange(FtsManager& manager, uint32_t recID, uint8_t kind) {
 }
 
 void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
-  String message;
+  // Every record change asks: the message is made only for a failure.
+  std::optional<String> message;
   try {
     if (!table.Fts_HasIndexes()) return;
     std::shared_ptr<FtsManager> const manager = table.Fts_GetMaintenanceManager();
@@ -158,10 +160,11 @@ void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
     if (manager->get_PendingChangeCount() >= FtsManager::kFlushThreshold) manager->FlushAll();
     return;
   } catch (xException const& error) {
-    message = error.get_ErrorString();
+    message.emplace(error.get_ErrorString());
   } catch (std::exception const& error) {
-    message = String(error.what(), -1, "UTF-8");
+    message.emplace(error.what(), -1, "UTF-8");
   } catch (...) {  // the record change stands whatever the upkeep threw; told below without a text
+    message.emplace();
   }
   // Full-text upkeep never fails a record change: the indexes are marked
   // for a rebuild instead.
@@ -169,7 +172,7 @@ void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
     table.Fts_ResetMaintenanceManager(nullptr);
   } catch (...) {  // the manager is gone or going: the marks below still hold
   }
-  MarkFtsIndexesDirtyAndWarn(table, recID, TitleOf(kind), message);
+  MarkFtsIndexesDirtyAndWarn(table, recID, TitleOf(kind), *message);
 }
 
 void MarkFtsIndexesDirtyAndWarn(I_TableEx& table, uint32_t recID, char const* title, String const& message) {

@@ -64,6 +64,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void put_UserFlag(bool flag) override { mUserFlag = flag; }
   bool get_UserFlag() const override { return mUserFlag; }
   smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override;
+  // Whether the pages are enciphered when written, without a reference.
+  bool get_HasEncryptor() const { return mEncryptor != nullptr; }
   void put_Encryptor(smart_ptr<I_Encryptor> encryptor, int32_t direction) override;
   // Rewrites every page under the pair given last, loading the pages not yet
   // cached with the pair they were written in. A file that requires
