@@ -7,9 +7,12 @@
 #include "zkernel/access/indexes/index_build.h"
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/storage/files/logical_file.h"
 #include "zkernel/storage/volumes/db_storage.h"
+#include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/locks/global_locks.h"
 #include "zshared/values/core/i_value.h"
@@ -226,6 +229,10 @@ uint32_t FldStorage::ItemSize() const {
 }
 
 bool FldStorage::DataFileEnciphered() const {
+  // Asked at every record added: the usual column file answers without a
+  // reference or an interface look-up.
+  if (auto* logical = ExactCast<LogicalFile_Imp>(mDataFile.get()))
+    if (auto* own = ExactCast<File_Embedded_OnFile>(logical->get_File())) return own->get_HasEncryptor();
   smart_ptr<I_File> file = mDataFile ? mDataFile->get_FileStorage() : nullptr;
   auto* embedded =
       file ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId)) : nullptr;

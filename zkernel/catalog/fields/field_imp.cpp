@@ -481,6 +481,12 @@ I_Localizable* Field_Imp::get_Localizable() const {
   return static_cast<I_Localizable*>(QueryInterface(kIID_Localizable));
 }
 
+uint32_t Field_Imp::get_ColumnItemSize() const {
+  // get_CurrentValue is the value get_Value hands out, in every field class.
+  I_Value* value = get_CurrentValue();
+  return value ? value->get_StorageSize() : 0;
+}
+
 String Field_Imp::get_TableName() const {
   I_Table* table = get_TablePtr();
   return table ? table->get_Name() : String();

@@ -266,6 +266,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   I_Localizable* get_Localizable() const override;
   uint32_t get_SegmentSize() const override { return 0; }
   uint32_t get_RecordSegment(uint32_t) override { return 0; }
+  // The value's own size, asked at every record added, without a reference.
+  uint32_t get_ColumnItemSize() const override;
   String get_TableName() const override;
   int32_t get_TableID() const override;
   uint32_t get_TableRecordCount() const override;

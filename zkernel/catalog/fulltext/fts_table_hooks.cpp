@@ -160,10 +160,11 @@ void MaintainFtsIndexes(I_TableEx& table, uint32_t recID, uint8_t kind) {
     if (manager->get_PendingChangeCount() >= FtsManager::kFlushThreshold) manager->FlushAll();
     return;
   } catch (xException const& error) {
-    message = error.get_ErrorString();
+    message.emplace(error.get_ErrorString());
   } catch (std::exception const& error) {
-    message = String(error.what(), -1, "UTF-8");
+    message.emplace(error.what(), -1, "UTF-8");
   } catch (...) {  // the record change stands whatever the upkeep threw; told below without a text
+    message.emplace();
   }
   // Full-text upkeep never fails a record change: the indexes are marked
   // for a rebuild instead.

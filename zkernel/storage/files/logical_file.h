@@ -75,6 +75,9 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   void put_Length(uint64_t length, bool resize = true) override;
   bool get_IsEmpty() const override { return mFile->get_IsEmpty(); }
   smart_ptr<I_File> get_FileStorage() const override { return mFile; }
+  // The file without a reference of its own, for the hot paths that ask it
+  // at once.
+  I_File* get_File() const { return mFile.get(); }
   smart_ptr<I_FileIterator> get_FileIterator() const override { return mIterator; }
   void put_FileIterator(smart_ptr<I_FileIterator> iterator) override { mIterator = std::move(iterator); }
   // The iterator without a reference of its own, for the hot paths that use

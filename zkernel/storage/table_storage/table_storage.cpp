@@ -240,6 +240,7 @@ void TableStorage_Separate::ReadHeader() {
   if (header.mRecordCount > header.mPhysicalRecCount)
     TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "record bitmap counts more live records than ids");
   mHeader = header;
+  mHeaderPending = false;
 }
 
 void TableStorage_Separate::WriteHeader() {
@@ -247,6 +248,11 @@ void TableStorage_Separate::WriteHeader() {
   uint8_t bytes[TableHeader::kSize];
   mHeader.Encode(bytes, bitmap.get_NeedByteSwap());
   bitmap.Write(reinterpret_cast<char const*>(bytes), 0, TableHeader::kSize);
+  mHeaderPending = false;
+}
+
+void TableStorage_Separate::WritePendingHeader() {
+  if (mHeaderPending && mBitmap && mBitmap->get_IsOpen()) WriteHeader();
 }
 
 bool TableStorage_Separate::get_Exists() const {
@@ -306,10 +312,12 @@ void TableStorage_Separate::OpenFiles() {
 void TableStorage_Separate::CloseFiles() {
   if (mBitmap) {
     if (mBitmap->get_IsOpen()) {
+      WritePendingHeader();
       mBitmap->Flush();
       mBitmap->Close();
     }
     mBitmap = nullptr;
+    mHeaderPending = false;
   }
   if (mLockFile) {
     smart_ptr<Lock_File> lockFile = std::move(mLockFile);
@@ -322,10 +330,15 @@ void TableStorage_Separate::CloseFiles() {
 }
 
 void TableStorage_Separate::FlushFiles() {
-  if (mBitmap && mBitmap->get_IsOpen()) mBitmap->Flush();
+  if (mBitmap && mBitmap->get_IsOpen()) {
+    WritePendingHeader();
+    mBitmap->Flush();
+  }
 }
 
 void TableStorage_Separate::ThrowOutOwnFiles() {
+  // The counts of a table whose files go are nobody's.
+  mHeaderPending = false;
   MakeBitmap();
   if (mBitmap->get_IsOpen()) {
     mBitmap->Flush();
@@ -367,22 +380,16 @@ void TableStorage_Separate::AddRecordID(uint32_t record) {
   FileOfBits& bitmap = Bitmap();
   // An id in use stays counted once.
   if (record == 0 || bitmap.get_Bit(record)) return;
-  TableHeader const old = mHeader;
   bitmap.put_Bit(record, true);
   mHeader.mRecordCount += 1;
   // An id past the end (the one FindFreeRecordID offered, or any other)
   // becomes the highest one.
   if (record > mHeader.mPhysicalRecCount) mHeader.mPhysicalRecCount = record;
   mAppend = false;
-  try {
-    WriteHeader();
-  } catch (...) {
-    // The header did not change on the disk: the bit goes again so that the
-    // two agree, and the caller learns of the failure.
-    mHeader = old;
-    bitmap.put_Bit(record, false);
-    throw;
-  }
+  // One write of the header per flush instead of one per record: the bitmap's
+  // pages reach the disk only through a flush or a close of these files, or
+  // by eviction inside a transaction the journal covers.
+  mHeaderPending = true;
 }
 
 uint32_t TableStorage_Separate::DeleteRecordID(uint32_t record) {

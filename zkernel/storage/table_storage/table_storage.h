@@ -187,6 +187,10 @@ class TableStorage_Separate final : public TableStorage_Imp {
   FileOfBits& Bitmap() const;
   void ReadHeader();
   void WriteHeader();
+  // A record added only counts in memory until the table's files are
+  // flushed or closed: the header then reaches the bitmap before its pages
+  // go to the disk, in the same commit.
+  void WritePendingHeader();
   // Gives back the ids at the end of the table after the record at
   // `record`, the highest so far, was cleared.
   void TrimTail(uint32_t record);
@@ -194,6 +198,7 @@ class TableStorage_Separate final : public TableStorage_Imp {
   smart_ptr<FileOfBits> mBitmap;
   smart_ptr<Lock_File> mLockFile;
   TableHeader mHeader;
+  bool mHeaderPending = false;
   bool mAppend = false;
 };
 

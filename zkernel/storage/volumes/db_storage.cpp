@@ -410,6 +410,10 @@ void DbStorage::Flush() {
     {
       StHeldWrites held(volumes);
       FlushSchemaObjects();
+      // The files' lengths that wait in memory dirty the table's pages now,
+      // so that the journal holds those pages before it is synced.
+      for (VolumeOnFile* volume : volumes)
+        if (volume && volume->get_IsOpen()) volume->WritePendingRecords();
     }
     for (VolumeOnFile* volume : volumes)
       if (volume && volume->get_IsOpen()) volume->JournalUnwrittenPages();

@@ -43,6 +43,14 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
       } catch (...) {  // a destructor must not throw; the owner flushes before letting a file go
       }
     }
+  if (mRecordPending && mVolume) {
+    try {
+      std::lock_guard lock(mVolume->SegmentLock());
+      WriteOwnRecord(false);
+    } catch (...) {  // a destructor must not throw; the owner closes or flushes before letting a file go
+    }
+    if (mVolume) mVolume->ForgetPendingRecord(this);
+  }
   if (mVolume) mVolume->Unlist(this);
   // The loaded nodes go unwritten: every change was written when made.
   put_RootNode(nullptr);
@@ -237,6 +245,10 @@ void File_Embedded_OnFile::ReleaseCachedPages() {
 
 void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
   if (mRecordIndex >= 0 && mVolume) mVolume->Table().WriteRecord(mRecordIndex, mRecord, flush);
+  if (mRecordPending) {
+    mRecordPending = false;
+    if (mVolume) mVolume->ForgetPendingRecord(this);
+  }
 }
 
 uint32_t File_Embedded_OnFile::EnsureSegments(uint64_t offset, uint64_t count) {
@@ -319,6 +331,10 @@ void File_Embedded_OnFile::OpenRecord(bool checkTree) {
 }
 
 void File_Embedded_OnFile::DoClose() {
+  if (mRecordPending) {
+    std::lock_guard lock(Volume().SegmentLock());
+    WriteOwnRecord(false);
+  }
   ReleaseCachedPages();
   // A closed file's nodes do not follow the volume's moves; they are loaded
   // again after it opens.
@@ -417,6 +433,7 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   if (need64 > kMaxSegment) throw xVolumeError(ERR_SEGMENT_LIMIT, volume.PathText());
   auto const need = static_cast<uint32_t>(need64);
   uint64_t const oldLength = mRecord.mLength;
+  uint32_t const oldSegments = mRecord.mSegmentCount;
   // Bytes a longer file gains must read as zero, also those left in its last
   // segment by an earlier truncation.
   if (length > oldLength && mRecord.mSegmentCount > 0 && !clearedInCache) {
@@ -441,6 +458,19 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   else if (need > mRecord.mSegmentCount)
     volume.AllocateSegments(*this, need - mRecord.mSegmentCount);
   mRecord.mLength = length;
+  // A file that grows inside its segments changes its length alone, a byte
+  // or an item at a time: the name map takes it at once, the table's bytes
+  // with the volume's next flush (before the journal is synced), the file's
+  // close, or a walk of the table by index, whichever comes first.
+  if (length > oldLength && need == oldSegments && mRecordIndex >= 0 &&
+      this != static_cast<File_Embedded_OnFile*>(&volume.Table())) {
+    volume.Table().NoteRecord(mRecordIndex, mRecord);
+    if (!mRecordPending) {
+      mRecordPending = true;
+      volume.NotePendingRecord(this);
+    }
+    return;
+  }
   WriteOwnRecord(false);
 }
 
@@ -489,6 +519,11 @@ void File_Embedded_OnFile::DoThrowOut() {
   if (smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(this))
     if (aspect->get_Cache() && aspect->HasCachedPages()) aspect->get_Cache()->FreePagesOf(aspect, false);
   std::lock_guard lock(volume.SegmentLock());
+  if (mRecordPending) {
+    // The record goes: its waiting write must not bring it back.
+    mRecordPending = false;
+    volume.ForgetPendingRecord(this);
+  }
   // The segments go first: when freeing fails, the record still names what
   // is left, so the map and the table agree.
   bool counted = false;
@@ -776,6 +811,8 @@ int32_t FilesTableEmb::FindFreeRecord() {
 
 void FilesTableEmb::RelocateRoot(uint32_t from, uint32_t to) {
   VolumeOnFile& volume = Volume();
+  // The records are read by index and written back whole.
+  volume.WritePendingRecords();
   uint32_t const count = get_RecordCount();
   uint32_t named = 0;
   for (uint32_t i = 0; i < count && named < volume.Header().mFileCount; ++i) {

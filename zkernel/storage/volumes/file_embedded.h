@@ -64,6 +64,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void put_UserFlag(bool flag) override { mUserFlag = flag; }
   bool get_UserFlag() const override { return mUserFlag; }
   smart_ptr<I_Encryptor> get_Encryptor(int32_t direction) const override;
+  // Whether the pages are enciphered when written, without a reference.
+  bool get_HasEncryptor() const { return mEncryptor != nullptr; }
   void put_Encryptor(smart_ptr<I_Encryptor> encryptor, int32_t direction) override;
   // Rewrites every page under the pair given last, loading the pages not yet
   // cached with the pair they were written in. A file that requires
@@ -95,7 +97,17 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   File_Aspect_Cached* get_DataAspect() const { return mDataAspect; }
   void put_DataAspect(File_Aspect_Cached* aspect) { mDataAspect = aspect; }
   // The volume is going away.
-  void CutLoose() { mVolume = nullptr; }
+  void CutLoose() {
+    mVolume = nullptr;
+    mRecordPending = false;
+  }
+  // Writes the record to the file table when only its length changed since
+  // the last write; the caller holds the segment lock exclusively.
+  void WritePendingRecord() {
+    if (mRecordPending) WriteOwnRecord(false);
+  }
+  // Forgets the record's pending write: the table was read again.
+  void DropPendingRecord() { mRecordPending = false; }
 
   // Drops the file's pages from the data cache, writing them first unless
   // the volume is the temporary one.
@@ -136,6 +148,9 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   bool mSwapped = false;
   bool mPagesTagged = false;
   bool mUserFlag = false;
+  // The length changed alone since the record was last written: the table's
+  // name map holds it, the table's bytes get it with the volume's next flush.
+  bool mRecordPending = false;
   // Key in the high half, segment in the low: replaced as one.
   std::atomic<uint64_t> mSearchCache{0};
   // The loaded root of the segment tree, owned; attached once by readers.
@@ -177,6 +192,10 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   void RelocateRoot(uint32_t from, uint32_t to);
   void LoadNameMap();
   void ForgetName(uint64_t name) { mNames.erase(name); }
+  // The record as look-ups by name find it, its bytes written later.
+  void NoteRecord(int32_t index, FileRecord const& record) {
+    if (record.get_Name() != 0) mNames[record.get_Name()] = {index, record};
+  }
   // Rereads record 0 from the table segment and every record after it.
   void Reload();
   uint32_t get_NamedCount() const { return static_cast<uint32_t>(mNames.size()); }

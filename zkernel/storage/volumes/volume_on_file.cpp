@@ -308,6 +308,20 @@ std::vector<I_File_Embedded*> VolumeOnFile::ListedFiles() const {
   return files;
 }
 
+void VolumeOnFile::WritePendingRecords() {
+  std::lock_guard lock(mSegmentLock);
+  // Each write takes its file off the list; a failed one leaves it there.
+  while (!mPendingRecords.empty()) {
+    File_Embedded_OnFile* const file = mPendingRecords.back();
+    file->WritePendingRecord();
+    // A file whose record cannot be written (no index, no volume) waits no more.
+    if (!mPendingRecords.empty() && mPendingRecords.back() == file) {
+      file->DropPendingRecord();
+      mPendingRecords.pop_back();
+    }
+  }
+}
+
 void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
   std::lock_guard lock(mListLock);
   mOpenFiles.erase(std::remove(mOpenFiles.begin(), mOpenFiles.end(), file), mOpenFiles.end());
@@ -326,6 +340,8 @@ void VolumeOnFile::Close() {
   for (smart_ptr<File_Embedded_OnFile> const& open : OpenFiles())
     if (open.get() != mTable.get()) open->ReleaseCachedPages();
   std::lock_guard segmentLock(mSegmentLock);
+  // Before the list lock: writing a record may load a page of the table.
+  WritePendingRecords();
   std::lock_guard listLock(mListLock);
   smart_ptr<I_File> file = mFile;
   {
@@ -376,6 +392,7 @@ void VolumeOnFile::CloseUnwritten() {
       file->CutLoose();
       return true;
     });
+    mPendingRecords.clear();
   }
   std::lock_guard mainLock(mMainLock);
   mHeaderDirty = false;
@@ -398,6 +415,8 @@ void VolumeOnFile::Flush() {
   FlushDataPages();
   std::lock_guard segmentLock(mSegmentLock);
   if (!mIsOpen) return;
+  // A flush through the database wrote them before the journal was synced.
+  WritePendingRecords();
   // The table's and the map's cached pages reach the file before it is
   // synced below; writing the data pages may have changed records.
   mTable->Flush();
@@ -862,6 +881,9 @@ void VolumeOnFile::Reload() {
     ReadHeader();
   }
   std::lock_guard segmentLock(mSegmentLock);
+  // The records are read again below: a waiting write is older than the file.
+  for (File_Embedded_OnFile* file : mPendingRecords) file->DropPendingRecord();
+  mPendingRecords.clear();
   mMap.ResetHint();
   // What the caches hold of the map and the table is older than the file now.
   mMapFile->DiscardCachedPages();

@@ -152,6 +152,13 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   I_File* get_File() const { return mFile.get(); }
   std::string PathText() const;
   void Unlist(File_Embedded_OnFile* file);
+  // The files whose record waits to be written (its length changed alone),
+  // under the segment lock held exclusively.
+  void NotePendingRecord(File_Embedded_OnFile* file) { mPendingRecords.push_back(file); }
+  void ForgetPendingRecord(File_Embedded_OnFile* file) { std::erase(mPendingRecords, file); }
+  // Writes every waiting record into the file table; before the journal is
+  // synced for a flush, and before the table is read by index.
+  void WritePendingRecords();
   // Every embedded file that exists as an object, the file table first.
   std::vector<smart_ptr<File_Embedded_OnFile>> OpenFiles();
   // The same as plain pointers, under the list lock held by the caller.
@@ -199,6 +206,7 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   VolumeLock mListLock;
   VolumeLock mMainLock;
   std::vector<File_Embedded_OnFile*> mOpenFiles;
+  std::vector<File_Embedded_OnFile*> mPendingRecords;
 };
 
 // A disk volume, unbound and closed, with a reference.

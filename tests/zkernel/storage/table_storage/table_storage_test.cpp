@@ -89,6 +89,16 @@ class TableStorageTest : public ::testing::TestWithParam<bool> {
     mStorage->Open();
     return bytes;
   }
+  // The bitmap's first bytes as the volume holds them, read past the cache
+  // while the table stays open.
+  Bytes BytesOnDisk(uint32_t count) {
+    smart_ptr<I_File> file = mStorage->MakeFile(kFileColumn, 0);
+    file->Open();
+    Bytes bytes(count);
+    bytes.resize(file->Read(bytes.data(), 0, count));
+    file->Close();
+    return bytes;
+  }
   void StoreBytes(Bytes const& bytes) {
     if (mStorage->get_IsOpen()) mStorage->Close();
     smart_ptr<I_File> file = mStorage->MakeFile(kFileColumn, 0);
@@ -127,6 +137,21 @@ TEST_P(TableStorageTest, NewTableIsSixteenZeroBytesAndTheFirstRecordMakesSevente
 TEST_P(TableStorageTest, HeaderAndBitsByteForByte) {
   for (uint32_t r : {1u, 3u, 10u}) mStorage->AddRecordID(r);
   EXPECT_EQ(StoredBytes(), Concat(Header(3, 10), {0x05, 0x02}));
+}
+
+TEST_P(TableStorageTest, AFlushWritesTheCountsOfTheRecordsAddedBeforeIt) {
+  AddRecords(3);
+  mStorage->Flush();
+  EXPECT_EQ(BytesOnDisk(16), Header(3, 3));
+  mStorage->AddRecordID(9);
+  mStorage->Flush();
+  EXPECT_EQ(BytesOnDisk(16), Header(4, 9));
+  // A deletion writes its counts at once, the ones still pending with them.
+  mStorage->AddRecordID(5);
+  mStorage->DeleteRecordID(2);
+  mStorage->Flush();
+  EXPECT_EQ(BytesOnDisk(16), Header(4, 9));
+  EXPECT_EQ(StoredBytes(), Concat(Header(4, 9), {0x15, 0x01}));
 }
 
 TEST_P(TableStorageTest, ReservedBytesAreKeptAsRead) {

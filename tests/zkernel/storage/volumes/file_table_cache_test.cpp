@@ -191,6 +191,48 @@ TEST(TableCacheFlushTest, ARecordChangeReachesTheVolumeWhenItIsFlushed) {
   }
 }
 
+// A length that grows inside the file's segments waits in memory: a look-up
+// by name finds it at once, the volume holds it after the flush or the
+// file's close, and a reopened volume reads it.
+TEST(TableCacheFlushTest, ALengthGrownInsideItsSegmentsReachesTheVolumeWithTheFlushOrTheClose) {
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "native");
+    Caches caches;
+    smart_ptr<I_File> raw(new File_RAM());
+    smart_ptr<VolumeOnFile> volume = MakeVolume(raw, &caches);
+    volume->put_SegmentSize(4096);
+    volume->put_SwappedByteOrder(swapped);
+    volume->Create();
+    smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
+    file->Create();
+    file->put_Length(100, true);
+    EXPECT_EQ(volume->CreateEmbeddedFile(77)->get_Length(), 100u);
+    volume->Flush();
+    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).mLength, 100u);
+    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).mSegmentCount, 1u);
+    file->put_Length(200, true);
+    EXPECT_EQ(volume->CreateEmbeddedFile(77)->get_Length(), 200u);
+    file->Close();
+    volume->Flush();
+    EXPECT_EQ(RecordOnDisk(*raw, 1, swapped).mLength, 200u);
+    // A growth into a new segment is written with the segment; the one
+    // after it waits again.
+    file->Open();
+    file->put_Length(5000, true);
+    file->put_Length(5100, true);
+    file->Close();
+    file = nullptr;
+    volume->Close();
+    volume->Open();
+    smart_ptr<I_File> again = volume->CreateEmbeddedFile(77);
+    again->Open();
+    EXPECT_EQ(again->get_Length(), 5100u);
+    EXPECT_EQ(ReadAll(*again, 0, 5100), Bytes(5100, 0));
+    again->Close();
+    volume->Close();
+  }
+}
+
 // Volumes that share one tiny table cache from several threads: each writer
 // holds its volume's segment lock while it asks the table cache for pages,
 // eviction meets the other volume's changed pages, and readers that hold the
