@@ -22,7 +22,33 @@ namespace tqr::test {
 namespace page_in_place_test {
 namespace {
 
-using PageInPlaceTest = CacheFixture;
+// A VarChar file and its reference file over files of the cache, holding
+// "xyz" for records 1 to 3, flushed through the cache to the file.
+struct ThreeValues {
+  smart_ptr<FakeEmbeddedFile> file;
+  smart_ptr<VarCharFile> values;
+  smart_ptr<LogicalFile_Imp> ref;
+  void Close() {
+    values->Close();
+    ref->Close();
+  }
+};
+
+class PageInPlaceTest : public CacheFixture {
+ protected:
+  ThreeValues WriteThreeValues() {
+    ThreeValues made{MakeFile(), nullptr, nullptr};
+    made.values = new VarCharFile(made.file);
+    made.values->Create();
+    made.ref = new LogicalFile_Imp(MakeFile(), 1);
+    made.ref->Create();
+    made.values->put_RefFile(made.ref);
+    for (uint32_t recID = 1; recID <= 3; ++recID) made.values->WriteValue(recID, "xyz", 3);
+    made.values->Flush();
+    mCache->Flush(AspectOf(made.file), true);
+    return made;
+  }
+};
 
 // Loads 20 pages of another file: more than the cache holds, so every page
 // nobody pins goes.
@@ -186,16 +212,8 @@ TEST_F(PageFileInPlaceTest, PagesOfTheOtherByteOrderAreCopied) {
 // the item count before it marks the page dirty, so it must work in a copy
 // of its own, or the journal would be handed the page already cut.
 TEST_F(PageInPlaceTest, AVarCharPageReadInPlaceIsJournaledWholeBeforeACut) {
-  auto file = MakeFile();
-  auto refRaw = MakeFile();
-  smart_ptr<VarCharFile> values(new VarCharFile(file));
-  values->Create();
-  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
-  ref->Create();
-  values->put_RefFile(ref);
-  for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
-  values->Flush();
-  mCache->Flush(AspectOf(file), true);
+  ThreeValues made = WriteThreeValues();
+  auto& [file, values, ref] = made;
   mVolume->ForgetJournal();
   uint64_t const page = 8192;
   std::string const before = file->bytes().substr(page, 4096);
@@ -237,16 +255,8 @@ TEST_F(PageInPlaceTest, AVarCharPageCheckedOnceIsCheckedAgainAfterItsBytesChange
   uint64_t const page = 8192;  // logical page 1
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
-    auto file = MakeFile();
-    auto refRaw = MakeFile();
-    smart_ptr<VarCharFile> values(new VarCharFile(file));
-    values->Create();
-    smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
-    ref->Create();
-    values->put_RefFile(ref);
-    for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
-    values->Flush();
-    mCache->Flush(AspectOf(file), true);
+    ThreeValues made = WriteThreeValues();
+    auto& [file, values, ref] = made;
     char buffer[8] = {};
     ASSERT_EQ(values->ReadValue(2, buffer, sizeof buffer), 3u);
     ASSERT_TRUE(values->get_VarCharPage()->get_IsInPlace());
@@ -298,16 +308,8 @@ TEST_F(PageInPlaceTest, AVarCharPageCheckedOnceIsCheckedAgainAfterItsBytesChange
 // change, and a write after a flush (and in a new transaction) makes the
 // clean page dirty and journaled again, so that the next flush writes it.
 TEST_F(PageInPlaceTest, AVarCharWriteChangesTheCachesPageAfterItsJournalImage) {
-  auto file = MakeFile();
-  auto refRaw = MakeFile();
-  smart_ptr<VarCharFile> values(new VarCharFile(file));
-  values->Create();
-  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(refRaw, 1));
-  ref->Create();
-  values->put_RefFile(ref);
-  for (uint32_t recID = 1; recID <= 3; ++recID) values->WriteValue(recID, "xyz", 3);
-  values->Flush();
-  mCache->Flush(AspectOf(file), true);
+  ThreeValues made = WriteThreeValues();
+  auto& [file, values, ref] = made;
   uint64_t const page = 8192;
   struct Round {
     uint32_t recID;

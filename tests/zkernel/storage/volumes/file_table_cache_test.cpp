@@ -56,6 +56,16 @@ smart_ptr<VolumeOnFile> MakeVolume(smart_ptr<I_File> const& raw, Caches* caches,
       new VolumeOnFile(index, raw, &caches->mData, &caches->mTable, &caches->mMap));
 }
 
+// A new volume of 4096-byte segments in the byte order asked for.
+smart_ptr<VolumeOnFile> CreateSmallVolume(smart_ptr<I_File> const& raw, Caches* caches, bool swapped,
+                                          uint16_t index = 1) {
+  smart_ptr<VolumeOnFile> volume = MakeVolume(raw, caches, index);
+  volume->put_SegmentSize(4096);
+  volume->put_SwappedByteOrder(swapped);
+  volume->Create();
+  return volume;
+}
+
 // What a workload leaves: each live file's name and content.
 using Contents = std::map<uint64_t, Bytes>;
 
@@ -171,10 +181,7 @@ TEST(TableCacheFlushTest, ARecordChangeReachesTheVolumeWhenItIsFlushed) {
   for (bool swapped : {false, true}) {
     Caches caches;
     smart_ptr<I_File> raw(new File_RAM());
-    smart_ptr<VolumeOnFile> volume = MakeVolume(raw, &caches);
-    volume->put_SegmentSize(4096);
-    volume->put_SwappedByteOrder(swapped);
-    volume->Create();
+    smart_ptr<VolumeOnFile> volume = CreateSmallVolume(raw, &caches, swapped);
     smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
     file->Create();
     // Creating a file writes its record at once.
@@ -199,10 +206,7 @@ TEST(TableCacheFlushTest, ALengthGrownInsideItsSegmentsReachesTheVolumeWithTheFl
     SCOPED_TRACE(swapped ? "swapped" : "native");
     Caches caches;
     smart_ptr<I_File> raw(new File_RAM());
-    smart_ptr<VolumeOnFile> volume = MakeVolume(raw, &caches);
-    volume->put_SegmentSize(4096);
-    volume->put_SwappedByteOrder(swapped);
-    volume->Create();
+    smart_ptr<VolumeOnFile> volume = CreateSmallVolume(raw, &caches, swapped);
     smart_ptr<I_File> file = volume->CreateEmbeddedFile(77);
     file->Create();
     file->put_Length(100, true);
@@ -247,10 +251,7 @@ TEST(TableCacheThreadsTest, VolumesSharingATinyTableCacheFromSeveralThreads) {
   std::vector<Contents> contents(kVolumes);
   for (int v = 0; v < kVolumes; ++v) {
     raws.emplace_back(new File_RAM());
-    volumes.push_back(MakeVolume(raws.back(), &caches, static_cast<uint16_t>(v + 1)));
-    volumes.back()->put_SegmentSize(4096);
-    volumes.back()->put_SwappedByteOrder(v == 1);
-    volumes.back()->Create();
+    volumes.push_back(CreateSmallVolume(raws.back(), &caches, v == 1, static_cast<uint16_t>(v + 1)));
   }
   std::atomic<int> writing{kVolumes};
   std::vector<std::string> failures(2 * kVolumes);
