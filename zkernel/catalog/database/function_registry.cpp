@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -149,6 +150,8 @@ bool IsExtensionAggregateName(char const* name, I_Database* database) {
   if (!database) return false;
   if (FuncMap const* own = DatabaseMap(database, true); own && IsExtensionAggregate(*own, key)) return true;
   auto* ex = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId));
+  // A probe for every function name the parser meets: a miss is no warning.
+  StWarningsModeSaver quiet(0);
   return ex && ex->get_UDF_Aggr(key) != nullptr;
 }
 

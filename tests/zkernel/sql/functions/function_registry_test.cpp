@@ -7,6 +7,7 @@
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/warnings_collector.h"
 #include "test_func_node.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/sql/functions/builtin_functions.h"
@@ -267,7 +268,10 @@ TEST_F(GlobalEntries, OnlyCategorySeventeenMakesAnExtensionAggregate) {
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.mName) + (c.mWithDatabase ? " with the database" : " alone"));
     I_Database* const face = c.mWithDatabase ? static_cast<I_DatabaseEx*>(database.get()) : nullptr;
+    // The parser asks this of every function name: a miss logs nothing.
+    test::WarningsCollector warnings;
     EXPECT_EQ(IsExtensionAggregateName(c.mName, face), c.mExpected);
+    EXPECT_EQ(warnings.Entries(), std::vector<std::string>());
   }
 }
 
