@@ -7,7 +7,6 @@
 
 #include "tools/console/console_output.h"
 #include "zkernel/startup/kernel_start.h"
-#include "zkernel/storage/cache/page_header.h"
 #include "zkernel/text/strings/zu_functions.h"
 #include "zshared/foundation/system/kernel_version.h"
 #include "zshared/quon/runtime/warnings.h"
@@ -20,15 +19,10 @@ namespace {
 constexpr auto kSpecialApplication = static_cast<tqr::ESpecialApp>(1);
 
 // The kernel reads a cache size of 0 as "do not start", which left every
-// run with "failed to create SQL database object", and rounds a size up to
-// whole pages in 32 bits, so that a size within the last page below 4 GiB
-// came out as a cache of no pages ("Cache is too small."). Both ends are
-// passed as the nearest size the kernel makes: it raises any smaller size to
-// its smallest cache anyway.
-constexpr uint32_t kLargestCacheSize = UINT32_MAX - tqr::kCachePageSize;
-
+// run with "failed to create SQL database object": a 0 is passed as the
+// smallest size, which the kernel raises to its smallest cache anyway.
 uint32_t startableCacheSize(uint32_t requested) {
-  return std::clamp<uint32_t>(requested, 1, kLargestCacheSize);
+  return std::max<uint32_t>(requested, 1);
 }
 
 void shutdownToolLibraries() {

@@ -54,6 +54,18 @@ void WhereCondition::BuildPlan() {
   mPlan = std::move(plan);
 }
 
+namespace {
+
+// The root of the condition's plan, built at the first resolution; null
+// when the condition selects every record.
+PNode* PlanRootOf(WhereCondition& condition) {
+  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
+  PlanContext* plan = condition.get_Plan();
+  return plan ? plan->get_Root() : nullptr;
+}
+
+}  // namespace
+
 void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_Explain* explainParent) {
   StGlobalEngineLock lock;
   result = nullptr;
@@ -61,9 +73,7 @@ void ResolveWhere(WhereCondition& condition, smart_ptr<I_RowSet>& result, Node_E
   smart_ptr<Node_Explain> entry;
   if (explainParent)
     entry = Node_Explain::AddEntry(explainParent, u"Table", condition.get_Table()->get_Name());
-  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
-  PlanContext* plan = condition.get_Plan();
-  if (plan && plan->get_Root()) result = plan->get_Root()->Find(nullptr, entry.get());
+  if (PNode* root = PlanRootOf(condition)) result = root->Find(nullptr, entry.get());
   if (result && result->get_IsEmpty()) result = nullptr;
   if (entry) {
     entry->Finish(u"resolve WHERE statement");
@@ -80,9 +90,8 @@ smart_ptr<I_Set> ResolveWhereSet(WhereCondition& condition, Node_Explain* explai
   }
   StGlobalEngineLock lock;
   if (!condition.get_Table()) return nullptr;
-  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
-  PlanContext* plan = condition.get_Plan();
-  return plan && plan->get_Root() ? plan->get_Root()->FindSet(nullptr, nullptr) : nullptr;
+  PNode* root = PlanRootOf(condition);
+  return root ? root->FindSet(nullptr, nullptr) : nullptr;
 }
 
 bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& result,
@@ -93,9 +102,7 @@ bool ResolveWhereInSortOrder(WhereCondition& condition, smart_ptr<I_RowSet>& res
   }
   StGlobalEngineLock lock;
   result = nullptr;
-  if (!condition.get_Plan() && condition.get_Predicate()) condition.BuildPlan();
-  PlanContext* plan = condition.get_Plan();
-  PNode* root = plan ? plan->get_Root() : nullptr;
+  PNode* root = PlanRootOf(condition);
   if (!root) return false;
   bool const ordered = root->FindInSortOrder(field, ascending, result);
   if (!ordered) result = root->Find(nullptr, nullptr);

@@ -3,20 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include "tests/support/free_for_another_thread.h"
 
 namespace tqr {
 namespace {
 
-bool FreeForAnotherThread(Thread_Mutex_Win& mutex) {
-  bool taken = false;
-  std::thread other([&] {
-    taken = mutex.try_lock();
-    if (taken) mutex.unlock();
-  });
-  other.join();
-  return taken;
-}
+using test::FreeForAnotherThread;
 
 TEST(CriticalSectionGuard, HoldsTheMutexForItsScope) {
   Thread_Mutex_Win mutex;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/free_for_another_thread.h"
 #include "tests/zkernel/storage/cache/cache_fixture.h"
 #include "zkernel/storage/cache/cache_mutex.h"
 #include "zkernel/storage/cache/make_file_iterator.h"
@@ -112,21 +113,12 @@ TEST(CacheMutexTest, NestsForItsHolderOnly) {
   mutex.lock();
   ASSERT_TRUE(mutex.try_lock());
   mutex.lock();
-  auto otherTakes = [&mutex] {
-    bool taken = false;
-    std::thread other([&] {
-      taken = mutex.try_lock();
-      if (taken) mutex.unlock();
-    });
-    other.join();
-    return taken;
-  };
   for (int depth = 3; depth > 0; --depth) {
     SCOPED_TRACE(depth);
-    EXPECT_FALSE(otherTakes());
+    EXPECT_FALSE(test::FreeForAnotherThread(mutex));
     mutex.unlock();
   }
-  EXPECT_TRUE(otherTakes());
+  EXPECT_TRUE(test::FreeForAnotherThread(mutex));
 }
 
 TEST(CacheMutexTest, CountsRightUnderFourThreads) {
