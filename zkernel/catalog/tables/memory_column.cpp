@@ -69,6 +69,11 @@ class MemoryColumn final : public Field_Imp {
   }
 };
 
+// The longest text a String or VarChar column holds. Their values keep room for
+// the whole maximal length, so a column of longer texts (SPACE(n), LPAD to n, a
+// long REPEAT) is a Text column, whose value takes the room of the text it holds.
+constexpr uint32_t kMaxHeldUnits = 65535;
+
 // String, VarChar, Text and JSON.
 class MemoryTextColumn final : public FldStringField<Field_Imp> {
  public:
@@ -82,7 +87,18 @@ class MemoryTextColumn final : public FldStringField<Field_Imp> {
   // given in bytes. The column has no file to rebuild.
   bool put_MaxLength(uint32_t length) override {
     StGlobalEngineLock lock;
+    // A Text value grows with the text it is given.
+    if (mType == kTypeText || mType == kTypeJSON) return true;
     if (mValue->get_MaxChars() == length) return true;
+    if (length > kMaxHeldUnits) {
+      smart_ptr<I_Value> text = internal::CreateValue_Text(
+          static_cast<uint16_t>(get_Nullable() ? internal::kValueNullable : 0), nullptr);
+      text->Assign(*mValue);
+      mValue = text;
+      mType = kTypeText;
+      mPrevValue = mValue->Clone(false);
+      return true;
+    }
     const bool allocated = mValue->put_Allocated((length + 1) * 2);
     mPrevValue = mValue->Clone(false);
     return allocated;
@@ -95,13 +111,18 @@ class MemoryTextColumn final : public FldStringField<Field_Imp> {
     smart_ptr<I_Value> value;
     switch (type) {
       case kTypeString:
-        value = internal::CreateValue_String(
-            nullable, static_cast<int32_t>(LongOf(properties, u"maxlen", 20)), nullptr);
+      case kTypeVarChar: {
+        const uint32_t length = LongOf(properties, u"maxlen", type == kTypeString ? 20 : 2044);
+        if (length > kMaxHeldUnits) {
+          mType = kTypeText;
+          value = internal::CreateValue_Text(nullable, nullptr);
+        } else if (type == kTypeString) {
+          value = internal::CreateValue_String(nullable, static_cast<int32_t>(length), nullptr);
+        } else {
+          value = internal::CreateValue_VarChar(nullable, static_cast<int32_t>(length), nullptr);
+        }
         break;
-      case kTypeVarChar:
-        value = internal::CreateValue_VarChar(
-            nullable, static_cast<int32_t>(LongOf(properties, u"maxlen", 2044)), nullptr);
-        break;
+      }
       case kTypeJSON:
         value = internal::CreateValue_JSON(nullable, nullptr);
         break;

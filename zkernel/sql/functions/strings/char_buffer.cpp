@@ -2,29 +2,44 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/system/system_probes.h"
+#include "zshared/values/string/string_format.h"
 
 namespace tqr {
 
 namespace {
 
-// One unit below the widest length, so that the zero after the text fits too.
-constexpr int64_t kMaxUnits = std::numeric_limits<int32_t>::max() - 1;
+// Above this room an argument is read at its own length instead of its bound's.
+constexpr int64_t kLargeRoomUnits = int64_t{1} << 16;
 
 }  // namespace
 
+int64_t CharBuffer::MaxUnits() {
+  // A string value states its stored length in bytes in a signed 32-bit word, so no
+  // value holds a longer text. Below that, one text may take a twentieth of the
+  // machine's memory: a result is copied several times on its way to the caller
+  // (the value, the result table, the client's text), and a text the machine cannot
+  // hold all of those times is refused before it is built rather than exhausting it.
+  static int64_t const units = std::min<int64_t>(
+      stringformat::kMaxDiskTextBytes / sizeof(char16_t),
+      std::max<int64_t>(static_cast<int64_t>(getTotalSystemMemory() / 20 / sizeof(char16_t)), kInlineUnits));
+  return units;
+}
+
 char16_t* CharBuffer::Reserve(int64_t units) {
   units = std::max<int64_t>(units, 0);
-  // A text no length of the node face can tell is refused before anything is allocated.
-  if (units > kMaxUnits) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
+  // Refused before anything is allocated: see MaxUnits.
+  if (units > MaxUnits()) throw xInsufficientError(ERR_INSUFFICIENT_MEMORY);
   // Once on the heap, the buffer stays there: the block is kept for the node's life.
   if (!mOnHeap && units < kInlineUnits) return mInline.data();
   if (mOnHeap && units < mHeapUnits) return mHeap.get();
-  // Twice the asked room, so that appending texts one by one allocates a few times only.
-  int64_t const grown = std::min(std::max<int64_t>(units + 1, 2 * units), kMaxUnits + 1);
-  auto block = std::make_unique<char16_t[]>(static_cast<size_t>(grown));
+  // Twice the asked room, so that appending texts one by one allocates a few times
+  // only; the room beyond the text is left unwritten, so a large block costs the
+  // memory of its text alone.
+  int64_t const grown = std::min(std::max<int64_t>(units + 1, 2 * units), MaxUnits() + 1);
+  auto block = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(grown));
   std::memcpy(block.get(), data(), (static_cast<size_t>(mLength) + 1) * sizeof(char16_t));
   mHeap = std::move(block);
   mHeapUnits = grown;
@@ -34,6 +49,14 @@ char16_t* CharBuffer::Reserve(int64_t units) {
 
 bool CharBuffer::Append(I_ENode& argument, uint32_t record, int32_t bound) {
   int64_t const room = Bounded(std::max(argument.get_MaxStringLength(record), 0), bound);
+  // A maximal length is a bound, and a large one (LPAD to a length with an empty pad)
+  // may be far above the text: such a text is taken as it is, at its own length.
+  if (room > kLargeRoomUnits) {
+    String const text = argument.get_String(record, bound);
+    if (argument.get_IsNull()) return false;
+    Append(std::u16string_view(text.c_str(), static_cast<size_t>(text.length())));
+    return true;
+  }
   char16_t* const start = Reserve(mLength + room) + mLength;
   char16_t* const end = argument.CopyString(record, start, static_cast<int32_t>(room));
   if (end == nullptr || argument.get_IsNull()) {

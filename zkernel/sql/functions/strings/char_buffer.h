@@ -24,6 +24,9 @@ class CharBuffer {
   CharBuffer(CharBuffer const&) : CharBuffer() {}
   CharBuffer& operator=(CharBuffer const&) = delete;
 
+  // The longest text a buffer takes; Reserve refuses more with 0x53502.
+  static int64_t MaxUnits();
+
   // Room for `units` units and the zero after them; the text held so far is
   // kept. Answers the start of the room.
   char16_t* Reserve(int64_t units);

@@ -289,6 +289,9 @@ bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_vie
     return true;
   }
   mResult.Clear();
+  // The whole result is asked for at once: a length beyond what a text may hold is
+  // refused before the padding is built.
+  mResult.Reserve(wanted);
   if (!get_PadsLeft()) mResult.Append(mText.view());
   for (int32_t left = gap; left > 0; left -= mPad.length())
     mResult.Append(mPad.view().substr(0, static_cast<size_t>(std::min(left, mPad.length()))));

@@ -226,6 +226,16 @@ bool ENode_Func_Replace::Compute(uint32_t record, int32_t bound, std::u16string_
   if (found == nullptr) return true;
   if (!mTo.Read(Arg(3), record)) return false;
   mResult.Clear();
+  // A longer replacement grows the text: its whole length is asked for first, so that
+  // a result beyond what a text may hold is refused before it is built.
+  if (mTo.length() > static_cast<int32_t>(from.size())) {
+    int64_t matches = 0;
+    for (std::u16string_view rest = text; UChar const* at = find(rest); ++matches)
+      rest.remove_prefix(static_cast<size_t>(at - rest.data()) + from.size());
+    mResult.Reserve(Bounded(static_cast<int64_t>(text.size()) +
+                                matches * (mTo.length() - static_cast<int64_t>(from.size())),
+                            bound));
+  }
   while (found != nullptr && (bound < 0 || mResult.length() <= bound)) {
     auto const before = static_cast<size_t>(found - text.data());
     mResult.Append(text.substr(0, before));
