@@ -232,9 +232,9 @@ bool ENode_Func_Replace::Compute(uint32_t record, int32_t bound, std::u16string_
     int64_t matches = 0;
     for (std::u16string_view rest = text; UChar const* at = find(rest); ++matches)
       rest.remove_prefix(static_cast<size_t>(at - rest.data()) + from.size());
-    mResult.Reserve(Bounded(static_cast<int64_t>(text.size()) +
-                                matches * (mTo.length() - static_cast<int64_t>(from.size())),
-                            bound));
+    mResult.Reserve(Bounded(
+        static_cast<int64_t>(text.size()) + matches * (mTo.length() - static_cast<int64_t>(from.size())),
+        bound));
   }
   while (found != nullptr && (bound < 0 || mResult.length() <= bound)) {
     auto const before = static_cast<size_t>(found - text.data());

@@ -6,6 +6,7 @@
 
 #include "string_nodes.h"
 #include "support/error_of.h"
+#include "zshared/values/string/string_format.h"
 
 namespace tqr {
 namespace char_buffer_test {
@@ -61,6 +62,11 @@ TEST(CharBuffer, ReadsArgumentsWithTheirNullMarkAndBound) {
 TEST(CharBuffer, RefusesATextNoLengthCanTell) {
   CharBuffer buffer;
   EXPECT_EQ(test::ErrorOf([&] { buffer.Reserve(int64_t{1} << 31); }), uint32_t{ERR_INSUFFICIENT_MEMORY});
+  // No string value states a longer text, whatever the machine's memory.
+  EXPECT_LE(CharBuffer::MaxUnits(), int64_t{stringformat::kMaxDiskTextBytes / 2});
+  EXPECT_EQ(test::ErrorOf([&] { buffer.Reserve(CharBuffer::MaxUnits() + 1); }),
+            uint32_t{ERR_INSUFFICIENT_MEMORY});
+  EXPECT_EQ(buffer.length(), 0) << "a refused room leaves the buffer as it was";
   EXPECT_NE(buffer.Reserve(-5), nullptr) << "a negative room is none";
 }
 
