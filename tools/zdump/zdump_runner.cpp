@@ -1,11 +1,17 @@
 #include "tools/zdump/zdump_runner.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tools/console/console_output.h"
 #include "tools/options/option_spec.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -37,6 +43,79 @@ class StDumpLists {
   tqr::smart_ptr<StringList> mWarnings;
   tqr::smart_ptr<StringList> mOutputs;
 };
+
+// A file that a dump writes, replaced only by a dump that completes: the
+// file already there is moved aside first and comes back when the dump
+// fails, and whatever the failed dump wrote goes, so a failure never leaves
+// a partial dump behind, nor loses the one it was to replace.
+class StReplacedOnSuccess {
+ public:
+  explicit StReplacedOnSuccess(std::string path) : mPath(std::move(path)) {
+    std::error_code error;
+    if (mPath.empty() || !std::filesystem::is_regular_file(mPath, error)) return;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string aside = mPath + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (std::filesystem::exists(aside, error)) continue;
+      std::filesystem::rename(mPath, aside, error);
+      if (!error) mAside = std::move(aside);
+      return;
+    }
+  }
+  ~StReplacedOnSuccess() {
+    std::error_code error;
+    if (mKept) {
+      // A dump that had nothing to write there leaves the old file in its place.
+      if (mAside.empty()) return;
+      if (std::filesystem::exists(mPath, error))
+        std::filesystem::remove(mAside, error);
+      else
+        std::filesystem::rename(mAside, mPath, error);
+      return;
+    }
+    if (std::filesystem::is_regular_file(mPath, error)) std::filesystem::remove(mPath, error);
+    if (!mAside.empty()) std::filesystem::rename(mAside, mPath, error);
+  }
+  StReplacedOnSuccess(StReplacedOnSuccess const&) = delete;
+  StReplacedOnSuccess& operator=(StReplacedOnSuccess const&) = delete;
+
+  void keep() { mKept = true; }
+
+ private:
+  std::string mPath;
+  std::string mAside;
+  bool mKept = false;
+};
+
+// Two paths that are, or would be, one file.
+bool sameFile(std::string const& one, std::string const& two) {
+  std::error_code error;
+  if (std::filesystem::equivalent(one, two, error)) return true;
+  std::filesystem::path const a =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(one, error), error);
+  std::filesystem::path const b =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(two, error), error);
+  return !error && a == b;
+}
+
+// A dump written over one of the database's own files, or a data file that
+// is the dump, would destroy what it was to save: why the dump cannot be
+// written, or empty.
+std::string forbiddenTarget(ZCLI_Args& args) {
+  std::string const database = args.get("database");
+  tqr::String names[4];
+  tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
+                       nullptr);
+  std::vector<std::string> targets = {args.get("dump")};
+  if (args.get("format") == "sql-external") targets.push_back(args.get("data-file"));
+  for (std::string const& target : targets) {
+    for (tqr::String const& name : names)
+      if (!name.isEmpty() && sameFile(target, name.getBufferUtf8()))
+        return "'" + target + "' is a file of the database '" + database + "'";
+  }
+  if (targets.size() == 2 && sameFile(targets[0], targets[1]))
+    return "options '--dump' and '--data-file' name the same file '" + targets[1] + "'";
+  return {};
+}
 
 std::string utf8(tqr::String const& text) {
   char const* bytes = text.getBufferUtf8();
@@ -133,19 +212,29 @@ int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args
   std::string format = args.get("format");
   tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
+  if (!context.connection) {
+    if (std::string const reason = forbiddenTarget(args); !reason.empty()) {
+      printError(kTool, reason);
+      return 1;
+    }
+  }
   ZCLI_CommonRunner::openZarquineDatabase(context, args, base);
   StDumpLists lists;
+  StReplacedOnSuccess dumpFile(args.get("dump"));
   if (format == "sql-external") {
+    StReplacedOnSuccess dataFile(args.get("data-file"));
     tqr::smart_ptr<tqr::I_Location> data = diskLocation(args.get("data-file"));
     bool externalize = args.getBool("externalize-strings");
     std::string inlineText = args.get("inline-max-bytes");
     uint32_t inlineMaximum =
         inlineText.empty() ? 0 : static_cast<uint32_t>(std::strtoul(inlineText.c_str(), nullptr, 10));
     dumpOperations().dumpEx(sql, dump, data, inlineMaximum, externalize, encoding.c_str());
+    dataFile.keep();
   } else {
     dumpOperations().dump(base, dump, kSqlDumpKind, dumpContentCode(args.get("content")), true, false,
                           encoding.c_str());
   }
+  dumpFile.keep();
   base.Close();
   printList(lists.warnings(), "zdump: ", true);
   printList(lists.outputs(), "", false);

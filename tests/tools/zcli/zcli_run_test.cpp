@@ -86,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "2\n",
                 "",
                 0},
+        RunCase{"csv_separator_beyond_latin_quotes_its_own_character",
+                {"--command=SELECT 'x\xE4\xB8\xADy' AS a, 'p-q' AS b", "--format=csv",
+                 "--separator=\xE4\xB8\xAD"},
+                "",
+                "a\xE4\xB8\xAD"
+                "b\n\"x\xE4\xB8\xAD"
+                "y\"\xE4\xB8\xAD"
+                "p-q\n",
+                "",
+                0},
         RunCase{"csv_separator_first_character",
                 {"--command=SELECT 1 AS x, 2 AS y", "--format=csv", "--separator=ab"},
                 "",
