@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,44 +49,93 @@ class StDumpLists {
 // A file that a dump writes, replaced only by a dump that completes: the
 // file already there is moved aside first and comes back when the dump
 // fails, and whatever the failed dump wrote goes, so a failure never leaves
-// a partial dump behind, nor loses the one it was to replace.
+// a partial dump behind, nor loses the one it was to replace. A signal that
+// ends zdump (Ctrl-C, a hang-up, a termination) does the same on its way.
 class StReplacedOnSuccess {
  public:
-  explicit StReplacedOnSuccess(std::string path) : mPath(std::move(path)) {
-    std::error_code error;
-    if (mPath.empty() || !std::filesystem::is_regular_file(mPath, error)) return;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string aside = mPath + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (std::filesystem::exists(aside, error)) continue;
-      std::filesystem::rename(mPath, aside, error);
-      if (!error) mAside = std::move(aside);
-      return;
-    }
-  }
-  ~StReplacedOnSuccess() {
-    std::error_code error;
-    if (mKept) {
-      // A dump that had nothing to write there leaves the old file in its place.
-      if (mAside.empty()) return;
-      if (std::filesystem::exists(mPath, error))
-        std::filesystem::remove(mAside, error);
-      else
-        std::filesystem::rename(mAside, mPath, error);
-      return;
-    }
-    if (std::filesystem::is_regular_file(mPath, error)) std::filesystem::remove(mPath, error);
-    if (!mAside.empty()) std::filesystem::rename(mAside, mPath, error);
-  }
+  explicit StReplacedOnSuccess(std::string const& path);
+  ~StReplacedOnSuccess();
   StReplacedOnSuccess(StReplacedOnSuccess const&) = delete;
   StReplacedOnSuccess& operator=(StReplacedOnSuccess const&) = delete;
 
   void keep() { mKept = true; }
 
  private:
-  std::string mPath;
-  std::string mAside;
+  // What the signal handler needs, in storage that it may read.
+  struct Slot {
+    char target[4096];
+    char aside[4096];
+    volatile sig_atomic_t active;
+  };
+  static Slot sSlots[2];
+  static void onEndingSignal(int signal);
+  static void putBack(Slot& slot);
+
+  Slot* mSlot = nullptr;
   bool mKept = false;
 };
+
+StReplacedOnSuccess::Slot StReplacedOnSuccess::sSlots[2];
+
+void StReplacedOnSuccess::putBack(Slot& slot) {
+  // Only calls that a signal handler may make.
+  ::unlink(slot.target);
+  if (slot.aside[0]) ::rename(slot.aside, slot.target);
+  slot.active = 0;
+}
+
+void StReplacedOnSuccess::onEndingSignal(int signal) {
+  for (Slot& slot : sSlots)
+    if (slot.active) putBack(slot);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+StReplacedOnSuccess::StReplacedOnSuccess(std::string const& path) {
+  std::error_code error;
+  if (path.empty() || path.size() + 32 >= sizeof(Slot::target) || std::filesystem::is_directory(path, error))
+    return;
+  Slot* slot = nullptr;
+  for (Slot& free : sSlots)
+    if (!free.active) slot = &free;
+  if (!slot) return;
+  std::snprintf(slot->target, sizeof slot->target, "%s", path.c_str());
+  slot->aside[0] = 0;
+  if (std::filesystem::exists(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    for (int attempt = 0; attempt < 100 && !slot->aside[0]; ++attempt) {
+      std::string const aside = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (std::filesystem::exists(aside, error)) continue;
+      // A file that cannot be moved aside is left to the dump as it stands.
+      if (::rename(path.c_str(), aside.c_str()) != 0) return;
+      std::snprintf(slot->aside, sizeof slot->aside, "%s", aside.c_str());
+    }
+    if (!slot->aside[0]) return;
+  }
+  static bool const handlersInstalled = [] {
+    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(ending, onEndingSignal);
+    return true;
+  }();
+  (void)handlersInstalled;
+  slot->active = 1;
+  mSlot = slot;
+}
+
+StReplacedOnSuccess::~StReplacedOnSuccess() {
+  if (!mSlot) return;
+  if (!mKept) {
+    putBack(*mSlot);
+    return;
+  }
+  mSlot->active = 0;
+  if (!mSlot->aside[0]) return;
+  std::error_code error;
+  // A dump that had nothing to write there leaves the old file in its place.
+  if (std::filesystem::exists(mSlot->target, error))
+    std::filesystem::remove(mSlot->aside, error);
+  else
+    std::filesystem::rename(mSlot->aside, mSlot->target, error);
+}
 
 // Two paths that are, or would be, one file.
 bool sameFile(std::string const& one, std::string const& two) {

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -547,6 +551,56 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
         folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, "v\na long enough text to go to the data file\n") << rows.err;
   }
+}
+
+// Ctrl-C while a dump is being written ends zdump, which puts the old dump
+// back on its way out. Whenever the signal lands, the folder holds either
+// the old dump or the whole new one, and nothing beside it.
+TEST(ZdumpProgram, ADumpEndedByCtrlCLeavesTheOldDump) {
+  ZdumpFolder folder;
+  std::string blob(1 << 21, '\0');
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = "0123456789ABCDEF"[(i * 7) % 16];
+  folder.write("make.sql", "CREATE TABLE b (d BLOB); INSERT INTO b VALUES (x'" + blob + "');");
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--create=true", "--file=make.sql"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  folder.write("old.sql", "the old dump\n");
+
+  std::vector<std::string> arguments = {ZDUMP_PROGRAM, "--database=s.zdb", "--action=create",
+                                        "--dump=old.sql"};
+  std::vector<std::string> environment = ChildEnvironment({});
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  std::string const place = folder.path("");
+  pid_t const child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int const quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    if (::chdir(place.c_str()) != 0) ::_exit(126);
+    ::execve(ZDUMP_PROGRAM, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  // The old dump is moved aside as the dump begins: that is the moment to press Ctrl-C.
+  auto asideExists = [&] {
+    for (auto const& entry : std::filesystem::directory_iterator(place))
+      if (entry.path().filename().string().starts_with("old.sql.zdump-")) return true;
+    return false;
+  };
+  int status = 0;
+  while (!asideExists() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(1000);
+  ::kill(child, SIGINT);
+  ::waitpid(child, &status, 0);
+
+  std::string const dump = folder.read("old.sql");
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(dump, "the old dump\n");
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(dump.ends_with("\r\n")) << dump.size();
+  }
+  EXPECT_FALSE(asideExists());
 }
 
 // ---- the same run over the scripted dump engine
