@@ -353,5 +353,44 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Started with a standard stream closed (`>&-`), zcli must not hand that
+// number to the database file it opens: the result, or the error, would be
+// written into the database.
+TEST(ZcliOutput, AClosedStandardStreamNeverLandsInTheDatabase) {
+  struct Case {
+    char const* name;
+    int closed;
+    char const* command;
+    int status;
+  };
+  Case const cases[] = {
+      {"output closed", 1, "--command=SELECT v FROM t", 0},
+      {"errors closed", 2, "--command=SELECT nope FROM t", 1},
+      {"input closed", 0, "--command=SELECT v FROM t", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcliFolder folder;
+    ProgramRun made = folder.run({"--database=db.zdb", "--create=true",
+                                  "--command=CREATE TABLE t (v VARCHAR(10)); INSERT INTO t VALUES ('kept')"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(c.closed);
+      if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+      ::execl(ZCLI_PROGRAM, ZCLI_PROGRAM, "--database=db.zdb", c.command, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    ProgramRun rows = folder.run({"--database=db.zdb", "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, "v\nkept\n") << rows.err;
+    EXPECT_EQ(rows.status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test
