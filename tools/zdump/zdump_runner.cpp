@@ -53,7 +53,7 @@ class StDumpLists {
 // ends zdump (Ctrl-C, a hang-up, a termination) does the same on its way.
 class StReplacedOnSuccess {
  public:
-  explicit StReplacedOnSuccess(std::string const& path);
+  explicit StReplacedOnSuccess(std::string const& given);
   ~StReplacedOnSuccess();
   StReplacedOnSuccess(StReplacedOnSuccess const&) = delete;
   StReplacedOnSuccess& operator=(StReplacedOnSuccess const&) = delete;
@@ -91,8 +91,15 @@ void StReplacedOnSuccess::onEndingSignal(int signal) {
   ::raise(signal);
 }
 
-StReplacedOnSuccess::StReplacedOnSuccess(std::string const& path) {
+StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) {
   std::error_code error;
+  // The dump is written through a link into the file it names: that file is the one to keep.
+  std::string path = given;
+  if (!path.empty() && std::filesystem::is_symlink(path, error)) {
+    std::filesystem::path const target = std::filesystem::canonical(path, error);
+    if (error) return;
+    path = target.string();
+  }
   if (path.empty() || path.size() + 32 >= sizeof(Slot::target) || std::filesystem::is_directory(path, error))
     return;
   Slot* slot = nullptr;

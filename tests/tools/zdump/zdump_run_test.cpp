@@ -526,6 +526,13 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
     files += entry.path().filename().string().find(".zdump-") == std::string::npos ? 1 : 100;
   EXPECT_EQ(files, 6u);  // the database's four files and the two of the dump
+  // A dump named through a link goes into the file the link names; the link stays.
+  std::filesystem::create_symlink("old.sql", folder.path("link.sql"));
+  ProgramRun linked = folder.run(ZDUMP_PROGRAM, {"--database=s.zdb", "--action=create", "--dump=link.sql"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.sql")));
+  EXPECT_TRUE(folder.read("old.sql").starts_with("\xEF\xBB\xBF-- Zarquine 18 SQL dump --"));
+  std::filesystem::remove(folder.path("link.sql"));
 
   struct Case {
     std::vector<std::string> options;
