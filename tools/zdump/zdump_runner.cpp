@@ -137,11 +137,16 @@ StReplacedOnSuccess::~StReplacedOnSuccess() {
   mSlot->active = 0;
   if (!mSlot->aside[0]) return;
   std::error_code error;
-  // A dump that had nothing to write there leaves the old file in its place.
-  if (std::filesystem::exists(mSlot->target, error))
-    std::filesystem::remove(mSlot->aside, error);
-  else
+  // A dump that had nothing to write there (a data file no value went to)
+  // leaves the old file in its place.
+  if (!std::filesystem::exists(mSlot->target, error)) {
     std::filesystem::rename(mSlot->aside, mSlot->target, error);
+    return;
+  }
+  // The new file gets the old one's permissions: a dump its owner made private stays private.
+  std::filesystem::permissions(mSlot->target, std::filesystem::status(mSlot->aside, error).permissions(),
+                               error);
+  std::filesystem::remove(mSlot->aside, error);
 }
 
 // Two paths that are, or would be, one file.

@@ -515,6 +515,8 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   ASSERT_EQ(made.status, 0) << made.err;
   folder.write("old.sql", "the old dump\n");
   folder.write("old.dat", "the old data\n");
+  auto const mine = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  std::filesystem::permissions(folder.path("old.sql"), mine);
   ProgramRun done = folder.run(
       ZDUMP_PROGRAM, {"--database=s.zdb", "--action=create", "--dump=old.sql", "--format=sql-external",
                       "--data-file=old.dat", "--inline-max-bytes=4", "--externalize-strings=true"});
@@ -522,6 +524,8 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   EXPECT_TRUE(folder.read("old.sql").starts_with("\xEF\xBB\xBF-- Zarquine 18 SQL dump --"));
   EXPECT_NE(folder.read("old.dat").find('a'), std::string::npos);
   EXPECT_EQ(folder.read("old.dat").find("the old data"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(folder.path("old.sql")).permissions(), mine)
+      << "a private dump stays private";
   size_t files = 0;
   for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
     files += entry.path().filename().string().find(".zdump-") == std::string::npos ? 1 : 100;
