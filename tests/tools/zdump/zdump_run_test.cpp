@@ -564,6 +564,27 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   }
 }
 
+// Starts zdump in the folder with its output and errors going nowhere; the
+// caller waits for it.
+pid_t StartZdump(ZdumpFolder const& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ZDUMP_PROGRAM);
+  std::vector<std::string> environment = ChildEnvironment({});
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  std::string const place = folder.path("");
+  pid_t const child = ::fork();
+  if (child == 0) {
+    int const quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    ::close(quiet);
+    if (::chdir(place.c_str()) != 0) ::_exit(126);
+    ::execve(ZDUMP_PROGRAM, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
 // Ctrl-C while a dump is being written ends zdump, which puts the old dump
 // back on its way out. Whenever the signal lands, the folder holds either
 // the old dump or the whole new one, and nothing beside it.
@@ -576,22 +597,9 @@ TEST(ZdumpProgram, ADumpEndedByCtrlCLeavesTheOldDump) {
   ASSERT_EQ(made.status, 0) << made.err;
   folder.write("old.sql", "the old dump\n");
 
-  std::vector<std::string> arguments = {ZDUMP_PROGRAM, "--database=s.zdb", "--action=create",
-                                        "--dump=old.sql"};
-  std::vector<std::string> environment = ChildEnvironment({});
-  std::vector<char*> argv = PointerList(arguments);
-  std::vector<char*> envp = PointerList(environment);
-  std::string const place = folder.path("");
-  pid_t const child = ::fork();
+  pid_t const child = StartZdump(folder, {"--database=s.zdb", "--action=create", "--dump=old.sql"});
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    int const quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::dup2(quiet, 2);
-    if (::chdir(place.c_str()) != 0) ::_exit(126);
-    ::execve(ZDUMP_PROGRAM, argv.data(), envp.data());
-    ::_exit(127);
-  }
+  std::string const place = folder.path("");
   // The old dump is moved aside as the dump begins: that is the moment to press Ctrl-C.
   auto asideExists = [&] {
     for (auto const& entry : std::filesystem::directory_iterator(place))
