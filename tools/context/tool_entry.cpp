@@ -1,6 +1,10 @@
 #include "tools/context/tool_entry.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -33,6 +37,18 @@ void shutdownToolLibraries() {
 }
 
 }  // namespace
+
+void openMissingStandardStreams() {
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, since the lower streams are open already.
+    int const opened = ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      ::dup2(opened, stream);
+      ::close(opened);
+    }
+  }
+}
 
 void startToolLibraries(uint32_t cacheSize) {
   for (quon::WarningID note :

@@ -12,6 +12,11 @@
 
 namespace ZCLI {
 
+// Opens the null device on each standard stream that the caller started the
+// tool without (`>&-`), so that no file the tool opens later takes that
+// number and receives the output, the errors or the reads meant for it.
+void openMissingStandardStreams();
+
 // Starts the kernel with a cache of `cacheSize` bytes, marks the process as a
 // special application (so a local statement can be cancelled) and stops the
 // kernel at exit. The object system's notes on class definitions stay off: a

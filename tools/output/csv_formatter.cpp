@@ -9,9 +9,7 @@ std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
   if (text.empty()) return {};
   bool quote = false;
   for (char16_t unit : text)
-    if (unit == static_cast<char16_t>(static_cast<unsigned char>(separator)) || unit == u'"' ||
-        unit == u'\n' || unit == u'\r')
-      quote = true;
+    if (unit == separator || unit == u'"' || unit == u'\n' || unit == u'\r') quote = true;
   if (!quote) return std::u16string(text);
   std::u16string quoted = u"\"";
   for (char16_t unit : text) {

@@ -109,6 +109,7 @@ int runMain(int argc, char** argv) {
 }
 
 int convertArguments(int argc, char** argv) {
+  openMissingStandardStreams();
   // Arguments that are not well-formed UTF-8 end the run before anything starts.
   for (int i = 0; i < argc; ++i)
     if (!argv[i] || !isValidUtf8(argv[i])) return 1;

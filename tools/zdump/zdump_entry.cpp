@@ -30,6 +30,7 @@ int runZdump(int argc, char** argv) {
 }
 
 int zdumpMain(int argc, char** argv) {
+  openMissingStandardStreams();
   for (int i = 0; i < argc; ++i)
     if (!argv[i] || !isValidUtf8(argv[i])) return 1;
   // A reader that goes away ends the output, not the program.

@@ -1,11 +1,19 @@
 #include "tools/zdump/zdump_runner.h"
 
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "tools/console/console_output.h"
 #include "tools/options/option_spec.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
 
@@ -37,6 +45,140 @@ class StDumpLists {
   tqr::smart_ptr<StringList> mWarnings;
   tqr::smart_ptr<StringList> mOutputs;
 };
+
+// A file that a dump writes, replaced only by a dump that completes: the
+// file already there is moved aside first and comes back when the dump
+// fails, and whatever the failed dump wrote goes, so a failure never leaves
+// a partial dump behind, nor loses the one it was to replace. A signal that
+// ends zdump (Ctrl-C, a hang-up, a termination) does the same on its way.
+class StReplacedOnSuccess {
+ public:
+  explicit StReplacedOnSuccess(std::string const& given);
+  ~StReplacedOnSuccess();
+  StReplacedOnSuccess(StReplacedOnSuccess const&) = delete;
+  StReplacedOnSuccess& operator=(StReplacedOnSuccess const&) = delete;
+
+  void keep() { mKept = true; }
+
+ private:
+  // What the signal handler needs, in storage that it may read.
+  struct Slot {
+    char target[4096];
+    char aside[4096];
+    volatile sig_atomic_t active;
+  };
+  static Slot sSlots[2];
+  static void onEndingSignal(int signal);
+  static void putBack(Slot& slot);
+
+  Slot* mSlot = nullptr;
+  bool mKept = false;
+};
+
+StReplacedOnSuccess::Slot StReplacedOnSuccess::sSlots[2];
+
+void StReplacedOnSuccess::putBack(Slot& slot) {
+  // Only calls that a signal handler may make.
+  ::unlink(slot.target);
+  if (slot.aside[0]) ::rename(slot.aside, slot.target);
+  slot.active = 0;
+}
+
+void StReplacedOnSuccess::onEndingSignal(int signal) {
+  for (Slot& slot : sSlots)
+    if (slot.active) putBack(slot);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) {
+  std::error_code error;
+  // The dump is written through a link into the file it names: that file is the one to keep.
+  std::string path = given;
+  if (!path.empty() && std::filesystem::is_symlink(path, error)) {
+    std::filesystem::path const target = std::filesystem::canonical(path, error);
+    if (error) return;
+    path = target.string();
+  }
+  if (path.empty() || path.size() + 32 >= sizeof(Slot::target) || std::filesystem::is_directory(path, error))
+    return;
+  Slot* slot = nullptr;
+  for (Slot& free : sSlots)
+    if (!free.active) slot = &free;
+  if (!slot) return;
+  std::snprintf(slot->target, sizeof slot->target, "%s", path.c_str());
+  slot->aside[0] = 0;
+  if (std::filesystem::exists(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    for (int attempt = 0; attempt < 100 && !slot->aside[0]; ++attempt) {
+      std::string const aside = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (std::filesystem::exists(aside, error)) continue;
+      // A file that cannot be moved aside is left to the dump as it stands.
+      if (::rename(path.c_str(), aside.c_str()) != 0) return;
+      std::snprintf(slot->aside, sizeof slot->aside, "%s", aside.c_str());
+    }
+    if (!slot->aside[0]) return;
+  }
+  static bool const handlersInstalled = [] {
+    for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(ending, onEndingSignal);
+    return true;
+  }();
+  (void)handlersInstalled;
+  slot->active = 1;
+  mSlot = slot;
+}
+
+StReplacedOnSuccess::~StReplacedOnSuccess() {
+  if (!mSlot) return;
+  if (!mKept) {
+    putBack(*mSlot);
+    return;
+  }
+  mSlot->active = 0;
+  if (!mSlot->aside[0]) return;
+  std::error_code error;
+  // A dump that had nothing to write there (a data file no value went to)
+  // leaves the old file in its place.
+  if (!std::filesystem::exists(mSlot->target, error)) {
+    std::filesystem::rename(mSlot->aside, mSlot->target, error);
+    return;
+  }
+  // The new file gets the old one's permissions: a dump its owner made private stays private.
+  std::filesystem::permissions(mSlot->target, std::filesystem::status(mSlot->aside, error).permissions(),
+                               error);
+  std::filesystem::remove(mSlot->aside, error);
+}
+
+// Two paths that are, or would be, one file.
+bool sameFile(std::string const& one, std::string const& two) {
+  std::error_code error;
+  if (std::filesystem::equivalent(one, two, error)) return true;
+  std::filesystem::path const a =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(one, error), error);
+  std::filesystem::path const b =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(two, error), error);
+  return !error && a == b;
+}
+
+// A dump written over one of the database's own files, or a data file that
+// is the dump, would destroy what it was to save: why the dump cannot be
+// written, or empty.
+std::string forbiddenTarget(ZCLI_Args& args) {
+  std::string const database = args.get("database");
+  tqr::String names[4];
+  tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
+                       nullptr);
+  std::vector<std::string> targets = {args.get("dump")};
+  if (args.get("format") == "sql-external") targets.push_back(args.get("data-file"));
+  for (std::string const& target : targets) {
+    for (tqr::String const& name : names)
+      if (!name.isEmpty() && sameFile(target, name.getBufferUtf8()))
+        return "'" + target + "' is a file of the database '" + database + "'";
+  }
+  if (targets.size() == 2 && sameFile(targets[0], targets[1]))
+    return "options '--dump' and '--data-file' name the same file '" + targets[1] + "'";
+  return {};
+}
 
 std::string utf8(tqr::String const& text) {
   char const* bytes = text.getBufferUtf8();
@@ -133,19 +275,29 @@ int ZCLI_ZdumpRunner::createStep(ZCLI_CommonRunContext& context, ZCLI_Args& args
   std::string format = args.get("format");
   tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
+  if (!context.connection) {
+    if (std::string const reason = forbiddenTarget(args); !reason.empty()) {
+      printError(kTool, reason);
+      return 1;
+    }
+  }
   ZCLI_CommonRunner::openZarquineDatabase(context, args, base);
   StDumpLists lists;
+  StReplacedOnSuccess dumpFile(args.get("dump"));
   if (format == "sql-external") {
+    StReplacedOnSuccess dataFile(args.get("data-file"));
     tqr::smart_ptr<tqr::I_Location> data = diskLocation(args.get("data-file"));
     bool externalize = args.getBool("externalize-strings");
     std::string inlineText = args.get("inline-max-bytes");
     uint32_t inlineMaximum =
         inlineText.empty() ? 0 : static_cast<uint32_t>(std::strtoul(inlineText.c_str(), nullptr, 10));
     dumpOperations().dumpEx(sql, dump, data, inlineMaximum, externalize, encoding.c_str());
+    dataFile.keep();
   } else {
     dumpOperations().dump(base, dump, kSqlDumpKind, dumpContentCode(args.get("content")), true, false,
                           encoding.c_str());
   }
+  dumpFile.keep();
   base.Close();
   printList(lists.warnings(), "zdump: ", true);
   printList(lists.outputs(), "", false);

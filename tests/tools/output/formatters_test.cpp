@@ -193,7 +193,14 @@ TEST(CsvFormatter, QuotesOnlyWhatNeedsIt) {
                       u'\u00A7',
                       "\"a\xC2\xA7"
                       "b\""},
-                     {"a,b", u'\u00A7', "a,b"}};
+                     {"a,b", u'\u00A7', "a,b"},
+                     // Beyond Latin-1 the whole unit is the separator, not its low byte.
+                     {"a\xE4\xB8\xAD"
+                      "b",
+                      u'\u4E2D',
+                      "\"a\xE4\xB8\xAD"
+                      "b\""},
+                     {"a-b", u'\u4E2D', "a-b"}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ZCLI::utf16ToUtf8(ZCLI::quoteCsvField(ZCLI::utf8ToUtf16(c.text), c.separator)), c.field);

@@ -86,6 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "2\n",
                 "",
                 0},
+        RunCase{"csv_separator_beyond_latin_quotes_its_own_character",
+                {"--command=SELECT 'x\xE4\xB8\xADy' AS a, 'p-q' AS b", "--format=csv",
+                 "--separator=\xE4\xB8\xAD"},
+                "",
+                "a\xE4\xB8\xAD"
+                "b\n\"x\xE4\xB8\xAD"
+                "y\"\xE4\xB8\xAD"
+                "p-q\n",
+                "",
+                0},
         RunCase{"csv_separator_first_character",
                 {"--command=SELECT 1 AS x, 2 AS y", "--format=csv", "--separator=ab"},
                 "",
@@ -341,6 +351,45 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Started with a standard stream closed (`>&-`), zcli must not hand that
+// number to the database file it opens: the result, or the error, would be
+// written into the database.
+TEST(ZcliOutput, AClosedStandardStreamNeverLandsInTheDatabase) {
+  struct Case {
+    char const* name;
+    int closed;
+    char const* command;
+    int status;
+  };
+  Case const cases[] = {
+      {"output closed", 1, "--command=SELECT v FROM t", 0},
+      {"errors closed", 2, "--command=SELECT nope FROM t", 1},
+      {"input closed", 0, "--command=SELECT v FROM t", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcliFolder folder;
+    ProgramRun made = folder.run({"--database=db.zdb", "--create=true",
+                                  "--command=CREATE TABLE t (v VARCHAR(10)); INSERT INTO t VALUES ('kept')"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(c.closed);
+      if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+      ::execl(ZCLI_PROGRAM, ZCLI_PROGRAM, "--database=db.zdb", c.command, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    ProgramRun rows = folder.run({"--database=db.zdb", "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, "v\nkept\n") << rows.err;
+    EXPECT_EQ(rows.status, 0);
+  }
 }
 
 }  // namespace

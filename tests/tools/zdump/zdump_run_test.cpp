@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -435,6 +439,187 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
     ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, c.rows) << rows.err;
   }
+}
+
+// A dump that fails, for want of an encoding or of a form for a character
+// in it, says why and leaves the folder as it was: no partial dump, and the
+// dump or data file it was to replace untouched.
+TEST(ZdumpProgram, AFailedDumpSaysWhyAndLeavesTheOldFilesAlone) {
+  struct Case {
+    char const* name;
+    std::string statements;
+    std::vector<std::string> options;
+    std::string err;
+  };
+  std::string const table = "CREATE TABLE t (id LONG, v VARCHAR(20)); INSERT INTO t VALUES (1, 'abc'), ";
+  Case const cases[] = {
+      {"a value the encoding cannot write",
+       table + "(2, '\xE4\xB8\xAD'), (3, 'z');",
+       {"--encoding=ISO-8859-1"},
+       "zdump: 0x80515: Field \"t.v\": the value of record 2 can not be converted: the character U+4E2D has "
+       "no form in the encoding ISO-8859-1\n"},
+      {"a character beyond the basic plane",
+       table + "(2, 'a\xF0\x9D\x84\x9E');",
+       {"--encoding=windows-1252", "--content=records"},
+       "zdump: 0x80515: Field \"t.v\": the value of record 2 can not be converted: the character U+1D11E has "
+       "no form in the encoding windows-1252\n"},
+      {"a name the encoding cannot write",
+       table + "(2, 'b'); CREATE TABLE `\xE4\xB8\xAD` (a LONG);",
+       {"--encoding=ISO-8859-1", "--content=structure"},
+       "zdump: 0x99000: \"SQL dump\" Internal error \"the character U+4E2D has no form in the encoding "
+       "ISO-8859-1 in the line: -- Dump for '\xE4\xB8\xAD' table\".\n"},
+      {"an encoding with no converter",
+       table + "(2, 'b');",
+       {"--encoding=no-such-set"},
+       "zdump: 0x2C000: Invalid character set.\n"},
+      {"an extended dump",
+       table + "(2, '\xE4\xB8\xAD');",
+       {"--encoding=ISO-8859-1", "--format=sql-external", "--data-file=old.dat", "--inline-max-bytes=0"},
+       "zdump: 0x80515: Field \"t.v\": the value of record 2 can not be converted: the character U+4E2D has "
+       "no form in the encoding ISO-8859-1\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZdumpFolder folder;
+    ProgramRun made =
+        folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--create=true", "--command=" + c.statements});
+    ASSERT_EQ(made.status, 0) << made.err;
+    folder.write("old.sql", "the old dump\n");
+    folder.write("old.dat", "the old data\n");
+    for (char const* dump : {"--dump=old.sql", "--dump=new.sql"}) {
+      SCOPED_TRACE(dump);
+      std::vector<std::string> arguments = {"--database=s.zdb", "--action=create", dump};
+      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
+      EXPECT_EQ(run.err, c.err);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(folder.read("old.sql"), "the old dump\n");
+      EXPECT_EQ(folder.read("old.dat"), "the old data\n");
+      std::vector<std::string> names;
+      for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
+        if (!entry.path().filename().string().starts_with("s.")) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"old.dat", "old.sql"}));
+    }
+  }
+}
+
+// A dump that completes replaces the old files and leaves nothing beside
+// them; one aimed at a file of the database, or a data file that is the
+// dump, is refused before anything is written.
+TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--create=true",
+                                              "--command=CREATE TABLE t (v TEXT); INSERT INTO t VALUES "
+                                              "('a long enough text to go to the data file');"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  folder.write("old.sql", "the old dump\n");
+  folder.write("old.dat", "the old data\n");
+  auto const mine = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  std::filesystem::permissions(folder.path("old.sql"), mine);
+  ProgramRun done = folder.run(
+      ZDUMP_PROGRAM, {"--database=s.zdb", "--action=create", "--dump=old.sql", "--format=sql-external",
+                      "--data-file=old.dat", "--inline-max-bytes=4", "--externalize-strings=true"});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_TRUE(folder.read("old.sql").starts_with("\xEF\xBB\xBF-- Zarquine 18 SQL dump --"));
+  EXPECT_NE(folder.read("old.dat").find('a'), std::string::npos);
+  EXPECT_EQ(folder.read("old.dat").find("the old data"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(folder.path("old.sql")).permissions(), mine)
+      << "a private dump stays private";
+  size_t files = 0;
+  for (auto const& entry : std::filesystem::directory_iterator(folder.path("")))
+    files += entry.path().filename().string().find(".zdump-") == std::string::npos ? 1 : 100;
+  EXPECT_EQ(files, 6u);  // the database's four files and the two of the dump
+  // A dump named through a link goes into the file the link names; the link stays.
+  std::filesystem::create_symlink("old.sql", folder.path("link.sql"));
+  ProgramRun linked = folder.run(ZDUMP_PROGRAM, {"--database=s.zdb", "--action=create", "--dump=link.sql"});
+  EXPECT_EQ(linked.status, 0) << linked.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.sql")));
+  EXPECT_TRUE(folder.read("old.sql").starts_with("\xEF\xBB\xBF-- Zarquine 18 SQL dump --"));
+  std::filesystem::remove(folder.path("link.sql"));
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  Case const refused[] = {
+      {{"--dump=s.dat"}, "zdump: 's.dat' is a file of the database 's.zdb'\n"},
+      {{"--dump=./s.zdb"}, "zdump: './s.zdb' is a file of the database 's.zdb'\n"},
+      {{"--dump=x.sql", "--format=sql-external", "--data-file=s.ind"},
+       "zdump: 's.ind' is a file of the database 's.zdb'\n"},
+      {{"--dump=x.sql", "--format=sql-external", "--data-file=./x.sql"},
+       "zdump: options '--dump' and '--data-file' name the same file './x.sql'\n"},
+  };
+  for (Case const& c : refused) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--database=s.zdb", "--action=create"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("x.sql")));
+    ProgramRun rows =
+        folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, "v\na long enough text to go to the data file\n") << rows.err;
+  }
+}
+
+// Starts zdump in the folder with its output and errors going nowhere; the
+// caller waits for it.
+pid_t StartZdump(ZdumpFolder const& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), ZDUMP_PROGRAM);
+  std::vector<std::string> environment = ChildEnvironment({});
+  std::vector<char*> argv = PointerList(arguments);
+  std::vector<char*> envp = PointerList(environment);
+  std::string const place = folder.path("");
+  pid_t const child = ::fork();
+  if (child == 0) {
+    int const quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    ::close(quiet);
+    if (::chdir(place.c_str()) != 0) ::_exit(126);
+    ::execve(ZDUMP_PROGRAM, argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// Ctrl-C while a dump is being written ends zdump, which puts the old dump
+// back on its way out. Whenever the signal lands, the folder holds either
+// the old dump or the whole new one, and nothing beside it.
+TEST(ZdumpProgram, ADumpEndedByCtrlCLeavesTheOldDump) {
+  ZdumpFolder folder;
+  std::string blob(1 << 21, '\0');
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = "0123456789ABCDEF"[(i * 7) % 16];
+  folder.write("make.sql", "CREATE TABLE b (d BLOB); INSERT INTO b VALUES (x'" + blob + "');");
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--create=true", "--file=make.sql"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  folder.write("old.sql", "the old dump\n");
+
+  pid_t const child = StartZdump(folder, {"--database=s.zdb", "--action=create", "--dump=old.sql"});
+  ASSERT_GE(child, 0);
+  std::string const place = folder.path("");
+  // The old dump is moved aside as the dump begins: that is the moment to press Ctrl-C.
+  auto asideExists = [&] {
+    for (auto const& entry : std::filesystem::directory_iterator(place))
+      if (entry.path().filename().string().starts_with("old.sql.zdump-")) return true;
+    return false;
+  };
+  int status = 0;
+  while (!asideExists() && ::waitpid(child, &status, WNOHANG) == 0) ::usleep(1000);
+  ::kill(child, SIGINT);
+  ::waitpid(child, &status, 0);
+
+  std::string const dump = folder.read("old.sql");
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(dump, "the old dump\n");
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(dump.ends_with("\r\n")) << dump.size();
+  }
+  EXPECT_FALSE(asideExists());
 }
 
 // ---- the same run over the scripted dump engine

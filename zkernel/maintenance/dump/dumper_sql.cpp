@@ -1,7 +1,10 @@
 #include "zkernel/maintenance/dump/dumper_sql.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "zkernel/access/indexes/index_imp.h"
@@ -222,10 +225,54 @@ void Dumper_SQL::Eol(int count) {
 
 void Dumper_SQL::Flush() {
   std::string bytes;
-  if (mEncoder->Append(bytes, mBuffer)) throw xInvalidCharSetError(ERR_INVALID_CHARACTER_SET);
+  if (std::optional<uint32_t> const stop = mEncoder->Append(bytes, mBuffer)) ThrowUnwritable(*stop);
   mBuffer.clear();
   if (!bytes.empty()) mOut->Put(bytes);
   if (mDataFileOpen) mDataFile->Flush();
+}
+
+// The encoding is a known one, so "invalid character set" would send the
+// user after the wrong cause: the message names the character and, in a
+// record, the field and the record that hold it.
+void Dumper_SQL::ThrowUnwritable(uint32_t character) const {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  String reason(u"the character ");
+  reason += code;
+  reason += u" has no form in the encoding ";
+  reason += mEncoding;
+  std::u16string units;
+  if (character >= 0x10000) {
+    units += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+    units += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+  } else {
+    units += static_cast<char16_t>(character);
+  }
+  // What came before the character converted, so its first occurrence is the one that stopped.
+  size_t const at = mBuffer.find(units);
+  if (mRow && at != std::u16string::npos && !mRow->starts.empty() && at >= mRow->starts.front()) {
+    size_t column = 0;
+    while (column + 1 < mRow->starts.size() && mRow->starts[column + 1] <= at) ++column;
+    String field = mRow->table->get_Name();
+    field += u".";
+    field += (*mRow->columns)[column]->get_Name();
+    auto* face = dynamic_cast<I_TableEx*>(mRow->table);
+    String const record = Unsigned(face ? face->get_RecID() : 0);
+    throw xFieldError(ERR_FIELD_VALUE_NOT_CONVERTED, field.c_str(), record.c_str(), reason.c_str());
+  }
+  if (at != std::u16string::npos) {
+    // The line that holds it, as far as a reader needs to find it.
+    size_t const begin = mBuffer.rfind(u'\n', at);
+    size_t const start = begin == std::u16string::npos ? 0 : begin + 1;
+    size_t end = mBuffer.find(u'\r', at);
+    if (end == std::u16string::npos) end = mBuffer.size();
+    std::u16string line = mBuffer.substr(start, std::min<size_t>(end - start, 120));
+    // Cut between characters, not inside a pair.
+    if (!line.empty() && line.back() >= 0xD800 && line.back() < 0xDC00) line.pop_back();
+    reason += u" in the line: ";
+    reason += String(line.c_str());
+  }
+  throw xInternalError(ERR_INTERNAL_ERROR, u"SQL dump", reason.c_str());
 }
 
 void Dumper_SQL::Heading(char const* title) {
@@ -1252,11 +1299,14 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
         appendName(prefix, columns[i]->get_Name());
       }
       prefix += u") VALUES";
+      RowPlace place{&table, &columns, std::vector<size_t>(columns.size(), 0)};
+      mRow = &place;
       for (bool more = table.FirstRecord(); more; more = table.NextRecord()) {
         mBuffer += prefix;
         Text(" (");
         for (size_t i = 0; i < columns.size(); ++i) {
           if (i > 0) Text(", ");
+          place.starts[i] = mBuffer.size();
           if (allMethods)
             Text("NULL");
           else
@@ -1265,8 +1315,10 @@ void Dumper_SQL::WriteTableData(I_Table& table) {
         Text("); ");
         Flush();
       }
+      mRow = nullptr;
     }
   } catch (...) {
+    mRow = nullptr;
     table.put_ForceRead(force);
     throw;
   }

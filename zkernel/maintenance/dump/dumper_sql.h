@@ -102,7 +102,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   void Text(char const* ascii);
   void Text(String const& text);
   void Eol(int count = 1);
+  // A character the encoding cannot write fails the dump: see ThrowUnwritable.
   void Flush();
+  [[noreturn]] void ThrowUnwritable(uint32_t character) const;
   // A section's title line, the dashes, an empty line and ";".
   void Heading(char const* title);
   void Header(String const& name, char const* kind);
@@ -157,6 +159,14 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
   std::u16string mBuffer;
   std::unique_ptr<TextEncoder> mEncoder;
   std::unique_ptr<SequentialWriter> mOut;
+  // While a table's records are written: the table, its columns and where
+  // each column's value of the current record begins in the buffer.
+  struct RowPlace {
+    I_Table* table;
+    std::vector<smart_ptr<I_Field>> const* columns;
+    std::vector<size_t> starts;
+  };
+  RowPlace* mRow = nullptr;
 };
 
 class Task_SqlDumper final : public Task {
