@@ -110,11 +110,9 @@ void FileOfBits::put_BitCount(uint32_t count) {
   put_Length(uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8, true);
 }
 
-void FileOfBits::Resize(uint32_t count, bool value) {
+void FileOfBits::ResizeTo(uint32_t count, bool value) {
   uint64_t const oldLength = get_Length();
   uint64_t const newLength = uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8;
-  // Seven of eight added records find their bit in the last byte: the file
-  // and the byte remembered stay as they are.
   if (newLength == oldLength) return;
   if (newLength > oldLength && oldLength >= mHeaderLength) {
     // The new bytes are written whole at the file's end, which grows the
@@ -135,7 +133,7 @@ void FileOfBits::Resize(uint32_t count, bool value) {
   Forget();
 }
 
-void FileOfBits::put_Bit(uint32_t n, bool value) {
+void FileOfBits::PutBit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
   uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
