@@ -42,6 +42,12 @@ uint32_t IntegerLowerBound(char const* entries, size_t entrySize, uint32_t value
     std::memcpy(&raw, entries + n * entrySize, sizeof raw);
     return static_cast<T>(swap ? SwappedBytes(raw) : raw);
   };
+  // Keys added in ascending order land past the last entry: it is asked
+  // first.
+  if (values != 0 && key > keyAt(values - 1)) {
+    *equal = false;
+    return values;
+  }
   uint32_t lo = 0, hi = values;
   while (lo < hi) {
     uint32_t const mid = (lo + hi) / 2;

@@ -266,7 +266,9 @@ class Index_ListPage : public Index_Page_imp {
   }
 
  protected:
-  bool get_Swap() const { return mIndex->get_NeedByteSwap(); }
+  // Asked for every number a search or an insert reads: the index's own
+  // answer, without the virtual call.
+  bool get_Swap() const { return mIndex->LogicalFile_Imp::get_NeedByteSwap(); }
 
   // Where a record id is or would go among the `count` ascending slots from
   // `from`.
@@ -466,7 +468,10 @@ void SearchListPages(Index_Imp& index, SearchContext& context, bool addKeyPoints
   context.mLowPage = context.mHighPage = lo;
   index.LoadPageOrThrow(lo, addKeyPoints);
   if (located || !context.mForInsert) return;
-  page->Compare(context);
+  // The page compared last is often this one (a key added past the end of
+  // the last page was compared with it before the search): its answer
+  // stands, nothing having changed since.
+  if (context.mComparedPage != lo || context.mCompare == SearchContext::kNotCompared) page->Compare(context);
   if (page->get_IsBig()) {
     if (context.mCompare != -4 && context.mCompare != 4) return;
     uint32_t const first = inventory->FirstPageOfRun(lo);

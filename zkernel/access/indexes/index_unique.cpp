@@ -61,7 +61,7 @@ Index_Unique_Page::Index_Unique_Page(Index_Imp* index)
       mCapacity((kPageBytes - 4) / (index->get_KeySize() + 4)) {}
 
 bool Index_Unique_Page::get_Swap() const {
-  return mIndex->get_NeedByteSwap();
+  return mIndex->LogicalFile_Imp::get_NeedByteSwap();
 }
 
 uint32_t Index_Unique_Page::get_Count() const {

@@ -110,12 +110,21 @@ void FileOfBits::put_BitCount(uint32_t count) {
   put_Length(uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8, true);
 }
 
-void FileOfBits::Resize(uint32_t count, bool value) {
+void FileOfBits::ResizeTo(uint32_t count, bool value) {
   uint64_t const oldLength = get_Length();
   uint64_t const newLength = uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8;
-  // Seven of eight added records find their bit in the last byte: the file
-  // and the byte remembered stay as they are.
   if (newLength == oldLength) return;
+  if (newLength > oldLength && oldLength >= mHeaderLength) {
+    // The new bytes are written whole at the file's end, which grows the
+    // file with its page as any write there does; the bytes before stay, so
+    // the byte remembered and the copy stay true.
+    uint8_t const last = !value ? 0 : count % 8 != 0 ? static_cast<uint8_t>((1u << (count % 8)) - 1) : 0xFF;
+    if (newLength - oldLength > 1) FillBy(oldLength, newLength - oldLength - 1, value ? 1 : 0);
+    LogicalFile_Imp::Write_uchar(newLength - 1, last);
+    mCachedByte = last;
+    mCachedIndex = static_cast<uint32_t>(newLength - 1 - mHeaderLength);
+    return;
+  }
   put_BitCount(count);
   if (!value || newLength <= oldLength) return;
   uint64_t const from = std::max<uint64_t>(oldLength, mHeaderLength);
@@ -124,19 +133,27 @@ void FileOfBits::Resize(uint32_t count, bool value) {
   Forget();
 }
 
-void FileOfBits::put_Bit(uint32_t n, bool value) {
+void FileOfBits::PutBit(uint32_t n, bool value) {
   if (n == 0) return;
   uint32_t const index = (n - 1) / 8;
-  // The byte remembered lies inside the file. A new byte forgets it
-  // (put_Length): it may be of a file this one replaced (an emptied
-  // table's), whose bits must not come back; the new byte reads as zero.
+  uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
+  // The byte remembered lies inside the file. A new byte forgets it: it may
+  // be of a file this one replaced (an emptied table's), whose bits must not
+  // come back. The byte just past the end is written whole, which grows the
+  // file with its page; one further out makes the gap read as zero.
   if (index != mCachedIndex && uint64_t{mHeaderLength} + index >= get_Length()) {
+    if (uint64_t{mHeaderLength} + index == get_Length()) {
+      uint8_t const byte = value ? mask : 0;
+      LogicalFile_Imp::Write_uchar(uint64_t{mHeaderLength} + index, byte);
+      mCachedByte = byte;
+      mCachedIndex = index;
+      return;
+    }
     put_Length(uint64_t{mHeaderLength} + index + 1, true);
     mCachedByte = 0;
     mCachedIndex = index;
   }
   uint8_t const old = ByteAt(index);
-  uint8_t const mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
   uint8_t const byte = value ? old | mask : old & static_cast<uint8_t>(~mask);
   // A bit that already holds the value costs no write: adding a record
   // clears its null bit twice, as the column grows and as it is written.

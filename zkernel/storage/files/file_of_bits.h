@@ -25,9 +25,20 @@ class FileOfBits : public LogicalFile_Imp {
   // The file's length becomes header + ceil(n / 8); new bytes are zero.
   void put_BitCount(uint32_t count);
   // As put_BitCount, but new bits are set when `value`; bits past n stay clear.
-  void Resize(uint32_t count, bool value);
+  void Resize(uint32_t count, bool value) {
+    // Seven of eight added records find their bit in the last byte: the file
+    // and the byte remembered stay as they are, asked without a call.
+    if (uint64_t{mHeaderLength} + (uint64_t{count} + 7) / 8 != LogicalFile_Imp::get_Length())
+      ResizeTo(count, value);
+  }
   // Grows the file to hold bit n when needed.
-  void put_Bit(uint32_t n, bool value);
+  void put_Bit(uint32_t n, bool value) {
+    // A bit of the byte remembered that holds the value already costs no
+    // call: adding a record clears its null bit twice, as the column grows
+    // and as it is written.
+    if (n != 0 && (n - 1) / 8 == mCachedIndex && ((mCachedByte >> ((n - 1) % 8) & 1) != 0) == value) return;
+    PutBit(n, value);
+  }
   bool get_Bit(uint32_t n);
   // 0 when there is none.
   uint32_t NextSetBit();
@@ -80,6 +91,8 @@ class FileOfBits : public LogicalFile_Imp {
     ForgetCovered(offset, sizeof(T));
     WriteNumber(offset, bits);
   }
+  void ResizeTo(uint32_t count, bool value);
+  void PutBit(uint32_t n, bool value);
   uint32_t BitCount() const;
   uint8_t ByteAt(uint32_t index);
   // Copies the bit bytes of the file's page `page`; false when none could be read.

@@ -91,6 +91,17 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
     });
   }
 
+  // Every child goes, which cuts the children's record map and null maps to
+  // nothing, then nine come: the maps grow again, past their first byte, over
+  // the bytes the cut left on the disk, in the same transaction.
+  void EmptyAndRefill() {
+    test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
+      Table& children = test::NativeTable(database.get_Table(String(u"children")));
+      for (uint32_t record = 1; record <= 4; ++record) children.DeleteRecord(record);
+      for (int32_t n = 0; n < 9; ++n) AddChild(children, 2 + n % 2);
+    });
+  }
+
   // Each table's records as "RecID=value" in RecID order; a child also
   // names its note, "!" when the note is not its parent's.
   static std::string Rows(Table& table, bool children) {
@@ -133,7 +144,7 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
     return "";
   }
 
-  std::string Check(uint64_t crashAt) {
+  std::string Check(uint64_t crashAt, std::string const& after = "2=2 3=3 4=4 | 2=1 3=4 4=3 5=4 6=4 ") {
     std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
     smart_ptr<Database> database = MakeDatabase();
     if (std::string const problem = test::OpenAfterCrash(*database); !problem.empty()) return where + problem;
@@ -149,7 +160,7 @@ class RecordCrash : public ::testing::TestWithParam<Layout> {
     if (!volumesCheck) return where + "volumes do not check";
     if (!mismatch.empty()) return where + mismatch + "(" + state + ")";
     if (state == "1=1 2=2 3=3 | 1=1 2=1 3=2 4=3 ") return "before";
-    if (state == "2=2 3=3 4=4 | 2=1 3=4 4=3 5=4 6=4 ") return "after";
+    if (state == after) return "after";
     return where + "records of neither state: " + state;
   }
 
@@ -161,6 +172,13 @@ TEST_P(RecordCrash, RecordChangesOfTwoTablesLeaveTheOldRecordsOrTheNew) {
   Prepare();
   test::ExpectEveryCrashLeavesOldOrNewState(
       mDisk, mBase, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); });
+}
+
+TEST_P(RecordCrash, ATableEmptiedAndRefilledLeavesTheOldRecordsOrTheNew) {
+  Prepare();
+  std::string const after = "1=1 2=2 3=3 | 1=2 2=3 3=2 4=3 5=2 6=3 7=2 8=3 9=2 ";
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [&] { EmptyAndRefill(); }, [&](uint64_t k) { return Check(k, after); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Database, RecordCrash,

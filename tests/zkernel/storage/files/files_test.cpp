@@ -261,6 +261,47 @@ TEST(FileOfBitsTest, ReadsAfterEveryKindOfWriteSeeTheWrite) {
   }
 }
 
+// A map that grows one record at a time, as the records of a table are
+// added, holds each record's mark and the length of its records, across a
+// page of the file: whether each growth comes from a resize that marks the
+// new byte's bits, followed by the bit's own write (a column's null map), or
+// from the write alone (a table's record map), and with reads between the
+// growths that keep a copy of a page.
+TEST(FileOfBitsTest, AMapGrownRecordByRecordHoldsEachMark) {
+  constexpr uint32_t kCount = 4096 * 8 + 40;
+  enum class Growth { kResizeThenWrite, kWrite };
+  struct Case {
+    char const* name;
+    Growth growth;
+  };
+  Case const cases[] = {
+      {"resize, then the bit's write", Growth::kResizeThenWrite},
+      {"the bit's write alone", Growth::kWrite},
+  };
+  auto marked = [](uint32_t n) { return n % 3 == 0 || n % 8 == 1; };
+  for (uint16_t header : {0, 5}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", header " + std::to_string(header));
+      smart_ptr<FileOfBits> bits = NewBits(header);
+      for (uint32_t n = 1; n <= kCount; ++n) {
+        if (c.growth == Growth::kResizeThenWrite) bits->Resize(n, marked(n));
+        bits->put_Bit(n, marked(n));
+        ASSERT_EQ(bits->get_Length(), header + uint64_t{(n + 7) / 8}) << "record " << n;
+        // Two reads in one page make the copy of it.
+        if (n % 500 == 0) {
+          ASSERT_EQ(bits->get_Bit(n - 1), marked(n - 1)) << "record " << n - 1;
+          ASSERT_EQ(bits->get_Bit(n / 2), marked(n / 2)) << "record " << n / 2;
+        }
+      }
+      for (uint32_t n = 1; n <= kCount; ++n) {
+        ASSERT_EQ(bits->get_Bit(n), marked(n)) << "record " << n;
+        ASSERT_EQ(RawBit(*bits, header, n), marked(n)) << "record " << n;
+      }
+      EXPECT_FALSE(bits->get_Bit(kCount + 1));
+    }
+  }
+}
+
 // Scattered reads over many pages, and a scan through them, read each bit as
 // the file holds it.
 TEST(FileOfBitsTest, ScatteredReadsOverManyPagesReadTheFile) {
