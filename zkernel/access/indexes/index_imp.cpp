@@ -457,8 +457,17 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
   }
   bool located = false;
   uint32_t const loaded = mKindPage->get_LogicalPage();
+  bool const usesKeyPoints = gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0;
+  // A look-up asks the key points first: most of the time they name its one
+  // page, and the page the last search left loaded, far away at random,
+  // would cost a comparison (and its page a read) for nothing. An insert
+  // compares that page first, as its page search reads the comparison the
+  // locate leaves.
+  bool const pointsFirst = usesKeyPoints && !context.mForInsert;
+  if (pointsFirst) NarrowByKeyPoints(context);
   if (gIndex_Opt1_Allowed && mKindPage->get_IsLoaded() && mPageValid && context.mComparedLength == 0 &&
-      loaded >= context.mLowPage && loaded <= context.mHighPage) {
+      loaded >= context.mLowPage && loaded <= context.mHighPage &&
+      !(pointsFirst && context.mLowPage == context.mHighPage)) {
     mKindPage->Compare(context);
     if (context.mCompare == 0) {
       context.mLowPage = context.mHighPage = loaded;
@@ -467,8 +476,7 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
       NarrowByCurrentPage(context);
     }
   }
-  if (!located && gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0)
-    NarrowByKeyPoints(context);
+  if (!located && usesKeyPoints && !pointsFirst) NarrowByKeyPoints(context);
   if (located)
     LoadPageOrThrow(context.mLowPage, addKeyPoints);
   else
