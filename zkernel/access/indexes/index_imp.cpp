@@ -464,7 +464,11 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
   // compares that page first, as its page search reads the comparison the
   // locate leaves.
   bool const pointsFirst = usesKeyPoints && !context.mForInsert;
-  if (pointsFirst) NarrowByKeyPoints(context);
+  uint32_t listedPage = 0;
+  if (pointsFirst) {
+    NarrowByKeyPoints(context);
+    if (context.mLowListed) listedPage = context.mLowPage;
+  }
   if (gIndex_Opt1_Allowed && mKindPage->get_IsLoaded() && mPageValid && context.mComparedLength == 0 &&
       loaded >= context.mLowPage && loaded <= context.mHighPage &&
       !(pointsFirst && context.mLowPage == context.mHighPage)) {
@@ -477,10 +481,13 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
     }
   }
   if (!located && usesKeyPoints && !pointsFirst) NarrowByKeyPoints(context);
+  // A look-up's page that the key points named is listed already: its load
+  // adds no point.
+  bool const listed = listedPage != 0 && context.mLowPage == listedPage && context.mHighPage == listedPage;
   if (located)
     LoadPageOrThrow(context.mLowPage, addKeyPoints);
   else
-    SearchPages(context, addKeyPoints);
+    SearchPages(context, addKeyPoints && !listed);
 }
 
 void Index_Imp::NarrowByCurrentPage(SearchContext& context) {
