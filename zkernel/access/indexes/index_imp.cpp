@@ -459,8 +459,8 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
   uint32_t const loaded = mKindPage->get_LogicalPage();
   bool const usesKeyPoints = gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0;
   // A look-up asks the key points first: most of the time they name its one
-  // page, and the page the last search left loaded, far away at random,
-  // would cost a comparison (and its page a read) for nothing. An insert
+  // page, and comparing the key with the page the last search left loaded,
+  // at random far away, would touch that page for nothing. An insert
   // compares that page first, as its page search reads the comparison the
   // locate leaves.
   bool const pointsFirst = usesKeyPoints && !context.mForInsert;

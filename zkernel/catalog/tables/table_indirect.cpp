@@ -363,11 +363,7 @@ bool Table_Indirect::NextRecord() {
     return SetJoinRow(row + 1);
   }
   uint32_t const current = get_Record()->get_RecID();
-  if (current == 0 || !mRowList) return false;
-  // Past the last row, where a look-up's reader always ends, the list moves
-  // no further and the table's count need not be asked.
-  if (mRowList->get_Position() >= mRowList->get_Count()) return false;
-  if (current > get_PhysicalRecordCount()) return false;
+  if (current == 0 || current > get_PhysicalRecordCount() || !mRowList) return false;
   uint32_t const next = mRowList->Next();
   return next != 0 && SetCurrent(next);
 }
