@@ -457,8 +457,21 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
   }
   bool located = false;
   uint32_t const loaded = mKindPage->get_LogicalPage();
+  bool const usesKeyPoints = gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0;
+  // A look-up asks the key points first: most of the time they name its one
+  // page, and comparing the key with the page the last search left loaded,
+  // at random far away, would touch that page for nothing. An insert
+  // compares that page first, as its page search reads the comparison the
+  // locate leaves.
+  bool const pointsFirst = usesKeyPoints && !context.mForInsert;
+  uint32_t listedPage = 0;
+  if (pointsFirst) {
+    NarrowByKeyPoints(context);
+    if (context.mLowListed) listedPage = context.mLowPage;
+  }
   if (gIndex_Opt1_Allowed && mKindPage->get_IsLoaded() && mPageValid && context.mComparedLength == 0 &&
-      loaded >= context.mLowPage && loaded <= context.mHighPage) {
+      loaded >= context.mLowPage && loaded <= context.mHighPage &&
+      !(pointsFirst && context.mLowPage == context.mHighPage)) {
     mKindPage->Compare(context);
     if (context.mCompare == 0) {
       context.mLowPage = context.mHighPage = loaded;
@@ -467,12 +480,14 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
       NarrowByCurrentPage(context);
     }
   }
-  if (!located && gIndex_Opt2_Allowed && mKeyPoints && context.mComparedLength == 0)
-    NarrowByKeyPoints(context);
+  if (!located && usesKeyPoints && !pointsFirst) NarrowByKeyPoints(context);
+  // A look-up's page that the key points named is listed already: its load
+  // adds no point.
+  bool const listed = listedPage != 0 && context.mLowPage == listedPage && context.mHighPage == listedPage;
   if (located)
     LoadPageOrThrow(context.mLowPage, addKeyPoints);
   else
-    SearchPages(context, addKeyPoints);
+    SearchPages(context, addKeyPoints && !listed);
 }
 
 void Index_Imp::NarrowByCurrentPage(SearchContext& context) {

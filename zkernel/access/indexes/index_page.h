@@ -33,6 +33,8 @@ struct SearchContext {
   bool mNewPage = false;
   uint32_t mLowPage = 0;
   uint32_t mHighPage = 0;
+  // The low page is one the key points list (their narrowing set it).
+  bool mLowListed = false;
   uint32_t mComparedPage = 0;
   // -1 before the compared page, 0 within, +1 after; the big pages of the
   // not-unique family use further codes of which only the sign counts here.

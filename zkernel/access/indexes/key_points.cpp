@@ -66,6 +66,7 @@ void KeyPoints_Pages::NarrowBounds(SearchContext& context) const {
       hi = mid;
       context.mHighPage = std::max(context.mLowPage, mPages[mid] - 1);
     } else {
+      context.mLowListed = mPages[mid] <= context.mHighPage;
       context.mLowPage = std::min(context.mHighPage, mPages[mid]);
       lo = mid + 1;
     }
@@ -121,6 +122,7 @@ void NarrowByIntegers(std::vector<uint32_t> const& pages, char const* images, bo
       hi = mid;
       context.mHighPage = std::max(context.mLowPage, pages[mid] - 1);
     } else {
+      context.mLowListed = pages[mid] <= context.mHighPage;
       context.mLowPage = std::min(context.mHighPage, pages[mid]);
       lo = mid + 1;
     }

@@ -416,8 +416,10 @@ uint32_t ZVarChar::ReadInto(uint32_t recID, I_Value& value) {
     return 0;
   }
   // Texts kept as the machine's UTF-16 units of a short column, the usual
-  // case, go from the page to the value without a buffer on the heap.
-  if (uint32_t const most = get_MaxRecordBytes();
+  // case, go from the page to the value without a buffer on the heap. The
+  // bytes are get_MaxRecordBytes() for such a column, with its converter
+  // asked once.
+  if (uint32_t const most = get_MaxLength() * uint32_t{sizeof(char16_t)};
       most <= sizeof(char16_t) * kShortTextUnits && !StoredTextConverter(get_StorageConverter())) {
     char16_t units[kShortTextUnits];
     uint32_t const count = std::min(file->ReadValue(recID, reinterpret_cast<char*>(units), most), most);

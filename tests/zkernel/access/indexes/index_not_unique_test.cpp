@@ -125,6 +125,37 @@ TEST_P(NotUniqueTest, SearchesPastAFinalRunFindTheLastPage) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+TEST_P(NotUniqueTest, LookUpsJumpingBetweenPagesFindWhatTheModelHolds) {
+  // Even keys 2..4000 spread over many pages, key 2001 a run of big pages
+  // among them; look-ups jump far and near, to missing keys between pages
+  // and past both ends, to the run and beside it, while odd keys go in
+  // between them.
+  std::multimap<uint32_t, uint32_t> model;
+  auto add = [&](uint32_t key, uint32_t recID) {
+    Insert(key, recID);
+    model.insert({key, recID});
+  };
+  for (uint32_t k = 2; k <= 4000; k += 2) add(k, k);
+  for (uint32_t r = 5001; r <= 6200; ++r) add(2001, r);
+  ASSERT_GE(mIndex->get_DataPageCount(), 8u);
+  uint32_t const keys[] = {3998, 2,    2000, 2002, 2001, 1,    4001, 1000, 3000, 1000, 1002, 2001, 4000,
+                           0,    3999, 2003, 1999, 500,  3500, 2,    4000, 2001, 2000, 7,    3001, 1001};
+  uint32_t recID = 7000;
+  for (int round = 0; round < 2; ++round)
+    for (uint32_t key : keys) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", key " << key);
+      std::vector<uint32_t> expected;
+      for (auto it = model.lower_bound(key); it != model.upper_bound(key); ++it)
+        expected.push_back(it->second);
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(IdsOf(mIndex->FindAsArraySet(*ULong(key), 0xFFFFFFFFu)), expected);
+      EXPECT_EQ(mIndex->ValueExists(*ULong(key), nullptr), !expected.empty());
+      // The second round finds the odd keys the first one put in.
+      if (round == 0 && key % 2 == 1 && key != 2001) add(key, ++recID);
+    }
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
 TEST_P(NotUniqueTest, ValueSearchWithALimitTakesTheKeysFirstRecords) {
   // Key 3 has one record, key 4 four on an ordinary page, key 50 a run of
   // big pages; key 60 is missing. A limit takes the lowest record ids.

@@ -160,6 +160,22 @@ TEST_P(UniqueIndexTest, KeysSurviveCloseAndReopen) {
   EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
 }
 
+TEST_P(UniqueIndexTest, LookUpsJumpingBetweenPagesFindTheKeysPutInBetweenThem) {
+  // Even keys over several pages; each look-up jumps away from the page the
+  // last one left loaded, and a missing odd key found absent goes in.
+  for (uint32_t k = 2; k <= 3000; k += 2) Insert(k, k);
+  ASSERT_GE(mIndex->get_DataPageCount(), 3u);
+  uint32_t const keys[] = {2998, 2, 1500, 1501, 3001, 1, 0, 2999, 750, 751, 2250, 1502, 1499, 3000};
+  for (int round = 0; round < 2; ++round)
+    for (uint32_t key : keys) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", key " << key);
+      bool const present = key != 0 && (key % 2 == 0 || round == 1) && key <= 3001;
+      EXPECT_EQ(mIndex->FindFirstRecID(*ULong(key)), present ? key : 0u);
+      if (round == 0 && key % 2 == 1) Insert(key, key);
+    }
+  EXPECT_TRUE(mIndex->Diagnose(nullptr, 0));
+}
+
 TEST_P(UniqueIndexTest, SearchesAnswerNullForNothing) {
   for (uint32_t k = 10; k <= 20; ++k) Insert(k, k + 100);
   EXPECT_EQ(mIndex->FindAsBitSet(*ULong(5), 1000), nullptr);

@@ -116,6 +116,11 @@ TEST_F(IndirectTableTest, RowsMapToBaseRecordIds) {
   ASSERT_TRUE(view->NextRecord());
   EXPECT_EQ(view->get_RecID(), 9u);
   EXPECT_FALSE(view->NextRecord());
+  // Past the end the view stays on its last row, and steps back from it.
+  EXPECT_EQ(view->get_RecID(), 9u);
+  EXPECT_FALSE(view->NextRecord());
+  ASSERT_TRUE(view->PrevRecord());
+  EXPECT_EQ(view->get_RecID(), 3u);
   ASSERT_TRUE(view->FirstRecord());
   EXPECT_FALSE(view->PrevRecord());
   EXPECT_FALSE(view->put_RecID(0));
