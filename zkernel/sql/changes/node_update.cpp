@@ -257,10 +257,10 @@ uint32_t Node_Update::Run() {
   smart_ptr<I_Set> set;
   if (mWhere) {
     if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
-    smart_ptr<I_RowSet> rows;
-    ResolveWhere(*mCondition, rows, nullptr);
-    // A condition that selects nothing must never reach every record.
-    set = rows ? rows->get_Set() : nullptr;
+    // The search's own set of records: a row set around it would be made
+    // only to be unwrapped. A condition that selects nothing must never
+    // reach every record.
+    set = ResolveWhereSet(*mCondition, nullptr);
     if (!set && table.get_TriggerCount() > 0) set = smart_ptr<I_Set>(new BitSet(0));
     if (!set) return 0;
   }
