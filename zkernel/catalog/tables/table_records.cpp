@@ -53,7 +53,7 @@ bool IsTableName(String const& name) {
 ArrayOfFields const* KeyFieldsOf(Table const& table, ArrayOfFields& keys) {
   if (table.get_LinkCount() != 0 || table.get_MethodFieldCount() != 0 || table.get_CompoundIndexCount() != 0)
     return nullptr;
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
     I_Field* field = table.get_FieldPtr(i);
     if (!field) continue;
     // A pointer field is a link of its own.

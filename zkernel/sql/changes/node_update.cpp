@@ -278,7 +278,7 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // Row triggers make the set-wise update go record by record, and a
   // trigger may refuse a record after others were written: the statement's
   // journal takes those back (there is one whenever the table has triggers).
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   try {
     for (SetPair const& pair : mPairs) {
