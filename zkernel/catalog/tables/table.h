@@ -509,6 +509,10 @@ class Table : private TableDestructionLock,
   virtual void UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write);
   // Whether the field takes part in an index of the table.
   bool FieldMovesKeys(I_Field& field) const;
+  // Whether writing these fields, with the calculated fields the write
+  // computes again, moves a key of an index; a write that moves none needs
+  // no index upkeep.
+  virtual bool WriteMovesKeys(std::vector<I_FieldEx*> const& written) const;
   void UpdateIndexesOnUpdate(uint32_t recID) { UpdateIndexesOnUpdate(recID, nullptr); }
   virtual void UpdateIndexesOnDelete(uint32_t recID);
   // Which values the keys are made of: the fields' current ones, or the
@@ -606,6 +610,9 @@ class Table : private TableDestructionLock,
   // With `withLinkedRecords` false the links' deletion rules are left out
   // (they ran for the whole table before).
   uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
+  // The key fields a deletion loads, listed anew by each deletion and
+  // emptied after its load; the list keeps its block between deletions.
+  ArrayOfFields mDeletionKeys{0};
   // While a change journal is current, each change of a record notes how
   // to take it back (faces/schema/change_journal.h): the record added, the
   // record about to go, the fields about to be written with their stored

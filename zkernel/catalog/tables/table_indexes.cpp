@@ -373,6 +373,14 @@ bool Table::FieldMovesKeys(I_Field& field) const {
   return false;
 }
 
+bool Table::WriteMovesKeys(std::vector<I_FieldEx*> const& written) const {
+  for (I_FieldEx* field : written)
+    if (FieldMovesKeys(*field)) return true;
+  for (smart_ptr<I_Field> const& calculated : mCalculated)
+    if (calculated && calculated->get_IsDirty() && FieldMovesKeys(*calculated)) return true;
+  return false;
+}
+
 void Table::UpdateIndexesOnUpdate(uint32_t recID, std::function<void()> const& write) {
   if (recID == 0) recID = get_RecID();
   uint16_t const count = get_FieldCount();

@@ -53,7 +53,7 @@ bool IsTableName(String const& name) {
 ArrayOfFields const* KeyFieldsOf(Table const& table, ArrayOfFields& keys) {
   if (table.get_LinkCount() != 0 || table.get_MethodFieldCount() != 0 || table.get_CompoundIndexCount() != 0)
     return nullptr;
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i) {
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
     I_Field* field = table.get_FieldPtr(i);
     if (!field) continue;
     // A pointer field is a link of its own.
@@ -452,13 +452,26 @@ void Table::WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& ch
     std::vector<I_FieldEx*> const& changed;
     uint32_t recID;
   } const state{*this, changed, recID};
-  UpdateIndexesOnUpdate(recID, [&state] {
+  auto const write = [&state] {
     for (I_FieldEx* field : state.changed) field->WriteValue(state.recID);
     for (smart_ptr<I_Field> const& calculated : state.table.mCalculated)
       if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(state.recID);
     // The marks say which fields changed until the change ends.
     for (I_FieldEx* field : state.changed) field->put_IsDirty(true);
-  });
+  };
+  // Most changes move no key: their values are written as they are, and
+  // the old ones put back when a write fails, without the walk over every
+  // field of the table that the index upkeep makes.
+  if (WriteMovesKeys(changed)) {
+    UpdateIndexesOnUpdate(recID, write);
+  } else {
+    try {
+      write();
+    } catch (...) {
+      for (I_FieldEx* field : changed) field->RestorePrevious(recID);
+      throw;
+    }
+  }
   for (I_FieldEx* field : changed) field->put_IsDirty(false);
 }
 
@@ -611,8 +624,17 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   // them when the deletion fails); nothing else of the deletion reads it,
   // unless a link rule or a calculated or compound key reaches further
   // fields. A change journal keeps its own copy of the whole record.
-  ArrayOfFields keys;
-  bool const loaded = put_RecIDFields(recID, KeyFieldsOf(*this, keys));
+  bool loaded = false;
+  {
+    // The list holds the fields only while they load, whatever the load
+    // throws.
+    struct EmptiedAfterLoad {
+      ArrayOfFields& keys;
+      ~EmptiedAfterLoad() { keys.Clear(); }
+    } const emptied{mDeletionKeys};
+    mDeletionKeys.Clear();
+    loaded = put_RecIDFields(recID, KeyFieldsOf(*this, mDeletionKeys));
+  }
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   // Loaded means there; since then only a cascade of a link can have taken it.
   if (!loaded || (withLinkedRecords && get_LinkCount() != 0 && !get_RecordExists(recID))) return 0;

@@ -147,7 +147,7 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   });
   // What a trigger assigned for a record that was not written goes too.
   auto clearMarks = [this] {
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    for (uint16_t i = 1, count = get_FieldCount(); i <= count; ++i)
       if (I_Field* field = get_FieldPtr(i)) field->put_IsDirty(false);
   };
   if (changed.empty() || records.empty()) {

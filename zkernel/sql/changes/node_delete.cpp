@@ -140,11 +140,9 @@ void Node_DeleteSearched::ExecuteOnView(SqlEnvironment& environment, Node_Explai
 void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatementUndo* undo) {
   Table& table = ChangeTarget(mTable, "DELETE");
   if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
-  smart_ptr<I_RowSet> rows;
-  ResolveWhere(*mCondition, rows, nullptr);
   // A null set would mean every record: a condition that selects nothing
   // deletes nothing.
-  smart_ptr<I_Set> set = rows ? rows->get_Set() : nullptr;
+  smart_ptr<I_Set> set = ResolveWhereSet(*mCondition, nullptr);
   uint32_t count = 0;
   if (set) {
     count = set->get_Count();

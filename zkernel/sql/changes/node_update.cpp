@@ -257,10 +257,10 @@ uint32_t Node_Update::Run() {
   smart_ptr<I_Set> set;
   if (mWhere) {
     if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
-    smart_ptr<I_RowSet> rows;
-    ResolveWhere(*mCondition, rows, nullptr);
-    // A condition that selects nothing must never reach every record.
-    set = rows ? rows->get_Set() : nullptr;
+    // The search's own set of records: a row set around it would be made
+    // only to be unwrapped. A condition that selects nothing must never
+    // reach every record.
+    set = ResolveWhereSet(*mCondition, nullptr);
     if (!set && table.get_TriggerCount() > 0) set = smart_ptr<I_Set>(new BitSet(0));
     if (!set) return 0;
   }
@@ -278,7 +278,7 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // Row triggers make the set-wise update go record by record, and a
   // trigger may refuse a record after others were written: the statement's
   // journal takes those back (there is one whenever the table has triggers).
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
   try {
     for (SetPair const& pair : mPairs) {

@@ -47,6 +47,8 @@ class StepTable final : public Table {
     Note("indexes update", recID);
     if (write) write();
   }
+  // Every write goes through the index upkeep above, which notes it.
+  bool WriteMovesKeys(std::vector<I_FieldEx*> const&) const override { return true; }
   void UpdateIndexesOnDelete(uint32_t recID) override { Note("indexes delete", recID); }
   void CheckLinksOnAdd() override { Note("links add"); }
   void CheckLinksOnUpdate(uint32_t recID) override { Note("links update", recID); }
