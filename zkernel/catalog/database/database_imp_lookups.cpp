@@ -57,9 +57,13 @@ uint32_t Database_imp::get_TypeCount() const {
 
 I_Table* Database_imp::FindTable(const String& name) const {
   // A client's own temporary table is stored under the client's full name.
+  // Any other name is looked up as it is, not copied.
   bool const clientTable = !name.isEmpty() && name.charAt(0) == u'#';
-  smart_ptr<I_Table> table =
-      name.isEmpty() ? nullptr : mTables.ByName(clientTable ? ClientTableName_(name) : name);
+  smart_ptr<I_Table> table;
+  if (clientTable)
+    table = mTables.ByName(ClientTableName_(name));
+  else if (!name.isEmpty())
+    table = mTables.ByName(name);
   if (!table) WarnName_("Get Table", "table", name);
   return table.get();
 }

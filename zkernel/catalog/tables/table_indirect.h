@@ -74,10 +74,11 @@ using FilterResolverFactory =
 std::unique_ptr<I_FilterResolver> MakeScanFilterResolver(Table& base);
 
 // A column of a result table that shows a base field as it is, under a
-// name (empty: the field's own).
+// name (empty: the field's own). The name is borrowed from the select item
+// that gives it, which outlives the list of a table being made.
 struct ShownColumn {
   I_Field* field;
-  String name;
+  String const& name;
 };
 
 // A query makes one per run and drops it with its cursor: it comes from the

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
@@ -24,8 +25,9 @@ String MakeConnectionLocalName(const String& name);
 // The stored name of a table that a user names (see MakeConnectionLocalName).
 String ToStoredTableName(const String& name);
 
-// A table together with the alias under which a query uses it.
-class TableOrAlias : public UnknownImpl<I_Unknown> {
+// A table together with the alias under which a query uses it. Every
+// statement makes one per table it names: they come from the object pool.
+class TableOrAlias : public UnknownImpl<I_Unknown>, public PooledBlocks {
  public:
   explicit TableOrAlias(smart_ptr<I_Table> table, String alias = String());
   INTERFACE_ITEM const* GetInterfaceTable() const override;

@@ -186,18 +186,20 @@ smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* database, co
 
 uint32_t SqlParser::SqlExecute(StCancellationScope& scope, I_SqlDatabaseEx* database, const String& text,
                                smart_ptr<BindValues> binds) {
-  smart_ptr<QueryResult> result(new QueryResult());
-  SqlQuery_(scope, *result, database, text, kCursor_Server, kLock_ReadOnly, kDirection_Random,
+  // The result lives for the call alone: only its count goes to the caller.
+  QueryResult result;
+  SqlQuery_(scope, result, database, text, kCursor_Server, kLock_ReadOnly, kDirection_Random,
             std::move(binds), nullptr);
-  return result->get_AsULong();
+  return result.get_AsULong();
 }
 
 smart_ptr<I_Cursor> SqlParser::SqlSelect(StCancellationScope& scope, I_SqlDatabaseEx* database,
                                          const String& text, ECursorLocation location, ELockType lockType,
                                          ECursorDirection direction, smart_ptr<BindValues> binds) {
-  smart_ptr<QueryResult> result(new QueryResult());
-  SqlQuery_(scope, *result, database, text, location, lockType, direction, std::move(binds), nullptr);
-  return result->get_AsCursor();
+  // The result lives for the call alone: only its cursor goes to the caller.
+  QueryResult result;
+  SqlQuery_(scope, result, database, text, location, lockType, direction, std::move(binds), nullptr);
+  return result.get_AsCursor();
 }
 
 smart_ptr<QueryResult> SqlParser::SqlQuery(StCancellationScope& scope, I_SqlDatabaseEx* database,

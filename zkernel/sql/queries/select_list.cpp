@@ -125,12 +125,13 @@ String SelectList_Elem_Expr::DefaultName(uint32_t position) {
 
 void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   if (!mExpression) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, "<empty>");
+  // The descriptor stays alive with the expression until it is replaced: its
+  // name is read from it then, not copied before.
   auto* descriptor = ExactCast<ENode_Field_Desc>(mExpression.get());
-  String written = descriptor ? descriptor->get_Name() : String();
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
     if (mAlias.isEmpty() && (replacement->get_NodeType() == kENode_FieldRef ||
                              (descriptor && descriptor->get_ReadsJoinedColumn())))
-      mAlias = written;
+      mAlias = descriptor ? descriptor->get_Name() : String();
     mExpression = std::move(replacement);
   }
 }

@@ -25,7 +25,10 @@ namespace tqr::zsql {
 
 namespace {
 
+// A query's result is nearly always a result table: its kernel face is the
+// object itself.
 I_TableEx* KernelFace(I_Table* table) {
+  if (Table_Indirect* result = ExactCast<Table_Indirect>(table)) return result;
   return table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
 }
 

@@ -37,6 +37,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
@@ -54,7 +55,9 @@ class Table_Indirect;
 
 namespace tqr::zsql {
 
-class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyable {
+// Every SELECT run makes one and its reader drops it: it comes from the
+// object pool.
+class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyable, public PooledBlocks {
  public:
   // Operation bits of the change policy.
   enum EOperation : uint16_t {

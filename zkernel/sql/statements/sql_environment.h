@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/statements/i_sql_node.h"
@@ -39,7 +40,9 @@ class SqlTreeCloneProducer;
 // The environments of one SQL text, in statement order; the list owns them.
 using SqlEnvironmentList = std::vector<std::unique_ptr<SqlEnvironment>>;
 
-class SqlEnvironment : public Environment {
+// Every statement of a text has one for its run: it comes from the object
+// pool.
+class SqlEnvironment : public Environment, public PooledBlocks {
  public:
   // The database is not kept counted: its owner outlives the run. The binds
   // and the location are shared with the caller.

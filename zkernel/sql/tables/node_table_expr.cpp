@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -23,7 +24,8 @@ namespace {
 
 // The rows of a result table are what the table expression's condition
 // selects; the plan the condition built at its first resolution is reused.
-class WhereResolver final : public I_FilterResolver {
+// Each run makes one: it comes from the object pool.
+class WhereResolver final : public I_FilterResolver, public PooledBlocks {
  public:
   WhereResolver(std::shared_ptr<WhereCondition> condition, std::shared_ptr<FilterOrder const> sortWish)
       : mCondition(std::move(condition)), mSortWish(std::move(sortWish)) {}

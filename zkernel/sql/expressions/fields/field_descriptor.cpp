@@ -8,6 +8,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/links/link_faces.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/catalog/value_links/i_link_on_values.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -23,6 +24,7 @@
 #include "zkernel/sql/joins/join_pair.h"
 #include "zkernel/sql/walker/sql_node_builders.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/type_names.h"
 
@@ -38,24 +40,34 @@ FieldDescriptorHooks CurrentHooks() {
   return gHooks;
 }
 
+// Every name of a statement is looked up in each of its tables, most of them
+// stored tables: their kernel face is the object itself.
 I_TableEx* TableExOf(I_Table* table) {
+  if (Table* stored = ExactCast<Table>(table)) return stored;
   return table ? static_cast<I_TableEx*>(table->QueryInterface(kIID_TableEx)) : nullptr;
+}
+
+// What `find` answers without the warning a miss would log. Warnings are
+// nearly always off: then the mode is left as it is, not set and restored.
+template <class Find>
+auto Quietly(Find const& find) {
+  if (gWarningsMode.Get() == 0) return find();
+  StWarningsModeSaver quiet(0);
+  return find();
 }
 
 // The field of that name in the table, without the warning a miss would log.
 I_FieldEx* FindFieldIn(I_Table* table, String const& name) {
   I_TableEx* tableEx = TableExOf(table);
   if (!tableEx) return nullptr;
-  StWarningsModeSaver quiet(0);
-  I_Field* field = tableEx->FindField(name);
+  I_Field* field = Quietly([&] { return tableEx->FindField(name); });
   return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
 }
 
 smart_ptr<I_Link> FindLinkIn(I_Table* table, String const& name) {
   I_TableEx* tableEx = TableExOf(table);
   if (!tableEx) return nullptr;
-  StWarningsModeSaver quiet(0);
-  return tableEx->get_Link(name);
+  return Quietly([&] { return tableEx->get_Link(name); });
 }
 
 // The table a step over the link leads to: the target of a pointer field.

@@ -98,12 +98,7 @@ I_ENode::ResultType FieldTypeToResultType(uint32_t fieldType) {
 // ---- ENode_Field
 
 ENode_Field::ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
-    : ENode(kENode_FieldRef),
-      mField(field),
-      mOwnField(field),
-      mValue(EmptyCloneOfValue(field)),
-      mReferencing(mode),
-      mDescriptor(descriptor) {
+    : ENode(kENode_FieldRef), mField(field), mOwnField(field), mReferencing(mode), mDescriptor(descriptor) {
   if (field) {
     mValueType = field->get_Type();
     mResultType = FieldTypeToResultType(mValueType);
@@ -129,6 +124,11 @@ ENode_Field::ENode_Field(ENode_Field const& other)
 }
 
 ENode_Field::~ENode_Field() = default;
+
+I_Value* ENode_Field::ValueBuffer() const {
+  if (!mValue && mOwnField) mValue = EmptyCloneOfValue(mOwnField);
+  return mValue.get();
+}
 
 String ENode_Field::get_FieldName() const {
   return mField ? mField->get_Name() : String();
@@ -170,29 +170,29 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     throw xMethodError(ERR_METHOD_BAD_EXPRESSION, text.c_str());
   }
   mCurrentRecord = record;
-  if (!mField || !mValue) {
+  if (!mField || !ValueBuffer()) {
     mIsNull = true;
     return;
   }
   StLoading loading(mLoading);
   if (mReferencing == kTriggerReferencing_Old) {
     // Record 0: the values the trigger kept of the record before the change.
-    mValue->Assign(*mField->get_OriginalValue(0));
+    ValueBuffer()->Assign(*mField->get_OriginalValue(0));
   } else if (mReadStored) {
-    mValue->Assign(*mField->get_OriginalValue(record));
+    ValueBuffer()->Assign(*mField->get_OriginalValue(record));
   } else if (record != 0) {
     if (mReferencing == kTriggerReferencing_New)
-      mValue->Assign(*mField->get_Value());
+      ValueBuffer()->Assign(*mField->get_Value());
     else
       mField->ReadValueInto(record, *mValue);
   } else if (!mValueLoaded) {
-    mValue->Assign(*mField->get_Value());
+    ValueBuffer()->Assign(*mField->get_Value());
   } else {
     // Loaded for a join row already, which said whether it is NULL: also
     // where the row has no record of the table and the value holds no NULL.
     return;
   }
-  mIsNull = mValue->get_IsNull();
+  mIsNull = ValueBuffer()->get_IsNull();
 }
 
 void ENode_Field::LoadValue(uint32_t record) {
@@ -209,16 +209,16 @@ void ENode_Field::BindJoinRow(std::span<uint32_t const> row) {
     return;
   }
   mCurrentRecord = 0;
-  if (mValue) mValue->put_IsNull(true);
+  if (ValueBuffer()) ValueBuffer()->put_IsNull(true);
   mIsNull = true;
   mValueLoaded = true;
 }
 
 smart_ptr<I_Value> ENode_Field::get_EffectiveValue() const {
-  if (!mValue) return nullptr;
-  auto* variant = static_cast<I_ValueVariant*>(mValue->QueryInterface(kIID_ValueVariant));
+  if (!ValueBuffer()) return nullptr;
+  auto* variant = static_cast<I_ValueVariant*>(ValueBuffer()->QueryInterface(kIID_ValueVariant));
   if (variant) return variant->get_VariantValue();
-  return mValue;
+  return smart_ptr<I_Value>(ValueBuffer());
 }
 
 char16_t* ENode_Field::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -239,16 +239,16 @@ String ENode_Field::get_String(uint32_t record, int32_t maxLength) {
 
 smart_ptr<I_Value> ENode_Field::get_Variant(uint32_t record) {
   LoadFieldValue(record);
-  if (!mValue) return nullptr;
-  auto* variant = static_cast<I_ValueVariant*>(mValue->QueryInterface(kIID_ValueVariant));
+  if (!ValueBuffer()) return nullptr;
+  auto* variant = static_cast<I_ValueVariant*>(ValueBuffer()->QueryInterface(kIID_ValueVariant));
   if (!variant) return nullptr;
-  return smart_ptr<I_Value>(mValue);
+  return smart_ptr<I_Value>(ValueBuffer());
 }
 
 void ENode_Field::Assign(smart_ptr<I_ENode> source) {
   I_Value* target = nullptr;
   if (mValueLoaded)
-    target = mValue.get();
+    target = ValueBuffer();
   else if (mField)
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
@@ -260,7 +260,7 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
 }
 
 int32_t ENode_Field::CalcStringLength(uint32_t) {
-  if (mValue) mStringLength = static_cast<int32_t>(mValue->get_MaxChars());
+  if (ValueBuffer()) mStringLength = static_cast<int32_t>(ValueBuffer()->get_MaxChars());
   return mStringLength;
 }
 
@@ -304,7 +304,7 @@ void ENode_Field::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
 
 smart_ptr<I_Value> ENode_Field::get_Value() {
   LoadFieldValue(0);
-  return mValue;
+  return smart_ptr<I_Value>(ValueBuffer());
 }
 
 smart_ptr<ENode_Field> ENode_Field::ResolveInTable(Environment*, smart_ptr<I_Table>) {
@@ -351,25 +351,25 @@ ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* fie
 template <class T>
 bool ENode_TypeField<T>::Load(uint32_t record, T& native) {
   LoadFieldValue(record);
-  if (mIsNull || !mValue) {
+  if (mIsNull || !ValueBuffer()) {
     mIsNull = true;
     return false;
   }
   if constexpr (std::is_same_v<T, double>) {
     // A decimal keeps its own layout; it reads as a double through its getter.
-    if (mValue->get_Type() == kTypeDecimal) {
-      native = mValue->get_Double();
+    if (ValueBuffer()->get_Type() == kTypeDecimal) {
+      native = ValueBuffer()->get_Double();
       return true;
     }
   }
-  char const* bytes = mValue->begin();
+  char const* bytes = ValueBuffer()->begin();
   if constexpr (std::is_same_v<T, bool>) {
     uint8_t byte = 0;
     if (bytes) std::memcpy(&byte, bytes, 1);
     native = byte != 0;
   } else {
     native = T{};
-    if (bytes && static_cast<size_t>(mValue->end() - bytes) >= sizeof(T))
+    if (bytes && static_cast<size_t>(ValueBuffer()->end() - bytes) >= sizeof(T))
       std::memcpy(&native, bytes, sizeof(T));
   }
   return true;
@@ -435,7 +435,7 @@ double ENode_StringField::get_Double(uint32_t record) {
 
 I_Localizable* ENode_StringField::get_Localizable() {
   if (!mLocalizable)
-    if (auto* text = dynamic_cast<Value_string*>(mValue.get())) mLocalizable = text->get_Localizable();
+    if (auto* text = dynamic_cast<Value_string*>(ValueBuffer())) mLocalizable = text->get_Localizable();
   return mLocalizable;
 }
 
@@ -524,8 +524,8 @@ ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field,
 
 uint32_t ENode_BlobField::LoadReference(uint32_t record) {
   LoadFieldValue(record);
-  if (mIsNull || !mValue) return 0;
-  return mValue->get_ULong();
+  if (mIsNull || !ValueBuffer()) return 0;
+  return ValueBuffer()->get_ULong();
 }
 
 uint32_t ENode_BlobField::DataSizeAt(uint32_t reference) const {

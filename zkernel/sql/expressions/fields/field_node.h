@@ -2,8 +2,8 @@
 // of one table field. A node reads its field for the current record buffer,
 // for a given record, for one table of a joined row, or (inside a trigger
 // body) the NEW record being written or the OLD values the trigger kept. It
-// keeps one value object of the field's type for its whole life and loads
-// into it in place; the typed subclasses answer the numeric getters from the
+// keeps one value object of the field's type, made when it first loads or
+// hands out a value, and loads into it in place; the typed subclasses answer the numeric getters from the
 // native number instead of going through text.
 //
 // The field is borrowed: it outlives the statement that holds the node.
@@ -111,11 +111,16 @@ class ENode_Field : public ENode {
   void LoadFieldValue(uint32_t record);
   // The value inside a variant, else the value object itself.
   smart_ptr<I_Value> get_EffectiveValue() const;
+  // The node's value object, an empty copy of its own field's value made at
+  // the first call: most field nodes of a statement never load one (a
+  // result that shows the column reads the field itself, an index answers
+  // the WHERE), so that none is made for them. Null without a field.
+  I_Value* ValueBuffer() const;
 
   I_FieldEx* mField = nullptr;
   I_FieldEx* mOwnField = nullptr;
   uint32_t mCurrentRecord = 0;
-  smart_ptr<I_Value> mValue;
+  mutable smart_ptr<I_Value> mValue;  // see ValueBuffer
   uint32_t mJoinPosition = 0;
   String mQualifier;
   bool mReadStored = false;

@@ -185,7 +185,10 @@ class ENode_Pred_Typed final : public Op {
  public:
   ENode_Pred_Typed(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
       : Op(left, right), mKind(*this->get_Arg(1), *this->get_Arg(2)) {
-    this->mName = TypedComparisonName<Op, Kind>();
+    // The class's name, put together once: every statement makes its
+    // comparisons anew.
+    static std::string const kName = TypedComparisonName<Op, Kind>();
+    this->mName = kName;
   }
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Typed(*this); }
 

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "../value_test_node.h"
 #include "field_tables.h"
 #include "support/error_of.h"
 #include "support/test_link.h"
+#include "support/warnings_collector.h"
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/fields/enode_pointed_field.h"
@@ -159,6 +162,30 @@ TEST_F(FieldDescriptors, NamesResolveOnlyAmongTheStatementsTables) {
     EXPECT_EQ(field->get_JoinPosition(), c.position);
     EXPECT_EQ(field->get_Descriptor(), descriptor.get());
     EXPECT_EQ(field->get_Qualifier(), c.qualifier ? String(c.qualifier) : String());
+  }
+}
+
+// Each name is looked up in every table of the statement: the tables that
+// lack it log no miss, with warnings on or off, and the mode stays as it was.
+TEST_F(FieldDescriptors, NamesMissingFromSomeTablesLogNoWarningInEitherMode) {
+  for (bool const on : {false, true}) {
+    SCOPED_TRACE(on ? "warnings on" : "warnings off");
+    std::optional<test::WarningsCollector> warnings;
+    if (on) warnings.emplace();
+    uint16_t const mode = gWarningsMode.Get();
+    ASSERT_EQ(mode != 0, on);
+    for (char16_t const* column : {u"a", u"b", u"zz"}) {
+      SCOPED_TRACE(Utf8(String(column)));
+      Environment& environment = StatementOver({t1, t2});
+      smart_ptr<ENode_Field_Desc> descriptor(new ENode_Field_Desc(String(column)));
+      uint32_t const error = ErrorOf([&] { Resolve(*descriptor, environment); });
+      EXPECT_EQ(error, column[0] == u'z' ? uint32_t{ERR_DB_IDENTIFIER_NOT_FOUND} : 0u);
+      EXPECT_EQ(gWarningsMode.Get(), mode);
+    }
+    if (warnings) {
+      std::vector<std::string> const logged = warnings->Entries();
+      EXPECT_TRUE(logged.empty()) << logged.front();
+    }
   }
 }
 
