@@ -175,6 +175,11 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
                                        int32_t preference) override;
   uint32_t FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                            int32_t preference) override;
+  // The records of the whole table holding the value, ascending, into `ids`
+  // (emptied first, its room kept): a join's probe, one per outer record,
+  // makes no set of its own. False, with `ids` left unspecified, where the
+  // field's index does not answer so: the caller asks FindValueAsArraySet.
+  bool FindValueIds(const I_Value& value, ArraySet& ids);
   smart_ptr<I_Set> FindRange(const Range& range, smart_ptr<const I_Set> selection,
                              int32_t preference) override;
   smart_ptr<I_Set> FindRangeAsArraySet(const Range& range, smart_ptr<const I_Set> selection,

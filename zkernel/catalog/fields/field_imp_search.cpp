@@ -264,6 +264,23 @@ smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<
   return LowestAsArraySet(FindValue_(value, std::move(selection), preference), wanted);
 }
 
+bool Field_Imp::FindValueIds(const I_Value& value, ArraySet& ids) {
+  StGlobalEngineLock lock;
+  // The same rules as the whole-table branch of FindValueAsArraySet.
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull()) return false;
+  I_Index* index = SearchIndex();
+  if (!AscendingLists(index) || !IndexServes(index, searched.get(), "FindValue", 0, false, false))
+    return false;
+  uint32_t const physical = get_TablePhysicalRecordCount();
+  return WithIndexRetry([&](I_Index* current) {
+    Index_Imp* paged = AscendingLists(current);
+    if (!paged) return false;
+    paged->FindInto(*searched, ids, physical);
+    return true;
+  });
+}
+
 uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                                     int32_t preference) {
   StGlobalEngineLock lock;
