@@ -93,8 +93,14 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
   else
     mSearched = mInto->get_Value()->Clone(false);
   mIntoImp = dynamic_cast<Field_Imp*>(mInto);
-  if (mIntoImp) mIds = smart_ptr<ArraySet>(new ArraySet(1));
+  if (!mIntoImp) return;
+  mIds = smart_ptr<ArraySet>(new ArraySet(1));
+  // The probe's shortcut needs the searched field's type.
+  if (mSearched->get_Type() == mIntoImp->get_Value()->get_Type())
+    mProbe = std::make_unique<FieldValueProbe>();
 }
+
+JoinKeyLookup::~JoinKeyLookup() = default;
 
 smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (record == 0 || !mFrom || !mInto) return nullptr;
@@ -103,7 +109,7 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   // The value in the searched field's type: the join key's types convert
   // exactly.
   if (mSearched != mValue) mSearched->Assign(*mValue);
-  if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds))
+  if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
     return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
   constexpr uint32_t kFew = 16;
   smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mSearched, nullptr, kFew, 0);

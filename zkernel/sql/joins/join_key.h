@@ -24,6 +24,7 @@ namespace tqr {
 
 class ArraySet;
 class Field_Imp;
+struct FieldValueProbe;
 class I_FieldEx;
 
 // Every value of type `from` converts to type `into` without change: both
@@ -63,6 +64,9 @@ class JoinKeyLookup {
  public:
   // `into` must be a table the key finds into.
   JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+  ~JoinKeyLookup();
+  JoinKeyLookup(JoinKeyLookup const&) = delete;
+  JoinKeyLookup& operator=(JoinKeyLookup const&) = delete;
 
   // The records of `into` that match the record of `from`, ascending; null
   // for none. Record ids past the table's records may be among them. The
@@ -73,8 +77,10 @@ class JoinKeyLookup {
  private:
   I_FieldEx* mFrom;
   I_Field* mInto;
-  // The searched field's own searches, where it has them.
+  // The searched field's own searches, where it has them, and what they
+  // keep from one search to the next.
   Field_Imp* mIntoImp = nullptr;
+  std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
   // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
