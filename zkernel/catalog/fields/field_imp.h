@@ -192,7 +192,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // A join step searches value after value while it holds the engine lock
   // and changes nothing, so the index and the record count it searches with
   // stay those of its first search: `probe` (one per step, empty at first)
-  // keeps them. The value must then be of the field's type and not NULL.
+  // keeps them.
   bool FindValueIds(const I_Value& value, ArraySet& ids, FieldValueProbe* probe = nullptr);
   smart_ptr<I_Set> FindRange(const Range& range, smart_ptr<const I_Set> selection,
                              int32_t preference) override;

@@ -266,9 +266,11 @@ smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<
 
 bool Field_Imp::FindValueIds(const I_Value& value, ArraySet& ids, FieldValueProbe* probe) {
   StGlobalEngineLock lock;
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull()) return false;
   if (probe && probe->mIndex) {
     try {
-      probe->mIndex->FindInto(value, ids, probe->mPhysical);
+      probe->mIndex->FindInto(*searched, ids, probe->mPhysical);
       return true;
     } catch (xException const&) {
       // The search below finds the index again and rebuilds it if need be.
@@ -276,8 +278,6 @@ bool Field_Imp::FindValueIds(const I_Value& value, ArraySet& ids, FieldValueProb
     }
   }
   // The same rules as the whole-table branch of FindValueAsArraySet.
-  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
-  if (searched->get_IsNull()) return false;
   I_Index* index = SearchIndex();
   Index_Imp* const lists = AscendingLists(index);
   if (!lists || !IndexServes(index, searched.get(), "FindValue", 0, false, false)) return false;

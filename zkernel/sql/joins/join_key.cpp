@@ -95,9 +95,7 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
   mIntoImp = dynamic_cast<Field_Imp*>(mInto);
   if (!mIntoImp) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
-  // The probe's shortcut needs the searched field's type.
-  if (mSearched->get_Type() == mIntoImp->get_Value()->get_Type())
-    mProbe = std::make_unique<FieldValueProbe>();
+  mProbe = std::make_unique<FieldValueProbe>();
 }
 
 JoinKeyLookup::~JoinKeyLookup() = default;
