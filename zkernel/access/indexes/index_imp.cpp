@@ -830,6 +830,19 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t lim
   return set;
 }
 
+uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID) {
+  ids.Empty();
+  smart_ptr<I_Value> holder;
+  I_Value const* key = AsKey(value, holder);
+  CheckValid();
+  if (get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return 0;
+  RecIDSink sink{&ids, maxRecID};
+  StPageInPlace inPlace(mKindPage.get());
+  mKindPage->FindValue(*key, sink);
+  mStatistics.Increment(Index_Statistics::kValueSearches);
+  return ids.get_Count();
+}
+
 uint32_t Index_Imp::FindFirstRecID(I_Value const& value) {
   smart_ptr<ArraySet> set = FindAsArraySet(value, 0xFFFFFFFFu);
   return set ? (*set)(1) : 0;

@@ -282,6 +282,10 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   // In key order; a limit of 0xFFFFFFFF means every record.
   smart_ptr<ArraySet> FindAsArraySet(Range const& range, uint32_t limit);
   smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, uint32_t limit);
+  // The ids of a key up to `maxRecID`, ascending, into `ids`, which is
+  // emptied first and keeps its room: a caller that searches key after key
+  // reuses one set. Answers their count.
+  uint32_t FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID);
   virtual uint32_t FindFirstRecID(I_Value const& value);
   smart_ptr<ArraySet> FindFirstN(uint32_t count, bool fromEnd);
 

@@ -46,9 +46,18 @@ enum ETextSearch : int32_t { kText_StartsWith, kText_EndsWith, kText_Contains };
 class I_RecordTest;
 class Predicate_FieldEx;
 class ArraySet;
+class Index_Imp;
 
 // Every result table of a query makes a column of its own for each column it
 // shows: fields come from the object pool.
+
+// What a field's searches of one value after another keep from the first
+// (Field_Imp::FindValueIds).
+struct FieldValueProbe {
+  Index_Imp* mIndex = nullptr;
+  uint32_t mPhysical = 0;
+};
+
 class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, I_SchemaStorable_Impl,
                                        Consumer_Imp, ForeignPlugin_imp>,
                   public I_FldStorageOwner,
@@ -175,6 +184,16 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
                                        int32_t preference) override;
   uint32_t FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                            int32_t preference) override;
+  // The records of the whole table holding the value, ascending, into `ids`
+  // (emptied first, its room kept): a join's probe, one per outer record,
+  // makes no set of its own. False, with `ids` left unspecified, where the
+  // field's index does not answer so: the caller asks FindValueAsArraySet.
+  //
+  // A join step searches value after value while it holds the engine lock
+  // and changes nothing, so the index and the record count it searches with
+  // stay those of its first search: `probe` (one per step, empty at first)
+  // keeps them.
+  bool FindValueIds(const I_Value& value, ArraySet& ids, FieldValueProbe* probe = nullptr);
   smart_ptr<I_Set> FindRange(const Range& range, smart_ptr<const I_Set> selection,
                              int32_t preference) override;
   smart_ptr<I_Set> FindRangeAsArraySet(const Range& range, smart_ptr<const I_Set> selection,

@@ -264,6 +264,36 @@ smart_ptr<I_Set> Field_Imp::FindValueAsArraySet(const I_Value& value, smart_ptr<
   return LowestAsArraySet(FindValue_(value, std::move(selection), preference), wanted);
 }
 
+bool Field_Imp::FindValueIds(const I_Value& value, ArraySet& ids, FieldValueProbe* probe) {
+  StGlobalEngineLock lock;
+  smart_ptr<I_Value> searched = ConvertValueToFieldType(value);
+  if (searched->get_IsNull()) return false;
+  if (probe && probe->mIndex) {
+    try {
+      probe->mIndex->FindInto(*searched, ids, probe->mPhysical);
+      return true;
+    } catch (xException const&) {
+      // The search below finds the index again and rebuilds it if need be.
+      probe->mIndex = nullptr;
+    }
+  }
+  // The same rules as the whole-table branch of FindValueAsArraySet.
+  I_Index* index = SearchIndex();
+  Index_Imp* const lists = AscendingLists(index);
+  if (!lists || !IndexServes(index, searched.get(), "FindValue", 0, false, false)) return false;
+  uint32_t const physical = get_TablePhysicalRecordCount();
+  bool retry = false;
+  return WithIndexRetry([&](I_Index* current) {
+    // A retry after a rebuild meets another index.
+    Index_Imp* paged = !retry && current == index ? lists : AscendingLists(current);
+    retry = true;
+    if (!paged) return false;
+    paged->FindInto(*searched, ids, physical);
+    if (probe) *probe = FieldValueProbe{paged, physical};
+    return true;
+  });
+}
+
 uint32_t Field_Imp::FindSingleValue(const I_Value& value, smart_ptr<const I_Set> selection,
                                     int32_t preference) {
   StGlobalEngineLock lock;

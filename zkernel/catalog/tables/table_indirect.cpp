@@ -400,7 +400,8 @@ void Table_Indirect::LoadCurrentRecord() {
     ThrowIfNoValidKey();
     // A column of joined table c reads the record the row holds for c; a
     // row that holds none there reads NULL.
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+    uint16_t const columns = get_FieldCount();
+    for (uint16_t i = 1; i <= columns; ++i) {
       I_FieldEx* field = FieldEx(i);
       if (!field) continue;
       int32_t const column = field->get_JoinColumnIndex();

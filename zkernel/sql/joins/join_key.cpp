@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/values/sets/array_set.h"
 
 namespace tqr {
 
@@ -84,8 +86,19 @@ String JoinKey::get_Text() const {
 JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into)
     : mFrom(KeyFieldEx(key.FieldOf(from))), mInto(key.FieldOf(into)) {
   if (mFrom) mValue = mFrom->get_Value()->Clone(false);
-  if (mInto) mSearched = mInto->get_Value()->Clone(false);
+  if (!mInto) return;
+  // A value of the searched field's type needs no conversion.
+  if (mValue && mValue->get_Type() == mInto->get_Value()->get_Type())
+    mSearched = mValue;
+  else
+    mSearched = mInto->get_Value()->Clone(false);
+  mIntoImp = dynamic_cast<Field_Imp*>(mInto);
+  if (!mIntoImp) return;
+  mIds = smart_ptr<ArraySet>(new ArraySet(1));
+  mProbe = std::make_unique<FieldValueProbe>();
 }
+
+JoinKeyLookup::~JoinKeyLookup() = default;
 
 smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (record == 0 || !mFrom || !mInto) return nullptr;
@@ -93,7 +106,9 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (mValue->get_IsNull()) return nullptr;
   // The value in the searched field's type: the join key's types convert
   // exactly.
-  mSearched->Assign(*mValue);
+  if (mSearched != mValue) mSearched->Assign(*mValue);
+  if (mIntoImp && mIntoImp->FindValueIds(*mSearched, *mIds, mProbe.get()))
+    return mIds->get_IsEmpty() ? nullptr : smart_ptr<I_Set>(mIds.get());
   constexpr uint32_t kFew = 16;
   smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mSearched, nullptr, kFew, 0);
   if (found && found->get_Count() >= kFew) found = mInto->FindValueAsArraySet(*mSearched, nullptr, 0, 0);

@@ -22,6 +22,9 @@
 
 namespace tqr {
 
+class ArraySet;
+class Field_Imp;
+struct FieldValueProbe;
 class I_FieldEx;
 
 // Every value of type `from` converts to type `into` without change: both
@@ -54,23 +57,34 @@ class JoinKey {
 };
 
 // The searches of one join step from the records of one table into the
-// other; it keeps the values it reads a record's field into and converts it
-// to. A key of a few records costs one descent of the index: the search
-// asks for a few first and for all only when it finds that many.
+// other, one per record; it keeps the values it reads a record's field into
+// and converts it to, and the set of ids it answers, which each search
+// refills. A key costs one descent of the index and no set of its own.
 class JoinKeyLookup {
  public:
   // `into` must be a table the key finds into.
   JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table const* into);
+  ~JoinKeyLookup();
+  JoinKeyLookup(JoinKeyLookup const&) = delete;
+  JoinKeyLookup& operator=(JoinKeyLookup const&) = delete;
 
   // The records of `into` that match the record of `from`, ascending; null
-  // for none. Record ids past the table's records may be among them.
+  // for none. Record ids past the table's records may be among them. The
+  // set answered may be the lookup's own, refilled by the next search: a
+  // caller keeps it no longer.
   smart_ptr<I_Set> Find(uint32_t record);
 
  private:
   I_FieldEx* mFrom;
   I_Field* mInto;
+  // The searched field's own searches, where it has them, and what they
+  // keep from one search to the next.
+  Field_Imp* mIntoImp = nullptr;
+  std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
+  // mValue itself where the two fields' values have one type.
   smart_ptr<I_Value> mSearched;
+  smart_ptr<ArraySet> mIds;
 };
 
 // Calls `each` with every id of the set in its order.

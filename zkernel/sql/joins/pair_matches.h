@@ -21,7 +21,8 @@ class PairMatches {
  public:
   explicit PairMatches(JoinPair const& pair);
 
-  // Null for none (also for record 0).
+  // Null for none (also for record 0). The next call may refill the set
+  // answered: a caller is done with it before it asks again.
   smart_ptr<I_Set> Of(uint32_t record);
   // The key's index answers.
   bool get_ByIndex() const { return mLookup.has_value(); }

@@ -42,6 +42,12 @@ class ArraySet : public Set {
   void AppendSorted_321(const ID_TYPE* first, const ID_TYPE* last) override;
   void AppendSortedRange(const ID_TYPE* first, const ID_TYPE* last) override;
   void Clear() override { Resize(0); }
+  // Holds no id but keeps its room: a set refilled key after key allocates
+  // once.
+  void Empty() {
+    mCount = 0;
+    mIsSorted = true;
+  }
   void SetItemsInRange(ID_TYPE from, ID_TYPE to) override;
   void Sort() override;
   smart_ptr<I_Set> Subset(uint32_t from, uint32_t to) const override;

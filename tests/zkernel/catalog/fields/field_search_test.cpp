@@ -347,6 +347,56 @@ TEST(FieldValueAsArraySetPagedTest, TheLowestRecordsOfTheKeyUpToTheCount) {
   }
 }
 
+// The ids of key after key into one set, as a join step searches them,
+// with the step's probe and without: each time the records FindValue finds,
+// ascending, whatever the set held before. A new probe after a change sees
+// the change; a NULL, or a field without an index, is left to the other
+// searches.
+TEST(FieldValueIdsPagedTest, OneSetRefilledKeyAfterKeyHoldsWhatFindValueFinds) {
+  for (bool unique : {false, true}) {
+    SCOPED_TRACE(unique ? "unique" : "not unique");
+    smart_ptr<Table> table = PagedTable();
+    smart_ptr<I_Field> field = AddKeyField(*table, unique);
+    auto* key = dynamic_cast<Field_Imp*>(field.get());
+    ASSERT_NE(key, nullptr);
+    // Records 1..60: the key n % 3 (n when unique), every seventh NULL.
+    for (int32_t n = 1; n <= 60; ++n) {
+      if (n % 7 == 0)
+        field->put_IsNull(true, kValueAccess_ForAdd);
+      else
+        field->get_Value()->put_Long(unique ? n : n % 3);
+      table->AddRecord();
+    }
+    smart_ptr<ArraySet> ids(new ArraySet());
+    auto expectKeys = [&](FieldValueProbe* probe, char const* pass) {
+      for (int32_t k : {0, 1, 100, 0, 2, 59, 1}) {
+        SCOPED_TRACE(std::string(pass) + ", key " + std::to_string(k));
+        ASSERT_TRUE(key->FindValueIds(*Long(k), *ids, probe));
+        EXPECT_EQ(Members(smart_ptr<I_Set>(ids.get())), Members(field->FindValue(*Long(k), nullptr, 0)));
+        EXPECT_TRUE(ids->get_IsSorted());
+      }
+    };
+    expectKeys(nullptr, "without a probe");
+    FieldValueProbe probe;
+    expectKeys(&probe, "with a probe");
+    EXPECT_NE(probe.mIndex, nullptr) << "the first search fills the probe";
+    // Record 61 holds the key 100, which no record held; a new step's
+    // probe finds it.
+    field->get_Value()->put_Long(100);
+    table->AddRecord();
+    FieldValueProbe next;
+    ASSERT_TRUE(key->FindValueIds(*Long(100), *ids, &next));
+    EXPECT_EQ(Members(smart_ptr<I_Set>(ids.get())), (Ids{61}));
+    EXPECT_FALSE(key->FindValueIds(*Null(), *ids, nullptr));
+  }
+  smart_ptr<Table> table = PagedTable();
+  smart_ptr<I_Field> plain = table->CreateField(String(u"p"), kTypeLong, kFieldFlagNullable, nullptr);
+  plain->get_Value()->put_Long(4);
+  table->AddRecord();
+  smart_ptr<ArraySet> ids(new ArraySet());
+  EXPECT_FALSE(dynamic_cast<Field_Imp&>(*plain).FindValueIds(*Long(4), *ids, nullptr)) << "no index: no ids";
+}
+
 // FindValue through the paged indexes of a table big enough that a key of
 // few records comes as a list of its ids and a key of many as bits: both the
 // records holding the key, after updates and deletions too.
