@@ -844,7 +844,7 @@ antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
 // The name of a column reference of one name and nothing else, or null.
 antlr::AST* BareColumnNameOf(antlr::AST* reference) {
   antlr::AST* name = OnlyChildOf(reference, T::NODE_COLUMN_REFERENCE);
-  if (!name || name->getFirstChild() || (name->getType() != T::IDENT && name->getType() != T::DELIMITED))
+  if (!name || LinkAccess::Down(name) || (name->getType() != T::IDENT && name->getType() != T::DELIMITED))
     return nullptr;
   return name;
 }
