@@ -226,7 +226,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // An imaginary node carries its own token name as text.
   antlr::RefAST makeNode(int type);
   antlr::RefAST makeNode(int type, const std::string& text);
-  antlr::RefAST makeNode(int type, const antlr::RefToken& token) { return makeNode(type, token->getText()); }
+  // A node of the type with the token's text.
+  antlr::RefAST makeNode(int type, const antlr::RefToken& token);
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
   // A root over the runs given, in order; empty runs are skipped.
