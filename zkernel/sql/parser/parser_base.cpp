@@ -410,6 +410,7 @@ bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
     case T::DELIMITED:
     case T::UINT:
     case T::NUM_FLOAT:
+    case T::STRING_LITERAL:
       break;
     default:
       return false;

@@ -272,8 +272,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static bool continuesCondition(int type);
   // A token that continues a value expression after a primary.
   static bool continuesValue(int type);
-  // Whether the next token (the i-th one ahead) is a name or an unsigned
-  // number that the token after it cannot extend: it closes a list, a
+  // Whether the next token (the i-th one ahead) is a name, an unsigned
+  // number or a string that the token after it cannot extend: it closes a list, a
   // parenthesis, a statement or a clause, or compares. Such an operand is
   // its whole value expression.
   bool isLoneOperand() { return isLoneOperandAt(1); }

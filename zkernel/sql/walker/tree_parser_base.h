@@ -228,8 +228,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
     std::vector<ENodePtr> mAll;  // every member, once there are two
     uint32_t mCount = 0;
   };
-  // Whether a condition is one comparison of two bare columns or whole
-  // numbers, each alone in its row, with no NOT, IS, AND or OR around it.
+  // Whether a condition is one comparison of two bare columns, unsigned
+  // numbers or strings, each alone in its row, with no NOT, IS, AND or OR
+  // around it.
   static bool IsLoneComparison(antlr::RefAST const& condition);
   // The comparison node of such a condition, as the condition levels would
   // hand it up.
