@@ -191,6 +191,16 @@ antlr::RefAST ZSQL_ParserBase::makeNode(int type, const std::string& text) {
   return antlr::Parser::astFactory->create(type, text);
 }
 
+antlr::RefAST ZSQL_ParserBase::makeNode(int type, const antlr::RefToken& token) {
+  // Over SyntaxNodes the node takes the token's text straight from the
+  // scanned text, as the factory's node of a type and a text would hold it.
+  const antlr::Token* t = token.get();
+  if (!mSyntaxNodes || !t || typeid(*t) != typeid(ParserToken)) return makeNode(type, token->getText());
+  antlr::RefAST made = SyntaxNode::factory();
+  static_cast<SyntaxNode*>(made.get())->InitializeFrom(static_cast<const ParserToken&>(*t), type);
+  return made;
+}
+
 antlr::RefAST ZSQL_ParserBase::NodeLinker::create(const antlr::RefToken& token) {
   if (!mParser.mSyntaxNodes) return runtime()->create(token);
   antlr::RefAST made = SyntaxNode::factory();
@@ -400,6 +410,7 @@ bool ZSQL_ParserBase::isLoneOperandAt(unsigned int i) {
     case T::DELIMITED:
     case T::UINT:
     case T::NUM_FLOAT:
+    case T::STRING_LITERAL:
       break;
     default:
       return false;

@@ -226,7 +226,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // An imaginary node carries its own token name as text.
   antlr::RefAST makeNode(int type);
   antlr::RefAST makeNode(int type, const std::string& text);
-  antlr::RefAST makeNode(int type, const antlr::RefToken& token) { return makeNode(type, token->getText()); }
+  // A node of the type with the token's text.
+  antlr::RefAST makeNode(int type, const antlr::RefToken& token);
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
   // A root over the runs given, in order; empty runs are skipped.
@@ -271,8 +272,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   static bool continuesCondition(int type);
   // A token that continues a value expression after a primary.
   static bool continuesValue(int type);
-  // Whether the next token (the i-th one ahead) is a name or an unsigned
-  // number that the token after it cannot extend: it closes a list, a
+  // Whether the next token (the i-th one ahead) is a name, an unsigned
+  // number or a string that the token after it cannot extend: it closes a list, a
   // parenthesis, a statement or a clause, or compares. Such an operand is
   // its whole value expression.
   bool isLoneOperand() { return isLoneOperandAt(1); }

@@ -116,6 +116,11 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   // The same for a token of the grammar parser's stream, without a virtual
   // call or a copy of its handle.
   void InitializeFrom(const ParserToken& token);
+  // The same with a type of the rule's instead of the token's.
+  void InitializeFrom(const ParserToken& token, int type) {
+    InitializeFrom(token);
+    ttype = type;
+  }
 
   antlr::RefAST getFirstChild() const override { return CopyHandle(down); }
   antlr::RefAST getNextSibling() const override { return CopyHandle(right); }

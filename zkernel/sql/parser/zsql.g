@@ -1355,11 +1355,13 @@ expr
         { ## = makeRoot(NODE_EXPR, ##); }
     ;
 
-// A name or an unsigned number that the next token does not extend: the node
-// that every operator level between here and the primary would hand up as it
-// is, made without passing through them.
+// A name, an unsigned number or a string that the next token does not extend
+// (a string followed by another is one string, which goes the long way): the
+// node that every operator level between here and the primary would hand up
+// as it is, made without passing through them.
 lone_operand
     : unsigned_numeric_literal
+    | character_string_literal
     | i:IDENT! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(i)); }
     | d:DELIMITED! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(d)); }
     ;

@@ -7,12 +7,46 @@ adds to a node's count and takes it off when the rule returns. Those
 declarations are dropped. The rewrite is checked: the source must hold such
 copies, and each dropped name must appear nowhere else in it.
 
+A step from a node the walker has just matched (or from the root of a tree
+it matched and walked, which it keeps as `__tN`) to its first child or its
+next sibling goes through a virtual call that copies a handle, and an
+assignment out of line. Such steps become the walker's own steps, which read
+the link in place: a matched node is a node of the parser's, never the null
+tree. Steps from any other position stay as the tool wrote them. Each root
+kept must be the position a match is made at right after it (its label, if
+any, taken between).
+
 Usage: finish_tree_walker.py <ZSQL_TreeParser.cpp>
 """
 import re
 import sys
 
 UNREAD_COPY = re.compile(r"^[ \t]*ANTLR_USE_NAMESPACE\(antlr\)RefAST (\w+_AST_in) = [^;\n]*;\n", re.MULTILINE)
+MATCHED_STEP = re.compile(
+    r"^(?P<indent>[ \t]*)(?P<match>match\(_t,\w+\);)\n[ \t]*_t = _t->get(?P<link>FirstChild|NextSibling)\(\);\n",
+    re.MULTILINE,
+)
+ROOT_STEP = re.compile(r"^(?P<indent>[ \t]*)_t = (?P<root>__t\d+);\n[ \t]*_t = _t->getNextSibling\(\);\n", re.MULTILINE)
+# A root kept, then (for a labelled root) the label taken, then the match.
+KEPT_ROOT = re.compile(
+    r"ANTLR_USE_NAMESPACE\(antlr\)RefAST (__t\d+) = _t;\n"
+    r"(?:[ \t]*\w+ = \(_t == ANTLR_USE_NAMESPACE\(antlr\)RefAST\(ASTNULL\)\) \? ANTLR_USE_NAMESPACE\(antlr\)nullAST : _t;\n)?"
+    r"[ \t]*match\(_t,\w+\);\n"
+)
+
+
+def fold_steps(text: str) -> str:
+    def matched(found: re.Match) -> str:
+        step = "StepDown" if found.group("link") == "FirstChild" else "StepRight"
+        return f"{found.group('indent')}{found.group('match')}\n{found.group('indent')}{step}(_t);\n"
+
+    rewritten, steps = MATCHED_STEP.subn(matched, text)
+    kept = set(KEPT_ROOT.findall(rewritten))
+    roots = ROOT_STEP.findall(rewritten)
+    unkept = [root for _, root in roots if root not in kept]
+    if steps == 0 or not roots or unkept:
+        raise ValueError(", ".join(unkept[:3]) if unkept else "none")
+    return ROOT_STEP.sub(r"\g<indent>StepPast(_t, \g<root>);\n", rewritten)
 
 
 def main() -> int:
@@ -28,6 +62,11 @@ def main() -> int:
     if not names or read:
         what = ", ".join(read[:3]) if read else "none"
         print(f"{path}: the generated position copies are not in the form expected ({what})", file=sys.stderr)
+        return 1
+    try:
+        rewritten = fold_steps(rewritten)
+    except ValueError as error:
+        print(f"{path}: the generated steps from matched nodes are not in the form expected ({error})", file=sys.stderr)
         return 1
     with open(path, "w", encoding="utf-8") as target:
         target.write(rewritten)

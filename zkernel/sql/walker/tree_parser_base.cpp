@@ -844,18 +844,24 @@ antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
 // The name of a column reference of one name and nothing else, or null.
 antlr::AST* BareColumnNameOf(antlr::AST* reference) {
   antlr::AST* name = OnlyChildOf(reference, T::NODE_COLUMN_REFERENCE);
-  if (!name || name->getFirstChild() || (name->getType() != T::IDENT && name->getType() != T::DELIMITED))
+  if (!name || LinkAccess::Down(name) || (name->getType() != T::IDENT && name->getType() != T::DELIMITED))
     return nullptr;
   return name;
 }
 
-// The operand of a row of one value: a column named by one name, or a whole
-// number, with nothing after it.
+// The operand of a row of one value: a column named by one name, a number or
+// a string, with nothing after it.
 antlr::AST* LoneOperandOf(antlr::AST* row) {
   antlr::AST* primary = OnlyChildOf(OnlyChildOf(row, T::NODE_ROW_VALUE_EXPR), T::NODE_EXPR);
   if (!primary) return nullptr;
-  if (primary->getType() == T::NODE_CONST_UINT) return primary->getFirstChild() ? nullptr : primary;
-  return BareColumnNameOf(primary) ? primary : nullptr;
+  switch (primary->getType()) {
+    case T::NODE_CONST_UINT:
+    case T::NODE_CONST_DOUBLE:
+    case T::NODE_CONST_STR:
+      return LinkAccess::Down(primary) ? nullptr : primary;
+    default:
+      return BareColumnNameOf(primary) ? primary : nullptr;
+  }
 }
 
 // The comparison code of an operator token, or 0 for the others.
@@ -907,10 +913,19 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
   DepthGuard valueDepth(*this);
   antlr::AST* left = LoneComparisonOf(condition.get())->getFirstChild().get();
   antlr::AST* op = left->getNextSibling().get();
+  // Each operand's node is the one its value expression's levels would make.
   auto operand = [](antlr::AST* row) {
     antlr::AST* primary = LoneOperandOf(row);
-    if (primary->getType() == T::NODE_CONST_UINT) return MakeUnsignedInteger(primary->getText());
-    return MakeFieldDesc(primary->getFirstChild()->getText());
+    switch (primary->getType()) {
+      case T::NODE_CONST_UINT:
+        return MakeUnsignedInteger(primary->getText());
+      case T::NODE_CONST_DOUBLE:
+        return MakeDouble(primary->getText());
+      case T::NODE_CONST_STR:
+        return MakeGeneralLiteral(antlr::RefAST(primary));
+      default:
+        return MakeFieldDesc(primary->getFirstChild()->getText());
+    }
   };
   ENodePtr leftNode = operand(left);
   return MakeCmpPredicateNode(LoneComparisonCode(op->getType()), std::move(leftNode),

@@ -26,6 +26,7 @@
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/queries/order_by.h"
@@ -227,8 +228,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
     std::vector<ENodePtr> mAll;  // every member, once there are two
     uint32_t mCount = 0;
   };
-  // Whether a condition is one comparison of two bare columns or whole
-  // numbers, each alone in its row, with no NOT, IS, AND or OR around it.
+  // Whether a condition is one comparison of two bare columns, unsigned
+  // numbers or strings, each alone in its row, with no NOT, IS, AND or OR
+  // around it.
   static bool IsLoneComparison(antlr::RefAST const& condition);
   // The comparison node of such a condition, as the condition levels would
   // hand it up.
@@ -244,6 +246,16 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   void match(antlr::RefAST const& t, int ttype) {
     if (!t || t == ASTNULL || t->getType() != ttype)
       throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), t, ttype, false);
+  }
+
+  // The generated rules' steps from a node just matched, which is a node of
+  // the parser's and never the null tree: its links are read in place,
+  // where the runtime's step makes a virtual call and copies a handle.
+  static void StepDown(antlr::RefAST& t) { PointHandle(t, CountBlockOf(LinkAccess::Down(t.get()))); }
+  static void StepRight(antlr::RefAST& t) { PointHandle(t, CountBlockOf(LinkAccess::Right(t.get()))); }
+  // To the sibling after a matched root whose children the rule walked.
+  static void StepPast(antlr::RefAST& t, antlr::RefAST const& root) {
+    PointHandle(t, CountBlockOf(LinkAccess::Right(root.get())));
   }
 
   // Refuses a child the rule did not read: a row or an array would otherwise

@@ -1544,10 +1544,11 @@ value_expression returns [tqr::zsql::ENodePtr r] { DepthGuard depth(*this); ENod
     // The grammar puts a '::' cast of the operand inside the minus, so the
     // operand is a whole factor.
     | #(NODE_UNARY_MINUS a=factor) { r = MakeNegation(a); }
-    // A column or a whole number that nothing after it extends is what the
-    // levels below would hand up as it is.
+    // A column, a number or a string that nothing after it extends is what
+    // the levels below would hand up as it is.
     | { IsBarePrimary(_t, NODE_COLUMN_REFERENCE) }? r=column_reference
-    | { IsBarePrimary(_t, NODE_CONST_UINT) }? r=unsigned_numeric_literal
+    | { IsBarePrimary(_t, NODE_CONST_UINT) || IsBarePrimary(_t, NODE_CONST_DOUBLE) }? r=unsigned_numeric_literal
+    | { IsBarePrimary(_t, NODE_CONST_STR) }? r=general_literal
     | r=factor
     ;
 

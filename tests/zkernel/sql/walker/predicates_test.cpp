@@ -80,6 +80,10 @@ TEST_F(Predicates, LoneComparisonsWalkAsEveryConditionLevelWould) {
       {"a = 1 OR b >= c", "ENode_Pred_Or(MakeCmpPredicate#6(a, 1), MakeCmpPredicate#4(b, c))"},
       {"NOT a < 1", "ENode_Pred_Not(MakeCmpPredicate#1(a, 1))"},
       {"(a = 1)", "MakeCmpPredicate#6(a, 1)"},
+      {"a = 'x'", "MakeCmpPredicate#6(a, 'x')"},
+      {"'x' < 2.5", "MakeCmpPredicate#1('x', 2.5)"},
+      {"a = 'x' 'y'", "MakeCmpPredicate#6(a, 'xy')"},
+      {"a = 'x' AND 2.5 >= b", "ENode_Pred_And(MakeCmpPredicate#6(a, 'x'), MakeCmpPredicate#4(2.5, b))"},
   });
 }
 

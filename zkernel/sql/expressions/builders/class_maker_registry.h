@@ -4,7 +4,9 @@
 // several threads.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,15 +30,25 @@ class ClassMakerRegistry {
     } else {
       found->second = maker;
     }
+    mGeneration.fetch_add(1, std::memory_order_release);
     return previous;
   }
 
   // The class's maker, or null.
   Maker Find(std::string_view className) const {
+    uint64_t generation = 0;
+    return Find(className, generation);
+  }
+  // The same, with the generation the answer holds for.
+  Maker Find(std::string_view className, uint64_t& generation) const {
     std::lock_guard<std::mutex> lock(mMutex);
+    generation = mGeneration.load(std::memory_order_relaxed);
     auto found = mMakers.find(className);
     return found == mMakers.end() ? nullptr : found->second;
   }
+  // Counts the changes: an answer kept from generation g is the registry's
+  // answer while get_Generation() is still g. Never 0.
+  uint64_t get_Generation() const { return mGeneration.load(std::memory_order_acquire); }
 
  private:
   // Hashed and found by the name's view: a look-up compares one name, not a
@@ -48,6 +60,7 @@ class ClassMakerRegistry {
     }
   };
   mutable std::mutex mMutex;
+  std::atomic<uint64_t> mGeneration{1};
   std::unordered_map<std::string, Maker, NameHash, std::equal_to<>> mMakers;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "../value_test_node.h"
 #include "made_node.h"
@@ -56,6 +57,39 @@ TEST(NodeMakers, TheLastInstalledMakerAnswersUntilItIsRemoved) {
   EXPECT_EQ(SetENodeMaker(kClass, nullptr), &SecondMaker);
   EXPECT_EQ(FindENodeMaker(kClass), nullptr);
   EXPECT_EQ(SetENodeMaker(kClass, nullptr), nullptr) << "removing a missing maker changes nothing";
+}
+
+// Look-ups are kept per thread: every change of any maker must still be
+// seen by the next look-up, on this thread and on others, for names that
+// share a kept slot (same length and ends) and for names too long to keep.
+TEST(NodeMakers, AChangedMakerIsFoundAtOnceWhateverWasLookedUpBefore) {
+  const std::string names[] = {"ENode_Func_MakersTestA1", "ENode_Func_MakersTestB1",
+                               "ENode_Func_MakersTest_" + std::string(60, 'x')};
+  struct NamesScope {
+    const std::string* names;
+    ~NamesScope() {
+      for (int i = 0; i < 3; ++i) SetENodeMaker(names[i], nullptr);
+    }
+  } scope{names};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FindENodeMaker(name), nullptr) << "a missing maker is looked up";
+    SetENodeMaker(name, &FirstMaker);
+    EXPECT_EQ(FindENodeMaker(name), &FirstMaker) << "after a missing one was kept";
+    EXPECT_EQ(FindENodeMaker(name), &FirstMaker);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::thread([&] { SetENodeMaker(name, &SecondMaker); }).join();
+    EXPECT_EQ(FindENodeMaker(name), &SecondMaker) << "a maker replaced on another thread";
+    ENodeMaker seen = nullptr;
+    std::thread([&] { seen = FindENodeMaker(name); }).join();
+    EXPECT_EQ(seen, &SecondMaker) << "on another thread";
+  }
+  SetENodeMaker(names[0], nullptr);
+  EXPECT_EQ(FindENodeMaker(names[0]), nullptr) << "a removed maker";
+  EXPECT_EQ(FindENodeMaker(names[1]), &SecondMaker) << "its neighbour in the kept slot stays";
+  EXPECT_EQ(FindENodeMaker(std::string_view(names[1]).substr(0, 22)), nullptr) << "a name's front";
 }
 
 TEST(NodeMakers, AClassWithoutAMakerOrAMakerWithoutANodeIsRefused) {

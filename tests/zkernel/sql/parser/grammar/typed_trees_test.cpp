@@ -79,6 +79,28 @@ const TypedCase kMadeNodes[] = {
      "NODE_PRED_BOOL_OR(NODE_PRED_BOOL_AND(NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST(NODE_PRED_COMPARE("
      "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_COLUMN_REFERENCE(identifier[a]))) '<>'[!=] "
      "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_COLUMN_REFERENCE(identifier[b]))))))))"},
+    // Strings and numbers with a fraction as lone operands, and the forms
+    // that go the long way: strings in a row are one string.
+    {"search_condition", "a = 'x'",
+     "NODE_PRED_BOOL_OR(NODE_PRED_BOOL_AND(NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST(NODE_PRED_COMPARE("
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_COLUMN_REFERENCE(identifier[a]))) '='[=] "
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_STR[x])))))))"},
+    {"search_condition", "'x' <> 2.5",
+     "NODE_PRED_BOOL_OR(NODE_PRED_BOOL_AND(NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST(NODE_PRED_COMPARE("
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_STR[x])) '<>'[<>] "
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_DOUBLE[2.5])))))))"},
+    {"search_condition", "a = 'x' 'y'",
+     "NODE_PRED_BOOL_OR(NODE_PRED_BOOL_AND(NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST(NODE_PRED_COMPARE("
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_COLUMN_REFERENCE(identifier[a]))) '='[=] "
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_STR[xy])))))))"},
+    {"search_condition", "a = 'x' and 'y' < 2.5",
+     "NODE_PRED_BOOL_OR(NODE_PRED_BOOL_AND(NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST(NODE_PRED_COMPARE("
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_COLUMN_REFERENCE(identifier[a]))) '='[=] "
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_STR[x]))))) NODE_PRED_BOOL_NOT(NODE_PRED_BOOL_TEST("
+     "NODE_PRED_COMPARE(NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_STR[y])) '<'[<] "
+     "NODE_ROW_VALUE_EXPR(NODE_EXPR(NODE_CONST_DOUBLE[2.5])))))))"},
+    {"expr", "'x'", "NODE_EXPR(NODE_CONST_STR[x])"},
+    {"expr", "'x' || 'y'", "NODE_EXPR('||'[||](NODE_CONST_STR[x] NODE_CONST_STR[y]))"},
     {"statements", "drop table t", "NODE_SQL_STATEMENT(IMG_DROP_TABLE[drop](identifier[t]))"},
     {"statements", "keyvalue kv insert ('b': TRUE, 'c': FALSE)",
      "NODE_SQL_STATEMENT(\"keyvalue\"[keyvalue](identifier[kv] \"insert\"[insert] NODE_CONST_STR[b] "
