@@ -446,7 +446,11 @@ void Index_NotUnique_Page::put_CountAt(uint32_t n, uint32_t count) {
 }
 
 uint32_t Index_NotUnique_Page::get_FreeSpace() const {
-  return kListPageBytes - (get_R() * 4 + 4 + get_V() * mEntrySize);
+  // get_V checks both counts against the page; R is read after it, as
+  // get_R reads it.
+  uint32_t const values = get_V();
+  uint32_t const recIDs = Load16(mData + 2, get_Swap());
+  return kListPageBytes - (recIDs * 4 + 4 + values * mEntrySize);
 }
 
 int Index_NotUnique_Page::CompareKey(I_Value const& value, uint32_t n, uint32_t comparedLength) const {

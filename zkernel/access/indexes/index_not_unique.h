@@ -272,16 +272,26 @@ class Index_ListPage : public Index_Page_imp {
 
   // Where a record id is or would go among the `count` ascending slots from
   // `from`.
+  // The page's counts and byte order are read once for the whole search; each
+  // slot read is still held to R, as SlotAt holds it.
   uint32_t FindSlot(uint32_t from, uint32_t count, uint32_t recID, bool* present) const {
+    *present = false;
+    if (count == 0) return from;
+    uint32_t const recIDs = get_R();
+    bool const swap = get_Swap();
+    auto slotAt = [&](uint32_t slot) {
+      if (slot >= recIDs) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+      return LoadOrdered<uint32_t>(reinterpret_cast<uint8_t const*>(SlotAddress(mData, slot)), swap);
+    };
     uint32_t lo = 0, hi = count;
     while (lo < hi) {
       uint32_t const mid = (lo + hi) / 2;
-      if (SlotAt(from + mid) < recID)
+      if (slotAt(from + mid) < recID)
         lo = mid + 1;
       else
         hi = mid;
     }
-    *present = lo < count && SlotAt(from + lo) == recID;
+    *present = lo < count && slotAt(from + lo) == recID;
     return from + lo;
   }
 

@@ -397,10 +397,12 @@ uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t len
   VarCharPage_2& page = *mVarCharPage;
   page.SetDirty();
   if (page.Contains(recID)) {
-    if (!page.CanReplace(recID, length)) SplitUntilFits(recID, length);
-    // A split that leaves the record in the first half loads that page
-    // afresh, clean: the new value would stay in memory and be lost.
-    mVarCharPage->SetDirty();
+    if (!page.CanReplace(recID, length)) {
+      SplitUntilFits(recID, length);
+      // A split that leaves the record in the first half loads that page
+      // afresh, clean: the new value would stay in memory and be lost.
+      mVarCharPage->SetDirty();
+    }
     mVarCharPage->Lock(1);
     mVarCharPage->ReplaceItem(recID, bytes, length);
     mVarCharPage->Unlock();

@@ -398,18 +398,12 @@ uint32_t TableStorage_Separate::DeleteRecordID(uint32_t record) {
   // The record is gone from the bitmap before any of its data are freed: a
   // failure further on leaves it deleted, never a record whose values were
   // already released.
-  TableHeader const old = mHeader;
   bitmap.put_Bit(record, false);
   mHeader.mRecordCount -= 1;
-  try {
-    WriteHeader();
-  } catch (...) {
-    // Nothing was freed yet: the record comes back whole.
-    mHeader = old;
-    bitmap.put_Bit(record, true);
-    throw;
-  }
-  for (uint32_t field = 1; field <= mHost->get_ColumnCount(); ++field)
+  // The count reaches the header with the next flush or close, as an added
+  // record's does: the bitmap's own pages reach the disk no sooner.
+  mHeaderPending = true;
+  for (uint32_t field = 1, columns = mHost->get_ColumnCount(); field <= columns; ++field)
     mHost->ReleaseRecordData(field, record);
   if (mHeader.mRecordCount == 0) {
     TrimTail(record);

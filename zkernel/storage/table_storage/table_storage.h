@@ -187,9 +187,9 @@ class TableStorage_Separate final : public TableStorage_Imp {
   FileOfBits& Bitmap() const;
   void ReadHeader();
   void WriteHeader();
-  // A record added only counts in memory until the table's files are
-  // flushed or closed: the header then reaches the bitmap before its pages
-  // go to the disk, in the same commit.
+  // A record added or deleted only counts in memory until the table's files
+  // are flushed or closed: the header then reaches the bitmap before its
+  // pages go to the disk, in the same commit.
   void WritePendingHeader();
   // Gives back the ids at the end of the table after the record at
   // `record`, the highest so far, was cleared.

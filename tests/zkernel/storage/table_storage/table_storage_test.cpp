@@ -146,12 +146,19 @@ TEST_P(TableStorageTest, AFlushWritesTheCountsOfTheRecordsAddedBeforeIt) {
   mStorage->AddRecordID(9);
   mStorage->Flush();
   EXPECT_EQ(BytesOnDisk(16), Header(4, 9));
-  // A deletion writes its counts at once, the ones still pending with them.
-  mStorage->AddRecordID(5);
+  // A deletion's counts reach the header with the flush as well.
   mStorage->DeleteRecordID(2);
   mStorage->Flush();
-  EXPECT_EQ(BytesOnDisk(16), Header(4, 9));
-  EXPECT_EQ(StoredBytes(), Concat(Header(4, 9), {0x15, 0x01}));
+  EXPECT_EQ(BytesOnDisk(16), Header(3, 9));
+  // And with the close, an addition's and a deletion's pending together.
+  mStorage->AddRecordID(5);
+  mStorage->DeleteRecordID(1);
+  EXPECT_EQ(StoredBytes(), Concat(Header(3, 9), {0x14, 0x01}));
+  EXPECT_EQ(mStorage->get_RecordCount(), 3u) << "as read again from the header";
+  // The emptied texts were stored with the close too.
+  EXPECT_EQ(Text(*mB, 1), "");
+  EXPECT_EQ(Text(*mB, 2), "");
+  EXPECT_EQ(Text(*mB, 3), "v3");
 }
 
 TEST_P(TableStorageTest, ReservedBytesAreKeptAsRead) {
