@@ -509,6 +509,9 @@ void Table::LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item) 
         if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(constraint.get())) {
           part->put_SchemaParent(this);
           part->put_SchemaID(static_cast<int32_t>(child));
+          // The user's properties are stored under the item, not in the
+          // definition the constraint was made from.
+          part->LoadStoredProperties();
         }
       },
       nullptr, WarnLoadFailure);
