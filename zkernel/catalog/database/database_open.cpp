@@ -145,6 +145,13 @@ void Database_imp::Open() {
         trigger && trigger->get_TriggeringObjectType() == kTriggeringObject_Database)
       RegisterDatabaseTrigger(trigger);
   PrepareStoredBodies_();
+  {
+    // A check that calls a stored function compiles only now that the
+    // functions are typed; loading it writes nothing back.
+    StSchemaWriteSuspender const loading(*this);
+    for (uint32_t i = 1; i <= mTables.size(); ++i)
+      if (auto* table = dynamic_cast<Table*>(mTables.At(i).get())) table->LoadDeferredChecks();
+  }
   FireDatabaseTrigger(mDatabaseTriggers[kStartUpSlot].get(), static_cast<I_DatabaseEx&>(*this));
   if (!GetClientContext()->ClientHandler)
     FireDatabaseTrigger(mDatabaseTriggers[kLogOnSlot].get(), static_cast<I_DatabaseEx&>(*this));

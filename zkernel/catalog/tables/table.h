@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "zkernel/access/indexes/i_index.h"
@@ -447,6 +448,10 @@ class Table : private TableDestructionLock,
   // one of that name is answered as it is); null for a foreign key, which
   // comes back with its link, and for a key whose field is gone.
   smart_ptr<I_Constraint> LoadConstraint(int32_t itemID, String const& name);
+  // The stored checks that did not compile while the schema loaded, made
+  // again once the database's stored functions are typed (the tables load
+  // before them); one that fails again is skipped with the load's warning.
+  void LoadDeferredChecks();
 
   // ---- indexes
   // With IndexChanges off only unique field indexes follow the record
@@ -857,6 +862,10 @@ class Table : private TableDestructionLock,
   // after its fields and storage; a foreign key comes back with its link.
   void LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item);
   void LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item);
+  // A loaded constraint takes its stored item and the user's properties.
+  void AdoptConstraintItem(I_Constraint* constraint, int32_t itemID);
+  // Check items (id, name) waiting for LoadDeferredChecks.
+  std::vector<std::pair<int32_t, String>> mDeferredChecks;
   // ---- triggers, set-wise update, truncation and record locks
  public:
   // Twelve trigger slots, one per event (insert, update, delete), time

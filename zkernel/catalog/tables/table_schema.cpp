@@ -41,6 +41,7 @@ constexpr uint32_t kTableKindRow = 64;
 constexpr uint32_t kFieldNameRow = 68;
 constexpr uint32_t kFieldTypeRow = 69;
 constexpr uint32_t kConstraintNameRow = 147;
+constexpr uint32_t kConstraintKindRow = 148;
 // The database's own item: the first object record.
 constexpr int32_t kFirstUserTableId = 3;
 
@@ -503,15 +504,48 @@ void Table::LoadConstraintItems(Schema_OnSysTables const& store, uint32_t item) 
       store, item, ESchemaKind::kConstraint,
       [&](uint32_t child) {
         String const name = store.GetString(child, kConstraintNameRow);
-        smart_ptr<I_Constraint> constraint = LoadConstraint(static_cast<int32_t>(child), name);
-        // A constraint of the table's declaration, or one made anew: either
-        // way it now answers for the item, so that dropping it removes it.
-        if (auto* part = dynamic_cast<I_SchemaStorable_Impl*>(constraint.get())) {
-          part->put_SchemaParent(this);
-          part->put_SchemaID(static_cast<int32_t>(child));
+        smart_ptr<I_Constraint> constraint;
+        try {
+          constraint = LoadConstraint(static_cast<int32_t>(child), name);
+        } catch (xException const&) {
+          // A check may call a stored function, which is typed after every
+          // table: it is tried again then (LoadDeferredChecks).
+          if (store.GetLong(child, kConstraintKindRow) != kConstraint_Check) throw;
+          mDeferredChecks.emplace_back(static_cast<int32_t>(child), name);
+          return;
         }
+        AdoptConstraintItem(constraint.get(), static_cast<int32_t>(child));
       },
       nullptr, WarnLoadFailure);
+}
+
+void Table::AdoptConstraintItem(I_Constraint* constraint, int32_t itemID) {
+  // A constraint of the table's declaration, or one made anew: either way it
+  // now answers for the item, so that dropping it removes it.
+  auto* part = dynamic_cast<I_SchemaStorable_Impl*>(constraint);
+  if (!part) return;
+  part->put_SchemaParent(this);
+  part->put_SchemaID(itemID);
+  // The user's properties are stored under the item, not in the definition
+  // the constraint was made from.
+  part->LoadStoredProperties();
+}
+
+void Table::LoadDeferredChecks() {
+  if (mDeferredChecks.empty()) return;
+  std::vector<std::pair<int32_t, String>> const waiting = std::move(mDeferredChecks);
+  mDeferredChecks.clear();
+  for (auto const& [itemID, name] : waiting) {
+    try {
+      smart_ptr<I_Constraint> constraint = LoadConstraint(itemID, name);
+      AdoptConstraintItem(constraint.get(), itemID);
+    } catch (xException const& error) {
+      String text(u"Exception caught during read of system tables.\n");
+      text += String(error.what());
+      WarnLoadFailure(text);
+    }
+  }
+  RebuildConstraintMatrix();
 }
 
 void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item) {

@@ -391,6 +391,17 @@ bool Node_Block::HandleError(SqlEnvironment& environment, Node_Explain* explain,
 
 void Node_Block::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"Block"), String());
+  // A cursor left open is out of reach once its block ends, however it
+  // ends: it must not keep its tables and their locks until the whole text
+  // or routine is freed.
+  struct StCloseBlockCursors {
+    CursorDefs* cursors;
+    ~StCloseBlockCursors() {
+      if (!cursors) return;
+      for (smart_ptr<CursorDef> const& cursor : cursors->mItems)
+        if (cursor) cursor->mOpenCursor = nullptr;
+    }
+  } const closing{mCursors.get()};
   try {
     RunStatements(environment, entry.get());
   } catch (xLeaveIssued const&) {

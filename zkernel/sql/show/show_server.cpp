@@ -12,6 +12,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -573,7 +574,12 @@ void Node_Show_Procedures::CreateResult(SqlEnvironment& environment, Node_Explai
       // A function's signature counts once the database registers it.
       String lowered = procedure->get_Name();
       lowered.toLower();
-      if (!procedure->get_IsUDF() || MakeFuncFromMap(lowered, database.get_Functions())) {
+      smart_ptr<I_FuncNode> const registered =
+          procedure->get_IsUDF() ? MakeFuncFromMap(lowered, database.get_Functions()) : nullptr;
+      if (!procedure->get_IsUDF() || registered) {
+        if (auto* face = registered ? static_cast<I_ENode*>(registered->QueryInterface(I_ENode::kInterfaceId))
+                                    : nullptr)
+          rows.PutText(kPrcReturnType, face->get_ResultTypeName());
         rows.PutNumber(kPrcMinArgs, procedure->get_MinArgumentCount());
         rows.PutNumber(kPrcMaxArgs, procedure->get_MaxArgumentCount());
         rows.PutText(kPrcArguments, procedure->get_Signature());

@@ -55,6 +55,7 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
   Run("CREATE TABLE t (id LONG, s VARCHAR(20))");
   Run("CREATE VIEW v AS SELECT id FROM t");
   Run("CREATE TABLE u (id LONG)");
+  Run("CREATE TABLE c (k LONG, b LONG UNIQUE, n LONG CHECK (n > 0), CONSTRAINT ck PRIMARY KEY (k))");
   // Links and procedures have no statements of their own here yet.
   smart_ptr<I_PropertyContainer> definition = Create_Binary_Link_Properties(
       smart_ptr<I_Unknown>(Kernel().FindTable(String(u"t"))),
@@ -69,9 +70,15 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
     char const* target;
     char const* value;
   };
-  std::vector<Case> const cases = {{"TABLE t", "on the table"},         {"FIELD t.s", "on the field"},
-                                   {"TABLE v", "on the view"},          {"LINK l", "on the link"},
-                                   {"PROCEDURE p", "on the procedure"}, {"DATABASE", "on the database"}};
+  std::vector<Case> const cases = {{"TABLE t", "on the table"},
+                                   {"FIELD t.s", "on the field"},
+                                   {"TABLE v", "on the view"},
+                                   {"LINK l", "on the link"},
+                                   {"PROCEDURE p", "on the procedure"},
+                                   {"DATABASE", "on the database"},
+                                   {"CONSTRAINT c.ck", "on the key"},
+                                   {"CONSTRAINT c.U_c_b", "on the unique"},
+                                   {"CONSTRAINT c.CK_c_Constraint_Check", "on the check"}};
   for (Case const& c : cases)
     Run(std::string("SET PROPERTY Note, Gone OF ") + c.target + " TO '" + c.value + "', 'x'");
   for (Case const& c : cases) Run(std::string("SET PROPERTY Gone OF ") + c.target + " TO NULL");

@@ -63,7 +63,11 @@ void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
     Bind(std::move(node));
   } else {
     ResultType const type = mTarget->get_ResultType();
-    bool const targetIsVariable = dynamic_cast<ENode_ParameterDef*>(mTarget.get()) != nullptr;
+    // An OUT or INOUT parameter is bound to its argument's variable, or to
+    // that variable's own indirect node: a value of another type (a NULL
+    // among them) is the variable's new value, not a new target.
+    bool const targetIsVariable = dynamic_cast<ENode_ParameterDef*>(mTarget.get()) != nullptr ||
+                                  dynamic_cast<ENode_Indirect*>(mTarget.get()) != nullptr;
     if (node && !targetIsVariable && type != kResult_ENUM && node->get_ResultType() != type &&
         node->IndexOfArg(this) == 0)
       Bind(std::move(node));

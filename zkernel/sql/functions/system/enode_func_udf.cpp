@@ -53,7 +53,26 @@ int32_t ENode_Func_UDF::get_Stability() const {
 
 int32_t ENode_Func_UDF::CalcStringLength(uint32_t) {
   if (mDatabase != nullptr && mResultLength == 0) mResultLength = StoredFunction().get_UDFResultLength();
-  return mResultLength;
+  if (mResultLength != 0) return mResultLength;
+  // Only a text result declares its length. A number or a date read as text
+  // (in a concatenation, a CAST to VARCHAR, LENGTH) needs the widest text
+  // of its type, or it reads as empty.
+  switch (mResultType) {
+    case kResult_INT:
+      return 20;
+    case kResult_DOUBLE:
+      return 40;
+    case kResult_MONEY:
+      return 21;
+    case kResult_DATE:
+      return 11;
+    case kResult_TIME:
+      return 12;
+    case kResult_DATETIME:
+      return 24;
+    default:
+      return 0;
+  }
 }
 
 smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
@@ -73,7 +92,9 @@ void ENode_Func_UDF::LoadValue(uint32_t record) {
 
 smart_ptr<I_ENode> ENode_Func_UDF::Call(uint32_t record) {
   mIsNull = true;
-  LoadValue(record);
+  // Record 0 reads the fields' current values, which an UPDATE moves from
+  // record to record: a bound field would keep the first record's value.
+  if (record != 0) LoadValue(record);
   UDF_Executor const execute = pUDF_Execute;
   // Without the SQL layer nothing can run the body: a NULL here would be a
   // result the function never gave.
