@@ -488,6 +488,10 @@ void Index_Imp::QuickLocate(SearchContext& context, bool addKeyPoints) {
     LoadPageOrThrow(context.mLowPage, addKeyPoints);
   else
     SearchPages(context, addKeyPoints && !listed);
+  // The page comparison that the key points spared also refused a data page
+  // that claims no entry: an index keeps no empty data page.
+  if (pointsFirst && !located && context.mLowPage == context.mHighPage && mKindPage->get_ValueCount() == 0)
+    ThrowIndexError(ERR_INDEX_CORRUPTED);
 }
 
 void Index_Imp::NarrowByCurrentPage(SearchContext& context) {
