@@ -70,6 +70,17 @@ uint32_t Cache::get_FreePageCount() const {
   return mFreeMap.get().get_Count();
 }
 
+// Inline in both callers: a hit is a look-up and a test.
+[[gnu::always_inline]] inline PageHeader* Cache::FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file,
+                                                             uint64_t offset, bool& found) {
+  PageHeader* header = file->GetCachedPage(map, offset);
+  found = header != nullptr;
+  if (!found) header = CheckPageExists_(map, file, offset);
+  // Under the mutex, so that two requests never convert one page twice.
+  if (header->mNeedsSwap) SwapBytesToNative_(header);
+  return header;
+}
+
 PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access) {
   // Every page switch of an iterator comes here: no division for the usual sizes.
   if ((mPageSize & (mPageSize - 1)) == 0)
@@ -80,12 +91,7 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
   bool found = false;
   {
     std::lock_guard lock(mFreeMap);
-    PageHeader* header = file->GetCachedPage(mFreeMap, offset);
-    found = header != nullptr;
-    if (!found) header = CheckPageExists_(mFreeMap, file, offset);
-    page = PageHeader_Ptr(header);
-    // Under the mutex, so that two requests never convert one page twice.
-    if (header->mNeedsSwap) SwapBytesToNative_(header);
+    page = PageHeader_Ptr(FindOrLoad_(mFreeMap, file, offset, found));
   }
   if (found) {
     BringToFront(page);
@@ -95,6 +101,25 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
                                : Kernel_Statistics::kCacheRequestWrite);
   if (access == kZAccessWrite) SetPageDirty(page);
   return page;
+}
+
+void Cache::ReadWithinPage(File_Aspect_Cached* file, uint64_t offset, void* out, uint32_t count) {
+  uint64_t const start =
+      (mPageSize & (mPageSize - 1)) == 0 ? offset & ~uint64_t{mPageSize - 1} : offset - offset % mPageSize;
+  PageHeader* page;
+  bool found = false;
+  {
+    std::lock_guard lock(mFreeMap);
+    page = FindOrLoad_(mFreeMap, file, start, found);
+    CopyPageBytes(static_cast<char*>(out), PtrOf(page) + (offset - start), count);
+  }
+  // Unpinned: the history takes any page at any time, and skips a page
+  // freed meanwhile.
+  if (found) {
+    BringToFront(page);
+    Count(Kernel_Statistics::kCacheFoundPages);
+  }
+  Count(Kernel_Statistics::kCacheRequestRead);
 }
 
 void Cache::LoadRun(File_Aspect_Cached* file, uint64_t offset, uint32_t pages) {

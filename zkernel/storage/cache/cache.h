@@ -67,6 +67,11 @@ class Cache {
   // The page holding byte `offset` of the file, loaded, pinned and in the
   // processor's byte order; with write access it is dirty already.
   PageHeader_Ptr GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access);
+  // Copies `count` bytes of the file from `offset`, all within one page,
+  // loading the page as GetPage does: the copy is made under the cache's
+  // mutex, which eviction and the conversion back to the file's byte order
+  // both hold, so the page needs no pin of its own.
+  void ReadWithinPage(File_Aspect_Cached* file, uint64_t offset, void* out, uint32_t count);
   // Brings the pages of the file from the one holding byte `offset` on, at
   // most `pages` of them, into the cache: each stretch of those not there
   // yet is read from the file in one call, where GetPage reads one page a
@@ -124,6 +129,9 @@ class Cache {
   friend class File_Aspect_Cached;
 
   PageHeader* CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
+  // The page at the (page-aligned) offset, loaded and in the processor's
+  // byte order; sets `found` when it was cached already. The mutex is held.
+  PageHeader* FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset, bool& found);
   PageHeader* AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
   // True when the page lies at or past the end of its file.
   bool LoadPage_(FreePageMap const& map, PageHeader* page);

@@ -7,30 +7,6 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 
 namespace tqr {
-namespace {
-
-// The items of a record are mostly a few bytes of a fixed width, which a
-// copy of a known size moves in one instruction.
-inline void CopyFew(char* to, char const* from, uint32_t count) {
-  switch (count) {
-    case 1:
-      *to = *from;
-      return;
-    case 2:
-      std::memcpy(to, from, 2);
-      return;
-    case 4:
-      std::memcpy(to, from, 4);
-      return;
-    case 8:
-      std::memcpy(to, from, 8);
-      return;
-    default:
-      std::memcpy(to, from, count);
-  }
-}
-
-}  // namespace
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
                                                    smart_ptr<File_Aspect_Cached> aspect)
@@ -65,8 +41,13 @@ void FileIterator_Cached_Base::LeavePage() {
   if (!page) return;
   std::lock_guard lock(page->mLock);
   if (mCurrent.load() != page) return;
+  // Each iterator is in the list once, and its order means nothing.
   auto& list = page->mIterators;
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  auto const entry = std::find(list.begin(), list.end(), this);
+  if (entry != list.end()) {
+    *entry = list.back();
+    list.pop_back();
+  }
   mCurrent.store(nullptr);
   page->mPinCount.fetch_sub(1, std::memory_order_acq_rel);
 }
@@ -117,7 +98,7 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
     if (PageHeader* page = mCurrent.load(std::memory_order_acquire)) {
       page->mLock.lock();
       if (mCurrent.load(std::memory_order_relaxed) == page) {
-        CopyFew(static_cast<char*>(buffer), mCache->PtrOf(page) + within, count);
+        CopyPageBytes(static_cast<char*>(buffer), mCache->PtrOf(page) + within, count);
         page->mLock.unlock();
         mPosition += count;
         mCache->BringToFront(page);
@@ -132,8 +113,7 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
   if (within + count <= kCachePageSize && wantedPage != mAsidePage &&
       (wantedPage != mPageOffset || !mCurrent.load()) && MayReadAside()) {
     mAsidePage = wantedPage;
-    PageHeader_Ptr page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
-    CopyFew(static_cast<char*>(buffer), mCache->PtrOf(page.get()) + within, count);
+    mCache->ReadWithinPage(mAspect.get(), mPosition, buffer, count);
     mPosition += count;
     return count;
   }
@@ -151,17 +131,16 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
     // the file (rows fetched in an index's order) make no page current and
     // leave none, and a second read on a page makes it current.
     uint64_t const wanted = mPosition - mPosition % kCachePageSize;
-    PageHeader_Ptr page;
-    if (mayReadAside && wanted != mAsidePage && (wanted != mPageOffset || !mCurrent.load())) {
-      mAsidePage = wanted;
-      page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
-    } else {
-      page = PageForTransfer(kZAccessRead);
-    }
-    if (!page) break;
     uint32_t const in = static_cast<uint32_t>(mPosition % kCachePageSize);
     uint32_t const n = std::min(count - done, kCachePageSize - in);
-    std::memcpy(out + done, mCache->PtrOf(page.get()) + in, n);
+    if (mayReadAside && wanted != mAsidePage && (wanted != mPageOffset || !mCurrent.load())) {
+      mAsidePage = wanted;
+      mCache->ReadWithinPage(mAspect.get(), mPosition, out + done, n);
+    } else {
+      PageHeader_Ptr page = PageForTransfer(kZAccessRead);
+      if (!page) break;
+      std::memcpy(out + done, mCache->PtrOf(page.get()) + in, n);
+    }
     done += n;
     mPosition += n;
   }
@@ -180,7 +159,7 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
       bool grown = false;
       page->mLock.lock();
       if (mCurrent.load(std::memory_order_relaxed) == page && page->mDirty.load(std::memory_order_acquire)) {
-        CopyFew(mCache->PtrOf(page) + within, static_cast<char const*>(buffer), count);
+        CopyPageBytes(mCache->PtrOf(page) + within, static_cast<char const*>(buffer), count);
         if (within + count > page->mLength) {
           page->mLength = within + count;
           grown = true;
@@ -245,7 +224,20 @@ void FileIterator_Cached_Base::UnlockPage(PageView& view) {
 }
 
 PageView FileIterator_Cached_Base::ViewPage() {
-  PageHeader_Ptr page = PageForTransfer(kZAccessRead);
+  // The view pins its page itself. A page viewed away from the current one
+  // is not made current, as a read aside does not (the pages of a search or
+  // of values fetched in an index's order are rarely viewed twice in a
+  // row): entering it among the page's iterators and leaving it again
+  // would cost the switch twice over. A second view of it in a row makes
+  // it current.
+  uint64_t const wanted = mPosition - mPosition % kCachePageSize;
+  PageHeader_Ptr page;
+  if (MayReadAside() && wanted != mAsidePage && (wanted != mPageOffset || !mCurrent.load())) {
+    mAsidePage = wanted;
+    page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
+  } else {
+    page = PageForTransfer(kZAccessRead);
+  }
   if (!page) return PageView();
   PageView view;
   view.mCache = mCache;

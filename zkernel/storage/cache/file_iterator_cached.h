@@ -5,7 +5,10 @@
 // iterator then simply has no current page. A transfer within the current
 // page holds the page's lock while it copies (a write only into a page
 // already dirty); any other transfer pins the page it works on for its own
-// duration. A view (ViewPage) pins its page until it goes.
+// duration, except a read of a few bytes away from the current page, which
+// the cache copies under its mutex. A view (ViewPage) pins its page until
+// it goes; like a read aside, it makes its page current only when the view
+// or read before it was on that page too.
 //
 // Six kinds, by three policies: reads enabled or not, writes enabled or
 // not, and whether the file may keep only a limited number of pages in the

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -22,6 +23,27 @@ inline constexpr uint32_t kCachePageSize = 4096;
 
 // The access a page is asked for: with write access it is marked dirty first.
 enum EZAccessType : int32_t { kZAccessWrite = 0, kZAccessRead = 1 };
+
+// The items of a record are mostly a few bytes of a fixed width, which a
+// copy of a known size moves in one instruction.
+inline void CopyPageBytes(char* to, char const* from, uint32_t count) {
+  switch (count) {
+    case 1:
+      *to = *from;
+      return;
+    case 2:
+      std::memcpy(to, from, 2);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, count);
+  }
+}
 
 class PageHeader {
  public:

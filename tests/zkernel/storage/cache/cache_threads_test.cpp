@@ -101,6 +101,68 @@ TEST_P(CacheThreadsTest, ThreadsKeepTheirOwnPagesIntact) {
   EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
 }
 
+// Three threads read and view the pages of one file through iterators of
+// their own while their requests evict each other's pages; in the swapped
+// order each page is converted once however many threads load it. Views
+// are sometimes held over the next steps, so pins and unpinned reads mix.
+TEST_P(CacheThreadsTest, ThreadsSwitchingPagesOfOneFileSeeItsBytes) {
+  constexpr uint32_t kThreads = 3;
+  constexpr uint32_t kPages = 40;
+  constexpr uint32_t kSteps = 3000;
+  bool const swapped = GetParam();
+  mCache = std::make_unique<Cache>(16 * 4096, 4096, Cache::kDataCache);
+  smart_ptr<FakeVolume> volume(new FakeVolume);
+  volume->mNeedSwap = swapped;
+  std::string bytes(kPages * 4096, '\0');
+  for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>((at * 131 + at / 4096) % 251);
+  smart_ptr<FakeEmbeddedFile> file = MakeFile(bytes, nullptr, volume.get());
+  // What a reader sees: the processor's order.
+  std::string native = bytes;
+  if (swapped) {
+    AddWordSwapper(file);
+    for (size_t at = 0; at < native.size(); at += 4096) WordSwapper::Swap(native.data() + at);
+  }
+  std::atomic<uint32_t> failures{0};
+  auto work = [&](uint32_t t) {
+    std::mt19937 random(t + 7);
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    PageView held;
+    for (uint32_t step = 0; step < kSteps; ++step) {
+      uint32_t const at = (random() % kPages) * 4096 + random() % 4088;
+      iterator->put_Position(at);
+      switch (random() % 3) {
+        case 0: {
+          uint64_t seen = 0;
+          if (iterator->Read(&seen, 8) != 8 || std::memcmp(&seen, native.data() + at, 8) != 0) ++failures;
+          break;
+        }
+        case 1: {
+          uint32_t seen = 0;
+          iterator->Read(&seen, 4);
+          // A second read on the page makes it current.
+          iterator->Read(&seen, 4);
+          if (std::memcmp(&seen, native.data() + at + 4, 4) != 0) ++failures;
+          break;
+        }
+        default: {
+          PageView view = iterator->ViewPage();
+          if (!view.mData || std::memcmp(view.mData + at % 4096, native.data() + at, 8) != 0) ++failures;
+          if (step % 4 == 0) held = std::move(view);
+          break;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+  mCache->FreePagesOf(AspectOf(file), true);
+  EXPECT_TRUE(file->bytes() == bytes);
+  EXPECT_TRUE(mCache->get_IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(, CacheThreadsTest, ::testing::Bool(),
                          [](::testing::TestParamInfo<bool> const& row) {
                            return std::string(row.param ? "SwappedOrder" : "NativeOrder");

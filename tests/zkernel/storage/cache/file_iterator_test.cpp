@@ -291,6 +291,87 @@ TEST_F(FileIteratorTest, PageLimitKeepsOnlyTheCurrentPage) {
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(file->bytes()[i * 4096], 'm') << i;
 }
 
+// Views that jump from page to page pin each page for the view alone: no
+// page becomes current, a held view's page stays its file's while the cache
+// evicts around it, and two views in a row of one page make it current. A
+// page cut, or dropped and loaded again after its bytes changed on the
+// disk, shows its new bytes to the next view and read aside.
+TEST_F(FileIteratorTest, ScatteredViewsPinTheirPagesAndMakeNoneCurrent) {
+  std::string bytes;
+  for (char c : {'a', 'b', 'c', 'd'}) bytes += std::string(4096, c);
+  auto file = MakeFile(bytes);
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  auto* cached = dynamic_cast<FileIterator_Cached_Base*>(iterator.get());
+  std::vector<PageView> views;
+  for (uint64_t at : {3 * 4096u + 5, 10u, 2 * 4096u, 4096u + 4095}) {
+    SCOPED_TRACE("offset " + std::to_string(at));
+    iterator->put_Position(at);
+    PageView view = iterator->ViewPage();
+    ASSERT_NE(view.mData, nullptr);
+    EXPECT_EQ(view.mPage->mOffset, at - at % 4096);
+    EXPECT_EQ(view.mData[at % 4096], bytes[at]);
+    EXPECT_EQ(view.mPage->mPinCount.load(), 1);
+    EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+    views.push_back(std::move(view));
+  }
+  auto other = MakeFile(std::string(20 * 4096, 'v'));
+  for (uint32_t i = 0; i < 20; ++i) mCache->GetPage(AspectOf(other), uint64_t{i} * 4096, kZAccessRead);
+  for (PageView const& view : views) {
+    SCOPED_TRACE("page " + std::to_string(view.mPage->mOffset));
+    EXPECT_EQ(view.mPage->mFile, AspectOf(file));
+    EXPECT_EQ(view.mData[7], bytes[view.mPage->mOffset]);
+  }
+  std::vector<PageHeader*> pages;
+  for (PageView const& view : views) pages.push_back(view.mPage.get());
+  views.clear();
+  for (PageHeader* page : pages) EXPECT_EQ(page->mPinCount.load(), 0);
+  EXPECT_TRUE(mCache->Diagnoze());
+
+  iterator->put_Position(3);
+  EXPECT_EQ(iterator->ViewPage().mData[0], 'a');
+  EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+  PageView again = iterator->ViewPage();
+  ASSERT_NE(cached->get_CurrentPage(), nullptr);
+  EXPECT_EQ(cached->get_CurrentPage(), again.mPage.get());
+  EXPECT_EQ(again.mPage->mOffset, 0u);
+  again = PageView();
+
+  // Dropped and changed on the disk: no byte of the old pages is seen again.
+  mCache->FreePagesOf(AspectOf(file), true);
+  EXPECT_EQ(cached->get_CurrentPage(), nullptr);
+  std::string changed;
+  for (char c : {'A', 'B', 'C', 'D'}) changed += std::string(4096, c);
+  file->put_Bytes(changed);
+  for (uint64_t at : {2 * 4096u + 9, 3 * 4096u + 1, 5u, 4096u + 6}) {
+    SCOPED_TRACE("offset " + std::to_string(at));
+    iterator->put_Position(at);
+    PageView view = iterator->ViewPage();
+    ASSERT_NE(view.mData, nullptr);
+    EXPECT_EQ(view.mData[at % 4096], changed[at]);
+    view = PageView();
+    char byte = 0;
+    iterator->put_Position(at + 1);
+    ASSERT_EQ(iterator->Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, changed[at + 1]);
+  }
+
+  // Cut inside page 1 while a view holds it: the view and a read aside
+  // both see zeros past the new end.
+  iterator->put_Position(4096);
+  PageView held = iterator->ViewPage();
+  ASSERT_NE(held.mData, nullptr);
+  iterator->OnTruncate(4096 + 100);
+  file->put_Length(4096 + 100, true);
+  EXPECT_EQ(held.mData[99], 'B');
+  EXPECT_EQ(held.mData[100], '\0');
+  held = PageView();
+  char tail[2] = {'x', 'x'};
+  iterator->put_Position(4096 + 99);
+  ASSERT_EQ(iterator->Read(tail, 2), 2u);
+  EXPECT_EQ(std::string(tail, 2), std::string("B\0", 2));
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
 TEST_F(FileIteratorTest, TruncateDropsPagesPastTheLength) {
   auto file = MakeFile(std::string(3 * 4096, 't'));
   smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
