@@ -18,7 +18,15 @@
 namespace tqr::test {
 namespace {
 
-class CacheThreadsTest : public CacheFixture, public ::testing::WithParamInterface<bool> {};
+class CacheThreadsTest : public CacheFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  template <class Work>
+  static void RunOnThreads(uint32_t count, Work const& work) {
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < count; ++t) threads.emplace_back(work, t);
+    for (std::thread& thread : threads) thread.join();
+  }
+};
 
 TEST_P(CacheThreadsTest, ThreadsKeepTheirOwnPagesIntact) {
   constexpr uint32_t kThreads = 4;
@@ -83,9 +91,7 @@ TEST_P(CacheThreadsTest, ThreadsKeepTheirOwnPagesIntact) {
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  for (std::thread& thread : threads) thread.join();
+  RunOnThreads(kThreads, work);
   EXPECT_EQ(failures.load(), 0u);
   EXPECT_TRUE(mCache->Diagnoze());
   for (uint32_t t = 0; t < kThreads; ++t) {
@@ -153,9 +159,7 @@ TEST_P(CacheThreadsTest, ThreadsSwitchingPagesOfOneFileSeeItsBytes) {
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (uint32_t t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  for (std::thread& thread : threads) thread.join();
+  RunOnThreads(kThreads, work);
   EXPECT_EQ(failures.load(), 0u);
   EXPECT_TRUE(mCache->Diagnoze());
   mCache->FreePagesOf(AspectOf(file), true);
