@@ -632,7 +632,6 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
       ArrayOfFields& keys;
       ~EmptiedAfterLoad() { keys.Clear(); }
     } const emptied{mDeletionKeys};
-    mDeletionKeys.Clear();
     loaded = put_RecIDFields(recID, KeyFieldsOf(*this, mDeletionKeys));
   }
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);

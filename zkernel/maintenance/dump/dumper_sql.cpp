@@ -1,11 +1,14 @@
 #include "zkernel/maintenance/dump/dumper_sql.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/base/context/client_context.h"
@@ -241,13 +244,10 @@ void Dumper_SQL::ThrowUnwritable(uint32_t character) const {
   reason += code;
   reason += u" has no form in the encoding ";
   reason += mEncoding;
-  std::u16string units;
-  if (character >= 0x10000) {
-    units += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
-    units += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
-  } else {
-    units += static_cast<char16_t>(character);
-  }
+  char16_t pair[U16_MAX_LENGTH];
+  int32_t length = 0;
+  U16_APPEND_UNSAFE(pair, length, static_cast<UChar32>(character));
+  std::u16string_view const units(pair, static_cast<size_t>(length));
   // What came before the character converted, so its first occurrence is the one that stopped.
   size_t const at = mBuffer.find(units);
   if (mRow && at != std::u16string::npos && !mRow->starts.empty() && at >= mRow->starts.front()) {

@@ -82,11 +82,7 @@ uint32_t Cache::get_FreePageCount() const {
 }
 
 PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAccessType access) {
-  // Every page switch of an iterator comes here: no division for the usual sizes.
-  if ((mPageSize & (mPageSize - 1)) == 0)
-    offset &= ~uint64_t{mPageSize - 1};
-  else
-    offset -= offset % mPageSize;
+  offset = PageStart_(offset);
   PageHeader_Ptr page;
   bool found = false;
   {
@@ -104,8 +100,7 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
 }
 
 void Cache::ReadWithinPage(File_Aspect_Cached* file, uint64_t offset, void* out, uint32_t count) {
-  uint64_t const start =
-      (mPageSize & (mPageSize - 1)) == 0 ? offset & ~uint64_t{mPageSize - 1} : offset - offset % mPageSize;
+  uint64_t const start = PageStart_(offset);
   PageHeader* page;
   bool found = false;
   {

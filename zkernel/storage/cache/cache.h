@@ -129,6 +129,12 @@ class Cache {
   friend class File_Aspect_Cached;
 
   PageHeader* CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
+  // The start of the page holding byte `offset`. Every page switch of an
+  // iterator asks it: no division for the usual sizes.
+  uint64_t PageStart_(uint64_t offset) const {
+    return (mPageSize & (mPageSize - 1)) == 0 ? offset & ~uint64_t{mPageSize - 1}
+                                              : offset - offset % mPageSize;
+  }
   // The page at the (page-aligned) offset, loaded and in the processor's
   // byte order; sets `found` when it was cached already. The mutex is held.
   PageHeader* FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset, bool& found);

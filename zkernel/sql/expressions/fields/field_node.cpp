@@ -170,29 +170,30 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     throw xMethodError(ERR_METHOD_BAD_EXPRESSION, text.c_str());
   }
   mCurrentRecord = record;
-  if (!mField || !ValueBuffer()) {
+  I_Value* const value = mField ? ValueBuffer() : nullptr;
+  if (!value) {
     mIsNull = true;
     return;
   }
   StLoading loading(mLoading);
   if (mReferencing == kTriggerReferencing_Old) {
     // Record 0: the values the trigger kept of the record before the change.
-    ValueBuffer()->Assign(*mField->get_OriginalValue(0));
+    value->Assign(*mField->get_OriginalValue(0));
   } else if (mReadStored) {
-    ValueBuffer()->Assign(*mField->get_OriginalValue(record));
+    value->Assign(*mField->get_OriginalValue(record));
   } else if (record != 0) {
     if (mReferencing == kTriggerReferencing_New)
-      ValueBuffer()->Assign(*mField->get_Value());
+      value->Assign(*mField->get_Value());
     else
-      mField->ReadValueInto(record, *mValue);
+      mField->ReadValueInto(record, *value);
   } else if (!mValueLoaded) {
-    ValueBuffer()->Assign(*mField->get_Value());
+    value->Assign(*mField->get_Value());
   } else {
     // Loaded for a join row already, which said whether it is NULL: also
     // where the row has no record of the table and the value holds no NULL.
     return;
   }
-  mIsNull = ValueBuffer()->get_IsNull();
+  mIsNull = value->get_IsNull();
 }
 
 void ENode_Field::LoadValue(uint32_t record) {
@@ -209,16 +210,17 @@ void ENode_Field::BindJoinRow(std::span<uint32_t const> row) {
     return;
   }
   mCurrentRecord = 0;
-  if (ValueBuffer()) ValueBuffer()->put_IsNull(true);
+  if (I_Value* value = ValueBuffer()) value->put_IsNull(true);
   mIsNull = true;
   mValueLoaded = true;
 }
 
 smart_ptr<I_Value> ENode_Field::get_EffectiveValue() const {
-  if (!ValueBuffer()) return nullptr;
-  auto* variant = static_cast<I_ValueVariant*>(ValueBuffer()->QueryInterface(kIID_ValueVariant));
+  I_Value* const value = ValueBuffer();
+  if (!value) return nullptr;
+  auto* variant = static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant));
   if (variant) return variant->get_VariantValue();
-  return smart_ptr<I_Value>(ValueBuffer());
+  return smart_ptr<I_Value>(value);
 }
 
 char16_t* ENode_Field::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
@@ -239,10 +241,9 @@ String ENode_Field::get_String(uint32_t record, int32_t maxLength) {
 
 smart_ptr<I_Value> ENode_Field::get_Variant(uint32_t record) {
   LoadFieldValue(record);
-  if (!ValueBuffer()) return nullptr;
-  auto* variant = static_cast<I_ValueVariant*>(ValueBuffer()->QueryInterface(kIID_ValueVariant));
-  if (!variant) return nullptr;
-  return smart_ptr<I_Value>(ValueBuffer());
+  I_Value* const value = ValueBuffer();
+  if (!value || !value->QueryInterface(kIID_ValueVariant)) return nullptr;
+  return smart_ptr<I_Value>(value);
 }
 
 void ENode_Field::Assign(smart_ptr<I_ENode> source) {
@@ -260,7 +261,7 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
 }
 
 int32_t ENode_Field::CalcStringLength(uint32_t) {
-  if (ValueBuffer()) mStringLength = static_cast<int32_t>(ValueBuffer()->get_MaxChars());
+  if (I_Value* value = ValueBuffer()) mStringLength = static_cast<int32_t>(value->get_MaxChars());
   return mStringLength;
 }
 
@@ -351,25 +352,26 @@ ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* fie
 template <class T>
 bool ENode_TypeField<T>::Load(uint32_t record, T& native) {
   LoadFieldValue(record);
-  if (mIsNull || !ValueBuffer()) {
+  I_Value* const value = ValueBuffer();
+  if (mIsNull || !value) {
     mIsNull = true;
     return false;
   }
   if constexpr (std::is_same_v<T, double>) {
     // A decimal keeps its own layout; it reads as a double through its getter.
-    if (ValueBuffer()->get_Type() == kTypeDecimal) {
-      native = ValueBuffer()->get_Double();
+    if (value->get_Type() == kTypeDecimal) {
+      native = value->get_Double();
       return true;
     }
   }
-  char const* bytes = ValueBuffer()->begin();
+  char const* bytes = value->begin();
   if constexpr (std::is_same_v<T, bool>) {
     uint8_t byte = 0;
     if (bytes) std::memcpy(&byte, bytes, 1);
     native = byte != 0;
   } else {
     native = T{};
-    if (bytes && static_cast<size_t>(ValueBuffer()->end() - bytes) >= sizeof(T))
+    if (bytes && static_cast<size_t>(value->end() - bytes) >= sizeof(T))
       std::memcpy(&native, bytes, sizeof(T));
   }
   return true;
@@ -524,8 +526,8 @@ ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field,
 
 uint32_t ENode_BlobField::LoadReference(uint32_t record) {
   LoadFieldValue(record);
-  if (mIsNull || !ValueBuffer()) return 0;
-  return ValueBuffer()->get_ULong();
+  I_Value* const value = ValueBuffer();
+  return mIsNull || !value ? 0 : value->get_ULong();
 }
 
 uint32_t ENode_BlobField::DataSizeAt(uint32_t reference) const {
