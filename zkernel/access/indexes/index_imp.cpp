@@ -12,6 +12,7 @@
 #include "zkernel/access/sorting/map_set.h"
 #include "zkernel/access/sorting/sort_map.h"
 #include "zkernel/base/reporting/diagnose_report.h"
+#include "zkernel/storage/volumes/byte_order.h"
 #include "zkernel/text/patterns/like_match.h"
 #include "zkernel/text/strings/user_regex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -297,17 +298,22 @@ uint32_t Index_Imp::ReadHeader() {
 }
 
 uint32_t Index_Imp::WriteHeader() {
-  PageFile::WriteHeader();
-  // Marked again until the index's words are written too, so that a flush
-  // after a failed write writes them.
+  static_assert(IndexHeader::kOffset == 8, "the index's words follow the page file's two");
+  // The page file's words and the index's, one after the other: one write.
+  // Marked until written, so that a flush after a failed write writes them.
   mHeaderChanged = true;
-  Write_ulong(IndexHeader::kOffset, mHeader.mSpecialPageCount);
-  Write_ulong(IndexHeader::kOffset + 4, mHeader.mRecordCount);
-  Write_ulong(IndexHeader::kOffset + 8, mHeader.mDistinctValueCount);
-  Write_ullong(IndexHeader::kOffset + 12, mHeader.mKeyRules);
-  Write_ulong(IndexHeader::kOffset + 20, mHeader.mBuildState);
+  uint8_t bytes[IndexHeader::kOffset + IndexHeader::kSize];
+  StoreOrdered(bytes, mPageSize, mSwap);
+  StoreOrdered(bytes + 4, mInventoryPageCount, mSwap);
+  StoreOrdered(bytes + IndexHeader::kOffset, mHeader.mSpecialPageCount, mSwap);
+  StoreOrdered(bytes + IndexHeader::kOffset + 4, mHeader.mRecordCount, mSwap);
+  StoreOrdered(bytes + IndexHeader::kOffset + 8, mHeader.mDistinctValueCount, mSwap);
+  StoreOrdered(bytes + IndexHeader::kOffset + 12, mHeader.mKeyRules, mSwap);
+  StoreOrdered(bytes + IndexHeader::kOffset + 20, mHeader.mBuildState, mSwap);
+  mIterator->put_Position(0);
+  mIterator->Write(bytes, sizeof bytes);
   mHeaderChanged = false;
-  return static_cast<uint32_t>(IndexHeader::kOffset + IndexHeader::kSize);
+  return static_cast<uint32_t>(sizeof bytes);
 }
 
 void Index_Imp::InitOnOpen() {

@@ -58,6 +58,57 @@ uint64_t JournaledKey(uint16_t volume, uint64_t offset) {
 
 }  // namespace
 
+namespace {
+
+// A run of a few pages fits the first table; a large one's table is
+// dropped at its end, so that later runs do not clear it slot by slot.
+constexpr size_t kFirstKeySlots = 64;
+constexpr size_t kKeptKeySlots = 1024;
+
+}  // namespace
+
+size_t RollbackJournal::KeySet::SlotOf(uint64_t key) const {
+  // Keys are page offsets times four: a multiplicative hash spreads them.
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (mSlots.size() - 1);
+}
+
+bool RollbackJournal::KeySet::Contains(uint64_t key) const {
+  if (mCount == 0) return false;
+  for (size_t slot = SlotOf(key);; slot = (slot + 1) & (mSlots.size() - 1)) {
+    if (mSlots[slot] == 0) return false;
+    if (mSlots[slot] == key + 1) return true;
+  }
+}
+
+void RollbackJournal::KeySet::Insert(uint64_t key) {
+  // At most half full, so that every probe ends at a free slot.
+  if (2 * (mCount + 1) > mSlots.size()) Grow();
+  for (size_t slot = SlotOf(key);; slot = (slot + 1) & (mSlots.size() - 1)) {
+    if (mSlots[slot] == key + 1) return;
+    if (mSlots[slot] == 0) {
+      mSlots[slot] = key + 1;
+      ++mCount;
+      return;
+    }
+  }
+}
+
+void RollbackJournal::KeySet::Grow() {
+  std::vector<uint64_t> old(std::max(kFirstKeySlots, 2 * mSlots.size()), 0);
+  old.swap(mSlots);
+  mCount = 0;
+  for (uint64_t const stored : old)
+    if (stored != 0) Insert(stored - 1);
+}
+
+void RollbackJournal::KeySet::Clear() {
+  if (mSlots.size() > kKeptKeySlots)
+    std::vector<uint64_t>().swap(mSlots);
+  else if (mCount != 0)
+    std::fill(mSlots.begin(), mSlots.end(), 0);
+  mCount = 0;
+}
+
 void JournalRecord::Encode(uint8_t* out, bool swapped) const {
   out[0] = 0;
   out[1] = mKind;
@@ -113,6 +164,7 @@ void RollbackJournal::ThrowDamaged(std::string const& what) const {
 }
 
 void RollbackJournal::ResetMemory() {
+  mEmptyOnDisk = false;
   mRun.fetch_add(1, std::memory_order_acq_rel);
   mUsedLength = kJournalPageSize;
   mServicePages = 0;
@@ -127,12 +179,7 @@ void RollbackJournal::Rewind() {
   mStaged = 0;
   mNextFree = 2 * kJournalPageSize;
   mOldLength.fill(0);
-  // A large transaction leaves a large table, which clearing would wipe
-  // bucket by bucket at every later reset.
-  if (mJournaled.bucket_count() > 256)
-    std::unordered_set<uint64_t>().swap(mJournaled);
-  else
-    mJournaled.clear();
+  mJournaled.Clear();
   mUnwritten = false;
 }
 
@@ -207,12 +254,12 @@ bool RollbackJournal::NeedPage(uint8_t kind, uint16_t volume, uint64_t offset) c
   if (kind == JournalRecord::kVolumeLength) return mOldLength[volume] == 0;
   if (kind != JournalRecord::kPageImage) return false;
   if (mOldLength[volume] != 0 && offset >= mOldLength[volume]) return false;
-  return mJournaled.find(JournaledKey(volume, offset)) == mJournaled.end();
+  return !mJournaled.Contains(JournaledKey(volume, offset));
 }
 
 void RollbackJournal::PassOverPage(uint16_t volume, uint64_t offset) {
   std::lock_guard lock(mLock);
-  if (volume < kJournaledVolumes) mJournaled.insert(JournaledKey(volume, offset));
+  if (volume < kJournaledVolumes) mJournaled.Insert(JournaledKey(volume, offset));
 }
 
 void RollbackJournal::SealServicePage(ServicePage& page) {
@@ -239,6 +286,7 @@ void RollbackJournal::StartServicePage(uint64_t offset, uint64_t previous) {
 
 void RollbackJournal::AddPage(JournalRecord& record) {
   std::lock_guard lock(mLock);
+  mEmptyOnDisk = false;
   if (record.mData) {
     // A run that is full, or that the image would not continue, goes out
     // first; when that write fails, nothing of this record was taken.
@@ -285,7 +333,7 @@ void RollbackJournal::AddPage(JournalRecord& record) {
   mUnwritten = true;
   if (record.mVolume < kJournaledVolumes) {
     if (record.mKind == JournalRecord::kPageImage)
-      mJournaled.insert(JournaledKey(record.mVolume, record.mVolumeOffset));
+      mJournaled.Insert(JournaledKey(record.mVolume, record.mVolumeOffset));
     else if (record.mKind == JournalRecord::kVolumeLength)
       mOldLength[record.mVolume] = record.mVolumeOffset;
   }
@@ -319,11 +367,19 @@ void RollbackJournal::FlushIfNeeded() {
 
 void RollbackJournal::Reset() {
   std::lock_guard lock(mLock);
+  // Emptied and synced, with no record added since: the same header, the
+  // same length and another sync would change nothing on the disk (a flush
+  // without changes, the flushes of a close). The memory is emptied all the
+  // same: pages passed over in the run are wanted again in the next.
+  bool const empty = mEmptyOnDisk;
   ResetMemory();
-  WriteHeader();
-  mFile->put_Length(kJournalPageSize, true);
-  mFile->Flush();
+  if (!empty) {
+    WriteHeader();
+    mFile->put_Length(kJournalPageSize, true);
+    mFile->Flush();
+  }
   mUnflushed = false;
+  mEmptyOnDisk = true;
 }
 
 bool RollbackJournal::OpenForRollback(bool readOnly) {

@@ -61,8 +61,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -158,6 +158,24 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   void ThrowOut();
 
  private:
+  // The keys of the pages journaled in the run: open addressing over a
+  // power-of-two table, so that a run of a few pages costs no allocation
+  // per page and is emptied by clearing a few slots.
+  class KeySet {
+   public:
+    bool Contains(uint64_t key) const;
+    void Insert(uint64_t key);
+    void Clear();
+
+   private:
+    size_t SlotOf(uint64_t key) const;
+    void Grow();
+
+    // Each key is stored plus one; 0 marks a free slot.
+    std::vector<uint64_t> mSlots;
+    size_t mCount = 0;
+  };
+
   struct ServicePage {
     uint64_t mOffset = 0;
     uint64_t mNext = 0;
@@ -197,6 +215,8 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   // Records added since the current service page and the header were last
   // written.
   bool mUnwritten = false;
+  // The last Reset reached the disk and no record came since.
+  bool mEmptyOnDisk = false;
   bool mHeaderDamaged = false;
   bool mStoppedAtDamage = false;
   uint64_t mUsedLength = kJournalPageSize;
@@ -209,7 +229,7 @@ class RollbackJournal final : public UnknownImpl<I_Unknown> {
   std::array<uint64_t, kJournaledVolumes> mOldLength{};
   std::atomic<uint64_t> mRun{0};
   // The pages journaled, as JournaledKey gives them.
-  std::unordered_set<uint64_t> mJournaled;
+  KeySet mJournaled;
   std::array<uint8_t, kJournalPageSize> mImage{};
   // The header page as last written; its name part is laid out at the first write.
   std::array<uint8_t, kJournalPageSize> mHeaderPage{};

@@ -300,6 +300,18 @@ std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::OpenFiles() {
   return files;
 }
 
+std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::FilesWithDirtyPages() {
+  std::vector<smart_ptr<File_Embedded_OnFile>> files;
+  if (!mDataCache) return files;
+  std::shared_lock lock(mListLock);
+  // The dirty set's lock is a spin lock whose holders take no other lock.
+  for (File_Embedded_OnFile* file : mOpenFiles)
+    if (file != mTable.get() && file->get_RefsCount() != 0)
+      if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages())
+        files.emplace_back(file);
+  return files;
+}
+
 std::vector<I_File_Embedded*> VolumeOnFile::ListedFiles() const {
   std::vector<I_File_Embedded*> files;
   files.reserve(mOpenFiles.size());
@@ -402,10 +414,8 @@ void VolumeOnFile::CloseUnwritten() {
 
 void VolumeOnFile::FlushDataPages() {
   if (!mDataCache) return;
-  for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles())
-    if (file.get() != mTable.get())
-      if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages())
-        mDataCache->Flush(aspect, false);
+  for (smart_ptr<File_Embedded_OnFile> const& file : FilesWithDirtyPages())
+    if (File_Aspect_Cached* aspect = file->get_DataAspect()) mDataCache->Flush(aspect, false);
 }
 
 void VolumeOnFile::Flush() {
@@ -578,10 +588,9 @@ void VolumeOnFile::JournalUnwrittenPages() {
   std::vector<int32_t> rewritten;
   uint32_t const segmentSize = mHeader.mSegmentSize;
   if (mDataCache)
-    for (smart_ptr<File_Embedded_OnFile> const& file : OpenFiles()) {
-      if (file.get() == mTable.get()) continue;
+    for (smart_ptr<File_Embedded_OnFile> const& file : FilesWithDirtyPages()) {
       File_Aspect_Cached* aspect = file->get_DataAspect();
-      if (!aspect || !aspect->get_Cache() || !aspect->HasDirtyPages()) continue;
+      if (!aspect || !aspect->get_Cache()) continue;
       // The volume's bytes under each page, as a write of the page would
       // journal them; pages the journal holds already are passed over.
       uint64_t end = 0;
@@ -595,6 +604,12 @@ void VolumeOnFile::JournalUnwrittenPages() {
       else
         rewritten.push_back(file->get_RecordIndex());
     }
+  if (wholeTable || !rewritten.empty()) JournalTablePages(wholeTable, rewritten);
+  if (mHeaderDirty.load() || (mCustom && mCustom->get_IsDirty()))
+    JournalPages(nullptr, 0, kJournalPageSize, true, false);
+}
+
+void VolumeOnFile::JournalTablePages(bool wholeTable, std::vector<int32_t> const& rewritten) {
   uint64_t const tableLength = mTable->get_Length();
   // A table page the table cache holds unchanged has the disk's bytes; one
   // it holds changed is in the journal already.
@@ -619,15 +634,19 @@ void VolumeOnFile::JournalUnwrittenPages() {
   if (wholeTable) {
     for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize) journalTablePage(offset);
   } else {
+    // The records of the files a commit writes mostly share one table page:
+    // each page is asked for once.
+    std::vector<uint64_t> pages;
     for (int32_t const index : rewritten) {
       uint64_t const first = uint64_t(index) * FileRecord::kSize;
       for (uint64_t offset = first - first % kJournalPageSize; offset < first + FileRecord::kSize;
            offset += kJournalPageSize)
-        if (offset < tableLength) journalTablePage(offset);
+        if (offset < tableLength) pages.push_back(offset);
     }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (uint64_t const offset : pages) journalTablePage(offset);
   }
-  if (mHeaderDirty.load() || (mCustom && mCustom->get_IsDirty()))
-    JournalPages(nullptr, 0, kJournalPageSize, true, false);
 }
 
 void VolumeOnFile::FlushJournal() {

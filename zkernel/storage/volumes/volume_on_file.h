@@ -161,6 +161,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void WritePendingRecords();
   // Every embedded file that exists as an object, the file table first.
   std::vector<smart_ptr<File_Embedded_OnFile>> OpenFiles();
+  // The open files but the file table whose cached data pages hold changes:
+  // a commit writes a few files of the many a volume keeps open.
+  std::vector<smart_ptr<File_Embedded_OnFile>> FilesWithDirtyPages();
   // The same as plain pointers, under the list lock held by the caller.
   std::vector<I_File_Embedded*> ListedFiles() const;
 
@@ -169,6 +172,9 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   void WriteHeaderCore();
   // Whether the journal still wants the volume's bytes under the file's page.
   bool WantsDataPage(I_File_Embedded* file, uint64_t offset);
+  // The file-table pages that hold the records a commit rewrites: those of
+  // the files listed, or every page when records may move.
+  void JournalTablePages(bool wholeTable, std::vector<int32_t> const& rewritten);
   void CheckOpenFile(char const* what) const;
   void FlushFile();
   // Writes the data cache's dirty pages of the open embedded files; called

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -126,6 +127,34 @@ TEST_P(JournalTest, NeedPageKnowsWhatIsJournaled) {
   EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 61440));
 }
 
+TEST_P(JournalTest, NeedPageKnowsEveryPageOfALargeRunAndNoneAfterItsReset) {
+  mJournal->Begin();
+  // Pages of every journaled volume, on every fourth page and one page
+  // after another further on: the set grows many times over.
+  std::vector<std::pair<uint16_t, uint64_t>> taken;
+  for (uint64_t i = 0; i < 3000; ++i) taken.emplace_back(static_cast<uint16_t>(i % 4), i / 4 * 4 * 4096);
+  for (uint64_t i = 0; i < 2000; ++i) taken.emplace_back(uint16_t{1}, (uint64_t{1} << 30) + i * 4096);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the first run" : "the run after a Reset");
+    for (auto const& [volume, offset] : taken) mJournal->PassOverPage(volume, offset);
+    for (auto const& [volume, offset] : taken)
+      ASSERT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, volume, offset))
+          << "volume " << volume << " offset " << offset;
+    for (uint64_t i = 0; i < 3000; ++i)
+      ASSERT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, static_cast<uint16_t>(i % 4),
+                                     i / 4 * 4 * 4096 + 4096))
+          << "page " << i;
+    mJournal->Reset();
+    for (auto const& [volume, offset] : taken)
+      ASSERT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, volume, offset))
+          << "volume " << volume << " offset " << offset << " after the Reset";
+  }
+  // A small run after the large ones.
+  mJournal->PassOverPage(0, 0);
+  EXPECT_FALSE(mJournal->NeedPage(JournalRecord::kPageImage, 0, 0));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 0));
+}
+
 TEST_P(JournalTest, ResetLeavesOnlyTheHeader) {
   mJournal->Begin();
   Bytes const page = Page(5);
@@ -134,6 +163,61 @@ TEST_P(JournalTest, ResetLeavesOnlyTheHeader) {
   mJournal->Reset();
   EXPECT_EQ(File().size(), 4096u);
   mJournal->Close();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HasContent());
+}
+
+TEST_P(JournalTest, AResetOfAJournalEmptiedOnTheDiskWritesNothingAndForgetsItsPages) {
+  // Begin leaves the active flag on the disk: the first Reset writes it off.
+  mJournal->Begin();
+  mDisk.PlanCrashAt(0);
+  mJournal->Reset();
+  EXPECT_GT(mDisk.get_WriteCount(), 0u) << "the Reset after Begin";
+  mDisk.Restart();
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HasContent());
+  mJournal->Close();
+  mJournal->Begin();
+  Bytes const page = Page(6);
+  JournalRecord record = Image(1, 0, page);
+  mJournal->AddPage(record);
+  mJournal->FlushIfNeeded();
+  mJournal->Reset();
+  mDisk.PlanCrashAt(0);
+  mJournal->PassOverPage(1, 8192);
+  mJournal->Reset();
+  EXPECT_EQ(mDisk.get_WriteCount(), 0u) << "a second Reset with no record between";
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 0));
+  EXPECT_TRUE(mJournal->NeedPage(JournalRecord::kPageImage, 1, 8192)) << "a page passed over in the run";
+  // A record after it makes the next Reset write and sync again.
+  JournalRecord again = Image(1, 0, page);
+  mJournal->AddPage(again);
+  mJournal->FlushIfNeeded();
+  mDisk.PlanCrashAt(0);
+  mJournal->Reset();
+  EXPECT_GT(mDisk.get_WriteCount(), 0u) << "the Reset after a record";
+  mDisk.Restart();
+  EXPECT_EQ(File().size(), 4096u);
+  mJournal = MakeJournal();
+  ASSERT_TRUE(mJournal->OpenForRollback());
+  EXPECT_FALSE(mJournal->get_HasContent());
+}
+
+TEST_P(JournalTest, AResetThatFailedIsWrittenByTheNext) {
+  mJournal->Begin();
+  Bytes const page = Page(7);
+  JournalRecord record = Image(1, 0, page);
+  mJournal->AddPage(record);
+  mJournal->FlushIfNeeded();
+  mDisk.PlanFailureAt(1);
+  EXPECT_THROW(mJournal->Reset(), xOSFileError);
+  mDisk.PlanCrashAt(0);
+  mJournal->Reset();
+  EXPECT_GT(mDisk.get_WriteCount(), 0u);
+  mDisk.Restart();
+  EXPECT_EQ(File().size(), 4096u);
+  mJournal = MakeJournal();
   ASSERT_TRUE(mJournal->OpenForRollback());
   EXPECT_FALSE(mJournal->get_HasContent());
 }
