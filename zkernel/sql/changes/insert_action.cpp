@@ -125,7 +125,8 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       if (!mPartialRow) field->SetBlank(kValueAccess_ForAdd);
       continue;
     }
-    if (IsBlobLikeType(field->get_Type())) {
+    // A statement that found no raw-data target asks no field its type.
+    if (mBlobTargets && IsBlobLikeType(field->get_Type())) {
       // A NULL leaves a raw-data field as the blank left it; bytes go in
       // through the field, which owns the chain they are stored in.
       if (node && !node->get_IsNull()) WriteBlobValue(*field, *node);

@@ -85,6 +85,9 @@ class Node_Insert_Action : public SqlNode {
   I_Field* TargetField(std::vector<smart_ptr<I_Field>> const& columns, uint32_t position) const;
 
   bool mPartialRow = true;
+  // Whether a target column may hold raw data; true until the target's
+  // columns are known, so that only a statement that found none skips the
+  // per-field type checks of its rows.
   bool mBlobTargets = true;
 
  private:
