@@ -190,6 +190,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
     else
       target.put_IsNull(true);
     isNull = !value || value->get_IsNull();
+  } else if (node && AssignBoundNumber(target, *node, isNull)) {
+    // The bound value told its NULL flag; the node has not read it.
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
     // it, never stored beyond what the column's storage holds.
@@ -198,16 +200,11 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
     ENode_Const_FileBind* reference = nullptr;
     if (node && target.get_Category() == VALUE_CATEGORY::Binary)
       reference = dynamic_cast<ENode_Const_FileBind*>(node);
-    if (reference) {
+    if (reference)
       target.Assign(*reference->get_Value());
-      isNull = node->get_IsNull();
-    } else if (node && AssignBoundNumber(target, *node, isNull)) {
-      // The bound value told its NULL flag; the node has not read it.
-    } else {
-      if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
-        EvaluateNodeIntoValue(target, node, 0, false);
-      isNull = !node || node->get_IsNull();
-    }
+    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
+      EvaluateNodeIntoValue(target, node, 0, false);
+    isNull = !node || node->get_IsNull();
   }
   // A field without a null map would keep the NULL as its blank value.
   if (isNull && !field.get_Nullable()) {
