@@ -347,7 +347,9 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
   uint32_t const previous = mRecord->get_RecID();
   uint32_t const physical = separate->get_PhysicalRecordCount();
   try {
-    for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    // Growing a column adds no field.
+    uint16_t const fields = get_FieldCount();
+    for (uint16_t i = 1; i <= fields; ++i)
       if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowForNewRecord(physical);
     mRecord->put_RecID(recID);
     mRecord->StoreNewRecord();

@@ -125,13 +125,16 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       if (!mPartialRow) field->SetBlank(kValueAccess_ForAdd);
       continue;
     }
-    if (IsBlobLikeType(field->get_Type())) {
+    // A statement that found no raw-data target asks no field its type.
+    if (mBlobTargets && IsBlobLikeType(field->get_Type())) {
       // A NULL leaves a raw-data field as the blank left it; bytes go in
       // through the field, which owns the chain they are stored in.
       if (node && !node->get_IsNull()) WriteBlobValue(*field, *node);
       continue;
     }
-    EvaluateIntoFieldValue(*field, ValueForAdd(*field), node);
+    I_FieldEx* kernel = i <= mColumnFaces.size() && !columns.empty() ? mColumnFaces[i - 1] : nullptr;
+    EvaluateIntoFieldValue(
+        *field, kernel ? *kernel->get_ValueForUpdate(kValueAccess_ForAdd) : ValueForAdd(*field), node);
   }
 }
 
@@ -329,6 +332,7 @@ void Node_Insert_Rows::PrintRows(I_OStream& stream, char const* title) {
 
 void Node_Insert_Rows::BindColumns(SqlEnvironment& environment) {
   mColumns.clear();
+  mColumnFaces.clear();
   if (!mColumnNames) return;
   // The shared column-list resolution: a name the table lacks, or a column
   // named twice, is refused.
@@ -339,6 +343,9 @@ void Node_Insert_Rows::BindColumns(SqlEnvironment& environment) {
   for (uint32_t i = 1; i <= nodes.get_Count(); ++i)
     if (ENode_Field* node = nodes.get_ItemAt(i).get())
       mColumns.push_back(smart_ptr<I_Field>(node->get_BoundField()));
+  // Each row's values go through these: asked once here, not per value.
+  for (smart_ptr<I_Field> const& field : mColumns)
+    mColumnFaces.push_back(field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr);
 }
 
 void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {

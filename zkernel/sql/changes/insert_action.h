@@ -26,6 +26,10 @@
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/values/sets/array_set.h"
 
+namespace tqr {
+class I_FieldEx;
+}
+
 namespace tqr::zsql {
 
 class Node_Insert_Action : public SqlNode {
@@ -85,7 +89,14 @@ class Node_Insert_Action : public SqlNode {
   I_Field* TargetField(std::vector<smart_ptr<I_Field>> const& columns, uint32_t position) const;
 
   bool mPartialRow = true;
+  // Whether a target column may hold raw data; true until the target's
+  // columns are known, so that only a statement that found none skips the
+  // per-field type checks of its rows.
   bool mBlobTargets = true;
+  // The kernel faces of the listed columns, in their order (null for a
+  // column without one); empty when the row fills every field. They live
+  // as long as the column list that holds their fields.
+  std::vector<I_FieldEx*> mColumnFaces;
 
  private:
   void BlankRecord(std::vector<smart_ptr<I_Field>> const& columns);

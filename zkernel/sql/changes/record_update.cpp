@@ -82,6 +82,32 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
+// A bound number of the value's own type, copied as it is: no conversion
+// applies and a number of the type always fits it. Answers whether it was
+// such a bind, with `isNull` set to the bound value's NULL flag.
+bool AssignBoundNumber(I_Value& target, I_ENode& node, bool& isNull) {
+  if (typeid(node) != typeid(ENode_Const_Bind)) return false;
+  I_Value const* bound = static_cast<ENode_Const_Bind&>(node).get_BoundValue();
+  if (!bound || bound->get_Type() != target.get_Type()) return false;
+  VALUE_CATEGORY const category = target.get_Category();
+  if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger &&
+      category != VALUE_CATEGORY::Real)
+    return false;
+  isNull = bound->get_IsNull();
+  if (isNull) {
+    target.put_IsNull(true);
+    return true;
+  }
+  if (category == VALUE_CATEGORY::Integer)
+    target.put_LLong(bound->get_LLong());
+  else if (category == VALUE_CATEGORY::UInteger)
+    target.put_ULLong(bound->get_ULLong());
+  else
+    target.put_Double(bound->get_Double());
+  target.put_IsNull(false);
+  return true;
+}
+
 // A text value by its exact class first: a cast searches the class tree.
 Value_string const* AsTextValue(I_Value const& value) {
   if (typeid(value) == typeid(Value_string_null)) return static_cast<Value_string_null const*>(&value);
@@ -164,6 +190,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
     else
       target.put_IsNull(true);
     isNull = !value || value->get_IsNull();
+  } else if (node && AssignBoundNumber(target, *node, isNull)) {
+    // The bound value told its NULL flag; the node has not read it.
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
     // it, never stored beyond what the column's storage holds.

@@ -99,6 +99,11 @@ BindValues& SqlStatement::CurrentRow() {
 
 I_Value& SqlStatement::ValueAt(uint32_t position, uint32_t typeCode) {
   if (position == 0) throw xExternalError(ERR_EXTERNAL_INVALID_PARAMETER, u"1");
+  // A prepared statement rebinds the values its last run made: the current
+  // row's value at the position is taken as it is.
+  if (mRows && mRows->get_Count() != 0)
+    if (BindValues* last = mRows->get_ItemAt(mRows->get_Count()).get(); last && position <= last->get_Count())
+      if (I_Value* value = last->get_ItemAt(position).get()) return *value;
   BindValues& row = CurrentRow();
   // A value bound past the row's end takes its own position: the positions
   // before it that nothing bound yet read as NULL.

@@ -330,6 +330,106 @@ TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   }
 }
 
+// A prepared INSERT's bound numbers: of a column's own type they go in as
+// they are, NULL included (which a NOT NULL column refuses); of another type
+// they are converted and held to the column's range. Each case prepares its
+// own statement, as a position keeps the type of its first bind.
+TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundNumbers) {
+  mSql->SqlExecute(String(u"CREATE TABLE n (k LONG, a LONG NOT NULL, u ULONG, r DOUBLE, f FLOAT)"));
+  struct Case {
+    char const* name;
+    std::function<void(zsql::I_SqlStatement&)> bind;  // positions 2 to 5: a, u, r, f
+    uint32_t error;
+    char const* stored;  // a|u|r|f when the run succeeds
+  };
+  Case const cases[] = {
+      {"the columns' own types",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLong(2, -7);
+         s.BindULong(3, 4000000000u);
+         s.BindDouble(4, 2.25);
+         s.BindFloat(5, 1.5f);
+       },
+       0, "-7|4000000000|       2.250000|1.50000"},
+      {"NULL of the columns' own types",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLong(2, 3);
+         s.BindULong(3, 1);
+         s.BindDouble(4, 1);
+         s.BindFloat(5, 1);
+         for (uint32_t position : {3u, 4u, 5u}) s.BindNull(position);
+       },
+       0, "3|NULL|NULL|NULL"},
+      {"NULL into the NOT NULL column",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLong(2, 1);
+         s.BindNull(2);
+         s.BindULong(3, 1);
+         s.BindDouble(4, 1);
+         s.BindFloat(5, 1);
+       },
+       ERR_CONSTRAINT_NOT_NULL_VIOLATION, nullptr},
+      {"other types converted",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLLong(2, 12);
+         s.BindLLong(3, 13);
+         s.BindLong(4, 14);
+         s.BindDouble(5, 0.75);
+       },
+       0, "12|13|      14.000000|0.75000"},
+      {"a wider integer past the column's range",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLLong(2, 5000000000);
+         s.BindULong(3, 1);
+         s.BindDouble(4, 1);
+         s.BindFloat(5, 1);
+       },
+       ERR_NUMERIC_VALUE_OUT_OF_RANGE, nullptr},
+      {"a negative number into an unsigned column",
+       [](zsql::I_SqlStatement& s) {
+         s.BindLong(2, 1);
+         s.BindLong(3, -1);
+         s.BindDouble(4, 1);
+         s.BindFloat(5, 1);
+       },
+       ERR_NUMERIC_VALUE_OUT_OF_RANGE, nullptr},
+  };
+  int32_t k = 0;
+  for (Case const& one : cases) {
+    SCOPED_TRACE(one.name);
+    smart_ptr<zsql::I_SqlStatement> insert =
+        mSql->Create(String(u"INSERT INTO n (k, a, u, r, f) VALUES (?, ?, ?, ?, ?)"));
+    insert->BindLong(1, ++k);
+    one.bind(*insert);
+    EXPECT_EQ(ErrorOf([&] { insert->SqlExecute(); }), one.error);
+    std::u16string const query =
+        u"SELECT a, u, r, f FROM n WHERE k = " + std::u16string(1, char16_t(u'0' + k));
+    std::vector<std::string> const expected =
+        one.stored ? std::vector<std::string>{one.stored} : std::vector<std::string>{};
+    EXPECT_EQ(Rows(*Select(query.c_str())), expected);
+  }
+}
+
+// A rerun after a NULL bind stores the number bound next, and one after a
+// refused NULL adds its record.
+TEST_F(StatementTexts, APreparedInsertRerunAfterANullStoresTheNextNumbers) {
+  mSql->SqlExecute(String(u"CREATE TABLE n (k LONG, a LONG NOT NULL, r DOUBLE)"));
+  smart_ptr<zsql::I_SqlStatement> insert = mSql->Create(String(u"INSERT INTO n (k, a, r) VALUES (?, ?, ?)"));
+  insert->BindLong(1, 1);
+  insert->BindLong(2, 10);
+  insert->BindNull(3);
+  insert->SqlExecute();
+  insert->BindLong(1, 2);
+  insert->BindNull(2);
+  insert->BindDouble(3, 0.5);
+  EXPECT_EQ(ErrorOf([&] { insert->SqlExecute(); }), ERR_CONSTRAINT_NOT_NULL_VIOLATION);
+  insert->BindLong(1, 3);
+  insert->BindLong(2, 30);
+  insert->SqlExecute();
+  EXPECT_EQ(Rows(*Select(u"SELECT k, a, r FROM n ORDER BY k")),
+            (std::vector<std::string>{"1|10|NULL", "3|30|       0.500000"}));
+}
+
 TEST_F(StatementTexts, TwoBindRowsRefuseTheQueryFormsAndRunTwiceAsExecution) {
   smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
   statement->BindLong(1, 1);
