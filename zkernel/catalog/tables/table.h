@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -294,6 +295,10 @@ class Table : private TableDestructionLock,
   // the ids of records that do not exist.
   virtual void DeleteAllRecords(smart_ptr<I_Set> set);
   virtual void UpdateAllRecords(smart_ptr<I_Set> set);
+  // The same, for a caller that marked `changed` alone and knows them (the
+  // fields marked changed, none calculated, each once): no walk over every
+  // field looks for the marks.
+  void UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> const& changed);
   void DeleteAllRecords() override { DeleteAllRecords(nullptr); }
   // A result table without records keeps its files in the place `type`
   // names from now on (kStorage_RAM in memory, kStorage_Default where the
@@ -527,6 +532,9 @@ class Table : private TableDestructionLock,
   // compound indexes that contain them; all or nothing as above.
   void AddRecordToIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
   void DeleteRecordFromIndexes(uint32_t recID, BitSet const* fields, EKeyValues values);
+  // The keys of a record of a table without compound indexes, taken out of
+  // the indexes of the fields named alone: the other fields have none.
+  void DeleteRecordFromFieldIndexes(uint32_t recID, std::span<I_Field* const> keys);
   // Whole-table selections and maintenance.
   smart_ptr<I_RowSet> SelectNoneRecords() const override;
   // The table's records that are not in the set; every record without one.
@@ -618,6 +626,10 @@ class Table : private TableDestructionLock,
   // The key fields a deletion loads, listed anew by each deletion and
   // emptied after its load; the list keeps its block between deletions.
   ArrayOfFields mDeletionKeys{0};
+  // The key fields of the record a deletion takes out of the indexes, when
+  // it found them (the table's fields, held by its record): empty, the
+  // removal walks every field.
+  std::span<I_Field* const> mDeletionKeyFields;
   // While a change journal is current, each change of a record notes how
   // to take it back (faces/schema/change_journal.h): the record added, the
   // record about to go, the fields about to be written with their stored
@@ -711,6 +723,9 @@ class Table : private TableDestructionLock,
   void RebuildConstraintMatrix() const;
   // Rebuilds a matrix made for other fields (one was created or dropped).
   void KeepMatrixOfCurrentFields() const;
+  // Whether a field marked changed has a constraint: most changes write
+  // none, and then need no set of the changed positions.
+  bool DirtyFieldsHaveConstraints() const;
   bool get_IsSchemaLoading() const;
   // The table's schema-storage part; null for a table that keeps none.
   I_SchemaStorable_Impl* SchemaPart() const;
@@ -729,6 +744,7 @@ class Table : private TableDestructionLock,
   class IndexChangeLog;
   void AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
   void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, I_Field* field, IndexChangeLog& log);
   void ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log);
   // The keys of the fields' own indexes (marking the compound indexes that
   // contain them), then with MoveKeys also those of the compound indexes.

@@ -216,19 +216,24 @@ void Table::CheckConstraintsOnDelete(uint32_t recID) {
   for (auto const& constraint : mConstraints) constraint->CheckDelete(recID);
 }
 
+bool Table::DirtyFieldsHaveConstraints() const {
+  if (mConstraints.empty()) return false;
+  KeepMatrixOfCurrentFields();
+  // The matrix was made for the fields it lists, which are the table's.
+  size_t const count = std::min(mConstraintsOfField.size(), mMatrixFields.size() + 1);
+  for (size_t i = 1; i < count; ++i)
+    if (BitSet const* constraints = mConstraintsOfField[i].get(); constraints && !constraints->get_IsEmpty())
+      if (I_Field const* field = mMatrixFields[i - 1]; field && field->get_IsDirty()) return true;
+  return false;
+}
+
 void Table::CheckConstraintsOnUpdate(uint32_t recID) {
   // Asked on every change of a record, which mostly writes no field that a
   // constraint reads: that is told before any set is made.
-  if (mConstraints.empty()) return;
+  if (!DirtyFieldsHaveConstraints()) return;
   uint32_t const current = get_RecID();
   if (recID == 0) recID = current;
   uint16_t const fieldCount = get_FieldCount();
-  KeepMatrixOfCurrentFields();
-  bool constrained = false;
-  for (uint16_t i = 1; !constrained && i < mConstraintsOfField.size() && i <= fieldCount; ++i)
-    if (BitSet const* constraints = mConstraintsOfField[i].get(); constraints && !constraints->get_IsEmpty())
-      if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) constrained = true;
-  if (!constrained) return;
   BitSet changed(fieldCount);
   for (uint16_t i = 1; i <= fieldCount; ++i)
     if (I_Field* field = get_FieldPtr(i); field && field->get_IsDirty()) changed.Append(i);
@@ -373,7 +378,15 @@ void Table::KeepMatrixOfCurrentFields() const {
   if (mMatrixFields.empty() && mConstraintsOfField.empty()) return;
   uint16_t const fieldCount = get_FieldCount();
   bool same = mMatrixFields.size() == fieldCount;
-  for (uint16_t i = 1; same && i <= fieldCount; ++i) same = mMatrixFields[i - 1u] == get_FieldPtr(i);
+  // Asked on every change of a record: the buffer's list is read once for
+  // the whole comparison (without a buffer the table has no fields).
+  if (same && fieldCount != 0) {
+    ArrayOfFields const& fields = mRecord->Record_Imp::get_Fields();
+    for (uint16_t i = 1; same && i <= fieldCount; ++i) {
+      uint32_t const at = uint32_t{mSystemFieldCount} + i;
+      same = at <= fields.get_Count() && mMatrixFields[i - 1u] == fields.get_ItemAt(at).get();
+    }
+  }
   if (!same) RebuildConstraintMatrix();
 }
 

@@ -257,7 +257,10 @@ void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t positio
 }
 
 void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
-  I_Field* plain = get_FieldPtr(position);
+  DeleteRecordFromIndex(recID, values, get_FieldPtr(position), log);
+}
+
+void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, I_Field* plain, IndexChangeLog& log) {
   if (!plain || !get_FieldTakesPartInIndexes(*plain)) return;
   I_FieldEx* field = AsFieldEx(plain);
   if (!field) return;
@@ -363,7 +366,20 @@ void Table::UpdateIndexesOnAdd(uint32_t recID) {
 }
 
 void Table::UpdateIndexesOnDelete(uint32_t recID) {
-  DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
+  if (!mDeletionKeyFields.empty())
+    DeleteRecordFromFieldIndexes(recID, mDeletionKeyFields);
+  else
+    DeleteRecordFromIndexes(recID, nullptr, EKeyValues::kCurrent);
+}
+
+void Table::DeleteRecordFromFieldIndexes(uint32_t recID, std::span<I_Field* const> keys) {
+  IndexChangeLog log;
+  try {
+    for (I_Field* field : keys) DeleteRecordFromIndex(recID, EKeyValues::kCurrent, field, log);
+  } catch (xException const&) {
+    log.Undo();
+    throw;
+  }
 }
 
 bool Table::FieldMovesKeys(I_Field& field) const {

@@ -627,6 +627,12 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
   // unless a link rule or a calculated or compound key reaches further
   // fields. A change journal keeps its own copy of the whole record.
   bool loaded = false;
+  // The same fields are the only ones whose keys leave the indexes: their
+  // flags are asked once. A list is known only for a table without links,
+  // so nothing between the load and the removal drops a field.
+  I_Field* keys[8];
+  size_t keyCount = 0;
+  bool keysKnown = false;
   {
     // The list holds the fields only while they load, whatever the load
     // throws.
@@ -634,13 +640,25 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
       ArrayOfFields& keys;
       ~EmptiedAfterLoad() { keys.Clear(); }
     } const emptied{mDeletionKeys};
-    loaded = put_RecIDFields(recID, KeyFieldsOf(*this, mDeletionKeys));
+    ArrayOfFields const* const list = KeyFieldsOf(*this, mDeletionKeys);
+    if (list && list->get_Count() <= std::size(keys)) {
+      keysKnown = true;
+      for (uint32_t i = 1; i <= list->get_Count(); ++i) keys[keyCount++] = list->get_ItemAt(i).get();
+    }
+    loaded = put_RecIDFields(recID, list);
   }
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   // Loaded means there; since then only a cascade of a link can have taken it.
   if (!loaded || (withLinkedRecords && get_LinkCount() != 0 && !get_RecordExists(recID))) return 0;
   NoteGoingRecord(recID);
-  UpdateIndexesOnDelete(recID);
+  {
+    struct KeysForRemoval {
+      std::span<I_Field* const>& known;
+      ~KeysForRemoval() { known = {}; }
+    } const removal{mDeletionKeyFields};
+    if (keysKnown) mDeletionKeyFields = std::span<I_Field* const>(keys, keyCount);
+    UpdateIndexesOnDelete(recID);
+  }
   uint32_t next = 0;
   try {
     next = MarkRecordDeleted(recID);

@@ -134,10 +134,12 @@ void Table::FollowUpCheckedSetUpdate(uint32_t recID, CheckedSetKeys const& keysO
 
 void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   StGlobalEngineLock lock;
+  UpdateAllRecordsOf(std::move(set), ChangedFields());
+}
+
+void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> const& changed) {
+  StGlobalEngineLock lock;
   CheckChangePreconditions();
-  // One walk finds the changed fields and their positions.
-  BitSet positions(get_FieldCount());
-  std::vector<I_FieldEx*> const changed = ChangedFields(&positions);
   std::vector<uint32_t> records = RecordIDsOf(set);
   std::erase_if(records, [this, &set](uint32_t id) {
     if (get_RecordExists(id)) return false;
@@ -160,10 +162,13 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
   bool oneByOne = beforeRow || get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true);
   for (I_FieldEx* field : changed)
     if (!oneByOne && IsFieldUsedByMethods(field, true)) oneByOne = true;
-  CheckedSetKeys keysOfSet{std::move(positions), nullptr};
   // What a before-trigger assigns is only known once it ran: such records
-  // are checked one by one, each after its trigger.
-  if (!beforeRow) {
+  // are checked one by one, each after its trigger. Most updates write no
+  // field of a constraint or a link: they make no set of positions.
+  bool const checked = !beforeRow && (get_LinkCount() != 0 || DirtyFieldsHaveConstraints());
+  CheckedSetKeys keysOfSet{BitSet(checked ? get_FieldCount() : 0u), nullptr};
+  if (checked) {
+    ChangedFields(&keysOfSet.mPositions);
     keysOfSet.mAffected = ConstraintsOfFields(keysOfSet.mPositions);
     if (keysOfSet.mAffected || get_LinkCount() != 0)
       CheckAllRecordsUpdatable(records, keysOfSet.mPositions,

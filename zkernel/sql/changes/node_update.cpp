@@ -20,6 +20,7 @@
 #include "zkernel/sql/tables/node_table_expr.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -280,6 +281,11 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // journal takes those back (there is one whenever the table has triggers).
   for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
+  // The fields marked changed are the targets alone: the table of its own
+  // class takes them as they are listed here instead of looking for the
+  // marks over every field.
+  std::vector<I_FieldEx*> changed;
+  changed.reserve(mPairs.size());
   try {
     for (SetPair const& pair : mPairs) {
       // The values read no field: each is told straight into its field's
@@ -289,6 +295,8 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
       if (auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx))) {
         EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_Undefined),
                                pair.value.get());
+        if (!pair.field->get_IsMethod() && std::find(changed.begin(), changed.end(), kernel) == changed.end())
+          changed.push_back(kernel);
       } else {
         smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
         EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get());
@@ -296,7 +304,10 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
       }
       pair.field->put_IsDirty(true);
     }
-    table.UpdateAllRecords(set);
+    if (ExactCast<Table>(&table))
+      table.UpdateAllRecordsOf(set, changed);
+    else
+      table.UpdateAllRecords(set);
   } catch (...) {
     for (SetPair const& pair : mPairs) pair.field->put_IsDirty(false);
     StStatementUndo::UndoCurrent();
