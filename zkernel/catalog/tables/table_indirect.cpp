@@ -536,7 +536,15 @@ void Table_Indirect::Park(smart_ptr<Table_Indirect> table) {
   table->mOrderedRows = nullptr;
   table->mSortOrder = nullptr;
   table->mOrderMap = nullptr;
-  table->mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
+  // The rows go. A list no one else holds is emptied where it is, sparing a
+  // new empty one; its room goes with its ids.
+  if (ArraySet const* rows = table->mRowList->get_List(); rows && rows->get_RefsCount() == 1) {
+    auto* own = const_cast<ArraySet*>(rows);
+    own->Empty();  // sorted again, as a new list is
+    own->Clear();
+  } else {
+    table->mRowList->Replace(smart_ptr<ArraySet>(new ArraySet(0)));
+  }
   base->put_SpareResult(smart_ptr<Table>(table.get()));
 }
 

@@ -254,6 +254,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
       environment.mCursorLocation = location;
       environment.mLockType = lockType;
       environment.mCursorDirection = direction;
+      environment.mRunsOnce = true;
       CheckCancellation();
       environment.Prepare();
       environment.Execute();

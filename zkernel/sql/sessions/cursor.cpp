@@ -49,7 +49,8 @@ String Decimal(uint32_t number) {
 // ---- construction and life
 
 Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_Table> table, ECursorLocation location,
-               ELockType lockType, ECursorDirection direction, String query, smart_ptr<Node_Explain> explain)
+               ELockType lockType, ECursorDirection direction, SharedText query,
+               smart_ptr<Node_Explain> explain)
     : mQuery(std::move(query)),
       mLocation(location),
       mLockType(lockType),
@@ -61,7 +62,7 @@ Cursor::Cursor(I_SqlDatabaseEx* database, smart_ptr<I_Table> table, ECursorLocat
 }
 
 Cursor::Cursor(I_SqlDatabaseEx* database, ECursorLocation location, ELockType lockType,
-               ECursorDirection direction, String query)
+               ECursorDirection direction, SharedText query)
     : mQuery(std::move(query)), mLocation(location), mLockType(lockType), mDirection(direction) {
   StGlobalEngineLock lock;
   Construct(database);
@@ -162,6 +163,24 @@ void Cursor::OnDatabaseDestroy() {
   // The database is going away: it neither lists the cursor nor takes its
   // number back any more.
   mSqlDatabase = nullptr;
+}
+
+const String& Cursor::get_Query() const {
+  if (!mQueryShownMade.load(std::memory_order_acquire)) {
+    StGlobalEngineLock lock;
+    if (!mQueryShownMade.load(std::memory_order_relaxed)) {
+      mQueryShown = mQuery.get();
+      mQueryShownMade.store(true, std::memory_order_release);
+    }
+  }
+  return mQueryShown;
+}
+
+void Cursor::put_Query(String query) {
+  StGlobalEngineLock lock;
+  // A copy handed out already shows the new text, as the one text did.
+  if (mQueryShownMade.load(std::memory_order_relaxed)) mQueryShown = query;
+  mQuery = std::move(query);
 }
 
 uint32_t Cursor::Release() const {
@@ -602,7 +621,7 @@ int32_t Cursor::Prepare(const String& text) {
   mError = 0;
   mPrepared = nullptr;
   SetResultTable(nullptr);
-  mQuery = text;
+  put_Query(text);
   try {
     // The parser sizes its own buffers for the text in UTF-8.
     StSqlParserLease parser;

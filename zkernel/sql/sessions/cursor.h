@@ -42,6 +42,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/shared_text.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/attachments/foreign_plugin.h"
 #include "zshared/foundation/interfaces/noncopyable.h"
@@ -73,7 +74,7 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   // caller's reference); not initialised until Init. `database` must not be
   // null; the cursor keeps it without a reference.
   Cursor(I_SqlDatabaseEx* database, smart_ptr<I_Table> table, ECursorLocation location, ELockType lockType,
-         ECursorDirection direction, String query, smart_ptr<Node_Explain> explain = {});
+         ECursorDirection direction, SharedText query, smart_ptr<Node_Explain> explain = {});
   ~Cursor() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
@@ -147,10 +148,10 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   int32_t get_Error() const override { return mError; }
   smart_ptr<I_Table> get_Table() const override;
   void put_Table(smart_ptr<I_Table> table) override;
-  const String& get_Query() const override { return mQuery; }
+  const String& get_Query() const override;
   // The text a reader of the cursor sees as its query (a report is shown
   // the query without its FOR REPORT clause).
-  void put_Query(String query) { mQuery = std::move(query); }
+  void put_Query(String query);
   bool FirstRecord_ODBC() override;
   bool LastRecord_ODBC() override;
   bool NextRecord_ODBC() override;
@@ -187,7 +188,7 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
   // The derived cursors over rows of their own: no result table yet, and
   // initialised from the start.
   Cursor(I_SqlDatabaseEx* database, ECursorLocation location, ELockType lockType, ECursorDirection direction,
-         String query);
+         SharedText query);
 
   // Makes the result table; nothing here. Execute calls it.
   virtual void BuildTable() {}
@@ -230,7 +231,12 @@ class Cursor : public UnknownImpl<I_Cursor, ForeignPlugin_imp>, public noncopyab
 
   I_SqlDatabaseEx* mSqlDatabase = nullptr;
   uint16_t mNumber = 0;
-  String mQuery;
+  SharedText mQuery;
+  // What get_Query hands out: the cursor's own copy of the text, made at the
+  // first ask. A reader may narrow it (getBufferA writes into the string),
+  // and other cursors and statements share the text itself.
+  mutable String mQueryShown;
+  mutable std::atomic<bool> mQueryShownMade{false};
   int32_t mError = 0;
   ECursorLocation mLocation;
   ELockType mLockType;

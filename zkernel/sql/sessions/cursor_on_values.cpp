@@ -6,7 +6,7 @@
 
 namespace tqr::zsql {
 
-CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, String query,
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, SharedText query,
                                std::vector<String> columnNames)
     : Cursor(database, kCursor_Client, kLock_NoLocks, kDirection_Random, std::move(query)),
       mNodeRows(std::move(rows)),
@@ -14,7 +14,7 @@ CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> r
   Start();
 }
 
-CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, String query,
+CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, SharedText query,
                                std::vector<String> columnNames)
     : Cursor(database, kCursor_Client, kLock_NoLocks, kDirection_Random, std::move(query)),
       mValueRows(std::move(rows)),

@@ -17,10 +17,10 @@ class CursorOnValues final : public Cursor {
  public:
   // Rows of expression nodes, shared with the caller. An empty name list
   // names the columns "No_name" and their position.
-  CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, String query,
+  CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, SharedText query,
                  std::vector<String> columnNames);
   // Rows of values, moved in.
-  CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, String query,
+  CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, SharedText query,
                  std::vector<String> columnNames);
   ~CursorOnValues() override;
 

@@ -42,7 +42,7 @@ uint32_t RecordCountOfSource(I_Table& source) {
 
 }  // namespace
 
-SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, String text, smart_ptr<BindValues> binds,
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx* database, SharedText text, smart_ptr<BindValues> binds,
                                smart_ptr<I_Location> location)
     : Environment(NativeFaceOf(database), std::move(binds), std::move(location)),
       mSqlDatabase(database),

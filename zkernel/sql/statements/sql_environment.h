@@ -20,6 +20,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/shared_text.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/sets/bit_set.h"
@@ -46,7 +47,7 @@ class SqlEnvironment : public Environment, public PooledBlocks {
  public:
   // The database is not kept counted: its owner outlives the run. The binds
   // and the location are shared with the caller.
-  SqlEnvironment(I_SqlDatabaseEx* database, String text, smart_ptr<BindValues> binds,
+  SqlEnvironment(I_SqlDatabaseEx* database, SharedText text, smart_ptr<BindValues> binds,
                  smart_ptr<I_Location> location);
   // A copy for a nested run of the same statement: the database, the text,
   // the binds and location, the cursor settings, the flags and the affected
@@ -100,7 +101,8 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   // ---- the statement
 
   I_SqlDatabaseEx* mSqlDatabase = nullptr;
-  String mQueryText;
+  // Shared with the nested environments and the cursor the statement leaves.
+  SharedText mQueryText;
   smart_ptr<SqlTreeCloneProducer> mProducer;
   smart_ptr<I_SqlNode> mNode;
   // The environment of the run this one is nested in, not owned.
@@ -125,6 +127,10 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   // The dump loader runs the statement: USE and CREATE DATABASE take the
   // name of the database being loaded.
   bool mDumpReplay = false;
+  // The statement's tree runs this once and goes with the run (a text run
+  // through the parser facade): what a node keeps for its next run would
+  // serve none. Not copied: a nested run may repeat its statements.
+  bool mRunsOnce = false;
 
   // ---- names qualified by a database
 

@@ -192,7 +192,7 @@ uint64_t Node_TableExpr::SourceSchemaStamp() const {
 bool Node_TableExpr::CanKeepCursor(SqlEnvironment const& environment, Node_Explain const* explain) const {
   // What EXPLAIN times belongs to one run; rows of a query in FROM are that
   // run's own.
-  if (!mMayKeepCursor || explain || mJoin || !environment.mSqlDatabase) return false;
+  if (!mMayKeepCursor || explain || mJoin || !environment.mSqlDatabase || environment.mRunsOnce) return false;
   Node_Table_NonJoin* item = get_SingleItem();
   return item && !item->mDerived;
 }

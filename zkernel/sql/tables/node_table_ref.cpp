@@ -83,8 +83,10 @@ void Node_Table_NonJoin::put_DerivedShownBy(smart_ptr<I_Cursor> cursor) {
 
 void Node_Table_NonJoin::ResolveTable(SqlEnvironment& environment) {
   // Database names are kept and reported upper-cased.
-  mQualifier.toUpper();
-  if (!mQualifier.isEmpty()) AddQualifiedDatabase(environment, mQualifier);
+  if (!mQualifier.isEmpty()) {
+    mQualifier.toUpper();
+    AddQualifiedDatabase(environment, mQualifier);
+  }
   smart_ptr<I_Table> table;
   smart_ptr<I_View> view;
   ResolveTableOrView(mQualifier, environment, mName, table, view);

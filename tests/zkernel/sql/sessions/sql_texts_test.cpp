@@ -699,6 +699,50 @@ INSTANTIATE_TEST_SUITE_P(
                           {"1", "1", "1"}}),
     [](testing::TestParamInfo<ChangedColumnCase> const& row) { return std::string(row.param.name); });
 
+// A cursor shows the text of the statement that made it, whole, after the
+// run is gone and while other runs follow: its own statement of a text of
+// several, each run of a text served from the plan pool (whose plan keeps
+// the text too), and each run of a statement kept prepared.
+TEST_F(StatementTexts, ACursorShowsItsStatementsTextAfterItsRunAndTheRunsAfterIt) {
+  mSql->SqlExecute(
+      String(u"CREATE TABLE q (a LONG, b VARCHAR(20)); INSERT INTO q VALUES (1, 'x'), (2, 'y')"));
+  char16_t const* const single = u"SELECT a, b FROM q WHERE a = 1 AND b = 'x' AND a < 100000";
+  smart_ptr<zsql::I_Cursor> first = Select(single);
+  smart_ptr<zsql::I_Cursor> last = Select(u"SELECT a FROM q WHERE a = 2; SELECT b FROM q WHERE a = 2");
+  char16_t const* const bound = u"SELECT b FROM q WHERE a = ? AND b <> 'a text of some length'";
+  std::vector<smart_ptr<zsql::I_Cursor>> pooled;
+  for (int32_t key = 1; key <= 3; ++key) {
+    smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+    binds->AddItem(LongValue(key));
+    pooled.push_back(Select(bound, binds));
+  }
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(single));
+  smart_ptr<zsql::I_Cursor> preparedFirst = Run(*statement);
+  smart_ptr<zsql::I_Cursor> preparedSecond = Run(*statement);
+  ASSERT_TRUE(first && last && preparedFirst && preparedSecond);
+  EXPECT_EQ(first->get_Query(), String(single));
+  EXPECT_EQ(Rows(*first), std::vector<std::string>{"1|x"});
+  EXPECT_EQ(Text(last->get_Query()), "SELECT b FROM q WHERE a = 2");
+  EXPECT_EQ(Rows(*last), std::vector<std::string>{"y"});
+  std::vector<std::vector<std::string>> const rows = {{"x"}, {"y"}, {}};
+  for (size_t i = 0; i < pooled.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_TRUE(pooled[i]);
+    EXPECT_EQ(pooled[i]->get_Query(), String(bound));
+    EXPECT_EQ(Rows(*pooled[i]), rows[i]);
+  }
+  EXPECT_EQ(preparedFirst->get_Query(), String(single));
+  EXPECT_EQ(preparedSecond->get_Query(), String(single));
+  EXPECT_EQ(Rows(*preparedSecond), std::vector<std::string>{"1|x"});
+  // Each cursor's text is its own: narrowing one leaves the narrow copy
+  // another cursor of the same text handed out as it was.
+  char const* const narrow = pooled[0]->get_Query().getBufferUtf8();
+  std::string const before(narrow);
+  EXPECT_NE(pooled[1]->get_Query().getBufferUtf8(), narrow);
+  EXPECT_NE(pooled[2]->get_Query().getBufferUtf8(), narrow);
+  EXPECT_EQ(std::string(narrow), before);
+}
+
 // The rows of a text's earlier statement go with it; the cursor the caller
 // holds keeps its table until the caller lets it go.
 TEST_F(SqlTexts, OnlyACursorStillHeldKeepsItsTableFromBeingDropped) {
