@@ -184,8 +184,10 @@ PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* 
 PageHeader* Cache::AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
   Bits& free = map.get();
   if (free.get_Count() == 0) throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
-  uint32_t const index = free.FindFirst_1_Bit();
+  uint32_t index = free.FindNext(mFreeFrom, true);
+  if (index == 0) index = free.FindFirst_1_Bit();
   free.Remove(index);
+  mFreeFrom = index + 1;
   PageHeader* page = &mHeaders[index - 1];
   LinkToHistory_(page);
   page->mFile = file;
@@ -535,7 +537,9 @@ bool Cache::FreePage_(FreePageMap const& map, PageHeader* page) {
     DetachIterators_(page);
     if (page->mPinCount.load() != 0) return false;
   }
-  map.get().Append(IndexOf(page));
+  uint32_t const index = IndexOf(page);
+  map.get().Append(index);
+  mFreeFrom = std::min(mFreeFrom, index);
   UnlinkFromHistory_(page);
   Undirty_(page);
   if (page->mStray && page->mFile) page->mFile->mStrayPages.fetch_sub(1);

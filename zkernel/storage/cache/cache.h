@@ -184,6 +184,11 @@ class Cache {
   // LoadRun's buffer, under the cache mutex.
   std::unique_ptr<char[]> mRunBuffer;
   FreePageMap mFreeMap;
+  // No page below this index is free: a miss looks for its free page from
+  // here, not through the map's words from the first, which a cache of many
+  // pages filled from its low end would read again on every miss. Under
+  // the cache mutex, as the map is.
+  uint32_t mFreeFrom = 1;
   Locked<HistoryList, Spinlock> mHistory;
   std::atomic<uint64_t> mDirtyCount{0};
   std::atomic<uint64_t> mLockedCount{0};

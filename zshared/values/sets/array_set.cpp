@@ -42,12 +42,22 @@ void WaitAll(std::vector<std::future<T>>& jobs) {
 
 std::atomic<uint32_t> ArraySet::sTotalSize{0};
 
-ArraySet::ArraySet(ArraySet&& other) noexcept
-    : Set(other),
-      mItems(std::move(other.mItems)),
-      mCount(std::exchange(other.mCount, 0)),
-      mCapacity(std::exchange(other.mCapacity, 0)),
-      mIsSorted(std::exchange(other.mIsSorted, true)) {}
+ArraySet::ArraySet(ArraySet&& other) noexcept : Set(other) {
+  TakeItemsOf(other);
+}
+
+void ArraySet::TakeItemsOf(ArraySet& other) noexcept {
+  if (other.mItems == other.mInline) {
+    std::memcpy(mInline, other.mInline, other.mCapacity * 4);
+    mItems = mInline;
+  } else {
+    mItems = other.mItems;
+  }
+  other.mItems = nullptr;
+  mCount = std::exchange(other.mCount, 0);
+  mCapacity = std::exchange(other.mCapacity, 0);
+  mIsSorted = std::exchange(other.mIsSorted, true);
+}
 
 ArraySet::ArraySet(smart_ptr<const I_Set> set, uint32_t maxCount) {
   if (set && set->get_Kind() == kBitSetKind)
@@ -64,17 +74,15 @@ ArraySet& ArraySet::operator=(const ArraySet& other) {
 ArraySet& ArraySet::operator=(ArraySet&& other) noexcept {
   if (this != &other) {
     Free();
-    mItems = std::move(other.mItems);
-    mCount = std::exchange(other.mCount, 0);
-    mCapacity = std::exchange(other.mCapacity, 0);
-    mIsSorted = std::exchange(other.mIsSorted, true);
+    TakeItemsOf(other);
   }
   return *this;
 }
 
 void ArraySet::Free() {
   if (mItems) {
-    mItems.reset();
+    FreeRoom(mItems);
+    mItems = nullptr;
     sTotalSize.fetch_sub(mCapacity * 4, std::memory_order_relaxed);
   }
   mCount = mCapacity = 0;
@@ -90,18 +98,18 @@ void ArraySet::Allocate(uint32_t capacity) {
   Free();
   mIsSorted = true;
   if (capacity == 0) return;
-  mItems = std::make_unique_for_overwrite<ID_TYPE[]>(capacity);
+  mItems = RoomFor(capacity);
   mCapacity = capacity;
   sTotalSize.fetch_add(capacity * 4, std::memory_order_relaxed);
 }
 
 void ArraySet::ZeroTail() {
-  if (mCapacity > mCount) memset_mt(mItems.get() + mCount, 0, (mCapacity - mCount) * 4);
+  if (mCapacity > mCount) memset_mt(mItems + mCount, 0, (mCapacity - mCount) * 4);
 }
 
 void ArraySet::InitSelfWithArraySet(const ArraySet& source) {
   Allocate(source.mCount);
-  if (source.mCount != 0) memcpy_mt(mItems.get(), source.mItems.get(), source.mCount * 4);
+  if (source.mCount != 0) memcpy_mt(mItems, source.mItems, source.mCount * 4);
   mCount = source.mCount;
   mIsSorted = source.mIsSorted;
 }
@@ -112,7 +120,7 @@ void ArraySet::InitSelfWithBitSet(const BitSet& bits, uint32_t maxCount) {
     if (bits.get_Count() == bits.get_MaxValue())
       InitSelf_BySeq_1N(std::min(maxCount, bits.get_Count()));
     else
-      mCount = bits.get_Bits().CopyIds(mItems.get(), std::min(maxCount, bits.get_Count()));
+      mCount = bits.get_Bits().CopyIds(mItems, std::min(maxCount, bits.get_Count()));
   }
   ZeroTail();
 }
@@ -122,7 +130,7 @@ void ArraySet::InitSelf_BySeq_1N(uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) mItems[i] = i + 1;
   } else {
     std::vector<std::future<void>> jobs;
-    ID_TYPE* items = mItems.get();
+    ID_TYPE* items = mItems;
     try {
       for (uint32_t start = 0; start < n; start += kPieceItems)
         jobs.push_back(zasync(
@@ -144,12 +152,16 @@ void ArraySet::Resize(uint32_t capacity) {
     Free();
     return;
   }
-  auto block = std::make_unique_for_overwrite<ID_TYPE[]>(capacity);
   uint32_t kept = std::min(mCount, capacity);
-  if (kept != 0) memcpy_mt(block.get(), mItems.get(), kept * 4);
-  if (capacity > kept) memset_mt(block.get() + kept, 0, (capacity - kept) * 4);
+  // Within the inner room the items stay where they are.
+  ID_TYPE* block = mItems == mInline && capacity <= kInlineRoom ? mInline : RoomFor(capacity);
+  if (block != mItems) {
+    if (kept != 0) memcpy_mt(block, mItems, kept * 4);
+    if (mItems) FreeRoom(mItems);
+  }
+  if (capacity > kept) memset_mt(block + kept, 0, (capacity - kept) * 4);
   if (mItems) sTotalSize.fetch_sub(mCapacity * 4, std::memory_order_relaxed);
-  mItems = std::move(block);
+  mItems = block;
   mCount = kept;
   mCapacity = capacity;
   sTotalSize.fetch_add(capacity * 4, std::memory_order_relaxed);
@@ -224,14 +236,14 @@ void ArraySet::Remove(ID_TYPE id) {
   } else {
     found = FindItem_NotSorted(id);
   }
-  if (found != nullptr) RemoveAt(static_cast<uint32_t>(found - mItems.get()) + 1);
+  if (found != nullptr) RemoveAt(static_cast<uint32_t>(found - mItems) + 1);
 }
 
 void ArraySet::AppendSorted_123(const ID_TYPE* first, const ID_TYPE* last) {
   uint32_t n = static_cast<uint32_t>(last - first);
   if (n == 0) return;
   Grow(n);
-  std::memcpy(mItems.get() + mCount, first, n * 4);
+  std::memcpy(mItems + mCount, first, n * 4);
   mCount += n;
 }
 
@@ -281,7 +293,7 @@ uint32_t ArraySet::CountInRange(ID_TYPE from, ID_TYPE to) const {
 void ArraySet::AppendItems(const ID_TYPE* ids, uint32_t n) {
   if (ids == nullptr || n == 0) return;
   Grow(n);
-  std::memcpy(mItems.get() + mCount, ids, n * 4);
+  std::memcpy(mItems + mCount, ids, n * 4);
   mCount += n;
   mIsSorted = false;
 }
@@ -296,11 +308,11 @@ void ArraySet::AppendItemsReverse(const ID_TYPE* ids, uint32_t n) {
 void ArraySet::AppendBitSetPositions(const BitSet& bits) {
   if (bits.get_IsEmpty()) return;
   Grow(bits.get_Count());
-  mCount += bits.get_Bits().CopyIds(mItems.get() + mCount, bits.get_Count());
+  mCount += bits.get_Bits().CopyIds(mItems + mCount, bits.get_Count());
 }
 
 void ArraySet::InsertItem(uint32_t index, ID_TYPE id) {
-  std::memmove(mItems.get() + index + 1, mItems.get() + index, (mCount - index) * 4);
+  std::memmove(mItems + index + 1, mItems + index, (mCount - index) * 4);
   mItems[index] = id;
   ++mCount;
   mIsSorted = false;
@@ -308,7 +320,7 @@ void ArraySet::InsertItem(uint32_t index, ID_TYPE id) {
 
 void ArraySet::RemoveAt(uint32_t position, uint32_t n) {
   uint32_t index = position - 1;
-  std::memmove(mItems.get() + index, mItems.get() + index + n, (mCount - index - n) * 4);
+  std::memmove(mItems + index, mItems + index + n, (mCount - index - n) * 4);
   mCount -= n;
   if (mCount == 0) mIsSorted = true;
 }
@@ -318,8 +330,8 @@ uint32_t ArraySet::FindIndex(ID_TYPE id, uint32_t from, uint32_t to) const {
   if (from == 0) from = 1;
   if (to == 0 || to > mCount) to = mCount;
   if (from > to) return 0;
-  const ID_TYPE* first = mItems.get() + from - 1;
-  const ID_TYPE* last = mItems.get() + to;
+  const ID_TYPE* first = mItems + from - 1;
+  const ID_TYPE* last = mItems + to;
   const ID_TYPE* p = mIsSorted ? std::lower_bound(first, last, id) : std::find(first, last, id);
   return p != last && *p == id ? static_cast<uint32_t>(p - first) + 1 : 0;
 }
@@ -348,8 +360,7 @@ const ID_TYPE* ArraySet::FindItem_NotSorted_MT_alg(ID_TYPE id) const {
   try {
     for (uint32_t start = 0; start < mCount && found.load(std::memory_order_acquire) == nullptr;
          start += kPieceItems)
-      jobs.push_back(
-          zasync(scan, mItems.get() + start, mItems.get() + start + std::min(kPieceItems, mCount - start)));
+      jobs.push_back(zasync(scan, mItems + start, mItems + start + std::min(kPieceItems, mCount - start)));
   } catch (...) {
     for (auto& job : jobs) job.wait();
     throw;
@@ -412,7 +423,7 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
   if (room > 0xFFFFFFFFu) ThrowStorageOverflow();
   smart_ptr<ArraySet> result = new ArraySet();
   result->Allocate(static_cast<uint32_t>(room));
-  ID_TYPE* out = result->mItems.get();
+  ID_TYPE* out = result->mItems;
   switch (op) {
     case SetOperation::kUnion:
       out = Merge<true, true, true>(x, xe, y, ye, out);
@@ -429,7 +440,7 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
   }
   if (op != SetOperation::kIntersection) out = std::copy(x, xe, out);
   if (op == SetOperation::kUnion || op == SetOperation::kSymmetricDifference) out = std::copy(y, ye, out);
-  result->mCount = static_cast<uint32_t>(out - result->mItems.get());
+  result->mCount = static_cast<uint32_t>(out - result->mItems);
   if (result->mCount == 0) return nullptr;
   result->ZeroTail();
   return result;
@@ -444,10 +455,10 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
     if (room == 0) return nullptr;
     smart_ptr<ArraySet> result = new ArraySet();
     result->Allocate(room);
-    ID_TYPE* out = result->mItems.get();
+    ID_TYPE* out = result->mItems;
     ForEachItemWord(a, max,
                     [&](uint32_t w, uint32_t mask) { out = WriteIds(w, mask & bits.LoadWord(w), out); });
-    result->mCount = static_cast<uint32_t>(out - result->mItems.get());
+    result->mCount = static_cast<uint32_t>(out - result->mItems);
     if (result->mCount == 0) return nullptr;
     result->ZeroTail();
     return result;
@@ -459,7 +470,7 @@ smart_ptr<ArraySet> ArraySet::MakeOperation(const ArraySet& a, SetOperation op, 
     ForEachItemWord(a, max, [&](uint32_t w, uint32_t mask) { count += CountOnes(mask & ~bits.LoadWord(w)); });
     smart_ptr<ArraySet> result = new ArraySet();
     result->Allocate(count);
-    ID_TYPE* out = result->mItems.get();
+    ID_TYPE* out = result->mItems;
     ForEachItemWord(a, max,
                     [&](uint32_t w, uint32_t mask) { out = WriteIds(w, mask & ~bits.LoadWord(w), out); });
     result->mCount = count;
@@ -524,7 +535,7 @@ void ArraySet::To(I_PacketSnd* packet, bool) const {
   if (mCapacity == 0) return;
   packet->put_ULongParam(mCount * 4);
   if (mCount == 0) return;
-  packet->put_BinaryParam(mItems.get(), mCount * 4);
+  packet->put_BinaryParam(mItems, mCount * 4);
   packet->put_ByteParam(mIsSorted ? 1 : 0);
 }
 
@@ -540,7 +551,7 @@ void ArraySet::From(I_PacketRcv* packet, bool) {
   if (room - used > kMaxSpareRoomBytes) room = used + kMaxSpareRoomBytes;
   ArraySet incoming(room / 4);
   if (used != 0) {
-    packet->get_BinaryParam(incoming.mItems.get(), used);
+    packet->get_BinaryParam(incoming.mItems, used);
     incoming.mCount = used / 4;
     incoming.mIsSorted = packet->get_ByteParam() != 0;
   }

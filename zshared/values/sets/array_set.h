@@ -2,7 +2,9 @@
 // added, with a flag telling whether they ascend. Repeats are kept. Joins keep
 // rows of several ids side by side; ArraySetIterator steps over them with a
 // column count. The merges with another array set sort both operands in place
-// first (and mark them sorted), although they take them as operands.
+// first (and mark them sorted), although they take them as operands. A room
+// of a few ids lives inside the set itself: a look-up of one key fills a set
+// without a block of its own.
 #pragma once
 
 #include <atomic>
@@ -57,10 +59,10 @@ class ArraySet : public Set {
   void From(I_PacketRcv* packet, bool flag) override;
   void To(I_PacketSnd* packet, bool flag) const override;
 
-  ID_TYPE* begin() { return mItems.get(); }
-  ID_TYPE* end() { return mItems.get() + mCount; }
-  const ID_TYPE* begin() const { return mItems.get(); }
-  const ID_TYPE* end() const { return mItems.get() + mCount; }
+  ID_TYPE* begin() { return mItems; }
+  ID_TYPE* end() { return mItems + mCount; }
+  const ID_TYPE* begin() const { return mItems; }
+  const ID_TYPE* end() const { return mItems + mCount; }
   ID_TYPE front() const { return mCount != 0 ? mItems[0] : 0; }
   ID_TYPE back() const { return mCount != 0 ? mItems[mCount - 1] : 0; }
 
@@ -130,12 +132,26 @@ class ArraySet : public Set {
   // Sorts an operand in place although it is taken as const.
   static void SortOperand(const ArraySet& set) { const_cast<ArraySet&>(set).Sort(); }
 
+  // The room kept inside the set; a larger one is a block of its own.
+  static constexpr uint32_t kInlineRoom = 4;
+
+  // Room for `capacity` items, left unfilled: the inner room when it is
+  // enough, a new block otherwise. Counts nothing and frees nothing.
+  ID_TYPE* RoomFor(uint32_t capacity) { return capacity <= kInlineRoom ? mInline : new ID_TYPE[capacity]; }
+  void FreeRoom(ID_TYPE* items) {
+    if (items != mInline) delete[] items;
+  }
+  // Takes the items of a set moved from; that set is left empty.
+  void TakeItemsOf(ArraySet& other) noexcept;
+
   static std::atomic<uint32_t> sTotalSize;
 
-  std::unique_ptr<ID_TYPE[]> mItems;
+  // Null without room, mInline while the room fits there.
+  ID_TYPE* mItems = nullptr;
   uint32_t mCount = 0;
   uint32_t mCapacity = 0;
   bool mIsSorted = true;
+  ID_TYPE mInline[kInlineRoom];
 };
 
 // Rows of `width` items: a new array set of the rows of src that `rows` lists

@@ -163,6 +163,31 @@ TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
   EXPECT_TRUE(mCache->Diagnoze());
 }
 
+// A new page takes the lowest free one, wherever pages were freed and
+// whatever was taken since: freed pages at the low end are found again after
+// higher ones were taken.
+TEST_F(CacheTest, ANewPageTakesTheLowestFreePage) {
+  auto odd = MakeFile(Filled(9 * 4096, 'o'));
+  auto even = MakeFile(Filled(8 * 4096, 'e'));
+  auto later = MakeFile(Filled(12 * 4096, 'l'));
+  // The page the cache gives the file's page `n`, unpinned again at once.
+  auto placeOf = [&](smart_ptr<FakeEmbeddedFile> const& file, uint32_t n) {
+    return mCache->IndexOf(mCache->GetPage(AspectOf(file), uint64_t{n} * 4096, kZAccessRead).get());
+  };
+  // Taken in turns, the pages of the two files lie one by one.
+  for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(placeOf(i % 2 == 0 ? odd : even, i / 2), i + 1);
+  mCache->FreePagesOf(GetCachedAspect(even.get()), false);
+  std::vector<uint32_t> taken;
+  for (uint32_t n = 0; n < 3; ++n) taken.push_back(placeOf(later, n));
+  EXPECT_EQ(taken, (std::vector<uint32_t>{2, 4, 6}));
+  // Lower than the last taken, freed after it.
+  mCache->FreePagesOf(GetCachedAspect(odd.get()), false);
+  taken.clear();
+  for (uint32_t n = 3; n < 12; ++n) taken.push_back(placeOf(later, n));
+  EXPECT_EQ(taken, (std::vector<uint32_t>{1, 3, 5, 7, 8, 9, 10, 11, 12}));
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
 TEST_F(CacheTest, APageReadAgainLongAfterItsLoadOutlivesEviction) {
   auto file = MakeFile(Filled(17 * 4096, 'e'));
   File_Aspect_Cached* aspect = AspectOf(file);

@@ -115,6 +115,71 @@ TEST(ArraySet, GrowthAndTheSortedFlag) {
   EXPECT_TRUE(small.get_IsSorted());
 }
 
+// A small room lives inside the set and a larger one in a block of its own;
+// every change of room, move and copy between the two keeps the items, and
+// the total of rooms comes back to where it was.
+TEST(ArraySet, ItemsSurviveEveryChangeOfRoomMoveAndCopy) {
+  struct Case {
+    const char* name;
+    uint32_t firstRoom;
+    std::vector<uint32_t> rooms;  // Resize to each in turn
+  };
+  const std::vector<Case> cases = {
+      {"small stays small", 1, {2, 4, 3}},
+      {"small grows into a block", 1, {5, 40}},
+      {"block shrinks into the set", 40, {4, 1}},
+      {"block to set and back", 8, {2, 9, 3}},
+      {"empty to small", 0, {1}},
+      {"small to none", 3, {0, 2}},
+  };
+  const uint32_t before = ArraySet::get_TotalSize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      ArraySet set(c.firstRoom);
+      std::vector<ID_TYPE> expected;
+      for (ID_TYPE id = 1; id <= c.firstRoom; ++id) {
+        set.Append(id * 7);
+        expected.push_back(id * 7);
+      }
+      for (uint32_t room : c.rooms) {
+        set.Resize(room);
+        if (expected.size() > room) expected.resize(room);
+        EXPECT_EQ(Items(set), expected) << "room " << room;
+        EXPECT_EQ(set.get_MaxCount(), room);
+        // The room past the items is zeroed, as before.
+        for (uint32_t i = set.get_Count(); i < room; ++i) EXPECT_EQ(set.begin()[i], 0u);
+        while (set.get_Count() < room) {
+          set.Append(1000 + set.get_Count());
+          expected.push_back(1000 + static_cast<ID_TYPE>(expected.size()));
+        }
+        EXPECT_EQ(Items(set), expected);
+      }
+      ArraySet copy(set);
+      EXPECT_EQ(Items(copy), expected);
+      ArraySet moved(std::move(set));
+      EXPECT_EQ(Items(moved), expected);
+      EXPECT_EQ(set.get_Count(), 0u);
+      EXPECT_EQ(set.get_MaxCount(), 0u);
+      ArraySet target(2);
+      target.Append(99);
+      target = std::move(moved);
+      EXPECT_EQ(Items(target), expected);
+      EXPECT_TRUE(moved.get_IsEmpty());
+      moved = copy;  // a set moved from takes items again
+      EXPECT_EQ(Items(moved), expected);
+      set.Append(5);
+      EXPECT_EQ(Items(set), std::vector<ID_TYPE>{5});
+      // Changing a copy leaves its source alone, whichever room each has.
+      if (!expected.empty()) {
+        copy(1) = 12345;
+        EXPECT_EQ(Items(target), expected);
+      }
+    }
+    EXPECT_EQ(ArraySet::get_TotalSize(), before);
+  }
+}
+
 TEST(ArraySet, SearchesCountsAndSubsets) {
   smart_ptr<ArraySet> unsorted = Array({5, 2, 4, 4, 9});
   EXPECT_EQ(unsorted->CountInRange(2, 4), 3u);
