@@ -13,7 +13,9 @@ all) still gets a node from the tool that nothing reads; where a rule never
 names that node, it is not made. Before an action that sets the rule's tree
 the tool copies the rule's root into the tree; where the action's first step
 sets the tree from something else and the action reads it nowhere, the copy
-is dropped. Each rewrite is checked: the source must
+is dropped. A node made of the next token (`create(LT(1))`) becomes the
+linker's `createNext`, which makes it from the token's record without a
+token of the runtime's. Each rewrite is checked: the source must
 hold the generated form at least once and no unrewritten copy of it may
 remain.
 
@@ -110,6 +112,16 @@ def drop_overwritten_root_copies(text: str) -> str:
     return rewritten
 
 
+NEXT_NODE = "astFactory->create(LT(1))"
+
+
+def fold_next_token_nodes(text: str) -> str:
+    rewritten = text.replace(NEXT_NODE, "astFactory->createNext()")
+    if rewritten == text:
+        raise ValueError("next-token nodes")
+    return rewritten
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -122,7 +134,9 @@ def main() -> int:
         print(f"{path}: the generated root steps are not in the form expected", file=sys.stderr)
         return 1
     try:
-        rewritten = drop_overwritten_root_copies(drop_unread_label_nodes(fold_set_tests(rewritten)))
+        rewritten = fold_next_token_nodes(
+            drop_overwritten_root_copies(drop_unread_label_nodes(fold_set_tests(rewritten)))
+        )
     except (KeyError, ValueError) as error:
         print(f"{path}: the generated {error} are not in the form expected", file=sys.stderr)
         return 1

@@ -1,5 +1,6 @@
 #include "zkernel/sql/parser/parser_base.h"
 
+#include <algorithm>
 #include <antlr/RecognitionException.hpp>
 #include <type_traits>
 #include <typeinfo>
@@ -37,18 +38,31 @@ void ZSQL_ParserBase::ResetForParse() {
   if (!mTrials.empty()) mTrials.clear();
   mMarks.clear();
   mWindow.clear();
-  mWindowTypes.clear();
+  mPlaces.clear();
   mWindowPos = 0;
   mWindowBase = 0;
 }
 
 void ZSQL_ParserBase::fillWindow(std::size_t count) {
-  // One token at a time, as the stream is asked for them: a token the
-  // scanner refused fails when the parser reaches it, not before.
-  while (mWindow.size() < count) {
-    antlr::RefToken t = mTokenList ? mTokenList->ZLexerToAntlr::nextToken() : mDirectInput->nextToken();
-    // The token list's stream makes ParserTokens alone.
-    mWindowTypes.push_back(mTokenList ? Tok(t).get_Type() : t->getType());
+  // The token list's records are all there: the window takes up to
+  // kAhead more than asked for, so that a statement is mostly read in one
+  // call, but stops before the end of input and before a token the scanner
+  // refused, which fails when the parser reaches it, not before.
+  if (mTokenList) {
+    constexpr std::size_t kAhead = 64;
+    const std::size_t ahead = count + kAhead;
+    while (mPlaces.size() < ahead) {
+      const ZToken* next = mTokenList->PeekRecord();
+      if (mPlaces.size() >= count && (!next || next->type == 0)) break;
+      const ZToken* record = mTokenList->NextRecord();
+      mPlaces.push_back({record ? record->type : static_cast<int>(ZSQLTokenTypes::EOF_), record});
+    }
+    return;
+  }
+  // Other streams one token at a time, as they are asked for them.
+  while (mPlaces.size() < count) {
+    antlr::RefToken t = mDirectInput->nextToken();
+    mPlaces.push_back({t->getType(), nullptr});
     // The handle goes into the window as it is: the runtime's handle has
     // no move, and a copy would add to the count and take it off again.
     static_assert(std::is_standard_layout_v<antlr::RefToken> &&
@@ -56,6 +70,23 @@ void ZSQL_ParserBase::fillWindow(std::size_t count) {
     std::swap(*reinterpret_cast<antlr::TokenRef**>(&mWindow.emplace_back()),
               *reinterpret_cast<antlr::TokenRef**>(&t));
   }
+}
+
+void ZSQL_ParserBase::issueToken(std::size_t index) {
+  // The place keeps it: a rewind and a second look find the same token.
+  if (index >= mWindow.size()) mWindow.resize(index + 1);
+  mWindow[index] = mTokenList->IssueFor(mPlaces[index].source, mPlaces[index].type);
+}
+
+const ZToken* ZSQL_ParserBase::sourceAt(std::size_t index) const {
+  return mTokenList ? mPlaces[index].source : Tok(mWindow[index]).get_Source();
+}
+
+std::uint32_t ZSQL_ParserBase::nextTokenStart() {
+  if (!mTokenList) return tokenStart(LT(1));
+  if (mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
+  const ZToken* record = mPlaces[mWindowPos].source;
+  return record ? record->position : 0;
 }
 
 void ZSQL_ParserBase::throwMismatch(int expected) {
@@ -80,23 +111,45 @@ void ZSQL_ParserBase::noteLastToken(const ParserToken& t) {
   mLastEndByte = t.get_Source() ? t.get_Source()->get_End() : nullptr;
 }
 
+namespace {
+
+// Without an active mark nothing rewinds behind the next token: a long text
+// does not keep every token it has read.
+constexpr std::size_t kDropAfter = 1024;
+
+}  // namespace
+
 void ZSQL_ParserBase::consume() {
+  // A token of the token list already in the window takes no more than its
+  // record's positions; the rest, which may drop the window's front, goes
+  // apart, so that this path saves no registers.
+  const std::size_t at = mWindowPos;
+  if (mTokenList && at < mPlaces.size() && at + 1 < kDropAfter) {
+    noteLastRecord(mPlaces[at].source);
+    mWindowPos = at + 1;
+    return;
+  }
+  consumeOther();
+}
+
+void ZSQL_ParserBase::consumeOther() {
   if (!mDirectInput) {
     noteLastToken(Tok(LT(1)));
     antlr::LLkParser::consume();
     return;
   }
-  // The window's own handle, read without a copy of it.
-  if (mWindowPos + 1 > mWindow.size()) fillWindow(mWindowPos + 1);
-  noteLastToken(Tok(mWindow[mWindowPos]));
+  // The window's own record or handle, read without a copy of it.
+  if (mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
+  if (mTokenList)
+    noteLastRecord(mPlaces[mWindowPos].source);
+  else
+    noteLastToken(Tok(mWindow[mWindowPos]));
   ++mWindowPos;
-  // Without an active mark nothing rewinds behind the next token: a long
-  // text does not keep every token it has read.
-  constexpr std::size_t kDropAfter = 1024;
   if (mMarks.empty() && mWindowPos >= kDropAfter) {
     const auto dropped = static_cast<std::ptrdiff_t>(mWindowPos);
-    mWindow.erase(mWindow.begin(), mWindow.begin() + dropped);
-    mWindowTypes.erase(mWindowTypes.begin(), mWindowTypes.begin() + dropped);
+    mWindow.erase(mWindow.begin(),
+                  mWindow.begin() + std::min(dropped, static_cast<std::ptrdiff_t>(mWindow.size())));
+    mPlaces.erase(mPlaces.begin(), mPlaces.begin() + dropped);
     mWindowBase += mWindowPos;
     mWindowPos = 0;
   }
@@ -135,21 +188,25 @@ namespace {
 
 // Token records are unique per text, so a record and a trial kind name one
 // trial; tokens past the list (no record) share one key per kind.
-std::uint64_t TrialKey(const ParserToken& t, int kind) {
-  return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(t.get_Source())) << 4) |
+std::uint64_t TrialKey(const ZToken* source, int kind) {
+  return (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(source)) << 4) |
          static_cast<std::uint64_t>(kind);
 }
 
 }  // namespace
 
 int ZSQL_ParserBase::knownTrial(Trial kind) {
-  const auto found = mTrials.find(TrialKey(Tok(LT(1)), kind));
+  if (mDirectInput && mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
+  const ZToken* source = mDirectInput ? sourceAt(mWindowPos) : Tok(LT(1)).get_Source();
+  const auto found = mTrials.find(TrialKey(source, kind));
   if (found == mTrials.end()) return -1;
   return found->second ? 1 : 0;
 }
 
 void ZSQL_ParserBase::rememberTrial(Trial kind, bool succeeded) {
-  mTrials[TrialKey(Tok(LT(1)), kind)] = succeeded;
+  if (mDirectInput && mWindowPos + 1 > mPlaces.size()) fillWindow(mWindowPos + 1);
+  const ZToken* source = mDirectInput ? sourceAt(mWindowPos) : Tok(LT(1)).get_Source();
+  mTrials[TrialKey(source, kind)] = succeeded;
 }
 
 std::string ZSQL_ParserBase::SourceRangeText(std::uint32_t p) const {
@@ -177,6 +234,15 @@ void ZSQL_ParserBase::reportError(const std::string& text) {
 }
 
 antlr::RefAST ZSQL_ParserBase::makeNode(int type) {
+  // The common case alone, so that it saves no registers for the others.
+  if (mSyntaxNodes && mTokenNames && type >= 0 && type <= mTokenCount) {
+    const char* name = mTokenNames[type];
+    return SyntaxNode::MakeNamed(type, name ? name : "");
+  }
+  return makeOtherNode(type);
+}
+
+antlr::RefAST ZSQL_ParserBase::makeOtherNode(int type) {
   // The names are the generated parser's one table, read once per parser.
   if (!mTokenNames) {
     mTokenNames = getTokenNames();
@@ -198,6 +264,25 @@ antlr::RefAST ZSQL_ParserBase::makeNode(int type, const antlr::RefToken& token) 
   if (!mSyntaxNodes || !t || typeid(*t) != typeid(ParserToken)) return makeNode(type, token->getText());
   antlr::RefAST made = SyntaxNode::factory();
   static_cast<SyntaxNode*>(made.get())->InitializeFrom(static_cast<const ParserToken&>(*t), type);
+  return made;
+}
+
+antlr::RefAST ZSQL_ParserBase::NodeLinker::createNext() {
+  ZSQL_ParserBase& parser = mParser;
+  if (!parser.mSyntaxNodes || !parser.mTokenList) return create(parser.LT(1));
+  const std::size_t at = parser.mWindowPos;
+  if (at + 1 > parser.mPlaces.size()) parser.fillWindow(at + 1);
+  antlr::RefAST made = SyntaxNode::factory();
+  auto* node = static_cast<SyntaxNode*>(made.get());
+  // The type and text its token would carry.
+  const Place& place = parser.mPlaces[at];
+  if (const ZToken* record = place.source) {
+    unsigned length = 0;
+    const char* text = parser.mTokenList->GetNormalTokenStr(*record, length);
+    node->InitializeFrom(place.type, std::string_view(text, length));
+  } else {
+    node->InitializeFrom(place.type, std::string_view("EOF"));
+  }
   return made;
 }
 
@@ -294,7 +379,7 @@ bool ZSQL_ParserBase::notUdfAggregate(const antlr::RefToken& name) {
   if (!mUdfAggregateTest || !mUdfAggregateTest(name->getText())) return true;
   name->setType(ZSQLTokenTypes::IDENT_UDF_AGGR);
   for (std::size_t i = 0; i < mWindow.size(); ++i)
-    if (mWindow[i].get() == name.get()) mWindowTypes[i] = ZSQLTokenTypes::IDENT_UDF_AGGR;
+    if (mWindow[i].get() == name.get()) mPlaces[i].type = ZSQLTokenTypes::IDENT_UDF_AGGR;
   if (const ZToken* source = Tok(name).get_Source())
     const_cast<ZToken*>(source)->type = static_cast<std::int16_t>(ZSQLTokenTypes::IDENT_UDF_AGGR);
   return false;

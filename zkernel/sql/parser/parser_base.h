@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zkernel/sql/parser/syntax_node.h"
@@ -68,18 +69,25 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     explicit NodeLinker(ZSQL_ParserBase& parser) : mParser(parser) {}
     NodeLinker* operator->() { return this; }
 
+    // The links and handles are all set before any count they held is let
+    // go of: nothing the linker still reads can be freed under it, and the
+    // common path makes no call before its end.
     void addASTChild(antlr::ASTPair& current, const antlr::RefAST& child) {
       if (!mParser.mSyntaxNodes) return runtime()->addASTChild(current, child);
       antlr::AST* node = child.get();
       if (!node) return;
-      if (!current.root)
-        PointHandle(current.root, CountBlockOf(child));
-      else if (!current.child)
-        PointHandle(LinkAccess::Down(current.root.get()), CountBlockOf(child));
-      else
-        PointHandle(LinkAccess::Right(current.child.get()), CountBlockOf(child));
+      antlr::ASTRef* block = CountBlockOf(child);
+      antlr::ASTRef*& slot = !current.root    ? SlotOf(current.root)
+                             : !current.child ? SlotOf(LinkAccess::Down(current.root.get()))
+                                              : SlotOf(LinkAccess::Right(current.child.get()));
       const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(node);
-      PointHandle(current.child, last ? CountBlockOf(*last) : CountBlockOf(child));
+      antlr::ASTRef* lastBlock = last ? CountBlockOf(*last) : block;
+      block->increment();
+      antlr::ASTRef* const linked = std::exchange(slot, block);
+      lastBlock->increment();
+      antlr::ASTRef* const placed = std::exchange(SlotOf(current.child), lastBlock);
+      ReleaseBlock(linked);
+      ReleaseBlock(placed);
     }
     void makeASTRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
       if (!mParser.mSyntaxNodes) return runtime()->makeASTRoot(current, root);
@@ -109,17 +117,26 @@ class ZSQL_ParserBase : public antlr::LLkParser {
         current.advanceChildToEnd();
         return;
       }
-      PointHandle(current.root, CountBlockOf(root));
-      antlr::AST* node = root.get();
-      if (!node) return PointHandle(current.child, nullptr);
-      const antlr::RefBaseAST& down = LinkAccess::Down(node);
-      antlr::AST* first = down.get();
-      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(first ? first : node);
-      PointHandle(current.child, last    ? CountBlockOf(*last)
-                                 : first ? CountBlockOf(down)
-                                         : CountBlockOf(root));
+      // As addASTChild, the counts let go of last.
+      antlr::ASTRef* rootBlock = CountBlockOf(root);
+      antlr::ASTRef* childBlock = nullptr;
+      if (antlr::AST* node = root.get()) {
+        const antlr::RefBaseAST& down = LinkAccess::Down(node);
+        antlr::AST* first = down.get();
+        const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(first ? first : node);
+        childBlock = last ? CountBlockOf(*last) : first ? CountBlockOf(down) : rootBlock;
+        rootBlock->increment();
+        childBlock->increment();
+      }
+      antlr::ASTRef* const oldRoot = std::exchange(SlotOf(current.root), rootBlock);
+      antlr::ASTRef* const oldChild = std::exchange(SlotOf(current.child), childBlock);
+      ReleaseBlock(oldRoot);
+      ReleaseBlock(oldChild);
     }
     antlr::RefAST create(const antlr::RefToken& token);
+    // What create(LT(1)) makes; over the token list the node is made from
+    // the next token's record, and no token is made for it.
+    antlr::RefAST createNext();
 
    private:
     antlr::ASTFactory* runtime() const { return static_cast<antlr::Parser&>(mParser).getASTFactory(); }
@@ -153,13 +170,16 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // do on its own in a source as large as the generated one.
   [[gnu::always_inline]] int LA(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LA(i);
-    if (mWindowPos + i > mWindowTypes.size()) fillWindow(mWindowPos + i);
-    return mWindowTypes[mWindowPos + i - 1];
+    if (mWindowPos + i > mPlaces.size()) fillWindow(mWindowPos + i);
+    return mPlaces[mWindowPos + i - 1].type;
   }
+  // Over the token list a token is made the first time it is asked for.
   antlr::RefToken LT(unsigned int i) final {
     if (!mDirectInput) return antlr::LLkParser::LT(i);
-    if (mWindowPos + i > mWindow.size()) fillWindow(mWindowPos + i);
-    return mWindow[mWindowPos + i - 1];
+    if (mWindowPos + i > mPlaces.size()) fillWindow(mWindowPos + i);
+    const std::size_t at = mWindowPos + i - 1;
+    if (at >= mWindow.size() || !mWindow[at]) issueToken(at);
+    return mWindow[at];
   }
   // The runtime's match, without its trace, over the final look-ups.
   [[gnu::always_inline]] void match(int t) final {
@@ -211,6 +231,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   static const ParserToken& Tok(const antlr::RefToken& t) { return static_cast<const ParserToken&>(*t); }
   std::uint32_t tokenStart(const antlr::RefToken& t) const { return Tok(t).get_StartPosition(); }
+  // The start position of the next token, as tokenStart(LT(1)) reads it.
+  std::uint32_t nextTokenStart();
   std::uint32_t lastEndPosition() const { return mLastEnd; }
   void appendPosition(std::uint32_t p) { mPositions.push_back(p); }
   // Appends the end of the last token matched as a statement's end.
@@ -314,8 +336,30 @@ class ZSQL_ParserBase : public antlr::LLkParser {
 
   // Reads tokens from the stream until the window holds `count` of them.
   void fillWindow(std::size_t count);
+  // Makes the token of the window's place `index` (token list only).
+  void issueToken(std::size_t index);
+  // The token record of the window's place `index`; null for the end of
+  // input past the list.
+  const ZToken* sourceAt(std::size_t index) const;
   // What the parser knows of the last token matched.
   void noteLastToken(const ParserToken& t);
+  // The same from its record: the positions the token list's stream gives
+  // its token.
+  void noteLastRecord(const ZToken* t) {
+    if (!t) {
+      mLastStart = 0;
+      mLastEnd = 0;
+      mLastEndByte = nullptr;
+      return;
+    }
+    mLastStart = t->position;
+    mLastEnd = t->position + t->get_ByteLength() - static_cast<std::uint32_t>(t->extraBytes);
+    mLastEndByte = t->get_End();
+  }
+  // consume beyond its common case.
+  [[gnu::noinline]] void consumeOther();
+  // makeNode beyond its common case.
+  [[gnu::noinline]] antlr::RefAST makeOtherNode(int type);
   [[noreturn]] void throwMismatch(int expected);
 
   // The stream the window reads, or null where the parser reads through the
@@ -325,10 +369,17 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // absolute index of its token.
   antlr::TokenStream* mDirectInput = nullptr;
   // The same stream when it is the token list's, read without a virtual
-  // call.
+  // call. Its window places hold the token records, and a place's token is
+  // made only when the grammar asks for it (mWindow then grows to that
+  // place): most tokens are matched, or made into a node, from their
+  // records alone.
   ZLexerToAntlr* mTokenList = nullptr;
+  struct Place {
+    int type;
+    const ZToken* source;  // token list only
+  };
+  std::vector<Place> mPlaces;
   std::vector<antlr::RefToken> mWindow;
-  std::vector<int> mWindowTypes;
   std::size_t mWindowPos = 0;
   std::size_t mWindowBase = 0;
 

@@ -21,6 +21,7 @@
 #include <antlr/CommonAST.hpp>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -65,6 +66,30 @@ void PointHandle(antlr::ASTRefCount<T>& handle, antlr::ASTRef* block) {
   antlr::ASTRef*& slot = *reinterpret_cast<antlr::ASTRef**>(&handle);
   antlr::ASTRef* old = slot;
   slot = block;
+  if (old && old->decrement()) delete old;
+}
+
+// The count block slot of a handle or link.
+template <class T>
+antlr::ASTRef*& SlotOf(antlr::ASTRefCount<T>& handle) {
+  return *reinterpret_cast<antlr::ASTRef**>(&handle);
+}
+
+// Lets go of one count of a block taken off a handle (none for no block):
+// the last count frees the block and its node.
+inline void ReleaseBlock(antlr::ASTRef* block) {
+  if (block && block->decrement()) delete block;
+}
+
+// `to = from` where `from` is read no more: its count passes to `to`, and
+// `from` is left empty.
+template <class T>
+void MoveHandle(antlr::ASTRefCount<T>& to, antlr::ASTRefCount<T>& from) {
+  antlr::ASTRef*& target = *reinterpret_cast<antlr::ASTRef**>(&to);
+  antlr::ASTRef*& source = *reinterpret_cast<antlr::ASTRef**>(&from);
+  antlr::ASTRef* old = target;
+  target = source;
+  source = nullptr;
   if (old && old->decrement()) delete old;
 }
 
@@ -116,6 +141,12 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   // The same for a token of the grammar parser's stream, without a virtual
   // call or a copy of its handle.
   void InitializeFrom(const ParserToken& token);
+  // The same from a token's type and text.
+  void InitializeFrom(int type, std::string_view tokenText) {
+    ttype = type;
+    mStaticText = nullptr;
+    text.assign(tokenText.data(), tokenText.size());
+  }
   // The same with a type of the rule's instead of the token's.
   void InitializeFrom(const ParserToken& token, int type) {
     InitializeFrom(token);
@@ -128,6 +159,8 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   const char* typeName() const override { return kTypeName; }
   antlr::RefAST clone() const override { return antlr::RefAST(new SyntaxNode(*this)); }
   std::string getText() const override { return mStaticText ? std::string(mStaticText) : text; }
+  // The same text, not copied: it lasts until the node changes.
+  std::string_view get_TextView() const { return mStaticText ? std::string_view(mStaticText) : text; }
   void setText(const std::string& txt) override {
     mStaticText = nullptr;
     text = txt;

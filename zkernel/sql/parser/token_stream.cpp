@@ -45,14 +45,21 @@ std::string Describe(const ZToken& t) {
 
 }  // namespace
 
+void ZLexerToAntlr::ThrowRefused(const ZToken& t) {
+  throw antlr::TokenStreamIOException(std::runtime_error(Describe(t)));
+}
+
 antlr::RefToken ZLexerToAntlr::nextToken() {
-  if (mReadIndex >= mTokens.size()) return Issue(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr);
-  const ZToken* t = mTokens[mReadIndex++];
-  if (t->type == 0) throw antlr::TokenStreamIOException(std::runtime_error(Describe(*t)));
+  const ZToken* t = NextRecord();
+  return IssueFor(t, t ? t->type : static_cast<int>(ZSQLTokenTypes::EOF_));
+}
+
+antlr::RefToken ZLexerToAntlr::IssueFor(const ZToken* t, int type) {
+  if (!t) return Issue(ZSQLTokenTypes::EOF_, 0, 0, 0, 0, "EOF", 3, nullptr);
   unsigned length = 0;
   const char* text = GetNormalTokenStr(*t, length);
   const std::uint32_t end = t->position + t->get_ByteLength() - static_cast<std::uint32_t>(t->extraBytes);
-  return Issue(t->type, t->position, end, static_cast<int>(t->line), t->column, text, length, t);
+  return Issue(type, t->position, end, static_cast<int>(t->line), t->column, text, length, t);
 }
 
 antlr::RefToken ZLexerToAntlr::Issue(int type, std::uint32_t start, std::uint32_t end, int line, int column,

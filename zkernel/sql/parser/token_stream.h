@@ -82,6 +82,21 @@ class ZLexerToAntlr : public antlr::TokenStream, public ZLexerWithAllocator {
 
   antlr::RefToken nextToken() override;
 
+  // The record of the next token, the read index moved past it, without a
+  // token made for it; null past the list, where the end of input stands.
+  // A token the scanner refused fails here, as nextToken fails on it.
+  const ZToken* NextRecord() {
+    if (mReadIndex >= mTokens.size()) return nullptr;
+    const ZToken* t = mTokens[mReadIndex++];
+    if (t->type == 0) ThrowRefused(*t);
+    return t;
+  }
+  // The record NextRecord answers next, the read index left as it is.
+  const ZToken* PeekRecord() const { return mReadIndex < mTokens.size() ? mTokens[mReadIndex] : nullptr; }
+  // The token nextToken would have made of a record NextRecord answered
+  // (null for the end of input), of the type given.
+  antlr::RefToken IssueFor(const ZToken* record, int type);
+
   void put_AllCommands(bool on) { mAllCommands = on; }
   bool get_AllCommands() const { return mAllCommands; }
 
@@ -103,6 +118,8 @@ class ZLexerToAntlr : public antlr::TokenStream, public ZLexerWithAllocator {
   // it.
   antlr::RefToken Issue(int type, std::uint32_t start, std::uint32_t end, int line, int column,
                         const char* text, unsigned length, const ZToken* source);
+
+  [[noreturn]] static void ThrowRefused(const ZToken& t);
 
   static constexpr std::size_t kIssuedLimit = 256;
 

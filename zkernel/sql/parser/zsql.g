@@ -176,7 +176,7 @@ sql_statement
             {
                 mStatementOpen = true;
                 mTerminated = false;
-                appendPosition(tokenStart(LT(1)));
+                appendPosition(nextTokenStart());
             }
         }
         statement

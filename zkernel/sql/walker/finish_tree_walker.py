@@ -16,6 +16,11 @@ tree. Steps from any other position stay as the tool wrote them. Each root
 kept must be the position a match is made at right after it (its label, if
 any, taken between).
 
+After a rule call the caller takes the position the rule left
+(`_t = _retTree;`), and nothing reads it there again before the next rule
+sets it: the handle is moved, not copied (`MoveHandle`). Every rule must end
+by setting it, so that no read finds it moved away.
+
 Usage: finish_tree_walker.py <ZSQL_TreeParser.cpp>
 """
 import re
@@ -49,6 +54,19 @@ def fold_steps(text: str) -> str:
     return ROOT_STEP.sub(r"\g<indent>StepPast(_t, \g<root>);\n", rewritten)
 
 
+RETURNED_READ = "_t = _retTree;"
+RETURNED_SET = "_retTree = _t;"
+RULE = re.compile(r"^\S[^\n]* ZSQL_TreeParser::\w+\(ANTLR_USE_NAMESPACE\(antlr\)RefAST _t\b", re.MULTILINE)
+
+
+def move_returned_positions(text: str) -> str:
+    reads = text.count(RETURNED_READ)
+    rules = len(RULE.findall(text))
+    if reads == 0 or rules == 0 or text.count(RETURNED_SET) != rules:
+        raise ValueError("returned positions")
+    return text.replace(RETURNED_READ, "tqr::zsql::MoveHandle(_t, _retTree);")
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -67,6 +85,11 @@ def main() -> int:
         rewritten = fold_steps(rewritten)
     except ValueError as error:
         print(f"{path}: the generated steps from matched nodes are not in the form expected ({error})", file=sys.stderr)
+        return 1
+    try:
+        rewritten = move_returned_positions(rewritten)
+    except ValueError as error:
+        print(f"{path}: the generated {error} are not in the form expected", file=sys.stderr)
         return 1
     with open(path, "w", encoding="utf-8") as target:
         target.write(rewritten)

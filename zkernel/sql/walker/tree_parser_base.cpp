@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "ZSQL_TreeParserTokenTypes.hpp"
@@ -144,16 +145,31 @@ int64_t ParseInt64OrTrue(std::string_view text) {
 // ---- walker state
 
 void ZSQL_TreeParserBase::put_NewAlias(std::string_view alias) {
+  // Every statement starts without aliases: emptied without a copy.
+  if (alias.empty()) return mNewAlias.clear();
   mNewAlias.assign(alias);
   for (char& c : mNewAlias) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 void ZSQL_TreeParserBase::put_OldAlias(std::string_view alias) {
+  // Every statement starts without aliases: emptied without a copy.
+  if (alias.empty()) return mOldAlias.clear();
   mOldAlias.assign(alias);
   for (char& c : mOldAlias) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 String ZSQL_TreeParserBase::ToName(std::string const& utf8) {
+  return WidenName(utf8);
+}
+
+String ZSQL_TreeParserBase::NameOfNode(antlr::AST* node) {
+  // A node of the parser's holds its text: it is widened from there, not
+  // from a copy.
+  if (typeid(*node) == typeid(SyntaxNode)) return WidenName(static_cast<SyntaxNode*>(node)->get_TextView());
+  return WidenName(node->getText());
+}
+
+String ZSQL_TreeParserBase::WidenName(std::string_view utf8) {
   // Names are nearly always ASCII, which reads the same in UTF-16: they are
   // widened in place, without a converted copy between.
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -835,7 +851,7 @@ void ZSQL_TreeParserBase::AndOrMembers::Add(ENodePtr member) {
 namespace {
 
 // The only child of a node of the type, or null.
-antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
+[[gnu::always_inline]] inline antlr::AST* OnlyChildOf(antlr::AST* node, int type) {
   if (!node || node->getType() != type) return nullptr;
   antlr::AST* child = LinkAccess::Down(node).get();
   return child && !LinkAccess::Right(child) ? child : nullptr;
@@ -895,27 +911,39 @@ antlr::AST* LoneComparisonOf(antlr::AST* condition) {
 
 }  // namespace
 
+void ZSQL_TreeParserBase::throwMismatch(antlr::RefAST const& t, int ttype) {
+  throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), t, ttype, false);
+}
+
 bool ZSQL_TreeParserBase::IsLoneComparison(antlr::RefAST const& condition) {
+  mLone = LoneComparison();
   antlr::AST* compare = LoneComparisonOf(condition.get());
-  if (!compare || compare->getType() != T::NODE_PRED_COMPARE || compare->getFirstChild() == nullptr)
-    return false;
-  antlr::AST* left = compare->getFirstChild().get();
-  antlr::AST* op = left->getNextSibling().get();
-  antlr::AST* right = op ? op->getNextSibling().get() : nullptr;
-  return right && !right->getNextSibling() && !op->getFirstChild() &&
-         LoneComparisonCode(op->getType()) != 0 && LoneOperandOf(left) && LoneOperandOf(right);
+  if (!compare || compare->getType() != T::NODE_PRED_COMPARE) return false;
+  antlr::AST* left = LinkAccess::Down(compare).get();
+  antlr::AST* op = left ? LinkAccess::Right(left).get() : nullptr;
+  antlr::AST* right = op ? LinkAccess::Right(op).get() : nullptr;
+  if (!right || LinkAccess::Right(right) || LinkAccess::Down(op)) return false;
+  const uint32_t code = LoneComparisonCode(op->getType());
+  antlr::AST* leftOperand = code != 0 ? LoneOperandOf(left) : nullptr;
+  antlr::AST* rightOperand = leftOperand ? LoneOperandOf(right) : nullptr;
+  if (!rightOperand) return false;
+  // The rule's action makes the comparison next, from what was found here.
+  mLone = {condition.get(), leftOperand, rightOperand, code};
+  return true;
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition) {
+  if (mLone.condition != condition.get() && !IsLoneComparison(condition))
+    throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), condition, T::NODE_PRED_COMPARE,
+                                          false);
+  const LoneComparison lone = mLone;
+  mLone = LoneComparison();
   // The levels passed over keep their depth: the condition's and each
   // operand's value expression.
   DepthGuard conditionDepth(*this);
   DepthGuard valueDepth(*this);
-  antlr::AST* left = LoneComparisonOf(condition.get())->getFirstChild().get();
-  antlr::AST* op = left->getNextSibling().get();
   // Each operand's node is the one its value expression's levels would make.
-  auto operand = [](antlr::AST* row) {
-    antlr::AST* primary = LoneOperandOf(row);
+  auto operand = [](antlr::AST* primary) {
     switch (primary->getType()) {
       case T::NODE_CONST_UINT:
         return MakeUnsignedInteger(primary->getText());
@@ -924,12 +952,11 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
       case T::NODE_CONST_STR:
         return MakeGeneralLiteral(antlr::RefAST(primary));
       default:
-        return MakeFieldDesc(primary->getFirstChild()->getText());
+        return ENodePtr(MakeFieldDescForName(NameOfNode(LinkAccess::Down(primary).get())));
     }
   };
-  ENodePtr leftNode = operand(left);
-  return MakeCmpPredicateNode(LoneComparisonCode(op->getType()), std::move(leftNode),
-                              operand(op->getNextSibling().get()));
+  ENodePtr leftNode = operand(lone.left);
+  return MakeCmpPredicateNode(lone.code, std::move(leftNode), operand(lone.right));
 }
 
 bool ZSQL_TreeParserBase::IsBareColumnElement(antlr::RefAST const& element) {
@@ -940,8 +967,12 @@ bool ZSQL_TreeParserBase::IsBareColumnElement(antlr::RefAST const& element) {
 void ZSQL_TreeParserBase::AddBareColumnElement(SelectElements& elements, antlr::RefAST const& element) {
   // The element's value expression keeps its depth.
   DepthGuard valueDepth(*this);
-  antlr::AST* reference = element->getFirstChild()->getFirstChild().get();
-  AddExpressionElement(elements, MakeFieldDesc(BareColumnNameOf(reference)->getText()), std::string());
+  antlr::AST* name =
+      BareColumnNameOf(OnlyChildOf(OnlyChildOf(element.get(), T::NODE_SELECT_ELEM_LIST), T::NODE_EXPR));
+  if (!name)
+    throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), element, T::NODE_SELECT_ELEM_LIST,
+                                          false);
+  AddExpressionElement(elements, MakeFieldDescForName(NameOfNode(name)), std::string());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeAndOr(bool isOr, AndOrMembers& members) {

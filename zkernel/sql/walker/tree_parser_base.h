@@ -111,6 +111,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
 
   // A node's text as a name.
   static String ToName(std::string const& utf8);
+  static String WidenName(std::string_view utf8);
+  // The text of a node of the syntax tree as a name.
+  static String NameOfNode(antlr::AST* node);
 
  protected:
   // Keeps the depth of the rule it is declared in; refuses one level too many.
@@ -231,7 +234,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // Whether a condition is one comparison of two bare columns, unsigned
   // numbers or strings, each alone in its row, with no NOT, IS, AND or OR
   // around it.
-  static bool IsLoneComparison(antlr::RefAST const& condition);
+  // The operands found are kept for MakeLoneComparison, which the rule
+  // calls next.
+  bool IsLoneComparison(antlr::RefAST const& condition);
   // The comparison node of such a condition, as the condition levels would
   // hand it up.
   ENodePtr MakeLoneComparison(antlr::RefAST const& condition);
@@ -243,10 +248,12 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
 
   // The runtime's node test, which the generated rules call at every node:
   // it takes the position by reference, where the runtime's copies it.
-  void match(antlr::RefAST const& t, int ttype) {
-    if (!t || t == ASTNULL || t->getType() != ttype)
-      throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), t, ttype, false);
+  [[gnu::always_inline]] void match(antlr::RefAST const& t, int ttype) {
+    antlr::AST* node = t.get();
+    if (!node || node == ASTNULL.get() || node->getType() != ttype) throwMismatch(t, ttype);
   }
+  // The runtime's error of a node that match refuses.
+  [[noreturn, gnu::noinline]] void throwMismatch(antlr::RefAST const& t, int ttype);
 
   // The generated rules' steps from a node just matched, which is a node of
   // the parser's and never the null tree: its links are read in place,
@@ -273,6 +280,15 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   bool mInTrigger = false;
   bool mInFormula = false;
   uint32_t mDepth = 0;
+  // What IsLoneComparison found last: the condition, the primaries of its
+  // two operands and the comparison code.
+  struct LoneComparison {
+    antlr::AST* condition = nullptr;
+    antlr::AST* left = nullptr;
+    antlr::AST* right = nullptr;
+    uint32_t code = 0;
+  };
+  LoneComparison mLone;
   std::string mNewAlias;
   std::string mOldAlias;
 };

@@ -152,6 +152,21 @@ TEST_F(DumpCommands, RunOneAtATimeAndFailuresAreLoggedAndSkipped) {
       "Load SQL Dump: Unexpected SqlExecute() exception: : \n rollback ; :: \"ROLLBACK\" is not supported.");
 }
 
+TEST_F(DumpCommands, CommandsBeforeATokenTheScannerRefusedRun) {
+  // The whole dump is scanned at once; the refused byte fails its own
+  // command alone, once the commands before it have run.
+  EXPECT_EQ(tqr::test::ErrorOf([&] {
+              Load(
+                  "create table t (a long);\ninsert into t (a) values (1);\ninsert into t (a) values (2);\n"
+                  "insert into t (a) values (\x01);\n");
+            }),
+            uint32_t{ERR_SQL_PARSER_ERROR});
+  mParser.put_DoAllCommands(true);
+  smart_ptr<I_Cursor> cursor = mDatabase->SqlSelect(S(u"select count(*) from t"));
+  ASSERT_TRUE(cursor && cursor->FirstRecord());
+  EXPECT_EQ(Utf8(cursor->get_Field(1)->get_Value()->get_String(-1)), "2");
+}
+
 TEST_F(DumpCommands, CommandsThatDoNotParseAreThrown) {
   EXPECT_EQ(tqr::test::ErrorOf([&] { Load("commit; drop table;"); }), uint32_t{ERR_SQL_PARSER_ERROR});
   // A command must end with ";": the parser runs out of text in the second one.

@@ -65,6 +65,55 @@ TEST(SqlParserFacade, CutsEachStatementsTextAtItsPositions) {
   for (const Case& c : cases) EXPECT_EQ(Texts(parser, c.sql), c.texts);
 }
 
+// "select 1, 2, ..., n" with n items.
+std::u16string LongSelect(int n) {
+  std::u16string text = u"select 1";
+  for (int i = 2; i <= n; ++i) {
+    const std::string item = ", " + std::to_string(i);
+    text.append(item.begin(), item.end());
+  }
+  return text;
+}
+
+TEST(SqlParserFacade, LongStatementsAreCutAtTheirPositions) {
+  // Past the parser's look-ahead, and past the window's front being dropped
+  // (over a thousand tokens read with nothing to rewind to).
+  SqlParser parser;
+  for (const int n : {40, 70, 700}) {
+    SCOPED_TRACE(n);
+    const std::u16string statement = LongSelect(n);
+    EXPECT_EQ(Texts(parser, statement + u"; commit"),
+              (std::vector<std::u16string>{statement + u";", u"commit"}));
+    EXPECT_EQ(Texts(parser, u"commit; " + statement), (std::vector<std::u16string>{u"commit;", statement}));
+  }
+}
+
+TEST(SqlParserFacade, ATokenTheScannerRefusedFailsWhereTheParserReachesIt) {
+  struct Case {
+    std::u16string sql;
+    std::u16string message;
+  };
+  const std::u16string longSelect = LongSelect(70);
+  const std::u16string column = [&] {
+    const std::string c = std::to_string(longSelect.size() + 2);
+    return std::u16string(c.begin(), c.end());
+  }();
+  const Case cases[] = {
+      {u"\u0001 commit", u"line 1:1: unexpected byte 0x01"},
+      {u"commit; \u0001", u"line 1:9: unexpected byte 0x01"},
+      // Far past the tokens the parser looks ahead at.
+      {longSelect + u" \u0001", u"line 1:" + column + u": unexpected byte 0x01"},
+      {longSelect + u"; commit;\n 'open", u"line 2:2: unterminated"},
+  };
+  SqlParser parser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sql.begin(), c.sql.end()));
+    ExpectSyntaxError([&] { Texts(parser, c.sql); }, c.message);
+  }
+  // The parser is fine for the next text.
+  EXPECT_EQ(Texts(parser, u"commit").size(), 1u);
+}
+
 TEST(SqlParserFacade, NumbersBeyond32BitsAreOutOfRange) {
   // A record id, limit or count that does not fit 32 bits is refused, not cut.
   SqlParser parser;
