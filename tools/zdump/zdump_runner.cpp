@@ -161,7 +161,10 @@ bool sameFile(std::string const& one, std::string const& two) {
 }
 
 // A dump written over one of the database's own files, or a data file that
-// is the dump, would destroy what it was to save: why the dump cannot be
+// is the dump, would destroy what it was to save; and the writer makes its
+// file afresh, removing what stands at the path first, so a device, a pipe
+// or a folder named there (also through a link: /dev/stdout, /dev/null)
+// would be removed and replaced by a plain file. Why the dump cannot be
 // written, or empty.
 std::string forbiddenTarget(ZCLI_Args& args) {
   std::string const database = args.get("database");
@@ -170,6 +173,12 @@ std::string forbiddenTarget(ZCLI_Args& args) {
                        nullptr);
   std::vector<std::string> targets = {args.get("dump")};
   if (args.get("format") == "sql-external") targets.push_back(args.get("data-file"));
+  for (std::string const& target : targets) {
+    std::error_code error;
+    std::filesystem::file_status const found = std::filesystem::status(target, error);
+    if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found))
+      return "'" + target + "' is not a regular file";
+  }
   for (std::string const& target : targets) {
     for (tqr::String const& name : names)
       if (!name.isEmpty() && sameFile(target, name.getBufferUtf8()))

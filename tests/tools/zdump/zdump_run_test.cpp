@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -615,6 +616,31 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
     ProgramRun rows =
         folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, "v\na long enough text to go to the data file\n") << rows.err;
+  }
+  // The writer makes its file afresh, removing what stands at the path: a
+  // pipe, a link to one (as /dev/stdout is) or a folder would be lost to a
+  // plain file. They are refused and stay.
+  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe", folder.path("to-pipe"));
+  std::filesystem::create_directory(folder.path("folder"));
+  Case const notFiles[] = {
+      {{"--dump=pipe"}, "zdump: 'pipe' is not a regular file\n"},
+      {{"--dump=to-pipe"}, "zdump: 'to-pipe' is not a regular file\n"},
+      {{"--dump=folder"}, "zdump: 'folder' is not a regular file\n"},
+      {{"--dump=x.sql", "--format=sql-external", "--data-file=pipe"},
+       "zdump: 'pipe' is not a regular file\n"},
+  };
+  for (Case const& c : notFiles) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--database=s.zdb", "--action=create"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.path("pipe")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path("to-pipe")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path("folder")));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("x.sql")));
   }
 }
 
