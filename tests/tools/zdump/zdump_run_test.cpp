@@ -644,6 +644,37 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   }
 }
 
+// The loader reads a file it can seek in and measure: a dump piped in
+// through /dev/stdin loaded nothing and answered 0. A dump or data file
+// that is no plain file is refused before the database is made.
+TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
+                                              "--command=CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  std::filesystem::create_directory(folder.path("folder"));
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  Case const cases[] = {
+      {{"--dump=/dev/stdin"}, "zdump: '/dev/stdin' is not a regular file\n"},
+      {{"--dump=folder"}, "zdump: 'folder' is not a regular file\n"},
+      {{"--dump=one.sql", "--format=sql-external", "--data-file=folder"},
+       "zdump: 'folder' is not a regular file\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--database=copy.zdb", "--action=load"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun piped = RunProgram(ZDUMP_PROGRAM, arguments, {}, folder.read("one.sql"), folder.path(""));
+    EXPECT_EQ(piped.err, c.err);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("copy.zdb")));
+  }
+}
+
 // Starts zdump in the folder with its output and errors going nowhere; the
 // caller waits for it.
 pid_t StartZdump(ZdumpFolder const& folder, std::vector<std::string> arguments) {
