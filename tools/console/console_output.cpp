@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,11 @@ Streams& streams() {
   return *instance;
 }
 
+// Whether a pager shows output and reads the keys: from its start until it
+// has ended or stopped taking output. Read without the lock by the
+// interrupt watcher, which must not wait while closePager waits for the pager.
+std::atomic<bool> gPagerShowing{false};
+
 // Answers false when the reader has gone away.
 bool writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -46,6 +52,7 @@ void flushOutLocked(Streams& s) {
     if (std::fwrite(s.out.data(), 1, s.out.size(), s.pager) != s.out.size() || std::fflush(s.pager) != 0) {
       // The pager quit: what it did not take is dropped, the pipe stays until its scope ends.
       clearerr(s.pager);
+      gPagerShowing = false;
     }
   } else if (!s.outClosed && !writeAll(STDOUT_FILENO, s.out)) {
     s.outClosed = true;
@@ -146,6 +153,7 @@ void startPager() {
   std::string const command = variable ? variable : "more";
   if (!pagerProgramFound(command)) return;
   s.pager = ::popen(command.c_str(), "w");
+  gPagerShowing = s.pager != nullptr;
 }
 
 void closePager() {
@@ -155,12 +163,11 @@ void closePager() {
   flushOutLocked(s);
   ::pclose(s.pager);
   s.pager = nullptr;
+  gPagerShowing = false;
 }
 
-bool pagerRunning() {
-  Streams& s = streams();
-  std::lock_guard guard(s.lock);
-  return s.pager != nullptr;
+bool pagerShowing() {
+  return gPagerShowing;
 }
 
 std::optional<unsigned> terminalWidth() {

@@ -38,7 +38,9 @@ void startPager();
 // Flushes standard output into the pager, closes the pipe and waits for the
 // pager to end. Nothing when none runs.
 void closePager();
-bool pagerRunning();
+// Whether a pager runs and takes output: Ctrl-C is then the pager's key.
+// Safe from any thread; never waits.
+bool pagerShowing();
 
 // COLUMNS when it is a whole non-zero number, else the terminal's width when
 // standard output is a terminal, else none.

@@ -101,6 +101,10 @@ void ZCLI_InterruptWatcher::watchLoop() {
     ssize_t got = ::read(mPipe[0], bytes, sizeof bytes);
     for (ssize_t i = 0; i < got && !stopRequested; ++i) {
       if (bytes[i] != 'i') continue;
+      // The terminal sends Ctrl-C to the pager and to zcli alike: while a
+      // pager shows a result the key is the pager's, and neither cancels
+      // the statement nor, pressed again, ends zcli.
+      if (pagerShowing()) continue;
       if (armed.exchange(false)) {
         interrupted = true;
         onInterrupt();

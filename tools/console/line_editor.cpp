@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -292,32 +293,78 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
   return ZCLI_EKeyResult::Continue;
 }
 
+namespace {
+
+// The code point of the UTF-8 character at `at`, `length` bytes long; a
+// byte that starts no well-formed character stands for itself.
+UChar32 codePointAt(std::string_view buffer, size_t at, size_t length) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(buffer[at + i]); };
+  if (length == 1) return byte(0);
+  UChar32 point = byte(0) & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) point = (point << 6) | (byte(i) & 0x3F);
+  return point;
+}
+
+// The cells a character takes on a terminal: none for a mark drawn over
+// the character before it, two for an East Asian wide or fullwidth one (CJK
+// ideographs, kana, most emoji), one for the rest.
+size_t cellsOf(UChar32 point) {
+  int8_t const category = u_charType(point);
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+      (category == U_FORMAT_CHAR && point != 0x00AD) || (point >= 0x1160 && point <= 0x11FF))
+    return 0;
+  int32_t const width = u_getIntPropertyValue(point, UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+}  // namespace
+
 std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
                        size_t& row, size_t width) {
-  // Lines are measured in characters after their prompt; a line longer than
-  // the terminal's width takes more than one row on the screen, and the rows
+  // The input is laid out as the terminal draws it, in cells: each line
+  // after its prompt, a line longer than the terminal's width over more
+  // than one of its rows, and a character that no longer fits the cells
+  // left in a row (a wide one in the last cell) on the next row. The rows
   // moved over are the screen's rows, not the buffer's lines.
-  std::vector<size_t> lengths{prompt.size()};
-  size_t line = 0, column = 0;
-  for (size_t i = 0; i < buffer.size(); ++i) {
-    if (buffer[i] == '\n') {
-      lengths.push_back(6);
-    } else if (!isContinuation(static_cast<unsigned char>(buffer[i]))) {
-      ++lengths.back();
+  size_t screenRow = 0, column = prompt.size();
+  size_t cursorRow = 0, cursorColumn = column;
+  bool cursorHere = false;
+  bool lastRowFilled = false;
+  for (size_t i = 0;;) {
+    if (i == cursor) cursorHere = true;
+    if (i == buffer.size() || buffer[i] == '\n') {
+      bool const filled = width != 0 && column >= width;
+      if (cursorHere) {
+        // A cursor at the end of a line that fills its row stays on the
+        // row's last cell; the last line instead starts the row below.
+        cursorRow = screenRow;
+        cursorColumn = filled ? width - 1 : column;
+        cursorHere = false;
+      }
+      if (i == buffer.size()) {
+        lastRowFilled = filled;
+        break;
+      }
+      ++screenRow;
+      column = 6;
+      ++i;
+      continue;
     }
-    if (i + 1 == cursor) {
-      line = lengths.size() - 1;
-      column = lengths.back();
+    size_t const length = characterLength(buffer, i);
+    size_t const cells = cellsOf(codePointAt(buffer, i, length));
+    if (width != 0 && cells > 0 && column + cells > width) {
+      ++screenRow;
+      column = 0;
     }
+    if (cursorHere) {
+      cursorRow = screenRow;
+      cursorColumn = column;
+      cursorHere = false;
+    }
+    column += cells;
+    i += length;
   }
-  if (cursor == 0) column = prompt.size();
-  auto rowsOf = [&](size_t length) { return width == 0 || length == 0 ? 1 : (length - 1) / width + 1; };
-  size_t cursorRow = 0, screenRows = 0;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (i == line) cursorRow = screenRows + (width == 0 ? 0 : column / width);
-    screenRows += rowsOf(lengths[i]);
-  }
-  size_t cursorColumn = width == 0 ? column : column % width;
+  size_t screenRows = screenRow + 1;
   std::string out = "\r";
   if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
   out += "\x1b[J";
@@ -331,15 +378,13 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
   // A last line that fills its row exactly leaves the terminal's cursor on
   // that row until the next character: start the row that follows, so that a
   // cursor at the end has a place to stand.
-  if (width != 0 && lengths.back() % width == 0) {
+  if (lastRowFilled) {
     out += "\r\n";
+    if (cursor >= buffer.size()) {
+      cursorRow = screenRows;
+      cursorColumn = 0;
+    }
     ++screenRows;
-  }
-  // A cursor at the end of an earlier line that fills its row stays on its
-  // row's last column.
-  if (width != 0 && line + 1 < lengths.size() && column == lengths[line] && column % width == 0) {
-    --cursorRow;
-    cursorColumn = width - 1;
   }
   if (size_t up = screenRows - cursorRow - 1; up != 0) out += "\x1b[" + std::to_string(up) + "A";
   out += "\r";

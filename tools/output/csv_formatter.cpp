@@ -5,11 +5,11 @@
 
 namespace ZCLI {
 
-std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
+std::u16string quoteCsvField(std::u16string_view text, std::u16string_view separator) {
   if (text.empty()) return {};
-  bool quote = false;
+  bool quote = !separator.empty() && text.find(separator) != std::u16string_view::npos;
   for (char16_t unit : text)
-    if (unit == separator || unit == u'"' || unit == u'\n' || unit == u'\r') quote = true;
+    if (unit == u'"' || unit == u'\n' || unit == u'\r') quote = true;
   if (!quote) return std::u16string(text);
   std::u16string quoted = u"\"";
   for (char16_t unit : text) {
@@ -21,11 +21,16 @@ std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
 
 void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& args) {
   std::u16string separator = utf8ToUtf16(args.get("separator"));
-  bool single = !separator.empty() && (separator[0] < 0xD800 || separator[0] > 0xDFFF);
-  render(cursor, single ? separator[0] : u',', args.getBool("no-header"));
+  // The first character, also one beyond the basic plane (a surrogate pair).
+  bool pair = separator.size() >= 2 && separator[0] >= 0xD800 && separator[0] <= 0xDBFF &&
+              separator[1] >= 0xDC00 && separator[1] <= 0xDFFF;
+  if (separator.empty()) separator = u",";
+  separator.resize(pair ? 2 : 1);
+  render(cursor, std::u16string_view(separator), args.getBool("no-header"));
 }
 
-void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, char16_t separator, bool noHeader) {
+void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, std::u16string_view separator,
+                               bool noHeader) {
   if (cursor.columns.empty()) return;
   if (!noHeader) {
     std::u16string line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tools/output/formatter.h"
 
@@ -13,9 +14,16 @@ class ZCLI_CSVFormatter : public ZCLI_TextFormatterBase {
  public:
   ZCLI_EBinaryEncoding binaryEncoding() const override { return ZCLI_EBinaryEncoding::Hex; }
   void render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& args) override;
-  static void render(ZCLI_FormattedCursor const& cursor, char16_t separator, bool noHeader);
+  // The separator is one character: one UTF-16 unit, or a surrogate pair.
+  static void render(ZCLI_FormattedCursor const& cursor, std::u16string_view separator, bool noHeader);
+  static void render(ZCLI_FormattedCursor const& cursor, char16_t separator, bool noHeader) {
+    render(cursor, std::u16string_view(&separator, 1), noHeader);
+  }
 };
 
-std::u16string quoteCsvField(std::u16string_view text, char16_t separator);
+std::u16string quoteCsvField(std::u16string_view text, std::u16string_view separator);
+inline std::u16string quoteCsvField(std::u16string_view text, char16_t separator) {
+  return quoteCsvField(text, std::u16string_view(&separator, 1));
+}
 
 }  // namespace ZCLI

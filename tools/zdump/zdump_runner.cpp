@@ -160,16 +160,39 @@ bool sameFile(std::string const& one, std::string const& two) {
   return !error && a == b;
 }
 
+// The dump file and, for an extended dump, the data file.
+std::vector<std::string> dumpFiles(ZCLI_Args& args) {
+  std::vector<std::string> files = {args.get("dump")};
+  if (args.get("format") == "sql-external") files.push_back(args.get("data-file"));
+  return files;
+}
+
+// The writer and the loader work on files they can seek in and measure: a
+// pipe read as a dump gave an empty load that answered 0. Why one of the
+// paths, which exist, names no plain file (also through a link), or empty.
+std::string notPlainFiles(std::vector<std::string> const& paths) {
+  for (std::string const& path : paths) {
+    std::error_code error;
+    std::filesystem::file_status const found = std::filesystem::status(path, error);
+    if (std::filesystem::exists(found) && !std::filesystem::is_regular_file(found))
+      return "'" + path + "' is not a regular file";
+  }
+  return {};
+}
+
 // A dump written over one of the database's own files, or a data file that
-// is the dump, would destroy what it was to save: why the dump cannot be
+// is the dump, would destroy what it was to save; and the writer makes its
+// file afresh, removing what stands at the path first, so a device, a pipe
+// or a folder named there (also through a link: /dev/stdout, /dev/null)
+// would be removed and replaced by a plain file. Why the dump cannot be
 // written, or empty.
 std::string forbiddenTarget(ZCLI_Args& args) {
   std::string const database = args.get("database");
   tqr::String names[4];
   tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
                        nullptr);
-  std::vector<std::string> targets = {args.get("dump")};
-  if (args.get("format") == "sql-external") targets.push_back(args.get("data-file"));
+  std::vector<std::string> targets = dumpFiles(args);
+  if (std::string const reason = notPlainFiles(targets); !reason.empty()) return reason;
   for (std::string const& target : targets) {
     for (tqr::String const& name : names)
       if (!name.isEmpty() && sameFile(target, name.getBufferUtf8()))
@@ -309,6 +332,12 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
   std::string format = args.get("format");
   tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
+  if (!context.connection) {
+    if (std::string const reason = notPlainFiles(dumpFiles(args)); !reason.empty()) {
+      printError(kTool, reason);
+      return 1;
+    }
+  }
   ZCLI_CommonRunner::openOrCreateZarquineDatabase(context, args, base, true);
   tqr::smart_ptr<tqr::I_Location> location(context.location);
   tqr::smart_ptr<tqr::DumpResult> result;

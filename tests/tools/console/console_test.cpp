@@ -200,6 +200,23 @@ TEST(ConsolePager, AForcedPagerShowsTheResultAndAQuittingPagerHarmsNothing) {
   EXPECT_EQ(quitting.waitExit(), 0) << quitting.output();
 }
 
+// The terminal sends Ctrl-C to the pager and to zcli alike: pressed while
+// the pager shows the result (less stops a search with it), it is the
+// pager's key, and pressed twice it must not end zcli once the pager is done.
+TEST(ConsolePager, CtrlCInThePagerIsThePagers) {
+  TempFolder folder;
+  PseudoTerminal paged(
+      ZCLI_PROGRAM,
+      {"--database=db.zdb", "--create=true", "--format=csv", "--pager=on", "--command=SELECT 1 AS a"},
+      {{"PAGER", "sh -c \"trap '' INT; sed s/^/P:/; sleep 2\""}}, folder.path());
+  ASSERT_TRUE(paged.waitFor("P:1\r\n")) << paged.output();
+  paged.type("\x03");
+  std::this_thread::sleep_for(100ms);
+  paged.type("\x03");
+  EXPECT_EQ(paged.waitExit(), 0) << paged.output();
+  EXPECT_EQ(paged.output().find("zcli:"), std::string::npos) << paged.output();
+}
+
 // A pager that cannot be found would swallow the result: it stays on the terminal.
 TEST(ConsolePager, AMissingPagerLeavesTheResultOnTheTerminal) {
   TempFolder folder;

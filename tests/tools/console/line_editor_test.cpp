@@ -53,6 +53,36 @@ INSTANTIATE_TEST_SUITE_P(
                                "\r\x1b[Jzcli> \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\r\x1b[1C", 1}),
     [](testing::TestParamInfo<RedrawCase> const& row) { return std::string(row.param.name); });
 
+// A terminal gives an East Asian wide character (and most emoji) two cells
+// and a combining mark none; one that no longer fits the cells left in a
+// row starts the next one. The cursor counts cells, not characters.
+TEST(RedrawCells, WideCharactersTakeTwoCellsAndMarksNone) {
+  RedrawCase const cases[] = {
+      {"wide_characters_take_two_cells", "\xE4\xB8\xAD\xE6\x96\x87", 6, 0, 80,
+       "\r\x1b[Jzcli> \xE4\xB8\xAD\xE6\x96\x87\r\x1b[10C", 0},
+      {"cursor_after_a_wide_character", "\xE4\xB8\xAD\xE6\x96\x87", 3, 0, 80,
+       "\r\x1b[Jzcli> \xE4\xB8\xAD\xE6\x96\x87\r\x1b[8C", 0},
+      {"emoji_takes_two_cells",
+       "\xF0\x9F\x98\x80"
+       "a",
+       5, 0, 80,
+       "\r\x1b[Jzcli> \xF0\x9F\x98\x80"
+       "a\r\x1b[9C",
+       0},
+      {"combining_mark_takes_no_cell", "e\xCC\x81x", 4, 0, 80, "\r\x1b[Jzcli> e\xCC\x81x\r\x1b[8C", 0},
+      {"wide_character_missing_the_last_cell_wraps", "ab\xE4\xB8\xAD", 5, 0, 9,
+       "\r\x1b[Jzcli> ab\xE4\xB8\xAD\r\x1b[2C", 1},
+      {"wide_characters_filling_a_row", "ab\xE4\xB8\xAD", 5, 0, 10, "\r\x1b[Jzcli> ab\xE4\xB8\xAD\r\n\r", 1},
+      {"wide_characters_wrap_by_cells", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 3, 0, 10,
+       "\r\x1b[Jzcli> \xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\x1b[1A\r\x1b[8C", 0}};
+  for (RedrawCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t row = 99;
+    EXPECT_EQ(ZCLI::redrawText("zcli> ", c.buffer, c.cursor, c.previousRow, row, c.width), c.out);
+    EXPECT_EQ(row, c.row);
+  }
+}
+
 }  // namespace
 }  // namespace line_editor_test
 }  // namespace tqr

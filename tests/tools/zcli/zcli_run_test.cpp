@@ -96,6 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "p-q\n",
                 "",
                 0},
+        // A character beyond the basic plane is two UTF-16 units: the pair
+        // separates, and only a value holding the whole pair is quoted.
+        RunCase{"csv_separator_beyond_the_basic_plane",
+                {"--command=SELECT 'x\xF0\x9F\x98\x80y' AS a, 'p\xF0\x9F\x98\x81q' AS b", "--format=csv",
+                 "--separator=\xF0\x9F\x98\x80"},
+                "",
+                "a\xF0\x9F\x98\x80"
+                "b\n\"x\xF0\x9F\x98\x80"
+                "y\"\xF0\x9F\x98\x80"
+                "p\xF0\x9F\x98\x81q\n",
+                "",
+                0},
         RunCase{"csv_separator_first_character",
                 {"--command=SELECT 1 AS x, 2 AS y", "--format=csv", "--separator=ab"},
                 "",

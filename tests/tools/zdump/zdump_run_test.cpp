@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,6 +297,60 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
+// Every kind of object a database holds here, with data, links between
+// records, key-value pairs and the statements' triggers, makes the same
+// dump again once loaded into a new database: nothing is lost or changed on
+// the way. (A function is made before the procedure: a function dropped and
+// made again, as a load does, takes its old place in the catalogue when the
+// database opens again, so the other order would list them the other way.)
+TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
+  ZdumpFolder folder;
+  std::string const statements =
+      "CREATE TYPE colour AS ENUM ('red', 'green', 'blue'); CREATE SEQUENCE sq INCREMENT 2 START 5; "
+      "CREATE KEYVALUE kv; CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END; "
+      "CREATE PROCEDURE pr(x LONG) BEGIN SELECT x + 1; END; "
+      "CREATE TABLE p (id LONG PRIMARY KEY, code LONG UNIQUE, name VARCHAR(30) DEFAULT 'none' NOT NULL, "
+      "CHECK (id > 0)); "
+      "CREATE TABLE c (n LONG, pid LONG REFERENCES p (id) ON DELETE CASCADE, "
+      "ptr OBJECTPTR REFERENCES p ON DELETE CASCADE, col colour, CONSTRAINT lim CHECK (n < 1000)); "
+      "CREATE TABLE ev (a LONG, b TEXT, bl BLOB, d STRING(10), h VARBINARY(10), i DOUBLE(10, 2), j DATE, "
+      "k BOOLEAN DEFAULT TRUE, l LLONG, m MONEY, o DATETIME, q TIME, r FLOAT, u ULLONG, w LONG ARRAY[3], "
+      "fb FIXEDBINARY(4), js JSON); "
+      "CREATE INDEX ih ON ev USING HASH (a); CREATE INDEX icomp ON ev (a, d); "
+      "CREATE BINARY LINK mm ON TABLES (p, c) AS MANY TO MANY; CREATE KEYVALUE kt FOR TABLE p; "
+      "CREATE VIEW v1 AS SELECT id, name FROM p WHERE id > 1; CREATE VIEW v2 AS SELECT id FROM v1; "
+      "CREATE TABLE hist (x LONG); "
+      "CREATE TRIGGER ti BEFORE INSERT ON c FOR EACH ROW BEGIN NEW.n = NEW.n + 1; END; "
+      "CREATE TRIGGER ts AFTER UPDATE ON p FOR EACH STATEMENT INSERT INTO hist VALUES (1); "
+      "CREATE TRIGGER tl AFTER LINK ON mm INSERT INTO hist VALUES (2); "
+      "SET PROPERTY Note OF TABLE p TO 'people'; "
+      "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); "
+      "INSERT INTO c (n, pid, col) VALUES (5, 1, 'red'), (6, 2, 'blue'); UPDATE c SET ptr = 2 WHERE n = 7; "
+      "LINK RECORDS (1, 1, 2) OF p WITH RECORDS (1, 2, 2) OF c USING mm; KEYVALUE kv INSERT ('k1': 'v1'); "
+      "INSERT INTO ev (a, b, d, h, i, j, k, l, m, o, q, r, u, w, fb, js) VALUES (1, 'text', 'str', x'00FF', "
+      "3.14159, '2024-02-29', FALSE, -9223372036854775807, 12.34, '2024-01-02 03:04:05', '10:11:12', 1.5, "
+      "18446744073709551615, ARRAY[1,2,3], x'01020304', '{\"a\":[1,null]}'); INSERT INTO ev (a) VALUES "
+      "(NULL)";
+  ProgramRun made =
+      folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--command=" + statements});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  std::string first = folder.read("one.sql");
+  std::string second = folder.read("two.sql");
+  for (std::string* text : {&first, &second})
+    for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
+      text->replace(at, 5, "\"one\"");
+  // What the dump must carry for the comparison to mean anything.
+  for (char const* part :
+       {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
+        "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT", "CREATE TRIGGER tl",
+        "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"", "VALUES (LONG'7', LONG'2', 2"})
+    EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
+  EXPECT_EQ(second, first);
+}
+
 // The native lexer has no escape inside a double-quoted name: names that
 // hold a double quote (tables, columns, indexes, constraints, a pointer's
 // link) are written between backquotes, and names with an apostrophe or a
@@ -561,6 +616,62 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
     ProgramRun rows =
         folder.run(ZCLI_PROGRAM, {"--database=s.zdb", "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, "v\na long enough text to go to the data file\n") << rows.err;
+  }
+  // The writer makes its file afresh, removing what stands at the path: a
+  // pipe, a link to one (as /dev/stdout is) or a folder would be lost to a
+  // plain file. They are refused and stay.
+  ASSERT_EQ(::mkfifo(folder.path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("pipe", folder.path("to-pipe"));
+  std::filesystem::create_directory(folder.path("folder"));
+  Case const notFiles[] = {
+      {{"--dump=pipe"}, "zdump: 'pipe' is not a regular file\n"},
+      {{"--dump=to-pipe"}, "zdump: 'to-pipe' is not a regular file\n"},
+      {{"--dump=folder"}, "zdump: 'folder' is not a regular file\n"},
+      {{"--dump=x.sql", "--format=sql-external", "--data-file=pipe"},
+       "zdump: 'pipe' is not a regular file\n"},
+  };
+  for (Case const& c : notFiles) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--database=s.zdb", "--action=create"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(folder.path("pipe")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path("to-pipe")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path("folder")));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("x.sql")));
+  }
+}
+
+// The loader reads a file it can seek in and measure: a dump piped in
+// through /dev/stdin loaded nothing and answered 0. A dump or data file
+// that is no plain file is refused before the database is made.
+TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
+  ZdumpFolder folder;
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
+                                              "--command=CREATE TABLE t (a LONG); INSERT INTO t VALUES (1)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  std::filesystem::create_directory(folder.path("folder"));
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;
+  };
+  Case const cases[] = {
+      {{"--dump=/dev/stdin"}, "zdump: '/dev/stdin' is not a regular file\n"},
+      {{"--dump=folder"}, "zdump: 'folder' is not a regular file\n"},
+      {{"--dump=one.sql", "--format=sql-external", "--data-file=folder"},
+       "zdump: 'folder' is not a regular file\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--database=copy.zdb", "--action=load"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ProgramRun piped = RunProgram(ZDUMP_PROGRAM, arguments, {}, folder.read("one.sql"), folder.path(""));
+    EXPECT_EQ(piped.err, c.err);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path("copy.zdb")));
   }
 }
 
