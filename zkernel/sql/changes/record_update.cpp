@@ -52,14 +52,69 @@ void CheckReal(double number, IntegerRange const& range) {
     throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
+// The number a text states, read whole: blanks, a sign and every digit up
+// to the first other character. The value classes read at most 20 units
+// and saturate at the signed 64-bit limits, so a longer or larger number
+// would go in as another one. False when no digit follows the blanks and
+// the sign; `beyond` when the number passes 64 bits.
+struct IntegerText {
+  bool negative = false;
+  bool beyond = false;
+  uint64_t magnitude = 0;
+};
+
+bool ReadIntegerText(String const& text, IntegerText& number) {
+  char16_t const* unit = text.c_str();
+  if (!unit) return false;
+  while (*unit == u' ' || (*unit >= u'\t' && *unit <= u'\r')) ++unit;
+  if (*unit == u'+' || *unit == u'-') number.negative = *unit++ == u'-';
+  if (*unit < u'0' || *unit > u'9') return false;
+  for (; *unit >= u'0' && *unit <= u'9'; ++unit) {
+    auto const digit = static_cast<uint64_t>(*unit - u'0');
+    if (number.magnitude > (UINT64_MAX - digit) / 10) number.beyond = true;
+    number.magnitude = number.magnitude * 10 + digit;
+  }
+  return true;
+}
+
+void CheckIntegerText(IntegerText const& number, IntegerRange const& range) {
+  if (number.beyond) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (!number.negative) {
+    CheckUnsigned(number.magnitude, range);
+  } else if (number.magnitude > 0) {
+    // The lowest bound is 0 or negative; its magnitude as unsigned.
+    uint64_t const lowest = 0 - static_cast<uint64_t>(range.mLowest);
+    if (number.magnitude > lowest) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+}
+
+// A text into an integer value: the number it states, refused when it does
+// not fit; a text without one goes by the value's own reading ("TRUE" is 1,
+// anything else 0).
+void PutIntegerText(I_Value& target, String const& text, IntegerRange const& range) {
+  IntegerText number;
+  if (!ReadIntegerText(text, number)) {
+    target.put_LLong(0);
+    target.put_String(text);
+    return;
+  }
+  CheckIntegerText(number, range);
+  if (!number.negative)
+    target.put_ULLong(number.magnitude);
+  else
+    target.put_LLong(static_cast<int64_t>(0 - number.magnitude));
+}
+
 // The node's number into an integer value of the column's type, refused
 // when it does not fit; false when the column is no such integer.
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
   if (!IntegerRangeOf(target.get_Type(), range)) return false;
   bool const unsignedTarget = target.get_Category() == VALUE_CATEGORY::UInteger;
-  if (I_ENode::ResultType const kind = node.get_ResultType();
-      kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
+  if (I_ENode::ResultType const kind = node.get_ResultType(); kind == I_ENode::kResult_STRING) {
+    String const text = node.get_String(0, -1);
+    if (!node.get_IsNull()) PutIntegerText(target, text, range);
+  } else if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
     double const number = node.get_Double(0);
     if (!node.get_IsNull()) CheckReal(number, range);
     target.put_Double(number);
@@ -139,9 +194,17 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
     case VALUE_CATEGORY::Money:
       CheckReal(value.get_Double(), range);
       return;
+    case VALUE_CATEGORY::String:
+      CheckIntegerTextFits(value.get_String(-1), range);
+      return;
     default:
       return;
   }
+}
+
+void CheckIntegerTextFits(String const& text, IntegerRange const& range) {
+  IntegerText number;
+  if (ReadIntegerText(text, number)) CheckIntegerText(number, range);
 }
 
 bool IsDefaultMarker(I_ENode const* node) {

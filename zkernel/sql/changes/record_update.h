@@ -14,6 +14,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -72,6 +73,9 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
 // field's integer type cannot hold; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);
+// The same for a text that states a number (read whole: blanks, a sign and
+// every digit); a text without one passes.
+void CheckIntegerTextFits(String const& text, IntegerRange const& range);
 // Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
 // for each record and never prepared. Refused (xFeatureError) for an array
 // element and a raw-data field.

@@ -19,6 +19,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/definitions/check_constraint.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
@@ -366,7 +367,8 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   if (!model) return;
   VALUE_CATEGORY const category = model->get_Category();
   bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
-  if (!whole && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  bool const text = category == VALUE_CATEGORY::String;
+  if (!whole && !text && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
   // A type whose every number the new one holds needs no look at the values.
   IntegerRange old{};
   if (whole && IntegerRangeOf(mField->get_Type(), old) && old.mLowest >= range.mLowest &&
@@ -379,7 +381,10 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
     field->ReadValueInto(record, *value);
     if (value->get_IsNull()) continue;
     bool fits = true;
-    if (category == VALUE_CATEGORY::UInteger) {
+    if (text) {
+      // A text that is no number becomes 0, which every type holds.
+      CheckIntegerTextFits(value->get_String(-1), range);
+    } else if (category == VALUE_CATEGORY::UInteger) {
       fits = value->get_ULLong() <= range.mHighest;
     } else if (category == VALUE_CATEGORY::Integer) {
       int64_t const number = value->get_LLong();
