@@ -202,6 +202,19 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
   }
 }
 
+smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
+  CheckValueFitsField(field, *value);
+  IntegerRange range{};
+  if (value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::String ||
+      !IntegerRangeOf(field.get_Type(), range))
+    return value;
+  // The field's own conversion would read the text's first 20 units only.
+  smart_ptr<I_Value> number = field.get_Value()->Clone(false);
+  PutIntegerText(*number, value->get_String(-1), range);
+  number->put_IsNull(false);
+  return number;
+}
+
 void CheckIntegerTextFits(String const& text, IntegerRange const& range) {
   IntegerText number;
   if (ReadIntegerText(text, number)) CheckIntegerText(number, range);

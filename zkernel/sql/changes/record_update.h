@@ -73,8 +73,12 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
 // field's integer type cannot hold; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);
-// The same for a text that states a number (read whole: blanks, a sign and
-// every digit); a text without one passes.
+// The value as the field takes it, refused as above; a text into an integer
+// field becomes the number it states, read whole.
+smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value);
+// Refuses as CheckValueFitsField does a text whose number (read whole:
+// blanks, a sign and every digit) the range cannot hold; a text without a
+// number passes.
 void CheckIntegerTextFits(String const& text, IntegerRange const& range);
 // Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
 // for each record and never prepared. Refused (xFeatureError) for an array
