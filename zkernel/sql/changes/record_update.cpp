@@ -105,8 +105,8 @@ void PutIntegerText(I_Value& target, String const& text, IntegerRange const& ran
     target.put_LLong(static_cast<int64_t>(0 - number.magnitude));
 }
 
-// The node's number into an integer value of the column's type, refused
-// when it does not fit; false when the column is no such integer.
+}  // namespace
+
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
   if (!IntegerRangeOf(target.get_Type(), range)) return false;
@@ -136,6 +136,8 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   target.put_IsNull(node.get_IsNull());
   return true;
 }
+
+namespace {
 
 // A text value by its exact class first: a cast searches the class tree.
 Value_string const* AsTextValue(I_Value const& value) {

@@ -70,6 +70,10 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // A number that the field's integer type cannot hold is refused
 // (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE), never stored wrapped.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// The node's number into `target`, a value of an integer type, refused as
+// above when the type cannot hold it (a text is read whole); false, with
+// nothing done, when `target` is no integer of a fixed width.
+bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
 // field's integer type cannot hold; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);
