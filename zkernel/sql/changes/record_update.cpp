@@ -105,7 +105,26 @@ void PutIntegerText(I_Value& target, String const& text, IntegerRange const& ran
     target.put_LLong(static_cast<int64_t>(0 - number.magnitude));
 }
 
+// A number into a FLOAT value, refused when only infinity would stand for
+// it; false for any other target and for a text, which go their usual way.
+bool EvaluateIntoFloatValue(I_Value& target, I_ENode& node) {
+  if (target.get_Type() != kTypeFloat) return false;
+  I_ENode::ResultType const kind = node.get_ResultType();
+  if (kind != I_ENode::kResult_INT && kind != I_ENode::kResult_DOUBLE && kind != I_ENode::kResult_MONEY)
+    return false;
+  double const number = node.get_Double(0);
+  if (!node.get_IsNull()) CheckFitsFloat(number);
+  target.put_Double(number);
+  target.put_IsNull(node.get_IsNull());
+  return true;
+}
+
 }  // namespace
+
+void CheckFitsFloat(double number) {
+  if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max())
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
 
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
@@ -183,6 +202,8 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 }  // namespace
 
 void CheckValueFitsField(I_Field const& field, I_Value const& value) {
+  if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
+    CheckFitsFloat(value.get_Double());
   IntegerRange range{};
   if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
   switch (value.get_Category()) {
@@ -252,7 +273,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
       reference = dynamic_cast<ENode_Const_FileBind*>(node);
     if (reference)
       target.Assign(*reference->get_Value());
-    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
+    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
+                       !EvaluateBoundText(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }

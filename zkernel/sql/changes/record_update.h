@@ -74,6 +74,9 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
 // above when the type cannot hold it (a text is read whole); false, with
 // nothing done, when `target` is no integer of a fixed width.
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node);
+// Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a finite number
+// beyond a FLOAT's range, which would be kept as infinity.
+void CheckFitsFloat(double number);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
 // field's integer type cannot hold; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);

@@ -354,11 +354,13 @@ void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
 }
 
 // A number that the new integer type cannot hold would keep only its low
-// bits: the change is refused as an INSERT of that number is, before
-// anything of the column changes.
+// bits, and a double beyond a FLOAT's range would become infinity: the
+// change is refused as an INSERT of that number is, before anything of the
+// column changes.
 void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   IntegerRange range{};
-  if (!IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
+  bool const toFloat = mDefinition->get_CreationType() == kTypeFloat;
+  if (!toFloat && !IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
   if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
   // A pointer's values become NULL under the switch, whatever they are.
   if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
@@ -369,6 +371,8 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
   bool const text = category == VALUE_CATEGORY::String;
   if (!whole && !text && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  // Only a double can pass a FLOAT's range: every integer and money fits it.
+  if (toFloat && (category != VALUE_CATEGORY::Real || mField->get_Type() == kTypeFloat)) return;
   // A type whose every number the new one holds needs no look at the values.
   IntegerRange old{};
   if (whole && IntegerRangeOf(mField->get_Type(), old) && old.mLowest >= range.mLowest &&
@@ -381,7 +385,9 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
     field->ReadValueInto(record, *value);
     if (value->get_IsNull()) continue;
     bool fits = true;
-    if (text) {
+    if (toFloat) {
+      CheckFitsFloat(value->get_Double());
+    } else if (text) {
       // A text that is no number becomes 0, which every type holds.
       CheckIntegerTextFits(value->get_String(-1), range);
     } else if (category == VALUE_CATEGORY::UInteger) {
