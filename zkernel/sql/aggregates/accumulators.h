@@ -14,11 +14,14 @@
 // is undefined (too few values, or a division by a zero spread).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace tqr::zsql {
 
 // A compensated sum: Add does y = v - c; t = s + y; c = (t - s) - y; s = t.
+// Once the sum is infinite or NaN, c is 0: (t - s) - y would be NaN there,
+// and every later sum with it, so that infinity plus 1 gave NaN.
 struct KahanSum {
   double mSum = 0;
   double mCompensation = 0;
@@ -26,7 +29,7 @@ struct KahanSum {
   void Add(double value) {
     const double y = value - mCompensation;
     const double t = mSum + y;
-    mCompensation = (t - mSum) - y;
+    mCompensation = std::isfinite(t) ? (t - mSum) - y : 0;
     mSum = t;
   }
 };

@@ -236,8 +236,7 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       continue;
     }
     smart_ptr<I_Value> const value = from->get_Value();
-    if (value) CheckValueFitsField(*to, *value);
-    to->put_Value(value);
+    to->put_Value(value ? ValueFittingField(*to, value) : value);
   }
 }
 

@@ -52,14 +52,88 @@ void CheckReal(double number, IntegerRange const& range) {
     throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 
-// The node's number into an integer value of the column's type, refused
-// when it does not fit; false when the column is no such integer.
+// The number a text states, read whole: blanks, a sign and every digit up
+// to the first other character. The value classes read at most 20 units
+// and saturate at the signed 64-bit limits, so a longer or larger number
+// would go in as another one. False when no digit follows the blanks and
+// the sign; `beyond` when the number passes 64 bits.
+struct IntegerText {
+  bool negative = false;
+  bool beyond = false;
+  uint64_t magnitude = 0;
+};
+
+bool ReadIntegerText(String const& text, IntegerText& number) {
+  char16_t const* unit = text.c_str();
+  if (!unit) return false;
+  while (*unit == u' ' || (*unit >= u'\t' && *unit <= u'\r')) ++unit;
+  if (*unit == u'+' || *unit == u'-') number.negative = *unit++ == u'-';
+  if (*unit < u'0' || *unit > u'9') return false;
+  for (; *unit >= u'0' && *unit <= u'9'; ++unit) {
+    auto const digit = static_cast<uint64_t>(*unit - u'0');
+    if (number.magnitude > (UINT64_MAX - digit) / 10) number.beyond = true;
+    number.magnitude = number.magnitude * 10 + digit;
+  }
+  return true;
+}
+
+void CheckIntegerText(IntegerText const& number, IntegerRange const& range) {
+  if (number.beyond) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  if (!number.negative) {
+    CheckUnsigned(number.magnitude, range);
+  } else if (number.magnitude > 0) {
+    // The lowest bound is 0 or negative; its magnitude as unsigned.
+    uint64_t const lowest = 0 - static_cast<uint64_t>(range.mLowest);
+    if (number.magnitude > lowest) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+}
+
+// A text into an integer value: the number it states, refused when it does
+// not fit; a text without one goes by the value's own reading ("TRUE" is 1,
+// anything else 0).
+void PutIntegerText(I_Value& target, String const& text, IntegerRange const& range) {
+  IntegerText number;
+  if (!ReadIntegerText(text, number)) {
+    target.put_LLong(0);
+    target.put_String(text);
+    return;
+  }
+  CheckIntegerText(number, range);
+  if (!number.negative)
+    target.put_ULLong(number.magnitude);
+  else
+    target.put_LLong(static_cast<int64_t>(0 - number.magnitude));
+}
+
+// A number into a FLOAT value, refused when only infinity would stand for
+// it; false for any other target and for a text, which go their usual way.
+bool EvaluateIntoFloatValue(I_Value& target, I_ENode& node) {
+  if (target.get_Type() != kTypeFloat) return false;
+  I_ENode::ResultType const kind = node.get_ResultType();
+  if (kind != I_ENode::kResult_INT && kind != I_ENode::kResult_DOUBLE && kind != I_ENode::kResult_MONEY)
+    return false;
+  double const number = node.get_Double(0);
+  if (!node.get_IsNull()) CheckFitsFloat(number);
+  target.put_Double(number);
+  target.put_IsNull(node.get_IsNull());
+  return true;
+}
+
+}  // namespace
+
+void CheckFitsFloat(double number) {
+  if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max())
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+}
+
 bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   IntegerRange range{};
   if (!IntegerRangeOf(target.get_Type(), range)) return false;
   bool const unsignedTarget = target.get_Category() == VALUE_CATEGORY::UInteger;
-  if (I_ENode::ResultType const kind = node.get_ResultType();
-      kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
+  if (I_ENode::ResultType const kind = node.get_ResultType(); kind == I_ENode::kResult_STRING) {
+    String const text = node.get_String(0, -1);
+    if (!node.get_IsNull()) PutIntegerText(target, text, range);
+  } else if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) {
     double const number = node.get_Double(0);
     if (!node.get_IsNull()) CheckReal(number, range);
     target.put_Double(number);
@@ -81,6 +155,8 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
   target.put_IsNull(node.get_IsNull());
   return true;
 }
+
+namespace {
 
 // A bound number of the value's own type, copied as it is: no conversion
 // applies and a number of the type always fits it. Answers whether it was
@@ -152,6 +228,8 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 }  // namespace
 
 void CheckValueFitsField(I_Field const& field, I_Value const& value) {
+  if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
+    CheckFitsFloat(value.get_Double());
   IntegerRange range{};
   if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
   switch (value.get_Category()) {
@@ -165,9 +243,30 @@ void CheckValueFitsField(I_Field const& field, I_Value const& value) {
     case VALUE_CATEGORY::Money:
       CheckReal(value.get_Double(), range);
       return;
+    case VALUE_CATEGORY::String:
+      CheckIntegerTextFits(value.get_String(-1), range);
+      return;
     default:
       return;
   }
+}
+
+smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value) {
+  CheckValueFitsField(field, *value);
+  IntegerRange range{};
+  if (value->get_IsNull() || value->get_Category() != VALUE_CATEGORY::String ||
+      !IntegerRangeOf(field.get_Type(), range))
+    return value;
+  // The field's own conversion would read the text's first 20 units only.
+  smart_ptr<I_Value> number = field.get_Value()->Clone(false);
+  PutIntegerText(*number, value->get_String(-1), range);
+  number->put_IsNull(false);
+  return number;
+}
+
+void CheckIntegerTextFits(String const& text, IntegerRange const& range) {
+  IntegerText number;
+  if (ReadIntegerText(text, number)) CheckIntegerText(number, range);
 }
 
 bool IsDefaultMarker(I_ENode const* node) {
@@ -202,7 +301,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
       reference = dynamic_cast<ENode_Const_FileBind*>(node);
     if (reference)
       target.Assign(*reference->get_Value());
-    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateBoundText(target, *node)))
+    else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
+                       !EvaluateBoundText(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }

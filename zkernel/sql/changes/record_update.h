@@ -14,6 +14,7 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -69,9 +70,23 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // A number that the field's integer type cannot hold is refused
 // (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE), never stored wrapped.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// The node's number into `target`, a value of an integer type, refused as
+// above when the type cannot hold it (a text is read whole); false, with
+// nothing done, when `target` is no integer of a fixed width.
+bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node);
+// Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a finite number
+// beyond a FLOAT's range, which would be kept as infinity.
+void CheckFitsFloat(double number);
 // Refuses (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE) a number that the
 // field's integer type cannot hold; any other value passes.
 void CheckValueFitsField(I_Field const& field, I_Value const& value);
+// The value as the field takes it, refused as above; a text into an integer
+// field becomes the number it states, read whole.
+smart_ptr<I_Value> ValueFittingField(I_Field const& field, smart_ptr<I_Value> const& value);
+// Refuses as CheckValueFitsField does a text whose number (read whole:
+// blanks, a sign and every digit) the range cannot hold; a text without a
+// number passes.
+void CheckIntegerTextFits(String const& text, IntegerRange const& range);
 // Whether the value is the DEFAULT marker (SET f = DEFAULT), which is told
 // for each record and never prepared. Refused (xFeatureError) for an array
 // element and a raw-data field.

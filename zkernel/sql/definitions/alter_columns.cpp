@@ -19,6 +19,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/definitions/check_constraint.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
@@ -353,11 +354,13 @@ void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
 }
 
 // A number that the new integer type cannot hold would keep only its low
-// bits: the change is refused as an INSERT of that number is, before
-// anything of the column changes.
+// bits, and a double beyond a FLOAT's range would become infinity: the
+// change is refused as an INSERT of that number is, before anything of the
+// column changes.
 void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   IntegerRange range{};
-  if (!IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
+  bool const toFloat = mDefinition->get_CreationType() == kTypeFloat;
+  if (!toFloat && !IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
   if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
   // A pointer's values become NULL under the switch, whatever they are.
   if (gOnChangeTypeZeroedObjectPtr && mField->get_Type() == kTypeObjectPtr) return;
@@ -366,7 +369,10 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   if (!model) return;
   VALUE_CATEGORY const category = model->get_Category();
   bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
-  if (!whole && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  bool const text = category == VALUE_CATEGORY::String;
+  if (!whole && !text && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  // Only a double can pass a FLOAT's range: every integer and money fits it.
+  if (toFloat && (category != VALUE_CATEGORY::Real || mField->get_Type() == kTypeFloat)) return;
   // A type whose every number the new one holds needs no look at the values.
   IntegerRange old{};
   if (whole && IntegerRangeOf(mField->get_Type(), old) && old.mLowest >= range.mLowest &&
@@ -379,7 +385,12 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
     field->ReadValueInto(record, *value);
     if (value->get_IsNull()) continue;
     bool fits = true;
-    if (category == VALUE_CATEGORY::UInteger) {
+    if (toFloat) {
+      CheckFitsFloat(value->get_Double());
+    } else if (text) {
+      // A text that is no number becomes 0, which every type holds.
+      CheckIntegerTextFits(value->get_String(-1), range);
+    } else if (category == VALUE_CATEGORY::UInteger) {
       fits = value->get_ULLong() <= range.mHighest;
     } else if (category == VALUE_CATEGORY::Integer) {
       int64_t const number = value->get_LLong();
@@ -504,7 +515,7 @@ void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (!model) model = mField->get_Value();
     if (!model) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "SET DEFAULT on a field without values");
     smart_ptr<I_Value> value = model->Clone(false);
-    EvaluateNodeIntoValue(*value, mValue.get(), 0, true);
+    if (!EvaluateIntoIntegerValue(*value, *mValue)) EvaluateNodeIntoValue(*value, mValue.get(), 0, true);
     mField->put_DefaultValue(std::move(value));
   }
   environment.mQueryFlags |= kSchemaWasModified;

@@ -139,56 +139,51 @@ void Node_TabledDef_FromSelect::Execute(SqlEnvironment& environment, Node_Explai
 }
 
 void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
-  bool const forced = source.get_ForceRead();
-  source.put_ForceRead(true);
-  try {
-    std::vector<smart_ptr<I_Field>> from;
-    for (uint16_t i = 1; i <= source.get_FieldCount(); ++i)
-      if (smart_ptr<I_Field> field = source.get_Field(i)) from.push_back(field);
-    std::vector<uint32_t> const longest = LongestTexts(source, from);
-    std::vector<smart_ptr<I_Field>> to;
-    for (size_t i = 0; i < from.size(); ++i) {
-      I_Field& field = *from[i];
-      // A calculated column of the result is a stored one of the copy.
-      uint16_t const flags = field.get_Nullable() ? kFieldFlagNullable : 0;
-      smart_ptr<I_PropertyContainer> properties = field.get_Properties();
-      if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
-      // A VarChar column answers the type of its String values; its own is
-      // VarChar.
-      uint32_t type = dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
-      if (type == kTypeString || type == kTypeVarChar) {
-        // The result's properties may leave the length out (the kernel's
-        // default of 20 would cut an expression's texts): the copy takes
-        // the column's length, or its longest text when that is longer; a
-        // VarChar beyond its greatest length becomes a Text.
-        uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
-        if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
-        properties->Remove(u"maxlen");
-        if (type == kTypeVarChar && length > kLongestVarChar)
-          type = kTypeText;
-        else
-          properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
-      }
-      if (type == kTypeArray) properties = CopiedArrayProperties(source, field, properties);
-      to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
+  // The rows are read as a SELECT reads them: a value of the result that
+  // cannot be computed fails the statement, which then drops the table,
+  // rather than going into the copy as NULL.
+  std::vector<smart_ptr<I_Field>> from;
+  for (uint16_t i = 1; i <= source.get_FieldCount(); ++i)
+    if (smart_ptr<I_Field> field = source.get_Field(i)) from.push_back(field);
+  std::vector<uint32_t> const longest = LongestTexts(source, from);
+  std::vector<smart_ptr<I_Field>> to;
+  for (size_t i = 0; i < from.size(); ++i) {
+    I_Field& field = *from[i];
+    // A calculated column of the result is a stored one of the copy.
+    uint16_t const flags = field.get_Nullable() ? kFieldFlagNullable : 0;
+    smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+    if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
+    // A VarChar column answers the type of its String values; its own is
+    // VarChar.
+    uint32_t type = dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
+    if (type == kTypeString || type == kTypeVarChar) {
+      // The result's properties may leave the length out (the kernel's
+      // default of 20 would cut an expression's texts): the copy takes
+      // the column's length, or its longest text when that is longer; a
+      // VarChar beyond its greatest length becomes a Text.
+      uint32_t const length = std::max(field.get_MaxLength(), longest[i]);
+      if (!properties) properties = smart_ptr<I_PropertyContainer>(new PropertyContainer());
+      properties->Remove(u"maxlen");
+      if (type == kTypeVarChar && length > kLongestVarChar)
+        type = kTypeText;
+      else
+        properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
     }
-    for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
-      target.SetBlank(kValueAccess_ForAdd);
-      for (size_t i = 0; i < from.size(); ++i) {
-        // Asked of the value: a calculated column knows it once computed.
-        smart_ptr<I_Value> value = from[i]->get_Value();
-        if (!value || value->get_IsNull())
-          to[i]->put_IsNull(true, kValueAccess_ForAdd);
-        else
-          to[i]->put_Value(value);
-      }
-      target.AddRecord();
-    }
-  } catch (...) {
-    source.put_ForceRead(forced);
-    throw;
+    if (type == kTypeArray) properties = CopiedArrayProperties(source, field, properties);
+    to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
   }
-  source.put_ForceRead(forced);
+  for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
+    target.SetBlank(kValueAccess_ForAdd);
+    for (size_t i = 0; i < from.size(); ++i) {
+      // Asked of the value: a calculated column knows it once computed.
+      smart_ptr<I_Value> value = from[i]->get_Value();
+      if (!value || value->get_IsNull())
+        to[i]->put_IsNull(true, kValueAccess_ForAdd);
+      else
+        to[i]->put_Value(value);
+    }
+    target.AddRecord();
+  }
 }
 
 std::vector<uint32_t> Node_TabledDef_FromSelect::LongestTexts(I_Table& source,

@@ -6,6 +6,7 @@
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -16,6 +17,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/type_names.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 
@@ -110,6 +112,18 @@ void Node_FieldDef::PreprocessSql(SqlEnvironment& environment) {
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Result of not-const expression as a default value");
     if (smart_ptr<I_ENode> replacement = mDefault->Preprocess(&environment))
       mDefault = std::move(replacement);
+    // A number the column's integer type cannot hold would be kept wrapped
+    // (300 as 44): it is refused, as an INSERT of it is, before anything of
+    // the table changes.
+    IntegerRange range{};
+    if (mMethod.isEmpty() && IntegerRangeOf(mTypeCode, range)) {
+      if (smart_ptr<I_Value> probe{internal::CreateValue(mTypeCode, internal::kValueNullable)})
+        EvaluateIntoIntegerValue(*probe, *mDefault);
+    } else if (mMethod.isEmpty() && mTypeCode == kTypeFloat &&
+               mDefault->get_ResultType() != I_ENode::kResult_STRING) {
+      // Nor would a FLOAT keep a finite number beyond its range.
+      if (double const number = mDefault->get_Double(0); !mDefault->get_IsNull()) CheckFitsFloat(number);
+    }
   }
 }
 
@@ -214,9 +228,10 @@ void Node_FieldDef::ApplyDefault(I_Field& field) const {
   }
   smart_ptr<I_Value> own = field.get_Value();
   if (!own) return;
-  // A value of the field's own type, so that the default converts once, here.
+  // A value of the field's own type, so that the default converts once, here
+  // (a number as the column takes it: a text is read whole).
   smart_ptr<I_Value> value = own->Clone(false);
-  EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
+  if (!EvaluateIntoIntegerValue(*value, *mDefault)) EvaluateNodeIntoValue(*value, mDefault.get(), 0, true);
   field.put_DefaultValue(std::move(value));
 }
 

@@ -231,14 +231,34 @@ void PutTableRow(ShowRows& rows, I_Table& table) {
   rows.PutNumber(kTblCheckCount, checks);
 }
 
+// The view's columns are those of its result. A view that reads a table,
+// column, view or function dropped since can no longer run: it keeps its row
+// with no columns, so that one stale view does not hide every table; any
+// other failure stands.
+uint32_t ShownViewColumnCount(SqlEnvironment& environment, I_View& view) {
+  try {
+    std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
+    smart_ptr<Table> opened = result->Open(environment);
+    return opened ? opened->get_FieldCount() : 0;
+  } catch (xException const& error) {
+    switch (error.get_ErrorCode()) {
+      case ERR_DB_IDENTIFIER_NOT_FOUND:
+      case ERR_TABLE_NOT_FOUND:
+      case ERR_FIELD_NOT_FOUND:
+      case ERR_VIEW_NOT_FOUND:
+      case ERR_METHOD_NOT_FOUND:
+        return 0;
+      default:
+        throw;
+    }
+  }
+}
+
 void PutViewRow(ShowRows& rows, SqlEnvironment& environment, I_View& view) {
   rows.PutText(kTblType, String(u"VIEW"));
   rows.PutText(kTblName, view.get_Name());
   rows.PutNumber(kTblId, view.get_ID());
-  // The view's columns are those of its result.
-  std::shared_ptr<DerivedTable> result = MakeViewTable(environment, view);
-  smart_ptr<Table> opened = result->Open(environment);
-  rows.PutNumber(kTblFieldCount, opened ? opened->get_FieldCount() : 0);
+  rows.PutNumber(kTblFieldCount, ShownViewColumnCount(environment, view));
   rows.PutText(kTblText, view.get_Text());
   rows.PutNumber(kTblTriggerCount, view.get_TriggerCount());
   if (std::optional<uint32_t> custom = CustomPropertyCount(&view))

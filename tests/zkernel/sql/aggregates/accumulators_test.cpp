@@ -45,6 +45,27 @@ TEST(KahanSumTest, CompensatesWhatPlainAdditionLoses) {
   EXPECT_EQ(tenths.mSum, 1.0);
 }
 
+TEST(KahanSumTest, AnInfiniteSumStaysInfinite) {
+  double const inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<double> values;
+    double sum;  // NaN: the sum is NaN
+  };
+  std::vector<Case> const cases = {
+      {{1e308, 1e308, 1.0}, inf}, {{inf, 1.0, 2.0}, inf},          {{10.0, inf, inf}, inf},
+      {{-inf, 5.0}, -inf},        {{-1e308, -1e308, 1e308}, -inf}, {{inf, -inf, 1.0}, std::nan("")},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.values));
+    KahanSum sum;
+    for (double value : c.values) sum.Add(value);
+    if (std::isnan(c.sum))
+      EXPECT_TRUE(std::isnan(sum.mSum)) << sum.mSum;
+    else
+      EXPECT_EQ(sum.mSum, c.sum);
+  }
+}
+
 TEST(SumAccumulatorTest, IntegerOverflowIsReportedNotWrapped) {
   SignedSumAccumulator sum;
   sum.Add(std::numeric_limits<int64_t>::max());
