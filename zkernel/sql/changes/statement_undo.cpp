@@ -3,8 +3,10 @@
 #include <typeinfo>
 
 #include "zkernel/catalog/tables/table.h"
+#include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 
 namespace tqr::zsql {
 namespace {
@@ -22,15 +24,31 @@ bool MayFailPartWay(I_Table* target) {
   return table->get_TriggerCount() > 0 || table->get_LinkCount() > 0;
 }
 
+I_FldBlob* RawDataOfTarget(I_Field& field) {
+  uint32_t const type = field.get_Type();
+  if (type != kTypeBLOB && type != kTypePicture && type != kTypeSound && type != kTypeMovie) return nullptr;
+  return static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+}
+
 }  // namespace
 
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
-  WrittenRecord before{id, {}};
+  WrittenRecord before{id, {}, {}};
   // The journal keeps the old values itself.
   if (StStatementUndo::IsJournaling()) return before;
   for (SetPair const& pair : pairs) {
-    smart_ptr<I_Value> value = pair.field->get_Value();
-    before.values.push_back(value ? value->Clone(true) : nullptr);
+    WrittenRecord::RawData raw;
+    if (I_FldBlob* blob = RawDataOfTarget(*pair.field)) {
+      raw.isNull = pair.field->get_IsNull();
+      raw.bytes.resize(blob->get_DataSize());
+      if (!raw.bytes.empty())
+        raw.bytes.resize(blob->ReadData(raw.bytes.data(), static_cast<uint32_t>(raw.bytes.size())));
+      before.values.push_back(nullptr);
+    } else {
+      smart_ptr<I_Value> value = pair.field->get_Value();
+      before.values.push_back(value ? value->Clone(true) : nullptr);
+    }
+    before.rawData.push_back(std::move(raw));
   }
   return before;
 }
@@ -41,8 +59,18 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
   StGlobalEngineLock lock;
   for (auto it = written.rbegin(); it != written.rend(); ++it) {
     if (!table.put_RecID(it->id) || table.get_RecID() != it->id) continue;
-    for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i)
-      pairs[i].field->put_Value(it->values[i]);
+    for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i) {
+      I_Field& field = *pairs[i].field;
+      if (I_FldBlob* blob = RawDataOfTarget(field); blob && i < it->rawData.size()) {
+        WrittenRecord::RawData const& raw = it->rawData[i];
+        if (raw.isNull)
+          field.put_IsNull(true, kValueAccess_ForUpdate);
+        else
+          blob->WriteData(raw.bytes.data(), static_cast<uint32_t>(raw.bytes.size()));
+        continue;
+      }
+      field.put_Value(it->values[i]);
+    }
     table.WriteBackRecord(it->id);
   }
 }

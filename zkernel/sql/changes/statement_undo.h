@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zkernel/catalog/tables/record_snapshot.h"
@@ -30,10 +31,18 @@ class Table;
 namespace tqr::zsql {
 
 // The old values of a SET list's targets in one record, as a statement
-// wrote them.
+// wrote them. A raw-data target (BLOB, Picture, Sound, Movie) keeps its
+// bytes: its value is only the reference of a chain that the new bytes
+// overwrite or replace, so putting the reference back would not bring the
+// old bytes back.
 struct WrittenRecord {
+  struct RawData {
+    bool isNull = true;
+    std::string bytes;
+  };
   uint32_t id;
   std::vector<smart_ptr<I_Value>> values;
+  std::vector<RawData> rawData;
 };
 // The targets' current values of the table's current record; none while a
 // journal is current.

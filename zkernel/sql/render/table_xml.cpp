@@ -221,16 +221,24 @@ void Dumper_XML_Table_To_String::WriteJoinRows(WriteFieldValueMode mode) {
   for (uint16_t i = 1; i <= mTable->get_FieldCount(); ++i)
     if (smart_ptr<I_Field> field = mTable->get_Field(i))
       tableCount = std::max(tableCount, SourceTableOf(*field));
+  // The row before the first and the row after the last read as RecID 0,
+  // as does a table an outer join left out of a row: the ends are told
+  // apart here, so that such a row's element is opened and closed too.
+  uint32_t const rowCount = mIndirect->get_RecordCount();
+  uint32_t row = 0;
   do {
-    WriteJoinTable(1, tableCount, mode);
+    ++row;
+    WriteJoinTable(1, tableCount, mode, row == 1, row >= rowCount);
   } while (mTable->NextRecord());
 }
 
-void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCount,
-                                                WriteFieldValueMode mode) {
+void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCount, WriteFieldValueMode mode,
+                                                bool parentOpens, bool parentCloses) {
+  // A record nests inside its parent's element: a new parent element opens
+  // a new one even when the record repeats the previous row's.
   uint32_t const current = mIndirect->get_JoinRecID(table);
-  bool const opens = current != mIndirect->get_PrevJoinRecID(table);
-  bool const closes = current != mIndirect->get_NextJoinRecID(table);
+  bool const opens = parentOpens || current != mIndirect->get_PrevJoinRecID(table);
+  bool const closes = parentCloses || current != mIndirect->get_NextJoinRecID(table);
   String element;
   AppendXmlElementName(mIndirect->get_JoinTableName(table), element);
   if (mode == kElement) {
@@ -245,7 +253,7 @@ void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCo
     } else {
       LevelInc();
     }
-    if (table < tableCount) WriteJoinTable(table + 1, tableCount, mode);
+    if (table < tableCount) WriteJoinTable(table + 1, tableCount, mode, opens, closes);
     LevelDec();
     if (closes) WriteCloseLine(element);
     return;
@@ -271,7 +279,7 @@ void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCo
     WriteNewLine();
   }
   LevelInc();
-  WriteJoinTable(table + 1, tableCount, mode);
+  WriteJoinTable(table + 1, tableCount, mode, opens, closes);
   LevelDec();
   if (closes) WriteCloseLine(element);
 }

@@ -69,7 +69,10 @@ class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
   void WriteRows(String const& name, WriteFieldValueMode mode);
   void WriteRecordFields(WriteFieldValueMode mode, uint32_t joinTable);
   void WriteJoinRows(WriteFieldValueMode mode);
-  void WriteJoinTable(uint32_t table, uint32_t tableCount, WriteFieldValueMode mode);
+  // `parentOpens` / `parentCloses`: the element of the table before opens
+  // in this row / closes after it (for table 1: the first / the last row).
+  void WriteJoinTable(uint32_t table, uint32_t tableCount, WriteFieldValueMode mode, bool parentOpens,
+                      bool parentCloses);
   // The number of the joined table a column comes from; 0 outside a join.
   uint32_t SourceTableOf(I_Field& column) const;
   void WriteFieldValue(I_Field& field, WriteFieldValueMode mode);

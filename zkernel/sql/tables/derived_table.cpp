@@ -210,6 +210,10 @@ void DerivedTable::CopyColumns(I_Table& source) {
   const uint16_t count = source.get_FieldCount();
   if (!mColumnNames.empty() && count > mColumnNames.size())
     throw xViewError(ERR_VIEW_COLUMNS_TOO_MUCH, mOwnerName.c_str());
+  // A name left over would name no column, and the view would show fewer
+  // columns than its definition lists.
+  if (!mColumnNames.empty() && count < mColumnNames.size())
+    throw xViewError(ERR_VIEW_COLUMNS_TOO_FEW, mOwnerName.c_str());
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = source.get_Field(i);
     uint32_t type = field->get_Type();
