@@ -1,7 +1,10 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "zkernel/catalog/fields/field_copy.h"
@@ -28,6 +31,16 @@
 namespace tqr {
 
 namespace {
+
+// A real read as a 64-bit integer, cut toward zero, as a real constant reads:
+// beyond the range the nearest bound, NaN 0. A plain conversion would be
+// undefined for them.
+int64_t FieldRealAsWhole(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(value);
+}
 
 smart_ptr<I_Value> EmptyCloneOfValue(I_FieldEx* field) {
   if (!field) return nullptr;
@@ -382,7 +395,7 @@ int32_t ENode_TypeField<T>::get_Long(uint32_t record) {
   T native{};
   if (!Load(record, native)) return 0;
   if constexpr (std::is_floating_point_v<T>)
-    return static_cast<int32_t>(static_cast<int64_t>(native));
+    return static_cast<int32_t>(FieldRealAsWhole(native));
   else
     return static_cast<int32_t>(native);
 }
@@ -391,7 +404,10 @@ template <class T>
 int64_t ENode_TypeField<T>::get_LLong(uint32_t record) {
   T native{};
   if (!Load(record, native)) return 0;
-  return static_cast<int64_t>(native);
+  if constexpr (std::is_floating_point_v<T>)
+    return FieldRealAsWhole(native);
+  else
+    return static_cast<int64_t>(native);
 }
 
 template <class T>
