@@ -286,6 +286,9 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // marks over every field.
   std::vector<I_FieldEx*> changed;
   changed.reserve(mPairs.size());
+  // NOT NULL holds for the records written: when none is, a NULL breaks it
+  // in none.
+  bool const someRecord = (set ? set->get_Count() : table.get_RecordCount()) > 0;
   try {
     for (SetPair const& pair : mPairs) {
       // The values read no field: each is told straight into its field's
@@ -294,12 +297,12 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
       // kept.
       if (auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx))) {
         EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_Undefined),
-                               pair.value.get());
+                               pair.value.get(), someRecord);
         if (!pair.field->get_IsMethod() && std::find(changed.begin(), changed.end(), kernel) == changed.end())
           changed.push_back(kernel);
       } else {
         smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
-        EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get());
+        EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get(), someRecord);
         pair.field->put_Value(copy);
       }
       pair.field->put_IsDirty(true);

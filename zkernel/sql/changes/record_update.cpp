@@ -119,6 +119,30 @@ bool EvaluateIntoFloatValue(I_Value& target, I_ENode& node) {
   return true;
 }
 
+// A value into a MONEY value: an amount beyond its range is refused as a
+// number beyond an integer column's is; false for any other target.
+bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
+  if (target.get_Type() != kTypeMoney) return false;
+  try {
+    if (node.get_ResultType() == I_ENode::kResult_INT) {
+      // A whole number is so many units, exactly: through a double one of
+      // 15 digits would lose its last ones.
+      int64_t const number = node.get_LLong(0);
+      bool const isNull = node.get_IsNull();
+      if (!isNull && node.get_ValueType() == kTypeULLong && number < 0)
+        throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      if (!isNull) target.put_LLong(number);
+      target.put_IsNull(isNull);
+    } else {
+      EvaluateNodeIntoValue(target, &node, 0, false);
+    }
+  } catch (xValueError const&) {
+    // The money value refuses nothing but an amount out of its range.
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+  return true;
+}
+
 }  // namespace
 
 void CheckFitsFloat(double number) {
@@ -230,6 +254,20 @@ void WriteArrayElement(I_Field& field, I_ENode& indexNode, I_ENode* valueNode) {
 void CheckValueFitsField(I_Field const& field, I_Value const& value) {
   if (!value.get_IsNull() && field.get_Type() == kTypeFloat && value.get_Category() == VALUE_CATEGORY::Real)
     CheckFitsFloat(value.get_Double());
+  if (!value.get_IsNull() && field.get_Type() == kTypeMoney &&
+      value.get_Category() != VALUE_CATEGORY::Money) {
+    // Tried on a value of the field's own: the money value refuses nothing
+    // but an amount out of its range.
+    // An unsigned number above the signed range would go in as a negative one.
+    if (value.get_Category() == VALUE_CATEGORY::UInteger && value.get_ULLong() > uint64_t{INT64_MAX})
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    smart_ptr<I_Value> const probe = field.get_Value()->Clone(false);
+    try {
+      probe->Assign(value);
+    } catch (xValueError const&) {
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    }
+  }
   IntegerRange range{};
   if (value.get_IsNull() || !IntegerRangeOf(field.get_Type(), range)) return;
   switch (value.get_Category()) {
@@ -277,7 +315,7 @@ bool IsDefaultMarker(I_ENode const* node) {
   return node && node->get_SpecialKind() == kSpecial_Default && typeid(*node) == typeid(ENode_Default);
 }
 
-void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
+void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
   bool isNull = false;
   if (IsDefaultMarker(node)) {
     // The field's default value, else its default expression told now,
@@ -302,12 +340,12 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node) {
     if (reference)
       target.Assign(*reference->get_Value());
     else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-                       !EvaluateBoundText(target, *node)))
+                       !EvaluateIntoMoneyValue(target, *node) && !EvaluateBoundText(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }
   // A field without a null map would keep the NULL as its blank value.
-  if (isNull && !field.get_Nullable()) {
+  if (isNull && forSomeRecord && !field.get_Nullable()) {
     smart_ptr<I_Table> table = field.get_Table();
     throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field.get_Name().c_str(),
                            table ? table->get_Name().c_str() : u"");

@@ -69,7 +69,9 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // default (NULL without one).
 // A number that the field's integer type cannot hold is refused
 // (xDataSQLError ERR_NUMERIC_VALUE_OUT_OF_RANGE), never stored wrapped.
-void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node);
+// `forSomeRecord` false tells a value that no record takes, whose NULL then
+// breaks no NOT NULL.
+void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);
 // The node's number into `target`, a value of an integer type, refused as
 // above when the type cannot hold it (a text is read whole); false, with
 // nothing done, when `target` is no integer of a fixed width.

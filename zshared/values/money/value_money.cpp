@@ -1,6 +1,7 @@
 #include "zshared/values/money/value_money.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "zshared/foundation/errors/exception.h"
@@ -28,8 +29,15 @@ void Value_money_imp::PutWhole(int64_t units) {
 void Value_money_imp::put_Double(double v) {
   const double scaled = v * 10000.0;
   const double rounded = scaled >= 0 ? scaled + 0.5 : scaled - 0.5;
-  // 2^63 is the first double beyond the 64-bit range; NaN fails both tests.
-  if (!(rounded > -9223372036854775808.0 - 1.0 && rounded < 9223372036854775808.0)) ThrowOutOfRange();
+  // -2^63 is the lowest amount itself. The highest, 922337203685477.5807,
+  // has no double of its own: the nearest one scales to 2^63, the first
+  // double past the range, and stands for the highest amount; every double
+  // above it lies beyond. NaN fails every test.
+  if (rounded == 9223372036854775808.0) {
+    PutRaw(INT64_MAX);
+    return;
+  }
+  if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) ThrowOutOfRange();
   PutRaw(static_cast<int64_t>(rounded));
 }
 
@@ -47,8 +55,14 @@ void Value_money_imp::Increment() {
 }
 
 int Value_money_imp::FormatText(char* out) const {
+  // Written from the count of ten-thousandths: through a double an amount
+  // above 2^53 ten-thousandths would print as a neighbour of itself.
   char text[64];
-  int n = std::snprintf(text, sizeof text, "%.*f", 4, get_Double());
+  const uint64_t magnitude = this->mValue < 0 ? uint64_t{0} - static_cast<uint64_t>(this->mValue)
+                                              : static_cast<uint64_t>(this->mValue);
+  int n = std::snprintf(text, sizeof text, "%s%llu.%04llu", this->mValue < 0 ? "-" : "",
+                        static_cast<unsigned long long>(magnitude / kMoneyScale),
+                        static_cast<unsigned long long>(magnitude % kMoneyScale));
   if (n < 0) n = 0;
   if (n > kMoneyTextMax) n = kMoneyTextMax;
   for (int i = 0; i < n; ++i) out[i] = text[i];
