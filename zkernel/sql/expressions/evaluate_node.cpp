@@ -1,10 +1,13 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/enums/value_enum.h"
@@ -153,8 +156,25 @@ void EvaluateNodeIntoValue(I_Value& target, I_ENode* node, uint32_t record, bool
         target.put_ULLong(static_cast<uint64_t>(node->get_LLong(record)));
       break;
     case VALUE_CATEGORY::Real:
-    case VALUE_CATEGORY::Money:
       target.put_Double(node->get_Double(record));
+      break;
+    case VALUE_CATEGORY::Money:
+      // A whole number is so many units exactly, where a double of 15
+      // digits would lose its last ones; an amount beyond the range is
+      // refused as a number beyond an integer type's is.
+      try {
+        if (node->get_ResultType() == I_ENode::kResult_INT) {
+          int64_t const number = node->get_LLong(record);
+          if (node->get_ValueType() == kTypeULLong && number < 0 && !node->get_IsNull())
+            throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+          target.put_LLong(number);
+        } else {
+          target.put_Double(node->get_Double(record));
+        }
+      } catch (xValueError const&) {
+        // The money value refuses nothing but an amount out of its range.
+        throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+      }
       break;
     case VALUE_CATEGORY::String: {
       String const text = node->get_String(record, -1);
