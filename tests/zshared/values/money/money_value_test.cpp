@@ -1,6 +1,8 @@
 // Money values: scaling, rounding, text, overflow and stored forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "zshared/foundation/errors/exception.h"
@@ -124,6 +126,34 @@ TEST(MoneyValue, OverflowRaises) {
   EXPECT_EQ(m.get_LLong(), 922337203685477);
   m.FromBinaryRepresentation(reinterpret_cast<const char*>(&kMax));
   EXPECT_THROW(m.Increment(), xValueError);
+}
+
+// Both limits of the count go in from the doubles nearest them and print
+// digit for digit; the next double past either is refused.
+TEST(MoneyValue, LimitsStoreAndPrintExactly) {
+  test::UseKernelStrings();
+  struct Case {
+    double amount;
+    int64_t raw;
+    const char* text;
+  };
+  const Case cases[] = {
+      {922337203685477.5807, kMax, "922337203685477.5807"},
+      {-922337203685477.5808, std::numeric_limits<int64_t>::min(), "-922337203685477.5808"},
+      {900000000000000.125, 9000000000000001024, "900000000000000.1024"},
+      {-0.0001, -1, "-0.0001"},
+      {0.0, 0, "0.0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value_money m;
+    m.put_Double(c.amount);
+    EXPECT_EQ(Raw(m), c.raw);
+    EXPECT_EQ(Text(m), c.text);
+  }
+  Value_money m;
+  EXPECT_THROW(m.put_Double(std::nextafter(922337203685477.5807, 1e300)), xValueError);
+  EXPECT_THROW(m.put_Double(std::nextafter(-922337203685477.5808, -1e300)), xValueError);
 }
 
 TEST(MoneyValue, StoredFormsRoundTrip) {
