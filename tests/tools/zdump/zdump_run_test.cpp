@@ -506,7 +506,8 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
 // still reported and the rest loads.
 TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
   ZdumpFolder folder;
-  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=true",
+  // Files laid out otherwise than the new database's, whose layout stays.
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=kDsc_DatBlbInd",
                                               "--command=SET PROPERTY KeyDelimiter OF DATABASE TO ';'; "
                                               "SET PROPERTY IdentsCaseSensitive OF DATABASE TO TRUE; "
                                               "CREATE TABLE t (v LONG); INSERT INTO t VALUES (1);"});
@@ -528,9 +529,9 @@ TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
     std::string err;
   };
   Case const cases[] = {
-      {"made.sql", "KeyDelimiter,IdentsCaseSensitive\n;,1\n", ""},
-      {"elsewhere.sql", "KeyDelimiter,IdentsCaseSensitive\n;,0\n", ""},
-      {"failing.sql", "KeyDelimiter,IdentsCaseSensitive\n.,0\n",
+      {"made.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n;,1,kDsc_Dat_Blb_Ind\n", ""},
+      {"elsewhere.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n;,0,kDsc_Dat_Blb_Ind\n", ""},
+      {"failing.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n.,0,kDsc_Dat_Blb_Ind\n",
        "INSERT INTO missing VALUES (2); :: Table \"missing\" not found.\n"},
   };
   for (Case const& c : cases) {
@@ -550,8 +551,8 @@ TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
     ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, "v\n1\n") << rows.err;
     ProgramRun settings = folder.run(
-        ZCLI_PROGRAM,
-        {database, "--format=csv", "--command=GET PROPERTY KeyDelimiter, IdentsCaseSensitive OF DATABASE"});
+        ZCLI_PROGRAM, {database, "--format=csv",
+                       "--command=GET PROPERTY KeyDelimiter, IdentsCaseSensitive, Mode OF DATABASE"});
     EXPECT_EQ(settings.out, c.settings) << settings.err;
   }
 }
