@@ -300,14 +300,15 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
 // Every kind of object a database holds here, with data, links between
 // records, key-value pairs and the statements' triggers, makes the same
 // dump again once loaded into a new database: nothing is lost or changed on
-// the way. (A function is made before the procedure: a function dropped and
-// made again, as a load does, takes its old place in the catalogue when the
-// database opens again, so the other order would list them the other way.)
+// the way, and the load says nothing. A procedure made before the function
+// keeps its place: the load drops the function's placeholder and makes the
+// function again, which must not move it when the database opens again.
 TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   ZdumpFolder folder;
   std::string const statements =
       "CREATE TYPE colour AS ENUM ('red', 'green', 'blue'); CREATE SEQUENCE sq INCREMENT 2 START 5; "
-      "CREATE KEYVALUE kv; CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END; "
+      "CREATE KEYVALUE kv; CREATE PROCEDURE early() BEGIN SELECT 1; END; "
+      "CREATE FUNCTION twice(x LONG) RETURNS LONG BEGIN RETURN x * 2; END; "
       "CREATE PROCEDURE pr(x LONG) BEGIN SELECT x + 1; END; "
       "CREATE TABLE p (id LONG PRIMARY KEY, code LONG UNIQUE, name VARCHAR(30) DEFAULT 'none' NOT NULL, "
       "CHECK (id > 0)); "
@@ -335,13 +336,16 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", "--command=" + statements});
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
-  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
   std::string first = folder.read("one.sql");
   std::string second = folder.read("two.sql");
   for (std::string* text : {&first, &second})
     for (size_t at = text->find("\"two\""); at != std::string::npos; at = text->find("\"two\"", at))
       text->replace(at, 5, "\"one\"");
+  EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
   for (char const* part :
        {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
@@ -493,6 +497,63 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
     EXPECT_EQ(load.err.find("unexpected token") != std::string::npos, c.failed) << load.err;
     ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
     EXPECT_EQ(rows.out, c.rows) << rows.err;
+  }
+}
+
+// The CREATE DATABASE and USE lines that open every dump stand for the
+// database being loaded, whatever name they give: the load applies the
+// source's settings to it and says nothing, while a statement that fails is
+// still reported and the rest loads.
+TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
+  ZdumpFolder folder;
+  // Files laid out otherwise than the new database's, whose layout stays.
+  ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--create=kDsc_DatBlbInd",
+                                              "--command=SET PROPERTY KeyDelimiter OF DATABASE TO ';'; "
+                                              "SET PROPERTY IdentsCaseSensitive OF DATABASE TO TRUE; "
+                                              "CREATE TABLE t (v LONG); INSERT INTO t VALUES (1);"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=made.sql"}).status,
+            0);
+  folder.write(
+      "elsewhere.sql",
+      "CREATE DATABASE IF NOT EXISTS \"elsewhere\" WITH SET PROPERTY \"KeyDelimiter\" of DATABASE TO "
+      "';';\nUSE \"elsewhere\";\nUSE DATABASE other;\nCREATE TABLE t (v LONG);\nINSERT INTO t VALUES "
+      "(1);\n");
+  folder.write("failing.sql",
+               "CREATE TABLE t (v LONG);\nINSERT INTO missing VALUES (2);\nINSERT INTO t VALUES (1);\n");
+  struct Case {
+    char const* dump;
+    // The settings the loaded database ends with.
+    std::string settings;
+    // A piece of standard error, or empty for none at all.
+    std::string err;
+  };
+  Case const cases[] = {
+      {"made.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n;,1,kDsc_Dat_Blb_Ind\n", ""},
+      {"elsewhere.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n;,0,kDsc_Dat_Blb_Ind\n", ""},
+      {"failing.sql", "KeyDelimiter,IdentsCaseSensitive,Mode\n.,0,kDsc_Dat_Blb_Ind\n",
+       "INSERT INTO missing VALUES (2); :: Table \"missing\" not found.\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.dump);
+    std::string const database = std::string("--database=") + c.dump + ".zdb";
+    ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump});
+    // A statement that fails to run is skipped, not counted: the load goes on.
+    EXPECT_EQ(load.status, 0) << load.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(load.err, "");
+    } else {
+      EXPECT_NE(load.err.find(c.err), std::string::npos) << load.err;
+      EXPECT_EQ(load.err.find("Unexpected SqlExecute()"), load.err.rfind("Unexpected SqlExecute()"))
+          << load.err;
+    }
+    EXPECT_EQ(load.out, "");
+    ProgramRun rows = folder.run(ZCLI_PROGRAM, {database, "--format=csv", "--command=SELECT v FROM t"});
+    EXPECT_EQ(rows.out, "v\n1\n") << rows.err;
+    ProgramRun settings = folder.run(
+        ZCLI_PROGRAM, {database, "--format=csv",
+                       "--command=GET PROPERTY KeyDelimiter, IdentsCaseSensitive, Mode OF DATABASE"});
+    EXPECT_EQ(settings.out, c.settings) << settings.err;
   }
 }
 

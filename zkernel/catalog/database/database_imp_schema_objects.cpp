@@ -206,6 +206,19 @@ void Database_imp::LoadStoredSchemaObjects_() {
         if (made->get_IsUDF())
           RegisterFunc(made->get_Name(), GetUserFunctionCreator(I_ENode::kResult_NULL), mFuncMap);
       });
+  // The stored records come in the order of their slots, and a dropped
+  // procedure's slot goes to the next one made, while the open database
+  // lists procedures in the order they were made, which their IDs keep: a
+  // function dropped and made again must not move back to its old place
+  // when the database opens again.
+  std::vector<smart_ptr<I_StoredProcedure>> loaded;
+  for (uint32_t i = 1; i <= mProcedures.size(); ++i) loaded.push_back(mProcedures.At(i));
+  std::stable_sort(loaded.begin(), loaded.end(),
+                   [](smart_ptr<I_StoredProcedure> const& one, smart_ptr<I_StoredProcedure> const& two) {
+                     return one->get_ID() < two->get_ID();
+                   });
+  mProcedures.Clear();
+  for (smart_ptr<I_StoredProcedure> const& procedure : loaded) mProcedures.Add(procedure);
   loadKind(
       ESchemaKind::kView, kView, [this] { return smart_ptr<View>(new View(this)); },
       [this](smart_ptr<View> const& made) {

@@ -1037,7 +1037,11 @@ void Dumper_SQL::WriteIndexStatement(I_Table& table, I_Field& field) {
 }
 
 void Dumper_SQL::WriteConstraints(I_Table& table) {
+  // The table block made the primary key's field unique already: a second
+  // UNIQUE of it fails on every load ("already unique").
+  I_Field const* const key = PrimaryKeyField(table);
   for (smart_ptr<I_Field> const& field : FieldList(table)) {
+    if (field.get() == key && field->get_Unique()) continue;
     if (field->get_Unique()) {
       String const index = IndexNameOf(*field);
       Text("ALTER TABLE ");

@@ -352,8 +352,14 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
                                bindFile);
     environment.mDumpReplay = true;
     environment.mNode = node;
-    environment.Prepare();
-    environment.Execute();
+    {
+      // What a statement that runs notes on its way (a name looked up
+      // before it is made, a column indexed again) is no news to the one
+      // loading a dump: only a statement that fails is reported, below.
+      StWarningsModeSaver quiet(0);
+      environment.Prepare();
+      environment.Execute();
+    }
     ++executed;
     if (environment.mDatabaseChanged) mDatabaseOverride = ActiveDatabase();
   } catch (const xException& e) {

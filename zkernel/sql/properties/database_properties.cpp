@@ -112,9 +112,14 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         DbMode const mode = String2DatabaseMode(AsciiText(ValueText(index)).c_str());
         if (!DatabaseMode2String(mode)) throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
         // The open database keeps its files as they are: only its own mode
-        // is accepted, and changes nothing.
-        if (database.get_IsOpen() && mode != database.get_Mode())
+        // is accepted, and changes nothing. A dump being loaded names the
+        // mode of the database it was made from, whose files are laid out
+        // otherwise: the loaded one keeps its own, and the dump's other
+        // settings still apply.
+        if (database.get_IsOpen() && mode != database.get_Mode()) {
+          if (environment.mDumpReplay) return;
           throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+        }
         database.put_Mode(mode);
         return;
       }

@@ -164,6 +164,7 @@ statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
       | r=convert_rdblink_statement
       | r=create_database_statement
       | r=drop_database_statement
+      | r=use_statement
       | r=create_domain_statement
       | r=alter_domain_statement
       | r=create_schema_statement
@@ -579,9 +580,10 @@ convert_rdblink_statement returns [tqr::zsql::SqlNodePtr r] { std::string a, b, 
     ;
 
 // ---------------------------------------------------------------- databases, domains and schemas
-// CREATE and DROP DATABASE build nodes that refuse when prepared. Domains and
-// schemas are walked whole and refused by name: a domain's CHECK would be
-// lost, and the engine has one schema per database.
+// CREATE and DROP DATABASE and USE build nodes that refuse unless a dump
+// being loaded runs them. Domains and schemas are walked whole and refused
+// by name: a domain's CHECK would be lost, and the engine has one schema per
+// database.
 
 create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifNotExists = false; tqr::zsql::SqlNodePtr p; }
     : #(IMG_CREATE_DATABASE ( "exists" { ifNotExists = true; } )? n=identifier ( p=set_property_statement )? )
@@ -591,6 +593,11 @@ create_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; boo
 drop_database_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; bool ifExists = false; }
     : #(IMG_DROP_DATABASE ( "exists" { ifExists = true; } )? n=identifier )
         { r = tqr::zsql::CreateNode_DatabaseDropDef(n, ifExists); }
+    ;
+
+use_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; }
+    : #("use" n=identifier )
+        { r = tqr::zsql::CreateNode_UseDB(n); }
     ;
 
 create_domain_statement returns [tqr::zsql::SqlNodePtr r] { std::string n; TypeDefPtr t = NewTypeDef(); ENodePtr d; }

@@ -419,7 +419,7 @@ TEST_F(WalkerAliases, AFailedWalkLeavesNoAliasToTheNextStatement) {
   EXPECT_NE(ErrorOf([&] {
               parser.ParseSingleCommand(
                   Sql(),
-                  String(u"CREATE TRIGGER bad AFTER INSERT ON p REFERENCING NEW AS p FOR EACH ROW USE x"));
+                  String(u"CREATE TRIGGER bad AFTER INSERT ON p REFERENCING NEW AS p FOR EACH ROW PRINT 1"));
             }),
             0u);
   smart_ptr<zsql::I_SqlNode> node = parser.ParseSingleCommand(
