@@ -189,12 +189,11 @@ TEST_F(Statements, StatementsWithoutNodesAreRefusedByName) {
       {"alter domain d drop default", "refused ALTER DOMAIN"},
       {"drop domain d", "refused DROP DOMAIN"},
       {"create user bob identified by 'x'", "refused CREATE USER"},
-      {"use db", "refused USE"},
       {"compact", "refused COMPACT"},
       {"set a = select 1", "refused SET"},
       {"begin compact; end", "refused COMPACT"},
       // Everything before a refused statement is refused with it.
-      {"commit; use db", "refused USE"},
+      {"commit; compact", "refused COMPACT"},
       // The query terms and clauses without nodes yet.
       {"select xmlagg(a) from t", "refused XMLAGG"},
       {"select 1 from f(1)", "refused Table functions"},
