@@ -16,6 +16,7 @@
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zkernel/text/formats/uuid.h"
 #include "zshared/foundation/databases/database_manager.h"
+#include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/schema/schema_change_message.h"
@@ -422,17 +423,52 @@ EDateFormat Database_imp::get_DateFormat() const {
 
 void Database_imp::put_DateFormat(EDateFormat format) {
   StGlobalEngineLock lock;
-  EffectiveFormat_(true).DateFormat = format;
+  DTFormat& target = EffectiveFormat_(true);
+  target.DateFormat = format;
+  if (&target == &mDateTimeFormat) SaveDateTimeFormat_();
 }
 
-#define ZQ_FORMAT_MEMBER(Type, Get, Put, Member) \
-  Type Database_imp::Get() const {               \
-    StGlobalEngineLock lock;                     \
-    return EffectiveFormat_(false).Member;       \
-  }                                              \
-  void Database_imp::Put(Type value) {           \
-    StGlobalEngineLock lock;                     \
-    EffectiveFormat_(true).Member = value;       \
+void Database_imp::SaveDateTimeFormat_() {
+  // A connection's own copy lives with the connection; only the database's
+  // settings outlive the session. A read-only file keeps them for the session.
+  if (!get_IsStored() || !get_IsPersistent() || get_SchemaContainer()->get_IsReadOnly()) return;
+  char const* const order = DateFormat2String(mDateTimeFormat.DateFormat);
+  WriteSchemaString(kDateFormatProperty, String(order ? order : ""));
+  WriteSchemaString(kDateSepProperty, String(&mDateTimeFormat.DateSep, 1));
+  WriteSchemaString(kTimeSepProperty, String(&mDateTimeFormat.TimeSep, 1));
+  WriteSchemaInt(kDateCentury1Property, mDateTimeFormat.Century1);
+  WriteSchemaInt(kDateCentury2Property, mDateTimeFormat.Century2);
+  WriteSchemaInt(kDateBoundProperty, mDateTimeFormat.CenturyBound);
+}
+
+void Database_imp::LoadDateTimeFormat_() {
+  // Each setting on its own: a file written before they were kept has none,
+  // and keeps the format a new database object starts with.
+  if (String const order = ReadSchemaString(kDateFormatProperty); !order.isEmpty()) {
+    EDateFormat const parsed = String2DateFormat(order.getBufferUtf8());
+    if (static_cast<int32_t>(parsed) >= 0) mDateTimeFormat.DateFormat = parsed;
+  }
+  if (String const sep = ReadSchemaString(kDateSepProperty); !sep.isEmpty()) mDateTimeFormat.DateSep = sep[0];
+  if (String const sep = ReadSchemaString(kTimeSepProperty); !sep.isEmpty()) mDateTimeFormat.TimeSep = sep[0];
+  bool found = false;
+  int32_t value = ReadSchemaInt(kDateCentury1Property, &found);
+  if (found) mDateTimeFormat.Century1 = value;
+  value = ReadSchemaInt(kDateCentury2Property, &found);
+  if (found) mDateTimeFormat.Century2 = value;
+  value = ReadSchemaInt(kDateBoundProperty, &found);
+  if (found) mDateTimeFormat.CenturyBound = static_cast<uint16_t>(value);
+}
+
+#define ZQ_FORMAT_MEMBER(Type, Get, Put, Member)            \
+  Type Database_imp::Get() const {                          \
+    StGlobalEngineLock lock;                                \
+    return EffectiveFormat_(false).Member;                  \
+  }                                                         \
+  void Database_imp::Put(Type value) {                      \
+    StGlobalEngineLock lock;                                \
+    DTFormat& target = EffectiveFormat_(true);              \
+    target.Member = value;                                  \
+    if (&target == &mDateTimeFormat) SaveDateTimeFormat_(); \
   }
 
 ZQ_FORMAT_MEMBER(char16_t, get_DateSep, put_DateSep, DateSep)

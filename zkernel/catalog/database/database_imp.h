@@ -374,6 +374,16 @@ class Database_imp : private DatabaseDestructionLock,
   static constexpr uint32_t kIdentsCaseSensitiveProperty = 46;
   static constexpr uint32_t kKeyDelimiterProperty = 57;
   static constexpr uint32_t kDbIdProperty = 55;
+  static constexpr uint32_t kDateFormatProperty = 24;
+  static constexpr uint32_t kDateSepProperty = 25;
+  static constexpr uint32_t kTimeSepProperty = 26;
+  static constexpr uint32_t kDateCentury1Property = 27;
+  static constexpr uint32_t kDateCentury2Property = 28;
+  static constexpr uint32_t kDateBoundProperty = 29;
+
+  // The database's own date and time settings, to and from the schema.
+  void SaveDateTimeFormat_();
+  void LoadDateTimeFormat_();
 
   int32_t Step_(ECounter counter);
   // The date-time format this caller reads or writes.

@@ -192,6 +192,7 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   if (found) ApplyIdentsCaseSensitive_(sensitive != 0);
   int32_t const delimiter = ReadSchemaInt(kKeyDelimiterProperty, &found);
   mKeyDelimiter = found ? static_cast<char16_t>(delimiter) : u'.';
+  LoadDateTimeFormat_();
   VerifyDataKey();
   if (steps.mRenumberTypes) {
     // Before the schema is read, so that it loads the new numbers (the IDs

@@ -95,6 +95,48 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
   EXPECT_EQ(ErrorOf("SET PROPERTY OnDelete OF LINK l TO 'SetNull'"), 0x55502u);
 }
 
+// The database's own settings that belong to its file come back with it;
+// each differs from the value a new database starts with, so that a setting
+// lost on the way reads as the default and fails its case.
+TEST_F(Properties, TheDatabasesStoredSettingsReadBackAfterReopening) {
+  Run("CREATE TABLE t (id LONG)");
+  struct Case {
+    char const* name;
+    char const* value;
+    char const* expected;
+  };
+  std::vector<Case> const cases = {{"DateTimeFormat", "'kYDM'", "kYDM"},
+                                   {"DateSeparator", "'-'", "-"},
+                                   {"TimeSeparator", "'.'", "."},
+                                   {"CenturyBound", "35", "35"},
+                                   {"Century1", "1800", "1800"},
+                                   {"Century2", "2100", "2100"},
+                                   {"KeyDelimiter", "';'", ";"},
+                                   {"IdentsCaseSensitive", "1", "1"},
+                                   {"SchemaVersion", "7", "7"},
+                                   {"Strength", "'kPrimary'", "kPrimary"},
+                                   {"FrenchCollation", "'kOn'", "kOn"},
+                                   {"LocaleName", "'de'", "de"},
+                                   {"IsMonitored", "1", "1"}};
+  std::vector<std::string> before;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    before.push_back(Row(std::string("GET PROPERTY ") + c.name + " OF DATABASE").at(0));
+    EXPECT_NE(before.back(), c.expected) << "the case must change the setting";
+    EXPECT_NO_THROW(Run(std::string("SET PROPERTY ") + c.name + " OF DATABASE TO " + c.value));
+  }
+  Reopen();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Row(std::string("GET PROPERTY ") + c.name + " OF DATABASE"),
+              (std::vector<std::string>{c.expected}));
+  }
+  // The format read back is the one dates are read and written by.
+  Run("CREATE TABLE d (v DATE)");
+  Run("INSERT INTO d VALUES ('2026-31-12')");
+  EXPECT_EQ(Row("SELECT v FROM d"), (std::vector<std::string>{"2026-31-12"}));
+}
+
 // The server's settings object, for an administrator's connection.
 class Settings final : public I_ServerSettings {
  public:
