@@ -1,10 +1,7 @@
 #include "zkernel/sql/windows/window_function.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/tables/table_indirect.h"
@@ -14,19 +11,10 @@
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr::zsql {
 namespace {
-
-// A real result read as a 64-bit integer, cut toward zero: beyond the range
-// the nearest bound, NaN 0, as a real constant reads. A plain conversion
-// would be undefined for them.
-int64_t WindowRealAsWhole(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(value);
-}
 
 double BitsToDouble(uint64_t bits) {
   double value = 0;
@@ -117,7 +105,7 @@ int64_t ENode_WindowFunc_Base::get_LLong(uint32_t record) {
     case WindowResultStore::kULong:
       return static_cast<uint32_t>(bits);
     case WindowResultStore::kDouble:
-      return WindowRealAsWhole(BitsToDouble(bits));
+      return numparse::SaturateToInt64(BitsToDouble(bits));
     case WindowResultStore::kString:
       return mStore->ReadText(bits).parseLLong();
     default:

@@ -101,6 +101,13 @@ int64_t TruncToInt64(double x) {
   return static_cast<int64_t>(x);
 }
 
+int64_t SaturateToInt64(double x) {
+  if (std::isnan(x)) return 0;
+  if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  if (x >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(x);
+}
+
 uint64_t TruncToUInt64(double x) {
   if (x >= 0.0 && x < 18446744073709551616.0) return static_cast<uint64_t>(x);
   if (x < 0.0 && x > -1.0) return 0;

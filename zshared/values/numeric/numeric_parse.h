@@ -29,5 +29,8 @@ inline constexpr int kUnitsAtof = 40;
 int32_t TruncToInt32(double x);
 int64_t TruncToInt64(double x);
 uint64_t TruncToUInt64(double x);
+// The same toward zero, but beyond the range the nearest bound and a NaN 0:
+// a real read as a 64-bit integer in SQL.
+int64_t SaturateToInt64(double x);
 
 }  // namespace tqr::numparse

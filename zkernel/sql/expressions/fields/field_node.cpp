@@ -1,10 +1,8 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "zkernel/catalog/fields/field_copy.h"
@@ -25,22 +23,13 @@
 #include "zshared/values/array/array_text.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/numeric/numeric_parse.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
 namespace {
-
-// A real read as a 64-bit integer, cut toward zero, as a real constant reads:
-// beyond the range the nearest bound, NaN 0. A plain conversion would be
-// undefined for them.
-int64_t FieldRealAsWhole(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  return static_cast<int64_t>(value);
-}
 
 smart_ptr<I_Value> EmptyCloneOfValue(I_FieldEx* field) {
   if (!field) return nullptr;
@@ -395,7 +384,7 @@ int32_t ENode_TypeField<T>::get_Long(uint32_t record) {
   T native{};
   if (!Load(record, native)) return 0;
   if constexpr (std::is_floating_point_v<T>)
-    return static_cast<int32_t>(FieldRealAsWhole(native));
+    return static_cast<int32_t>(numparse::SaturateToInt64(native));
   else
     return static_cast<int32_t>(native);
 }
@@ -405,7 +394,7 @@ int64_t ENode_TypeField<T>::get_LLong(uint32_t record) {
   T native{};
   if (!Load(record, native)) return 0;
   if constexpr (std::is_floating_point_v<T>)
-    return FieldRealAsWhole(native);
+    return numparse::SaturateToInt64(native);
   else
     return static_cast<int64_t>(native);
 }

@@ -6,21 +6,13 @@
 
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zshared/foundation/schema/i_field.h"
+#include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr {
 
 namespace {
 
 constexpr uint32_t kVariantType = 38;
-
-// A double as a 64-bit integer: NaN gives 0, values beyond the range the
-// nearest bound.
-int64_t ToLLong(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
-  if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
-}
 
 template <class T>
 T Read(I_ENode& argument, uint32_t record) {
@@ -262,7 +254,7 @@ int64_t ENode_Func_Ceil::get_LLong(uint32_t record) {
   double value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
-  return ToLLong(std::ceil(value));
+  return numparse::SaturateToInt64(std::ceil(value));
 }
 
 ENode_Func_Floor::ENode_Func_Floor() {
@@ -273,7 +265,7 @@ int64_t ENode_Func_Floor::get_LLong(uint32_t record) {
   double value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;
-  return ToLLong(std::floor(value));
+  return numparse::SaturateToInt64(std::floor(value));
 }
 
 // ---- Type
