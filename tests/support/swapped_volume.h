@@ -13,7 +13,10 @@ namespace tqr::test {
 
 class SwappedVolume {
  public:
-  explicit SwappedVolume(bool swapped) : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM()))) {
+  // With a data cache, which must outlive the volume, the embedded files
+  // are read and written through it.
+  explicit SwappedVolume(bool swapped, Cache* dataCache = nullptr)
+      : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM()), dataCache)) {
     UseKernelStrings();
     mVolume->put_SegmentSize(4096);
     mVolume->put_SwappedByteOrder(swapped);

@@ -252,8 +252,10 @@ void Cache::SwapBytesToNative_(PageHeader* page) {
 
 void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
   PageHeader* page = handle.get();
-  if (page->mDirty.load(std::memory_order_acquire)) return;
   File_Aspect_Cached* file = page->mFile;
+  // Its holder changes the page after this, dirty already or not.
+  if (file) file->MarkChanged();
+  if (page->mDirty.load(std::memory_order_acquire)) return;
   if (!file) return;
   std::lock_guard dirtying(file->mDirtyingMutex);
   if (page->mDirty.load(std::memory_order_acquire)) return;
@@ -278,6 +280,7 @@ void Cache::SetPageDirty(PageHeader_Ptr const& handle) {
 void Cache::LengthenPage(PageHeader_Ptr const& page, uint32_t length) {
   length = std::min(length, mPageSize);
   if (length <= page->mLength) return;
+  if (page->mFile) page->mFile->MarkChanged();
   // Zeros read the same in either byte order: a page that held nothing is
   // in the processor's order as soon as it holds them.
   if (page->mLength == 0 && page->mNeedsSwap) page->mSwapped = 1;
@@ -558,6 +561,7 @@ bool Cache::FreePage_(FreePageMap const& map, PageHeader* page) {
 void Cache::DropPage_(PageHeader* page) {
   std::lock_guard lock(mFreeMap);
   if (mFreeMap.get().Include(IndexOf(page))) return;
+  if (page->mFile) page->mFile->MarkChanged();
   if (page->mFile) page->mFile->UnregisterPage(mFreeMap, page);
   Undirty_(page);
   if (!FreePage_(mFreeMap, page) && page->mFile) {
@@ -591,11 +595,13 @@ void Cache::FreePagesOf(smart_ptr<File_Aspect_Cached> file, bool flush) {
   });
   file->mPages.Clear();
   file->mPageCount.store(0);
+  file->MarkChanged();
 }
 
 void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t length) {
   if (!file) return;
   std::lock_guard lock(mFreeMap);
+  file->MarkChanged();
   PageMap& pages = file->mPages;
   std::vector<PageHeader*> past;
   pages.ForEach([&](uint64_t offset, PageHeader* page) {
@@ -621,6 +627,7 @@ void Cache::FreePagesPastLengthOf(smart_ptr<File_Aspect_Cached> file, uint64_t l
 
 void Cache::ForgetFile(File_Aspect_Cached* file) {
   std::lock_guard lock(mFreeMap);
+  file->MarkChanged();
   file->mPages.ForEach([&](uint64_t, PageHeader* page) {
     if (FreePage_(mFreeMap, page)) return;
     // Still pinned: its holder keeps a page that belongs to no file now.

@@ -67,6 +67,15 @@ class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
   // The page holding `offset`, or null.
   PageHeader* GetCachedPage(FreePageMap const& proof, uint64_t offset);
   bool HasCachedPages() const { return mPageCount.load() != 0; }
+  // Moves on whenever the file's bytes may change: a write through an
+  // iterator, a page marked dirty (a page view's holder marks it before
+  // each change), changes dropped unwritten, the file cut; an embedded file
+  // moves it for every write and cut that reaches it, write-backs among
+  // them. The cache's loads, write-backs and evictions leave it. A reader
+  // that keeps something it read of the file may use it again while the
+  // stamp stays where it was when it read. Kept in memory only.
+  uint64_t get_ChangeStamp() const { return mChangeStamp.load(std::memory_order_acquire); }
+  void MarkChanged() { mChangeStamp.fetch_add(1, std::memory_order_acq_rel); }
   bool HasDirtyPages() const;
   bool Invariant(FreePageMap const& proof);
 
@@ -78,6 +87,7 @@ class File_Aspect_Cached final : public UnknownImpl<I_Aspect> {
   Cache* mCache;
   WriteBackGate* mGate = nullptr;
   std::atomic<uint32_t> mPageCount{0};
+  std::atomic<uint64_t> mChangeStamp{0};
   std::unordered_set<PageHeader*> mDirty;
   mutable Spinlock mDirtyLock;
   PageMap mPages;

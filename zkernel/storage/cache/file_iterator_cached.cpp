@@ -148,6 +148,7 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
 }
 
 uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
+  mAspect->MarkChanged();
   // Most writes are a few bytes into the current page, which an earlier
   // write made dirty (its old bytes are with the journal) and whose
   // segments it made sure of: the bytes go in under the page's lock, as a

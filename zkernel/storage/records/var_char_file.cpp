@@ -1,6 +1,7 @@
 #include "zkernel/storage/records/var_char_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -197,15 +198,25 @@ void VarCharPage_2::ReplaceItem(uint32_t recID, char const* bytes, uint32_t leng
   uint32_t const dataEnd = Entry(count);
   int64_t const delta = static_cast<int64_t>(length) - (oldEnd - start);
   if (j + 1 < count) std::memmove(mData + start + length, mData + oldEnd, dataEnd - oldEnd);
-  // The entries behind the item move by the same amount: walked down in
-  // place, entry m at 4 + 2m bytes before the page's end.
+  // The entries behind the item move by the same amount. Entry m lies 4 + 2m
+  // bytes before the page's end, so entries j + 1 to count are one run of
+  // 16-bit words, the last entry first: they move eight at a time.
   if (delta != 0) {
-    char* const entries = mData + mOwner->get_PageSize() - 4;
-    for (uint32_t m = j + 1; m <= count; ++m) {
+    using Words = uint16_t __attribute__((vector_size(16)));
+    uint16_t const shift = static_cast<uint16_t>(delta);
+    char* at = mData + mOwner->get_PageSize() - 4 - 2 * static_cast<size_t>(count);
+    char* const end = at + 2 * static_cast<size_t>(count - j);
+    for (; end - at >= static_cast<std::ptrdiff_t>(sizeof(Words)); at += sizeof(Words)) {
+      Words words;
+      std::memcpy(&words, at, sizeof words);
+      words += shift;
+      std::memcpy(at, &words, sizeof words);
+    }
+    for (; at < end; at += 2) {
       uint16_t entry = 0;
-      std::memcpy(&entry, entries - 2 * static_cast<size_t>(m), 2);
-      entry = static_cast<uint16_t>(entry + delta);
-      std::memcpy(entries - 2 * static_cast<size_t>(m), &entry, 2);
+      std::memcpy(&entry, at, 2);
+      entry = static_cast<uint16_t>(entry + shift);
+      std::memcpy(at, &entry, 2);
     }
   }
   if (delta < 0) std::memset(mData + dataEnd + delta, 0, static_cast<size_t>(-delta));
@@ -235,7 +246,7 @@ void VarCharFile::MakeNewPages() {
 
 void VarCharFile::DestroyPages() {
   PageFile::DestroyPages();
-  mFirsts.clear();
+  ForgetFirsts();
   mVarCharPage = nullptr;
 }
 
@@ -259,12 +270,15 @@ void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   MakeNewLogicalPage(position);
   LoadPage(position);
   mVarCharPage->put_FirstRecID(first);
+  bool const current = FirstsCurrent();
   mRefFile->Write_ulong(4ull * (position - 1), first);
   mRefFile->Flush();
-  if (position >= 1 && mFirsts.size() == position - 1)
+  if (position >= 1 && mFirsts.size() == position - 1) {
     mFirsts.push_back(first);
-  else
-    mFirsts.clear();
+    FirstsFollowed(current);
+  } else {
+    ForgetFirsts();
+  }
 }
 
 bool VarCharFile::CoversRecID(uint32_t recID) {
@@ -293,8 +307,11 @@ bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {
 }
 
 bool VarCharFile::RememberFirsts(uint32_t pages) {
-  mFirsts.clear();
+  ForgetFirsts();
   if (pages == 0 || mRefFile->get_Length() < 4ull * pages) return false;
+  // Before the read: a change meanwhile moves the stamp past this one.
+  smart_ptr<File_Aspect_Cached> aspect = GetCachedAspect(mRefFile->get_File());
+  uint64_t const stamp = aspect ? aspect->get_ChangeStamp() : 0;
   std::vector<uint8_t> bytes(4ull * pages);
   if (mRefFile->Read(reinterpret_cast<char*>(bytes.data()), 0, static_cast<uint32_t>(bytes.size())) !=
       bytes.size())
@@ -302,26 +319,61 @@ bool VarCharFile::RememberFirsts(uint32_t pages) {
   bool const swap = mRefFile->get_NeedByteSwap();
   mFirsts.resize(pages);
   for (uint32_t k = 0; k < pages; ++k) mFirsts[k] = LoadOrdered<uint32_t>(&bytes[4ull * k], swap);
+  mRefAspect = std::move(aspect);
+  mFirstsStamp = stamp;
   return true;
 }
 
+void VarCharFile::ForgetFirsts() {
+  mFirsts.clear();
+  mRefAspect = nullptr;
+}
+
+bool VarCharFile::FirstsCurrent() const {
+  return mRefAspect && mRefAspect->get_ChangeStamp() == mFirstsStamp;
+}
+
+void VarCharFile::FirstsFollowed(bool wereCurrent) {
+  // Ids that were not the file's own are read afresh by the next search.
+  if (!wereCurrent)
+    ForgetFirsts();
+  else
+    mFirstsStamp = mRefAspect->get_ChangeStamp();
+}
+
 // A search of a random record reads the ref file about twice per halving;
-// the remembered first ids leave two reads, which check the page found.
+// the remembered first ids leave two reads, which check the page found,
+// and none while the ref file's change stamp has not moved.
 uint32_t VarCharFile::SearchRemembered(uint32_t left, uint32_t right, uint32_t recID) {
   uint32_t const pages = get_LogicalPageCount();
   if (left == 0 || right > pages || left > right) return 0;
   for (int round = 0; round < 2; ++round) {
-    if (mFirsts.size() != pages && !RememberFirsts(pages)) return 0;
+    // Ids of a ref file whose cache tells of its changes are read again
+    // once it changed; those of any other file are checked as they serve.
+    bool current = FirstsCurrent();
+    if (mFirsts.size() != pages || (mRefAspect && !current)) {
+      if (!RememberFirsts(pages)) return 0;
+      current = FirstsCurrent();
+    }
     // The last page among left..right whose first id is not above the record.
     auto const begin = mFirsts.begin() + (left - 1);
     auto const end = mFirsts.begin() + right;
     auto const after = std::upper_bound(begin, end, recID);
     if (after != begin) {
       auto const logical = static_cast<uint32_t>(after - mFirsts.begin());
+      // The ids are the ref file's own: the page and its neighbour's first
+      // settle it as a read of them would.
+      if (current) {
+        uint32_t const first = mFirsts[logical - 1];
+        if (recID >= first && (logical == pages || recID < mFirsts[logical])) {
+          mFoundFirst = first;
+          return logical;
+        }
+      }
       if (PageHolds(logical, pages, recID)) return logical;
     }
     // Changed since it was read: read once more.
-    mFirsts.clear();
+    ForgetFirsts();
   }
   return 0;
 }
@@ -490,6 +542,7 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const newFirst = first + i;
   mVarCharPage->put_FirstRecID(newFirst);
   uint32_t const pages = get_LogicalPageCount();
+  bool const current = FirstsCurrent();
   if (k + 1 < pages) {
     std::vector<char> words(4ull * (pages - 1 - k));
     mRefFile->Read(words.data(), 4ull * k, static_cast<uint32_t>(words.size()));
@@ -497,10 +550,12 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   }
   mRefFile->Write_ulong(4ull * k, newFirst);
   // The page after k is new: the remembered ids follow the ref file.
-  if (mFirsts.size() + 1 == pages && k <= mFirsts.size())
+  if (mFirsts.size() + 1 == pages && k <= mFirsts.size()) {
     mFirsts.insert(mFirsts.begin() + k, newFirst);
-  else
-    mFirsts.clear();
+    FirstsFollowed(current);
+  } else {
+    ForgetFirsts();
+  }
   if (recID < newFirst) {
     mVarCharPage->Clear();
     LoadPage(k);
@@ -579,7 +634,7 @@ uint32_t VarCharFile::SetRecordCount(uint32_t count) {
       mRefFile->Write(words.data(), 4ull * (k - 1), static_cast<uint32_t>(words.size()));
     }
     if (refLength >= 4) mRefFile->put_Length(refLength - 4, true);
-    mFirsts.clear();
+    ForgetFirsts();
     if (k > 1) LoadPage(k - 1);
   }
   mVarCharPage->Clear();

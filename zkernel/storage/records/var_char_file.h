@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/records/page_file.h"
 
 namespace tqr {
@@ -73,8 +74,8 @@ class VarCharFile : public PageFile {
   explicit VarCharFile(smart_ptr<I_File> file);
 
   void put_RefFile(smart_ptr<LogicalFile_Imp> refFile) {
+    ForgetFirsts();
     mRefFile = std::move(refFile);
-    mFirsts.clear();
   }
   LogicalFile_Imp* get_RefFile() const { return mRefFile.get(); }
   void put_FieldInfo(uint16_t fieldID, std::string fieldName) {
@@ -110,6 +111,15 @@ class VarCharFile : public PageFile {
   bool CoversRecID(uint32_t recID);
   uint32_t SearchRemembered(uint32_t left, uint32_t right, uint32_t recID);
   bool RememberFirsts(uint32_t pages);
+  void ForgetFirsts();
+  // Whether the remembered first ids are the ref file's own still: its
+  // cache's change stamp has not moved since they were read or last
+  // followed a change made here.
+  bool FirstsCurrent() const;
+  // After this file changed the ref file and the remembered ids followed
+  // the change: they are the file's own when they were before it, and
+  // are forgotten otherwise.
+  void FirstsFollowed(bool wereCurrent);
   bool PageHolds(uint32_t logical, uint32_t pages, uint32_t recID);
   void SplitUntilFits(uint32_t recID, uint32_t length);
   void Split(uint32_t recID, uint32_t length);
@@ -117,10 +127,16 @@ class VarCharFile : public PageFile {
 
   smart_ptr<VarCharPage_2> mVarCharPage;
   smart_ptr<LogicalFile_Imp> mRefFile;
-  // The ref file's first ids as last read, to guide a search; the page it
+  // The ref file's first ids as last read, to guide a search. While the
+  // change stamp below stands they are trusted; otherwise the page a search
   // finds is checked against the ref file itself, so a stale copy costs a
   // reread, never a wrong page.
   std::vector<uint32_t> mFirsts;
+  // The ref file's cache aspect as the first ids were read (null for a
+  // file without one, whose ids are always checked), and its change stamp
+  // then.
+  smart_ptr<File_Aspect_Cached> mRefAspect;
+  uint64_t mFirstsStamp = 0;
   // The first id of the page the last BinarySearch found, as it read it
   // from the ref file.
   uint32_t mFoundFirst = 0;

@@ -382,6 +382,9 @@ uint32_t File_Embedded_OnFile::ReadPieces(void* buffer, uint64_t position, uint3
 uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, uint32_t count) {
   if (!mOpen) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mVolume ? mVolume->PathText().c_str() : "Unknown");
   VolumeOnFile& volume = Volume();
+  // A write past the cache (the cache's own write-backs among them) may
+  // change what a reader of the file kept.
+  if (mDataAspect) mDataAspect->MarkChanged();
   uint32_t const added = EnsureSegments(position, count);
   std::lock_guard lock(volume.SegmentLock());
   uint32_t const segmentSize = volume.get_SegmentSize();
@@ -422,7 +425,10 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   VolumeOnFile& volume = Volume();
   // Before the cut: the bytes it leaves behind the end stay on the disk,
   // where a rollback's longer length finds them again.
-  if (length < mRecord.mLength) volume.NoteShortened();
+  if (length < mRecord.mLength) {
+    volume.NoteShortened();
+    if (mDataAspect) mDataAspect->MarkChanged();
+  }
   // The cache's mutex comes before the segment lock: the growth's pages are
   // taken from the cache first.
   bool const clearedInCache =

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -67,6 +68,54 @@ TEST_F(FileIteratorTest, WriteAcrossAPageEnd) {
   EXPECT_EQ(second->mLength, 1u);
   iterator->Flush();
   EXPECT_EQ(file->bytes().substr(4095, 2), "AB");
+}
+
+// A reader that keeps what it read of a file trusts it while the file's
+// change stamp stands: every step that may change the file's bytes moves
+// it, and the cache's own traffic (loads, write-backs, eviction) does not.
+TEST_F(FileIteratorTest, TheChangeStampMovesWithEveryChangeOfTheBytesAndNothingElse) {
+  auto file = MakeFile(std::string(20 * 4096, 's'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+  char bytes[8] = {};
+  struct Step {
+    char const* mName;
+    bool mMoves;
+    std::function<void()> mDo;
+  };
+  std::vector<Step> const steps{
+      {"a read through an iterator", false,
+       [&] {
+         iterator->put_Position(16);
+         iterator->Read(bytes, 8);
+       }},
+      {"a page read from the cache", false, [&] { mCache->GetPage(aspect, 4096, kZAccessRead); }},
+      {"a first write on a page", true,
+       [&] {
+         iterator->put_Position(100);
+         iterator->Write("abcd", 4);
+       }},
+      {"a further write on the page, now dirty", true, [&] { iterator->Write("efgh", 4); }},
+      {"a write back", false, [&] { mCache->Flush(aspect, true); }},
+      {"a page marked dirty again", true,
+       [&] { mCache->SetPageDirty(mCache->GetPage(aspect, 0, kZAccessRead)); }},
+      {"its write back", false, [&] { iterator->Flush(); }},
+      {"eviction of every page", false,
+       [&] {
+         iterator->ReleasePage();
+         for (uint32_t i = 0; i < 20; ++i) mCache->GetPage(aspect, uint64_t{i} * 4096, kZAccessRead);
+       }},
+      {"a page asked for writing", true, [&] { mCache->GetPage(aspect, 8192, kZAccessWrite); }},
+      {"its change dropped unwritten", true, [&] { mCache->FreePagesOf(aspect, false); }},
+      {"the file cut", true, [&] { mCache->FreePagesPastLengthOf(aspect, 5000); }},
+  };
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.mName);
+    uint64_t const before = aspect->get_ChangeStamp();
+    step.mDo();
+    EXPECT_EQ(aspect->get_ChangeStamp() != before, step.mMoves);
+  }
+  EXPECT_TRUE(mCache->Diagnoze());
 }
 
 TEST_F(FileIteratorTest, PositionInTheSamePageKeepsThePage) {

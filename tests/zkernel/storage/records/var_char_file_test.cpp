@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "record_files_fixture.h"
+#include "zkernel/storage/cache/cache.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/logs/i_log_file.h"
 #include "zshared/foundation/streams/string_stream.h"
@@ -200,6 +202,126 @@ TEST_P(VarCharFileTest, ScatteredReadsFindTheirPagesAfterSplitsAndOutsideChanges
     EXPECT_EQ(Get(r), values[r - 1]) << "after outside changes, record " << r;
   }
 }
+
+// The same reads over a page cache, whose change stamp on the ref file lets
+// the file use the first ids it remembers without reading them again: its
+// own splits keep them current, and changes by another file over the same
+// pages (a split, a cut) make it read them afresh.
+class CachedVarCharFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  CachedVarCharFileTest()
+      : mCache(1u << 20, 4096, Cache::kDataCache),
+        mVolume(GetParam(), &mCache),
+        mFile(new VarCharFile(mVolume.File())) {
+    mFile->Create();
+    mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mVolume.Volume()->CreateEmbeddedFile(78), 1));
+    mRef->Create();
+    mFile->put_RefFile(mRef);
+  }
+  ~CachedVarCharFileTest() override {
+    mFile->get_VarCharPage()->Clear();
+    mFile->Close();
+    mRef->Close();
+  }
+
+  static void Put(VarCharFile& file, uint32_t recID, std::string const& value) {
+    file.WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
+  }
+  // Every record, in a scattered order.
+  void CheckAll(std::vector<std::string> const& values, char const* when) {
+    auto const count = static_cast<uint32_t>(values.size());
+    for (uint32_t j = 0; j < count; ++j) {
+      uint32_t const r = 1 + (j * 337) % count;
+      std::string value(4096, '\0');
+      value.resize(mFile->ReadValue(r, value.data(), 4096));
+      EXPECT_EQ(value, values[r - 1]) << when << ", record " << r;
+    }
+  }
+
+  Cache mCache;
+  test::SwappedVolume mVolume;
+  smart_ptr<VarCharFile> mFile;
+  smart_ptr<LogicalFile_Imp> mRef;
+};
+
+TEST_P(CachedVarCharFileTest, ScatteredReadsFollowEveryChangeOfTheRefFile) {
+  constexpr uint32_t kRecords = 600;
+  std::vector<std::string> values;
+  for (uint32_t r = 1; r <= kRecords; ++r) {
+    values.push_back("value-" + std::to_string(r) + std::string(30, 'x'));
+    mFile->SetRecordCount(r);
+    Put(*mFile, r, values.back());
+  }
+  uint32_t const pages = mFile->get_LogicalPageCount();
+  ASSERT_GE(pages, 5u);
+  CheckAll(values, "after the load");
+  for (uint32_t r : {3u, 4u, 5u, 150u, 151u, 599u}) {
+    values[r - 1] = std::string(1200, static_cast<char>('a' + r % 26));
+    Put(*mFile, r, values[r - 1]);
+    CheckAll(values, "after a split");
+  }
+  ASSERT_GT(mFile->get_LogicalPageCount(), pages);
+  mFile->Flush();
+  CheckAll(values, "after a flush");
+  // Another file splits a page in the middle, then cuts the last page's
+  // records: as many pages as before, other first ids, all in the cache.
+  uint32_t const before = mFile->get_LogicalPageCount();
+  mFile->get_VarCharPage()->Clear();
+  mFile->LogicalFile_Imp::Close();
+  {
+    smart_ptr<VarCharFile> other(new VarCharFile(mVolume.File()));
+    other->Open();
+    other->put_RefFile(mRef);
+    values[299] = std::string(1500, 'F');
+    Put(*other, 300, values[299]);
+    ASSERT_EQ(other->get_LogicalPageCount(), before + 1);
+    other->get_VarCharPage()->Clear();
+    uint32_t const lastFirst = mRef->Read_ulong(4ull * before);
+    other->SetRecordCount(lastFirst - 1);
+    ASSERT_EQ(other->get_LogicalPageCount(), before);
+    other->get_VarCharPage()->Clear();
+    other->Close();
+    values.resize(lastFirst - 1);
+  }
+  mFile->LogicalFile_Imp::Open();
+  mFile->InitOnOpen();
+  CheckAll(values, "after another file's changes");
+  VarCharTableView const table{[](uint32_t) { return true; }, static_cast<uint32_t>(values.size())};
+  EXPECT_TRUE(mFile->Diagnose(nullptr, 0, &table, 4000));
+  EXPECT_TRUE(mCache.Diagnoze());
+}
+
+// Writes and changes of length that reach the ref file past its cache (the
+// cache's own write-backs among them) move its stamp as well; reading does
+// not.
+TEST_P(CachedVarCharFileTest, TheRefFileStampMovesWithWritesAndCutsPastTheCache) {
+  for (uint32_t r = 1; r <= 300; ++r) Put(*mFile, r, std::string(100, 'v'));
+  mRef->Flush();
+  I_File& ref = *mRef->get_File();
+  File_Aspect_Cached* aspect = GetCachedAspect(&ref).get();
+  ASSERT_NE(aspect, nullptr);
+  char const word[4] = {1, 2, 3, 4};
+  char bytes[8] = {};
+  struct Step {
+    char const* mName;
+    bool mMoves;
+    std::function<void()> mDo;
+  };
+  std::vector<Step> const steps{
+      {"a read", false, [&] { ref.Read(bytes, 0, 8); }},
+      {"a write", true, [&] { ref.Write(word, 0, 4); }},
+      {"a longer length, its new bytes zeros", true, [&] { ref.put_Length(ref.get_Length() + 8, true); }},
+      {"a cut", true, [&] { ref.put_Length(4, true); }},
+  };
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.mName);
+    uint64_t const before = aspect->get_ChangeStamp();
+    step.mDo();
+    EXPECT_EQ(aspect->get_ChangeStamp() != before, step.mMoves);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, CachedVarCharFileTest, ::testing::Values(false, true), test::OrderName);
 
 // A value replaced near the start of a full page moves every entry behind
 // it, by a shorter, a longer and an emptied value in turn: every value reads
