@@ -72,6 +72,7 @@ void Record_Imp::AddField(smart_ptr<I_Field> field) {
   if (!field || get_FieldPosition(field.get()) != 0) return;
   I_Field* added = field.get();
   mFields->AddItem(std::move(field));
+  ForgetUserFields();
   Names().Add(added->get_Name(), added);
 }
 
@@ -81,6 +82,7 @@ void Record_Imp::put_Field(smart_ptr<I_Field> field, uint16_t position) {
   // slot holds its successor.
   smart_ptr<I_Field> previous = mFields->get_ItemAt(position);
   mFields->get_ItemAt(position) = std::move(field);
+  ForgetUserFields();
 }
 
 uint16_t Record_Imp::RemoveFieldAt(uint16_t position) {
@@ -100,6 +102,7 @@ uint16_t Record_Imp::RemoveField(I_Field const* field) {
   uint16_t const position = get_FieldPosition(field);
   if (position == 0) return 0;
   mFields->RemoveItem(keep);
+  ForgetUserFields();
   Renumber(position);
   return position;
 }
@@ -149,6 +152,7 @@ void Record_Imp::SortFields() {
   for (uint32_t i = 1; i <= count; ++i)
     if (!sorted->get_ItemAt(i)) return;
   mFields = std::move(sorted);
+  ForgetUserFields();
 }
 
 bool Record_Imp::RenameField(I_Field const* field, String const& newName) {
@@ -176,6 +180,18 @@ uint16_t Record_Imp::get_SystemFieldCount() const {
     ++count;
   }
   return count;
+}
+
+std::span<Record_Imp::UserField const> Record_Imp::get_UserFields() const {
+  if (mUserFieldsKnown) return mUserFields;
+  mUserFields.clear();
+  for (uint32_t i = get_SystemFieldCount() + 1u; i <= mFields->get_Count(); ++i) {
+    I_Field* field = mFields->get_ItemAt(i).get();
+    I_FieldEx* face = AsFieldEx(field);
+    mUserFields.push_back({field, face, face && !field->get_IsMethod()});
+  }
+  mUserFieldsKnown = true;
+  return mUserFields;
 }
 
 void Record_Imp::SetBlank(EValueAccess access) {
@@ -234,17 +250,14 @@ void Record_Separate::LoadOldValues(ArrayOfFields const* fields) {
 }
 
 void Record_Separate::StoreNewRecord() {
-  ArrayOfFields const& list = get_Fields();
-  for (uint32_t i = get_SystemFieldCount() + 1u; i <= list.get_Count(); ++i) {
-    I_Field* field = list.get_ItemAt(i).get();
-    I_FieldEx* fieldEx = AsFieldEx(field);
-    if (!fieldEx) continue;
+  for (UserField const& user : get_UserFields()) {
+    if (!user.face) continue;
     // A calculated field keeps nothing of its own to write, but the blank
     // record marked it changed too: left marked, it would answer that
     // value, not the stored record's, as the record's value before the
     // next change.
-    if (!field->get_IsMethod()) fieldEx->WriteValue(get_RecID());
-    field->put_IsDirty(false);
+    if (user.stored) user.face->WriteValue(get_RecID());
+    user.field->put_IsDirty(false);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "zkernel/catalog/names/hash_map.h"
 #include "zkernel/faces/schema/i_record.h"
@@ -13,6 +15,8 @@
 #include "zshared/foundation/interfaces/noncopyable.h"
 
 namespace tqr {
+
+class I_FieldEx;
 
 class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
  public:
@@ -53,6 +57,23 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   // blanking and writing pass them over.
   uint16_t get_SystemFieldCount() const;
 
+  // A field behind the pseudo-fields as a record's writes take it.
+  struct UserField {
+    I_Field* field;
+    // Null for a field without the kernel's face.
+    I_FieldEx* face;
+    // A face whose field keeps a value of its own (not calculated).
+    bool stored;
+  };
+  // The fields behind the pseudo-fields in their order. Every record added
+  // would otherwise ask each field for its face and whether it is
+  // calculated: the answers are kept until the field list changes. A field
+  // is listed while it is being made, before it knows whether it is
+  // calculated: the list is made at its first use, and the table makes it
+  // again when it learns of a calculated field (ForgetUserFields).
+  std::span<UserField const> get_UserFields() const;
+  void ForgetUserFields() { mUserFieldsKnown = false; }
+
  protected:
   // Whether the table asks that a field whose value cannot be read be
   // blanked instead of stopping the load.
@@ -72,6 +93,8 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   uint8_t mFlag = 0;
   smart_ptr<ArrayOfFields> mFields{new ArrayOfFields()};
   mutable smart_ptr<HashMap> mNames;
+  mutable std::vector<UserField> mUserFields;
+  mutable bool mUserFieldsKnown = false;
 };
 
 // Fields that keep their values in storages of their own.

@@ -742,7 +742,10 @@ class Table : private TableDestructionLock,
 
   // ---- indexes
   class IndexChangeLog;
-  void AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
+  // Most fields have no index: they are passed by before their kernel face
+  // is used.
+  void AddRecordToIndex(uint32_t recID, EKeyValues values, Record_Imp::UserField const& field,
+                        IndexChangeLog& log);
   void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);
   void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, I_Field* field, IndexChangeLog& log);
   void ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, IndexChangeLog& log);

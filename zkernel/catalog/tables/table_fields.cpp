@@ -239,11 +239,14 @@ void Table::ReleaseFieldLocale(I_Field const* field) {
 }
 
 void Table::AddCalculatedField(smart_ptr<I_Field> field) {
+  // The record listed the field as it was while being made.
+  if (mRecord) mRecord->ForgetUserFields();
   if (field && std::find(mCalculated.begin(), mCalculated.end(), field) == mCalculated.end())
     mCalculated.push_back(std::move(field));
 }
 
 void Table::RemoveCalculatedField(I_Field const* field) {
+  if (mRecord) mRecord->ForgetUserFields();
   std::erase_if(mCalculated, [field](smart_ptr<I_Field> const& known) { return known.get() == field; });
 }
 

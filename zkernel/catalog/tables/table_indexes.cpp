@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -233,12 +234,10 @@ bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& 
 
 }  // namespace
 
-void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
-  // Most fields have no index: they are passed by before their kernel face
-  // is asked for.
-  I_Field* plain = get_FieldPtr(position);
-  if (!plain || !get_FieldTakesPartInIndexes(*plain)) return;
-  I_FieldEx* field = AsFieldEx(plain);
+void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, Record_Imp::UserField const& user,
+                             IndexChangeLog& log) {
+  if (!user.field || !get_FieldTakesPartInIndexes(*user.field)) return;
+  I_FieldEx* field = user.face;
   if (!field) return;
   smart_ptr<I_FldStorage> storage = field->get_Storage();
   if (!storage) return;
@@ -325,13 +324,18 @@ void Table::ChangeCompoundKeys(uint32_t recID, EKeyValues values, bool add, Inde
 void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add,
                           IndexChangeLog& log) {
   uint16_t const count = get_FieldCount();
+  // The record's list holds the field of each position with its face.
+  std::span<Record_Imp::UserField const> const listed =
+      mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>();
   for (uint16_t i = 1; i <= count; ++i) {
     if (fields && !fields->Include(i)) continue;
     MarkCompoundIndexesOfField(i);
-    if (add)
-      AddRecordToIndex(recID, values, i, log);
-    else
+    if (!add)
       DeleteRecordFromIndex(recID, values, i, log);
+    else if (listed.size() == count)
+      AddRecordToIndex(recID, values, listed[i - 1u], log);
+    else if (I_Field* field = get_FieldPtr(i))
+      AddRecordToIndex(recID, values, {field, AsFieldEx(field), false}, log);
   }
 }
 

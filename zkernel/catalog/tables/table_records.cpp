@@ -347,10 +347,8 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
   uint32_t const previous = mRecord->get_RecID();
   uint32_t const physical = separate->get_PhysicalRecordCount();
   try {
-    // Growing a column adds no field.
-    uint16_t const fields = get_FieldCount();
-    for (uint16_t i = 1; i <= fields; ++i)
-      if (I_FieldEx* field = FieldEx(i); field && !field->get_IsMethod()) field->GrowForNewRecord(physical);
+    for (Record_Imp::UserField const& user : mRecord->get_UserFields())
+      if (user.stored) user.face->GrowForNewRecord(physical);
     mRecord->put_RecID(recID);
     mRecord->StoreNewRecord();
   } catch (...) {
@@ -714,8 +712,9 @@ void Table::DeleteRecord(uint32_t recID) {
 
 std::vector<uint32_t> Table::RecordIDsOf(smart_ptr<I_Set> const& set) const {
   // An empty set selects nothing: a search that found no record must not
-  // reach every record.
-  return IDsOf(set ? set : SelectAllRecordIDs());
+  // reach every record. The caller's set is read where it is, uncopied.
+  if (set) return IDsOf(set);
+  return IDsOf(SelectAllRecordIDs());
 }
 
 std::vector<uint32_t> Table::IDsOf(smart_ptr<I_Set> const& set) {

@@ -1,6 +1,7 @@
 // What SQL files cannot see of INSERT: the count a statement reports (which
-// adds over the statements of one text), and the rows a database built
-// through SQL keeps when it is opened again.
+// adds over the statements of one text), the rows a database built through
+// SQL keeps when it is opened again, and the columns it writes once they
+// changed.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,27 @@ TEST_F(InsertTest, ADatabaseBuiltThroughSqlReopensWithItsRows) {
   // Rows added after the reopening join those kept.
   ASSERT_EQ(Execute(u"INSERT INTO t (a) VALUES (2)"), 1u);
   EXPECT_EQ(Column(u"SELECT b FROM t WHERE a = 2 ORDER BY b"), (std::vector<int64_t>{-1, 20}));
+}
+
+// The columns a reopened table reads from its schema, a calculated one
+// between stored ones, are those its records are written to.
+TEST_F(InsertTest, ATableReopenedAfterColumnChangesWritesItsColumns) {
+  MakeTable();
+  Execute(u"ALTER TABLE t ADD f LONG METHOD('a * 10')");
+  Execute(u"ALTER TABLE t ADD c LONG");
+  Execute(u"INSERT INTO t (a, b, c) VALUES (1, 2, 3)");
+  Execute(u"ALTER TABLE t DROP COLUMN b");
+  Close();
+  Open(false);
+  ASSERT_EQ(Execute(u"INSERT INTO t (a, c) VALUES (4, 5), (6, 7)"), 2u);
+  EXPECT_EQ(Column(u"SELECT a FROM t ORDER BY a"), (std::vector<int64_t>{1, 4, 6}));
+  EXPECT_EQ(Column(u"SELECT c FROM t ORDER BY a"), (std::vector<int64_t>{3, 5, 7}));
+  EXPECT_EQ(Column(u"SELECT f FROM t ORDER BY a"), (std::vector<int64_t>{10, 40, 60}));
+  // A column added after the reopening is written too.
+  Execute(u"ALTER TABLE t ADD d LONG");
+  Execute(u"INSERT INTO t (a, c, d) VALUES (8, 9, 10)");
+  EXPECT_EQ(Column(u"SELECT d FROM t ORDER BY a"), (std::vector<int64_t>{-1, -1, -1, 10}));
+  EXPECT_EQ(Column(u"SELECT f FROM t WHERE a = 8"), (std::vector<int64_t>{80}));
 }
 
 }  // namespace
