@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tqr {
@@ -45,14 +46,12 @@ char16_t FoldAscii(char16_t unit) {
 
 // Two names under the default folding, when both are ASCII (where it only
 // lowers capitals); nullopt when either is not, for ICU to answer.
-std::optional<bool> AsciiNamesEqualFolded(String const& a, String const& b) {
-  int32_t const length = a.length();
-  char16_t const* x = a.c_str();
-  char16_t const* y = b.c_str();
-  if (!IsAscii(x, length) || !IsAscii(y, b.length())) return std::nullopt;
-  if (b.length() != length) return false;
+std::optional<bool> AsciiNamesEqualFolded(std::u16string_view a, std::u16string_view b) {
+  auto const length = static_cast<int32_t>(a.size());
+  if (!IsAscii(a.data(), length) || !IsAscii(b.data(), static_cast<int32_t>(b.size()))) return std::nullopt;
+  if (b.size() != a.size()) return false;
   for (int32_t i = 0; i < length; ++i)
-    if (FoldAscii(x[i]) != FoldAscii(y[i])) return false;
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
 }
 
@@ -165,10 +164,16 @@ std::u16string FoldedName(String const& name) {
 HashMap::HashMap(bool caseSensitive) : ArrayOfPtrs<hash_item*>(10, 1), mCaseSensitive(caseSensitive) {}
 
 uint32_t HashMap::HashName(String const& name) const {
-  int32_t const length = name.length();
+  return HashView(name.view());
+}
+
+// Every question of a look-up reads the name's units through one view: a
+// call per length or buffer costs more than hashing a short name.
+uint32_t HashMap::HashView(std::u16string_view name) const {
+  auto const length = static_cast<int32_t>(name.size());
   if (length == 0) return 0;
-  char16_t const* text = name.c_str();
-  if (mCaseSensitive || !MayFold(text, length)) return HashUnits(text, static_cast<size_t>(length));
+  char16_t const* text = name.data();
+  if (mCaseSensitive || !MayFold(text, length)) return HashUnits(text, name.size());
   FoldedText const folded(text, length);
   return HashUnits(folded.data(), static_cast<size_t>(folded.length()));
 }
@@ -187,10 +192,11 @@ uint32_t HashMap::Position(uint32_t hash, bool& found) const {
   return lo;
 }
 
-bool HashMap::NamesEqual(String const& a, String const& b) const {
-  if (!mCaseSensitive)
-    if (std::optional<bool> const equal = AsciiNamesEqualFolded(a, b)) return *equal;
-  return StringCompare(a, b, mCaseSensitive) == 0;
+bool HashMap::NamesEqual(String const& a, std::u16string_view aView, String const& b,
+                         std::u16string_view bView) const {
+  if (mCaseSensitive) return aView == bView;
+  if (std::optional<bool> const equal = AsciiNamesEqualFolded(aView, bView)) return *equal;
+  return StringCompare(a, b, false) == 0;
 }
 
 void HashMap::Add(String const& name, void* value) {
@@ -208,11 +214,13 @@ void HashMap::Add(String const& name, void* value) {
 }
 
 void* HashMap::Find(String const& name) const {
-  if (get_Count() == 0 || name.isEmpty()) return nullptr;
-  uint32_t const hash = HashName(name);
+  std::u16string_view const wanted = name.view();
+  if (get_Count() == 0 || wanted.empty()) return nullptr;
+  uint32_t const hash = HashView(wanted);
   bool found = false;
   for (uint32_t i = Position(hash, found); found && i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
-    if (NamesEqual(get_ItemAt(i)->mName, name)) return get_ItemAt(i)->mValue;
+    hash_item const& item = *get_ItemAt(i);
+    if (NamesEqual(item.mName, item.mName.view(), name, wanted)) return item.mValue;
   }
   return nullptr;
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/strings/string.h"
@@ -59,7 +60,10 @@ class HashMap : public ArrayOfPtrs<hash_item*> {
   // The 1-based position of the first item whose hash is not smaller
   // (count + 1 when all are smaller); `found` tells whether it is equal.
   uint32_t Position(uint32_t hash, bool& found) const;
-  bool NamesEqual(String const& a, String const& b) const;
+  uint32_t HashView(std::u16string_view name) const;
+  // The views are the names' own.
+  bool NamesEqual(String const& a, std::u16string_view aView, String const& b,
+                  std::u16string_view bView) const;
 
   bool mCaseSensitive;
 };

@@ -86,6 +86,10 @@ class ENode_Pred : public ENode_Func_Int {
   ENode_Pred(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
   explicit ENode_Pred(smart_ptr<ArrayOfENodes> arguments);
   ENode_Pred(ENode_Pred const&) = default;
+  // For a class whose constructor describes the node itself: the preset
+  // would only be written over, for every comparison of every statement.
+  struct DescribedByClass {};
+  ENode_Pred(DescribedByClass, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
 
  private:
   void Preset();

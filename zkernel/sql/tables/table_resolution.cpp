@@ -79,10 +79,17 @@ void AddQualifiedDatabase(SqlEnvironment& environment, String const& qualifier) 
 
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view) {
-  {
-    StWarningsModeSaver quiet(0);
+  auto find = [&] {
     table = smart_ptr<I_Table>(database.FindTable(name));
     view = database.get_View(name);
+  };
+  // Warnings are nearly always off: then the mode is left as it is, not set
+  // and restored for each statement's tables.
+  if (gWarningsMode.Get() == 0) {
+    find();
+  } else {
+    StWarningsModeSaver quiet(0);
+    find();
   }
   if (table && view) throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, name.c_str());
 }

@@ -139,6 +139,26 @@ TEST(HashMap, ACaseSensitiveMapComparesNamesExactly) {
   EXPECT_EQ(map.Find(String(u"abc")), &gA);
 }
 
+TEST(HashMap, ACaseSensitiveMapTellsNamesSharingAHashApart) {
+  HashMap map(true);
+  map.Add(String(kCollidingA), &gA);
+  map.Add(String(kCollidingB), &gB);
+  ASSERT_EQ(map.HashName(String(kCollidingA)), map.HashName(String(kCollidingB)));
+  EXPECT_EQ(map.Find(String(kCollidingA)), &gA);
+  EXPECT_EQ(map.Find(String(kCollidingB)), &gB);
+  EXPECT_EQ(map.Find(String(u"T_OQC")), nullptr);
+}
+
+// A name beyond ASCII is compared with full folding even when the other is ASCII.
+TEST(HashMap, ANameBeyondAsciiMeetsItsAsciiFolding) {
+  HashMap map;
+  map.Add(String(u"STRASSE"), &gA);
+  map.Add(String(u"Straßenname"), &gB);
+  EXPECT_EQ(map.Find(String(u"straße")), &gA);
+  EXPECT_EQ(map.Find(String(u"STRASSENNAME")), &gB);
+  EXPECT_EQ(map.Find(String(u"straßen")), nullptr);
+}
+
 TEST(HashMap, FindDuplicateLooksBeyondNeighbours) {
   struct Case {
     bool mapCaseSensitive;

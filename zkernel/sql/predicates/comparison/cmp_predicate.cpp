@@ -37,9 +37,12 @@ ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENod
     : ENode_Pred(std::move(arg1), std::move(arg2), std::move(arg3)) {}
 ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments)
     : ENode_Pred(std::move(arguments)) {}
+ENode_Pred_Primary::ENode_Pred_Primary(DescribedByClass described, smart_ptr<I_ENode> arg1,
+                                       smart_ptr<I_ENode> arg2)
+    : ENode_Pred(described, std::move(arg1), std::move(arg2)) {}
 
 ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
-    : ENode_Pred_Primary(std::move(left), std::move(right)) {}
+    : ENode_Pred_Primary(DescribedByClass{}, std::move(left), std::move(right)) {}
 ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
     : ENode_Pred_Primary(std::move(arg1), std::move(arg2), std::move(arg3)) {}
 

@@ -49,6 +49,7 @@ class ENode_Pred_Primary : public ENode_Pred {
   ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
   explicit ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments);
+  ENode_Pred_Primary(DescribedByClass, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   ENode_Pred_Primary(ENode_Pred_Primary const&) = default;
 };
 
@@ -77,6 +78,7 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
   void TakeLocaleOf(ENode_Pred_CmpOp const& other);
 
  protected:
+  // Each class of two operands describes itself (DescribeOperator).
   ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
   ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
   ENode_Pred_CmpOp(ENode_Pred_CmpOp const&) = default;
