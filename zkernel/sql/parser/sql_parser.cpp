@@ -250,7 +250,9 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
       running = &environment;
-      const uint64_t started = GetUnixTime_Microseconds();
+      // The clock is read only for a database that keeps statement times.
+      bool const timed = environment.mSqlDatabase && KeepsStatementTimes(*environment.mSqlDatabase);
+      uint64_t const started = timed ? GetUnixTime_Microseconds() : 0;
       environment.mCursorLocation = location;
       environment.mLockType = lockType;
       environment.mCursorDirection = direction;
@@ -269,7 +271,8 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
       if (environment.mQueryFlags != kNoQueryFlags)
         result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       if (environment.mSqlDatabase)
-        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - started);
+        RecordStatementRun(*environment.mSqlDatabase, environment,
+                           timed ? GetUnixTime_Microseconds() - started : 0);
       // Only the last statement's result is shown: an earlier one's goes
       // now, so that its cursor keeps no table from being dropped by a
       // later statement of the text.

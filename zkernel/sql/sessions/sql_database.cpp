@@ -285,17 +285,33 @@ smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag) {
   return smart_ptr<I_SqlDatabase>(new SqlDatabase(storage, flag));
 }
 
+namespace {
+
+Database_imp* NativeOfSession(I_SqlDatabaseEx& database, I_DatabaseEx* kernel) {
+  // Every statement passes here: the exact class of the session's database
+  // answers without a cast searching its class tree.
+  return typeid(database) == typeid(SqlDatabase) ? &static_cast<SqlDatabase&>(database)
+                                                 : dynamic_cast<Database_imp*>(kernel);
+}
+
+bool RecordsQueryStatisticsNow(Database_imp* native) {
+  return native && native->get_IsOpen() && native->get_IsMonitoredCached();
+}
+
+}  // namespace
+
 void RecordStatementRun(I_SqlDatabaseEx& database, SqlEnvironment const& environment, uint64_t microseconds) {
   I_DatabaseEx* kernel = database.get_DatabaseObject();
   if (!kernel) return;
   if (Statistics* statistics = kernel->get_Statistics())
     statistics->Increment(environment.mResultCursor ? Db_Statistics::kSelect : Db_Statistics::kExecute);
-  // Every statement passes here: the exact class of the session's database
-  // answers without a cast searching its class tree.
-  Database_imp* native = typeid(database) == typeid(SqlDatabase) ? &static_cast<SqlDatabase&>(database)
-                                                                 : dynamic_cast<Database_imp*>(kernel);
-  if (native && native->get_IsOpen() && native->get_IsMonitoredCached())
+  if (RecordsQueryStatisticsNow(NativeOfSession(database, kernel)))
     kernel->RecordQueryStatistics(Redacted(environment.mQueryText), microseconds);
+}
+
+bool KeepsStatementTimes(I_SqlDatabaseEx& database) {
+  I_DatabaseEx* kernel = database.get_DatabaseObject();
+  return kernel && RecordsQueryStatisticsNow(NativeOfSession(database, kernel));
 }
 
 I_SqlDatabaseEx* SqlFaceOf(I_Database* database) {

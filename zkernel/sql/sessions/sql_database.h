@@ -132,6 +132,9 @@ smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType storage, bool flag);
 // database's statistics count it (as a query when it left a cursor) and, when
 // the database is monitored, its query statistics record the text.
 void RecordStatementRun(I_SqlDatabaseEx& database, SqlEnvironment const& environment, uint64_t microseconds);
+// Whether RecordStatementRun would keep a statement's time on the database
+// now: only then is a run worth timing.
+bool KeepsStatementTimes(I_SqlDatabaseEx& database);
 
 // The SQL face of a native database; null for a database without one.
 I_SqlDatabaseEx* SqlFaceOf(I_Database* database);

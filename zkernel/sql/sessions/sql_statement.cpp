@@ -360,7 +360,11 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
   try {
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
-      uint64_t const start = GetUnixTime_Microseconds();
+      // The clock is read only when the statement's database keeps the times
+      // of its statements: one that begins monitoring (or changes to a
+      // monitored database) is recorded with no time of its own.
+      bool const timed = environment.mSqlDatabase && KeepsStatementTimes(*environment.mSqlDatabase);
+      uint64_t const start = timed ? GetUnixTime_Microseconds() : 0;
       environment.mCursorLocation = location;
       environment.mLockType = lockType;
       environment.mCursorDirection = direction;
@@ -374,7 +378,8 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
       total += environment.mAffectedCount;
       if (environment.mQueryFlags != 0) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
       if (environment.mSqlDatabase)
-        RecordStatementRun(*environment.mSqlDatabase, environment, GetUnixTime_Microseconds() - start);
+        RecordStatementRun(*environment.mSqlDatabase, environment,
+                           timed ? GetUnixTime_Microseconds() - start : 0);
       // Only the last statement's result is shown: an earlier one's keeps no
       // table from being dropped by a later statement.
       if (i + 1 < environments.size()) environment.mResultCursor = nullptr;

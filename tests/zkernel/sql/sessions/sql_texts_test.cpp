@@ -183,6 +183,17 @@ TEST_F(SqlTextRuns, AMonitoredDatabaseKeepsItsQueriesWithoutTheirSecrets) {
   native.put_IsMonitored(false);
 }
 
+// The runs are timed exactly while the database keeps the times, which the
+// monitoring switch decides from one statement to the next.
+TEST_F(SqlTextRuns, TheRunsAreTimedWhileTheDatabaseIsMonitored) {
+  auto& native = dynamic_cast<Database_imp&>(Kernel());
+  EXPECT_FALSE(zsql::KeepsStatementTimes(*Sql()));
+  native.put_IsMonitored(true);
+  EXPECT_TRUE(zsql::KeepsStatementTimes(*Sql()));
+  native.put_IsMonitored(false);
+  EXPECT_FALSE(zsql::KeepsStatementTimes(*Sql()));
+}
+
 TEST_F(SqlTextRuns, QueryResultsCollectWhatTheRunReports) {
   smart_ptr<zsql::QueryResult> result =
       mSql->SqlQueryEx(String(u"SELECT 1"), zsql::kQueryOption_Warnings | zsql::kQueryOption_Tunes,
