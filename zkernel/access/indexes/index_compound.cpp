@@ -6,6 +6,7 @@
 
 #include "zkernel/access/indexes/index_not_unique.h"
 #include "zkernel/access/indexes/index_unique.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/error_codes.h"
@@ -31,6 +32,31 @@ Index_Compound::Index_Compound(I_Value const* value, std::vector<I_Field*> field
     : Index_String(value, nullptr, std::move(file), id, name, option, unique) {
   put_CompoundFields(std::move(fields));
   if (!value || value->QueryInterface(kIID_I_ValueCompound) == nullptr) throw xIndexError(ERR_INDEX_ERROR);
+}
+
+smart_ptr<I_Value> Index_Compound::NewWholeValue() const {
+  for (uint32_t n = 1; n <= get_FieldCount(); ++n) {
+    I_Field* field = get_Field(n);
+    // A calculated field's column may hold no values to compare.
+    if (!field || field->get_IsMethod() || !field->QueryInterface(kIID_FieldEx)) return nullptr;
+  }
+  return get_Value()->Clone(false);
+}
+
+bool Index_Compound::ReadWholeValue(uint32_t recID, I_Value& value) {
+  auto* parts = static_cast<I_ValueCompound*>(value.QueryInterface(kIID_I_ValueCompound));
+  if (!parts) return false;
+  bool any = false;
+  for (uint32_t n = 1; n <= get_FieldCount(); ++n) {
+    I_Field* field = get_Field(n);
+    auto* column = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+    smart_ptr<I_Value> part = parts->get_SubValue(static_cast<uint16_t>(n));
+    if (!column || !part || field->get_IsMethod()) return false;
+    part->put_IsNull(true);
+    column->ReadValueInto(recID, *part);
+    any = any || !part->get_IsNull();
+  }
+  return any;
 }
 
 smart_ptr<Index_Page_imp> Index_Compound::MakeIndexPage() {

@@ -51,6 +51,9 @@ class Index_Compound final : public Index_String {
 
  protected:
   smart_ptr<Index_Page_imp> MakeIndexPage() override;
+  // A record's whole key: each field's value in its part.
+  smart_ptr<I_Value> NewWholeValue() const override;
+  bool ReadWholeValue(uint32_t recID, I_Value& value) override;
 
  private:
   // The range of the keys equal in the value's leading sub-values that are

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zkernel/access/indexes/key_collation.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/volumes/byte_order.h"
 #include "zshared/foundation/encoding/converter.h"
 #include "zshared/foundation/encoding/locale.h"
@@ -20,6 +21,7 @@
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/core/varint.h"
+#include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/sets/i_set.h"
 #include "zshared/values/string/string_format.h"
@@ -33,6 +35,9 @@ constexpr uint32_t kStringPageBytes = Index_Page_imp::kPageBytes;
 constexpr uint32_t kWholeStringPage = 0xFFFFu;
 // The least entry: a one-byte prefix and the count.
 constexpr uint32_t kLeastEntry = 5;
+// A text's key is cut to 127 bytes of 8-bit keys or past 127 units of UTF-16
+// ones: a shorter image is the whole text.
+constexpr uint32_t kShortestCutKeyImage = 1 + stringformat::kMaxKeyBytesSingleByte;
 
 // The collator's strength attribute and its primary level, by the numbers of
 // the Unicode library.
@@ -243,14 +248,24 @@ std::vector<smart_ptr<I_Value>> Index_String::KeysOf(I_Value const& value) const
 void Index_String::Insert(I_Value const* value, uint32_t recID) {
   if (recID == 0) ThrowIndexError(ERR_INDEX_ERROR);
   if (!mSplitter || !HasValue(value)) {
-    // A key too long for a page is refused before a page is touched.
+    bool admit = false;
     if (HasValue(value)) {
       EnsureRead();
       smart_ptr<I_Value> holder;
       auto* page = static_cast<Index_String_Page*>(get_KindPage());
-      if (page->KeyImageSizeOf(*AsKey(*value, holder)) > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+      uint32_t const image = page->KeyImageSizeOf(*AsKey(*value, holder));
+      // A key too long for a page is refused before a page is touched.
+      if (image > kMaxStringKeyImage) ThrowIndexError(ERR_INDEX_ERROR);
+      admit = mUnique && image >= kShortestCutKeyImage && SharesOnlyTheKey(*value, recID);
     }
-    Index_Imp::Insert(value, recID);
+    mAdmitsPresentKey = admit;
+    try {
+      Index_Imp::Insert(value, recID);
+    } catch (xException const&) {
+      mAdmitsPresentKey = false;
+      throw;
+    }
+    mAdmitsPresentKey = false;
     return;
   }
   {
@@ -269,6 +284,74 @@ void Index_String::Insert(I_Value const* value, uint32_t recID) {
     }
   }
   AddToRecordCount(1);
+}
+
+smart_ptr<I_Value> Index_String::NewWholeValue() const {
+  I_Field* field = get_Field();
+  // A calculated field's column may hold no values to compare.
+  if (!field || field->get_IsMethod() || !field->QueryInterface(kIID_FieldEx)) return nullptr;
+  smart_ptr<I_Value> model = field->get_Value();
+  return model ? model->Clone(false) : nullptr;
+}
+
+bool Index_String::ReadWholeValue(uint32_t recID, I_Value& value) {
+  I_Field* field = get_Field();
+  auto* column = field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
+  if (!column || field->get_IsMethod()) return false;
+  value.put_IsNull(true);
+  column->ReadValueInto(recID, value);
+  return !value.get_IsNull();
+}
+
+smart_ptr<ArraySet> Index_String::KeyHolders(I_Value const& value) {
+  EnsureRead();
+  smart_ptr<I_Value> holder;
+  I_Value const* key = AsKey(value, holder);
+  uint32_t count = 0;
+  if (get_DataPageCount() == 0 || !get_KindPage()->ValueExists(*key, &count) || count == 0) return nullptr;
+  smart_ptr<ArraySet> holders(new ArraySet(count));
+  RecIDSink sink{holders.get()};
+  get_KindPage()->FindValue(*key, sink);
+  return holders->get_IsEmpty() ? nullptr : holders;
+}
+
+bool Index_String::HoldsWholeValue(uint32_t recID, I_Value const& whole, I_Value& scratch) {
+  // Equal under the columns' collation is the same value.
+  return !ReadWholeValue(recID, scratch) || scratch.Compare(whole) == 0;
+}
+
+bool Index_String::SharesOnlyTheKey(I_Value const& value, uint32_t recID) {
+  smart_ptr<ArraySet> holders = KeyHolders(value);
+  smart_ptr<I_Value> mine = holders ? NewWholeValue() : nullptr;
+  if (!mine) return false;
+  // A build hands over the sorter's copy, which keeps only a few units past
+  // the key: the column holds the whole text. Otherwise the value is the
+  // record's new one, not yet in the column.
+  if (!get_IsValid()) {
+    if (!ReadWholeValue(recID, *mine)) return false;
+  } else {
+    mine->Assign(value);
+  }
+  smart_ptr<I_Value> theirs = mine->Clone(false);
+  for (uint32_t n = 1; n <= holders->get_Count(); ++n) {
+    uint32_t const other = (*holders)(n);
+    if (other == recID || HoldsWholeValue(other, *mine, *theirs)) return false;
+  }
+  return true;
+}
+
+uint32_t Index_String::FindWholeValueHolder(I_Value const& value, uint32_t except) {
+  if (value.get_IsNull()) return 0;
+  smart_ptr<ArraySet> holders = KeyHolders(value);
+  if (!holders) return 0;
+  smart_ptr<I_Value> mine = NewWholeValue();
+  if (mine) mine->Assign(value);
+  smart_ptr<I_Value> theirs = mine ? mine->Clone(false) : nullptr;
+  for (uint32_t n = 1; n <= holders->get_Count(); ++n) {
+    uint32_t const other = (*holders)(n);
+    if (other != except && (!mine || HoldsWholeValue(other, *mine, *theirs))) return other;
+  }
+  return 0;
 }
 
 void Index_String::Remove(I_Value const* value, uint32_t recID) {
@@ -673,7 +756,8 @@ void Index_String_Page::InsertAt(SearchContext& context) {
   uint32_t const recIDs = get_R();
   uint32_t const position = context.mPosition;
   if (context.mFound) {
-    if (mIndex->get_HasUniqueKeys()) mIndex->ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
+    if (mIndex->get_HasUniqueKeys() && !(mStrings && mStrings->get_AdmitsPresentKey()))
+      mIndex->ThrowIndexError(ERR_INDEX_UNIQUE_VIOLATION);
     uint32_t const from = get_IsBig() ? 0 : ListOffset(position);
     uint32_t const count = CountAt(position);
     bool present = false;

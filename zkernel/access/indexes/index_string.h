@@ -4,7 +4,9 @@
 // converter the stored keys are 8-bit text of the storage encoding
 // (zshared/values/string/string_format.h), made and read by the key value. In
 // by-words mode every distinct word of a text is a key of its own, cut by the
-// engine's one word splitter (zkernel/text/strings/word_splitter.h).
+// engine's one word splitter (zkernel/text/strings/word_splitter.h). A key
+// keeps only the first units of a long text: a unique index lists one record
+// under a key, or several whose whole texts differ and share the key.
 //
 // Data page layout (4096 bytes; every number in the file's byte order; key
 // images are written by the value type and never reordered):
@@ -58,6 +60,7 @@
 
 namespace tqr {
 
+class ArraySet;
 class I_Converter;
 class I_IndexStyle;
 class I_Localizable;
@@ -92,6 +95,9 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   WordSplitter const* get_WordSplitter() const override { return mSplitter.get(); }
   // Null when the keys are stored as the value type writes them.
   I_Converter* get_StorageConverter() const { return mConverter; }
+  // A unique index's page takes another record under a present key: the
+  // records under it hold other whole texts.
+  bool get_AdmitsPresentKey() const { return mAdmitsPresentKey; }
   // A clone of the key value that keeps its characters in single bytes, for
   // reading and writing converted keys.
   smart_ptr<I_Value> MakeConvertedKeyValue() const override;
@@ -103,6 +109,11 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   void InsertKey(I_Value const& value, uint32_t recID) override { Insert(&value, recID); }
   void RemoveKey(I_Value const& value, uint32_t recID) override { Remove(&value, recID); }
   void InsertRecords(I_Value const* value, I_Set const* set) override;
+
+  // A key keeps only the first units of a long text: the first record under
+  // the value's key, other than `except`, that holds the same whole value
+  // (one that cannot tell counts); 0 when none does.
+  uint32_t FindWholeValueHolder(I_Value const& value, uint32_t except);
 
   smart_ptr<BitSet> FindStartsWith(String const& prefix, uint32_t physicalCount) override;
   smart_ptr<BitSet> FindEndsWith(String const& suffix, uint32_t physicalCount) override;
@@ -122,6 +133,11 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   uint64_t get_ExpectedKeyRules() const override;
   uint64_t get_KeyRulesBeforeRealOrder() const override { return KeyRulesOf(mFieldKeys, false); }
   void BeginNewFile() override;
+  // A value the records' whole values are read into, as the index's value
+  // gives them (null when no column can give them), and the reading of
+  // record `recID`'s (false when its columns cannot give it).
+  virtual smart_ptr<I_Value> NewWholeValue() const;
+  virtual bool ReadWholeValue(uint32_t recID, I_Value& value);
 
  private:
   // The keys of a present value: its words, or the value itself.
@@ -133,8 +149,18 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // The keys of the file are in the field's encoding, or the values' own.
   void UseFieldKeys(bool fieldKeys);
   uint64_t KeyRulesOf(bool fieldKeys, bool realOrder = true) const;
+  // On a unique index a present key refuses the value only when a record
+  // under it holds an equal whole value. False when the key is absent, or
+  // when the records cannot tell.
+  bool SharesOnlyTheKey(I_Value const& value, uint32_t recID);
+  // The records under the value's key; null when there are none.
+  smart_ptr<ArraySet> KeyHolders(I_Value const& value);
+  // Whether the record holds the whole value, compared as its columns
+  // compare it; a record that cannot tell holds it.
+  bool HoldsWholeValue(uint32_t recID, I_Value const& whole, I_Value& scratch);
 
   bool mUnique;
+  bool mAdmitsPresentKey = false;
   std::unique_ptr<WordSplitter> mSplitter;
   I_Converter* mConverter = nullptr;
   // The field's 8-bit storage encoding, when the keys may take it.

@@ -18,6 +18,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/system/system_probes.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/string/text_keys.h"
 
 namespace tqr {
 
@@ -27,6 +28,14 @@ constexpr uint32_t kAttempts = 3;
 // A selection below this share of the table's records is sorted by reading
 // its values: a walk of the index costs the whole table.
 constexpr uint64_t kFewShare = 32;
+
+// Texts whose index keys and sorter images may hold only their first units
+// (a key keeps 127 of them): equal keys do not mean equal texts, and ties
+// are ordered by comparing the texts themselves.
+bool MayOutgrowKeys(I_SortSource& source) {
+  smart_ptr<I_Value> model = source.get_ValueModel();
+  return model && TextKeysMayBeCut(*model);
+}
 
 bool IsNarrowInteger(uint32_t type) {
   return type == kTypeByte || type == kTypeShort || type == kTypeUShort || type == kTypeLong ||
@@ -448,6 +457,8 @@ void Sorter_OnTable::Sort() {
   if (!mOrder || mItemCount == 0 || !mSelection || mSelection->get_IsEmpty()) return;
   if (mItemCount == 1 && !mKeepLevelGroups && !mUseSortMapsOnly) {
     smart_ptr<I_SortSource> source = ItemSource(1, true);
+    // The shortcuts order by keys alone.
+    if (source && MayOutgrowKeys(*source)) source = nullptr;
     bool const ascending = mOrder->GetSortItem(1).mAscending;
     if (source && source->get_Indexed()) {
       if (IsFewOfTable() && SortFewByValues(source, ascending)) {
@@ -518,6 +529,7 @@ void Sorter_OnTable::SortByFirstItem() {
       if (map) {
         mMapSet->FillKeys(map.get(), joinColumn);
         mMapSet->SortByKey(direction);
+        if (MayOutgrowKeys(*source)) SortRunsByValues(source, direction, joinColumn);
       } else {
         for (KeyRecID& pair : *mMapSet) pair.first = 0;
         SortRunsByValues(source, direction, joinColumn);
@@ -563,9 +575,10 @@ bool Sorter_OnTable::SortByItem(uint32_t position) {
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sorting by a column that has no sort source");
   uint32_t const joinColumn = ItemJoinColumn(position, false);
   smart_ptr<I_SM> map = ItemMap(position, source);
-  if (map)
+  if (map) {
     mMapSet->SubSort(map.get(), Direction(item), joinColumn);
-  else
+    if (MayOutgrowKeys(*source)) SortRunsByValues(source, Direction(item), joinColumn);
+  } else
     SortRunsByValues(source, Direction(item), joinColumn);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/access/indexes/index_string.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/i_method.h"
@@ -180,7 +181,12 @@ void Constraint_Unique_Compound::Violation() const {
   throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, object.c_str(), get_Name().c_str());
 }
 
-uint32_t Constraint_Unique_Compound::FirstHolder(I_Value const& key) const {
+Index_String* Constraint_Unique_Compound::Texts() const {
+  return dynamic_cast<Index_String*>(Paged());
+}
+
+uint32_t Constraint_Unique_Compound::FirstHolder(I_Value const& key, uint32_t except) const {
+  if (Index_String* texts = Texts()) return texts->FindWholeValueHolder(key, except);
   I_TableEx* table = Table();
   smart_ptr<BitSet> found = Paged()->FindValue(key, table ? table->get_PhysicalRecordCount() : 0);
   return found && !found->get_IsEmpty() ? found->FindNth_1_Bit(1) : 0;
@@ -190,14 +196,15 @@ void Constraint_Unique_Compound::CheckInsert() {
   if (!IndexReady()) return;
   smart_ptr<I_Value> key = CurrentKey(0);
   if (key->get_IsNull()) return;
-  if (Paged()->ValueExists(*key, nullptr)) Violation();
+  Index_String* texts = Texts();
+  if (texts ? texts->FindWholeValueHolder(*key, 0) != 0 : Paged()->ValueExists(*key, nullptr)) Violation();
 }
 
 void Constraint_Unique_Compound::CheckUpdate(uint32_t recID) {
   if (!IndexReady()) return;
   smart_ptr<I_Value> key = CurrentKey(recID);
   if (key->get_IsNull()) return;
-  uint32_t const first = FirstHolder(*key);
+  uint32_t const first = FirstHolder(*key, recID);
   if (first != 0 && first != recID) Violation();
 }
 
@@ -219,8 +226,10 @@ void Constraint_Unique_Compound::CheckExistingRecords() {
     // A plain index takes a pair twice: the rule is checked on its own.
     if (!Paged()->get_IsUnique()) {
       try {
-        ForEachRecordKey([this](I_Value const& key, uint32_t) {
-          if (!key.get_IsNull() && Paged()->get_KeyRecordCount(key) > 1)
+        Index_String* texts = Texts();
+        ForEachRecordKey([this, texts](I_Value const& key, uint32_t recID) {
+          if (key.get_IsNull()) return;
+          if (texts ? texts->FindWholeValueHolder(key, recID) != 0 : Paged()->get_KeyRecordCount(key) > 1)
             throw xIndexError(ERR_INDEX_UNIQUE_VIOLATION, Paged()->get_Name().c_str());
         });
       } catch (xException const&) {

@@ -17,6 +17,7 @@ namespace tqr {
 
 class I_Database;
 class Index_Imp;
+class Index_String;
 class I_TableEx;
 
 class Constraint_Compound_Imp : public Constraint_Imp {
@@ -84,8 +85,12 @@ class Constraint_Unique_Compound final : public Constraint_Compound_Imp {
  private:
   // "table.index", as the violation names its object.
   [[noreturn]] void Violation() const;
-  // The first record holding the key, 0 for none.
-  uint32_t FirstHolder(I_Value const& key) const;
+  // The first record holding the key, 0 for none. A key of a text index
+  // keeps only the first units of a long text: there the first record other
+  // than `except` whose whole values are the key's.
+  uint32_t FirstHolder(I_Value const& key, uint32_t except = 0) const;
+  // The index when its keys may be texts, else null.
+  Index_String* Texts() const;
 };
 
 // The constraint that owns a compound index of a table, not yet added to it.

@@ -27,6 +27,7 @@
 #include "zshared/values/ranges/range.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/string_format.h"
 
 namespace tqr {
 
@@ -34,15 +35,17 @@ namespace {
 
 // String fields of this many characters or more keep only short keys usable.
 constexpr uint32_t kLongStringChars = 128;
-constexpr uint32_t kMaxIndexedChars = 127;
+constexpr uint32_t kMaxIndexedChars = stringformat::kWholeKeyUnits;
 constexpr int kIndexAttempts = 3;
 
 smart_ptr<I_Set> NullIfEmpty(smart_ptr<I_Set> set) {
   return set && !set->get_IsEmpty() ? set : nullptr;
 }
 
+// A key keeps 127 whole units of a longer text, and the cut key compares equal
+// to a text of just those units: such a text is looked for in the column.
 bool TextTooLong(const I_Value* value) {
-  return !value || static_cast<uint32_t>(value->get_String(-1).length()) > kMaxIndexedChars;
+  return !value || static_cast<uint32_t>(value->get_String(-1).length()) >= kMaxIndexedChars;
 }
 
 // The paged index whose key lists hold their record ids ascending, so that

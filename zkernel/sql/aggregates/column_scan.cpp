@@ -15,6 +15,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/sets/bits.h"
+#include "zshared/values/string/text_keys.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr::zsql {
@@ -68,6 +69,11 @@ Index_Imp* GetValueOrderedIndex(I_ENode* argument, I_Table const& table) {
   // NULLs are counted too: an index that missed a record shows it here.
   if (index->get_RecordCount() != stored->get_RecordCount()) return nullptr;
   return index;
+}
+
+bool KeysMayBeCut(Index_Imp const& index) {
+  I_Value const* key = index.get_Value();
+  return key && TextKeysMayBeCut(*key);
 }
 
 bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample) {

@@ -61,6 +61,9 @@ Index_Imp* GetValueOrderedIndex(I_ENode* argument, I_Table const& table);
 // (the same collation, or both by bytes): a field's collation orders its
 // index, while the values read from it compare by the system's.
 bool KeysCompareAsValues(Index_Imp const& index, I_Value const& sample);
+// Whether the index's keys may hold only the first units of its texts (a key
+// keeps 127): texts that begin alike then share a key.
+bool KeysMayBeCut(Index_Imp const& index);
 
 // One number of a column: an integer (signed or unsigned by the column's
 // type) or a real.

@@ -100,7 +100,7 @@ bool ENode_AgrFunc_Count::AnswerWholeTable(I_TableEx const& table) {
   if (!mDistinct) return false;
   I_ENode* argument = get_FirstArg();
   Index_Imp* index = GetValueOrderedIndex(argument, table);
-  if (!index) return false;
+  if (!index || KeysMayBeCut(*index)) return false;
   try {
     // Values are distinct as the keys are when they compare alike.
     smart_ptr<IndexIterator_Imp> keys = index->get_IndexIterator();

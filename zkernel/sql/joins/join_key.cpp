@@ -16,6 +16,17 @@ I_FieldEx* KeyFieldEx(I_Field* field) {
   return dynamic_cast<I_FieldEx*>(field);
 }
 
+// The RecID pseudo-field finds its record by the number itself: it needs no
+// index, and it is the only calculated field that serves.
+bool IsRecID(I_Field const& field) {
+  return field.get_Type() == kTypeRecID;
+}
+
+bool IsIntegerType(uint32_t type) {
+  IntegerRange range{};
+  return IntegerRangeOf(type, range);
+}
+
 }  // namespace
 
 // Every value of a field of type `from` converts to type `into` without
@@ -40,7 +51,9 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into) {
 }
 
 std::shared_ptr<JoinKey const> JoinKey::Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
-  if (!first || !second || first->get_IsMethod() || second->get_IsMethod()) return nullptr;
+  if (!first || !second) return nullptr;
+  if ((first->get_IsMethod() && !IsRecID(*first)) || (second->get_IsMethod() && !IsRecID(*second)))
+    return nullptr;
   I_FieldEx* a = KeyFieldEx(first.get());
   I_FieldEx* b = KeyFieldEx(second.get());
   if (!a || !b || !a->get_TablePtr() || !b->get_TablePtr() || a->get_TablePtr() == b->get_TablePtr())
@@ -53,8 +66,12 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
   smart_ptr<I_Field> fields[2] = {std::move(first), std::move(second)};
   for (int i = 0; i < 2; ++i) {
     mSides[i].mTable = smart_ptr<I_Table>(KeyFieldEx(fields[i].get())->get_TablePtr());
-    mSides[i].mSearched =
-        fields[i]->get_Indexed() && JoinKeyConvertsExactly(fields[1 - i]->get_Type(), fields[i]->get_Type());
+    uint32_t const otherType = fields[1 - i]->get_Type();
+    // A record number is searched for any integer: one out of its range
+    // matches no record (see Find).
+    mSides[i].mSearched = IsRecID(*fields[i]) ? IsRecID(*fields[1 - i]) || IsIntegerType(otherType)
+                                              : fields[i]->get_Indexed() &&
+                                                    JoinKeyConvertsExactly(otherType, fields[i]->get_Type());
   }
   for (int i = 0; i < 2; ++i) mSides[i].mField = std::move(fields[i]);
 }
@@ -62,7 +79,8 @@ JoinKey::JoinKey(smart_ptr<I_Field> first, smart_ptr<I_Field> second) {
 bool JoinKey::FindsInto(I_Table const* table) const {
   // The index may have gone since the statement was prepared.
   for (Side const& side : mSides)
-    if (side.mTable.get() == table) return side.mSearched && side.mField->get_Indexed();
+    if (side.mTable.get() == table)
+      return side.mSearched && (IsRecID(*side.mField) || side.mField->get_Indexed());
   return false;
 }
 
@@ -92,7 +110,8 @@ JoinKeyLookup::JoinKeyLookup(JoinKey const& key, I_Table const* from, I_Table co
     mSearched = mValue;
   else
     mSearched = mInto->get_Value()->Clone(false);
-  mIntoImp = dynamic_cast<Field_Imp*>(mInto);
+  mIntoIsRecID = IsRecID(*mInto);
+  mIntoImp = mIntoIsRecID ? nullptr : dynamic_cast<Field_Imp*>(mInto);
   if (!mIntoImp) return;
   mIds = smart_ptr<ArraySet>(new ArraySet(1));
   mProbe = std::make_unique<FieldValueProbe>();
@@ -104,6 +123,18 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   if (record == 0 || !mFrom || !mInto) return nullptr;
   mFrom->ReadValueInto(record, *mValue);
   if (mValue->get_IsNull()) return nullptr;
+  if (mIntoIsRecID) {
+    // Converted to the record number's 32 bits, a value out of their range
+    // would wrap onto another record.
+    bool const unsigned64 = mValue->get_Type() == kTypeULLong;
+    uint64_t const high = unsigned64 ? mValue->get_ULLong() : 0;
+    int64_t const number = unsigned64 ? 0 : mValue->get_LLong();
+    if (unsigned64 ? high == 0 || high > UINT32_MAX : number <= 0 || number > int64_t{UINT32_MAX})
+      return nullptr;
+    if (mSearched != mValue) mSearched->Assign(*mValue);
+    smart_ptr<I_Set> found = mInto->FindValue(*mSearched, nullptr, 0);
+    return found && !found->get_IsEmpty() ? found : nullptr;
+  }
   // The value in the searched field's type: the join key's types convert
   // exactly.
   if (mSearched != mValue) mSearched->Assign(*mValue);

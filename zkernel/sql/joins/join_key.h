@@ -5,7 +5,8 @@
 // by one search of that field's index (an index nested loop).
 //
 // Only fields whose stored values compare as they are serve: both of an
-// integer type, or both of one real or date type, neither calculated. A
+// integer type, or both of one real or date type, neither calculated. The
+// RecID pseudo-field serves too, with a record number for an index. A
 // field is searched only when every value of the other converts to its
 // type unchanged (a LONG field for an LLONG value could match a wrapped
 // value); a NULL matches nothing.
@@ -34,7 +35,8 @@ bool JoinKeyConvertsExactly(uint32_t from, uint32_t into);
 
 class JoinKey {
  public:
-  // Null unless the two fields can be joined so and one of them is indexed.
+  // Null unless the two fields can be joined so and one of them is indexed
+  // (or is the RecID).
   static std::shared_ptr<JoinKey const> Make(smart_ptr<I_Field> first, smart_ptr<I_Field> second);
 
   // Whether the records of the table are found through its field's index.
@@ -80,6 +82,7 @@ class JoinKeyLookup {
   // The searched field's own searches, where it has them, and what they
   // keep from one search to the next.
   Field_Imp* mIntoImp = nullptr;
+  bool mIntoIsRecID = false;
   std::unique_ptr<FieldValueProbe> mProbe;
   smart_ptr<I_Value> mValue;
   // mValue itself where the two fields' values have one type.

@@ -154,6 +154,19 @@ String JoinOperandNames(SqlEnvironment& environment, std::vector<uint32_t> const
 
 }  // namespace
 
+bool AllTableFields(std::vector<smart_ptr<I_Field>> const& fields) {
+  for (smart_ptr<I_Field> const& field : fields) {
+    I_FieldEx* ex = JoinFieldEx(field.get());
+    auto* table = ex ? dynamic_cast<I_TableEx*>(ex->get_TablePtr()) : nullptr;
+    if (!table) return false;
+    bool own = false;
+    for (uint16_t i = 1; i <= table->get_FieldCount() && !own; ++i)
+      own = table->get_FieldPtr(i) == field.get();
+    if (!own) return false;
+  }
+  return true;
+}
+
 bool IsTwoTableFieldComparison(I_ENode* node) {
   PredicateKind const kind = JoinPredicateKind(node);
   if (kind < kPred_Equal || kind > kPred_StarEqualStar || node->get_ArgCount() != 2) return false;
@@ -519,6 +532,12 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
     else
       leftIsFirst = left[0]->get_Type() == kTypeRecID;
     mSelfLink = linkEx && linkEx->get_Table(1).get() == linkEx->get_Table(2).get();
+  } else if (!AllTableFields(left) || !AllTableFields(right)) {
+    // The equalities are told on each pair of records instead.
+    mTemporaryLink =
+        CreateTempPredicateLink(environment, mLeftPosition, mRightPosition, JoinConjunction(equalities));
+    mLink = mTemporaryLink;
+    mSelfLink = leftTable == rightTable;
   } else {
     smart_ptr<Link_On_Values_2> made =
         MakeTemporaryLinkOnValues(environment.get_Database(), leftTable, rightTable, left, right);

@@ -159,6 +159,10 @@ smart_ptr<I_Link> CreateTempPredicateLink(SqlEnvironment& environment, uint32_t 
 // its last argument(s).
 smart_ptr<I_ENode> AndConditions(smart_ptr<I_ENode> first, smart_ptr<I_ENode> second);
 
+// Whether every field is one of its table's own: a pseudo-field (RecID,
+// OID) has no values an index on values could hold.
+bool AllTableFields(std::vector<smart_ptr<I_Field>> const& fields);
+
 // A comparison of a field of one table with a field of another (kinds 6 to
 // 9): a join equality candidate.
 bool IsTwoTableFieldComparison(I_ENode* node);

@@ -18,6 +18,9 @@ namespace tqr::stringformat {
 
 inline constexpr uint32_t kMaxKeyBytesUtf16 = 255;
 inline constexpr uint32_t kMaxKeyBytesSingleByte = 127;
+// UTF-16 units an index key always holds whole: a longer text may share its
+// key with another that begins alike.
+inline constexpr uint32_t kWholeKeyUnits = kMaxKeyBytesUtf16 / 2;
 // UTF-16 units enough for the text of any 8-bit key.
 inline constexpr uint32_t kMaxKeyUnitsEncoded = 2 * kMaxKeyBytesUtf16;
 // Leading UTF-16 units that settle an 8-bit key: each makes at least one
