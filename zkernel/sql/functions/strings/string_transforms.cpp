@@ -25,6 +25,10 @@ int64_t MaxLengthOf(I_ENode& node, uint32_t record) {
   return std::max(node.get_MaxStringLength(record), 0);
 }
 
+// The full case mappings turn one UTF-16 unit into at most three (U+FB03 upper-cases
+// to FFI, U+0130 lower-cases to two units and to three under some locales' rules).
+constexpr int64_t kCaseGrowth = 3;
+
 bool Empty(std::u16string_view& result) {
   result = {};
   return true;
@@ -119,6 +123,10 @@ bool ENode_Func_Lower::Compute(uint32_t record, int32_t bound, std::u16string_vi
   return true;
 }
 
+int32_t ENode_Func_Lower::CalcStringLength(uint32_t record) {
+  return mArgCount != 0 ? ClampLength(kCaseGrowth * MaxLengthOf(Arg(1), record)) : 0;
+}
+
 // ---- UPPER
 
 ENode_Func_Upper::ENode_Func_Upper() {
@@ -149,7 +157,7 @@ bool ENode_Func_Upper::Compute(uint32_t record, int32_t bound, std::u16string_vi
 }
 
 int32_t ENode_Func_Upper::CalcStringLength(uint32_t record) {
-  return mArgCount != 0 ? ClampLength(2 * MaxLengthOf(Arg(1), record)) : 0;
+  return mArgCount != 0 ? ClampLength(kCaseGrowth * MaxLengthOf(Arg(1), record)) : 0;
 }
 
 // ---- INITCAP
@@ -256,9 +264,13 @@ void ENode_Func_Replace::InitStringKind() {
 int32_t ENode_Func_Replace::CalcStringLength(uint32_t record) {
   if (mArgCount < 3) return 0;
   int64_t const text = MaxLengthOf(Arg(1), record);
-  int64_t const from = MaxLengthOf(Arg(2), record);
+  int64_t from = MaxLengthOf(Arg(2), record);
   int64_t const to = MaxLengthOf(Arg(3), record);
-  if (to <= from || from == 0) return ClampLength(text);
+  if (from == 0) return ClampLength(text);
+  // A From_Str that is not constant may be as short as one unit, whatever its
+  // own bound: its occurrences are then as many as the text has units.
+  if (!IsConstantArg(2)) from = 1;
+  if (to <= from) return ClampLength(text);
   return ClampLength(text + (text / from) * (to - from));
 }
 

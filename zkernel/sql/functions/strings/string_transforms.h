@@ -52,6 +52,8 @@ class ENode_Func_Lower final : public StringFunctionNode {
   explicit ENode_Func_Lower(smart_ptr<I_ENode> text);
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Lower(*this); }
   void InitStringKind() override { TakeStringKindOfFirst(); }
+  // Thrice the argument's: lower-casing can lengthen a text.
+  int32_t CalcStringLength(uint32_t record) override;
 
  protected:
   bool Compute(uint32_t record, int32_t bound, std::u16string_view& result) override;
@@ -70,7 +72,7 @@ class ENode_Func_Upper final : public StringFunctionNode {
   explicit ENode_Func_Upper(smart_ptr<I_ENode> text);
   smart_ptr<I_Node> Clone() const override { return new ENode_Func_Upper(*this); }
   void InitStringKind() override { TakeStringKindOfFirst(); }
-  // Twice the argument's: upper-casing can lengthen a text.
+  // Thrice the argument's: upper-casing can lengthen a text.
   int32_t CalcStringLength(uint32_t record) override;
 
  protected:

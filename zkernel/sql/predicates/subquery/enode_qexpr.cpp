@@ -140,8 +140,15 @@ int32_t ENode_QExpr::get_MaxStringLength(uint32_t record) {
   if (smart_ptr<Node_SelectList> list = mQuery->get_SelectList()) {
     auto* element =
         list->get_Count() == 1 ? dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1)) : nullptr;
-    // The element reads the subquery's own records, not the outer one.
-    if (element && element->mExpression) return element->mExpression->get_MaxStringLength(0);
+    // The element reads the subquery's own records, not the outer one. A
+    // length that depends on the record (a Text column's) is the value's:
+    // record 0 would measure whatever record that table holds current.
+    if (element && element->mExpression) {
+      I_ENode& expression = *element->mExpression;
+      if (expression.get_StringKind() != kStringKind_Fixed)
+        if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
+      return expression.get_MaxStringLength(0);
+    }
   } else if (mChildEnvironment && mQuery->get_SingleColumnType() == kResult_STRING) {
     // A text known only once the query has run (GET PROPERTY): its value's.
     if (I_ENode* value = EnsureValue(record)) return value->get_MaxStringLength(0);
