@@ -28,6 +28,13 @@ bool AllOf(std::vector<smart_ptr<I_Field>> const& fields, I_Table* table) {
   return true;
 }
 
+// Whether an index search by the value may find records whose values differ
+// from it: a text key keeps only the first bytes of a long text, so that two
+// texts that begin alike share it.
+bool KeyMayBeCut(I_Value const& part) {
+  return !part.get_IsNull() && part.get_Category() == VALUE_CATEGORY::String;
+}
+
 }  // namespace
 
 Link_On_Values_2::Link_On_Values_2(I_Database* database, int32_t id, String name, I_Table* keyTable,
@@ -160,8 +167,8 @@ String Link_On_Values_2::get_ConsumerName() const {
   return text;
 }
 
-smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, String const& toIndex, I_Table* toTable,
-                                            uint32_t recID) {
+smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, ValueSide const& to, String const& toIndex,
+                                            I_Table* toTable, uint32_t recID) {
   I_TableEx* table = from.get_Table();
   I_TableEx* destination = KernelTable(toTable);
   smart_ptr<I_Index> index = mOpen ? IndexNamed(toTable, toIndex) : nullptr;
@@ -175,36 +182,49 @@ smart_ptr<I_Set> Link_On_Values_2::FindFrom(ValueSide const& from, String const&
   auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
   if (!compound || compound->get_SubValueCount() != values.size())
     throw xIndexError(ERR_INDEX_ERROR, paged->get_Name().c_str());
+  bool cut = false;
   for (std::size_t i = 0; i < values.size(); ++i) {
     smart_ptr<I_Value> part = compound->get_SubValue(static_cast<uint16_t>(i + 1));
     part->Assign(*values[i]);
     if (!KeepsItsNumber(*values[i], *part)) return nullptr;
+    cut = cut || KeyMayBeCut(*part);
   }
   smart_ptr<BitSet> found = paged->FindValue(*key, destination->get_PhysicalRecordCount());
-  return found && !found->get_IsEmpty() ? smart_ptr<I_Set>(found.get()) : nullptr;
+  if (!found || found->get_IsEmpty()) return nullptr;
+  // A key cut short finds every record whose value begins as the key holds
+  // it: only those whose whole values are equal are linked.
+  if (cut) {
+    std::vector<ID_TYPE> unequal;
+    smart_ptr<I_SetIterator> walk = found->MakeNewIterator();
+    for (ID_TYPE id = walk ? walk->FirstItem() : 0; id != 0; id = walk->NextItem())
+      if (!TuplesEqual(values, to.Read(id))) unequal.push_back(id);
+    for (ID_TYPE id : unequal) found->Remove(id);
+    if (found->get_IsEmpty()) return nullptr;
+  }
+  return smart_ptr<I_Set>(found.get());
 }
 
 uint32_t Link_On_Values_2::CountLinkedFrom1ToMany(uint32_t left) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_KeySide(), mPointerIndexName, mPointerTable, left);
+  smart_ptr<I_Set> found = FindFrom(get_KeySide(), get_PointerSide(), mPointerIndexName, mPointerTable, left);
   return found ? found->get_Count() : 0;
 }
 
 uint32_t Link_On_Values_2::CountLinkedFromManyTo1(uint32_t right) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), mKeyIndexName, mKeyTable, right);
+  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), get_KeySide(), mKeyIndexName, mKeyTable, right);
   return found ? found->get_Count() : 0;
 }
 
 smart_ptr<I_RowSet> Link_On_Values_2::FindLinkedFrom1ToMany(uint32_t left) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_KeySide(), mPointerIndexName, mPointerTable, left);
+  smart_ptr<I_Set> found = FindFrom(get_KeySide(), get_PointerSide(), mPointerIndexName, mPointerTable, left);
   return found ? MakeNewRowSet(found) : nullptr;
 }
 
 smart_ptr<I_RowSet> Link_On_Values_2::FindLinkedFromManyTo1(uint32_t right) {
   StGlobalEngineLock lock;
-  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), mKeyIndexName, mKeyTable, right);
+  smart_ptr<I_Set> found = FindFrom(get_PointerSide(), get_KeySide(), mKeyIndexName, mKeyTable, right);
   return found ? MakeNewRowSet(found) : nullptr;
 }
 

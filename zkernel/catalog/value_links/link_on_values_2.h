@@ -108,7 +108,8 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
   // The records of the other side's index whose tuple equals the current
   // values of record `recID` of `from`, which becomes its table's current
   // record.
-  smart_ptr<I_Set> FindFrom(ValueSide const& from, String const& toIndex, I_Table* toTable, uint32_t recID);
+  smart_ptr<I_Set> FindFrom(ValueSide const& from, ValueSide const& to, String const& toIndex,
+                            I_Table* toTable, uint32_t recID);
   // Builds the side's index; its name.
   String MakeIndex(I_Table* table, ValueSide const& side);
   static void DropIndex(I_Table* table, String& name);

@@ -1,5 +1,8 @@
 #include "zkernel/sql/changes/merge_actions.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -7,6 +10,8 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -28,6 +33,49 @@ void FinishMergeEntry(smart_ptr<Node_Explain> const& entry, SqlEnvironment& envi
 void MoveTo(I_Table* table, uint32_t record) {
   if (auto* tableEx = dynamic_cast<I_TableEx*>(table); tableEx && record != 0) tableEx->put_RecID(record);
 }
+
+// The field nodes of an expression that read the table at the position.
+void CollectFieldsAt(I_ENode* node, uint32_t position, std::vector<smart_ptr<I_ENode>>& fields) {
+  if (!node) return;
+  if (dynamic_cast<ENode_Field*>(node)) {
+    JoinIndex const index = node->get_JoinIndex();
+    if (index.mKind == JoinIndex::kOneTable && index.mPosition == position) fields.emplace_back(node);
+    return;
+  }
+  // A CASE keeps its operands apart from its arguments.
+  if (auto* choice = dynamic_cast<ENode_Func_Case*>(node)) {
+    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(node))
+      CollectFieldsAt(simple->get_Switch(), position, fields);
+    for (uint32_t i = 1; i <= std::max(choice->get_WhenCount(), choice->get_ThenCount()); ++i) {
+      CollectFieldsAt(choice->get_When(i), position, fields);
+      CollectFieldsAt(choice->get_Then(i), position, fields);
+    }
+    CollectFieldsAt(choice->get_Else(), position, fields);
+    return;
+  }
+  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) CollectFieldsAt(node->get_Arg(i), position, fields);
+}
+
+// While it lives the fields read NULL, as those of a table without a
+// record in a joined row do, instead of the record last current.
+class StNullFields {
+ public:
+  StNullFields(std::vector<smart_ptr<I_ENode>> const& fields, uint32_t position, bool active)
+      : mFields(active ? &fields : nullptr) {
+    if (!mFields) return;
+    std::vector<uint32_t> const row(position, 0);
+    for (smart_ptr<I_ENode> const& field : *mFields) field->BindJoinRow(row);
+  }
+  ~StNullFields() {
+    if (mFields)
+      for (smart_ptr<I_ENode> const& field : *mFields) field->put_ValueLoaded(false);
+  }
+  StNullFields(StNullFields const&) = delete;
+  StNullFields& operator=(StNullFields const&) = delete;
+
+ private:
+  std::vector<smart_ptr<I_ENode>> const* mFields;
+};
 
 }  // namespace
 
@@ -98,6 +146,13 @@ void Node_Merge_Action_Insert::PreprocessSql(SqlEnvironment& environment) {
   // not: the flag keeps the value it was made with.
   mInsert->mTable = mTarget;
   mInsert->PreprocessSql(environment);
+  mTargetFields.clear();
+  auto* rows = dynamic_cast<Node_Insert_Rows*>(mInsert.get());
+  if (!rows || !rows->mRows || mTargetPosition == 0) return;
+  for (uint32_t r = 1; r <= rows->mRows->get_Count(); ++r)
+    if (ArrayOfENodes const* row = rows->mRows->get_ItemAt(r).get())
+      for (uint32_t i = 1; i <= row->get_Count(); ++i)
+        CollectFieldsAt(row->get_ItemAt(i).get(), mTargetPosition, mTargetFields);
 }
 
 uint32_t Node_Merge_Action_Insert::Perform(uint32_t source, uint32_t, SqlEnvironment& environment,
@@ -106,7 +161,11 @@ uint32_t Node_Merge_Action_Insert::Perform(uint32_t source, uint32_t, SqlEnviron
   // The row's expressions read the source record.
   MoveTo(mSource.get(), source);
   uint32_t const before = environment.mAffectedCount;
-  mInsert->Execute(environment, nullptr);
+  {
+    // No target record: its fields are NULL, not the row being filled.
+    StNullFields nulls(mTargetFields, mTargetPosition, true);
+    mInsert->Execute(environment, nullptr);
+  }
   FinishMergeEntry(entry, environment, u"Insert record");
   return environment.mAffectedCount - before;
 }
@@ -141,6 +200,9 @@ void Node_Merge_Action_Update::PreprocessSql(SqlEnvironment& environment) {
     }
     pair.value = value;
   }
+  mSourceFields.clear();
+  for (SetPair const& pair : mPairs)
+    if (mSourcePosition != 0) CollectFieldsAt(pair.value.get(), mSourcePosition, mSourceFields);
 }
 
 uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, SqlEnvironment& environment,
@@ -151,7 +213,10 @@ uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, Sql
   MoveTo(mSource.get(), source);
   if (!table.put_RecID(target) || table.get_RecID() != target) return 0;
   WrittenRecord before = SaveTargets(target, mPairs);
-  UpdateCurrentRecord(table, mPairs);
+  {
+    StNullFields nulls(mSourceFields, mSourcePosition, source == 0);
+    UpdateCurrentRecord(table, mPairs);
+  }
   mWritten.push_back(std::move(before));
   ++environment.mAffectedCount;
   FinishMergeEntry(entry, environment, u"Update record");

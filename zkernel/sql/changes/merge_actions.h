@@ -39,6 +39,9 @@ class Node_Merge_Action : public SqlNode {
 
   smart_ptr<I_Table> mSource;
   smart_ptr<I_Table> mTarget;
+  // The source's and the target's positions in the statement's table list.
+  uint32_t mSourcePosition = 0;
+  uint32_t mTargetPosition = 0;
 
  protected:
   explicit Node_Merge_Action(EKind kind) : mKind(kind) {}
@@ -83,6 +86,8 @@ class Node_Merge_Action_Insert final : public Node_Merge_Action {
   Node_Merge_Action_Insert(Node_Merge_Action_Insert const& other);
 
   smart_ptr<Node_Insert_Action> mInsert;
+  // The fields of the row's values that read the target.
+  std::vector<smart_ptr<I_ENode>> mTargetFields;
 };
 
 class Node_Merge_Action_Update final : public Node_Merge_Action {
@@ -105,6 +110,9 @@ class Node_Merge_Action_Update final : public Node_Merge_Action {
   smart_ptr<ArrayOfENodes> mTargets;
   smart_ptr<ArrayOfENodes> mValues;
   std::vector<SetPair> mPairs;
+  // The fields of the values that read the source: NULL for a pair
+  // without a source record.
+  std::vector<smart_ptr<I_ENode>> mSourceFields;
   // The stored values of the targets of each record written this run.
   std::vector<WrittenRecord> mWritten;
 };

@@ -1,18 +1,28 @@
 // MERGE INTO target USING source ON condition WHEN ... : the statement node.
 //
 // The source (a table, a view or a subquery) is joined to the target (a
-// stored table) on the condition; the join's equalities make the join, the
-// rest of the condition is told on each joined pair. What stays are the
-// matched pairs. Whether a record is unmatched is decided per record after
-// that: a source record that no remaining pair holds is NOT MATCHED (BY
-// TARGET), a target record that none holds is NOT MATCHED BY SOURCE, so a
-// record that matched one row and failed the condition with another is
-// matched only. An outer MERGE over more than two join equalities joins
-// through a temporary link on the whole condition instead, which gives the
-// same pairs.
+// stored table) on the condition into pairs of records (source, target),
+// where 0 stands for no record on that side. The WHEN clauses present give
+// the kind of join: MATCHED alone an inner join, NOT MATCHED [BY TARGET] a
+// left outer one (every source record), NOT MATCHED BY SOURCE a right outer
+// one (every target record), both NOT MATCHED kinds (or none at all) a full
+// outer one.
 //
-// Of several WHEN clauses of one kind the last one acts. The actions run
-// updates first, then inserts, then deletes; a run that fails puts back the
+// The join equalities among the condition's conjuncts (a field of each side
+// compared with =) make the join; the rest is the residual condition. One
+// equality joins as in a join of two tables. Two or more of an inner join,
+// or two of an outer one, join through a temporary link on the values of
+// their pairs of fields; more of an outer join, through a temporary link on
+// the whole condition, which leaves nothing to tell. The node keeps such a link as long as it lives.
+//
+// The residual condition is told on every pair the join gives. A pair it
+// fails loses its target record under a left outer join (so its source
+// record acts as not matched), its source record under a right outer one,
+// and goes under an inner or full outer join.
+//
+// Of several WHEN clauses of one kind the last one acts. Each pair runs the
+// action its kind chooses; the actions run updates first, then inserts,
+// then deletes, each in the pairs' order. A run that fails puts back the
 // updates and takes out the inserts, so that the target stays as it was
 // (the records a delete is refused for are refused before any goes).
 #pragma once
@@ -20,10 +30,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/sql/changes/merge_actions.h"
+#include "zkernel/sql/joins/join_pair.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/tables/node_join_spec.h"
-#include "zkernel/sql/tables/node_table_join.h"
 #include "zkernel/sql/tables/node_table_ref.h"
 
 namespace tqr::zsql {
@@ -57,23 +68,37 @@ class Node_Merge final : public SqlNode {
  private:
   Node_Merge(Node_Merge const& other);
   void BindActions(SqlEnvironment& environment);
-  // `whole`: the ON condition as written, before the join took it apart.
-  void JoinOnWholeCondition(SqlEnvironment& environment, smart_ptr<I_ENode> whole);
-  // The pairs (source, target) of the join that the rest of the condition
-  // keeps.
-  std::vector<std::pair<uint32_t, uint32_t>> MatchRows(SqlEnvironment& environment, Node_Explain* explain);
+  // By the kinds of the WHEN clauses written.
+  EJoinType JoinKindOfActions() const;
+  // Fixes the join clause, the temporary link and the residual condition.
+  void PrepareJoin(SqlEnvironment& environment, EJoinType kind);
+  // One clause of the kind over the ON condition's join equalities; it
+  // empties `rest` when its link takes the whole condition.
+  smart_ptr<Node_JoinSpec> JoinOnEqualities(SqlEnvironment& environment, EJoinType kind,
+                                            std::vector<smart_ptr<I_ENode>> equalities,
+                                            std::vector<smart_ptr<I_ENode>>& rest);
+  // A clause of the kind over a link the node made.
+  smart_ptr<Node_JoinSpec> JoinOverLink(SqlEnvironment& environment, EJoinType kind, smart_ptr<I_Link> link);
+  // The join of this run, cut down by the residual condition.
+  void MatchRows(SqlEnvironment& environment, Node_Explain* explain);
+  void FilterMatches(SqlEnvironment& environment, TableStorage_Join_Array& rows);
   void RunActions(SqlEnvironment& environment, Node_Explain* explain);
 
   smart_ptr<Node_Table_NonJoin> mTarget;
   smart_ptr<Node_Table_NonJoin> mSource;
+  // As written: preparation works on a copy of its condition.
   smart_ptr<Node_JoinSpec> mOn;
   Actions mActions;
   smart_ptr<Node_Merge_Action> mMatched;
   smart_ptr<Node_Merge_Action> mNotMatchedByTarget;
   smart_ptr<Node_Merge_Action> mNotMatchedBySource;
-  smart_ptr<Node_Table_Join> mJoin;
-  // What the join does not decide: told on every joined pair.
+  // What the join does not decide: told on every pair.
   smart_ptr<I_ENode> mResidual;
+  smart_ptr<Node_JoinSpec> mJoinSpec;
+  // The temporary link the node made to join over several equalities.
+  smart_ptr<I_Link> mLink;
+  // The join of the run in progress.
+  smart_ptr<Table_Join> mJoined;
   bool mSingleMatch = false;
 };
 
