@@ -8,6 +8,7 @@
 #include "zkernel/catalog/aggregates/udf_aggr.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -182,8 +183,10 @@ void Node_UDF_Aggr_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   Database_imp& database = NativeDatabase(environment);
   smart_ptr<I_UDF_Aggr> old = database.get_UDF_Aggr(mName);
   if (old && !mOrReplace) throw xUDF_AggrError(ERR_AGGR_FUNCTION_NAME_NOT_UNIQUE, mName.c_str());
-  String text = environment.mQueryText;
-  text.trim();
+  String const text = OwnDefinitionText(environment, "CREATE AGGREGATE", [this](I_SqlNode& parsed) {
+    auto const* own = dynamic_cast<Node_UDF_Aggr_Create const*>(&parsed);
+    return own && own->mName == mName;
+  });
   environment.mQueryText = text;
   // The replaced aggregate comes back when the new one cannot be made.
   smart_ptr<UDF_Aggr_Description> oldDescription;

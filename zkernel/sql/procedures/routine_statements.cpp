@@ -19,6 +19,7 @@
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/procedures/builtin_procedures.h"
+#include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/properties/global_switches.h"
@@ -566,8 +567,11 @@ void Node_Procedure_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
   StWarningsModeSaver quiet(0);
   I_DatabaseEx* database = DatabaseOf(environment);
   if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using without active database");
-  String text = environment.mQueryText;
-  text.trim();
+  String const text = OwnDefinitionText(
+      environment, get_IsFunction() ? "CREATE FUNCTION" : "CREATE PROCEDURE", [this](I_SqlNode& parsed) {
+        auto const* own = dynamic_cast<Node_Procedure_Def const*>(&parsed);
+        return own && own->mName == mName && own->get_IsFunction() == get_IsFunction();
+      });
   if (get_IsFunction())
     CreateFunction(environment, *database, text);
   else

@@ -264,12 +264,15 @@ void Trigger::FixTriggerText(String const& name) {
   ScannedToken const object = NextToken(scanner, info, kind);
   ScannedToken const after = object.found ? NextToken(scanner, info, kind) : ScannedToken();
   std::size_t const to = after.found ? after.start : text.size();
-  std::string quoted = " \"";
-  for (char c : std::string(name.getBufferUtf8())) {
-    quoted += c;
-    if (c == '"') quoted += c;
-  }
-  quoted += "\" ";
+  // The lexer reads no escape inside a quoted name: one that holds a double
+  // quote goes between back quotes, or the text would no longer compile.
+  std::string const plain(name.getBufferUtf8());
+  char const quote = plain.find('"') == std::string::npos ? '"' : '`';
+  std::string quoted = " ";
+  quoted += quote;
+  quoted += plain;
+  quoted += quote;
+  quoted += " ";
   text.replace(from, to - from, after.found ? quoted : quoted.substr(0, quoted.size() - 1));
   String const fixed(text.data(), static_cast<int>(text.size()), "UTF-8");
   if (mId > 0) {

@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
@@ -90,16 +91,6 @@ TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
       break;
   }
   return d;
-}
-
-String TrimmedText(String const& text) {
-  std::u16string s(text.c_str());
-  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-  size_t first = 0;
-  while (first < s.size() && blank(s[first])) ++first;
-  size_t last = s.size();
-  while (last > first && blank(s[last - 1])) --last;
-  return String(s.substr(first, last - first).c_str());
 }
 
 }  // namespace
@@ -212,6 +203,11 @@ void Node_Trigger_Def::CompileTrigger(SqlEnvironment& environment, Trigger& trig
 
 void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TriggerStatementDatabase(environment);
+  // Known before the old trigger goes: also one that compiles lazily.
+  String const text = OwnDefinitionText(environment, "CREATE TRIGGER", [this](I_SqlNode& parsed) {
+    auto const* own = dynamic_cast<Node_Trigger_Def const*>(&parsed);
+    return own && own->mName == mName;
+  });
   smart_ptr<I_Trigger> old;
   TriggerDefinition kept;
   if (mReplace || mIfNotExists) {
@@ -229,7 +225,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     next.view = mView;
     next.link = mLink;
     next.forEachRow = mLink ? true : mForEachRow;
-    next.text = TrimmedText(environment.mQueryText);
+    next.text = text;
     next.time = static_cast<TriggeredTime>(mTime);
     next.events = mEventMask;
     smart_ptr<I_Trigger> made = MakeTrigger(database, next);

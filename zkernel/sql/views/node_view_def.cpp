@@ -11,6 +11,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
@@ -157,6 +158,10 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
 void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = ViewStatementDatabase(environment);
   mSqlText = environment.mQueryText;
+  OwnDefinitionText(environment, mMustExist ? "ALTER VIEW" : "CREATE VIEW", [this](I_SqlNode& parsed) {
+    auto const* own = dynamic_cast<Node_ViewDef const*>(&parsed);
+    return own && own->mName == mName;
+  });
   std::vector<smart_ptr<I_Trigger>> kept;
   std::vector<KeptViewProperty> properties;
   if (mReplace || mIfNotExists || mMustExist) {
