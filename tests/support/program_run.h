@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,11 +53,12 @@ inline std::vector<char*> PointerList(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Without input the child's standard input is empty.
+// Without input the child's standard input is empty. A file-size limit
+// stands for a full disk: a write past it fails (SIGXFSZ is ignored).
 inline ProgramRun RunProgram(std::string const& program, std::vector<std::string> arguments,
                              Environment const& settings = {},
-                             std::optional<std::string> input = std::string(),
-                             std::string const& folder = {}) {
+                             std::optional<std::string> input = std::string(), std::string const& folder = {},
+                             std::optional<rlim_t> fileSizeLimit = {}) {
   arguments.insert(arguments.begin(), program);
   std::vector<std::string> environment = ChildEnvironment(settings);
   std::vector<char*> argv = PointerList(arguments);
@@ -71,6 +73,11 @@ inline ProgramRun RunProgram(std::string const& program, std::vector<std::string
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit const limit{*fileSizeLimit, *fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -136,19 +136,25 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
       cancel = [db = tqr::smart_ptr<tqr::zsql::I_SqlDatabase>(&database)] { db->CancelQuery(); };
     // A person's console session may end without its close (the terminal
     // hangs up, a second Ctrl-C ends the program): what each statement
-    // changed is written when the statement ends, failed or not. Piped
-    // statements are a script, written at its end as a file's are.
+    // changed is written when the statement ends, failed or not, and before
+    // its result is shown, so that a statement reported done is on the disk.
+    // Piped statements are a script, written at its end as a file's are.
     bool console = std::holds_alternative<InteractiveRequest>(request) && isatty(STDIN_FILENO);
     status = runStatements(request, std::move(cancel), [&](std::string const& text) {
       if (!console) return executeZarquineText(database, args, text);
+      bool written = false;
+      auto write = [&] {
+        written = true;
+        writeChanges(*base);
+      };
       std::exception_ptr failure;
       int result = 0;
       try {
-        result = executeZarquineText(database, args, text);
+        result = executeZarquineText(database, args, text, write);
       } catch (...) {
         failure = std::current_exception();
       }
-      writeChanges(*base);
+      if (!written) writeChanges(*base);
       if (failure) std::rethrow_exception(failure);
       return result;
     });
@@ -213,7 +219,7 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
 }
 
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
-                                         std::string const& text) {
+                                         std::string const& text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);
@@ -223,6 +229,7 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
                                        tqr::zsql::kDirection_ForwardOnly, {})
                  : database.SqlQuery(query, tqr::zsql::kCursor_Client, tqr::zsql::kLock_ReadOnly,
                                      tqr::zsql::kDirection_ForwardOnly, {});
+  if (beforeReport) beforeReport();
   bool isCursor = result && result->hasType(tqr::zsql::kQueryResult_Cursor);
   bool isCount = result && result->hasType(tqr::zsql::kQueryResult_ULong);
   int status = 0;

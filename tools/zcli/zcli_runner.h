@@ -40,8 +40,8 @@ class ZCLI_ZcliRunner {
                               ZCLI_Args& args, Request const& request);
   static int executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
                                std::string const& text);
-  static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
-                                 std::string const& text);
+  static int executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args, std::string const& text,
+                                 std::function<void()> const& beforeReport = {});
   static int runGuarded(ZCLI_InterruptWatcher& watcher, std::function<int()> const& run);
   // Runs the request's text, or the console, with `cancel` answering Ctrl-C.
   static int runStatements(Request const& request, std::function<void()> cancel, Execute const& execute);

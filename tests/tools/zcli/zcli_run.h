@@ -16,6 +16,10 @@ class ZcliFolder {
                  std::optional<std::string> input = std::string()) const {
     return RunProgram(ZCLI_PROGRAM, std::move(arguments), settings, std::move(input), mFolder.path());
   }
+  // The run with a file-size limit, as on a disk that fills up.
+  ProgramRun runLimited(std::vector<std::string> arguments, rlim_t fileSizeLimit) const {
+    return RunProgram(ZCLI_PROGRAM, std::move(arguments), {}, std::string(), mFolder.path(), fileSizeLimit);
+  }
   std::string path(std::string const& name) const { return mFolder / name; }
 
  private:

@@ -84,10 +84,14 @@ TEST_P(ZdumpMessages, AreOneLineOnStandardErrorWithStatusOne) {
   EXPECT_EQ(run.status, c.status);
 }
 
-std::vector<std::string> Local(std::vector<std::string> more) {
-  std::vector<std::string> arguments = {"--database=d.zdb", "--action=create", "--dump=d.sql"};
+// A run's arguments: the fixed ones, then a case's own.
+std::vector<std::string> Joined(std::vector<std::string> arguments, std::vector<std::string> const& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
+}
+
+std::vector<std::string> Local(std::vector<std::string> const& more) {
+  return Joined({"--database=d.zdb", "--action=create", "--dump=d.sql"}, more);
 }
 
 MessageCase const kMessages[] = {
@@ -604,8 +608,8 @@ TEST(ZdumpProgram, AFailedDumpSaysWhyAndLeavesTheOldFilesAlone) {
     folder.write("old.dat", "the old data\n");
     for (char const* dump : {"--dump=old.sql", "--dump=new.sql"}) {
       SCOPED_TRACE(dump);
-      std::vector<std::string> arguments = {"--database=s.zdb", "--action=create", dump};
-      arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+      std::vector<std::string> const arguments =
+          Joined({"--database=s.zdb", "--action=create", dump}, c.options);
       ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
       EXPECT_EQ(run.err, c.err);
       EXPECT_EQ(run.status, 1);
@@ -668,8 +672,7 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   };
   for (Case const& c : refused) {
     SCOPED_TRACE(c.err);
-    std::vector<std::string> arguments = {"--database=s.zdb", "--action=create"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> const arguments = Joined({"--database=s.zdb", "--action=create"}, c.options);
     ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 1);
@@ -693,8 +696,7 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   };
   for (Case const& c : notFiles) {
     SCOPED_TRACE(c.err);
-    std::vector<std::string> arguments = {"--database=s.zdb", "--action=create"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> const arguments = Joined({"--database=s.zdb", "--action=create"}, c.options);
     ProgramRun run = folder.run(ZDUMP_PROGRAM, arguments);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 1);
@@ -727,8 +729,7 @@ TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.err);
-    std::vector<std::string> arguments = {"--database=copy.zdb", "--action=load"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> const arguments = Joined({"--database=copy.zdb", "--action=load"}, c.options);
     ProgramRun piped = RunProgram(ZDUMP_PROGRAM, arguments, {}, folder.read("one.sql"), folder.path(""));
     EXPECT_EQ(piped.err, c.err);
     EXPECT_EQ(piped.status, 1);
@@ -860,8 +861,8 @@ TEST(ZdumpScripted, OptionsReachTheDumpOperations) {
       folder.run(ZDUMP_SCRIPTED_PROGRAM, {"--database=d.zdb", "--action=load", "--dump=seed.sql"}).status, 0);
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments = {"--database=d.zdb", "--action=create", "--dump=out.sql"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> const arguments =
+        Joined({"--database=d.zdb", "--action=create", "--dump=out.sql"}, c.arguments);
     ProgramRun run = folder.run(ZDUMP_SCRIPTED_PROGRAM, arguments);
     EXPECT_EQ(run.status, 0) << run.err;
     std::string const dump = folder.read("out.sql");

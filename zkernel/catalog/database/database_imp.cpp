@@ -87,7 +87,14 @@ Database_imp::~Database_imp() {
   // A schema that someone still holds must not ask a database that is gone.
   struct Detach {
     Database_imp& self;
-    ~Detach() { self.DetachSchema_(); }
+    ~Detach() {
+      // A destructor must not throw: the system tables of files that failed
+      // to open may not close.
+      try {
+        self.DetachSchema_();
+      } catch (...) {  // nobody is left to hear of it
+      }
+    }
   } detach{*this};
   try {
     bool const open = mStorage && mStorage->get_IsOpen();

@@ -529,6 +529,10 @@ class Database_imp : private DatabaseDestructionLock,
   bool DoDiagnose_(smart_ptr<I_OStream> const& stream, EVerboseLevel level);
   // Closes the schema store and the storage of an open that failed.
   void AbandonOpen_();
+  // The storage's files, the system tables and the first schema records.
+  void CreateFilesAndSchema_();
+  // Closes the storage of a create that failed and deletes what it made.
+  void AbandonCreate_();
   // The version check, the schema and the conversion of an older file.
   void LoadSchemaAndUpgrade_();
   // The stored schema below the database's own item, in its fixed order.

@@ -96,6 +96,18 @@ void Database_imp::Create() {
   MakeBuiltInTypes_();
   if (!get_Location()) throw xDBError(ERR_DB_LOCATION);
   ConfigureStorage_();
+  try {
+    CreateFilesAndSchema_();
+  } catch (...) {
+    AbandonCreate_();
+    throw;
+  }
+  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
+  PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
+  mWasUsed = 1;
+}
+
+void Database_imp::CreateFilesAndSchema_() {
   // A database on disk is journaled from its first page on.
   mStorage->Create(true);
   if (!std::exchange(mSchemaBeforeStorage, 0)) {
@@ -118,9 +130,21 @@ void Database_imp::Create() {
   // them, go to the database's own item: the next open reads them from there.
   SaveLocalizableSettings(mSchema);
   Flush();
-  DatabaseManager::get_DatabaseManager()->RegisterDatabase(this);
-  PostSchemaChange(kCreateActionType, kDatabaseObjectType, get_Name());
-  mWasUsed = 1;
+}
+
+void Database_imp::AbandonCreate_() {
+  // A database that could not be made whole (a full disk) leaves no files:
+  // they would not open, and the next create would find them in its way.
+  // The create's own error is the one that passes.
+  try {
+    if (mStorage->get_IsOpen())
+      mStorage->Abandon([this] {
+        if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
+      });
+    mStorage->ThrowOutFailedCreate();
+  } catch (xException const& error) {
+    Warn_("The files of the failed create could not be removed", String(error.what()));
+  }
 }
 
 void Database_imp::InstallSchemaBeforeStorage() {

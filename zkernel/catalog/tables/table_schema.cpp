@@ -377,9 +377,13 @@ smart_ptr<I_Schema> MakeSysTablesSchema(I_DatabaseEx& database,
 void DetachSysTablesSchema(I_Schema* schema) {
   Schema_OnSysTables* store = StoreOf(schema);
   if (!store) return;
+  // The host goes whatever closing throws: a schema held on must not ask a database that is gone.
+  struct StDetachedHost {
+    Schema_OnSysTables& store;
+    ~StDetachedHost() { store.DetachHost(); }
+  } const detached{*store};
   store->Close();
   store->CloseTables();
-  store->DetachHost();
 }
 
 // ---- the table's item

@@ -501,6 +501,20 @@ void DbStorage::ThrowOut() {
     if (volume && volume->get_Exists()) volume->ThrowOut();
 }
 
+void DbStorage::ThrowOutFailedCreate() {
+  if (mOpen || mPath.empty() || get_IsInMemory()) return;
+  auto throwOut = [](I_File* file) {
+    if (!file) return;
+    // A volume whose creation stopped half way may still hold its file.
+    if (file->get_IsOpen()) file->Close();
+    if (file->get_Exists() && !file->get_IsOpenExternally()) file->ThrowOut();
+  };
+  for (VolumeOnFile* volume : DistinctVolumes())
+    if (volume) throwOut(volume->get_File());
+  smart_ptr<I_File> const journal = MakeFile(JournalPath());
+  throwOut(journal.get());
+}
+
 bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {
   DiagnoseReport report(stream, level, 4, String("DBStorage:"));
   bool sound = true;

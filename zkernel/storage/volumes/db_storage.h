@@ -186,6 +186,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // journal stays for the next open. Without a journal nothing can be taken
   // back, and the storage closes as Close does.
   void Abandon(std::function<void()> const& letGo);
+  // Deletes the files of a closed storage whose creation failed, with its
+  // journal; a file that another process holds is left alone: a create over
+  // it failed before it touched it.
+  void ThrowOutFailedCreate();
 
   // Each volume once, in slot order.
   std::array<VolumeOnFile*, kSlotCount> DistinctVolumes() const;

@@ -1,0 +1,226 @@
+// What a database keeps when a zcli run meets a full disk, a kill, damaged
+// files or a second process: the run says so and fails, and the next run
+// finds the database as the last completed change left it, its index
+// agreeing with its records.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/pseudo_terminal.h"
+#include "tools/zcli/zcli_run.h"
+
+namespace tqr::test {
+namespace zcli_safety_test {
+namespace {
+
+char const kFileTooLarge[] = "File too large";
+
+// The database's four files (the default layout) and its journal.
+std::vector<std::string> const kFiles = {"x.zdb", "x.dat", "x.ind", "x.blb", "x.zdb_journal"};
+
+class Database {
+ public:
+  ProgramRun sql(std::string const& text) const {
+    return mFolder.run({"--database=x.zdb", "--create=true", "--format=csv", "--command=" + text});
+  }
+  // A hundred rows whose ids and texts a later run checks.
+  void fill() const {
+    std::string insert = "INSERT INTO t VALUES ";
+    for (int id = 1; id <= 100; ++id) insert += (id > 1 ? ", (" : "(") + std::to_string(id) + ", 'text')";
+    ProgramRun const made = sql("CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); " + insert);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // The rows as a scan counts them, and as the index finds them.
+  std::string rows() const {
+    ProgramRun const scan = sql("SELECT COUNT(*), SUM(id), SUM(LENGTH(v)) FROM t");
+    ProgramRun const indexed = sql("SELECT COUNT(*) FROM t WHERE id >= 0");
+    return scan.out + indexed.out + scan.err + indexed.err;
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> present;
+    for (std::string const& name : kFiles)
+      if (std::filesystem::exists(mFolder.path(name))) present.push_back(name);
+    return present;
+  }
+  ZcliFolder const& folder() const { return mFolder; }
+
+ private:
+  ZcliFolder mFolder;
+};
+
+std::string const kHundredRows = "No_name1,No_name2,No_name3\n100,5050,400\nNo_name1\n100\n";
+
+// A change that grows every file: the limits below stop it at different
+// writes, of the records, of their texts or of the index.
+std::string const kGrowth =
+    "UPDATE t SET v = REPEAT('u', 190) WHERE id > 50; "
+    "INSERT INTO t SELECT id + 1000, REPEAT('y', 150) FROM t; "
+    "INSERT INTO t SELECT id + 10000, REPEAT('y', 150) FROM t; "
+    "INSERT INTO t SELECT id + 100000, REPEAT('y', 150) FROM t";
+
+TEST(ZcliSafety, AChangeStoppedByAFullDiskLeavesTheDatabaseAsItWas) {
+  for (rlim_t const limit : {200000, 300000, 400000}) {
+    SCOPED_TRACE(limit);
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    ProgramRun const full = database.folder().runLimited({"--database=x.zdb", "--command=" + kGrowth}, limit);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find(kFileTooLarge), std::string::npos) << full.err;
+    EXPECT_EQ(database.rows(), kHundredRows);
+    // Once room is made, the same change goes through.
+    ProgramRun const again = database.sql(kGrowth);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(database.sql("SELECT COUNT(*) FROM t WHERE id >= 0").out, "No_name1\n800\n");
+  }
+}
+
+// A database that could not be made whole leaves nothing that would not
+// open, or that a second create would stumble over.
+TEST(ZcliSafety, ACreateStoppedByAFullDiskLeavesNoFiles) {
+  for (rlim_t const limit : {100, 20000, 70000, 150000}) {
+    SCOPED_TRACE(limit);
+    Database database;
+    ProgramRun const full = database.folder().runLimited(
+        {"--database=x.zdb", "--create=true", "--command=CREATE TABLE t (id LONG INDEXED, v VARCHAR(200))"},
+        limit);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find(kFileTooLarge), std::string::npos) << full.err;
+    EXPECT_EQ(database.files(), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    EXPECT_EQ(database.rows(), kHundredRows);
+  }
+}
+
+// At the console each statement is written when it ends: a session killed
+// after a statement reported its row keeps that row and every one before.
+TEST(ZcliSafety, AKilledConsoleSessionKeepsEveryStatementThatReported) {
+  for (int const reported : {1, 3}) {
+    SCOPED_TRACE(reported);
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    {
+      PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+      ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+      for (int row = 1; row <= reported; ++row) {
+        console.type("INSERT INTO t VALUES (" + std::to_string(1000 + row) + ", 'kept');\r");
+        ASSERT_TRUE(console.waitFor("1 row affected")) << console.output();
+      }
+      ::kill(console.pid(), SIGKILL);
+      EXPECT_EQ(console.waitExit(), 128 + SIGKILL);
+    }
+    std::string const kept = std::to_string(reported);
+    EXPECT_EQ(database.sql("SELECT COUNT(*) FROM t WHERE v = 'kept'").out, "No_name1\n" + kept + "\n");
+    EXPECT_EQ(database.sql("SELECT COUNT(*) FROM t WHERE id > 1000").out, "No_name1\n" + kept + "\n");
+  }
+}
+
+void Damage(std::string const& path, std::string const& how, uint64_t at) {
+  if (how == "cut") {
+    std::filesystem::resize_file(path, at);
+  } else if (how == "flip") {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(at));
+    char byte = 0;
+    file.get(byte);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.put(static_cast<char>(byte ^ 0x5A));
+  } else if (how == "text") {
+    WriteBytes(path, "this is no database\n");
+  } else if (how == "folder") {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+  }
+}
+
+struct DamageCase {
+  char const* file;
+  char const* how;
+  uint64_t at;
+};
+
+// Damaged files end the run with an error of the kernel and status 1:
+// no crash, no hang, no rows read from a file that is not a database.
+TEST(ZcliSafety, ADamagedFileEndsTheRunWithAnError) {
+  Database made;
+  ASSERT_NO_FATAL_FAILURE(made.fill());
+  DamageCase const cases[] = {
+      {"x.zdb", "cut", 0},    {"x.zdb", "cut", 100},   {"x.zdb", "cut", 8192}, {"x.zdb", "cut", 20000},
+      {"x.zdb", "flip", 0},   {"x.zdb", "flip", 8192}, {"x.dat", "cut", 0},    {"x.dat", "flip", 0},
+      {"x.ind", "cut", 4096}, {"x.blb", "flip", 0},    {"x.zdb", "text", 0},   {"x.zdb", "folder", 0},
+  };
+  for (DamageCase const& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.file + " at " + std::to_string(c.at));
+    ZcliFolder folder;
+    for (std::string const& name : made.files())
+      std::filesystem::copy_file(made.folder().path(name), folder.path(name));
+    Damage(folder.path(c.file), c.how, c.at);
+    ProgramRun const run =
+        folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("zcli: 0x")) << run.err;
+  }
+}
+
+// A journal whose header does not check is not played into the database,
+// which then does not open; with the journal whole again, it opens as the
+// rollback leaves it.
+TEST(ZcliSafety, AJournalWithADamagedHeaderIsNotPlayedBack) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  ProgramRun const full = database.folder().runLimited({"--database=x.zdb", "--command=" + kGrowth}, 400000);
+  ASSERT_EQ(full.status, 1) << full.err;
+  std::string const journal = database.folder().path("x.zdb_journal");
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  std::vector<unsigned char> const whole = ReadBytes(journal);
+  std::vector<unsigned char> const records = ReadBytes(database.folder().path("x.dat"));
+  Damage(journal, "flip", 3);
+  ProgramRun const refused = database.sql("SELECT COUNT(*) FROM t");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("x.zdb_journal"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadBytes(database.folder().path("x.dat")), records);
+  WriteBytes(journal, std::string(whole.begin(), whole.end()));
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// A second zcli opens a database that a console session holds for reading
+// only: it sees what the session wrote and may not change it.
+TEST(ZcliSafety, ASecondProcessReadsButDoesNotWrite) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  PseudoTerminal console(ZCLI_PROGRAM, {"--database=x.zdb"}, {}, database.folder().path("."));
+  ASSERT_TRUE(console.waitFor("zcli> ")) << console.output();
+  console.type("INSERT INTO t VALUES (1001, 'first');\r");
+  ASSERT_TRUE(console.waitFor("1 row affected")) << console.output();
+  ProgramRun const write = database.sql("INSERT INTO t VALUES (1002, 'second')");
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+  console.type("exit\r");
+  EXPECT_EQ(console.waitExit(), 0);
+  EXPECT_EQ(database.sql("SELECT id FROM t WHERE id > 1000").out, "id\n1001\n");
+}
+
+// Files without write permission open for reading; a change is refused
+// and leaves them as they were.
+TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  for (std::string const& name : database.files())
+    std::filesystem::permissions(database.folder().path(name),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  ProgramRun const write = database.sql("DELETE FROM t WHERE id > 50");
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+}  // namespace
+}  // namespace zcli_safety_test
+}  // namespace tqr::test

@@ -1,0 +1,119 @@
+// A dump or a load that a full disk stops: zdump fails with the system's
+// error, a load leaves the database as it was (or no database at all when
+// it was to make one), and a dump leaves the one it was to replace.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+namespace tqr::test {
+namespace zdump_safety_test {
+namespace {
+
+char const kFileTooLarge[] = "File too large";
+
+class Folder {
+ public:
+  ProgramRun run(char const* program, std::vector<std::string> arguments,
+                 std::optional<rlim_t> fileSizeLimit = {}) const {
+    return RunProgram(program, std::move(arguments), {}, std::string(), mFolder.path(), fileSizeLimit);
+  }
+  ProgramRun sql(std::string const& database, std::string const& text) const {
+    return run(ZCLI_PROGRAM,
+               {"--database=" + database, "--create=true", "--format=csv", "--command=" + text});
+  }
+  std::string path(std::string const& name) const { return mFolder / name; }
+  std::vector<unsigned char> read(std::string const& name) const { return ReadBytes(path(name)); }
+  // What the scan and the index count of the table.
+  std::string rows(std::string const& database) const {
+    ProgramRun const scan = sql(database, "SELECT COUNT(*), SUM(id) FROM t");
+    ProgramRun const indexed = sql(database, "SELECT COUNT(*) FROM t WHERE id >= -5");
+    return scan.out + indexed.out + scan.err + indexed.err;
+  }
+  std::vector<std::string> filesOf(std::string const& stem) const {
+    std::vector<std::string> found;
+    for (auto const& entry : std::filesystem::directory_iterator(mFolder.path()))
+      if (entry.path().filename().string().starts_with(stem)) found.push_back(entry.path().filename());
+    return found;
+  }
+
+ private:
+  TempFolder mFolder;
+};
+
+// A source of 800 rows whose dump is some 150 KB.
+void MakeSource(Folder const& folder) {
+  std::string insert = "INSERT INTO t VALUES ";
+  for (int id = 1; id <= 100; ++id) insert += (id > 1 ? ", (" : "(") + std::to_string(id) + ", 'text')";
+  ProgramRun const made =
+      folder.sql("source.zdb", "CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); " + insert +
+                                   "; INSERT INTO t SELECT id + 1000, REPEAT('y', 150) FROM t; "
+                                   "INSERT INTO t SELECT id + 10000, REPEAT('z', 150) FROM t; "
+                                   "INSERT INTO t SELECT id + 100000, REPEAT('w', 150) FROM t");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const dump =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=full.sql"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+}
+
+TEST(ZdumpSafety, ALoadStoppedByAFullDiskLeavesTheDatabaseAsItWas) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  for (rlim_t const limit : {150000, 300000}) {
+    SCOPED_TRACE(limit);
+    std::string const database = "copy" + std::to_string(limit) + ".zdb";
+    ASSERT_EQ(folder
+                  .sql(database,
+                       "CREATE TABLE t (id LONG INDEXED, v VARCHAR(200)); "
+                       "INSERT INTO t VALUES (-1, 'before')")
+                  .status,
+              0);
+    ProgramRun const load =
+        folder.run(ZDUMP_PROGRAM, {"--database=" + database, "--action=load", "--dump=full.sql"}, limit);
+    EXPECT_EQ(load.status, 1);
+    EXPECT_NE(load.err.find(kFileTooLarge), std::string::npos) << load.err;
+    EXPECT_EQ(folder.rows(database), "No_name1,No_name2\n1,-1\nNo_name1\n1\n");
+  }
+}
+
+TEST(ZdumpSafety, ALoadThatCannotMakeItsDatabaseLeavesNoFiles) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  for (rlim_t const limit : {20000, 100000}) {
+    SCOPED_TRACE(limit);
+    std::string const stem = "new" + std::to_string(limit);
+    ProgramRun const load =
+        folder.run(ZDUMP_PROGRAM, {"--database=" + stem + ".zdb", "--action=load", "--dump=full.sql"}, limit);
+    EXPECT_EQ(load.status, 1);
+    EXPECT_NE(load.err.find(kFileTooLarge), std::string::npos) << load.err;
+    EXPECT_EQ(folder.filesOf(stem), std::vector<std::string>{});
+    ProgramRun const again =
+        folder.run(ZDUMP_PROGRAM, {"--database=" + stem + ".zdb", "--action=load", "--dump=full.sql"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(folder.rows(stem + ".zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+  }
+}
+
+TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
+  Folder folder;
+  ASSERT_NO_FATAL_FAILURE(MakeSource(folder));
+  std::vector<unsigned char> const old = folder.read("full.sql");
+  for (rlim_t const limit : {1000, 100000}) {
+    SCOPED_TRACE(limit);
+    ProgramRun const dump =
+        folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=full.sql"}, limit);
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_NE(dump.err.find(kFileTooLarge), std::string::npos) << dump.err;
+    EXPECT_EQ(folder.read("full.sql"), old);
+    EXPECT_EQ(folder.filesOf("full.sql"), std::vector<std::string>{"full.sql"});
+  }
+  EXPECT_EQ(folder.rows("source.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
+}
+
+}  // namespace
+}  // namespace zdump_safety_test
+}  // namespace tqr::test
