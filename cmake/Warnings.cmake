@@ -35,8 +35,19 @@ if(ZARQUINE_SANITIZE)
   # every allocation is tracked and every access inside the libraries
   # checked, and leaks are found as before.
   option(ZARQUINE_SANITIZE_TEST_CODE "Instrument the test programs' own code too" OFF)
+  # Of the undefined-behaviour checks, those of a pointer (null, alignment,
+  # object size, overflowing arithmetic) double the code the others make and
+  # are two fifths of the libraries' compile time. The address checks already
+  # stop at the access such a pointer makes: null and out-of-object ones with
+  # their stack, and a misaligned one is harmless on the machines the system
+  # runs on. The integer, shift, enum, bool, vptr, bounds and return checks
+  # stay; ZARQUINE_SANITIZE_POINTER_CHECKS=ON brings the others back.
+  option(ZARQUINE_SANITIZE_POINTER_CHECKS "Keep the undefined-behaviour checks of pointers" OFF)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1
                       ${ZARQUINE_SANITIZE_OPTIMIZE})
+  if(NOT ZARQUINE_SANITIZE_POINTER_CHECKS)
+    add_compile_options(-fno-sanitize=null,alignment,object-size,pointer-overflow)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -32,6 +33,27 @@ class CrashDisk {
   struct Image {
     bool mExists = false;
     std::vector<uint8_t> mBytes;
+
+    // A sweep copies whole files at every sync and every restart; under
+    // the address sanitizer a vector's own copy goes through its memmove,
+    // which moves a byte at a time, where memcpy runs at full speed.
+    Image() = default;
+    Image(Image const& other) : mExists(other.mExists) { CopyBytesOf(other); }
+    Image& operator=(Image const& other) {
+      if (this != &other) {
+        mExists = other.mExists;
+        CopyBytesOf(other);
+      }
+      return *this;
+    }
+    Image(Image&&) = default;
+    Image& operator=(Image&&) = default;
+
+   private:
+    void CopyBytesOf(Image const& other) {
+      mBytes.resize(other.mBytes.size());
+      if (!mBytes.empty()) std::memcpy(mBytes.data(), other.mBytes.data(), mBytes.size());
+    }
   };
   using Images = std::map<std::string, Image>;
 
