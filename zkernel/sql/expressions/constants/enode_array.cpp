@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zkernel/sql/expressions/evaluate_node.h"
 #include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
 
@@ -84,14 +85,84 @@ smart_ptr<I_ENode> ENode_Array::Preprocess_alg(Environment* environment) {
   return nullptr;
 }
 
-String ENode_Array::JoinText(String const& separator, String const* nullText, int32_t maxLength) {
+bool ENode_Array::get_HasFieldReference() const {
+  if (mElements)
+    for (uint32_t i = 1; i <= mElements->get_Count(); ++i)
+      if (I_ENode* element = mElements->get_ItemAt(i).get(); element && element->get_HasFieldReference())
+        return true;
+  return false;
+}
+
+JoinIndex ENode_Array::get_JoinIndex() const {
+  JoinIndex combined;  // no table
+  if (!mElements) return combined;
+  for (uint32_t i = 1; i <= mElements->get_Count(); ++i) {
+    I_ENode const* element = mElements->get_ItemAt(i).get();
+    if (element == nullptr) continue;
+    JoinIndex const one = element->get_JoinIndex();
+    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
+    if (one.mKind != JoinIndex::kOneTable) continue;
+    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
+      return {JoinIndex::kSeveralTables, 0};
+    combined = one;
+  }
+  return combined;
+}
+
+bool ENode_Array::UsesField(I_Field const* field) const {
+  if (mElements)
+    for (uint32_t i = 1; i <= mElements->get_Count(); ++i)
+      if (I_ENode* element = mElements->get_ItemAt(i).get(); element && element->UsesField(field))
+        return true;
+  return false;
+}
+
+void ENode_Array::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
+  if (mElements)
+    for (uint32_t i = 1; i <= mElements->get_Count(); ++i)
+      if (I_ENode* element = mElements->get_ItemAt(i).get()) element->CollectFields(fields);
+}
+
+bool ENode_Array::IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) {
+  if (mElements)
+    for (uint32_t i = 1; i <= mElements->get_Count(); ++i)
+      if (I_ENode* element = mElements->get_ItemAt(i).get(); element && !element->IsCoveredByFields(fields))
+        return false;
+  return true;
+}
+
+void ENode_Array::BindJoinRow(std::span<uint32_t const> row) {
+  if (mElements)
+    for (uint32_t i = 1; i <= mElements->get_Count(); ++i)
+      if (I_ENode* element = mElements->get_ItemAt(i).get()) element->BindJoinRow(row);
+}
+
+namespace {
+
+// An element that reads a record (a field, an expression over fields) is
+// read for the record the array is asked for: its value buffer holds
+// whatever record was read last. Constants keep their own value.
+smart_ptr<I_Value> ElementValueFor(I_ENode& element, uint32_t record) {
+  if (element.get_Stability() == kStability_Constant)
+    return element.get_IsNull() ? nullptr : element.get_Value();
+  smart_ptr<I_Value> value = element.get_ResultType() == I_ENode::kResult_ARRAY
+                                 ? element.get_Array(record)
+                                 : MakeValueFromNode(element, record);
+  if (!value || element.get_IsNull() || value->get_IsNull()) return nullptr;
+  return value;
+}
+
+}  // namespace
+
+String ENode_Array::JoinText(uint32_t record, String const& separator, String const* nullText,
+                             int32_t maxLength) {
   String text;
   if (mNull || !mElements) return text;
   static const String kNull(u"NULL");
   bool first = true;
   for (uint32_t i = 1; i <= mElements->get_Count(); ++i) {
     I_ENode* element = mElements->get_ItemAt(i).get();
-    String part = element ? element->get_String(0, -1) : String();
+    String part = element ? element->get_String(record, -1) : String();
     if (!element || element->get_IsNull()) {
       if (nullText && nullText->isEmpty()) continue;
       part = nullText ? *nullText : kNull;
@@ -107,15 +178,15 @@ String ENode_Array::JoinText(String const& separator, String const* nullText, in
   return text;
 }
 
-String ENode_Array::get_String(uint32_t, int32_t maxLength) {
+String ENode_Array::get_String(uint32_t record, int32_t maxLength) {
   mIsNull = mNull;
-  return JoinText(String(u","), nullptr, maxLength);
+  return JoinText(record, String(u","), nullptr, maxLength);
 }
 
-char16_t* ENode_Array::CopyString(uint32_t, char16_t* buffer, int32_t capacity) {
+char16_t* ENode_Array::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
   mIsNull = mNull;
   if (mNull) return nullptr;
-  String text = JoinText(String(u","), nullptr, -1);
+  String text = JoinText(record, String(u","), nullptr, -1);
   return CopyUnits(text.c_str(), text.length(), buffer, capacity);
 }
 
@@ -125,12 +196,18 @@ int32_t ENode_Array::CalcStringLength(uint32_t record) {
   int32_t length = count > 0 ? static_cast<int32_t>(count) - 1 : 0;
   for (uint32_t i = 1; i <= count; ++i) {
     I_ENode* element = mElements->get_ItemAt(i).get();
-    length += (!element || element->get_IsNull()) ? 4 : element->get_MaxStringLength(record);
+    if (!element)
+      length += 4;
+    else if (element->get_Stability() == kStability_Constant)
+      length += element->get_IsNull() ? 4 : element->get_MaxStringLength(record);
+    else
+      // Whether a record's element is NULL is known only once it is read.
+      length += std::max(4, element->get_MaxStringLength(record));
   }
   return length;
 }
 
-smart_ptr<I_Value> ENode_Array::get_Value() {
+smart_ptr<I_Value> ENode_Array::MakeArrayValue(uint32_t record) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeArray, internal::kValueNullable));
   auto* array = static_cast<I_ValueArray*>(value->QueryInterface(kIID_ValueArray));
   if (const uint32_t itemType = ElementValueTypeOf(get_ElementResultType())) array->put_ItemsType(itemType);
@@ -144,8 +221,8 @@ smart_ptr<I_Value> ENode_Array::get_Value() {
   value->put_IsNull(false);
   for (uint32_t i = 1; i <= count; ++i) {
     I_ENode* element = mElements->get_ItemAt(i).get();
-    if (!element || element->get_IsNull()) continue;
-    array->put_ValueAt(i, element->get_Value());
+    if (!element) continue;
+    if (smart_ptr<I_Value> item = ElementValueFor(*element, record)) array->put_ValueAt(i, item);
   }
   return value;
 }

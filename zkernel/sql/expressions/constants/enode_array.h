@@ -34,28 +34,38 @@ class ENode_Array final : public ENode_Const {
 
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
-  // The elements' texts joined by ",", a NULL element as "NULL"; a NULL
-  // array gives the empty text.
+  // What the elements read: an array over fields depends on the record, as
+  // a function over them does.
+  bool get_HasFieldReference() const override;
+  JoinIndex get_JoinIndex() const override;
+  bool UsesField(I_Field const* field) const override;
+  void CollectFields(smart_ptr<ArrayOfENodeFields> fields) override;
+  bool IsCoveredByFields(smart_ptr<ArrayOfENodeFields> fields) override;
+  void BindJoinRow(std::span<uint32_t const> row) override;
+
+  // The elements' texts for the record joined by ",", a NULL element as
+  // "NULL"; a NULL array gives the empty text.
   String get_String(uint32_t record, int32_t maxLength) override;
   char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
   int32_t CalcStringLength(uint32_t record) override;
   // The general text: `separator` between the written elements; a NULL
   // element as `nullText` ("NULL" when null, skipped when empty); cut to
   // maxLength when that is positive.
-  String JoinText(String const& separator, String const* nullText, int32_t maxLength);
+  String JoinText(uint32_t record, String const& separator, String const* nullText, int32_t maxLength);
 
-  // The array value.
-  smart_ptr<I_Value> get_Array(uint32_t) override { return get_Value(); }
+  // The array value, its elements read for the record.
+  smart_ptr<I_Value> get_Array(uint32_t record) override { return MakeArrayValue(record); }
   void SetNull() override { mNull = mIsNull = true; }
   // A nullable array value: the items' type from the element result type,
   // one position per element, NULL elements left NULL.
-  smart_ptr<I_Value> get_Value() override;
+  smart_ptr<I_Value> get_Value() override { return MakeArrayValue(0); }
   // Shares another array constructor's elements; anything else makes this
   // constructor NULL.
   void Assign(smart_ptr<I_ENode> node) override;
 
  private:
   ENode_Array(ENode_Array const&) = default;
+  smart_ptr<I_Value> MakeArrayValue(uint32_t record);
 
   smart_ptr<ArrayOfENodes> mElements;
   // The array itself is NULL (a NULL was assigned). Kept apart from the

@@ -293,7 +293,7 @@ TEST(ArrayConstants, ElementTypesTextsAndValues) {
   EXPECT_EQ(array->CalcStringLength(0), 9);
   String dash(u"-");
   String skip;
-  EXPECT_EQ(Utf8(array->JoinText(dash, &skip, -1)), "1-22");
+  EXPECT_EQ(Utf8(array->JoinText(0, dash, &skip, -1)), "1-22");
   char16_t buffer[16] = {};
   EXPECT_EQ(array->CopyString(0, buffer, 15), buffer + 9);
 
