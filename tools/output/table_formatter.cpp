@@ -97,9 +97,9 @@ void renderRecord(std::vector<std::u16string> const& names, ZCLI_Row const& row,
       prefix += u" | ";
     }
     uint32_t prefixWidth = displayWidth(prefix);
-    uint32_t valueWidth = width == 0            ? displayWidth(row[i].text)
-                          : width > prefixWidth ? width - prefixWidth
-                                                : 1;
+    // Unwrapped records break a value only at its own line breaks: a value
+    // cut by max-chars, longer with its "...", stays on one line.
+    uint32_t valueWidth = width == 0 ? kUnlimitedWidth : width > prefixWidth ? width - prefixWidth : 1;
     std::vector<std::u16string> lines = wrapCell(row[i].text, valueWidth, layout.limits);
     std::u16string out;
     for (size_t line = 0; line < lines.size(); ++line)

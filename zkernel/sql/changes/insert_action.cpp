@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/insert_action.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "zkernel/base/context/client_context.h"
@@ -89,16 +90,49 @@ I_Field* Node_Insert_Action::TargetField(std::vector<smart_ptr<I_Field>> const& 
   return mTable->get_Field(static_cast<uint16_t>(position)).get();
 }
 
+void Node_Insert_Action::PlanBlank(std::vector<smart_ptr<I_Field>> const& columns) {
+  mBlankFields.clear();
+  if (!mTable) return;
+  bool skips = false;
+  const uint16_t count = mTable->get_FieldCount();
+  for (uint16_t i = 1; i <= count; ++i) {
+    smart_ptr<I_Field> field = mTable->get_Field(i);
+    if (!field) continue;
+    bool const given =
+        columns.empty() || std::any_of(columns.begin(), columns.end(),
+                                       [&](auto const& column) { return column.get() == field.get(); });
+    bool const skip = given && !field->get_DefaultExpression().isEmpty();
+    skips = skips || skip;
+    mBlankFields.emplace_back(std::move(field), skip);
+  }
+  if (!skips) mBlankFields.clear();
+}
+
+void Node_Insert_Action::BlankForRow(EValueAccess access) {
+  mDefaultsSkipped = !mBlankFields.empty() && mBlankFields.size() == mTable->get_FieldCount();
+  if (!mDefaultsSkipped) {
+    mTable->SetBlank(access);
+    return;
+  }
+  for (auto const& [field, skip] : mBlankFields) {
+    if (skip)
+      field->put_IsNull(true, access);
+    else
+      field->SetBlank(access);
+  }
+}
+
 void Node_Insert_Action::BlankRecord(std::vector<smart_ptr<I_Field>> const& columns) {
   mPartialRow = true;
+  mDefaultsSkipped = false;
   if (mBlobTargets) {
-    mTable->SetBlank(kValueAccess_ForUpdate);
+    BlankForRow(kValueAccess_ForUpdate);
   } else if (!columns.empty()) {
     // Fields the list leaves out keep the blank record's values.
     if (columns.size() == mTable->get_FieldCount())
       mPartialRow = false;
     else
-      mTable->SetBlank(kValueAccess_ForAdd);
+      BlankForRow(kValueAccess_ForAdd);
   } else {
     mPartialRow = false;
   }
@@ -122,7 +156,9 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
     I_Field* field = TargetField(columns, i);
     if (!field) continue;
     if (IsDefaultMarker(node)) {
-      if (!mPartialRow) field->SetBlank(kValueAccess_ForAdd);
+      // A given field's default expression was left out of the blank.
+      if (!mPartialRow || (mDefaultsSkipped && !field->get_DefaultExpression().isEmpty()))
+        field->SetBlank(kValueAccess_ForAdd);
       continue;
     }
     // A statement that found no raw-data target asks no field its type.
@@ -254,7 +290,7 @@ uint32_t Node_Insert_Action::InsertFromQuery(SqlEnvironment& environment,
   CheckValueCount(result->get_FieldCount(), count);
   uint32_t added = 0;
   for (bool more = result->FirstRecord(); more; more = result->NextRecord()) {
-    mTable->SetBlank(mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
+    BlankForRow(mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
     CopyRow(columns, *result);
     AddRecord();
     ++added;
@@ -356,6 +392,7 @@ void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
   }
   if (mQuery) mQuery->PreprocessSql(environment);
   BindColumns(environment);
+  PlanBlank(mColumns);
   const uint32_t count = mColumns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(mColumns.size());
   for (uint32_t r = 1; mRows && r <= mRows->get_Count(); ++r) {
     ArrayOfENodes* row = mRows->get_ItemAt(r).get();

@@ -89,6 +89,14 @@ class Node_Insert_Action : public SqlNode {
   I_Field* TargetField(std::vector<smart_ptr<I_Field>> const& columns, uint32_t position) const;
 
   bool mPartialRow = true;
+  // The table's fields, in order, each with whether a row gives it a value
+  // while it has a default expression; empty when no given field has one,
+  // and the whole record is blanked as it is.
+  std::vector<std::pair<smart_ptr<I_Field>, bool>> mBlankFields;
+  // Whether the last blank left given fields' default expressions out.
+  bool mDefaultsSkipped = false;
+  // Fills mBlankFields for the given fields (every field when `columns` is empty).
+  void PlanBlank(std::vector<smart_ptr<I_Field>> const& columns);
   // Whether a target column may hold raw data; true until the target's
   // columns are known, so that only a statement that found none skips the
   // per-field type checks of its rows.
@@ -100,6 +108,10 @@ class Node_Insert_Action : public SqlNode {
 
  private:
   void BlankRecord(std::vector<smart_ptr<I_Field>> const& columns);
+  // Blanks the record buffer for a row. A field that the row gives a value
+  // to is made NULL instead: its default expression is not evaluated, so a
+  // default drawn from a sequence uses up no number for a given value.
+  void BlankForRow(EValueAccess access);
   void FillFields(std::vector<smart_ptr<I_Field>> const& columns, ArrayOfENodes const& row);
   void CopyRow(std::vector<smart_ptr<I_Field>> const& columns, I_Table& source);
 
