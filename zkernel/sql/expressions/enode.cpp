@@ -76,18 +76,7 @@ int32_t StabilityOfArguments(I_ENode const& node) {
 }
 
 JoinIndex JoinIndexOfArguments(I_ENode const& node) {
-  JoinIndex combined;  // no table
-  for (uint32_t i = 1, n = node.get_ArgCount(); i <= n; ++i) {
-    I_ENode const* arg = node.get_Arg(i);
-    if (arg == nullptr) continue;
-    JoinIndex const one = arg->get_JoinIndex();
-    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
-    if (one.mKind != JoinIndex::kOneTable) continue;
-    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
-      return {JoinIndex::kSeveralTables, 0};
-    combined = one;
-  }
-  return combined;
+  return JoinIndexOfNodes(node.get_ArgCount(), [&](uint32_t i) { return node.get_Arg(i); });
 }
 
 ENode::ENode(ENode const& other)

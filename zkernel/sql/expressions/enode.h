@@ -23,6 +23,23 @@ I_ENode::ResultType ResultTypeFromName(String const& name);
 // read different ones, the one they all read, or none.
 int32_t StabilityOfArguments(I_ENode const& node);
 JoinIndex JoinIndexOfArguments(I_ENode const& node);
+// The joined tables read by `count` nodes, node i (from 1) being nodeAt(i),
+// by the rule above.
+template <class NodeAt>
+JoinIndex JoinIndexOfNodes(uint32_t count, NodeAt nodeAt) {
+  JoinIndex combined;  // no table
+  for (uint32_t i = 1; i <= count; ++i) {
+    I_ENode const* node = nodeAt(i);
+    if (node == nullptr) continue;
+    JoinIndex const one = node->get_JoinIndex();
+    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
+    if (one.mKind != JoinIndex::kOneTable) continue;
+    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
+      return {JoinIndex::kSeveralTables, 0};
+    combined = one;
+  }
+  return combined;
+}
 
 // Whether the node's get_LLong is an unsigned 64-bit number, which travels
 // as its bits: the node's value type is ULLONG (or OID, OBJECTSPTR or

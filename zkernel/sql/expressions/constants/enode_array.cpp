@@ -94,19 +94,8 @@ bool ENode_Array::get_HasFieldReference() const {
 }
 
 JoinIndex ENode_Array::get_JoinIndex() const {
-  JoinIndex combined;  // no table
-  if (!mElements) return combined;
-  for (uint32_t i = 1; i <= mElements->get_Count(); ++i) {
-    I_ENode const* element = mElements->get_ItemAt(i).get();
-    if (element == nullptr) continue;
-    JoinIndex const one = element->get_JoinIndex();
-    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
-    if (one.mKind != JoinIndex::kOneTable) continue;
-    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
-      return {JoinIndex::kSeveralTables, 0};
-    combined = one;
-  }
-  return combined;
+  if (!mElements) return {};
+  return JoinIndexOfNodes(mElements->get_Count(), [&](uint32_t i) { return mElements->get_ItemAt(i).get(); });
 }
 
 bool ENode_Array::UsesField(I_Field const* field) const {
