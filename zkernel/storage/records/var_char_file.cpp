@@ -174,11 +174,20 @@ bool VarCharPage_2::HasRoomFor(uint32_t length) const {
 }
 
 uint32_t VarCharPage_2::ReadItem(uint32_t recID, char* buffer, uint32_t length) {
-  if (!Contains(recID)) return 0;
-  CheckSound();
+  // Every read of a value ends here: the count and the item's two entries
+  // are read from the page's end once, not through a call each.
+  if (!mData || recID < mFirstRecID) return 0;
+  char const* const end = mData + mOwner->get_PageSize();
+  uint16_t count = 0;
+  std::memcpy(&count, end - 2, 2);
   uint32_t const j = recID - mFirstRecID;
-  uint32_t const size = std::min<uint32_t>(length, Entry(j + 1) - Entry(j));
-  if (size) std::memcpy(buffer, mData + Entry(j), size);
+  if (j >= count) return 0;
+  CheckSound();
+  uint16_t start = 0, next = 0;
+  std::memcpy(&start, end - 4 - 2 * static_cast<size_t>(j), 2);
+  std::memcpy(&next, end - 6 - 2 * static_cast<size_t>(j), 2);
+  uint32_t const size = std::min<uint32_t>(length, static_cast<uint32_t>(next - start));
+  if (size) std::memcpy(buffer, mData + start, size);
   return size;
 }
 
@@ -406,7 +415,12 @@ uint32_t VarCharFile::BinarySearch(uint32_t left, uint32_t right, uint32_t recID
 
 void VarCharFile::LoadPageOf(uint32_t recID) {
   if (CoversRecID(recID)) return;
-  bool const sequential = recID > 1 && CoversRecID(recID - 1);
+  // A page that does not cover the record holds the one before it only as
+  // its last item: the file's last page covers every id from its first on.
+  VarCharPage_2& page = *mVarCharPage;
+  bool const sequential =
+      recID > 1 && page.get_IsLocked() && page.get_LogicalPage() != 0 && recID - 1 >= page.get_FirstRecID() &&
+      static_cast<uint64_t>(recID) == uint64_t{page.get_FirstRecID()} + page.get_ItemCount();
   uint32_t const previous = mVarCharPage->get_LogicalPage();
   mVarCharPage->Clear();
   uint32_t const count = get_LogicalPageCount();
