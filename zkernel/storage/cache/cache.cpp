@@ -504,6 +504,14 @@ void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
         page = newer;
       }
     }
+    // The old bytes of every chosen dirty page that the journal still wants
+    // go to it before the first write, which syncs them all at once: handed
+    // over by each page's own write, they cost a sync a page. Pages behind a
+    // gate are left to their write, which holds the locks the journal needs.
+    if (mType == kDataCache)
+      for (PageHeader* page : chosen)
+        if (page->mDirty.load() && page->mLength > 0 && page->mFile && !page->mFile->get_WriteBackGate())
+          JournalCachedPage(page->mFile, nullptr, page->mOffset);
     uint32_t freed = 0;
     for (PageHeader* page : chosen) {
       std::unique_lock<WriteBackGate> gate;

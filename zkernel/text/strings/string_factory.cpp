@@ -1,6 +1,7 @@
 #include "zkernel/text/strings/string_factory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -33,6 +34,31 @@ bool IsUtf8Name(char const* encoding) {
   for (size_t i = 0; i < name.size(); ++i)
     if (lower(name[i]) != want[i]) return false;
   return true;
+}
+
+// Eight bytes at a time: every text a client binds or runs passes here,
+// and a byte loop with an early exit costs about eight instructions a byte.
+bool IsAscii(char const* text, size_t n) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    high |= word;
+  }
+  for (; i < n; ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+void Widen(char const* text, size_t n, char16_t* out) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    out[i] = static_cast<unsigned char>(text[i]);
+    out[i + 1] = static_cast<unsigned char>(text[i + 1]);
+    out[i + 2] = static_cast<unsigned char>(text[i + 2]);
+    out[i + 3] = static_cast<unsigned char>(text[i + 3]);
+  }
+  for (; i < n; ++i) out[i] = static_cast<unsigned char>(text[i]);
 }
 
 I_String* Copy(char16_t const* text, int32_t length) {
@@ -95,9 +121,9 @@ I_String* StringFactory::MakeString(char const* text, int length, char const* en
   // reads the same in UTF-16: a converter costs far more than the copy.
   if (length >= -1 && IsUtf8Name(encoding)) {
     const size_t n = length == -1 ? std::strlen(text) : static_cast<size_t>(length);
-    if (std::all_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(text, n)) {
       auto* ascii = new String_ICU();
-      std::copy(text, text + n, ascii->getBuffer(static_cast<int>(n)));
+      Widen(text, n, ascii->getBuffer(static_cast<int>(n)));
       ascii->releaseBuffer(static_cast<int>(n));
       return ascii;
     }

@@ -169,7 +169,8 @@ class CacheCrashTest : public ::testing::TestWithParam<Scenario> {
     file->Open();
     std::vector<uint8_t> data(static_cast<size_t>(file->get_Length()));
     smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-    iterator->Read(data.data(), static_cast<uint32_t>(data.size()));
+    // A file cut to nothing has no bytes to read (and the vector no buffer).
+    if (!data.empty()) iterator->Read(data.data(), static_cast<uint32_t>(data.size()));
     iterator = nullptr;
     file->Close();
     storage->Close();
@@ -200,6 +201,83 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"EvictionWritesBeforeCommit", false, 16384, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}, false},
         Scenario{"EvictionWritesThrough", false, 16384, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13}, true},
         Scenario{"CommitWritesThrough", true, 1 << 20, 6, {0, 2, 5, 7}, true}),
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
+
+// An eviction pass writes many pages that the transaction appended into
+// segments freed inside the volume before it: the journal takes their old
+// bytes from the disk before the first write and is synced once for them,
+// not once a page.
+class CacheEvictionSyncTest : public CacheCrashTest {
+ protected:
+  // The data file held its pages once and was cut to nothing, while a
+  // later file keeps the volume's end behind the freed segments.
+  void PrepareFreedSegments() {
+    uint32_t const pages = static_cast<uint32_t>(GetParam().mPages.size());
+    Cache cache(GetParam().mCacheBytes, 4096, Cache::kDataCache);
+    std::unique_ptr<DbStorage> storage = MakeStorage(&cache);
+    storage->Create(true);
+    smart_ptr<I_File> file = storage->get_Volume(1)->CreateEmbeddedFile(kDataName);
+    file->Create();
+    std::vector<uint8_t> const old = Pattern(uint64_t{pages} * 4096);
+    smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
+    iterator->Write(old.data(), static_cast<uint32_t>(old.size()));
+    iterator = nullptr;
+    smart_ptr<I_File> last = storage->get_Volume(1)->CreateEmbeddedFile(kDataName + 1);
+    last->Create();
+    last->Write(old.data(), 0, 4096);
+    storage->Flush();
+    file->put_Length(0, true);
+    storage->Flush();
+    last->Close();
+    file->Close();
+    storage->Close();
+    mDisk.Restart();
+    mBase = mDisk.Durable();
+    mBefore.clear();
+    mAfter.assign(uint64_t{pages} * 4096, 0);
+    for (uint32_t page : GetParam().mPages) std::fill_n(mAfter.begin() + page * 4096, 4096, Fill(page));
+  }
+};
+
+TEST_P(CacheEvictionSyncTest, APassSyncsTheJournalOnceForAllItsPages) {
+  PrepareFreedSegments();
+  mDisk.PlanCrashAt(0);
+  Transaction();
+  uint64_t journalSyncs = 0;
+  for (test::CrashDisk::Step const& step : mDisk.get_History().mSteps)
+    if (step.mKind == test::CrashDisk::Step::kSync && step.mFile.find("journal") != std::string::npos)
+      ++journalSyncs;
+  // A pass frees a quarter of the cache: 48 pages through a 16-page cache
+  // take about 12 passes, and the commit syncs the journal a few times more.
+  EXPECT_LT(journalSyncs, GetParam().mPages.size() / 2) << journalSyncs << " journal syncs";
+  mDisk.Restart();
+  EXPECT_EQ(Check(0), "after");
+}
+
+// The same through a volume whose writes reach the disk at once.
+class CacheEvictionCrashTest : public CacheEvictionSyncTest {};
+
+TEST_P(CacheEvictionCrashTest, EveryWriteLeavesTheOldOrTheNewState) {
+  PrepareFreedSegments();
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, mBase, [this] { Transaction(); }, [this](uint64_t k) { return Check(k); });
+}
+
+std::vector<uint32_t> FirstPages(uint32_t count) {
+  std::vector<uint32_t> pages(count);
+  for (uint32_t i = 0; i < count; ++i) pages[i] = i;
+  return pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, CacheEvictionSyncTest,
+    ::testing::Values(Scenario{"FreedSegments", false, 16 * 4096, 48, FirstPages(48), false},
+                      Scenario{"FreedSegmentsSwapped", true, 16 * 4096, 48, FirstPages(48), false}),
+    [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, CacheEvictionCrashTest,
+    ::testing::Values(Scenario{"FreedSegmentsWriteThrough", false, 8 * 4096, 16, FirstPages(16), true}),
     [](::testing::TestParamInfo<Scenario> const& row) { return std::string(row.param.mName); });
 
 }  // namespace

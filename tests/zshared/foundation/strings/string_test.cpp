@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/kernel_strings.h"
 
@@ -188,6 +189,39 @@ TEST(String, EightBitTextUsesTheDefaultEncodingOrANamedOne) {
   EXPECT_STREQ(latin.getBufferA("ISO-8859-1"), "caf\xE9");
   String empty;
   EXPECT_STREQ(empty.getBufferA(), "");
+}
+
+TEST(String, Utf8TextsReadTheSameWhereverTheirFirstWideCharacterFalls) {
+  struct Case {
+    std::string bytes;
+    std::u16string units;
+  };
+  std::vector<Case> cases;
+  // Every length around the eight-byte steps the reading takes.
+  for (size_t n = 0; n <= 17; ++n) {
+    Case ascii;
+    for (size_t i = 0; i < n; ++i) {
+      ascii.bytes.push_back(static_cast<char>('!' + i * 5));
+      ascii.units.push_back(static_cast<char16_t>('!' + i * 5));
+    }
+    cases.push_back(ascii);
+  }
+  cases.push_back(
+      {"\xC3\xA9"
+       "bcdefghij",
+       u"\u00E9bcdefghij"});
+  cases.push_back(
+      {"abcde\xC3\xA9"
+       "fghijklmnop",
+       u"abcde\u00E9fghijklmnop"});
+  cases.push_back({"abcdefghijklmnop\xC3\xA9", u"abcdefghijklmnop\u00E9"});
+  cases.push_back({"abcdefgh\xE2\x82\xAC", u"abcdefgh\u20AC"});
+  cases.push_back({"abcdefghijklmno\x7F", u"abcdefghijklmno\u007F"});
+  for (Case const& c : cases) {
+    SCOPED_TRACE("\"" + c.bytes + "\"");
+    EXPECT_EQ(Text(String(c.bytes.data(), static_cast<int>(c.bytes.size()), "UTF-8")), c.units);
+    EXPECT_EQ(Text(String(c.bytes.c_str(), -1, "utf8")), c.units);
+  }
 }
 
 TEST(String, DirectBufferWriting) {
