@@ -896,7 +896,10 @@ smart_ptr<ArraySet> Table_Indirect::Sort(smart_ptr<I_Set> set, smart_ptr<SortOrd
   }
   smart_ptr<ArraySet> sorted;
   if (mJoin) {
-    // The rows of the join are read through the join storage.
+    // The rows of the join are read through the join storage, which the
+    // sorter walks whole: rows that DISTINCT or an earlier sort left out of
+    // the order map must leave the storage first.
+    FlushOrderMap();
     smart_ptr<TableStorage_Join_Array> rows = mJoinStorage;
     smart_ptr<I_TableSorter> sorter = MakeNewJoinSorter(
         smart_ptr<I_TableEx>(this),

@@ -47,6 +47,7 @@ void RefreshKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, Sq
 
 bool ConditionHolds(I_ENode* condition) {
   if (!condition) return false;
+  StStatementRun run;
   const int32_t value = condition->get_Long(0);
   return !condition->get_IsNull() && value != 0;
 }

@@ -361,7 +361,10 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       environment.mResultCursor = nullptr;
       environment.mResultFinal = false;
     }
-    mStatements.get_ItemAt(i)->Execute(child, explain);
+    {
+      StStatementRun run;
+      mStatements.get_ItemAt(i)->Execute(child, explain);
+    }
     Merge(environment, child);
     // The block holds the statement's result now; the statement's own
     // environment, kept for its next run, would keep the tables the result

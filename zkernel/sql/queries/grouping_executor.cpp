@@ -671,6 +671,7 @@ smart_ptr<ArrayOfENodeRows> GroupingExecutor::Execute(SqlEnvironment& environmen
   for (smart_ptr<I_ENode> const& item : mItems)
     mItemAggregates.push_back(dynamic_cast<ENode_AgrFunc_Base*>(item.get()));
   smart_ptr<ArrayOfENodeRows> rows(new ArrayOfENodeRows());
+  if (tableExpr) tableExpr->RefreshSingleItem(environment, explain);
   if (uint64_t count = 0; tableExpr && CountsWholeTable(*tableExpr, count)) {
     EmitRow({}, 0, *rows, count);
     if (entry) {

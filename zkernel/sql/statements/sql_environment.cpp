@@ -108,6 +108,14 @@ Node_Explain* CurrentStatementExplain() {
   return tStatementExplain;
 }
 
+StStatementRun::StStatementRun() : mSaved(tStatementRun) {
+  tStatementRun = ++gStatementRuns;
+}
+
+StStatementRun::~StStatementRun() {
+  tStatementRun = mSaved;
+}
+
 StStatementExplain::StStatementExplain(Node_Explain* entry) : mSaved(tStatementExplain) {
   tStatementExplain = entry;
 }

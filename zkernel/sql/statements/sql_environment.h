@@ -214,6 +214,22 @@ class StStatementExplain {
   Node_Explain* mSaved;
 };
 
+// Gives the calling thread a run number of its own for its lifetime, and
+// gives back the one before when it goes: a statement of a block or a
+// condition of its control flow reads the tables as they stand when it runs,
+// not as an earlier statement of the same block found them, while the
+// statement around it (one that fired a trigger) keeps what it read.
+class StStatementRun {
+ public:
+  StStatementRun();
+  ~StStatementRun();
+  StStatementRun(StStatementRun const&) = delete;
+  StStatementRun& operator=(StStatementRun const&) = delete;
+
+ private:
+  uint64_t mSaved;
+};
+
 // After USE in statement `position` (1-based) of a text: the statements after
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);

@@ -286,6 +286,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildSingleSourceTable(SqlEnvironment&
   return result;
 }
 
+void Node_TableExpr::RefreshSingleItem(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mJoin) return;
+  if (Node_Table_NonJoin* item = get_SingleItem()) item->Execute(environment, explain);
+}
+
 smart_ptr<Table_Indirect> Node_TableExpr::BuildSourceRows(SqlEnvironment& environment,
                                                           Node_Explain* explain) {
   if (mJoin) return BuildJoinTable(environment, explain, false);

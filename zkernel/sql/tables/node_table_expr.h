@@ -69,6 +69,9 @@ class Node_TableExpr final : public SqlNode {
   void PreprocessSql(SqlEnvironment& environment) override;
   // Builds the result table and the environment's result cursor.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // The rows of this run for a query that stands alone in FROM, before the
+  // groups read them or its record count.
+  void RefreshSingleItem(SqlEnvironment& environment, Node_Explain* explain);
   void ResetCachedResults() override;
 
   void PrepareFromList(SqlEnvironment& environment);

@@ -342,7 +342,10 @@ smart_ptr<Table_Indirect> Node_TableExpr::BuildJoinTable(SqlEnvironment& environ
   smart_ptr<TableStorage_Join_Array> rows = joined->get_JoinStorage();
   if (mJoinedCondition && rows) {
     smart_ptr<BitSet> selected;
-    if (mJoinedCondition->get_JoinIndex().mKind == JoinIndex::kNoTable) {
+    // A subquery names the fields of the joined row it reads only inside
+    // itself: such a condition is told on each row like any other.
+    if (mJoinedCondition->get_JoinIndex().mKind == JoinIndex::kNoTable &&
+        mJoinedCondition->get_Stability() != kStability_PerEvaluation) {
       // Without field references the condition is told once for every row.
       bool const all = TruthOf(*mJoinedCondition, 0) == kTruth_True;
       selected = all ? rows->get_Records() : smart_ptr<BitSet>(new BitSet(rows->get_RecordCount()));

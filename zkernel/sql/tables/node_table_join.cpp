@@ -241,7 +241,8 @@ smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
   smart_ptr<I_ENode> result;
   for (size_t i = mSpecs.size(); i-- > 0;) {
     smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
-    if (residual && residual->get_ArgCount() > 0) result = AndConditions(result, residual);
+    // A condition without arguments (an EXISTS) restricts the rows too.
+    if (residual) result = AndConditions(result, residual);
     if (!IsOuterJoin(mSpecs[i]->mType))
       for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
         result = AndConditions(result, match.mCondition);
