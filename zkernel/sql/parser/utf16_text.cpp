@@ -2,6 +2,7 @@
 
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tqr::zsql {
@@ -36,6 +37,26 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   if (U_FAILURE(status)) throw std::runtime_error("UTF-8 to UTF-16 conversion failed");
   out.resize(static_cast<std::size_t>(length));
   return out;
+}
+
+String Utf8ToString(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // A short one is widened on the stack and made in one step: an empty
+    // string given a buffer afterwards costs a second allocation.
+    constexpr std::size_t kShort = 64;
+    const auto length = static_cast<int>(text.size());
+    if (text.size() <= kShort) {
+      char16_t wide[kShort];
+      std::copy(text.begin(), text.end(), wide);
+      return String(wide, length);
+    }
+    String widened;
+    std::copy(text.begin(), text.end(), widened.getBuffer(length));
+    widened.releaseBuffer(length);
+    return widened;
+  }
+  std::u16string const wide = Utf8ToUtf16(text);
+  return String(wide.data(), static_cast<int>(wide.size()));
 }
 
 }  // namespace tqr::zsql
