@@ -8,14 +8,16 @@
 namespace tqr::zsql {
 
 void Utf16ToUtf8(std::u16string_view text, std::string& out) {
-  // Most texts are ASCII, which is the same units narrowed.
-  std::size_t ascii = 0;
-  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-  if (ascii == text.size()) {
-    out.resize(text.size());
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
-    return;
+  // Most texts are ASCII, which is the same units narrowed: one pass without
+  // a branch narrows them and finds whether any unit was not ASCII.
+  out.resize(text.size());
+  char* narrow = out.data();
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    seen |= text[i];
+    narrow[i] = static_cast<char>(text[i]);
   }
+  if (seen < 0x80) return;
   out.resize(text.size() * 3);
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
