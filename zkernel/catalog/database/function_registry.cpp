@@ -139,7 +139,7 @@ smart_ptr<I_FuncNode> MakeFuncByName(smart_ptr<FuncArguments> arguments, smart_p
     CheckArgumentCount(key.getBufferUtf8(), description.mMinArgs, description.mMaxArgs, count);
   smart_ptr<I_FuncNode> node = MakeFuncFromMap(key, *map);
   FuncInfo const made = node->get_Description();
-  CheckArgumentCount(made.mName, made.mMinArgs, made.mMaxArgs, count);
+  CheckArgumentCount(made.mName.c_str(), made.mMinArgs, made.mMaxArgs, count);
   node->SetArguments(std::move(arguments));
   return node;
 }

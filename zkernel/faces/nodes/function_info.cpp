@@ -31,11 +31,11 @@ String GetCategoryTitle(uint32_t category) {
   return category < kTitles.size() ? String(kTitles[category]) : String();
 }
 
-void CheckArgumentCount(std::string const& displayName, uint16_t minArgs, uint16_t maxArgs, uint32_t count) {
+void CheckArgumentCount(char const* displayName, uint16_t minArgs, uint16_t maxArgs, uint32_t count) {
   if (count < minArgs)
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, displayName.c_str(), std::to_string(minArgs).c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, displayName, std::to_string(minArgs).c_str());
   if (maxArgs != kUnlimitedArgs && count > maxArgs)
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, displayName.c_str(), std::to_string(maxArgs).c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, displayName, std::to_string(maxArgs).c_str());
 }
 
 }  // namespace tqr

@@ -56,6 +56,6 @@ struct FuncInfo {
 // Throws xMethodError ERR_METHOD_PARAMS_TOO_FEW or ERR_METHOD_PARAMS_TOO_MUCH,
 // naming the function by `displayName` and the bound in decimal, when `count`
 // lies outside minArgs..maxArgs; a maximum of kUnlimitedArgs never fails.
-void CheckArgumentCount(std::string const& displayName, uint16_t minArgs, uint16_t maxArgs, uint32_t count);
+void CheckArgumentCount(char const* displayName, uint16_t minArgs, uint16_t maxArgs, uint32_t count);
 
 }  // namespace tqr

@@ -1,12 +1,15 @@
 #include "zkernel/sql/tables/table_ref_builders.h"
 
+#include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/queries/node_query_table.h"
 
 namespace tqr::zsql {
 namespace {
 
+// Names come from the scanner, whose UTF-8 is well formed: they read as the
+// walker reads every other name.
 String Utf8(std::string const& text) {
-  return String(text.data(), static_cast<int>(text.size()), "UTF-8");
+  return Utf8ToString(text);
 }
 
 }  // namespace

@@ -170,25 +170,7 @@ String ZSQL_TreeParserBase::NameOfNode(antlr::AST* node) {
 }
 
 String ZSQL_TreeParserBase::WidenName(std::string_view utf8) {
-  // Names are nearly always ASCII, which reads the same in UTF-16: they are
-  // widened in place, without a converted copy between.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    // A short one is widened on the stack and made in one step: an empty
-    // string given a buffer afterwards costs a second allocation.
-    constexpr std::size_t kShort = 64;
-    const auto length = static_cast<int>(utf8.size());
-    if (utf8.size() <= kShort) {
-      char16_t wide[kShort];
-      std::copy(utf8.begin(), utf8.end(), wide);
-      return String(wide, length);
-    }
-    String name;
-    std::copy(utf8.begin(), utf8.end(), name.getBuffer(length));
-    name.releaseBuffer(length);
-    return name;
-  }
-  std::u16string const text = Utf8ToUtf16(utf8);
-  return String(text.data(), static_cast<int>(text.size()));
+  return Utf8ToString(utf8);
 }
 
 ZSQL_TreeParserBase::DepthGuard::DepthGuard(ZSQL_TreeParserBase& walker) : mWalker(walker) {

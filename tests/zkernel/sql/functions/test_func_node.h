@@ -35,7 +35,7 @@ class TestFuncNode : public UnknownImpl<I_FuncNode> {
     mElementCount = count;
   }
   void SetArguments(smart_ptr<FuncArguments> arguments) override {
-    CheckArgumentCount(mDescription.mName, mDescription.mMinArgs, mDescription.mMaxArgs,
+    CheckArgumentCount(mDescription.mName.c_str(), mDescription.mMinArgs, mDescription.mMaxArgs,
                        arguments ? arguments->get_Count() : 0);
     mArguments = std::move(arguments);
   }

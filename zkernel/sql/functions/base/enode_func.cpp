@@ -163,7 +163,7 @@ String ENode_Func::get_ExtraText() const {
 }
 
 void ENode_Func::CheckArgCount(uint32_t count) const {
-  CheckArgumentCount(mName, get_ExpectedArgCountMin(), get_ExpectedArgCountMax(), count);
+  CheckArgumentCount(mName.c_str(), get_ExpectedArgCountMin(), get_ExpectedArgCountMax(), count);
 }
 
 // ---- arguments
