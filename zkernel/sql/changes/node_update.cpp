@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/merge_builders.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -39,6 +41,7 @@ void AddOnce(ArrayOfFields& list, I_Field* field) {
 struct CorrelatedSelect {
   Node_Table_NonJoin* table = nullptr;
   I_ENode* comparison = nullptr;
+  ENode_Field_Desc* operands[2] = {nullptr, nullptr};
   ENode_Field_Desc* selected = nullptr;
 };
 
@@ -64,7 +67,7 @@ bool ReadCorrelatedSelect(I_ENode* value, CorrelatedSelect& found) {
   auto* element = dynamic_cast<SelectList_Elem_Expr*>(list->get_Element(1));
   auto* selected = element ? dynamic_cast<ENode_Field_Desc*>(element->mExpression.get()) : nullptr;
   if (!selected || selected->get_Path() || selected->get_Element()) return false;
-  found = {table, comparison, selected};
+  found = {table, comparison, {left, right}, selected};
   return true;
 }
 
@@ -134,6 +137,18 @@ smart_ptr<Node_Merge> Node_Update::RewriteAsMerge(SqlEnvironment& environment) c
   if (!found.table->mQualifier.isEmpty()) AddQualifiedDatabase(environment, found.table->mQualifier);
   ResolveTableOrView(found.table->mQualifier, environment, found.table->mName, sourceTable, sourceView);
   if (!targetTable || !sourceTable || targetTable.get() == sourceTable.get()) return nullptr;
+  // An unqualified operand that the subquery's table has names that table's
+  // field, so the comparison does not tie the subquery to the target: in
+  // the join it would name the field of both sides, or of the source only.
+  auto* sourceEx = dynamic_cast<I_TableEx*>(sourceTable.get());
+  {
+    // A miss is the answer, not a fault to warn of.
+    StWarningsModeSaver quiet;
+    for (ENode_Field_Desc* operand : found.operands)
+      if (operand->get_DescQualifier().isEmpty() &&
+          (!sourceEx || sourceEx->get_FieldByName(operand->get_Name())))
+        return nullptr;
+  }
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   smart_ptr<Node_Table_NonJoin> source;
   registries.CloneParsedNode(source, found.table);
