@@ -50,6 +50,8 @@ bool ReadCorrelatedSelect(I_ENode* value, CorrelatedSelect& found) {
   auto* select = subquery ? dynamic_cast<Node_QuerySelect*>(subquery->get_Query()) : nullptr;
   if (!select || !select->mAll || select->mPivotFlag || select->mIntoNames || select->mWindowClause)
     return false;
+  // LIMIT and OFFSET choose among a record's matches, which the join does not.
+  if (select->mLimitRows >= 0 || select->mLimitOffset != 0) return false;
   auto* expression = dynamic_cast<Node_TableExpr*>(select->mTableExpr.get());
   if (!expression || expression->mFromDistinct || expression->mSelectDistinct || expression->mGroupBy ||
       expression->mHaving || !expression->mFrom || expression->mFrom->get_Count() != 1)
