@@ -151,6 +151,12 @@ smart_ptr<Node_Merge> Node_Update::RewriteAsMerge(SqlEnvironment& environment) c
           (!sourceEx || sourceEx->get_FieldByName(operand->get_Name())))
         return nullptr;
   }
+  // Nor does a comparison of which neither side names the subquery's table.
+  String const& sourceName = found.table->mAlias.isEmpty() ? found.table->mName : found.table->mAlias;
+  if (std::none_of(std::begin(found.operands), std::end(found.operands), [&](ENode_Field_Desc* operand) {
+        return operand->get_DescQualifier().caseCompare(sourceName) == 0;
+      }))
+    return nullptr;
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   smart_ptr<Node_Table_NonJoin> source;
   registries.CloneParsedNode(source, found.table);
