@@ -1,6 +1,8 @@
 #include "zkernel/catalog/constraints/constraint_compound.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "zkernel/access/indexes/index_imp.h"
 #include "zkernel/access/indexes/index_string.h"
@@ -210,8 +212,35 @@ void Constraint_Unique_Compound::CheckUpdate(uint32_t recID) {
 
 void Constraint_Unique_Compound::CheckUpdateAll(I_Set const* records) {
   if (!records || records->get_IsEmpty() || !IndexReady()) return;
-  if (records->get_Count() > 1) Violation();
-  CheckUpdate((*const_cast<I_Set*>(records))(1));
+  I_Set& set = *const_cast<I_Set*>(records);
+  uint32_t const count = set.get_Count();
+  if (count == 1) {
+    CheckUpdate(set(1));
+    return;
+  }
+  // Every record takes the same new values of the changed fields, so two
+  // of them clash only where the parts left as they are agree too. A
+  // calculated part reads fields the key does not hold: it counts as the
+  // same in all records.
+  bool allSame = true;
+  for (uint32_t n = 1; n <= get_FieldCount(); ++n) {
+    I_FieldEx* field = get_Field(static_cast<uint16_t>(n));
+    if (!field) throw xIndexError(ERR_INDEX_ERROR, Paged()->get_Name().c_str());
+    if (field->get_IsMethod()) Violation();
+    if (!field->get_IsDirty()) allSame = false;
+  }
+  if (allSame) {
+    if (!CurrentKey(0)->get_IsNull()) Violation();
+    return;
+  }
+  std::vector<smart_ptr<I_Value>> keys;
+  keys.reserve(count);
+  for (uint32_t n = 1; n <= count; ++n)
+    if (smart_ptr<I_Value> key = CurrentKey(set(n)); !key->get_IsNull()) keys.push_back(std::move(key));
+  std::sort(keys.begin(), keys.end(),
+            [](smart_ptr<I_Value> const& a, smart_ptr<I_Value> const& b) { return a->Compare(*b) < 0; });
+  for (size_t i = 1; i < keys.size(); ++i)
+    if (keys[i - 1]->Compare(*keys[i]) == 0) Violation();
 }
 
 uint32_t Constraint_Unique_Compound::FindDuplicate() {

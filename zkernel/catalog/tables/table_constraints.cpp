@@ -9,10 +9,12 @@
 #include "zkernel/catalog/constraints/constraint_imp.h"
 #include "zkernel/catalog/constraints/constraint_names.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/expressions/method_sql.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property.h"
@@ -368,6 +370,30 @@ void Table::RebuildConstraintMatrix() const {
       if (!mConstraints[j - 1]->UsesField(field)) continue;
       mConstraintsOfField[i]->Append(j);
       mFieldsOfConstraint[j]->Append(i);
+    }
+  }
+  // A check over a formula holds on the fields the formula reads as well: a
+  // change of one of them changes the formula's value. (A unique formula is
+  // indexed, and its index refuses a second key itself.)
+  for (uint16_t i = 1; i <= fieldCount; ++i) {
+    I_Field* calculated = get_FieldPtr(i);
+    if (!calculated || !calculated->get_IsMethod() || mConstraintsOfField[i]->get_IsEmpty()) continue;
+    auto const* stored = dynamic_cast<Field_Imp const*>(calculated);
+    smart_ptr<I_Method> method = stored ? stored->get_Method() : nullptr;
+    auto* formula = dynamic_cast<Method_SQL*>(method.get());
+    if (!formula || !formula->get_IsCompiled()) continue;
+    std::vector<uint32_t> checks;
+    for (uint32_t n = 1; n <= mConstraintsOfField[i]->get_Count(); ++n)
+      if (uint32_t const j = mConstraintsOfField[i]->FindNth_1_Bit(n);
+          mConstraints[j - 1]->get_Kind() == kConstraint_Check)
+        checks.push_back(j);
+    for (uint16_t k = 1; k <= fieldCount && !checks.empty(); ++k) {
+      I_Field* read = get_FieldPtr(k);
+      if (k == i || !read || !formula->UsesField(read)) continue;
+      for (uint32_t j : checks) {
+        if (!mConstraintsOfField[k]->Include(j)) mConstraintsOfField[k]->Append(j);
+        if (!mFieldsOfConstraint[j]->Include(k)) mFieldsOfConstraint[j]->Append(k);
+      }
     }
   }
 }

@@ -21,7 +21,13 @@ bool MayFailPartWay(I_Table* target) {
   Table* table =
       target && typeid(*target) == typeid(Table) ? static_cast<Table*>(target) : dynamic_cast<Table*>(target);
   if (!table) return target == nullptr;
-  return table->get_TriggerCount() > 0 || table->get_LinkCount() > 0;
+  if (table->get_TriggerCount() > 0 || table->get_LinkCount() > 0) return true;
+  // A field an indexed formula reads makes a set-wise update write record
+  // by record, and the formula's unique key or check may then refuse a
+  // record after others were written.
+  for (smart_ptr<I_Field> const& calculated : table->get_CalculatedFields())
+    if (calculated && calculated->get_Indexed()) return true;
+  return false;
 }
 
 I_FldBlob* RawDataOfTarget(I_Field& field) {

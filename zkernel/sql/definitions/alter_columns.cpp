@@ -118,13 +118,15 @@ void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  for (uint32_t i = 1; i <= mFields->get_Count(); ++i) mFields->get_ItemAt(i)->Execute(environment, explain);
   try {
+    for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
+      mFields->get_ItemAt(i)->Execute(environment, explain);
     for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
       mConstraints->get_ItemAt(i)->Execute(environment, explain);
   } catch (xException const&) {
-    // A constraint the records break fails the statement: the columns made
-    // for it go too, so that the table is left as it was.
+    // A default the field refuses, or a constraint the records break, fails
+    // the statement: the columns made for it go too, so that the table is
+    // left as it was. Their names were free before the statement.
     I_TableEx& table = AlterTableEx(mTable.get());
     for (uint32_t i = mFields->get_Count(); i >= 1; --i)
       if (I_Field* field = table.FindField(mFields->get_ItemAt(i)->get_Name()))

@@ -196,6 +196,10 @@ void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     auto* table = static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId));
     if (table && table->get_RecordCount() != 0 &&
         (field->get_DefaultValue() || !field->get_DefaultExpression().isEmpty())) {
+      // Only the new column is written into the records: values a failed
+      // statement left marked changed in the record buffer stay out.
+      for (uint16_t i = 1, count = table->get_FieldCount(); i <= count; ++i)
+        if (I_Field* other = table->get_FieldPtr(i); other && other != field.get()) other->put_IsDirty(false);
       field->AssignDefault();
       table->UpdateAllRecords();
     }

@@ -236,8 +236,8 @@ TEST_P(CompoundConstraints, ACompoundIndexConstraintKeepsItsIndexInStepAndGoesWi
   EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
 }
 
-// Many records cannot take the same new values of a unique pair; one record
-// may, unless another holds the pair.
+// Many records cannot take the same pair: new values of one part pass while
+// the other parts differ; one record may, unless another holds the pair.
 TEST_P(CompoundConstraints, ASetWiseUpdateOfAUniquePairIsRefusedForManyRecords) {
   Create();
   T().CreateCompoundIndex(String(u"u_ab"), Fields({1, 2}), true);
@@ -255,7 +255,11 @@ TEST_P(CompoundConstraints, ASetWiseUpdateOfAUniquePairIsRefusedForManyRecords) 
       throw;
     }
   };
-  EXPECT_EQ(ErrorOf([&] { updateAll({r1, r2}, 1, 9); }), ERR_CONSTRAINT_UNIQUE_VIOLATION);
+  EXPECT_EQ(ErrorOf([&] { updateAll({r1, r2}, 1, 9); }), 0u) << "(9, 10) and (9, 20)";
+  EXPECT_EQ(ErrorOf([&] { updateAll({r1, r2}, 2, 5); }), ERR_CONSTRAINT_UNIQUE_VIOLATION) << "(9, 5) twice";
+  EXPECT_EQ(Stored(r2, 2), 20);
+  EXPECT_EQ(ErrorOf([&] { updateAll({r1}, 1, 1); }), 0u);
+  EXPECT_EQ(ErrorOf([&] { updateAll({r2}, 1, 2); }), 0u);
   EXPECT_EQ(ErrorOf([&] { updateAll({r3}, 2, 10); }), 0u) << "(3, 10) is free";
   EXPECT_EQ(ErrorOf([&] { updateAll({r2}, 1, 3); }), 0u) << "(3, 20) is free";
   EXPECT_EQ(ErrorOf([&] { updateAll({r1}, 1, 3); }), ERR_CONSTRAINT_UNIQUE_VIOLATION) << "(3, 10) is r3's";

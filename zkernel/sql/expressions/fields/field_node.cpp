@@ -189,6 +189,11 @@ void ENode_Field::LoadFieldValue(uint32_t record) {
     else
       mField->ReadValueInto(record, *value);
   } else if (!mValueLoaded) {
+    // A formula's value of the current record is the one it computes from
+    // the record's values as they stand, not the one it computed last.
+    if (mField->get_IsMethod())
+      if (smart_ptr<I_Method> method = mField->get_Method(); dynamic_cast<Method_SQL*>(method.get()))
+        mField->ReadValue(0);
     value->Assign(*mField->get_Value());
   } else {
     // Loaded for a join row already, which said whether it is NULL: also
