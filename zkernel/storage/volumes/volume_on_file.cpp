@@ -686,10 +686,13 @@ uint32_t VolumeOnFile::AllocateNewSegment() {
                   " but SegmentMap suggest " + std::to_string(n) + " as a new one instead of " +
                   std::to_string(last + 1) + ". Please clone database.")
                      .c_str());
-    if (mZeroNew)
-      WriteZeros(*this, length, end - length);
-    else
+    // Past the end there are no old bytes to clear: a file of the system
+    // takes the space of its new zeros without writing them, which would
+    // double what a growing volume writes.
+    if (!mZeroNew)
       mFile->put_Length(end, true);
+    else if (auto* system = dynamic_cast<FileWin*>(mFile.get()); !system || !system->ReserveZeros(end))
+      WriteZeros(*this, length, end - length);
   } else if (mZeroNew) {
     WriteZeros(*this, BeginOfSegment(n), size);
   }

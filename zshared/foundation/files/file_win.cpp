@@ -187,6 +187,33 @@ uint32_t FileWin::Write(const void* buffer, uint64_t position, uint32_t count) {
   return File::Write(buffer, position, count);
 }
 
+bool FileWin::ReserveZeros(uint64_t length) {
+#ifdef __linux__
+  if (mHandle < 0 || mReadOnly) return false;
+  uint64_t const at = get_Length();
+  if (at >= length) return true;
+  int result;
+  do {
+    result = ::fallocate(mHandle, 0, static_cast<off_t>(at), static_cast<off_t>(length - at));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    int const err = errno;
+    // A file system that cannot allocate this way has the zeros written.
+    if (err == EOPNOTSUPP || err == ENOSYS) return false;
+    // A failure may leave part of the space taken and the file longer.
+    struct stat st;
+    if (::fstat(mHandle, &st) == 0) SetLength(static_cast<uint64_t>(st.st_size));
+    ThrowWinException(SystemErrorFromErrno(err), "ReserveZeros");
+  }
+  mWrittenSinceFlush = 1;
+  SetLength(length);
+  return true;
+#else
+  (void)length;
+  return false;
+#endif
+}
+
 void FileWin::DoPutLength(uint64_t length) {
   mWrittenSinceFlush = 1;
   if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0)

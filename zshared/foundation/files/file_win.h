@@ -29,6 +29,11 @@ class FileWin : public File {
   uint64_t Seek(int64_t position, int method);
   // A write past the known end lengthens the file by itself.
   uint32_t Write(const void* buffer, uint64_t position, uint32_t count) override;
+  // Lengthens the file to `length` with bytes that read as zeros and takes
+  // the disk space they need now, so that writing over them later cannot
+  // find the disk full, without writing them. False when the file system
+  // has no such way and nothing changed: the caller writes the zeros.
+  bool ReserveZeros(uint64_t length);
 
  protected:
   void DoClose() override;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -75,6 +76,37 @@ TEST(FileWin, WritingPastTheEndExtendsWithZeros) {
   EXPECT_EQ(file->get_Length(), 5u);
   file->Close();
   EXPECT_EQ(ReadBytes(dir / "b.bin").size(), 5u);
+}
+
+TEST(FileWin, ReservedZerosLengthenTheFileAndTakeTheirSpace) {
+  TempFolder dir;
+  smart_ptr<I_File> held = FileAt(dir / "r.bin");
+  auto& file = dynamic_cast<FileWin&>(*held);
+  file.Create();
+  file.Write("ab", 0, 2);
+  uint64_t const length = 3 * 4096 + 5;
+  if (!file.ReserveZeros(length)) {
+    EXPECT_EQ(file.get_Length(), 2u) << "a file system without the way keeps the file as it was";
+    GTEST_SKIP() << "the file system takes no space ahead";
+  }
+  EXPECT_EQ(file.get_Length(), length);
+  EXPECT_TRUE(file.ReserveZeros(4096)) << "a file long enough already";
+  EXPECT_EQ(file.get_Length(), length);
+  // A write after the reserved zeros lies past them, not over them.
+  file.Write("z", length, 1);
+  file.Flush();
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "r.bin").c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), length + 1);
+  EXPECT_GE(static_cast<uint64_t>(st.st_blocks) * 512, 3 * 4096u) << "the space is taken, not left a hole";
+  file.Close();
+  std::vector<unsigned char> const bytes = ReadBytes(dir / "r.bin");
+  ASSERT_EQ(bytes.size(), length + 1);
+  EXPECT_EQ(bytes[0], 'a');
+  EXPECT_EQ(bytes[1], 'b');
+  EXPECT_EQ(std::count(bytes.begin() + 2, bytes.end() - 1, 0), static_cast<std::ptrdiff_t>(length - 2));
+  EXPECT_EQ(bytes.back(), 'z');
+  EXPECT_FALSE(file.ReserveZeros(2 * length)) << "a closed file";
 }
 
 TEST(FileWin, CreateEmptiesAnExistingFileButNotOneHeldElsewhere) {
