@@ -204,7 +204,14 @@ I_ColumnStorage* Table::get_ColumnStorage(uint32_t field) {
 }
 
 void Table::ReleaseRecordData(uint32_t field, uint32_t record) {
-  I_FieldEx* fieldEx = FieldEx(static_cast<uint16_t>(field));
+  // Asked for every column of each deleted record: the buffer's list keeps
+  // each field's face, which would otherwise be a query of its interfaces.
+  I_Field* plain = get_FieldPtr(static_cast<uint16_t>(field));
+  if (!plain) return;
+  std::span<Record_Imp::UserField const> const listed = mRecord->get_UserFields();
+  I_FieldEx* fieldEx = field <= listed.size() && listed[field - 1u].field == plain
+                           ? listed[field - 1u].face
+                           : FieldEx(static_cast<uint16_t>(field));
   if (!fieldEx) return;
   // The storage asks only once the record is marked deleted: a deletion it
   // could not mark keeps every value of the record, its long items too.

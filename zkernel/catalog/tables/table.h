@@ -931,9 +931,7 @@ class Table : private TableDestructionLock,
  protected:
   // Fires the slot of the event, time and level; nothing when it is empty.
   void FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uint32_t recID);
-  bool get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const {
-    return static_cast<bool>(get_Trigger(event, time, forEachRow));
-  }
+  bool get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const;
 
  private:
   void CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
@@ -966,6 +964,8 @@ class Table : private TableDestructionLock,
 
   static constexpr size_t kTriggerSlotCount = 12;
   std::array<smart_ptr<I_Trigger>, kTriggerSlotCount> mTriggerSlots;
+  // The slots that hold a trigger: asked by every change of a record.
+  uint32_t mOccupiedSlots = 0;
   std::unique_ptr<RecordLocker> mLocker;
   // ---- end of triggers, set-wise update, truncation and record locks
 

@@ -47,11 +47,13 @@ smart_ptr<I_Trigger> Table::get_Trigger(uint16_t event, TriggeredTime time, bool
   return slot < 0 ? nullptr : mTriggerSlots[static_cast<size_t>(slot)];
 }
 
+bool Table::get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const {
+  int const slot = SlotOf(event, time, forEachRow);
+  return slot >= 0 && mTriggerSlots[static_cast<size_t>(slot)];
+}
+
 uint32_t Table::get_TriggerCount() const {
-  uint32_t count = 0;
-  for (smart_ptr<I_Trigger> const& slot : mTriggerSlots)
-    if (slot) ++count;
-  return count;
+  return mOccupiedSlots;
 }
 
 void Table::CheckTrigger(I_Trigger& trigger) const {
@@ -80,6 +82,9 @@ void Table::PutTriggerSlots(smart_ptr<I_Trigger> const& trigger, bool set) {
     int const slot = SlotOf(event, time, row);
     if (slot >= 0) mTriggerSlots[static_cast<size_t>(slot)] = set ? trigger : nullptr;
   }
+  mOccupiedSlots = 0;
+  for (smart_ptr<I_Trigger> const& held : mTriggerSlots)
+    if (held) ++mOccupiedSlots;
 }
 
 void Table::AddTrigger(smart_ptr<I_Trigger> trigger) {
@@ -104,8 +109,10 @@ void Table::EnableTriggers(bool on) {
 }
 
 void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uint32_t recID) {
+  // Most slots are empty: they are told without taking a reference.
+  if (!get_HasTrigger(event, time, forEachRow)) return;
   smart_ptr<I_Trigger> const trigger = get_Trigger(event, time, forEachRow);
-  if (trigger && trigger->get_IsActive()) trigger->Fire(recID, true);
+  if (trigger->get_IsActive()) trigger->Fire(recID, true);
 }
 
 }  // namespace tqr

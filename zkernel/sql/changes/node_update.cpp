@@ -192,6 +192,8 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
   environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(mTable, alias)));
   mBlobLike = mArrayElement = mNotConstant = false;
   mPairs.clear();
+  mFaces.clear();
+  mChanged.clear();
   mCondition = nullptr;
   mLoadList = nullptr;
   uint32_t const count = mTargets ? mTargets->get_Count() : 0;
@@ -203,6 +205,11 @@ void Node_Update::BindToTable(SqlEnvironment& environment, String const& alias) 
     uint32_t const type = pair.field->get_Type();
     if (IsBlobLikeType(type) || type == kTypeText) mBlobLike = true;
     if (pair.index) mArrayElement = true;
+    auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx));
+    mFaces.push_back(kernel);
+    if (kernel && !pair.field->get_IsMethod() &&
+        std::find(mChanged.begin(), mChanged.end(), kernel) == mChanged.end())
+      mChanged.push_back(kernel);
   }
   if (mWhere) {
     if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
@@ -304,25 +311,19 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // journal takes those back (there is one whenever the table has triggers).
   for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
     if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
-  // The fields marked changed are the targets alone: the table of its own
-  // class takes them as they are listed here instead of looking for the
-  // marks over every field.
-  std::vector<I_FieldEx*> changed;
-  changed.reserve(mPairs.size());
   // NOT NULL holds for the records written: when none is, a NULL breaks it
   // in none.
   bool const someRecord = (set ? set->get_Count() : table.get_RecordCount()) > 0;
   try {
-    for (SetPair const& pair : mPairs) {
+    for (size_t i = 0; i < mPairs.size(); ++i) {
+      SetPair const& pair = mPairs[i];
       // The values read no field: each is told straight into its field's
       // value. The table reads each record's stored value as the previous
       // one before it writes the record, so the value replaced here is not
       // kept.
-      if (auto* kernel = static_cast<I_FieldEx*>(pair.field->QueryInterface(kIID_FieldEx))) {
+      if (I_FieldEx* kernel = mFaces[i]) {
         EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_Undefined),
                                pair.value.get(), someRecord);
-        if (!pair.field->get_IsMethod() && std::find(changed.begin(), changed.end(), kernel) == changed.end())
-          changed.push_back(kernel);
       } else {
         smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
         EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get(), someRecord);
@@ -330,8 +331,11 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
       }
       pair.field->put_IsDirty(true);
     }
+    // The fields marked changed are the targets alone: the table of its own
+    // class takes them as they are listed instead of looking for the marks
+    // over every field.
     if (ExactCast<Table>(&table))
-      table.UpdateAllRecordsOf(set, changed);
+      table.UpdateAllRecordsOf(set, mChanged);
     else
       table.UpdateAllRecords(set);
   } catch (...) {

@@ -71,6 +71,11 @@ class Node_Update final : public SqlNode {
   smart_ptr<I_ENode> mWhere;
   smart_ptr<I_Table> mTable;
   std::vector<SetPair> mPairs;
+  // Each pair's kernel face (null for a field without one), and the faces
+  // of the stored targets, each once: what the set-wise update marks
+  // changed. Told when the pairs are bound, so that no run asks again.
+  std::vector<I_FieldEx*> mFaces;
+  std::vector<I_FieldEx*> mChanged;
   std::unique_ptr<WhereCondition> mCondition;
   smart_ptr<ArrayOfFields> mLoadList;
   bool mNotConstant = false;
