@@ -195,13 +195,21 @@ smart_ptr<Table_Join> Join(JoinPairs pairs, bool, std::vector<smart_ptr<I_Field>
   // ordered chain may have put the columns in another order.
   std::vector<uint32_t> columns;
   for (smart_ptr<TableOrAlias> const& alias : order) columns.push_back(rows.ColumnOf(alias.get()));
-  std::vector<uint32_t> row(order.size());
-  uint32_t const count = rows.mRows->get_RecordCount();
-  for (uint32_t r = 0; r < count; ++r) {
-    for (size_t j = 0; j < columns.size(); ++j)
-      row[j] = columns[j] == 0 ? 0 : rows.mRows->get_RowItem(r, columns[j] - 1);
-    CheckCancellationPeriodically();
-    storage->AppendRow(row.data());
+  bool inOrder = rows.mRows->get_TableCount() == columns.size();
+  for (size_t j = 0; j < columns.size() && inOrder; ++j) inOrder = columns[j] == j + 1;
+  if (inOrder) {
+    // The rows are in the result's order already: taking them over spares
+    // copying every row.
+    storage->TakeRows(*rows.mRows);
+  } else {
+    std::vector<uint32_t> row(order.size());
+    uint32_t const count = rows.mRows->get_RecordCount();
+    for (uint32_t r = 0; r < count; ++r) {
+      for (size_t j = 0; j < columns.size(); ++j)
+        row[j] = columns[j] == 0 ? 0 : rows.mRows->get_RowItem(r, columns[j] - 1);
+      CheckCancellationPeriodically();
+      storage->AppendRow(row.data());
+    }
   }
   for (size_t j = 0; j < sources.size(); ++j) {
     Table& table = *sources[j];

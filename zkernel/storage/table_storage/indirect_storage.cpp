@@ -329,6 +329,15 @@ void TableStorage_Join_Array::AppendRow(uint32_t const* ids) {
   for (uint32_t column = 0; column < mTableCount; ++column) AddRecordID(ids[column]);
 }
 
+void TableStorage_Join_Array::TakeRows(TableStorage_Join_Array& other) {
+  if (other.mTableCount != mTableCount || Items() != 0)
+    TQR_THROW_INTERNAL(ERR_INTERNAL_ERROR, u"join rows taken by a storage of another width or with rows");
+  if (other.Items() == 0) return;
+  mRows = std::move(other.mRows);
+  other.mRows = smart_ptr<ArraySet>(new ArraySet(0));
+  other.mRow = 0;
+}
+
 void TableStorage_Join_Array::ReadRow(uint32_t* ids) const {
   for (uint32_t column = 0; column < mTableCount; ++column)
     ids[column] = mRow == 0 ? 0 : get_RowItem(mRow - 1, column);

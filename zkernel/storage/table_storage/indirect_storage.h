@@ -183,6 +183,9 @@ class TableStorage_Join_Array final : public UnknownImpl<I_Storage> {
   void put_SelectionArray(smart_ptr<ArraySet> rows);
   void AppendPair(uint32_t left, uint32_t right);
   void AppendRow(uint32_t const* ids);
+  // An empty storage takes over the rows of `other`, of as many tables, in
+  // their order, instead of copying them; `other` is left without rows.
+  void TakeRows(TableStorage_Join_Array& other);
   void ReadRow(uint32_t* ids) const;
   void put_Row(uint32_t row, uint32_t const* ids);
   // Both from 0.
