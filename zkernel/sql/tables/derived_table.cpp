@@ -195,6 +195,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     mQuery->PreprocessSql(*mEnvironment);
     result = RunQuery(nullptr);
   }
+  mOpenedAfterRun = StatementRunsTaken();
   bool const readsVariables = std::any_of(
       holds.begin(), holds.end(), [](auto const& hold) { return hold.first->get_RefsCount() > hold.second; });
   // The WITH's scope ends with its preparation.
@@ -215,7 +216,9 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
 void DerivedTable::Refresh(Node_Explain* explain) {
   if (mFresh) {
     mFresh = false;
-    return;
+    // A statement run since (a block's statement before this one) may have
+    // changed what the query reads.
+    if (CurrentStatementRun() == mOpenedAfterRun + 1) return;
   }
   if (!mTable || !mEnvironment) return;
   smart_ptr<I_Cursor> result = RunQuery(explain);

@@ -2,8 +2,9 @@
 // name or a view. The query is prepared in an environment of its own and run
 // when the statement is prepared, and its result is copied into a temporary
 // result table, whose fields the statement's field references bind to. Every
-// run of the statement after the first runs the query again and refills the
-// same table, so no run sees another run's rows.
+// run of the statement runs the query again and refills the same table, so
+// no run sees another run's rows; only the run that follows the preparation
+// at once, before any other statement ran, takes the rows copied then.
 //
 // A subquery or WITH query sees none of the statement's tables, but it sees
 // the variables of the statement's environment: a block's variables and,
@@ -102,8 +103,9 @@ class DerivedTable {
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
   bool mSeesVariables = false;
-  // The rows copied at preparation serve the first run.
+  // The rows copied at preparation serve the run that follows it at once.
   bool mFresh = false;
+  uint64_t mOpenedAfterRun = 0;
   smart_ptr<I_Cursor> mShownBy;
   bool mRefuseRepeatedNames = false;
 };
