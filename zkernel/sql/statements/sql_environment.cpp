@@ -104,6 +104,10 @@ uint64_t CurrentStatementRun() {
   return tStatementRun;
 }
 
+uint64_t StatementRunsTaken() {
+  return gStatementRuns.load();
+}
+
 Node_Explain* CurrentStatementExplain() {
   return tStatementExplain;
 }

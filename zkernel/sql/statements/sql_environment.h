@@ -196,6 +196,9 @@ class SqlEnvironment : public Environment, public PooledBlocks {
 // kept under it, also while its cursor is read after the run; read on another
 // thread, it is computed again.
 uint64_t CurrentStatementRun();
+// The number of the last run any thread took: a run that takes the next one
+// started after this was read, and none started in between.
+uint64_t StatementRunsTaken();
 
 // The EXPLAIN entry under which the steps of the calling thread's running
 // statement that have no node handed to them (the subqueries an expression

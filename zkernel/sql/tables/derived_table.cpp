@@ -7,6 +7,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_query_with.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
@@ -55,6 +56,27 @@ smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& fi
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
   properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(field.get_MaxLength())));
   return properties;
+}
+
+smart_ptr<Environment::ParameterDefs> CopyOfDefinitions(Environment::ParameterDefs const* source) {
+  smart_ptr<Environment::ParameterDefs> copy(new Environment::ParameterDefs());
+  for (uint32_t i = 1; source && i <= source->get_Count(); ++i) copy->AddItem(source->get_ItemAt(i));
+  return copy;
+}
+
+// What a name of a variable holds: the variable's definition (one kept per
+// client) or its value node. Each with its count of holders: one more after
+// a preparation is a variable that the prepared query reads.
+using VariableHolds = std::vector<std::pair<I_Unknown*, uint32_t>>;
+
+void AddHolds(Environment::ParameterDefs const* definitions, VariableHolds& holds) {
+  for (uint32_t i = 1; definitions && i <= definitions->get_Count(); ++i) {
+    ENode_ParameterDef* definition = definitions->get_ItemAt(i).get();
+    if (!definition) continue;
+    holds.emplace_back(definition, definition->get_RefsCount());
+    if (I_ENode* value = definition->get_CurrentValueNode())
+      holds.emplace_back(value, value->get_RefsCount());
+  }
 }
 
 // A WITH query being opened: a reference to its own name inside it is a
@@ -109,8 +131,12 @@ smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query) {
   return smart_ptr<Node_QueryExpr>(dynamic_cast<Node_QueryExpr*>(copy.get()));
 }
 
-DerivedTable::DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName)
-    : mQuery(std::move(query)), mColumnNames(std::move(columnNames)), mOwnerName(std::move(ownerName)) {}
+DerivedTable::DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName,
+                           bool seesVariables)
+    : mQuery(std::move(query)),
+      mColumnNames(std::move(columnNames)),
+      mOwnerName(std::move(ownerName)),
+      mSeesVariables(seesVariables) {}
 
 std::unique_ptr<DerivedTable> DerivedTable::OfWith(String const& name) {
   WithScope* scope = FindWithScope(name);
@@ -121,7 +147,7 @@ std::unique_ptr<DerivedTable> DerivedTable::OfWith(String const& name) {
   smart_ptr<Node_QueryExpr> query = CloneQueryTree(*with.mCteQuery);
   std::vector<String> columns;
   if (with.mColumnList) columns = with.mColumnList->get_Names();
-  auto made = std::make_unique<DerivedTable>(std::move(query), std::move(columns), with.mName);
+  auto made = std::make_unique<DerivedTable>(std::move(query), std::move(columns), with.mName, true);
   made->mWith = scope;
   return made;
 }
@@ -154,12 +180,24 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   mEnvironment->mCursorDirection = environment.mCursorDirection;
   // The rows are copied out at once: the query's records need no lock.
   mEnvironment->mLockType = kLock_NoLocks;
+  VariableHolds holds;
+  if (mSeesVariables) {
+    mEnvironment->put_Variables(CopyOfDefinitions(environment.get_Variables()));
+    mEnvironment->put_ParameterDefs(CopyOfDefinitions(environment.get_ParameterDefs()));
+    mEnvironment->put_Parent(environment.get_Parent());
+    AddHolds(environment.get_ParameterDefs(), holds);
+    for (Environment* level = &environment; level; level = level->get_Parent())
+      AddHolds(level->get_Variables(), holds);
+  }
   smart_ptr<I_Cursor> result;
   {
     StOpeningWith opening(mWith);
     mQuery->PreprocessSql(*mEnvironment);
     result = RunQuery(nullptr);
   }
+  mOpenedAfterRun = StatementRunsTaken();
+  bool const readsVariables = std::any_of(
+      holds.begin(), holds.end(), [](auto const& hold) { return hold.first->get_RefsCount() > hold.second; });
   // The WITH's scope ends with its preparation.
   mWith = nullptr;
   // What the query reads, the statement reads (a view records it).
@@ -170,14 +208,17 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
   CopyColumns(*result);
   CopySetRows(*result, *mTable);
-  mFresh = true;
+  // Read for variables that held no value yet, the rows serve no run.
+  mFresh = !readsVariables;
   return mTable;
 }
 
 void DerivedTable::Refresh(Node_Explain* explain) {
   if (mFresh) {
     mFresh = false;
-    return;
+    // A statement run since (a block's statement before this one) may have
+    // changed what the query reads.
+    if (CurrentStatementRun() == mOpenedAfterRun + 1) return;
   }
   if (!mTable || !mEnvironment) return;
   smart_ptr<I_Cursor> result = RunQuery(explain);

@@ -2,8 +2,14 @@
 // name or a view. The query is prepared in an environment of its own and run
 // when the statement is prepared, and its result is copied into a temporary
 // result table, whose fields the statement's field references bind to. Every
-// run of the statement after the first runs the query again and refills the
-// same table, so no run sees another run's rows.
+// run of the statement runs the query again and refills the same table, so
+// no run sees another run's rows; only the run that follows the preparation
+// at once, before any other statement ran, takes the rows copied then.
+//
+// A subquery or WITH query sees none of the statement's tables, but it sees
+// the variables of the statement's environment: a block's variables and,
+// inside a subquery, the enclosing query's columns. One that reads them is
+// correlated, and its rows are never taken from its preparation.
 //
 // The table's columns are the result's, renamed in order by a column list
 // when one is given (a list shorter than the result fails with xViewError
@@ -58,7 +64,10 @@ smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);
 
 class DerivedTable {
  public:
-  DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName);
+  // `seesVariables`: the query may name the variables of the environment it
+  // is opened in (a view's query names only its own tables).
+  DerivedTable(smart_ptr<Node_QueryExpr> query, std::vector<String> columnNames, String ownerName,
+               bool seesVariables = false);
   ~DerivedTable();
   // A copy of the query of the innermost WITH of the name in scope; null
   // when none is. A WITH whose own query is being opened is refused:
@@ -93,8 +102,10 @@ class DerivedTable {
   WithScope* mWith = nullptr;
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
-  // The rows copied at preparation serve the first run.
+  bool mSeesVariables = false;
+  // The rows copied at preparation serve the run that follows it at once.
   bool mFresh = false;
+  uint64_t mOpenedAfterRun = 0;
   smart_ptr<I_Cursor> mShownBy;
   bool mRefuseRepeatedNames = false;
 };

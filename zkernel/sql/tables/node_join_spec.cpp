@@ -17,6 +17,7 @@
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/logic/connectives.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -553,7 +554,7 @@ void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {
   ArrayOfTableOrAlias& tables = environment.get_Tables();
   std::vector<smart_ptr<I_ENode>> residual;
   for (smart_ptr<I_ENode> const& item : JoinConjuncts(mCondition)) {
-    JoinIndex const index = item->get_JoinIndex();
+    JoinIndex const index = JoinIndexWithSubqueries(*item);
     PredicateKind const kind = JoinPredicateKind(item.get());
     // Past the first step the left side is the rows the steps before made
     // from the alias's records: a conjunct on it is told on the joined rows

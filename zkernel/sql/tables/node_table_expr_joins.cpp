@@ -13,6 +13,7 @@
 #include "zkernel/sql/planner/where_condition.h"
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/logic/connectives.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/node_join_spec.h"
@@ -249,7 +250,7 @@ void Node_TableExpr::PushWhereBelowJoin(SqlEnvironment& environment) {
   uint32_t const tableCount = environment.get_Tables().get_Count();
   std::vector<uint32_t> const& positions = mJoin->get_Positions();
   auto singleTable = [&](I_ENode* item) -> uint32_t {
-    JoinIndex const index = item->get_JoinIndex();
+    JoinIndex const index = JoinIndexWithSubqueries(*item);
     if (index.mKind != JoinIndex::kOneTable || !dynamic_cast<ENode_Pred*>(item)) return 0;
     return std::find(positions.begin(), positions.end(), index.mPosition) != positions.end() ? index.mPosition
                                                                                              : 0;

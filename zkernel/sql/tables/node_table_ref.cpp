@@ -52,7 +52,7 @@ void Node_Table_NonJoin::Print(I_OStream& stream) {
 
 void Node_Table_NonJoin::PreprocessSql(SqlEnvironment& environment) {
   if (mSubquery) {
-    OpenDerived(environment, std::make_shared<DerivedTable>(mSubquery, std::vector<String>(), mAlias));
+    OpenDerived(environment, std::make_shared<DerivedTable>(mSubquery, std::vector<String>(), mAlias, true));
     return;
   }
   if (mQualifier.isEmpty())

@@ -8,6 +8,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/streams/i_stream.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr::zsql {
 
@@ -75,9 +76,18 @@ void ENode_QExpr::Run() {
   FinishQueryNodeEntry(entry.get(), rows);
   if (rows == 1) cursor->FirstRecord();
   smart_ptr<I_Value> value = CopyFieldValue(*cursor, 1);
-  if (value && rows == 0) value->put_IsNull(true);
+  if (value && rows == 0) {
+    value->put_IsNull(true);
+    // A column that holds no NULL (a grouped result's count or key) gives
+    // a value that cannot be one; no row is a NULL of the column's type.
+    if (!value->get_IsNull())
+      if (I_Value* nullable = internal::CreateValue(value->get_Type(), internal::kValueNullable)) {
+        value = smart_ptr<I_Value>(nullable);
+        value->put_IsNull(true);
+      }
+  }
   mValue = value;
-  mConstant = value && !value->get_IsNull() ? MakeConstNodeFromValue(value) : nullptr;
+  mConstant = rows == 1 && value && !value->get_IsNull() ? MakeConstNodeFromValue(value) : nullptr;
   if (mColumnType == kResult_NULL && mConstant) mColumnType = mConstant->get_ResultType();
   mHasValue = true;
 }

@@ -28,6 +28,8 @@ class ENode_OuterReference final : public ENode {
   // Of a row of the enclosing join: the record it holds of the column's
   // table; a row without one reads as NULL.
   void put_OuterJoinRow(std::span<uint32_t const> row);
+  // The column's table's position in the enclosing join; 0 outside one.
+  uint32_t get_OuterJoinPosition() const { return mJoinPosition; }
 
   ResultType get_ResultType() const override { return mField->get_ResultType(); }
   smart_ptr<I_Type> get_UserType() const override { return mField->get_UserType(); }

@@ -55,12 +55,36 @@ class StInheritedMode {
   uint32_t mSaved;
 };
 
+// The tables two parts of one expression read together.
+JoinIndex CombinedJoinIndex(JoinIndex a, JoinIndex b) {
+  if (a.mKind == JoinIndex::kNoTable) return b;
+  if (b.mKind == JoinIndex::kNoTable) return a;
+  if (a.mKind == JoinIndex::kOneTable && b.mKind == JoinIndex::kOneTable && a.mPosition == b.mPosition)
+    return a;
+  return {JoinIndex::kSeveralTables, 0};
+}
+
+JoinIndex SubqueriesJoinIndex(I_ENode const& node) {
+  JoinIndex read;
+  if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
+    read = subquery->get_OuterJoinIndex();
+  for (uint32_t i = 1; i <= node.get_ArgCount() && read.mKind != JoinIndex::kSeveralTables; ++i)
+    if (I_ENode const* argument = node.get_Arg(i))
+      read = CombinedJoinIndex(read, SubqueriesJoinIndex(*argument));
+  return read;
+}
+
 }  // namespace
+
+JoinIndex JoinIndexWithSubqueries(I_ENode const& node) {
+  return CombinedJoinIndex(node.get_JoinIndex(), SubqueriesJoinIndex(node));
+}
 
 ZSQL_NodePredicateImp::~ZSQL_NodePredicateImp() = default;
 
 void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, bool keepLockType) {
   mOuterFields.clear();
+  mOuterReads.clear();
   mOuterValues.clear();
   mOuterValueUses.clear();
   mCacheable = false;
@@ -99,10 +123,13 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
       qualified += fieldName;
       smart_ptr<ENode_ParameterDef> variable = MakeOuterVariable(*child, qualified, reference);
       definitions->AddItem(variable);
+      uint32_t const position = reference->get_OuterJoinPosition();
+      mOuterReads.push_back(OuterRead{smart_ptr<I_ENode>(variable->get_CurrentValueNode()), position});
       // The first outer table that has the column lends it its bare name.
       if (!Listed(*variables, fieldName)) {
         smart_ptr<ENode_ParameterDef> bare = MakeOuterVariable(*child, fieldName, reference);
         variables->AddItem(bare);
+        mOuterReads.push_back(OuterRead{smart_ptr<I_ENode>(bare->get_CurrentValueNode()), position});
       }
     }
   }
@@ -123,6 +150,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
   mOuterValueUses.clear();
   for (smart_ptr<I_ENode> const& value : mOuterValues)
     mOuterValueUses.push_back(value ? value->get_RefsCount() : 0);
+  for (OuterRead& read : mOuterReads) read.uses = read.value ? read.value->get_RefsCount() : 0;
   {
     StInheritedMode mode(child, parent.mInheritedMode);
     query.PreprocessSql(child);
@@ -136,6 +164,13 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
   for (size_t i = 0; i < mOuterValues.size() && !correlated; ++i)
     correlated = mOuterValues[i] && mOuterValues[i]->get_RefsCount() > mOuterValueUses[i];
   mCacheable = !correlated;
+  mOuterJoinIndex = {};
+  for (OuterRead const& read : mOuterReads) {
+    if (!read.value || read.value->get_RefsCount() <= read.uses) continue;
+    JoinIndex const index = read.position == 0 ? JoinIndex{JoinIndex::kSeveralTables, 0}
+                                               : JoinIndex{JoinIndex::kOneTable, read.position};
+    mOuterJoinIndex = CombinedJoinIndex(mOuterJoinIndex, index);
+  }
 }
 
 void ZSQL_NodePredicateImp::RefreshOuterReferences(uint32_t record) {

@@ -35,6 +35,10 @@ class ZSQL_NodePredicateImp {
 
   SqlEnvironment* get_ChildEnvironment() const { return mChildEnvironment.get(); }
   bool get_Cacheable() const { return mCacheable; }
+  // The tables of the enclosing join whose columns the subquery reads: no
+  // table when it is uncorrelated, several when it reads a column outside a
+  // join's positions.
+  JoinIndex get_OuterJoinIndex() const { return mOuterJoinIndex; }
 
  protected:
   ZSQL_NodePredicateImp() = default;
@@ -66,6 +70,7 @@ class ZSQL_NodePredicateImp {
   std::unique_ptr<SqlEnvironment> mChildEnvironment;
   std::vector<smart_ptr<ENode_OuterReference>> mOuterFields;
   bool mCacheable = false;
+  JoinIndex mOuterJoinIndex;
   // The row of the enclosing join last handed over; empty outside a join.
   std::vector<uint32_t> mOuterJoinRow;
 
@@ -74,8 +79,21 @@ class ZSQL_NodePredicateImp {
   // them), and how many references each had before the query was prepared.
   std::vector<smart_ptr<I_ENode>> mOuterValues;
   std::vector<uint32_t> mOuterValueUses;
+  // The value nodes of the variables of the enclosing query's columns, each
+  // with its column's position in the enclosing join and its holders before
+  // the query was prepared.
+  struct OuterRead {
+    smart_ptr<I_ENode> value;
+    uint32_t position = 0;
+    uint32_t uses = 0;
+  };
+  std::vector<OuterRead> mOuterReads;
   uint64_t mExplainedRun = 0;
 };
+
+// The joined tables `node` reads, with those that the subqueries in it read
+// of the enclosing row (a condition on one table may depend on another).
+JoinIndex JoinIndexWithSubqueries(I_ENode const& node);
 
 // Closes a subquery's EXPLAIN entry, if any, with "QueryNode" and the rows it gave.
 void FinishQueryNodeEntry(Node_Explain* entry, uint32_t rows);
