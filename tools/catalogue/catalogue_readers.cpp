@@ -2,6 +2,42 @@
 #include "tools/catalogue/catalogue_readers.h"
 
 namespace ZCLI {
+namespace {
+
+// SHOW INDEXES gives the one field of an index as it is and the fields of a
+// compound index each between double quotes without doubling a quote they
+// hold, so a name with a double quote or a comma cannot be split by its
+// text alone: the table's own column names say where each one ends.
+std::vector<std::string> indexColumns(OptionalText const& text,
+                                      std::vector<ZCLI_SchemaColumn> const& columns) {
+  if (!text) return {};
+  std::string_view const list = *text;
+  for (ZCLI_SchemaColumn const& column : columns)
+    if (column.name == list) return {column.name};
+  // ends[at] is the column whose quoted name starts at `at` and leads on to
+  // the end of the list or to a comma after which the rest also reads.
+  std::vector<ZCLI_SchemaColumn const*> ends(list.size() + 1, nullptr);
+  auto quotedAt = [&](size_t at, std::string const& name) {
+    return list.substr(at).starts_with('"') && list.substr(at + 1).starts_with(name) &&
+           list.substr(at + 1 + name.size()).starts_with('"');
+  };
+  for (size_t at = list.size(); at-- > 0;) {
+    for (ZCLI_SchemaColumn const& column : columns) {
+      if (!quotedAt(at, column.name)) continue;
+      size_t const next = at + column.name.size() + 2;
+      if (next == list.size() || (list[next] == ',' && next + 1 < list.size() && ends[next + 1])) {
+        ends[at] = &column;
+        break;
+      }
+    }
+  }
+  if (list.empty() || !ends[0]) return splitNameList(text);
+  std::vector<std::string> names;
+  for (size_t at = 0; at < list.size(); at += ends[at]->name.size() + 3) names.push_back(ends[at]->name);
+  return names;
+}
+
+}  // namespace
 
 void readZarquineObject(tqr::zsql::I_SqlDatabase& database, ZCLI_SchemaObject& object) {
   std::string const name = quoteZarquineName(object.name);
@@ -21,7 +57,8 @@ void readZarquineObject(tqr::zsql::I_SqlDatabase& database, ZCLI_SchemaObject& o
   ZCLI_QueryRows const indexes = queryZarquineRows(database, "SHOW INDEXES FROM " + name);
   for (size_t i = 0; i < indexes.rows.size(); ++i)
     object.indexes.push_back({rowText(indexes, i, "fld_name"), isTrueText(rowValue(indexes, i, "fld_unique")),
-                              splitNameList(rowValue(indexes, i, "fld_field_name")), std::nullopt});
+                              indexColumns(rowValue(indexes, i, "fld_field_name"), object.columns),
+                              std::nullopt});
   ZCLI_QueryRows const constraints = queryZarquineRows(database, "SHOW CONSTRAINTS FROM " + name);
   for (size_t i = 0; i < constraints.rows.size(); ++i) {
     std::string kind = rowText(constraints, i, "fld_kind");

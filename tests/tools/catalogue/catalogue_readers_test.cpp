@@ -182,6 +182,42 @@ TEST(NativeCatalogue, ColumnsIndexesConstraintsAndChecks) {
   EXPECT_EQ(object.constraints[2].definition, "both <> ''");
 }
 
+// SHOW INDEXES writes one field as it is and the fields of a compound index
+// each between double quotes, a quote inside a name not doubled: names that
+// hold a double quote or a comma keep them and their index its column count.
+TEST(NativeCatalogue, IndexColumnsAreTheTablesOwnColumns) {
+  struct Case {
+    char const* name;
+    char const* fields;
+    std::vector<std::string> columns;
+  };
+  Case const cases[] = {
+      {"one plain", "r", {"r"}},
+      {"one with a quote", "y\"z", {"y\"z"}},
+      {"one with a comma", "p,q", {"p,q"}},
+      {"one quoted whole", "\"r\"", {"\"r\""}},
+      {"compound plain", "\"r\",\"s\"", {"r", "s"}},
+      {"compound with a quote", "\"y\"z\",\"r\"", {"y\"z", "r"}},
+      {"compound with a comma", "\"r\",\"p,q\"", {"r", "p,q"}},
+      {"not the table's names", "\"a,\"\"b\", c", {"a,\"b", "c"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    smart_ptr<ScriptedSqlDatabase> database(new ScriptedSqlDatabase());
+    database->script["SHOW COLUMNS FROM \"t\""] =
+        Table{{"fld_name", "fld_type"},
+              {{"r", "Long"}, {"y\"z", "Long"}, {"p,q", "Long"}, {"\"r\"", "Long"}, {"s", "Long"}}};
+    database->script["SHOW INDEXES FROM \"t\""] = Table{{"fld_name", "fld_field_name"}, {{"i", c.fields}}};
+    database->script["SHOW CONSTRAINTS FROM \"t\""] = kNoRows;
+    database->script["SHOW CHECKS FROM \"t\""] = kNoRows;
+    ZCLI_SchemaObject object;
+    object.name = "t";
+    readZarquineObject(*database, object);
+    ASSERT_EQ(object.indexes.size(), 1u);
+    EXPECT_EQ(object.indexes[0].columns, c.columns);
+  }
+}
+
 TEST(NativeCatalogue, LinksCarryTheirCatalogueTexts) {
   ZCLI_QueryRows rows{
       {"fld_id", "fld_name", "fld_kind", "fld_keys", "fld_ptrs", "fld_left_type", "fld_right_type",
