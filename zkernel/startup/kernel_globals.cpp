@@ -62,6 +62,12 @@ std::map<OperandKindPair, int32_t> MakeKindMap(KindTable const& table) {
   return map;
 }
 
+// The maps hold every pair of the tables and nothing else: a pair inside them
+// is read from its table, which each comparison a statement makes asks.
+bool InKindTable(int32_t first, int32_t second) {
+  return first >= 0 && first < 12 && second >= 0 && second < 12;
+}
+
 template <class Map>
 Map MakeFactoryMap() {
   Map map;
@@ -83,13 +89,12 @@ std::map<String, NormalizationForm> const gNormalizationFormMap = {
 };
 
 int32_t GetComparisonKind(int32_t left, int32_t right) {
-  auto it = gComparisonKindMap.find({left, right});
-  return it == gComparisonKindMap.end() ? 0 : it->second;
+  return InKindTable(left, right) ? kComparisonKinds[static_cast<size_t>(left)][static_cast<size_t>(right)]
+                                  : 0;
 }
 
 int32_t CombineOperandKinds(int32_t soFar, int32_t next) {
-  auto it = gCombinedKindMap.find({soFar, next});
-  return it == gCombinedKindMap.end() ? 1 : it->second;
+  return InKindTable(soFar, next) ? kCombinedKinds[static_cast<size_t>(soFar)][static_cast<size_t>(next)] : 1;
 }
 
 NormalizationForm const* FindNormalizationForm(String const& upperCaseName) {

@@ -1,7 +1,7 @@
 // A reference-counted growable array of smart pointers that crosses the
 // interfaces as an argument or result: it holds one reference per non-null
 // item. Positions count from 1. The block comes from the process heap
-// (calloc, grown in place by realloc) and never shrinks before destruction.
+// (realloc, also for the first block) and never shrinks before destruction.
 // Not synchronised: one thread changes it at a time.
 #pragma once
 
@@ -19,6 +19,10 @@ namespace tqr {
 
 // Requests of this many slots or more fail as an exhausted heap would.
 inline constexpr uint32_t kMaxArraySlots = 1u << 30;
+
+// The block (null for none) moved to newBytes by realloc, its bytes past
+// oldBytes zeroed; null when the heap is exhausted, the block then kept.
+void* ResizeSlotBlock(void* block, std::size_t oldBytes, std::size_t newBytes);
 
 template <class T>  // T is a smart_ptr<X>
 class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
@@ -90,11 +94,9 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
     if (n >= kMaxArraySlots) throw std::bad_alloc();
     const uint32_t count = get_Count();
     const uint32_t old = get_Capacity();
-    void* block = mFirst == nullptr ? std::calloc(n, sizeof(T))
-                                    : std::realloc(static_cast<void*>(mFirst), n * sizeof(T));
+    void* block = ResizeSlotBlock(mFirst, old * sizeof(T), n * sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
     mFirst = static_cast<T*>(block);
-    std::memset(static_cast<void*>(mFirst + old), 0, (n - old) * sizeof(T));
     mEnd = mFirst + count;
     mStorageEnd = mFirst + n;
   }
