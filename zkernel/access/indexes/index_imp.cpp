@@ -840,13 +840,13 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t lim
   return set;
 }
 
-uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID) {
+uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID, uint32_t limit) {
   ids.Empty();
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
   CheckValid();
-  if (get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return 0;
-  RecIDSink sink{&ids, maxRecID};
+  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return 0;
+  RecIDSink sink{&ids, maxRecID, limit};
   StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
   mStatistics.Increment(Index_Statistics::kValueSearches);

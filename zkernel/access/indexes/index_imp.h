@@ -284,8 +284,8 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   smart_ptr<ArraySet> FindAsArraySet(I_Value const& value, uint32_t limit);
   // The ids of a key up to `maxRecID`, ascending, into `ids`, which is
   // emptied first and keeps its room: a caller that searches key after key
-  // reuses one set. Answers their count.
-  uint32_t FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID);
+  // reuses one set. Answers their count. At most `limit` ids are taken.
+  uint32_t FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRecID, uint32_t limit = 0xFFFFFFFFu);
   virtual uint32_t FindFirstRecID(I_Value const& value);
   smart_ptr<ArraySet> FindFirstN(uint32_t count, bool fromEnd);
 

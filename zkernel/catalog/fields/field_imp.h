@@ -458,7 +458,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // A key of few records of a big table, found through a paged index as a
   // list of its ids (`few`, null for none); false where the search must mark
   // bits instead.
-  static bool FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few);
+  bool FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few);
+  // The list FewOfKey fills: the one it filled last when no one holds it any
+  // more, otherwise a new one.
+  smart_ptr<ArraySet> TakeSpareIds();
   smart_ptr<I_Set> FindLike_(String const& pattern, char16_t escape, smart_ptr<const I_Set> selection,
                              int32_t preference, bool caseInsensitive);
   void SetDefaultValue(smart_ptr<I_Value> value);
@@ -494,6 +497,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   String mExtraText;
   bool mUniqueIndexMarker = false;
   smart_ptr<I_IndexStyle> mIndexStyle;
+  // The last list of a key's few ids this field answered: a look-up of one
+  // key after another refills it instead of making a set each time.
+  smart_ptr<ArraySet> mSpareIds;
 
  public:
   // Rewriting the column's files when its key, or its table's, changes.

@@ -3,6 +3,7 @@
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -47,6 +48,9 @@ smart_ptr<I_Set> NullIfEmpty(smart_ptr<I_Set> set) {
 bool TextTooLong(const I_Value* value) {
   return !value || static_cast<uint32_t>(value->get_String(-1).length()) >= kMaxIndexedChars;
 }
+
+// The ids a set holds without a block of its own.
+constexpr uint32_t kKeptIdsRoom = 4;
 
 // The paged index whose key lists hold their record ids ascending, so that
 // the first ids of a key are its lowest; null for any other index.
@@ -208,9 +212,13 @@ bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, 
   Index_Imp* paged = AscendingLists(index);
   if (!paged || physical < kSmallestTable) return false;
   uint32_t const limit = physical / kShare;
-  smart_ptr<ArraySet> listed = paged->FindAsArraySet(key, limit);
-  // The limit is above the search's own few: no set means no such key.
-  if (!listed) return true;
+  smart_ptr<ArraySet> listed = TakeSpareIds();
+  paged->FindInto(key, *listed, 0xFFFFFFFFu, limit);
+  // A list grown past the room a set keeps inside itself is not kept: its
+  // block would stay for as long as the field lives.
+  if (listed->get_MaxCount() > kKeptIdsRoom) mSpareIds = nullptr;
+  // The limit is above the search's own few: no id means no such key.
+  if (listed->get_IsEmpty()) return true;
   if (listed->get_Count() >= limit) return false;
   // Ids past the table's records, if any, are the list's last ones.
   uint32_t kept = listed->get_Count();
@@ -219,6 +227,17 @@ bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, 
   if (kept != listed->get_Count()) listed->Resize(kept);
   few = smart_ptr<I_Set>(listed.get());
   return true;
+}
+
+smart_ptr<ArraySet> Field_Imp::TakeSpareIds() {
+  if (mSpareIds && mSpareIds->get_RefsCount() == 1 && mSpareIds->get_MaxCount() <= kKeptIdsRoom) {
+    // Whoever held the list last let it go, maybe on another thread: its
+    // writes come before the refill.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return mSpareIds;
+  }
+  mSpareIds = smart_ptr<ArraySet>(new ArraySet(1));
+  return mSpareIds;
 }
 
 smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I_Set> selection,

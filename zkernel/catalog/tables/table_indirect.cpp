@@ -1131,6 +1131,13 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
         mOrderedCount = rows->get_Count();
         mOrderedChanges = changes;
       }
+    } else if (ArraySet const* current = mRowList->get_List(); found && found->get_Kind() == kArraySetKind &&
+                                                               !order.field && current &&
+                                                               current->get_RefsCount() == 1) {
+      // A list that someone else holds is copied into the rows' own list,
+      // which no one else holds: a few ids fit in its room.
+      rows = smart_ptr<ArraySet>(const_cast<ArraySet*>(current));
+      *rows = static_cast<ArraySet const&>(*found);
     } else {
       rows = ToArray(found.get());
     }

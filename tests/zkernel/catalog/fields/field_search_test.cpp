@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/index_stand_in.h"
@@ -443,6 +444,22 @@ TEST(FieldValuePagedTest, KeysOfFewAndOfManyRecordsOfABigTable) {
       for (uint32_t r = 1; r <= kRecords; r += 2) odd->Append(r);
       EXPECT_EQ(Members(field->FindValue(*Long(key), smart_ptr<const I_Set>(odd.get()), 0)), some)
           << "a selection still limits";
+    }
+    // Lists still held keep their ids while other keys are looked up, and
+    // one let go between look-ups holds only the next key's.
+    auto recordsOf = [&](int32_t key) {
+      Ids expected;
+      for (uint32_t r = 1; r <= keys.size(); ++r)
+        if (keys[r - 1] == key) expected.push_back(r);
+      return expected;
+    };
+    std::vector<std::pair<int32_t, smart_ptr<I_Set>>> held;
+    for (int32_t key : {11, 12, 999, 11, 13})
+      held.emplace_back(key, field->FindValue(*Long(key), nullptr, 0));
+    for (auto const& [key, found] : held) EXPECT_EQ(Members(found), recordsOf(key)) << "held key " << key;
+    held.clear();
+    for (int32_t key : {14, 123456, 15, 999}) {
+      EXPECT_EQ(Members(field->FindValue(*Long(key), nullptr, 0)), recordsOf(key)) << "let go, key " << key;
     }
   }
 }
