@@ -131,6 +131,7 @@ void Node_Insert::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   } catch (...) {
     undo.Undo();
     mAction->UndoRun();
+    ClearRecordBuffer(*mTable);
     environment.mAffectedCount = counted;
     throw;
   }

@@ -362,6 +362,8 @@ void Node_Merge::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     mJoined = nullptr;
     undo.Undo();
     for (Node_Merge_Action* action : undoOrder) action->UndoRun();
+    if (mTarget)
+      if (smart_ptr<I_Table> target = TableOfRef(*mTarget)) ClearRecordBuffer(*target);
     environment.mAffectedCount = counted;
     throw;
   }

@@ -376,6 +376,16 @@ void WriteBlobValue(I_Field& field, I_ENode& node) {
   WriteCurrentData(field, value.get());
 }
 
+void ClearRecordBuffer(I_Table& table) {
+  StGlobalEngineLock lock;
+  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
+    smart_ptr<I_Field> field = table.get_Field(i);
+    if (!field) continue;
+    if (!field->get_IsMethod()) field->put_IsNull(true, kValueAccess_ForAdd);
+    field->put_IsDirty(false);
+  }
+}
+
 void UpdateCurrentRecord(Table& table, std::vector<SetPair> const& pairs) {
   StGlobalEngineLock lock;
   table.CheckChangePreconditions();

@@ -113,6 +113,11 @@ void CheckChangePrivilege(I_Table const& table, uint32_t privilege, char16_t con
 // database's name in the refusal.
 void CheckViewChangePrivilege(SqlEnvironment& environment, uint32_t privilege, char16_t const* operation);
 
+// Leaves the table's record buffer as no statement has filled it: each
+// field NULL and none marked changed. A failed statement calls it, so that
+// the values and marks of the row it could not write reach no later change.
+void ClearRecordBuffer(I_Table& table);
+
 // The base table a data-change statement writes; xFeatureError for a table
 // kind the statements do not change.
 Table& ChangeTarget(smart_ptr<I_Table> const& table, char const* statement);
