@@ -197,9 +197,8 @@ void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (table && table->get_RecordCount() != 0 &&
         (field->get_DefaultValue() || !field->get_DefaultExpression().isEmpty())) {
       // Only the new column is written into the records: values a failed
-      // statement left marked changed in the record buffer stay out.
-      for (uint16_t i = 1, count = table->get_FieldCount(); i <= count; ++i)
-        if (I_Field* other = table->get_FieldPtr(i); other && other != field.get()) other->put_IsDirty(false);
+      // call left marked changed in the record buffer stay out.
+      ClearRecordBuffer(*mTable);
       field->AssignDefault();
       table->UpdateAllRecords();
     }
