@@ -471,27 +471,26 @@ std::vector<SetPair> ResolveSetTargets(ArrayOfENodes& targets, smart_ptr<I_Table
     refuse();
     throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   };
-  // The element indexes are the descriptors' own until they resolve; the
-  // field itself is resolved without its element.
-  std::vector<smart_ptr<I_ENode>> indexes;
-  ArrayOfFieldNodes nodes(count);
-  for (uint32_t i = 1; i <= count; ++i) {
-    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(targets.get_ItemAt(i).get());
-    if (!descriptor) fail();
-    indexes.emplace_back(descriptor->get_Element());
-    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
-  }
-  ResolveColumnDescriptors(nodes, table, &environment);
   std::vector<SetPair> pairs;
   pairs.reserve(count);
   for (uint32_t i = 1; i <= count; ++i) {
-    ENode_Field* node = nodes.get_ItemAt(i).get();
+    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(targets.get_ItemAt(i).get());
+    if (!descriptor) fail();
+    // The field is resolved without its element, and alone: two elements of
+    // one array may each be set, where a field named twice is refused.
+    ArrayOfFieldNodes nodes(1);
+    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
+    ResolveColumnDescriptors(nodes, table, &environment);
+    ENode_Field* node = nodes.get_ItemAt(1).get();
     I_Field* field = node ? node->get_Field() : nullptr;
     if (!field) fail();
     if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
     SetPair pair;
     pair.field = smart_ptr<I_Field>(field);
-    pair.index = indexes[i - 1];
+    pair.index = smart_ptr<I_ENode>(descriptor->get_Element());
+    for (SetPair const& earlier : pairs)
+      if (earlier.field.get() == field && !(earlier.index && pair.index))
+        throw xInterruptError(ERR_DUPLICATE_COLUMN, field->get_Name().c_str());
     if (pair.index)
       if (smart_ptr<I_ENode> replacement = pair.index->Preprocess(&environment))
         pair.index = std::move(replacement);
