@@ -16,6 +16,7 @@
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/locks/thread_mutex.h"
@@ -224,6 +225,7 @@ std::unique_ptr<SqlEnvironment> Node_Block::MakeStatementEnvironment(SqlEnvironm
 }
 
 void Node_Block::PreprocessSql(SqlEnvironment& environment) {
+  StPreparingBlock const preparing;
   // A second preparation starts again from the parameters.
   smart_ptr<Environment::ParameterDefs> variables(new Environment::ParameterDefs(kBlockInitialRoom));
   for (uint32_t i = 1; mVariables && i <= mParameterCount && i <= mVariables->get_Count(); ++i)

@@ -55,6 +55,8 @@ char16_t const* ParamsOf(Op operation, char16_t const* setParams) {
   return operation == Op::kSetVal ? setParams : u"sequence_name";
 }
 
+thread_local uint32_t tSequencesUntouched = 0;
+
 // What the operation answers, before the kind shows it; false for NULL.
 // `setValue` gives the counter a SET asks for, or nothing for a NULL.
 template <class SetValue>
@@ -68,12 +70,12 @@ bool RunSequenceOperation(Op operation, I_Sequence& sequence, int64_t& value, Se
       return !last.isNull;
     }
     case Op::kNextVal:
-      value = sequence.NextValue();
+      value = tSequencesUntouched != 0 ? sequence.get_CurrentValue() : sequence.NextValue();
       return true;
     default: {
       int64_t counter = 0;
       if (!setValue(counter)) return false;
-      sequence.put_CurrentValue(counter);
+      if (tSequencesUntouched == 0) sequence.put_CurrentValue(counter);
       value = counter;
       return true;
     }
@@ -81,6 +83,14 @@ bool RunSequenceOperation(Op operation, I_Sequence& sequence, int64_t& value, Se
 }
 
 }  // namespace
+
+StSequencesUntouched::StSequencesUntouched(bool untouched) : mUntouched(untouched) {
+  if (mUntouched) ++tSequencesUntouched;
+}
+
+StSequencesUntouched::~StSequencesUntouched() {
+  if (mUntouched) --tSequencesUntouched;
+}
 
 // ---- the lookup
 

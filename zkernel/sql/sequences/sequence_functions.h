@@ -117,6 +117,21 @@ class ENode_Func_DateTime_Seq final : public ENode_Func_DateTimeResult {
   SequenceLookup mLookup;
 };
 
+// While one stands on the thread, the sequence functions change no
+// sequence: NEXTVAL answers the value the sequence hands out next and SETVAL
+// its argument, and neither moves the counter. A query run only for the
+// columns of its result, whose rows a later run makes again, draws nothing.
+class StSequencesUntouched {
+ public:
+  explicit StSequencesUntouched(bool untouched);
+  ~StSequencesUntouched();
+  StSequencesUntouched(StSequencesUntouched const&) = delete;
+  StSequencesUntouched& operator=(StSequencesUntouched const&) = delete;
+
+ private:
+  bool mUntouched;
+};
+
 // The date, the time and the date-time a counter value shows, and back.
 DateParts SequenceDate(int64_t value);
 TimeParts SequenceTime(int64_t value);

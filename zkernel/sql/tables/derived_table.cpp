@@ -11,6 +11,7 @@
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_query_with.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
+#include "zkernel/sql/sequences/sequence_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -96,7 +97,17 @@ class StOpeningWith {
   WithScope* mScope;
 };
 
+thread_local uint32_t tPreparingBlocks = 0;
+
 }  // namespace
+
+StPreparingBlock::StPreparingBlock() {
+  ++tPreparingBlocks;
+}
+
+StPreparingBlock::~StPreparingBlock() {
+  --tPreparingBlocks;
+}
 
 uint64_t ResultSourceBytes(I_Table* source) {
   if (auto* cursor = dynamic_cast<I_Cursor*>(source)) {
@@ -189,9 +200,11 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     for (Environment* level = &environment; level; level = level->get_Parent())
       AddHolds(level->get_Variables(), holds);
   }
+  bool const forColumns = tPreparingBlocks != 0;
   smart_ptr<I_Cursor> result;
   {
     StOpeningWith opening(mWith);
+    StSequencesUntouched const untouched(forColumns);
     mQuery->PreprocessSql(*mEnvironment);
     result = RunQuery(nullptr);
   }
@@ -209,7 +222,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   CopyColumns(*result);
   CopySetRows(*result, *mTable);
   // Read for variables that held no value yet, the rows serve no run.
-  mFresh = !readsVariables;
+  mFresh = !readsVariables && !forColumns;
   return mTable;
 }
 

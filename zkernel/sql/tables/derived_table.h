@@ -62,6 +62,17 @@ smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& datab
 // A fresh copy of a query tree, to be prepared and run on its own.
 smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);
 
+// While a block prepares its statements, none of them has run: a query in
+// FROM opened then is opened for its columns, and changes no sequence; the
+// statement's run makes its rows.
+class StPreparingBlock {
+ public:
+  StPreparingBlock();
+  ~StPreparingBlock();
+  StPreparingBlock(StPreparingBlock const&) = delete;
+  StPreparingBlock& operator=(StPreparingBlock const&) = delete;
+};
+
 class DerivedTable {
  public:
   // `seesVariables`: the query may name the variables of the environment it
@@ -103,7 +114,8 @@ class DerivedTable {
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
   bool mSeesVariables = false;
-  // The rows copied at preparation serve the run that follows it at once.
+  // The rows copied at preparation serve the run that follows it at once;
+  // never those copied while a block prepared.
   bool mFresh = false;
   uint64_t mOpenedAfterRun = 0;
   smart_ptr<I_Cursor> mShownBy;
