@@ -200,7 +200,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
     for (Environment* level = &environment; level; level = level->get_Parent())
       AddHolds(level->get_Variables(), holds);
   }
-  bool const forColumns = tPreparingBlocks != 0;
+  bool const forColumns = mForColumnsOnly || tPreparingBlocks != 0;
   smart_ptr<I_Cursor> result;
   {
     StOpeningWith opening(mWith);

@@ -96,6 +96,9 @@ class DerivedTable {
   void put_ShownBy(smart_ptr<I_Cursor> cursor) { mShownBy = std::move(cursor); }
 
   smart_ptr<Table> const& get_Table() const { return mTable; }
+  // Opened only for its columns and what it reads (a view's definition
+  // checked): its rows serve no run, and it changes no sequence.
+  void put_ForColumnsOnly(bool forColumns) { mForColumnsOnly = forColumns; }
   // Two result columns of one name fail with xViewError
   // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
   void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
@@ -120,6 +123,7 @@ class DerivedTable {
   uint64_t mOpenedAfterRun = 0;
   smart_ptr<I_Cursor> mShownBy;
   bool mRefuseRepeatedNames = false;
+  bool mForColumnsOnly = false;
 };
 
 }  // namespace tqr::zsql

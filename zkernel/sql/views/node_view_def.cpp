@@ -150,6 +150,7 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
   // A copy runs: the definition the view keeps has never run.
   DerivedTable probe(CloneQueryTree(*mQuery), get_ColumnNames(), mName);
   probe.put_RefuseRepeatedNames(true);
+  probe.put_ForColumnsOnly(true);
   probe.Open(environment);
   mUsed = probe.get_Used();
   mCompiled = true;

@@ -57,6 +57,7 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
   // The view reads what a copy of its query reads now.
   {
     DerivedTable probe(CloneQueryTree(*definition->mQuery), definition->get_ColumnNames(), view.get_Name());
+    probe.put_ForColumnsOnly(true);
     probe.Open(environment);
     RecordViewDependencies(view, probe.get_Used());
   }
