@@ -7,6 +7,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/table_resolution.h"
@@ -65,22 +66,13 @@ void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {
   uint32_t const count = mUpdateTargets ? mUpdateTargets->get_Count() : 0;
   if (!mUpdateValues || mUpdateValues->get_Count() != count)
     throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-  ArrayOfFieldNodes nodes(count);
-  for (uint32_t i = 1; i <= count; ++i) {
-    auto* descriptor = dynamic_cast<ENode_Field_Desc*>(mUpdateTargets->get_ItemAt(i).get());
-    if (!descriptor) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-    if (descriptor->get_Element())
-      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "An array element in upsert");
-    nodes.AddItem(smart_ptr<ENode_Field>(new ENode_Field_Desc(descriptor->get_Name())));
-  }
-  ResolveColumnDescriptors(nodes, mTable, &environment);
+  std::vector<SetPair> pairs;
+  if (mUpdateTargets)
+    pairs = ResolveSetTargets(*mUpdateTargets, mTable, environment,
+                              [] { throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR); });
   auto upsert = std::make_shared<Node_Insert_Action::Upsert>();
   upsert->update.table = mTable;
   for (uint32_t i = 1; i <= count; ++i) {
-    ENode_Field* node = nodes.get_ItemAt(i).get();
-    I_Field* field = node ? node->get_Field() : nullptr;
-    if (!field) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
-    if (field->get_IsMethod()) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
     smart_ptr<I_ENode>& value = mUpdateValues->get_ItemAt(i);
     if (!value) throw xCardinalitySQLError(ERR_SQL_SEMANTIC_ERROR);
     if (auto* provider = dynamic_cast<ENode_DataProvider_Field_ForUpsert*>(value.get())) {
@@ -94,7 +86,8 @@ void Node_Upsert::PreprocessSql(SqlEnvironment& environment) {
     } else if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) {
       value = std::move(replacement);
     }
-    upsert->update.pairs.push_back(SetPair{smart_ptr<I_Field>(field), nullptr, value});
+    pairs[i - 1].value = value;
+    upsert->update.pairs.push_back(std::move(pairs[i - 1]));
   }
   mAction->put_Upsert(std::move(upsert));
 }
