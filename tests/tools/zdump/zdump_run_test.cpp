@@ -327,6 +327,7 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       "CREATE TABLE hist (x LONG); "
       "CREATE TRIGGER ti BEFORE INSERT ON c FOR EACH ROW BEGIN NEW.n = NEW.n + 1; END; "
       "CREATE TRIGGER ts AFTER UPDATE ON p FOR EACH STATEMENT INSERT INTO hist VALUES (1); "
+      "ALTER TRIGGER ts DISABLE; "
       "CREATE TRIGGER tl AFTER LINK ON mm INSERT INTO hist VALUES (2); "
       "SET PROPERTY Note OF TABLE p TO 'people'; "
       "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); "
@@ -351,12 +352,19 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       text->replace(at, 5, "\"one\"");
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
-  for (char const* part :
-       {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
-        "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT", "CREATE TRIGGER tl",
-        "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"", "VALUES (LONG'7', LONG'2', 2"})
+  for (char const* part : {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
+                           "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT",
+                           "CREATE TRIGGER tl", "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"",
+                           "VALUES (LONG'7', LONG'2', 2", "ALTER TRIGGER \"ts\" DISABLE;"})
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   EXPECT_EQ(second, first);
+  // The copy's switched-off trigger stays off; the others fire.
+  ProgramRun fired = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                               "--command=UPDATE p SET code = 11 WHERE id = 1; "
+                                               "INSERT INTO c (n) VALUES (40); "
+                                               "SELECT (SELECT COUNT(*) FROM hist WHERE x = 1) AS upd, "
+                                               "(SELECT MAX(n) FROM c) AS ins"});
+  EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
 // The native lexer has no escape inside a double-quoted name: names that

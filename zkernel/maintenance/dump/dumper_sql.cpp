@@ -502,8 +502,16 @@ void Dumper_SQL::WriteTriggers() {
     Header(trigger.get_Name(), "trigger");
     Flush();
     Eol();
-    if (auto const* stored = dynamic_cast<Trigger const*>(&trigger)) Text(stored->get_Text());
+    auto const* stored = dynamic_cast<Trigger const*>(&trigger);
+    if (stored) Text(stored->get_Text());
     Text("; ");
+    // The text makes an enabled trigger: one switched off stays off in the copy.
+    if (stored && !stored->get_Enabled()) {
+      Eol();
+      Text("ALTER TRIGGER ");
+      Text(QuotedName(trigger.get_Name()));
+      Text(" DISABLE; ");
+    }
     Flush();
     Eol(3);
   }
