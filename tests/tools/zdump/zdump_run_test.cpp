@@ -515,7 +515,7 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
 // The CREATE DATABASE and USE lines that open every dump stand for the
 // database being loaded, whatever name they give: the load applies the
 // source's settings to it and says nothing, while a statement that fails is
-// still reported and the rest loads.
+// still reported, the rest loads, and the load ends with status 1.
 TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
   ZdumpFolder folder;
   // Files laid out otherwise than the new database's, whose layout stays.
@@ -550,8 +550,9 @@ TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
     SCOPED_TRACE(c.dump);
     std::string const database = std::string("--database=") + c.dump + ".zdb";
     ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump});
-    // A statement that fails to run is skipped, not counted: the load goes on.
-    EXPECT_EQ(load.status, 0) << load.err;
+    // A statement that fails to run is skipped and the load goes on, but
+    // the load as a whole failed.
+    EXPECT_EQ(load.status, c.err.empty() ? 0 : 1) << load.err;
     if (c.err.empty()) {
       EXPECT_EQ(load.err, "");
     } else {
