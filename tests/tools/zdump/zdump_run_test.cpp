@@ -367,6 +367,40 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
   EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
 }
 
+// A definition made by a statement text of its own keeps that whole text,
+// a closing line comment included; the dump ends it on the next line, so
+// the load does not run it on into the dump's next lines and keep them as
+// part of the copy's definition.
+TEST(ZdumpProgram, DefinitionsEndingInALineCommentComeBackWithoutTheDumpsLines) {
+  ZdumpFolder folder;
+  for (char const* statement :
+       {"CREATE TABLE t (a LONG)", "CREATE VIEW v AS SELECT a FROM t -- the view's note",
+        "CREATE PROCEDURE p() BEGIN SELECT 1; END -- the procedure's note",
+        "CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + 1; END -- the function's note",
+        "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN SELECT 1; END -- the trigger's note"}) {
+    ProgramRun made = folder.run(
+        ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", std::string("--command=") + statement});
+    ASSERT_EQ(made.status, 0) << statement << ": " << made.err;
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  auto headers = [](std::string const& text) {
+    size_t count = 0;
+    for (size_t at = text.find("-- Dump for"); at != std::string::npos; at = text.find("-- Dump for", at + 1))
+      ++count;
+    return count;
+  };
+  std::string const first = folder.read("one.sql");
+  std::string const second = folder.read("two.sql");
+  EXPECT_EQ(headers(first), 6u) << first;
+  EXPECT_EQ(headers(second), headers(first)) << second;
+  ProgramRun used = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO t VALUES (4); SELECT f(a) AS g FROM v"});
+  EXPECT_EQ(used.out, "g\n5\n") << used.err;
+}
+
 // The native lexer has no escape inside a double-quoted name: names that
 // hold a double quote (tables, columns, indexes, constraints, a pointer's
 // link) are written between backquotes, and names with an apostrophe or a
