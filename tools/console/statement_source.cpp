@@ -12,6 +12,8 @@
 namespace ZCLI {
 namespace {
 
+bool gInputMissing = false;
+
 std::string textMode(std::string bytes) {
   std::string text;
   text.reserve(bytes.size());
@@ -20,13 +22,16 @@ std::string textMode(std::string bytes) {
   return text;
 }
 
-std::string readStandardInput() {
-  std::string text;
+// False when the input cannot be read (a folder, a closed stream): what was
+// read of it is no script to run.
+bool readStandardInput(std::string& text) {
+  if (gInputMissing) return false;
   char block[65536];
   for (;;) {
     ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return text;
+    if (got < 0) return false;
+    if (got == 0) return true;
     text.append(block, static_cast<size_t>(got));
   }
 }
@@ -38,13 +43,21 @@ bool readAll(std::istream& in, std::string& text) {
 
 }  // namespace
 
+void noteStandardInputMissing() {
+  gInputMissing = true;
+}
+
 ZCLI_StatementSource readStatementSource(ZCLI_Args& args) {
   if (std::string command = args.get("command"); !command.empty()) return {ZCLI_ESourceStatus::Text, command};
   std::string path = args.get("file");
   std::string bytes;
   if (path.empty()) {
     if (isatty(STDIN_FILENO)) return {};
-    return {ZCLI_ESourceStatus::Text, textMode(readStandardInput())};
+    if (!readStandardInput(bytes)) {
+      printError("zcli", "cannot read standard input");
+      return {ZCLI_ESourceStatus::Failed, {}};
+    }
+    return {ZCLI_ESourceStatus::Text, textMode(std::move(bytes))};
   }
   // A folder opens like a file but reads as nothing: it is refused as unreadable.
   struct stat info {};

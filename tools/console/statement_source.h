@@ -17,7 +17,12 @@ struct ZCLI_StatementSource {
   std::string text;
 };
 
-// Prints "zcli: cannot open file '<path>'" itself when it fails.
+// Prints "zcli: cannot open file '<path>'", or "zcli: cannot read standard
+// input", itself when it fails.
 ZCLI_StatementSource readStatementSource(ZCLI_Args& args);
+
+// The caller started the tool with standard input closed (`0<&-`): the null
+// device that stands in its place is no input to read a script from.
+void noteStandardInputMissing();
 
 }  // namespace ZCLI

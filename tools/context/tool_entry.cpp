@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tools/console/console_output.h"
+#include "tools/console/statement_source.h"
 #include "zkernel/startup/kernel_start.h"
 #include "zkernel/text/strings/zu_functions.h"
 #include "zshared/foundation/system/kernel_version.h"
@@ -41,6 +42,7 @@ void shutdownToolLibraries() {
 void openMissingStandardStreams() {
   for (int stream = 0; stream <= 2; ++stream) {
     if (::fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    if (stream == 0) noteStandardInputMissing();
     // The lowest free number is this one, since the lower streams are open already.
     int const opened = ::open("/dev/null", stream == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != stream) {

@@ -342,6 +342,37 @@ TEST(ZcliFileSource, RunsTheWholeFile) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// Standard input that cannot be read is no empty script: the run says so
+// and fails, and no database is made for it.
+TEST(ZcliStandardInput, ThatCannotBeReadEndsTheRunWithStatusOne) {
+  struct Case {
+    char const* name;
+    char const* redirection;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  Case const cases[] = {
+      {"a folder", "< .", "", "zcli: cannot read standard input\n", 1},
+      {"closed", "0<&-", "", "zcli: cannot read standard input\n", 1},
+      {"a file", "< q.sql", "seven\n7\n", "", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZcliFolder folder;
+    std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\n";
+    ProgramRun run = RunProgram(
+        "/bin/sh",
+        {"-c", std::string("exec \"$0\" --database=db.zdb --create=true --format=csv ") + c.redirection,
+         ZCLI_PROGRAM},
+        {}, std::string(), folder.path(""));
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err.substr(0, run.err.find("zcli: warning:")), c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(std::filesystem::exists(folder.path("db.zdb")), c.status == 0);
+  }
+}
+
 // A reader that stops early ends the output, not the program's exit.
 TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   ZcliFolder folder;

@@ -327,6 +327,7 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       "CREATE TABLE hist (x LONG); "
       "CREATE TRIGGER ti BEFORE INSERT ON c FOR EACH ROW BEGIN NEW.n = NEW.n + 1; END; "
       "CREATE TRIGGER ts AFTER UPDATE ON p FOR EACH STATEMENT INSERT INTO hist VALUES (1); "
+      "ALTER TRIGGER ts DISABLE; "
       "CREATE TRIGGER tl AFTER LINK ON mm INSERT INTO hist VALUES (2); "
       "SET PROPERTY Note OF TABLE p TO 'people'; "
       "INSERT INTO p VALUES (1, 10, 'one'), (2, 20, 'two'); "
@@ -351,12 +352,53 @@ TEST(ZdumpProgram, EveryKindOfObjectComesBackAsTheSameDump) {
       text->replace(at, 5, "\"one\"");
   EXPECT_LT(first.find("'early' stored procedure"), first.find("'twice' stored procedure")) << first;
   // What the dump must carry for the comparison to mean anything.
-  for (char const* part :
-       {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
-        "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT", "CREATE TRIGGER tl",
-        "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"", "VALUES (LONG'7', LONG'2', 2"})
+  for (char const* part : {"CREATE BINARY LINK \"mm\"", "LINK RECORDS(1,1,2) OF \"p\" WITH RECORDS(1,2,2)",
+                           "KEYVALUE \"kv\" INSERT ( 'k1': 'v1' );", "OBJECTPTR CONSTRAINT",
+                           "CREATE TRIGGER tl", "CREATE FUNCTION twice(x LONG)", "CREATE TYPE \"colour\"",
+                           "VALUES (LONG'7', LONG'2', 2", "ALTER TRIGGER \"ts\" DISABLE;"})
     EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
   EXPECT_EQ(second, first);
+  // The copy's switched-off trigger stays off; the others fire.
+  ProgramRun fired = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                               "--command=UPDATE p SET code = 11 WHERE id = 1; "
+                                               "INSERT INTO c (n) VALUES (40); "
+                                               "SELECT (SELECT COUNT(*) FROM hist WHERE x = 1) AS upd, "
+                                               "(SELECT MAX(n) FROM c) AS ins"});
+  EXPECT_EQ(fired.out, "upd,ins\n0,41\n") << fired.err;
+}
+
+// A definition made by a statement text of its own keeps that whole text,
+// a closing line comment included; the dump ends it on the next line, so
+// the load does not run it on into the dump's next lines and keep them as
+// part of the copy's definition.
+TEST(ZdumpProgram, DefinitionsEndingInALineCommentComeBackWithoutTheDumpsLines) {
+  ZdumpFolder folder;
+  for (char const* statement :
+       {"CREATE TABLE t (a LONG)", "CREATE VIEW v AS SELECT a FROM t -- the view's note",
+        "CREATE PROCEDURE p() BEGIN SELECT 1; END -- the procedure's note",
+        "CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + 1; END -- the function's note",
+        "CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW BEGIN SELECT 1; END -- the trigger's note"}) {
+    ProgramRun made = folder.run(
+        ZCLI_PROGRAM, {"--database=one.zdb", "--create=true", std::string("--command=") + statement});
+    ASSERT_EQ(made.status, 0) << statement << ": " << made.err;
+  }
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
+  ProgramRun load = folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=load", "--dump=one.sql"});
+  ASSERT_EQ(load.status, 0) << load.err;
+  ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=two.zdb", "--action=create", "--dump=two.sql"}).status, 0);
+  auto headers = [](std::string const& text) {
+    size_t count = 0;
+    for (size_t at = text.find("-- Dump for"); at != std::string::npos; at = text.find("-- Dump for", at + 1))
+      ++count;
+    return count;
+  };
+  std::string const first = folder.read("one.sql");
+  std::string const second = folder.read("two.sql");
+  EXPECT_EQ(headers(first), 6u) << first;
+  EXPECT_EQ(headers(second), headers(first)) << second;
+  ProgramRun used = folder.run(ZCLI_PROGRAM, {"--database=two.zdb", "--format=csv",
+                                              "--command=INSERT INTO t VALUES (4); SELECT f(a) AS g FROM v"});
+  EXPECT_EQ(used.out, "g\n5\n") << used.err;
 }
 
 // The native lexer has no escape inside a double-quoted name: names that
@@ -507,7 +549,7 @@ TEST(ZdumpProgram, ALoadRunsPastWindowEndsAndReportsADamagedRest) {
 // The CREATE DATABASE and USE lines that open every dump stand for the
 // database being loaded, whatever name they give: the load applies the
 // source's settings to it and says nothing, while a statement that fails is
-// still reported and the rest loads.
+// still reported, the rest loads, and the load ends with status 1.
 TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
   ZdumpFolder folder;
   // Files laid out otherwise than the new database's, whose layout stays.
@@ -542,8 +584,9 @@ TEST(ZdumpProgram, ALoadTakesTheDumpsDatabaseLinesForItsOwnDatabase) {
     SCOPED_TRACE(c.dump);
     std::string const database = std::string("--database=") + c.dump + ".zdb";
     ProgramRun load = folder.run(ZDUMP_PROGRAM, {database, "--action=load", std::string("--dump=") + c.dump});
-    // A statement that fails to run is skipped, not counted: the load goes on.
-    EXPECT_EQ(load.status, 0) << load.err;
+    // A statement that fails to run is skipped and the load goes on, but
+    // the load as a whole failed.
+    EXPECT_EQ(load.status, c.err.empty() ? 0 : 1) << load.err;
     if (c.err.empty()) {
       EXPECT_EQ(load.err, "");
     } else {

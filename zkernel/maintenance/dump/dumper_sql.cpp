@@ -118,6 +118,17 @@ String WithoutLeadingBlanks(String const& text) {
   return start == 0 ? text : text.mid(start);
 }
 
+// A definition given as a statement of its own keeps the whole text, a
+// closing line comment included: the ";" written after it would be part of
+// that comment, and the statement would run on into what follows it in the
+// dump, which a load then keeps as part of the definition.
+bool EndsInLineComment(String const& text) {
+  std::u16string_view const units(text.c_str() ? text.c_str() : u"", static_cast<size_t>(text.length()));
+  size_t const lineStart = units.find_last_of(u"\r\n");
+  return units.find(u"--", lineStart == std::u16string_view::npos ? 0 : lineStart) !=
+         std::u16string_view::npos;
+}
+
 String Decimal(int64_t value) {
   return String(std::to_string(value).c_str());
 }
@@ -404,7 +415,9 @@ void Dumper_SQL::WriteStructureB() {
     if (view.get_IsTemporary()) continue;
     Header(view.get_Name(), "view");
     Eol();
-    Text(WithoutLeadingBlanks(view.get_Text()));
+    String const text = WithoutLeadingBlanks(view.get_Text());
+    Text(text);
+    if (EndsInLineComment(text)) Eol();
     Text("; ");
     Flush();
     Eol(3);
@@ -419,6 +432,7 @@ void Dumper_SQL::WriteStructureB() {
     Eol();
     String const& text = aggregate.get_Text();
     Text(text);
+    if (EndsInLineComment(text)) Eol();
     Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
     Flush();
     Eol(3);
@@ -502,8 +516,19 @@ void Dumper_SQL::WriteTriggers() {
     Header(trigger.get_Name(), "trigger");
     Flush();
     Eol();
-    if (auto const* stored = dynamic_cast<Trigger const*>(&trigger)) Text(stored->get_Text());
+    auto const* stored = dynamic_cast<Trigger const*>(&trigger);
+    if (stored) {
+      Text(stored->get_Text());
+      if (EndsInLineComment(stored->get_Text())) Eol();
+    }
     Text("; ");
+    // The text makes an enabled trigger: one switched off stays off in the copy.
+    if (stored && !stored->get_Enabled()) {
+      Eol();
+      Text("ALTER TRIGGER ");
+      Text(QuotedName(trigger.get_Name()));
+      Text(" DISABLE; ");
+    }
     Flush();
     Eol(3);
   }
@@ -767,6 +792,7 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
   }
   String const& text = procedure.get_Text();
   Text(text);
+  if (EndsInLineComment(text)) Eol();
   Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
   Flush();
   Eol(3);

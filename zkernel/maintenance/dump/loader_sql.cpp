@@ -103,8 +103,9 @@ void Loader_SQL::Loop() {
       char const* const start = mWindow.data();
       char const* const stop = start + mWindow.size();
       try {
-        char const* const next = parser->SqlExecuteDumpCommand(
-            mDatabase.get(), start + mPosition, stop, static_cast<unsigned>(mPosition), mDataFile, mExecuted);
+        char const* const next =
+            parser->SqlExecuteDumpCommand(mDatabase.get(), start + mPosition, stop,
+                                          static_cast<unsigned>(mPosition), mDataFile, mExecuted, &mFailed);
         if (!next)
           ReadChunk(true);
         else if (next >= stop)

@@ -307,7 +307,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
 
 const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
                                              unsigned offset, smart_ptr<I_Location> bindFile,
-                                             unsigned& executed) {
+                                             unsigned& executed, unsigned* failed) {
   const char* bufferStart = command - offset;
   const bool scan = offset == 0;
   const std::uint32_t before = static_cast<std::uint32_t>(offset) -
@@ -366,6 +366,7 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
     ++executed;
     if (environment.mDatabaseChanged) mDatabaseOverride = ActiveDatabase();
   } catch (const xException& e) {
+    if (failed) ++*failed;
     if (gWarningsMode.Get() != 0) {
       const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
       String line(redacted.data(), static_cast<int>(redacted.size()));
@@ -375,7 +376,8 @@ const char* SqlParser::SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const ch
     }
   } catch (...) {
     // A dump goes on past a command that fails to run, whatever the failure:
-    // it is logged and not counted.
+    // it is logged and counted as failed, not as run.
+    if (failed) ++*failed;
     if (gWarningsMode.Get() != 0) {
       const std::u16string redacted = Utf8ToUtf16(RedactSqlSecretsUtf8(commandText));
       String line(redacted.data(), static_cast<int>(redacted.size()));

@@ -110,9 +110,11 @@ class SqlParser {
   // which scans the buffer). A command that fails while running is written
   // to the warnings log and skipped; one that fails to parse throws.
   // Answers where the next command begins (stop when none follows, null
-  // when nothing was left to parse); `executed` counts the commands run.
+  // when nothing was left to parse); `executed` counts the commands run,
+  // `failed`, when given, those that failed to run.
   const char* SqlExecuteDumpCommand(I_SqlDatabaseEx* database, const char* command, const char* stop,
-                                    unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed);
+                                    unsigned offset, smart_ptr<I_Location> bindFile, unsigned& executed,
+                                    unsigned* failed = nullptr);
 
   ZSQL_Parser& get_GrammarParser() { return mParser; }
   ZSQL_TreeParser& get_TreeParser() { return mWalker; }

@@ -260,10 +260,11 @@ TEST_F(SqlDumpTest, TheLoaderRunsWhatItCanAndTellsHowFarItGot) {
        manyRows, 2},
       {"a statement whose front ends the first window", cutText, {"a", "b"}, 2},
       {"a line comment that the first window cuts", cutComment, {"z"}, 2},
-      {"a failing statement is skipped",
+      {"a failing statement is skipped and counted as failed",
        "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO nosuch VALUES (1);\nINSERT INTO t VALUES ('d');",
        {"d"},
-       2},
+       2,
+       1},
       {"a statement that does not parse ends the load as a failure",
        "CREATE TABLE t (v VARCHAR(6000));\nINSERT INTO t VALUES ('e');\nINSERT INTO t VALUES (((;\n"
        "INSERT INTO t VALUES ('f');",
