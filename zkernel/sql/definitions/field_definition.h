@@ -45,6 +45,8 @@ class Node_FieldDef final : public SqlNode {
   // The field's default from the definition: a text method as its default
   // expression, anything else as a value of the field's type.
   void ApplyDefault(I_Field& field) const;
+  // Writes the field's default expression into each record of the table.
+  void WriteDefaultExpression(I_Field& field);
 
   // The creation flags of the field (I_Table::CreateField).
   uint16_t MakeFlags() const;
