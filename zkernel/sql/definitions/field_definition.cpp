@@ -190,7 +190,7 @@ smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
 void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (!mTable) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "column definition without a table");
   smart_ptr<PropertyContainer> properties = MakeProperties();
-  if (mSerialType != 0) MakeSerialSequence(environment);
+  MakeSerialSequence(environment);
   smart_ptr<I_Field> field = mTable->CreateField(mName, get_CreationType(), MakeFlags(), properties);
   if (field) {
     ApplyDefault(*field);
@@ -228,6 +228,7 @@ void Node_FieldDef::WriteDefaultExpression(I_Field& field) {
 }
 
 void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
+  if (mSerialType == 0) return;
   I_Database* database = environment.get_Database();
   auto* ex =
       database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
