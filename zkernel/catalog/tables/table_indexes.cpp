@@ -10,6 +10,7 @@
 // it is searched again.
 #include "zkernel/catalog/tables/table_indexes.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <span>
@@ -107,9 +108,37 @@ String JoinCompoundIndexItems(std::vector<String> const& names) {
   return items;
 }
 
-std::vector<String> SplitCompoundIndexItems(String const& items) {
+std::vector<String> SplitCompoundIndexItems(String const& items, std::vector<String> const& fieldNames) {
+  std::u16string_view const text = items.view();
+  // Cutting at every comma would split a name that holds one, so the text
+  // is read as a run of the table's own names, each ended by its comma. A
+  // longer name is tried first; a position from which no run reaches the
+  // end is remembered, so that no cut is tried twice.
   std::vector<String> names;
-  std::u16string_view rest = items.view();
+  std::vector<bool> deadEnd(text.size() + 1, false);
+  std::function<bool(size_t)> readFrom = [&](size_t at) {
+    if (at == text.size()) return true;
+    if (deadEnd[at]) return false;
+    std::vector<String const*> fits;
+    for (String const& name : fieldNames) {
+      size_t const length = name.view().size();
+      if (length == 0 || at + length >= text.size() || text[at + length] != u',') continue;
+      if (name.caseCompare(text.data() + at, static_cast<int>(length)) == 0) fits.push_back(&name);
+    }
+    std::ranges::sort(fits, std::greater<>(), [](String const* name) { return name->view().size(); });
+    for (String const* name : fits) {
+      names.push_back(*name);
+      if (readFrom(at + name->view().size() + 1)) return true;
+      names.pop_back();
+    }
+    deadEnd[at] = true;
+    return false;
+  };
+  if (readFrom(0)) return names;
+  // A text that names a field the table lacks is cut at every comma, so
+  // that the missing one can be told.
+  names.clear();
+  std::u16string_view rest = text;
   while (!rest.empty()) {
     size_t const comma = rest.find(u',');
     std::u16string_view const name = rest.substr(0, comma);
@@ -724,8 +753,12 @@ smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
   StoredItem item(SchemaPart(), itemID);
   String const name = item.ReadSchemaString(kCompoundIndexProp_Name);
   bool const unique = item.ReadSchemaInt(kCompoundIndexProp_Unique) != 0;
+  std::vector<String> fieldNames;
+  for (uint16_t i = 1; i <= get_FieldCount(); ++i)
+    if (I_Field* field = get_FieldPtr(i)) fieldNames.push_back(field->get_Name());
   std::vector<I_Field*> fields;
-  for (String const& fieldName : SplitCompoundIndexItems(item.ReadSchemaString(kCompoundIndexProp_Items))) {
+  for (String const& fieldName :
+       SplitCompoundIndexItems(item.ReadSchemaString(kCompoundIndexProp_Items), fieldNames)) {
     I_Field* found = nullptr;
     for (uint16_t i = 1; i <= get_FieldCount() && !found; ++i)
       if (I_Field* field = get_FieldPtr(i); field && field->get_Name().caseCompare(fieldName) == 0)

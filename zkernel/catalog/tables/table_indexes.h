@@ -39,9 +39,9 @@ class SchemaStorable_Index final : public I_SchemaStorable_Impl {
   bool mTemporary;
 };
 
-// The items text of the field names, and the names of an items text (empty
-// names are left out).
+// The items text of the field names, and the names of an items text read
+// against the names of the table's fields (empty names are left out).
 String JoinCompoundIndexItems(std::vector<String> const& names);
-std::vector<String> SplitCompoundIndexItems(String const& items);
+std::vector<String> SplitCompoundIndexItems(String const& items, std::vector<String> const& fieldNames);
 
 }  // namespace tqr

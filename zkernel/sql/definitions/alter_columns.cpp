@@ -439,6 +439,8 @@ void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain
   if (converted->get_Name() != mDefinition->get_Name()) converted->put_Name(mDefinition->get_Name());
   for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
     mConstraints->get_ItemAt(i)->Execute(environment, explain);
+  // Made once the column is converted: a refused change leaves no sequence.
+  mDefinition->MakeSerialSequence(environment);
   mDefinition->ApplyDefault(*converted);
   SetAffectedToRecordCount(environment, mTable.get());
   environment.mQueryFlags |= kSchemaWasModified;

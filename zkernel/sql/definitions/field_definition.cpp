@@ -4,6 +4,7 @@
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/sequence.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
@@ -12,6 +13,7 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -188,7 +190,7 @@ smart_ptr<PropertyContainer> Node_FieldDef::MakeProperties() const {
 void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (!mTable) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "column definition without a table");
   smart_ptr<PropertyContainer> properties = MakeProperties();
-  if (mSerialType != 0) MakeSerialSequence(environment);
+  MakeSerialSequence(environment);
   smart_ptr<I_Field> field = mTable->CreateField(mName, get_CreationType(), MakeFlags(), properties);
   if (field) {
     ApplyDefault(*field);
@@ -199,14 +201,34 @@ void Node_FieldDef::Execute(SqlEnvironment& environment, Node_Explain*) {
       // Only the new column is written into the records: values a failed
       // call left marked changed in the record buffer stay out.
       ClearRecordBuffer(*mTable);
-      field->AssignDefault();
-      table->UpdateAllRecords();
+      if (field->get_DefaultValue()) {
+        field->AssignDefault();
+        table->UpdateAllRecords();
+      } else {
+        WriteDefaultExpression(*field);
+      }
     }
   }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
+void Node_FieldDef::WriteDefaultExpression(I_Field& field) {
+  // An expression is worked out for each record, as an INSERT works it out
+  // for its row: a serial column gives each record a number of its own.
+  Table& table = ChangeTarget(mTable, "ALTER TABLE");
+  StGlobalEngineLock lock;
+  table.CheckChangePreconditions();
+  FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_Before);
+  for (uint32_t id : Table::IDsOf(table.SelectAllRecordIDs())) {
+    if (!table.put_RecID(id)) continue;
+    field.AssignDefault();
+    table.UpdateRecordWithRowTriggers(id);
+  }
+  FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
+}
+
 void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
+  if (mSerialType == 0) return;
   I_Database* database = environment.get_Database();
   auto* ex =
       database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;

@@ -45,6 +45,9 @@ class Node_FieldDef final : public SqlNode {
   // The field's default from the definition: a text method as its default
   // expression, anything else as a value of the field's type.
   void ApplyDefault(I_Field& field) const;
+  // A serial column's sequence, made when the field is made or converted;
+  // nothing for a column of another type.
+  void MakeSerialSequence(SqlEnvironment& environment);
 
   // The creation flags of the field (I_Table::CreateField).
   uint16_t MakeFlags() const;
@@ -70,8 +73,8 @@ class Node_FieldDef final : public SqlNode {
  private:
   Node_FieldDef(Node_FieldDef const& other);
 
-  // A serial column's sequence, made when the field is.
-  void MakeSerialSequence(SqlEnvironment& environment);
+  // Writes the field's default expression into each record of the table.
+  void WriteDefaultExpression(I_Field& field);
 
   String mName;
   smart_ptr<ENode_TypeDef> mType;

@@ -502,12 +502,34 @@ TEST(TableCompoundIndexTest, OnDiskAHalfBuiltIndexIsBuiltAgainWhenLoaded) {
 }
 
 TEST(TableCompoundIndexTest, ItemsTextRoundTrips) {
-  std::vector<String> const names{String(u"a"), String(u"bc")};
-  String const items = JoinCompoundIndexItems(names);
-  EXPECT_EQ(std::string(items.getBufferUtf8()), "a,bc,");
-  EXPECT_EQ(SplitCompoundIndexItems(items), names);
-  EXPECT_TRUE(SplitCompoundIndexItems(String()).empty());
-  EXPECT_EQ(SplitCompoundIndexItems(String(u"x,,y")).size(), 2u);
+  auto names = [](std::vector<char16_t const*> const& texts) {
+    std::vector<String> made;
+    for (char16_t const* text : texts) made.emplace_back(text);
+    return made;
+  };
+  struct Case {
+    char const* what;
+    std::vector<char16_t const*> index;
+    std::vector<char16_t const*> table;
+  };
+  Case const cases[] = {
+      {"plain names", {u"a", u"bc"}, {u"bc", u"a"}},
+      {"a name holding a comma", {u"x,y", u"b"}, {u"b", u"x,y", u"x"}},
+      {"a name ending in a comma", {u"x,", u"y"}, {u"x", u"y", u"x,"}},
+      {"a shorter name where the longer leaves no names", {u"x", u"y,z"}, {u"x", u"x,y", u"y,z"}},
+      {"names of another case", {u"A"}, {u"a"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    String const items = JoinCompoundIndexItems(names(c.index));
+    std::vector<String> const read = SplitCompoundIndexItems(items, names(c.table));
+    ASSERT_EQ(read.size(), c.index.size());
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].caseCompare(String(c.index[i])), 0) << i;
+  }
+  EXPECT_EQ(std::string(JoinCompoundIndexItems(names({u"a", u"bc"})).getBufferUtf8()), "a,bc,");
+  EXPECT_TRUE(SplitCompoundIndexItems(String(), names({u"a"})).empty());
+  // A text naming a field the table lacks is cut at its commas.
+  EXPECT_EQ(SplitCompoundIndexItems(String(u"x,,y"), names({u"a"})), names({u"x", u"y"}));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
+#include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 
 namespace tqr::test {
@@ -70,6 +73,28 @@ TEST_F(Reopening, TablesConstraintsAndIndexesComeBack) {
   // The names are free again.
   Run("CREATE UNIQUE INDEX ub ON t (b)");
   Run("CREATE INDEX id ON t (d)");
+}
+
+// A compound index's fields are stored as their names joined by commas: a
+// name that holds one still gives the index its own fields after the open.
+TEST_F(Reopening, ACompoundIndexOverANameWithACommaComesBackOverItsFields) {
+  Run("CREATE TABLE w (x LONG, \"x,y\" LONG, y LONG, \"y,\" LONG, UNIQUE (\"x,y\", x), "
+      "INDEX (y, \"x,y\"), INDEX (\"y,\", y))");
+  Run("INSERT INTO w VALUES (1, 2, 3, 4)");
+  Reopen();
+  auto& w = dynamic_cast<tqr::Table&>(*Table(u"w"));
+  ASSERT_EQ(w.get_CompoundIndexCount(), 3u);
+  std::vector<std::vector<std::string>> const expected{{"x,y", "x"}, {"y", "x,y"}, {"y,", "y"}};
+  for (uint32_t position = 1; position <= 3; ++position) {
+    SCOPED_TRACE(position);
+    auto& index = dynamic_cast<Index_Imp&>(*w.get_CompoundIndex(position));
+    std::vector<std::string> fields;
+    for (uint32_t n = 1; n <= index.get_FieldCount(); ++n)
+      fields.emplace_back(index.get_Field(n)->get_Name().getBufferUtf8());
+    EXPECT_EQ(fields, expected[position - 1]);
+  }
+  EXPECT_THROW(Run("INSERT INTO w VALUES (1, 2, 5, 6)"), xException);
+  Run("INSERT INTO w VALUES (2, 2, 5, 6)");
 }
 
 TEST_F(Reopening, AFailedCreateTableLeavesNothingToReopen) {

@@ -3,8 +3,9 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cctype>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "zkernel/sql/functions/base/enode_func.h"
@@ -40,12 +41,15 @@ bool Contains(std::u16string_view set, char16_t unit) {
   return set.find(unit) != std::u16string_view::npos;
 }
 
-// A NOT written over HEAD's or TAIL's set: the logical NOT node of one operand.
+// A NOT written over HEAD's or TAIL's set: the logical NOT node of one
+// operand. Called by name, the node carries the name as it was looked up.
 bool IsNotNode(I_ENode* node) {
   auto* function = dynamic_cast<ENode_Func*>(node);
-  return function != nullptr && function->get_ArgCount() == 1 &&
-         function->get_Category() == kFuncCat_Predicates &&
-         std::strcmp(function->get_DisplayName(), "NOT") == 0;
+  if (function == nullptr || function->get_ArgCount() != 1 || function->get_Category() != kFuncCat_Predicates)
+    return false;
+  std::string_view const name = function->get_DisplayName();
+  return std::ranges::equal(name, std::string_view("NOT"),
+                            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
 }  // namespace
