@@ -1,8 +1,11 @@
 #include "zkernel/storage/cache/cache.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <memory_resource>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -361,7 +364,11 @@ void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
       if (volume->HoldsWritesOf(embedded)) return;
       volume->FlushJournal();
     }
-  std::vector<PageHeader_Ptr> dirty;
+  // A commit writes a few pages of each file it changed: their list lives
+  // on the stack unless the file has more.
+  std::array<std::byte, 16 * sizeof(PageHeader_Ptr)> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<PageHeader_Ptr> dirty(&arena);
   {
     std::lock_guard lock(mFreeMap);
     std::lock_guard dirtyLock(file->mDirtyLock);

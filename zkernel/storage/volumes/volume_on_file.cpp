@@ -305,10 +305,14 @@ std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::FilesWithDirtyPages()
   if (!mDataCache) return files;
   std::shared_lock lock(mListLock);
   // The dirty set's lock is a spin lock whose holders take no other lock.
-  for (File_Embedded_OnFile* file : mOpenFiles)
-    if (file != mTable.get() && file->get_RefsCount() != 0)
-      if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages())
+  // A commit asks twice per volume and most files have nothing to write:
+  // the list takes its room once, at the first file that has.
+  for (auto at = mOpenFiles.begin(); at != mOpenFiles.end(); ++at)
+    if (File_Embedded_OnFile* file = *at; file != mTable.get() && file->get_RefsCount() != 0)
+      if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages()) {
+        if (files.empty()) files.reserve(static_cast<size_t>(mOpenFiles.end() - at));
         files.emplace_back(file);
+      }
   return files;
 }
 
@@ -587,8 +591,9 @@ void VolumeOnFile::JournalUnwrittenPages() {
   bool wholeTable = false;
   std::vector<int32_t> rewritten;
   uint32_t const segmentSize = mHeader.mSegmentSize;
-  if (mDataCache)
-    for (smart_ptr<File_Embedded_OnFile> const& file : FilesWithDirtyPages()) {
+  if (mDataCache) {
+    std::vector<smart_ptr<File_Embedded_OnFile>> const files = FilesWithDirtyPages();
+    for (smart_ptr<File_Embedded_OnFile> const& file : files) {
       File_Aspect_Cached* aspect = file->get_DataAspect();
       if (!aspect || !aspect->get_Cache()) continue;
       // The volume's bytes under each page, as a write of the page would
@@ -599,11 +604,15 @@ void VolumeOnFile::JournalUnwrittenPages() {
       FileRecord const& record = file->get_Record();
       if (end <= record.mLength) continue;
       if (segmentSize == 0 || segmentSize % kJournalPageSize != 0 || file->get_RecordIndex() < 0 ||
-          (end - 1) / segmentSize + 1 > record.mSegmentCount)
+          (end - 1) / segmentSize + 1 > record.mSegmentCount) {
         wholeTable = true;
-      else
+      } else {
+        // Each file adds at most one record.
+        if (rewritten.empty()) rewritten.reserve(files.size());
         rewritten.push_back(file->get_RecordIndex());
+      }
     }
+  }
   if (wholeTable || !rewritten.empty()) JournalTablePages(wholeTable, rewritten);
   if (mHeaderDirty.load() || (mCustom && mCustom->get_IsDirty()))
     JournalPages(nullptr, 0, kJournalPageSize, true, false);
@@ -637,6 +646,8 @@ void VolumeOnFile::JournalTablePages(bool wholeTable, std::vector<int32_t> const
     // The records of the files a commit writes mostly share one table page:
     // each page is asked for once.
     std::vector<uint64_t> pages;
+    // A record lies on at most two pages.
+    pages.reserve(2 * rewritten.size());
     for (int32_t const index : rewritten) {
       uint64_t const first = uint64_t(index) * FileRecord::kSize;
       for (uint64_t offset = first - first % kJournalPageSize; offset < first + FileRecord::kSize;
