@@ -3,6 +3,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
@@ -54,15 +55,6 @@ class StInheritedMode {
   SqlEnvironment& mChild;
   uint32_t mSaved;
 };
-
-// The tables two parts of one expression read together.
-JoinIndex CombinedJoinIndex(JoinIndex a, JoinIndex b) {
-  if (a.mKind == JoinIndex::kNoTable) return b;
-  if (b.mKind == JoinIndex::kNoTable) return a;
-  if (a.mKind == JoinIndex::kOneTable && b.mKind == JoinIndex::kOneTable && a.mPosition == b.mPosition)
-    return a;
-  return {JoinIndex::kSeveralTables, 0};
-}
 
 JoinIndex SubqueriesJoinIndex(I_ENode const& node) {
   JoinIndex read;
