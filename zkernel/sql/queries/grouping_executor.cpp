@@ -208,6 +208,10 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
     BindHavingAliases(mHaving, environment, selectList);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
+    smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields());
+    for (Key const& key : mKeys)
+      if (key.mField) fields->AddItem(smart_ptr<I_Field>(key.mField));
+    CheckHavingGrouped(*mHaving, fields);
     mHavingKeys.clear();
     if (mRollup) WrapRolledUpKeys(mHaving);
     tableExpr->mHaving = mHaving;
@@ -392,6 +396,25 @@ void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
     if (KeyOfElement(i) >= 0) continue;
     if (!IsCoveredByKeys(*item, fields)) ThrowNotGrouped();
   }
+}
+
+void GroupingExecutor::CheckHavingGrouped(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
+  if (dynamic_cast<ENode_AgrFunc_Base*>(&node) || dynamic_cast<ENode_HavingAlias*>(&node)) return;
+  if (auto* field = dynamic_cast<ENode_Field*>(&node)) {
+    if (IsCoveredByKeys(node, fields)) return;
+    // Named as written, as a name that the grouped rows lack.
+    ENode_Field_Desc const* written = field->get_Descriptor();
+    String name = written ? written->get_DescQualifier() : String();
+    if (!name.isEmpty()) name += String(u".");
+    name += written ? written->get_Name() : field->get_FieldName();
+    throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
+  }
+  if (node.get_Stability() == kStability_Constant) return;
+  for (Key const& key : mKeys)
+    if (!key.mField && SameExpression(*key.mNode, node)) return;
+  // Other nodes without operands (a subquery, a variable) read no column of
+  // the group themselves.
+  for (I_ENode* operand : GroupedOperandsOf(node)) CheckHavingGrouped(*operand, fields);
 }
 
 bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
