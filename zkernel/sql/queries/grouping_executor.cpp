@@ -75,6 +75,14 @@ String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
   return String();
 }
 
+// Whether two nodes read the same joined table, or both none: a table joined
+// under two names holds each field twice.
+bool SameJoinedTable(I_ENode const& a, I_ENode const& b) {
+  JoinIndex const x = a.get_JoinIndex();
+  JoinIndex const y = b.get_JoinIndex();
+  return x.mKind == y.mKind && x.mPosition == y.mPosition;
+}
+
 // Whether two prepared expressions compute the same: the same kind of node
 // (the same function) over the same fields and constants.
 bool SameExpression(I_ENode& a, I_ENode& b) {
@@ -345,7 +353,8 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
   for (size_t k = 0; k < mKeys.size(); ++k) {
     Key const& key = mKeys[k];
     if (key.mElement == element || key.mNode.get() == item) return static_cast<int32_t>(k);
-    if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField)
+    if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField &&
+        SameJoinedTable(*item, *key.mNode))
       return static_cast<int32_t>(k);
     // A name read as an expression is a node of its own at each place it is
     // written (a column that USING makes one over an outer join reads the
@@ -357,12 +366,28 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
   return -1;
 }
 
+bool GroupingExecutor::ReadsKeysOfItsTable(I_ENode& node) const {
+  JoinIndex const read = node.get_JoinIndex();
+  if (read.mKind == JoinIndex::kNoTable) return true;
+  // Over several joined tables each operand answers for its own.
+  if (read.mKind != JoinIndex::kOneTable) return false;
+  smart_ptr<ArrayOfENodeFields> own(new ArrayOfENodeFields());
+  node.CollectFields(own);
+  for (uint32_t i = 1; i <= own->get_Count(); ++i) {
+    I_Field* const field = own->get_ItemAt(i).get();
+    bool found = false;
+    for (Key const& key : mKeys) found = found || (key.mField == field && SameJoinedTable(node, *key.mNode));
+    if (!found) return false;
+  }
+  return true;
+}
+
 bool GroupingExecutor::IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
   if (node.get_Stability() == kStability_Constant) return true;
   for (Key const& key : mKeys)
     if (!key.mField && SameExpression(*key.mNode, node)) return true;
   // Reads no field but the field keys (with no field key: no field at all).
-  if (node.IsCoveredByFields(fields)) return true;
+  if (node.IsCoveredByFields(fields) && ReadsKeysOfItsTable(node)) return true;
   if (node.get_NodeType() == kENode_FieldRef) return false;
   std::vector<I_ENode*> const operands = GroupedOperandsOf(node);
   if (operands.empty()) return false;
