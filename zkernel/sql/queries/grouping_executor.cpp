@@ -24,6 +24,7 @@
 #include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/functions/links/enode_link.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -384,6 +385,11 @@ bool GroupingExecutor::ReadsKeysOfItsTable(I_ENode& node) const {
 
 bool GroupingExecutor::IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
   if (node.get_Stability() == kStability_Constant) return true;
+  // A subquery runs for the group: the columns it reads of the enclosing row
+  // must be keys as well.
+  if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
+    for (I_ENode* column : subquery->get_OuterColumnsRead())
+      if (!IsCoveredByKeys(*column, fields)) return false;
   for (Key const& key : mKeys)
     if (!key.mField && SameExpression(*key.mNode, node)) return true;
   // Reads no field but the field keys (with no field key: no field at all).
@@ -437,8 +443,9 @@ void GroupingExecutor::CheckHavingGrouped(I_ENode& node, smart_ptr<ArrayOfENodeF
   if (node.get_Stability() == kStability_Constant) return;
   for (Key const& key : mKeys)
     if (!key.mField && SameExpression(*key.mNode, node)) return;
-  // Other nodes without operands (a subquery, a variable) read no column of
-  // the group themselves.
+  if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
+    for (I_ENode* column : subquery->get_OuterColumnsRead()) CheckHavingGrouped(*column, fields);
+  // Other nodes without operands (a variable) read no column of the group.
   for (I_ENode* operand : GroupedOperandsOf(node)) CheckHavingGrouped(*operand, fields);
 }
 
