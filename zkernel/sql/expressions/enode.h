@@ -23,21 +23,21 @@ I_ENode::ResultType ResultTypeFromName(String const& name);
 // read different ones, the one they all read, or none.
 int32_t StabilityOfArguments(I_ENode const& node);
 JoinIndex JoinIndexOfArguments(I_ENode const& node);
-// The joined tables read by `count` nodes, node i (from 1) being nodeAt(i),
-// by the rule above.
+// The joined tables two parts of one expression read together, by the rule
+// above.
+inline JoinIndex CombinedJoinIndex(JoinIndex a, JoinIndex b) {
+  if (a.mKind == JoinIndex::kNoTable) return b;
+  if (b.mKind == JoinIndex::kNoTable) return a;
+  if (a.mKind == JoinIndex::kOneTable && b.mKind == JoinIndex::kOneTable && a.mPosition == b.mPosition)
+    return a;
+  return {JoinIndex::kSeveralTables, 0};
+}
+// The joined tables read by `count` nodes, node i (from 1) being nodeAt(i).
 template <class NodeAt>
 JoinIndex JoinIndexOfNodes(uint32_t count, NodeAt nodeAt) {
   JoinIndex combined;  // no table
-  for (uint32_t i = 1; i <= count; ++i) {
-    I_ENode const* node = nodeAt(i);
-    if (node == nullptr) continue;
-    JoinIndex const one = node->get_JoinIndex();
-    if (one.mKind == JoinIndex::kSeveralTables) return {JoinIndex::kSeveralTables, 0};
-    if (one.mKind != JoinIndex::kOneTable) continue;
-    if (combined.mKind == JoinIndex::kOneTable && combined.mPosition != one.mPosition)
-      return {JoinIndex::kSeveralTables, 0};
-    combined = one;
-  }
+  for (uint32_t i = 1; i <= count && combined.mKind != JoinIndex::kSeveralTables; ++i)
+    if (I_ENode const* node = nodeAt(i)) combined = CombinedJoinIndex(combined, node->get_JoinIndex());
   return combined;
 }
 

@@ -24,6 +24,7 @@
 #include "zkernel/sql/functions/conditional/case_functions.h"
 #include "zkernel/sql/functions/links/enode_link.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
+#include "zkernel/sql/predicates/subquery/subquery_scope.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -73,6 +74,14 @@ String GroupKeyQualifier(ArrayOfTableOrAlias const& tables, I_Field* field) {
       if (table->get_Field(f).get() == field) return entry->get_Name();
   }
   return String();
+}
+
+// Whether two nodes read the same joined table, or both none: a table joined
+// under two names holds each field twice.
+bool SameJoinedTable(I_ENode const& a, I_ENode const& b) {
+  JoinIndex const x = a.get_JoinIndex();
+  JoinIndex const y = b.get_JoinIndex();
+  return x.mKind == y.mKind && x.mPosition == y.mPosition;
 }
 
 // Whether two prepared expressions compute the same: the same kind of node
@@ -208,6 +217,10 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
     if (mHaving->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
     BindHavingAliases(mHaving, environment, selectList);
     if (smart_ptr<I_ENode> replacement = mHaving->Preprocess(&environment)) mHaving = std::move(replacement);
+    smart_ptr<ArrayOfENodeFields> fields(new ArrayOfENodeFields());
+    for (Key const& key : mKeys)
+      if (key.mField) fields->AddItem(smart_ptr<I_Field>(key.mField));
+    CheckHavingGrouped(*mHaving, fields);
     mHavingKeys.clear();
     if (mRollup) WrapRolledUpKeys(mHaving);
     tableExpr->mHaving = mHaving;
@@ -341,7 +354,8 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
   for (size_t k = 0; k < mKeys.size(); ++k) {
     Key const& key = mKeys[k];
     if (key.mElement == element || key.mNode.get() == item) return static_cast<int32_t>(k);
-    if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField)
+    if (key.mField && item->get_NodeType() == kENode_FieldRef && item->get_Field() == key.mField &&
+        SameJoinedTable(*item, *key.mNode))
       return static_cast<int32_t>(k);
     // A name read as an expression is a node of its own at each place it is
     // written (a column that USING makes one over an outer join reads the
@@ -353,12 +367,33 @@ int32_t GroupingExecutor::KeyOfElement(uint32_t element) const {
   return -1;
 }
 
+bool GroupingExecutor::ReadsKeysOfItsTable(I_ENode& node) const {
+  JoinIndex const read = node.get_JoinIndex();
+  if (read.mKind == JoinIndex::kNoTable) return true;
+  // Over several joined tables each operand answers for its own.
+  if (read.mKind != JoinIndex::kOneTable) return false;
+  smart_ptr<ArrayOfENodeFields> own(new ArrayOfENodeFields());
+  node.CollectFields(own);
+  for (uint32_t i = 1; i <= own->get_Count(); ++i) {
+    I_Field* const field = own->get_ItemAt(i).get();
+    bool found = false;
+    for (Key const& key : mKeys) found = found || (key.mField == field && SameJoinedTable(node, *key.mNode));
+    if (!found) return false;
+  }
+  return true;
+}
+
 bool GroupingExecutor::IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
   if (node.get_Stability() == kStability_Constant) return true;
+  // A subquery runs for the group: the columns it reads of the enclosing row
+  // must be keys as well.
+  if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
+    for (I_ENode* column : subquery->get_OuterColumnsRead())
+      if (!IsCoveredByKeys(*column, fields)) return false;
   for (Key const& key : mKeys)
     if (!key.mField && SameExpression(*key.mNode, node)) return true;
   // Reads no field but the field keys (with no field key: no field at all).
-  if (node.IsCoveredByFields(fields)) return true;
+  if (node.IsCoveredByFields(fields) && ReadsKeysOfItsTable(node)) return true;
   if (node.get_NodeType() == kENode_FieldRef) return false;
   std::vector<I_ENode*> const operands = GroupedOperandsOf(node);
   if (operands.empty()) return false;
@@ -392,6 +427,26 @@ void GroupingExecutor::CheckSelectList(Node_SelectList&) const {
     if (KeyOfElement(i) >= 0) continue;
     if (!IsCoveredByKeys(*item, fields)) ThrowNotGrouped();
   }
+}
+
+void GroupingExecutor::CheckHavingGrouped(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const {
+  if (dynamic_cast<ENode_AgrFunc_Base*>(&node) || dynamic_cast<ENode_HavingAlias*>(&node)) return;
+  if (auto* field = dynamic_cast<ENode_Field*>(&node)) {
+    if (IsCoveredByKeys(node, fields)) return;
+    // Named as written, as a name that the grouped rows lack.
+    ENode_Field_Desc const* written = field->get_Descriptor();
+    String name = written ? written->get_DescQualifier() : String();
+    if (!name.isEmpty()) name += String(u".");
+    name += written ? written->get_Name() : field->get_FieldName();
+    throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
+  }
+  if (node.get_Stability() == kStability_Constant) return;
+  for (Key const& key : mKeys)
+    if (!key.mField && SameExpression(*key.mNode, node)) return;
+  if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
+    for (I_ENode* column : subquery->get_OuterColumnsRead()) CheckHavingGrouped(*column, fields);
+  // Other nodes without operands (a variable) read no column of the group.
+  for (I_ENode* operand : GroupedOperandsOf(node)) CheckHavingGrouped(*operand, fields);
 }
 
 bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {

@@ -77,6 +77,12 @@ class GroupingExecutor {
   // Whether the node reads only the keys: a key expression itself, fields
   // that are keys, constants, or a function of those.
   bool IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const;
+  // Whether the fields a node of one joined table reads are keys of that
+  // table, not of another name the table is joined under.
+  bool ReadsKeysOfItsTable(I_ENode& node) const;
+  // Refuses a column that HAVING reads outside every aggregate and that no
+  // key covers: a group of several records has no one value of it.
+  void CheckHavingGrouped(I_ENode& node, smart_ptr<ArrayOfENodeFields> const& fields) const;
   // The key shown by select element `element` (1-based), or -1.
   int32_t KeyOfElement(uint32_t element) const;
   // One result row over the records; `rolledFrom` keys and the later are

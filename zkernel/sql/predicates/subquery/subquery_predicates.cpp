@@ -4,6 +4,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
+#include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/errors/exception.h"
@@ -256,6 +257,12 @@ void ENode_Pred_In_Subq::PrintJoinIndex(I_OStream& stream) {
 ENode_Pred_Exists::ENode_Pred_Exists(smart_ptr<Node_QueryExpr> query, bool isNot)
     : ENode_Pred_Primary_Sql(nullptr, std::move(query)), mIsNot(isNot) {
   Describe(isNot ? "NOT EXISTS" : "EXISTS", kFuncCat_Predicates, 0, 0, u"", u"");
+}
+
+smart_ptr<I_ENode> ENode_Pred_Exists::Preprocess_alg(Environment* environment) {
+  if (auto* select = dynamic_cast<Node_QuerySelect*>(mQuery.get()); select && select->mLimitRows == 0)
+    select->mLimitRows = 1;
+  return ENode_Pred_Primary_Sql::Preprocess_alg(environment);
 }
 
 int32_t ENode_Pred_Exists::get_Long(uint32_t record) {

@@ -116,6 +116,9 @@ class ENode_Pred_Exists final : public ENode_Pred_Primary_Sql {
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Exists(*this); }
   int32_t get_Long(uint32_t record) override;
   PredicateKind GetPredicateKind() const override { return kPred_Exists; }
+  // A SELECT cut to no rows by LIMIT 0 is run for one: EXISTS asks only
+  // whether its query has a row.
+  smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
 
  protected:
   uint32_t ExpectedColumns() const override { return 0; }

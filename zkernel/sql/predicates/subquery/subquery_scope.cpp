@@ -3,6 +3,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/predicates/subquery/outer_reference.h"
@@ -54,15 +55,6 @@ class StInheritedMode {
   SqlEnvironment& mChild;
   uint32_t mSaved;
 };
-
-// The tables two parts of one expression read together.
-JoinIndex CombinedJoinIndex(JoinIndex a, JoinIndex b) {
-  if (a.mKind == JoinIndex::kNoTable) return b;
-  if (b.mKind == JoinIndex::kNoTable) return a;
-  if (a.mKind == JoinIndex::kOneTable && b.mKind == JoinIndex::kOneTable && a.mPosition == b.mPosition)
-    return a;
-  return {JoinIndex::kSeveralTables, 0};
-}
 
 JoinIndex SubqueriesJoinIndex(I_ENode const& node) {
   JoinIndex read;
@@ -116,7 +108,8 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
       String const& fieldName = field->get_Name();
       smart_ptr<I_ENode> descriptor(new ENode_Field_Desc(tableName, fieldName));
       smart_ptr<I_ENode> bound = descriptor->Preprocess(&parent);
-      smart_ptr<ENode_OuterReference> reference(new ENode_OuterReference(bound ? bound : descriptor));
+      smart_ptr<I_ENode> column = bound ? bound : descriptor;
+      smart_ptr<ENode_OuterReference> reference(new ENode_OuterReference(column));
       mOuterFields.push_back(reference);
       String qualified(tableName);
       qualified += u".";
@@ -124,12 +117,13 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
       smart_ptr<ENode_ParameterDef> variable = MakeOuterVariable(*child, qualified, reference);
       definitions->AddItem(variable);
       uint32_t const position = reference->get_OuterJoinPosition();
-      mOuterReads.push_back(OuterRead{smart_ptr<I_ENode>(variable->get_CurrentValueNode()), position});
+      mOuterReads.push_back(
+          OuterRead{smart_ptr<I_ENode>(variable->get_CurrentValueNode()), column, position});
       // The first outer table that has the column lends it its bare name.
       if (!Listed(*variables, fieldName)) {
         smart_ptr<ENode_ParameterDef> bare = MakeOuterVariable(*child, fieldName, reference);
         variables->AddItem(bare);
-        mOuterReads.push_back(OuterRead{smart_ptr<I_ENode>(bare->get_CurrentValueNode()), position});
+        mOuterReads.push_back(OuterRead{smart_ptr<I_ENode>(bare->get_CurrentValueNode()), column, position});
       }
     }
   }
@@ -171,6 +165,22 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
                                                : JoinIndex{JoinIndex::kOneTable, read.position};
     mOuterJoinIndex = CombinedJoinIndex(mOuterJoinIndex, index);
   }
+}
+
+std::vector<I_ENode*> ZSQL_NodePredicateImp::get_OuterColumnsRead() const {
+  std::vector<I_ENode*> columns;
+  bool everyOne = true;
+  for (OuterRead const& read : mOuterReads) {
+    if (read.value && read.column && read.value->get_RefsCount() > read.uses)
+      columns.push_back(read.column.get());
+    else
+      everyOne = false;
+  }
+  // A query names a column by its table's name or by its bare name, not
+  // every column both ways: the copies of the variables that a subquery
+  // inside it made hold them all.
+  if (everyOne) columns.clear();
+  return columns;
 }
 
 void ZSQL_NodePredicateImp::RefreshOuterReferences(uint32_t record) {

@@ -39,6 +39,10 @@ class ZSQL_NodePredicateImp {
   // table when it is uncorrelated, several when it reads a column outside a
   // join's positions.
   JoinIndex get_OuterJoinIndex() const { return mOuterJoinIndex; }
+  // The nodes of the enclosing query's columns that the prepared subquery
+  // reads, as the enclosing query prepared them. None when that cannot be
+  // told: a subquery inside it holds every column of the enclosing query.
+  std::vector<I_ENode*> get_OuterColumnsRead() const;
 
  protected:
   ZSQL_NodePredicateImp() = default;
@@ -84,6 +88,7 @@ class ZSQL_NodePredicateImp {
   // the query was prepared.
   struct OuterRead {
     smart_ptr<I_ENode> value;
+    smart_ptr<I_ENode> column;
     uint32_t position = 0;
     uint32_t uses = 0;
   };
