@@ -299,6 +299,8 @@ class Table : private TableDestructionLock,
   // fields marked changed, none calculated, each once): no walk over every
   // field looks for the marks.
   void UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> const& changed);
+  // Every field of the record buffer loses its changed mark.
+  void ClearChangeMarks();
   void DeleteAllRecords() override { DeleteAllRecords(nullptr); }
   // A result table without records keeps its files in the place `type`
   // names from now on (kStorage_RAM in memory, kStorage_Default where the

@@ -8,6 +8,7 @@
 // rules before the record goes.
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -49,12 +50,13 @@ bool IsTableName(String const& name) {
 }
 
 // The fields a deletion reads from the record buffer, into `keys`; null when
-// it may read any field.
-ArrayOfFields const* KeyFieldsOf(Table const& table, ArrayOfFields& keys) {
+// it may read any field. `fields` is the buffer's list of the table's own.
+ArrayOfFields const* KeyFieldsOf(Table const& table, std::span<Record_Imp::UserField const> fields,
+                                 ArrayOfFields& keys) {
   if (table.get_LinkCount() != 0 || table.get_MethodFieldCount() != 0 || table.get_CompoundIndexCount() != 0)
     return nullptr;
-  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i) {
-    I_Field* field = table.get_FieldPtr(i);
+  for (Record_Imp::UserField const& user : fields) {
+    I_Field* field = user.field;
     if (!field) continue;
     // A pointer field is a link of its own.
     if (field->get_Type() == kTypeObjectPtr) return nullptr;
@@ -638,7 +640,8 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
       ArrayOfFields& keys;
       ~EmptiedAfterLoad() { keys.Clear(); }
     } const emptied{mDeletionKeys};
-    ArrayOfFields const* const list = KeyFieldsOf(*this, mDeletionKeys);
+    ArrayOfFields const* const list = KeyFieldsOf(
+        *this, mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>(), mDeletionKeys);
     if (list && list->get_Count() <= std::size(keys)) {
       keysKnown = true;
       for (uint32_t i = 1; i <= list->get_Count(); ++i) keys[keyCount++] = list->get_ItemAt(i).get();

@@ -148,10 +148,7 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
     return true;
   });
   // What a trigger assigned for a record that was not written goes too.
-  auto clearMarks = [this] {
-    for (uint16_t i = 1, count = get_FieldCount(); i <= count; ++i)
-      if (I_Field* field = get_FieldPtr(i)) field->put_IsDirty(false);
-  };
+  auto clearMarks = [this] { ClearChangeMarks(); };
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
     clearMarks();
@@ -160,8 +157,10 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
   }
   bool const beforeRow = get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_Before, true);
   bool oneByOne = beforeRow || get_HasTrigger(kTriggerEvent_Update, kTriggeredTime_After, true);
-  for (I_FieldEx* field : changed)
-    if (!oneByOne && IsFieldUsedByMethods(field, true)) oneByOne = true;
+  // Without calculated fields no formula reads a changed one.
+  if (!mCalculated.empty())
+    for (I_FieldEx* field : changed)
+      if (!oneByOne && IsFieldUsedByMethods(field, true)) oneByOne = true;
   // What a before-trigger assigns is only known once it ran: such records
   // are checked one by one, each after its trigger. Most updates write no
   // field of a constraint or a link: they make no set of positions.
@@ -205,6 +204,14 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
   }
   clearMarks();
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, false, 0);
+}
+
+void Table::ClearChangeMarks() {
+  // Twice in every set-wise update: the buffer's list of the table's own
+  // fields is walked, without a look-up by position for each.
+  if (!mRecord) return;
+  for (Record_Imp::UserField const& user : mRecord->get_UserFields())
+    if (user.field) user.field->put_IsDirty(false);
 }
 
 // ---- truncation

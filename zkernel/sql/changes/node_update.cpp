@@ -309,8 +309,7 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
   // Row triggers make the set-wise update go record by record, and a
   // trigger may refuse a record after others were written: the statement's
   // journal takes those back (there is one whenever the table has triggers).
-  for (uint16_t i = 1, count = table.get_FieldCount(); i <= count; ++i)
-    if (I_Field* field = table.get_FieldPtr(i)) field->put_IsDirty(false);
+  table.ClearChangeMarks();
   // NOT NULL holds for the records written: when none is, a NULL breaks it
   // in none.
   bool const someRecord = (set ? set->get_Count() : table.get_RecordCount()) > 0;
