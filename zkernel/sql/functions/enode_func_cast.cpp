@@ -100,7 +100,7 @@ smart_ptr<I_ENode> ENode_Func_Cast::Preprocess_alg(Environment* environment) {
   ENode_Func::Preprocess_alg(environment);
   auto* target = dynamic_cast<ENode_TypeDef*>(get_Arg(2));
   // Only built by hand: the SQL text always gives a type here.
-  if (target == nullptr) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), "2");
+  if (target == nullptr) throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, "2");
   mTargetType = smart_ptr<ENode_TypeDef>(target);
   uint32_t const code = TargetCode(*target);
   if (!IsCastable(code)) {

@@ -12,6 +12,11 @@ String Utf8(std::string const& text) {
   return Utf8ToString(text);
 }
 
+// Most tables are named without an alias: no text is made for the empty one.
+String AliasOf(std::string const& alias) {
+  return alias.empty() ? String() : Utf8(alias);
+}
+
 }  // namespace
 
 TableRefsPtr CreateTableRefArray() {
@@ -19,12 +24,12 @@ TableRefsPtr CreateTableRefArray() {
 }
 
 TableRefPtr CreateNode_Table_NonJoin_Local(std::string const& name, std::string const& alias) {
-  return TableRefPtr(new Node_Table_NonJoin(String(), Utf8(name), Utf8(alias)));
+  return TableRefPtr(new Node_Table_NonJoin(String(), Utf8(name), AliasOf(alias)));
 }
 
 TableRefPtr CreateNode_Table_NonJoin_Qualified(std::string const& qualifier, std::string const& name,
                                                std::string const& alias) {
-  return TableRefPtr(new Node_Table_NonJoin(Utf8(qualifier), Utf8(name), Utf8(alias)));
+  return TableRefPtr(new Node_Table_NonJoin(Utf8(qualifier), Utf8(name), AliasOf(alias)));
 }
 
 TableRefPtr CreateNode_Table_Derived(smart_ptr<Node_QueryExpr> query, std::string const& alias) {

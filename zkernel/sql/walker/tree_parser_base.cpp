@@ -565,8 +565,9 @@ void ZSQL_TreeParserBase::AddTableStar(SelectElements& elements, std::string con
 void ZSQL_TreeParserBase::AddExpressionElement(SelectElements& elements, ENodePtr expression,
                                                std::string const& alias) {
   if (!expression) return;
-  elements.AddItem(
-      smart_ptr<SelectList_Elem>(new SelectList_Elem_Expr(std::move(expression), ToName(alias))));
+  // Most elements have no alias: no text is made for the empty one.
+  elements.AddItem(smart_ptr<SelectList_Elem>(
+      new SelectList_Elem_Expr(std::move(expression), alias.empty() ? String() : ToName(alias))));
 }
 
 int32_t ZSQL_TreeParserBase::LimitNumber(std::string const& text) {

@@ -108,6 +108,9 @@ ENode_Func::ENode_Func(ENode_Func const& other)
       mItemType(other.mItemType),
       mItemCount(other.mItemCount),
       mResultTypeComputed(other.mResultTypeComputed) {
+  // A name of the original's own texts is read from the copy of them.
+  if (other.mOwnedTexts && other.mName == other.mOwnedTexts->mName.c_str())
+    mName = mOwnedTexts->mName.c_str();
   if (mArgCount == 0) return;
   if (mArgCount > kInlineArgs) {
     mHeapArgs = std::make_unique<smart_ptr<I_ENode>[]>(mArgCount);
@@ -141,6 +144,12 @@ void ENode_Func::Describe(char const* displayName, int32_t category, uint16_t mi
   }
 }
 
+void ENode_Func::PutOwnedName(std::string name) {
+  OwnedTexts& texts = get_OwnedTexts();
+  texts.mName = std::move(name);
+  mName = texts.mName.c_str();
+}
+
 ENode_Func::OwnedTexts& ENode_Func::get_OwnedTexts() {
   if (!mOwnedTexts) {
     mOwnedTexts = std::make_unique<OwnedTexts>();
@@ -163,7 +172,7 @@ String ENode_Func::get_ExtraText() const {
 }
 
 void ENode_Func::CheckArgCount(uint32_t count) const {
-  CheckArgumentCount(mName.c_str(), get_ExpectedArgCountMin(), get_ExpectedArgCountMax(), count);
+  CheckArgumentCount(mName, get_ExpectedArgCountMin(), get_ExpectedArgCountMax(), count);
 }
 
 // ---- arguments
@@ -194,7 +203,7 @@ void ENode_Func::ResizeArgs(uint32_t capacity) {
 void ENode_Func::AddArgument(smart_ptr<I_ENode> node) {
   // The count is 16 bits wide: one more would wrap it and lose the arguments.
   if (mArgCount == kUnlimitedArgs)
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName.c_str(), std::to_string(kUnlimitedArgs).c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName, std::to_string(kUnlimitedArgs).c_str());
   if (mArgCount == mArgCapacity) GrowArgs();
   mArgs[mArgCount] = OrNullArgument(std::move(node));
   ++mArgCount;
@@ -242,7 +251,7 @@ void ENode_Func::SetArguments(smart_ptr<FuncArguments> arguments) {
   uint32_t const count = arguments ? arguments->get_Count() : 0;
   CheckArgCount(count);
   if (count > kUnlimitedArgs)
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName.c_str(), std::to_string(kUnlimitedArgs).c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName, std::to_string(kUnlimitedArgs).c_str());
   TakeArguments(arguments.get());
 }
 
@@ -261,7 +270,7 @@ FuncInfo ENode_Func::get_Description() const {
 }
 
 void ENode_Func::put_Description(FuncInfo const& description) {
-  mName = description.mName;
+  PutOwnedName(description.mName);
   mCategory = static_cast<int32_t>(description.mCategory);
   OwnedTexts& texts = get_OwnedTexts();
   texts.mExtraText = description.mResultTypeName;
@@ -271,13 +280,12 @@ void ENode_Func::put_Description(FuncInfo const& description) {
 }
 
 String ENode_Func::get_Name() const {
-  return mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName
-                                                            : String(mName.c_str());
+  return mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName : String(mName);
 }
 
 void ENode_Func::put_Name(String const& name) {
   get_OwnedTexts().mOriginName = name;
-  mName = name.isEmpty() ? std::string() : std::string(name.getBufferUtf8());
+  PutOwnedName(name.isEmpty() ? std::string() : std::string(name.getBufferUtf8()));
 }
 
 void ENode_Func::put_ElementType(ResultType type, uint32_t count) {
@@ -481,7 +489,7 @@ smart_ptr<I_ENode> ENode_Func::Preprocess_alg(Environment* environment) {
 void ENode_Func::PrintJoinIndex(I_OStream& stream) {
   JoinIndex const index = get_JoinIndex();
   stream.WriteIndent();
-  stream.put(mName.c_str());
+  stream.put(mName);
   stream.put(" {join_index = ");
   switch (index.mKind) {
     case JoinIndex::kOneTable:
@@ -511,8 +519,7 @@ void ENode_Func::Print(I_OStream& stream) {
 
 String ENode_Func::get_TextBelowStability(int32_t level) {
   if (get_Stability() >= level) return String();
-  String text =
-      mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName : String(mName.c_str());
+  String text = mOwnedTexts && !mOwnedTexts->mOriginName.isEmpty() ? mOwnedTexts->mOriginName : String(mName);
   for (uint16_t i = 0; i < mArgCount; ++i) {
     if (!mArgs[i]) continue;
     String const inner = mArgs[i]->get_TextBelowStability(level);
@@ -656,7 +663,7 @@ void ENode_Func::FlattenArgs() {
   }
   if (flat->get_Count() == mArgCount) return;
   if (flat->get_Count() > kUnlimitedArgs)
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName.c_str(), std::to_string(kUnlimitedArgs).c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName, std::to_string(kUnlimitedArgs).c_str());
   // The spliced nodes keep the counts their own operator accepted, so only
   // the width of the count limits them.
   TakeArguments(flat.get());

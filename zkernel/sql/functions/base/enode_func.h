@@ -166,7 +166,7 @@ class ENode_Func : public ENode, public I_FuncNode {
   String get_FuncDescription() const;
   // User-defined function calls answer false.
   virtual bool get_IsBuiltIn() const { return true; }
-  char const* get_DisplayName() const { return mName.c_str(); }
+  char const* get_DisplayName() const { return mName; }
   int32_t get_Category() const { return mCategory; }
   String get_CategoryName() const { return GetCategoryTitle(static_cast<uint32_t>(mCategory)); }
   String get_ExtraText() const;
@@ -216,7 +216,11 @@ class ENode_Func : public ENode, public I_FuncNode {
   std::unique_ptr<smart_ptr<I_ENode>[]> mHeapArgs;
   // mInlineArgs or mHeapArgs' block: mArgCapacity slots, mArgCount of them used.
   smart_ptr<I_ENode>* mArgs = mInlineArgs;
-  std::string mName;
+  // The display name. Every node of every statement is described, so it is
+  // kept as given, a text that lasts as long as the program (Describe's
+  // literal, a class's static name); a name put later lives in the owned
+  // texts (PutOwnedName).
+  char const* mName = "";
   int32_t mCategory = 0;
   uint32_t mExpectedArgCount = PackArgCounts(0, kUnlimitedArgs);
   // Only the catalogue, EXPLAIN and error messages read the texts, and every
@@ -229,10 +233,13 @@ class ENode_Func : public ENode, public I_FuncNode {
     String mExtraText;
     String mFuncDescription;
     String mArgsDescription;
+    std::string mName;
   };
   std::unique_ptr<OwnedTexts> mOwnedTexts;
   // The owned texts, made from the literals on first use.
   OwnedTexts& get_OwnedTexts();
+  // Makes a copy of `name` the display name.
+  void PutOwnedName(std::string name);
   ResultType mItemType = kResult_NULL;
   uint32_t mItemCount = 0;
   // Cache of FindField; not owned.

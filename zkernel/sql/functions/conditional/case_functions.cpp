@@ -372,16 +372,15 @@ void ENode_Func_Case::PreprocessInPlace(smart_ptr<I_ENode>& node, Environment* e
 
 void ENode_Func_Case::CheckAgrees(ResultType expected, ResultType type, char const* position) const {
   if (type == kResult_NULL || type == expected) return;
-  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), position);
+  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
 void ENode_Func_Case::PreprocessClauses(Environment* environment,
                                         std::function<void(uint32_t)> const& preprocessWhen) {
   uint32_t const whens = get_WhenCount();
   if (whens != get_ThenCount())
-    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mName.c_str(),
-                       "when clauses MUST BE equal to then clauses");
-  if (whens == 0) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mName.c_str());
+    throw xMethodError(ERR_METHOD_PARAMS_TOO_FEW, mName, "when clauses MUST BE equal to then clauses");
+  if (whens == 0) throw xMethodError(ERR_METHOD_BAD_EXPRESSION, mName);
   for (uint32_t i = 1; i <= whens; ++i) {
     preprocessWhen(i);
     smart_ptr<I_ENode>& then = mThens->get_ItemAt(i);
@@ -542,7 +541,7 @@ smart_ptr<I_ENode> ENode_Func_SearchedCase::Preprocess_alg(Environment* environm
     if (!replacement) return;
     auto* predicate = dynamic_cast<ENode_Pred*>(replacement.get());
     if (predicate == nullptr)
-      throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), std::to_string(i).c_str());
+      throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, std::to_string(i).c_str());
     when = smart_ptr<ENode_Pred>(predicate);
   });
   return nullptr;

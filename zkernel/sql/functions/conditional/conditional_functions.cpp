@@ -34,7 +34,7 @@ int32_t ENode_Func_Conditional::CalcStringLength(uint32_t record) {
 
 void ENode_Func_Conditional::CheckAgrees(ResultType type, char const* position) const {
   if (type == kResult_NULL || mResultType == kResult_ENUM || type == mResultType) return;
-  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), position);
+  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, position);
 }
 
 // ---- IF

@@ -294,7 +294,7 @@ void ENode_Func_DateTime::InitSelfOnPreprocess(I_Database* database) {
 }
 
 void ENode_Func_DateTime::ThrowWrongParam(char const* what) const {
-  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName.c_str(), what);
+  throw xMethodError(ERR_METHOD_WRONG_PARAM_VALUE, mName, what);
 }
 
 void ENode_Func_DateTime::CheckDateTimeArg(uint32_t position) const {

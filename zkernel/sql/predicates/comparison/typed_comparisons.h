@@ -188,7 +188,7 @@ class ENode_Pred_Typed final : public Op {
     // The class's name, put together once: every statement makes its
     // comparisons anew.
     static std::string const kName = TypedComparisonName<Op, Kind>();
-    this->mName = kName;
+    this->mName = kName.c_str();
   }
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Typed(*this); }
 

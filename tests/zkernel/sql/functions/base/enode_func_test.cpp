@@ -561,6 +561,8 @@ TEST(ENodeFunc, TheTextsFollowTheNodeThroughNamesDescriptionsAndCopies) {
   node->put_Description(description);
   ExpectTexts(copied, put, "the copy keeps its texts when the source changes");
   EXPECT_EQ(Utf8(node->get_ArgsDescription()), "changed");
+  node = nullptr;
+  EXPECT_STREQ(copied.get_DisplayName(), "zz_root") << "the copy's name outlives its source";
 
   copied.DescribeAsSquareRoot();
   EXPECT_EQ(Utf8(copied.get_ArgsDescription()), "X") << "describing again replaces the texts";
