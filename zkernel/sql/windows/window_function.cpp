@@ -316,6 +316,9 @@ ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(smart_ptr<ENode_AgrFunc_B
         return;
       }
   Describe(mAggregate->get_DisplayName(), kFuncCat_Aggregation, 0, kUnlimitedArgs, u"", u"");
+  // An extension aggregate's name lives in its node's own texts, not in the
+  // program: the window node, and each copy of it, keeps a copy.
+  PutOwnedName(mAggregate->get_DisplayName());
 }
 
 ENode_WindowFunc_Aggregate::ENode_WindowFunc_Aggregate(ENode_WindowFunc_Aggregate const& other)
