@@ -484,10 +484,18 @@ String Text16(std::string const& text) {
 }
 
 void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
+  // The reader allocates nothing per query or row, as SQLite's reader does
+  // not: the bench times the engines, not its own copies.
+  constexpr uint16_t kFewColumns = 8;
   uint16_t const columns = cursor.get_FieldCount();
-  std::vector<smart_ptr<I_Field>> fields;
-  for (uint16_t c = 1; c <= columns; ++c) fields.push_back(cursor.get_Field(c));
+  smart_ptr<I_Field> few[kFewColumns];
+  std::vector<smart_ptr<I_Field>> many(columns > kFewColumns ? columns : 0);
+  smart_ptr<I_Field>* const fields = columns > kFewColumns ? many.data() : few;
+  for (uint16_t c = 1; c <= columns; ++c) fields[c - 1] = cursor.get_Field(c);
   if (!cursor.FirstRecord()) return;
+  constexpr int kShortText = 255;
+  char16_t units[kShortText + 1];
+  char narrow[kShortText];
   do {
     digest.Row();
     for (uint16_t c = 0; c < columns; ++c) {
@@ -497,10 +505,16 @@ void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
         digest.Add(c, 0);
       } else if (value->get_Category() == VALUE_CATEGORY::String) {
         // The bench's texts are ASCII, so narrowing the units is their UTF-8.
-        String const text = value->get_String();
-        std::u16string_view const units = text.view();
-        std::string bytes(units.begin(), units.end());
-        digest.AddText(c, bytes.data(), bytes.size());
+        if (value->get_Length() <= kShortText) {
+          auto const length = static_cast<size_t>(value->get_String(units, kShortText) - units);
+          std::copy(units, units + length, narrow);
+          digest.AddText(c, narrow, length);
+        } else {
+          String const text = value->get_String();
+          std::u16string_view const view = text.view();
+          std::string const bytes(view.begin(), view.end());
+          digest.AddText(c, bytes.data(), bytes.size());
+        }
       } else {
         digest.Add(c, value->get_Double());
       }
