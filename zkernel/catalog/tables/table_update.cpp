@@ -148,10 +148,9 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
     return true;
   });
   // What a trigger assigned for a record that was not written goes too.
-  auto clearMarks = [this] { ClearChangeMarks(); };
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);
-    clearMarks();
+    ClearChangeMarks();
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, false, 0);
     return;
   }
@@ -199,10 +198,10 @@ void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> con
       UpdateRecordCore(id, changed, oneByOne ? nullptr : &keysOfSet);
     }
   } catch (...) {
-    clearMarks();
+    ClearChangeMarks();
     throw;
   }
-  clearMarks();
+  ClearChangeMarks();
   FireTrigger(kTriggerEvent_Update, kTriggeredTime_After, false, 0);
 }
 

@@ -123,7 +123,7 @@ String WithoutLeadingBlanks(String const& text) {
 // that comment, and the statement would run on into what follows it in the
 // dump, which a load then keeps as part of the definition.
 bool EndsInLineComment(String const& text) {
-  std::u16string_view const units(text.c_str() ? text.c_str() : u"", static_cast<size_t>(text.length()));
+  std::u16string_view const units = text.view();
   size_t const lineStart = units.find_last_of(u"\r\n");
   return units.find(u"--", lineStart == std::u16string_view::npos ? 0 : lineStart) !=
          std::u16string_view::npos;
@@ -231,6 +231,11 @@ void Dumper_SQL::Text(char const* ascii) {
 
 void Dumper_SQL::Text(String const& text) {
   if (!text.isEmpty()) mBuffer.append(text.c_str(), static_cast<size_t>(text.length()));
+}
+
+void Dumper_SQL::DefinitionText(String const& text) {
+  Text(text);
+  if (EndsInLineComment(text)) Eol();
 }
 
 void Dumper_SQL::Eol(int count) {
@@ -415,9 +420,7 @@ void Dumper_SQL::WriteStructureB() {
     if (view.get_IsTemporary()) continue;
     Header(view.get_Name(), "view");
     Eol();
-    String const text = WithoutLeadingBlanks(view.get_Text());
-    Text(text);
-    if (EndsInLineComment(text)) Eol();
+    DefinitionText(WithoutLeadingBlanks(view.get_Text()));
     Text("; ");
     Flush();
     Eol(3);
@@ -431,8 +434,7 @@ void Dumper_SQL::WriteStructureB() {
     Header(aggregate.get_Name(), "UDF_Aggregation function");
     Eol();
     String const& text = aggregate.get_Text();
-    Text(text);
-    if (EndsInLineComment(text)) Eol();
+    DefinitionText(text);
     Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
     Flush();
     Eol(3);
@@ -517,10 +519,7 @@ void Dumper_SQL::WriteTriggers() {
     Flush();
     Eol();
     auto const* stored = dynamic_cast<Trigger const*>(&trigger);
-    if (stored) {
-      Text(stored->get_Text());
-      if (EndsInLineComment(stored->get_Text())) Eol();
-    }
+    if (stored) DefinitionText(stored->get_Text());
     Text("; ");
     // The text makes an enabled trigger: one switched off stays off in the copy.
     if (stored && !stored->get_Enabled()) {
@@ -791,8 +790,7 @@ void Dumper_SQL::WriteProcedure(I_Unknown& object) {
     Eol();
   }
   String const& text = procedure.get_Text();
-  Text(text);
-  if (EndsInLineComment(text)) Eol();
+  DefinitionText(text);
   Text(!text.isEmpty() && text.charAt(text.length() - 1) == u';' ? " " : "; ");
   Flush();
   Eol(3);

@@ -101,6 +101,9 @@ class Dumper_SQL final : public UnknownImpl<I_Unknown> {
 
   void Text(char const* ascii);
   void Text(String const& text);
+  // A stored definition's text, on a line of its own after a closing line
+  // comment, so that the ";" written next ends the statement.
+  void DefinitionText(String const& text);
   void Eol(int count = 1);
   // A character the encoding cannot write fails the dump: see ThrowUnwritable.
   void Flush();
