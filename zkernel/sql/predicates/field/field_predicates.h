@@ -162,8 +162,8 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
     if (value.get_IsNull() || mEmpty) return false;
     // Only a range open above reaches the NaNs, which sort last.
     if (mNaNMark && IsNaNFieldValue(&value)) return false;
-    return (!mLeft || Left::Accepts(mLeft->Compare(value, NatureCompare))) &&
-           (!mRight || Right::Accepts(mRight->Compare(value, NatureCompare)));
+    return (!mLeft || Left::Accepts(BoundAgainst(value, *mLeft))) &&
+           (!mRight || Right::Accepts(BoundAgainst(value, *mRight)));
   }
   bool Evaluate(uint8_t const* item) const override {
     auto const* raw = reinterpret_cast<char const*>(item);
@@ -188,6 +188,14 @@ class Predicate_Field_Range final : public FieldPredicateOn<Predicate_Field> {
   }
 
  private:
+  // The record's value compares, as it does for an equality: it carries the
+  // field's collation, while a bound made from a constant carries the
+  // default one, and a text equal to the bound by the field's strength or
+  // placed elsewhere by its locale would otherwise fall on the wrong side.
+  static int BoundAgainst(I_Value const& value, I_Value const& bound) {
+    int const c = value.Compare(bound, NatureCompare);
+    return c < 0 ? 1 : (c > 0 ? -1 : 0);
+  }
   static smart_ptr<I_Value> Bound(smart_ptr<const I_Value> const& bound) {
     return bound && !bound->get_IsNull() ? bound->Clone(true) : nullptr;
   }
