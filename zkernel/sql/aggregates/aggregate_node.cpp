@@ -289,7 +289,13 @@ void ENode_AgrFunc_Base::SetResultNull() {
 }
 
 void ENode_AgrFunc_Base::SetResultDouble(double value) {
-  mResult->put_Double(value);
+  try {
+    mResult->put_Double(value);
+  } catch (xValueError const&) {
+    // Only a money result refuses a number: one beyond its range, which is an
+    // overflow as it is for the money arithmetic and the integer sums.
+    throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
   mResult->put_IsNull(false);
   mIsNull = false;
 }
