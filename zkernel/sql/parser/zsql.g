@@ -1362,8 +1362,10 @@ expr
 lone_operand
     : unsigned_numeric_literal
     | character_string_literal
-    | i:IDENT! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(i)); }
-    | d:DELIMITED! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(d)); }
+    // A name's node is made from its record before the name is matched, so
+    // that no token is issued for it.
+    | { ## = makeRoot(NODE_COLUMN_REFERENCE, astFactory->createNext()); } IDENT!
+    | { ## = makeRoot(NODE_COLUMN_REFERENCE, astFactory->createNext()); } DELIMITED!
     ;
 
 common_value_expression
@@ -3077,10 +3079,12 @@ signed_numeric_literal
     | unsigned_numeric_literal
     ;
 
+// Each node is made from the number's record before it is matched, as in
+// lone_operand.
 unsigned_numeric_literal
-    : u:UINT! { ## = makeNode(NODE_CONST_UINT, u); }
-    | f:NUM_FLOAT! { ## = makeNode(NODE_CONST_DOUBLE, f); }
-    | h:NUM_HEX! { ## = makeNode(NUM_HEX, h); }
+    : { ## = makeNextNode(NODE_CONST_UINT); } UINT!
+    | { ## = makeNextNode(NODE_CONST_DOUBLE); } NUM_FLOAT!
+    | { ## = makeNextNode(NUM_HEX); } NUM_HEX!
     ;
 
 general_literal
