@@ -1595,7 +1595,7 @@ binding
             ++mStatementCount;
             ## = makeNode(NODE_BINDING, std::to_string(mStatementCount));
         }
-    | COLON! n:UINT! { ## = makeNode(NODE_BINDING, n); }
+    | COLON! { ## = makeNextNode(NODE_BINDING); } UINT!
     ;
 
 // Flat: "$" and the two numbers.
@@ -3073,14 +3073,14 @@ literal
 signed_numeric_literal
     : PLUS unsigned_numeric_literal
     | MINUS!
-        ( u:UINT! { ## = makeNode(NODE_CONST_NEG_UINT, u); }
-        | f:NUM_FLOAT! { ## = makeNode(NODE_CONST_NEG_DOUBLE, f); }
+        ( { ## = makeNextNode(NODE_CONST_NEG_UINT); } UINT!
+        | { ## = makeNextNode(NODE_CONST_NEG_DOUBLE); } NUM_FLOAT!
         )
     | unsigned_numeric_literal
     ;
 
-// Each node is made from the number's record before it is matched, as in
-// lone_operand.
+// Each number's node is made from its record before the number is matched,
+// as in lone_operand.
 unsigned_numeric_literal
     : { ## = makeNextNode(NODE_CONST_UINT); } UINT!
     | { ## = makeNextNode(NODE_CONST_DOUBLE); } NUM_FLOAT!
@@ -3109,8 +3109,8 @@ hex_string_literal
     ;
 
 signed_integer_literal
-    : ( PLUS! )? u:UINT! { ## = makeNode(NODE_CONST_UINT, u); }
-    | MINUS! n:UINT! { ## = makeNode(NODE_CONST_NEG_UINT, n); }
+    : ( PLUS! )? { ## = makeNextNode(NODE_CONST_UINT); } UINT!
+    | MINUS! { ## = makeNextNode(NODE_CONST_NEG_UINT); } UINT!
     ;
 
 // ---------------------------------------------------------------- typed literals
