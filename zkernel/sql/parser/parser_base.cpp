@@ -267,6 +267,12 @@ antlr::RefAST ZSQL_ParserBase::makeNode(int type, const antlr::RefToken& token) 
   return made;
 }
 
+antlr::RefAST ZSQL_ParserBase::makeNextNode(int type) {
+  antlr::RefAST made = astFactory.createNext();
+  made->setType(type);
+  return made;
+}
+
 antlr::RefAST ZSQL_ParserBase::NodeLinker::createNext() {
   ZSQL_ParserBase& parser = mParser;
   if (!parser.mSyntaxNodes || !parser.mTokenList) return create(parser.LT(1));

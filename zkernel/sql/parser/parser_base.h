@@ -250,6 +250,9 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   antlr::RefAST makeNode(int type, const std::string& text);
   // A node of the type with the token's text.
   antlr::RefAST makeNode(int type, const antlr::RefToken& token);
+  // What makeNode(type, LT(1)) makes; over the token list no token is issued
+  // for it.
+  antlr::RefAST makeNextNode(int type);
   // A root of the given type over a run of sibling nodes.
   antlr::RefAST makeRoot(int type, const antlr::RefAST& children);
   // A root over the runs given, in order; empty runs are skipped.

@@ -12,8 +12,7 @@ namespace tqr::zsql {
 void SyntaxNode::InitializeFrom(const ParserToken& token) {
   ttype = token.get_Type();
   mStaticText = nullptr;
-  const std::string_view source = token.get_TextView();
-  text.assign(source.data(), source.size());
+  CopyText(token.get_TextView());
 }
 
 void SyntaxNode::initialize(antlr::RefToken token) {

@@ -145,7 +145,7 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
   void InitializeFrom(int type, std::string_view tokenText) {
     ttype = type;
     mStaticText = nullptr;
-    text.assign(tokenText.data(), tokenText.size());
+    CopyText(tokenText);
   }
   // The same with a type of the rule's instead of the token's.
   void InitializeFrom(const ParserToken& token, int type) {
@@ -171,6 +171,13 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
 
   // What a new node holds, links included.
   void Clear();
+  // The scanned text never overlaps the node's own, and a node of the stock
+  // comes with its text cleared and its room kept: an append copies the
+  // text in place, where an assignment would first check for an overlap.
+  void CopyText(std::string_view source) {
+    text.clear();
+    text.append(source.data(), source.size());
+  }
 
   const char* mStaticText = nullptr;
   // The stock that lent the node, and its marks while the stock collects.

@@ -1362,8 +1362,10 @@ expr
 lone_operand
     : unsigned_numeric_literal
     | character_string_literal
-    | i:IDENT! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(i)); }
-    | d:DELIMITED! { ## = makeRoot(NODE_COLUMN_REFERENCE, tokenNode(d)); }
+    // A name's node is made from its record before the name is matched, so
+    // that no token is issued for it.
+    | { ## = makeRoot(NODE_COLUMN_REFERENCE, astFactory->createNext()); } IDENT!
+    | { ## = makeRoot(NODE_COLUMN_REFERENCE, astFactory->createNext()); } DELIMITED!
     ;
 
 common_value_expression
@@ -1593,7 +1595,7 @@ binding
             ++mStatementCount;
             ## = makeNode(NODE_BINDING, std::to_string(mStatementCount));
         }
-    | COLON! n:UINT! { ## = makeNode(NODE_BINDING, n); }
+    | COLON! { ## = makeNextNode(NODE_BINDING); } UINT!
     ;
 
 // Flat: "$" and the two numbers.
@@ -3071,16 +3073,18 @@ literal
 signed_numeric_literal
     : PLUS unsigned_numeric_literal
     | MINUS!
-        ( u:UINT! { ## = makeNode(NODE_CONST_NEG_UINT, u); }
-        | f:NUM_FLOAT! { ## = makeNode(NODE_CONST_NEG_DOUBLE, f); }
+        ( { ## = makeNextNode(NODE_CONST_NEG_UINT); } UINT!
+        | { ## = makeNextNode(NODE_CONST_NEG_DOUBLE); } NUM_FLOAT!
         )
     | unsigned_numeric_literal
     ;
 
+// Each number's node is made from its record before the number is matched,
+// as in lone_operand.
 unsigned_numeric_literal
-    : u:UINT! { ## = makeNode(NODE_CONST_UINT, u); }
-    | f:NUM_FLOAT! { ## = makeNode(NODE_CONST_DOUBLE, f); }
-    | h:NUM_HEX! { ## = makeNode(NUM_HEX, h); }
+    : { ## = makeNextNode(NODE_CONST_UINT); } UINT!
+    | { ## = makeNextNode(NODE_CONST_DOUBLE); } NUM_FLOAT!
+    | { ## = makeNextNode(NUM_HEX); } NUM_HEX!
     ;
 
 general_literal
@@ -3105,8 +3109,8 @@ hex_string_literal
     ;
 
 signed_integer_literal
-    : ( PLUS! )? u:UINT! { ## = makeNode(NODE_CONST_UINT, u); }
-    | MINUS! n:UINT! { ## = makeNode(NODE_CONST_NEG_UINT, n); }
+    : ( PLUS! )? { ## = makeNextNode(NODE_CONST_UINT); } UINT!
+    | MINUS! { ## = makeNextNode(NODE_CONST_NEG_UINT); } UINT!
     ;
 
 // ---------------------------------------------------------------- typed literals

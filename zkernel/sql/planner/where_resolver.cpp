@@ -10,6 +10,7 @@
 #include "zkernel/catalog/fields/i_fld_string.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/fields/enode_pointed_field.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/planner/field_nodes.h"
@@ -26,6 +27,7 @@
 #include "zkernel/sql/predicates/pattern/regex_predicate.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -39,18 +41,21 @@ bool IsTextField(I_FieldEx& field) {
   return field.QueryInterface(kIID_FldString) != nullptr;
 }
 
-// Whether a plain integer constant lies inside the range of a plain integer
-// field type.
-bool FitsPlainInteger(uint32_t fieldType, I_Value const& constant) {
+// Whether a plain integer of a type, read as its 64 bits, lies inside the
+// range of a plain integer field type.
+bool FitsPlainInteger(uint32_t fieldType, uint32_t constantType, int64_t bits) {
   // The Boolean and the 24-bit kinds go the long way.
   auto plain = [](uint32_t type, IntegerRange& range) {
     return type != kTypeMedium && type != kTypeUMedium && IntegerRangeOf(type, range);
   };
   IntegerRange field{}, own{};
-  if (!plain(fieldType, field) || !plain(constant.get_Type(), own)) return false;
-  if (constant.get_Type() == kTypeULLong) return constant.get_ULLong() <= field.mHighest;
-  int64_t const number = constant.get_LLong();
-  return number >= field.mLowest && (number < 0 || static_cast<uint64_t>(number) <= field.mHighest);
+  if (!plain(fieldType, field) || !plain(constantType, own)) return false;
+  if (constantType == kTypeULLong) return static_cast<uint64_t>(bits) <= field.mHighest;
+  return bits >= field.mLowest && (bits < 0 || static_cast<uint64_t>(bits) <= field.mHighest);
+}
+
+bool FitsPlainInteger(uint32_t fieldType, I_Value const& constant) {
+  return FitsPlainInteger(fieldType, constant.get_Type(), constant.get_LLong());
 }
 
 // Whether the field's searches and the predicate read the constant alike:
@@ -100,6 +105,20 @@ bool ReadsAlike(I_FieldEx& field, I_Value const& constant) {
 // when the predicate must be scanned instead.
 smart_ptr<I_Value> SearchConstant(I_FieldEx& field, I_ENode* node) {
   if (!IsConstant(node)) return nullptr;
+  // An integer literal that the field's type holds is made in that type at
+  // once: the search would otherwise convert a value of the literal's type
+  // into it, and the two hold the same number.
+  if (typeid(*node) == typeid(ENode_UInt) || typeid(*node) == typeid(ENode_Int)) {
+    uint32_t const fieldType = field.get_Type();
+    int64_t const bits = node->get_LLong(0);
+    if (!node->get_IsNull() && FitsPlainInteger(fieldType, node->get_ValueType(), bits)) {
+      smart_ptr<I_Value> value(internal::CreateValue(fieldType, internal::kValueNullable));
+      if (value) {
+        value->put_LLong(bits);
+        return value;
+      }
+    }
+  }
   smart_ptr<I_Value> value = node->get_Value();
   if (!value || value->get_IsNull() || node->get_IsNull()) return nullptr;
   return ReadsAlike(field, *value) ? value : nullptr;
