@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory_resource>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,24 @@ constexpr uint32_t kFullPassesBeforeRefusing = 3;
 
 // The most pages LoadRun reads in one call.
 constexpr uint32_t kRunPages = 32;
+
+// The most neighbouring pages a write-back joins into one write: two
+// segments of the usual size, and a buffer well below the size the heap
+// maps on its own.
+constexpr uint32_t kWriteRunPages = 16;
+
+// A flush of no more dirty pages of a file than this keeps their list on
+// the stack and writes them one by one as they come: the few pages a short
+// commit changed are seldom neighbours, and sorting them would cost more
+// than it saves.
+constexpr size_t kFewDirtyPages = 16;
+
+PageHeader* RawPage(PageHeader* page) {
+  return page;
+}
+PageHeader* RawPage(PageHeader_Ptr const& page) {
+  return page.get();
+}
 
 uint32_t RoundUpToBlock(uint32_t n) {
   return std::min<uint32_t>((n + 7) / 8 * 8, kCachePageSize);
@@ -366,7 +385,7 @@ void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
     }
   // A commit writes a few pages of each file it changed: their list lives
   // on the stack unless the file has more.
-  std::array<std::byte, 16 * sizeof(PageHeader_Ptr)> room;
+  std::array<std::byte, kFewDirtyPages * sizeof(PageHeader_Ptr)> room;
   std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
   std::pmr::vector<PageHeader_Ptr> dirty(&arena);
   {
@@ -375,8 +394,58 @@ void Cache::Flush(File_Aspect_Cached* file, bool inPlace) {
     dirty.reserve(file->mDirty.size());
     for (PageHeader* page : file->mDirty) dirty.emplace_back(page);
   }
+  if (dirty.size() > kFewDirtyPages) {
+    // In the file's order, so that neighbours go out together.
+    std::sort(dirty.begin(), dirty.end(),
+              [](PageHeader_Ptr const& a, PageHeader_Ptr const& b) { return a->mOffset < b->mOffset; });
+    WriteStretches_(dirty);
+  }
   for (PageHeader_Ptr const& page : dirty)
     if (page->mDirty.load()) Flush_(page.get(), inPlace);
+}
+
+bool Cache::JoinsWrites_(PageHeader const* page) const {
+  File_Aspect_Cached* file = page->mFile;
+  // Only pages whose cached bytes are the disk's, whole: a short page ends
+  // its file, a converted or enciphered one is written from a copy of its
+  // own, and a page behind a gate is written under it.
+  return page->mDirty.load() && page->mLength >= mPageSize && file && !file->get_WriteBackGate() &&
+         !(page->mNeedsSwap && page->mSwapped) && !page->mEncryptor && !page->mDecryptor &&
+         !page->mEncrypted && file->get_HostFile();
+}
+
+template <class Pages>
+void Cache::WriteStretches_(Pages const& pages) {
+  std::unique_ptr<char[]> buffer;
+  size_t const count = pages.size();
+  size_t at = 0;
+  while (at < count) {
+    PageHeader* const first = RawPage(pages[at]);
+    size_t end = at + 1;
+    // A page without a neighbour, the usual case of a commit, is told by its
+    // place alone.
+    while (end < count && end - at < kWriteRunPages) {
+      PageHeader const* next = RawPage(pages[end]);
+      if (next->mFile != first->mFile || next->mOffset != first->mOffset + (end - at) * mPageSize) break;
+      if ((end == at + 1 && !JoinsWrites_(first)) || !JoinsWrites_(next)) break;
+      ++end;
+    }
+    auto const stretch = static_cast<uint32_t>(end - at);
+    if (stretch >= 2) {
+      if (!buffer) buffer = std::make_unique_for_overwrite<char[]>(size_t{kWriteRunPages} * mPageSize);
+      for (uint32_t i = 0; i < stretch; ++i)
+        std::memcpy(buffer.get() + size_t{i} * mPageSize, PtrOf(RawPage(pages[at + i])), mPageSize);
+      // The write-ahead rule, as for a page written alone.
+      if (I_File_Embedded* embedded = first->mFile->get_Embedded())
+        if (I_Volume* volume = embedded->get_Volume()) volume->FlushJournal();
+      first->mFile->get_HostFile()->Write(buffer.get(), first->mOffset, stretch * mPageSize);
+      for (uint32_t i = 0; i < stretch; ++i) {
+        Count(Kernel_Statistics::kCacheWritePages);
+        Undirty_(RawPage(pages[at + i]));
+      }
+    }
+    at = end;
+  }
 }
 
 void Cache::Flush_(PageHeader* page, bool inPlace) {
@@ -519,6 +588,17 @@ void Cache::FreePages_(FreePageMap const& map, uint32_t count) {
       for (PageHeader* page : chosen)
         if (page->mDirty.load() && page->mLength > 0 && page->mFile && !page->mFile->get_WriteBackGate())
           JournalCachedPage(page->mFile, nullptr, page->mOffset);
+    // Neighbouring dirty pages of a file go out in one write each stretch,
+    // in file order; the rest below one by one.
+    std::vector<PageHeader*> joining;
+    for (PageHeader* page : chosen)
+      if (JoinsWrites_(page)) joining.push_back(page);
+    if (joining.size() >= 2) {
+      std::sort(joining.begin(), joining.end(), [](PageHeader const* a, PageHeader const* b) {
+        return a->mFile != b->mFile ? std::less<>()(a->mFile, b->mFile) : a->mOffset < b->mOffset;
+      });
+      WriteStretches_(joining);
+    }
     uint32_t freed = 0;
     for (PageHeader* page : chosen) {
       std::unique_lock<WriteBackGate> gate;

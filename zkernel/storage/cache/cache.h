@@ -150,6 +150,13 @@ class Cache {
   void EncryptBuffer_(char* buffer, PageHeader* page);
   void CheckRequiredEncryption_(PageHeader* page);
   void WritePage_(PageHeader* page);
+  // Whether the page may share a write with its neighbours.
+  bool JoinsWrites_(PageHeader const* page) const;
+  // Writes each stretch of pages that follow each other in one file, given
+  // sorted by file and offset, in one call and marks them clean; a page
+  // alone, or one that JoinsWrites_ refuses, is left as it was for Flush_.
+  template <class Pages>
+  void WriteStretches_(Pages const& pages);
   void FreePages_(FreePageMap const& map, uint32_t count);
   bool CanDirtyPagesBeFreed_() const;
   bool FreePage_(FreePageMap const& map, PageHeader* page);

@@ -395,6 +395,12 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
   auto const* in = static_cast<uint8_t const*>(buffer);
   uint32_t done = 0;
   uint64_t lastEnd = 0;
+  // Segments of a file that grew alone lie one after another in the volume:
+  // the bytes for such neighbours go out in one write, once each segment's
+  // pages are journaled.
+  uint32_t pendingFrom = 0;
+  uint64_t pendingAt = 0;
+  uint32_t pendingCount = 0;
   while (done < count) {
     uint64_t const at = position + done;
     auto const key = static_cast<uint32_t>(at / segmentSize + 1);
@@ -402,10 +408,19 @@ uint32_t File_Embedded_OnFile::DoWrite(const void* buffer, uint64_t position, ui
     uint32_t const chunk = std::min(count - done, segmentSize - within);
     uint64_t const target = volume.BeginOfSegment(volume.Map().Search(*this, key, true)) + within;
     if (journalHere) volume.JournalPages(nullptr, target, chunk, true);
-    volume.WriteAt(in + done, target, chunk);
+    if (pendingCount != 0 && target != pendingAt + pendingCount) {
+      volume.WriteAt(in + pendingFrom, pendingAt, pendingCount);
+      pendingCount = 0;
+    }
+    if (pendingCount == 0) {
+      pendingFrom = done;
+      pendingAt = target;
+    }
+    pendingCount += chunk;
     done += chunk;
     lastEnd = target + chunk;
   }
+  if (pendingCount != 0) volume.WriteAt(in + pendingFrom, pendingAt, pendingCount);
   if (added != 0 && count != 0) {
     uint64_t const segmentEnd =
         (lastEnd - kVolumeHeaderArea + segmentSize - 1) / segmentSize * segmentSize + kVolumeHeaderArea;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -261,8 +262,117 @@ TEST_F(CacheTest, FewDirtyPagesArePassedOverThenWrittenWhenNothingElseIsFree) {
   auto third = MakeFile();
   for (uint32_t i = 0; i < 4; ++i) mCache->GetPage(AspectOf(third), uint64_t{i} * 4096, kZAccessRead);
   EXPECT_EQ(mCache->get_DirtyPageCount(), 0u);
-  EXPECT_EQ(file->get_WriteCount(), 2u);
+  EXPECT_EQ(file->get_WriteCount(), 1u) << "the two neighbours go out in one write";
   EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  EXPECT_TRUE(mCache->Diagnoze());
+}
+
+// The page's number in its first bytes and its last, so that a page written
+// in another's place, cut or shifted shows.
+std::string Marked(uint32_t page) {
+  std::string const mark = "page " + std::to_string(page) + ";";
+  std::string bytes = Filled(4096, '.');
+  bytes.replace(0, mark.size(), mark);
+  bytes.replace(4096 - mark.size(), mark.size(), mark);
+  return bytes;
+}
+
+TEST_F(CacheTest, AFlushWritesEachStretchOfNeighbouringPagesInOneWrite) {
+  Cache cache(64 * 4096, 4096, Cache::kDataCache);
+  // 41 pages, the last one short.
+  auto file = MakeFile(Filled(40 * 4096 + 100, 'a'), &cache);
+  File_Aspect_Cached* aspect = AspectOf(file);
+  struct Case {
+    std::vector<uint32_t> dirty;
+    uint32_t writes;
+  };
+  // Pages from `first` up to `last`, or down to it.
+  auto run = [](uint32_t first, uint32_t last) {
+    std::vector<uint32_t> pages;
+    for (uint32_t page = first; page != last; page = first < last ? page + 1 : page - 1)
+      pages.push_back(page);
+    pages.push_back(last);
+    return pages;
+  };
+  auto join = [](std::vector<std::vector<uint32_t>> const& parts) {
+    std::vector<uint32_t> pages;
+    for (std::vector<uint32_t> const& part : parts) pages.insert(pages.end(), part.begin(), part.end());
+    return pages;
+  };
+  Case const cases[] = {
+      // More than a write takes: the rest goes in a second one.
+      {run(0, 16), 2},
+      // Made dirty against the file's order.
+      {run(36, 20), 2},
+      {join({run(20, 10), {0, 2, 1, 5, 8, 7}}), 4},
+      // A short last page goes out alone, after its full neighbours.
+      {join({run(40, 30), run(0, 5)}), 3},
+      // So few that they are written one by one.
+      {{0, 1, 2}, 3},
+  };
+  for (Case const& c : cases) {
+    std::string expected = file->bytes();
+    // Made dirty in the case's order, which is not the file's.
+    for (uint32_t page : c.dirty) {
+      PageHeader_Ptr held = cache.GetPage(aspect, uint64_t{page} * 4096, kZAccessWrite);
+      uint32_t const length = held->mLength;
+      std::string const bytes = Marked(page).substr(0, length);
+      std::memcpy(cache.PtrOf(held.get()), bytes.data(), length);
+      expected.replace(size_t{page} * 4096, length, bytes);
+    }
+    mVolume->ForgetJournal();
+    uint32_t const writes = file->get_WriteCount();
+    int64_t const pages = Counter(Kernel_Statistics::kCacheWritePages);
+    cache.Flush(aspect, false);
+    std::string const label = "pages " + testing::PrintToString(c.dirty);
+    EXPECT_EQ(file->get_WriteCount() - writes, c.writes) << label;
+    EXPECT_EQ(Counter(Kernel_Statistics::kCacheWritePages) - pages, static_cast<int64_t>(c.dirty.size()))
+        << label;
+    EXPECT_TRUE(file->bytes() == expected) << label;
+    EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u) << label;
+    EXPECT_FALSE(aspect->HasDirtyPages()) << label;
+    EXPECT_EQ(cache.get_DirtyPageCount(), 0u) << label;
+  }
+  // A joined write that fails leaves every page of it dirty, to be written
+  // by the next flush.
+  std::string expected = file->bytes();
+  for (uint32_t page = 0; page < 17; ++page) {
+    PageHeader_Ptr held = cache.GetPage(aspect, uint64_t{page} * 4096, kZAccessWrite);
+    std::string const bytes = Marked(page + 100);
+    std::memcpy(cache.PtrOf(held.get()), bytes.data(), bytes.size());
+    expected.replace(size_t{page} * 4096, bytes.size(), bytes);
+  }
+  file->mFailWrites = true;
+  EXPECT_EQ(ErrorCodeOf([&] { cache.Flush(aspect, false); }), ERR_OS_FILE_READ_ONLY);
+  EXPECT_EQ(cache.get_DirtyPageCount(), 17u);
+  file->mFailWrites = false;
+  cache.Flush(aspect, false);
+  EXPECT_TRUE(file->bytes() == expected);
+  EXPECT_EQ(cache.get_DirtyPageCount(), 0u);
+  EXPECT_TRUE(cache.Diagnoze());
+  cache.FreePagesOf(GetCachedAspect(file.get()), false);
+}
+
+TEST_F(CacheTest, EvictionWritesNeighbouringDirtyPagesInOneWrite) {
+  auto file = MakeFile(Filled(17 * 4096, 'e'));
+  File_Aspect_Cached* aspect = AspectOf(file);
+  // Six dirty pages (30 % of 17) at the old end, made dirty from the last.
+  for (uint32_t page = 6; page-- > 0;) {
+    PageHeader_Ptr held = mCache->GetPage(aspect, uint64_t{page} * 4096, kZAccessWrite);
+    std::string const bytes = Marked(page);
+    std::memcpy(mCache->PtrOf(held.get()), bytes.data(), bytes.size());
+  }
+  for (uint32_t page = 6; page < 17; ++page) mCache->GetPage(aspect, uint64_t{page} * 4096, kZAccessRead);
+  auto other = MakeFile();
+  mCache->GetPage(AspectOf(other), 0, kZAccessRead);
+  // The four oldest, pages 5 to 2, went in one write.
+  EXPECT_EQ(file->get_WriteCount(), 1u);
+  EXPECT_EQ(mCache->get_DirtyPageCount(), 2u);
+  EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  std::string const bytes = file->bytes();
+  for (uint32_t page = 0; page < 6; ++page)
+    EXPECT_TRUE(bytes.substr(size_t{page} * 4096, 4096) == (page >= 2 ? Marked(page) : Filled(4096, 'e')))
+        << "page " << page;
   EXPECT_TRUE(mCache->Diagnoze());
 }
 

@@ -1,7 +1,10 @@
 // Embedded files and the file table: records, lengths, deletion and reuse
-// of records, names, and the agreement of the file table with the map.
+// of records, names, the agreement of the file table with the map, and the
+// writes a file's bytes take in the volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,64 @@ TEST_F(EmbeddedFileTest, FailedFreeingStopsThereAndTheFileShrinksAllTheSame) {
   mVolume->Table().FindRecordByName(1, stored);
   EXPECT_EQ(stored.mSegmentCount, 3u) << "the table holds what the map holds";
   EXPECT_EQ(stored.mLength, 1u);
+}
+
+// A file in memory that counts the writes it is given.
+class CountedRam final : public File_RAM {
+ public:
+  uint32_t mWrites = 0;
+
+ protected:
+  uint32_t DoWrite(const void* buffer, uint64_t position, uint32_t count) override {
+    ++mWrites;
+    return File_RAM::DoWrite(buffer, position, count);
+  }
+};
+
+TEST(EmbeddedFileWrites, SegmentsThatAreNeighboursInTheVolumeTakeOneWrite) {
+  test::UseKernelStrings();
+  smart_ptr<CountedRam> raw(new CountedRam);
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(0, smart_ptr<I_File>(raw.get())));
+  volume->put_SegmentSize(kSegment);
+  volume->Create();
+  // The file's first three segments lie together in the volume, its fourth
+  // behind the other file's.
+  smart_ptr<I_File> file = volume->CreateEmbeddedFile(1);
+  file->Create();
+  file->put_Length(3 * kSegment, true);
+  smart_ptr<I_File> other = volume->CreateEmbeddedFile(2);
+  other->Create();
+  other->put_Length(kSegment, true);
+  file->put_Length(4 * kSegment, true);
+  std::vector<uint8_t> expected(4 * kSegment, 0);
+  struct Case {
+    uint64_t from;
+    uint32_t count;
+    uint32_t writes;
+  };
+  Case const cases[] = {
+      {0, 3 * kSegment, 1},        {100, 2 * kSegment, 1},
+      {0, 4 * kSegment, 2},        {2 * kSegment + 5, 2 * kSegment - 5, 2},
+      {3 * kSegment, kSegment, 1}, {kSegment - 1, 2, 1},
+  };
+  uint8_t mark = 0;
+  for (Case const& c : cases) {
+    ++mark;
+    std::vector<uint8_t> bytes(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) bytes[i] = static_cast<uint8_t>(mark * 31 + i % 251);
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<ptrdiff_t>(c.from));
+    uint32_t const before = raw->mWrites;
+    file->Write(bytes.data(), c.from, c.count);
+    std::string const label = "from " + std::to_string(c.from) + ", " + std::to_string(c.count) + " bytes";
+    EXPECT_EQ(raw->mWrites - before, c.writes) << label;
+    std::vector<uint8_t> read(4 * kSegment);
+    ASSERT_EQ(file->Read(read.data(), 0, 4 * kSegment), 4 * kSegment) << label;
+    EXPECT_TRUE(read == expected) << label;
+    std::vector<uint8_t> untouched(kSegment);
+    ASSERT_EQ(other->Read(untouched.data(), 0, kSegment), kSegment) << label;
+    EXPECT_TRUE(untouched == std::vector<uint8_t>(kSegment, 0)) << label;
+  }
+  EXPECT_EQ(file->get_Length(), 4 * kSegment);
 }
 
 }  // namespace
