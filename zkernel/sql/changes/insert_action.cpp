@@ -181,7 +181,8 @@ void Node_Insert_Action::AddRecord() {
     return;
   }
   uint32_t const recID = AddRecordOfRow();
-  if (recID != 0) mAddedThisRun.push_back(recID);
+  // A record added while a journal is current is taken back by it.
+  if (recID != 0 && !StStatementUndo::IsJournaling()) mAddedThisRun.push_back(recID);
   if (mCollected && recID != 0) mCollected->Append(recID);
 }
 
@@ -233,9 +234,10 @@ namespace {
 // records taken out, neither with triggers.
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
                    std::vector<WrittenRecord> const& updated, std::vector<SetPair> const& pairs) {
+  // What a journal noted it took back already: these are the changes made
+  // before one was current.
   auto* table = dynamic_cast<Table*>(target.get());
-  // A journal took the changes back already.
-  if (!table || StStatementUndo::IsJournaling()) return;
+  if (!table) return;
   StGlobalEngineLock lock;
   WriteBackTargets(*table, pairs, updated);
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
