@@ -92,8 +92,10 @@ I_Field* Node_Insert_Action::TargetField(std::vector<smart_ptr<I_Field>> const& 
 
 void Node_Insert_Action::PlanBlank(std::vector<smart_ptr<I_Field>> const& columns) {
   mBlankFields.clear();
+  mListGivesEveryField = false;
   if (!mTable) return;
   bool skips = false;
+  bool everyGiven = !columns.empty();
   const uint16_t count = mTable->get_FieldCount();
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = mTable->get_Field(i);
@@ -101,10 +103,12 @@ void Node_Insert_Action::PlanBlank(std::vector<smart_ptr<I_Field>> const& column
     bool const given =
         columns.empty() || std::any_of(columns.begin(), columns.end(),
                                        [&](auto const& column) { return column.get() == field.get(); });
+    everyGiven = everyGiven && given;
     bool const skip = given && !field->get_DefaultExpression().isEmpty();
     skips = skips || skip;
     mBlankFields.emplace_back(std::move(field), skip);
   }
+  mListGivesEveryField = everyGiven;
   if (!skips) mBlankFields.clear();
 }
 
@@ -128,8 +132,9 @@ void Node_Insert_Action::BlankRecord(std::vector<smart_ptr<I_Field>> const& colu
   if (mBlobTargets) {
     BlankForRow(kValueAccess_ForUpdate);
   } else if (!columns.empty()) {
-    // Fields the list leaves out keep the blank record's values.
-    if (columns.size() == mTable->get_FieldCount())
+    // Fields the list leaves out keep the blank record's values. A list as
+    // long as the table may still leave one out: it may name RecID or OID.
+    if (columns.size() == mTable->get_FieldCount() && mListGivesEveryField)
       mPartialRow = false;
     else
       BlankForRow(kValueAccess_ForAdd);
@@ -181,7 +186,8 @@ void Node_Insert_Action::AddRecord() {
     return;
   }
   uint32_t const recID = AddRecordOfRow();
-  if (recID != 0) mAddedThisRun.push_back(recID);
+  // A record added while a journal is current is taken back by it.
+  if (recID != 0 && !StStatementUndo::IsJournaling()) mAddedThisRun.push_back(recID);
   if (mCollected && recID != 0) mCollected->Append(recID);
 }
 
@@ -233,9 +239,10 @@ namespace {
 // records taken out, neither with triggers.
 void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const& added,
                    std::vector<WrittenRecord> const& updated, std::vector<SetPair> const& pairs) {
+  // What a journal noted it took back already: these are the changes made
+  // before one was current.
   auto* table = dynamic_cast<Table*>(target.get());
-  // A journal took the changes back already.
-  if (!table || StStatementUndo::IsJournaling()) return;
+  if (!table) return;
   StGlobalEngineLock lock;
   WriteBackTargets(*table, pairs, updated);
   for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);

@@ -95,6 +95,8 @@ class Node_Insert_Action : public SqlNode {
   std::vector<std::pair<smart_ptr<I_Field>, bool>> mBlankFields;
   // Whether the last blank left given fields' default expressions out.
   bool mDefaultsSkipped = false;
+  // Whether the column list names every field of the table.
+  bool mListGivesEveryField = false;
   // Fills mBlankFields for the given fields (every field when `columns` is empty).
   void PlanBlank(std::vector<smart_ptr<I_Field>> const& columns);
   // Whether a target column may hold raw data; true until the target's

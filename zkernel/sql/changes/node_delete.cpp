@@ -140,19 +140,20 @@ void Node_DeleteSearched::ExecuteOnView(SqlEnvironment& environment, Node_Explai
 void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatementUndo* undo) {
   Table& table = ChangeTarget(mTable, "DELETE");
   if (!mCondition) mCondition = std::make_unique<WhereCondition>(mTable, mWhere);
-  // A null set would mean every record: a condition that selects nothing
-  // deletes nothing.
-  smart_ptr<I_Set> set = ResolveWhereSet(*mCondition, nullptr);
   uint32_t count = 0;
-  if (set) {
+  // The condition is inside: a stored function it calls may change tables.
+  auto work = [&] {
+    // A null set would mean every record: a condition that selects nothing
+    // deletes nothing.
+    smart_ptr<I_Set> set = ResolveWhereSet(*mCondition, nullptr);
+    if (!set) return;
     count = set->get_Count();
-    if (undo)
-      DeleteAsOne(*undo, [&] { table.DeleteAllRecords(set); });
-    else
-      table.DeleteAllRecords(set);
-  } else if (undo) {
-    undo->Commit();
-  }
+    table.DeleteAllRecords(set);
+  };
+  if (undo)
+    DeleteAsOne(*undo, work);
+  else
+    work();
   environment.mAffectedCount = count;
 }
 

@@ -39,9 +39,10 @@ I_FldBlob* RawDataOfTarget(I_Field& field) {
 }  // namespace
 
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
-  WrittenRecord before{id, {}, {}};
+  WrittenRecord before{id, false, {}, {}};
   // The journal keeps the old values itself.
   if (StStatementUndo::IsJournaling()) return before;
+  before.saved = true;
   for (SetPair const& pair : pairs) {
     WrittenRecord::RawData raw;
     if (I_FldBlob* blob = RawDataOfTarget(*pair.field)) {
@@ -61,10 +62,9 @@ WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs) {
 
 void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
                       std::vector<WrittenRecord> const& written) {
-  if (StStatementUndo::IsJournaling()) return;
   StGlobalEngineLock lock;
   for (auto it = written.rbegin(); it != written.rend(); ++it) {
-    if (!table.put_RecID(it->id) || table.get_RecID() != it->id) continue;
+    if (!it->saved || !table.put_RecID(it->id) || table.get_RecID() != it->id) continue;
     for (size_t i = 0; i < pairs.size() && i < it->values.size(); ++i) {
       I_Field& field = *pairs[i].field;
       if (I_FldBlob* blob = RawDataOfTarget(field); blob && i < it->rawData.size()) {
@@ -81,11 +81,22 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
   }
 }
 
-StStatementUndo::StStatementUndo(I_Table* target, bool always)
-    : mEnclosing(tCurrentStatementUndo), mEnclosingJournal(ChangeJournal::Current()) {
+StStatementUndo::StStatementUndo(I_Table* target, bool always) : mEnclosing(tCurrentStatementUndo) {
+  // A statement that runs inside another one (a stored function's, called
+  // by the values of an INSERT or an UPDATE) changes what that one's own
+  // record does not hold: the enclosing statement journals from here on,
+  // and takes this one's notes when it succeeds.
+  if (mEnclosing) mEnclosing->StartJournaling();
+  mEnclosingJournal = ChangeJournal::Current();
   tCurrentStatementUndo = this;
   mJournaling = always || mEnclosingJournal != nullptr || MayFailPartWay(target);
   if (mJournaling) ChangeJournal::put_Current(&mJournal);
+}
+
+void StStatementUndo::StartJournaling() {
+  if (mJournaling) return;
+  mJournaling = true;
+  ChangeJournal::put_Current(&mJournal);
 }
 
 StStatementUndo::~StStatementUndo() {

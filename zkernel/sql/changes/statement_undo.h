@@ -10,7 +10,11 @@
 // enclosing scope; the outermost statement that succeeds forgets them.
 //
 // A statement that runs without a journal (no triggers, no links, not
-// nested) keeps its own record of what it changed and puts that back.
+// nested) keeps its own record of what it changed and puts that back. When
+// another statement starts inside it (a stored function's, called by its
+// values or its condition), it journals from then on: its own record keeps
+// what it changed before, and the journal what came after, which is undone
+// first.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +45,9 @@ struct WrittenRecord {
     std::string bytes;
   };
   uint32_t id;
+  // False for a record written while a journal was current: the journal
+  // takes that write back.
+  bool saved;
   std::vector<smart_ptr<I_Value>> values;
   std::vector<RawData> rawData;
 };
@@ -48,7 +55,9 @@ struct WrittenRecord {
 // journal is current.
 WrittenRecord SaveTargets(uint32_t id, std::vector<SetPair> const& pairs);
 // Writes the old values back, last record first; a record gone since is
-// left. Nothing while a journal is current: it took the changes back.
+// left, and so is one written while a journal was current: the journal took
+// it back. A statement starts journaling part way when another statement
+// runs inside it, so the records saved before are still written back.
 void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
                       std::vector<WrittenRecord> const& written);
 
@@ -82,6 +91,10 @@ class StStatementUndo {
  private:
   StStatementUndo* mEnclosing;
   ChangeJournal* mEnclosingJournal;
+  // From now on the changes on the thread are noted in this statement's
+  // journal.
+  void StartJournaling();
+
   bool mJournaling = false;
   ChangeJournal mJournal;
 };

@@ -13,6 +13,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/changes/record_update.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/method_sql.h"
@@ -261,6 +262,17 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
     target = mField->get_ValueForUpdate(kValueAccess_ForUpdate);
   if (!target || !source) return;
   smart_ptr<I_Value> value = source->get_Value();
+  if (mField) {
+    // A trigger's SET NEW.f writes the record the change is about to store:
+    // a field without a null map would keep the NULL as its blank value, and
+    // the value's own conversion would wrap a number the type cannot hold.
+    if ((!value || value->get_IsNull()) && !mField->get_Nullable()) {
+      smart_ptr<I_Table> table = mField->get_Table();
+      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mField->get_Name().c_str(),
+                             table ? table->get_Name().c_str() : u"");
+    }
+    if (value) value = zsql::ValueFittingField(*mField, value);
+  }
   if (value)
     target->Assign(*value);
   else
