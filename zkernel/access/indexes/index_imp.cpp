@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "zkernel/access/indexes/index_iterator.h"
 #include "zkernel/access/indexes/key_collation.h"
@@ -653,7 +654,7 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     SearchContext context;
     context.mValue = AsKey(*value, holder);
     context.mRecID = recID;
-    Locate(context, false);
+    if (!PlaceAtFoundEntry(context)) Locate(context, false);
     if (!mKindPage->get_IsLoaded()) return false;
     BeginPageChange();
     mKindPage->SetDirty();
@@ -664,6 +665,16 @@ bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
     mHeaderChanged = true;
     return true;
   });
+}
+
+bool Index_Imp::PlaceAtFoundEntry(SearchContext& context) {
+  FoundEntry const found = std::exchange(mFound, FoundEntry{});
+  if (found.logical == 0 || context.mRecID < found.firstRecID || context.mRecID > found.lastRecID)
+    return false;
+  // Pages may have come, gone or moved since: only a data page that holds
+  // the pair at the place serves.
+  if (found.logical <= get_SpecialPageCount() || found.logical > get_LogicalPageCount()) return false;
+  return mKindPage->LoadLogical(found.logical, false) && mKindPage->PlaceAt(context, found.position);
 }
 
 // ---------------------------------------------------------------- searches
@@ -848,9 +859,17 @@ uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRe
   if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return 0;
   RecIDSink sink{&ids, maxRecID, limit};
   StPageInPlace inPlace(mKindPage.get());
+  mFound = FoundEntry{};
   mKindPage->FindValue(*key, sink);
   mStatistics.Increment(Index_Statistics::kValueSearches);
-  return ids.get_Count();
+  uint32_t const count = ids.get_Count();
+  // The ids are ascending: a removal of a pair between them may start at
+  // the entry the search noted.
+  if (count != 0 && mFound.logical != 0) {
+    mFound.firstRecID = ids.begin()[0];
+    mFound.lastRecID = ids.begin()[count - 1];
+  }
+  return count;
 }
 
 uint32_t Index_Imp::FindFirstRecID(I_Value const& value) {

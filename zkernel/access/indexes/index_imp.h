@@ -243,6 +243,11 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   void Remove(I_Value const* value, uint32_t recID);
   bool InsertPair(I_Value const* value, uint32_t recID);
   bool RemovePair(I_Value const* value, uint32_t recID);
+  // Where the last search by one key found it: its entry on a data page.
+  // When the search gave its record ids (FindInto), the next removal of one
+  // of those pairs starts there instead of descending again; the page is
+  // asked whether it still holds the pair.
+  void NoteFoundEntry(uint32_t logical, uint32_t position) { mFound = {logical, position, 0, 0}; }
   void AddToRecordCount(int32_t delta);
   void AddToDistinctValueCount(int32_t delta);
   // Each id n of the set, as an unsigned 32-bit key, for the record.
@@ -351,6 +356,18 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   void Touch();
   // Marks the index invalid after a change that failed half-way.
   void MarkHalfChanged();
+  // Stands the context at the pair the last search found, which it forgets;
+  // false when that is not the context's pair or the page holds it no more.
+  bool PlaceAtFoundEntry(SearchContext& context);
+
+  // The first and last record ids are those the search gave, none (0)
+  // when it gave them elsewhere.
+  struct FoundEntry {
+    uint32_t logical = 0;
+    uint32_t position = 0;
+    uint32_t firstRecID = 0;
+    uint32_t lastRecID = 0;
+  };
 
   int32_t mID;
   String mName;
@@ -369,6 +386,7 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   Index_Page_Inventory* mInventory = nullptr;
   smart_ptr<Index_Page_Catalog> mCatalogPage;
   smart_ptr<Index_Page_imp> mKindPage;
+  FoundEntry mFound;
   bool mPageValid = true;
   bool mValid = true;
   // Counts the changes that began to touch the pages.

@@ -690,22 +690,43 @@ bool Index_NotUnique_Page::LoadRunPageHolding(uint32_t recID) {
   return false;
 }
 
+bool Index_NotUnique_Page::PlaceAt(SearchContext& context, uint32_t position) {
+  // Keys are distinct on a page and an ordinary key lies on one page only:
+  // an ordinary entry equal to the key whose list holds the record id is
+  // the pair's, whatever changed since a search named the place.
+  if (!mData || !context.mValue || get_IsBig() || position >= get_V() ||
+      CompareKey(*context.mValue, position) != 0)
+    return false;
+  bool present = false;
+  uint32_t const slot = FindSlot(ListOffset(position), CountAt(position), context.mRecID, &present);
+  if (!present) return false;
+  context.mPosition = position;
+  context.mFound = true;
+  context.mPlaced = true;
+  context.mSlot = slot;
+  return true;
+}
+
 void Index_NotUnique_Page::RemoveAt(SearchContext& context) {
-  if (!mListsSorted && get_IsBig() && FindPosition(context) && !LoadRunPageHolding(context.mRecID))
-    mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-  if (!FindPosition(context)) {
-    if (get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
-    mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  if (!context.mPlaced) {
+    if (!mListsSorted && get_IsBig() && FindPosition(context) && !LoadRunPageHolding(context.mRecID))
+      mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+    if (!FindPosition(context)) {
+      if (get_IsBig()) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+      mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    }
   }
   uint32_t const values = get_V();
   uint32_t const recIDs = get_R();
   uint32_t const position = context.mPosition;
-  bool const big = get_IsBig();
-  uint32_t const from = big ? 0 : ListOffset(position);
+  bool const big = !context.mPlaced && get_IsBig();
   uint32_t const count = CountAt(position);
-  bool present = false;
-  uint32_t const slot = FindSlot(from, count, context.mRecID, &present);
-  if (!present) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  uint32_t slot = context.mSlot;
+  if (!context.mPlaced) {
+    bool present = false;
+    slot = FindSlot(big ? 0 : ListOffset(position), count, context.mRecID, &present);
+    if (!present) mIndex->ThrowIndexError(ERR_INDEX_PAGE_CORRUPTED);
+  }
   CloseSlot(slot);
   if (count > 1 || big) {
     put_CountAt(position, count - 1);

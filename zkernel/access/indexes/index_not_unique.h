@@ -222,6 +222,10 @@ class Index_ListPage : public Index_Page_imp {
   void FindValue(I_Value const& value, RecIDSink& sink) override {
     uint32_t first = 0, last = 0, position = 0;
     if (!LocateValue(value, &first, &last, &position)) return;
+    // A key on one page: a removal of one of the pairs found (a deletion by
+    // key) may start at its entry.
+    if constexpr (requires(KindPage const& kind) { kind.get_ListsSorted(); })
+      if (first == last && Self().get_ListsSorted()) mIndex->NoteFoundEntry(first, position);
     for (uint32_t page = first; page <= last; ++page) {
       // The located page is still loaded, with the entry found on it.
       if (page != mLogicalPage || !get_IsLoaded() || !mIndex->get_IsPageValid()) {
@@ -383,6 +387,7 @@ class Index_NotUnique_Page : public Index_ListPage<Index_NotUnique_Page> {
   void InsertAt(SearchContext& context) override;
   void RemoveAt(SearchContext& context) override;
   bool FindPosition(SearchContext& context) override;
+  bool PlaceAt(SearchContext& context, uint32_t position) override;
   bool IsAfterLastPage(SearchContext const& context) override;
   void MoveUpperPart(char* buffer) override;
   void AppendFrom(char const* buffer, uint32_t physical) override;

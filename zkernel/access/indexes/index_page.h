@@ -45,6 +45,10 @@ struct SearchContext {
   int32_t mDistinctDelta = 0;
   // The pair was stored already; nothing changed.
   bool mUnchanged = false;
+  // The kind stood the context at the pair without a search (PlaceAt): the
+  // entry is at mPosition, the record id in slot mSlot of its page.
+  bool mPlaced = false;
+  uint32_t mSlot = 0;
 };
 
 // A place in the pages: before the first item (kind 0), at a page and item
@@ -154,6 +158,10 @@ class Index_Page_imp : public Page, public I_Index_Page {
   virtual void InsertAt(SearchContext& context) = 0;
   virtual void RemoveAt(SearchContext& context) = 0;
   virtual bool FindPosition(SearchContext&) { return false; }
+  // Stands the context at the pair of its key and record id when the loaded
+  // page holds it as ordinary entry `position`; false, and nothing changed,
+  // otherwise, and for kinds that do not place.
+  virtual bool PlaceAt(SearchContext&, uint32_t) { return false; }
   virtual bool IsAfterLastPage(SearchContext const& context);
   virtual void MoveUpperPart(char* buffer) = 0;
   virtual void AppendFrom(char const* buffer, uint32_t physical) = 0;

@@ -254,6 +254,81 @@ TEST_P(NotUniqueTest, StoredPairIsNotCountedTwice) {
   EXPECT_EQ(mIndex->get_RecordCount(), 1u);
 }
 
+TEST_P(NotUniqueTest, ARemovalAfterASearchTakesItsPairWhereverTheChangesBetweenLeftIt) {
+  // A search by one key lets the next removal start at the entry it found.
+  // Between the two, other changes move entries and pages: the removal must
+  // still take its own pair and nothing else, or fail as it would without
+  // the search.
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> searched;
+    std::vector<std::pair<uint32_t, uint32_t>> added;
+    std::pair<uint32_t, uint32_t> removed;
+    uint32_t error;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> splitting;
+  for (uint32_t k = 1601; k < 2000; k += 2) splitting.push_back({k, k});
+  for (uint32_t r = 8001; r < 8300; ++r) splitting.push_back({1999, r});
+  Case const cases[] = {
+      {"nothing between", {2000}, {}, {2000, 2000}, 0},
+      {"a smaller key before it on its page", {2000}, {{1999, 7777}}, {2000, 2000}, 0},
+      {"the same record under the key now before it", {2000}, {{1999, 2000}}, {2000, 2000}, 0},
+      {"its page split", {2000}, splitting, {2000, 2000}, 0},
+      {"a record joining its list", {1000}, {{1000, 5000}}, {1000, 5000}, 0},
+      {"another key whose record lies within its list", {1000}, {}, {3000, 3000}, 0},
+      {"another key searched last", {2000, 10}, {}, {2000, 2000}, 0},
+      {"a record its list lacks", {1000}, {}, {1000, 5000}, ERR_INDEX_PAGE_CORRUPTED},
+      {"a record the key now before it holds", {1000}, {{999, 5000}}, {1000, 5000}, ERR_INDEX_PAGE_CORRUPTED},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::IndexVolume volume(GetParam());
+    smart_ptr<Index_NotUnique> index = test::NewNotUnique(volume.File());
+    index->Create();
+    std::multimap<uint32_t, uint32_t> model;
+    auto add = [&](uint32_t key, uint32_t recID) {
+      index->Insert(ULong(key).get(), recID);
+      model.insert({key, recID});
+    };
+    for (uint32_t k = 2; k <= 4000; k += 2) add(k, k);
+    add(1000, 9001);
+    add(1000, 9002);
+    // Room on the pages of keys 1000 and 2000, so that a key put in before
+    // either moves it along its page instead of splitting the page.
+    for (uint32_t k : {960u, 980u, 1960u, 1980u}) {
+      index->Remove(ULong(k).get(), k);
+      model.erase(k);
+    }
+    uint32_t const pages = index->get_DataPageCount();
+    ASSERT_GE(pages, 4u);
+    // As a deletion by key searches: into a list of ids.
+    for (uint32_t k : c.searched) {
+      smart_ptr<ArraySet> ids(new ArraySet(1));
+      ASSERT_NE(index->FindInto(*ULong(k), *ids, 0xFFFFFFFFu), 0u);
+    }
+    for (auto const& [key, recID] : c.added) add(key, recID);
+    EXPECT_EQ(index->get_DataPageCount() > pages, c.added.size() > 100) << "the pages split";
+    auto const [key, recID] = c.removed;
+    EXPECT_EQ(ErrorOf([&] { index->Remove(ULong(key).get(), recID); }), c.error);
+    if (c.error == 0)
+      for (auto it = model.lower_bound(key); it != model.upper_bound(key); ++it)
+        if (it->second == recID) {
+          model.erase(it);
+          break;
+        }
+    std::set<uint32_t> keys;
+    for (auto const& pair : model) keys.insert(pair.first);
+    for (uint32_t k : keys) {
+      std::vector<uint32_t> expected;
+      for (auto it = model.lower_bound(k); it != model.upper_bound(k); ++it) expected.push_back(it->second);
+      std::sort(expected.begin(), expected.end());
+      ASSERT_EQ(IdsOf(index->FindAsArraySet(*ULong(k), 0xFFFFFFFFu)), expected) << "key " << k;
+    }
+    EXPECT_EQ(index->get_RecordCount(), model.size());
+    EXPECT_TRUE(index->Diagnose(nullptr, 0));
+  }
+}
+
 TEST_P(NotUniqueTest, IteratorMarksKeyChangesAcrossARun) {
   Insert(1, 1);
   for (uint32_t r = 10; r < 2010; ++r) Insert(2, r);
