@@ -1,8 +1,27 @@
 #include "zkernel/base/reporting/statistics.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace tqr {
+namespace {
+
+// The keepers attached to the kernel's counters, and what those that went
+// had counted. Never destroyed: a cache may go after the kernel's counters
+// when the process ends.
+struct KeptCounts {
+  std::mutex mutex;
+  std::vector<Kernel_CountKeeper const*> keepers;
+  int64_t gone[Kernel_Statistics::sElementCount] = {};
+};
+
+KeptCounts& Kept() {
+  static KeptCounts& kept = *new KeptCounts;
+  return kept;
+}
+
+}  // namespace
 
 Statistics::Statistics(uint32_t count) : Statistics(count, kStatistics_Plain) {}
 
@@ -12,7 +31,7 @@ Statistics::Statistics(uint32_t count, Statistic_Kind kind)
 }
 
 Statistics::Statistics(Statistics const& other) : Statistics(other.mCount, other.GetKind()) {
-  for (uint32_t i = 0; i < mCount; ++i) mCounters[i].store(other.mCounters[i].load());
+  for (uint32_t i = 0; i < mCount; ++i) mCounters[i].store(other.Get(i));
 }
 
 Statistics& Statistics::operator=(Statistics const& other) {
@@ -22,8 +41,31 @@ Statistics& Statistics::operator=(Statistics const& other) {
     mCounters.reset(new std::atomic<int64_t>[other.mCount]);
     mCount = other.mCount;
   }
-  for (uint32_t i = 0; i < mCount; ++i) mCounters[i].store(other.mCounters[i].load());
+  for (uint32_t i = 0; i < mCount; ++i) mCounters[i].store(other.Get(i));
   return *this;
+}
+
+int64_t Statistics::GetWithKept_(uint32_t index) const {
+  KeptCounts& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  int64_t value = mCounters[index].load() + (index < Kernel_Statistics::sElementCount ? kept.gone[index] : 0);
+  for (Kernel_CountKeeper const* keeper : kept.keepers) value += keeper->KeptCount(index);
+  return value;
+}
+
+void Kernel_Statistics::Attach(Kernel_CountKeeper const* keeper) {
+  KeptCounts& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  kept.keepers.push_back(keeper);
+}
+
+void Kernel_Statistics::Detach(Kernel_CountKeeper const* keeper) {
+  KeptCounts& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  auto const at = std::find(kept.keepers.begin(), kept.keepers.end(), keeper);
+  if (at == kept.keepers.end()) return;
+  for (uint32_t i = 0; i < sElementCount; ++i) kept.gone[i] += keeper->KeptCount(i);
+  kept.keepers.erase(at);
 }
 
 Statistics Statistics::CloneInit() const {
@@ -118,6 +160,6 @@ Statistics::Statistics_Dict const Kernel_Statistics::sStatistics_Dict[sElementCo
 };
 
 Server_Statistics gServerStatistics;
-Kernel_Statistics gKernelStatistics;
+Kernel_Statistics gKernelStatistics{Kernel_Statistics::kAddsKeptCounts};
 
 }  // namespace tqr

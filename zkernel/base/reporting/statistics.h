@@ -4,6 +4,10 @@
 // atomically from any thread without a lock; copies and differences go
 // counter by counter and are no consistent snapshot while others count. The
 // difference of a later and an earlier copy is the activity between them.
+//
+// The kernel's counters are the exception to counting without a lock: the
+// page caches count their requests under the mutex each holds anyway, in
+// counters of their own, and reading the kernel's counters adds those in.
 #pragma once
 
 #include <atomic>
@@ -47,7 +51,7 @@ class Statistics {
 
   uint32_t get_Count() const { return mCount; }
   // index from 0 to get_Count() - 1; the caller keeps it in range.
-  int64_t Get(uint32_t index) const { return mCounters[index].load(); }
+  int64_t Get(uint32_t index) const { return mAddsKept ? GetWithKept_(index) : mCounters[index].load(); }
   void Increment(uint32_t index) { mCounters[index].fetch_add(1); }
   void Decrement(uint32_t index) { mCounters[index].fetch_sub(1); }
   void Set(uint32_t index, int64_t value) { mCounters[index].store(value); }
@@ -59,10 +63,29 @@ class Statistics {
  protected:
   Statistics(uint32_t count, Statistic_Kind kind);
 
+  // Only the kernel's own object: a copy is a snapshot and adds nothing.
+  bool mAddsKept = false;
+
  private:
+  int64_t GetWithKept_(uint32_t index) const;
+
   uint32_t mCount;
   Statistic_Kind mKind;
   std::unique_ptr<std::atomic<int64_t>[]> mCounters;
+};
+
+// Counts of the kernel's counters that their owner keeps under a lock of its
+// own, which it holds anyway where it counts, so that counting costs no
+// locked instruction.
+class Kernel_CountKeeper {
+ public:
+  // The keeper's part of a kernel counter, 0 for one it does not keep; taken
+  // under the keeper's lock, so that no one reads the kernel's counters
+  // while holding such a lock.
+  virtual int64_t KeptCount(uint32_t index) const = 0;
+
+ protected:
+  ~Kernel_CountKeeper() = default;
 };
 
 // One kind: its counter count and kind, and the names of its counters when it
@@ -207,6 +230,18 @@ class Kernel_Statistics : public Statistics_Of<kStatistics_Kernel, 16> {
     kRollbackedTransactions,
   };
   static Statistics_Dict const sStatistics_Dict[sElementCount];
+
+  // Counters 0, as every kind's; only the kernel's own object, made with
+  // kAddsKeptCounts, adds the keepers' counts in.
+  enum AddsKeptCounts { kAddsKeptCounts };
+  Kernel_Statistics() = default;
+  explicit Kernel_Statistics(AddsKeptCounts) { mAddsKept = true; }
+
+  // While attached, the keeper's counts are part of what the kernel's object
+  // answers; detaching keeps them there, in one step for every reader, so
+  // that none sees them twice or not at all.
+  static void Attach(Kernel_CountKeeper const* keeper);
+  static void Detach(Kernel_CountKeeper const* keeper);
 };
 
 // The process's counters of connections, and of the kernel as a whole.

@@ -55,9 +55,14 @@ constexpr uint32_t kKeptIdsRoom = 4;
 // The paged index whose key lists hold their record ids ascending, so that
 // the first ids of a key are its lowest; null for any other index.
 Index_Imp* AscendingLists(I_Index* index) {
-  // Asked at each key search: the exact class answers without a cast.
+  // Asked at each key search: the exact class answers without a cast. Its
+  // name's address answers first; comparing type information otherwise
+  // compares the names' texts, on every search that meets the other class.
   if (!index) return nullptr;
   std::type_info const& type = typeid(*index);
+  char const* const name = type.name();
+  if (name == typeid(Index_NotUnique).name()) return static_cast<Index_NotUnique*>(index);
+  if (name == typeid(Index_Unique).name()) return static_cast<Index_Unique*>(index);
   if (type == typeid(Index_Unique)) return static_cast<Index_Unique*>(index);
   if (type == typeid(Index_NotUnique)) return static_cast<Index_NotUnique*>(index);
   return nullptr;

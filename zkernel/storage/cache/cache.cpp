@@ -83,9 +83,17 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
       mFreeMap(mPageCount) {
   mFreeMap.get().SetAll();
+  Kernel_Statistics::Attach(this);
 }
 
-Cache::~Cache() = default;
+Cache::~Cache() {
+  Kernel_Statistics::Detach(this);
+}
+
+int64_t Cache::KeptCount(uint32_t index) const {
+  std::lock_guard lock(mFreeMap);
+  return index < Kernel_Statistics::sElementCount ? mKept[index] : 0;
+}
 
 uint32_t Cache::get_FreePageCount() const {
   std::lock_guard lock(mFreeMap);
@@ -110,13 +118,11 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
   {
     std::lock_guard lock(mFreeMap);
     page = PageHeader_Ptr(FindOrLoad_(mFreeMap, file, offset, found));
+    if (found) Keep_(Kernel_Statistics::kCacheFoundPages);
+    Keep_(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead
+                                 : Kernel_Statistics::kCacheRequestWrite);
   }
-  if (found) {
-    BringToFront(page);
-    Count(Kernel_Statistics::kCacheFoundPages);
-  }
-  Count(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead
-                               : Kernel_Statistics::kCacheRequestWrite);
+  if (found) BringToFront(page);
   if (access == kZAccessWrite) SetPageDirty(page);
   return page;
 }
@@ -129,14 +135,12 @@ void Cache::ReadWithinPage(File_Aspect_Cached* file, uint64_t offset, void* out,
     std::lock_guard lock(mFreeMap);
     page = FindOrLoad_(mFreeMap, file, start, found);
     CopyPageBytes(static_cast<char*>(out), PtrOf(page) + (offset - start), count);
+    if (found) Keep_(Kernel_Statistics::kCacheFoundPages);
+    Keep_(Kernel_Statistics::kCacheRequestRead);
   }
   // Unpinned: the history takes any page at any time, and skips a page
   // freed meanwhile.
-  if (found) {
-    BringToFront(page);
-    Count(Kernel_Statistics::kCacheFoundPages);
-  }
-  Count(Kernel_Statistics::kCacheRequestRead);
+  if (found) BringToFront(page);
 }
 
 void Cache::LoadRun(File_Aspect_Cached* file, uint64_t offset, uint32_t pages) {
@@ -186,7 +190,7 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
     std::memcpy(data, mRunBuffer.get() + from, bytes);
     std::memset(data + bytes, 0, mPageSize - bytes);
     page->mLength = bytes;
-    Count(Kernel_Statistics::kCacheReadPages);
+    Keep_(Kernel_Statistics::kCacheReadPages);
   }
 }
 
@@ -195,7 +199,7 @@ PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* 
   if (map.get().get_Count() == 0) FreePages_(map, std::max<uint32_t>(mPageCount / 4, 1));
   PageHeader* page = AllocFreePage_(map, file, offset);
   try {
-    if (LoadPage_(map, page)) Count(Kernel_Statistics::kCacheNewPages);
+    if (LoadPage_(map, page)) Keep_(Kernel_Statistics::kCacheNewPages);
   } catch (...) {
     DropPage_(page);
     throw;
@@ -243,7 +247,7 @@ bool Cache::LoadPage_(FreePageMap const& map, PageHeader* page) {
   page->mLength = got;
   std::memset(data + got, 0, mPageSize - got);
   Decrypt_(page);
-  Count(Kernel_Statistics::kCacheReadPages);
+  Keep_(Kernel_Statistics::kCacheReadPages);
   return false;
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "zkernel/base/reporting/statistics.h"
 #include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/cache/locked.h"
 #include "zkernel/storage/cache/page_header.h"
@@ -37,7 +38,10 @@ namespace tqr {
 
 class I_Page_ByteSwapper;
 
-class Cache {
+// Counts its pages found, read and made, and its requests by access type,
+// under its mutex: a cache hit takes that mutex anyway, and so counts
+// without a locked instruction of its own. The kernel's counters add them in.
+class Cache : private Kernel_CountKeeper {
  public:
   enum CacheType : int32_t { kDataCache = 1, kTableCache = 2, kMapCache = 3, kTemporaryCache = 4 };
 
@@ -60,7 +64,7 @@ class Cache {
                                          : static_cast<uint32_t>(whole + pageSize);
   }
   // Writes nothing: owners flush their files first.
-  ~Cache();
+  virtual ~Cache();
   Cache(Cache const&) = delete;
   Cache& operator=(Cache const&) = delete;
 
@@ -181,6 +185,9 @@ class Cache {
   // still pinned forget it.
   void ForgetFile(File_Aspect_Cached* file);
   static I_Page_ByteSwapper* ByteSwapperOf(File_Aspect_Cached* file);
+  // Counts an event of a kernel counter that the cache keeps; the mutex is held.
+  void Keep_(Kernel_Statistics::ECounter counter) { ++mKept[counter]; }
+  int64_t KeptCount(uint32_t index) const override;
 
   CacheType mType;
   uint32_t mByteSize;
@@ -196,6 +203,9 @@ class Cache {
   // pages filled from its low end would read again on every miss. Under
   // the cache mutex, as the map is.
   uint32_t mFreeFrom = 1;
+  // The kernel counters that this cache counts, by their index; under the
+  // cache mutex.
+  int64_t mKept[Kernel_Statistics::sElementCount] = {};
   Locked<HistoryList, Spinlock> mHistory;
   std::atomic<uint64_t> mDirtyCount{0};
   std::atomic<uint64_t> mLockedCount{0};

@@ -334,14 +334,19 @@ void Value_text_null::Resize(uint32_t bytes) {
 char16_t* Value_string::get_String(char16_t* out, int count) const {
   if (!out || count <= 0 || !mBuffer) return out;
   const auto limit = std::min<uint32_t>(static_cast<uint32_t>(count), get_Length());
-  uint32_t i = 0;
+  // The text ends at its first zero: found first, then copied in one go,
+  // which a loop that tests each unit as it copies cannot be.
+  char16_t* end = out;
   if (mIsSingleByte) {
-    for (; i < limit && mBuffer[i] != 0; ++i) out[i] = static_cast<unsigned char>(mBuffer[i]);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mBuffer.get());
+    const void* zero = std::memchr(bytes, 0, limit);
+    end = std::copy(bytes, zero ? static_cast<const unsigned char*>(zero) : bytes + limit, out);
   } else {
-    for (const char16_t* units = Units(); i < limit && units[i] != 0; ++i) out[i] = units[i];
+    const char16_t* units = Units();
+    end = std::copy(units, std::find(units, units + limit, u'\0'), out);
   }
-  out[i] = 0;
-  return out + i;
+  *end = 0;
+  return end;
 }
 
 char* Value_string::get_String(char* out, int count) const {

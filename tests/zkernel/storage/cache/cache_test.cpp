@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/zkernel/storage/cache/cache_fixture.h"
@@ -131,6 +134,70 @@ TEST_F(CacheTest, ARunReadsEachStretchOfMissingPagesOnceAndLeavesCachedOnesAlone
   EXPECT_EQ(Counter(Kernel_Statistics::kCacheFoundPages), found + 9);
   EXPECT_EQ(file->get_ReadCount(), reads + 2);
   EXPECT_TRUE(cache.Diagnoze());
+}
+
+// Each cache counts its requests apart; the kernel's counters are their sum,
+// a copy of them keeps what it saw, and a cache that goes leaves its counts.
+TEST_F(CacheTest, TheKernelCountersAddEveryCachesCountsAndKeepAGoneCachesCounts) {
+  using K = Kernel_Statistics;
+  struct Case {
+    K::ECounter counter;
+    int64_t expected;
+  };
+  // mCache: a read, a hit and a new page written; the other: a read and a hit.
+  Case const cases[] = {{K::kCacheFoundPages, 2},
+                        {K::kCacheRequestRead, 4},
+                        {K::kCacheRequestWrite, 1},
+                        {K::kCacheReadPages, 2},
+                        {K::kCacheNewPages, 1}};
+  Statistics const before(gKernelStatistics);
+  auto mine = MakeFile(Filled(4096, 'm'));
+  std::optional<Statistics> during;
+  {
+    Cache other(262144, 4096, Cache::kDataCache);
+    auto theirs = MakeFile(Filled(4096, 't'), &other);
+    mCache->GetPage(AspectOf(mine), 0, kZAccessRead);
+    mCache->GetPage(AspectOf(mine), 10, kZAccessRead);
+    mCache->GetPage(AspectOf(mine), 8192, kZAccessWrite);
+    char bytes[4];
+    other.ReadWithinPage(AspectOf(theirs), 0, bytes, 4);
+    other.ReadWithinPage(AspectOf(theirs), 100, bytes, 4);
+    during.emplace(gKernelStatistics);
+    for (Case const& c : cases)
+      EXPECT_EQ(during->Get(c.counter) - before.Get(c.counter), c.expected) << "counter " << c.counter;
+  }
+  for (Case const& c : cases)
+    EXPECT_EQ(Counter(c.counter) - before.Get(c.counter), c.expected) << "gone, counter " << c.counter;
+  mCache->GetPage(AspectOf(mine), 0, kZAccessRead);
+  EXPECT_EQ(Counter(K::kCacheFoundPages) - during->Get(K::kCacheFoundPages), 1);
+  EXPECT_EQ(during->Get(K::kCacheFoundPages) - before.Get(K::kCacheFoundPages), 2);
+}
+
+TEST_F(CacheTest, HitsFromManyThreadsOnTwoCachesAreAllCountedWhileOthersRead) {
+  constexpr int kThreads = 4;
+  constexpr int kRequests = 2000;
+  Cache other(262144, 4096, Cache::kDataCache);
+  auto mine = MakeFile(Filled(4096, 'm'));
+  auto theirs = MakeFile(Filled(4096, 't'), &other);
+  int64_t const found = Counter(Kernel_Statistics::kCacheFoundPages);
+  int64_t const requests = Counter(Kernel_Statistics::kCacheRequestRead);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) EXPECT_GE(Counter(Kernel_Statistics::kCacheFoundPages), found);
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      Cache& cache = t % 2 == 0 ? *mCache : other;
+      File_Aspect_Cached* aspect = AspectOf(t % 2 == 0 ? mine : theirs);
+      for (int i = 0; i < kRequests; ++i) cache.GetPage(aspect, 0, kZAccessRead);
+    });
+  for (std::thread& thread : threads) thread.join();
+  done.store(true);
+  reader.join();
+  // One load in each cache, every other request a hit.
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheRequestRead) - requests, kThreads * kRequests);
+  EXPECT_EQ(Counter(Kernel_Statistics::kCacheFoundPages) - found, kThreads * kRequests - 2);
 }
 
 TEST_F(CacheTest, ARunThatReadsShortLeavesThePagesToGetPage) {

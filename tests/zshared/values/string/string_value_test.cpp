@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,6 +366,45 @@ TEST_F(StringValue, SingleByteTextOnTheClientSide) {
   auto utf16 = Make(10, "abc");
   utf16->put_IsRemote(true);
   EXPECT_EQ(utf16->get_String(out, 7), nullptr);
+}
+
+// The units copied out end at the count asked for, at the text's end or at
+// its first zero, whichever comes first, and are closed by a zero.
+TEST_F(StringValue, UnitsCopiedOutEndAtTheCountTheEndOrTheFirstZero) {
+  struct Case {
+    std::u16string text;
+    bool singleByte;
+    int count;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {u"abcdef", false, 3, u"abc"},
+      {u"abcdef", false, 6, u"abcdef"},
+      {u"abcdef", false, 20, u"abcdef"},
+      {std::u16string(u"ab\0cd", 5), false, 20, u"ab"},
+      {u"\u00e9t\u00e9", false, 20, u"\u00e9t\u00e9"},
+      {u"", false, 20, u""},
+      {u"xyz", true, 2, u"xy"},
+      {u"xyz", true, 20, u"xyz"},
+  };
+  for (const Case& c : cases) {
+    auto v = Make(40);
+    if (c.singleByte) {
+      v->put_IsRemote(true);
+      const std::string bytes(c.text.begin(), c.text.end());
+      v->put_String(bytes.data(), bytes.data() + bytes.size(), nullptr);
+      ASSERT_TRUE(v->get_IsSingleByte());
+    } else {
+      v->put_String(c.text.data(), c.text.data() + c.text.size());
+    }
+    char16_t out[24];
+    std::fill(std::begin(out), std::end(out), u'#');
+    char16_t* end = v->get_String(out, c.count);
+    const std::string name = test::Utf8(String(c.text.c_str())) + " / " + std::to_string(c.count);
+    EXPECT_EQ(std::u16string(out, end), c.expected) << name;
+    EXPECT_EQ(*end, u'\0') << name;
+    EXPECT_EQ(end[1], u'#') << name;
+  }
 }
 
 TEST_F(StringValue, TextToNumbers) {
