@@ -81,7 +81,13 @@ void Field_Imp::InitValuesFrom(I_Field* source, smart_ptr<I_PropertyContainer>) 
 
 smart_ptr<Range> Field_Imp::ConvertRangeToFieldType(const Range& range) const {
   const uint32_t type = get_Type();
-  if (range.get_Type() == type || range.get_Type() == 0) return smart_ptr<Range>(const_cast<Range*>(&range));
+  // The range's type is its left end's: a DOUBLE field's BETWEEN 0.5 AND 2
+  // has a right end of another type, which the stored items cannot be
+  // compared with.
+  smart_ptr<const I_Value> const left = range.get_LeftValue();
+  smart_ptr<const I_Value> const right = range.get_RightValue();
+  if ((!left || left->get_Type() == type) && (!right || right->get_Type() == type))
+    return smart_ptr<Range>(const_cast<Range*>(&range));
   return range.ConvertToType(type);
 }
 

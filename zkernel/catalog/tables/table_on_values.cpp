@@ -520,9 +520,17 @@ void TableOnENodes::CreateColumns() {
       case I_ENode::kResult_STRING:
         if (typed->get_StringKind() == I_ENode::kStringKind_Fixed) {
           columnType = kTypeString;
-          const int32_t length = typed->get_MaxStringLength(0);
-          properties = Properties(
-              {smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(std::max(length, 0))))});
+          // The longest text of any row: a copy of the rows (a query in
+          // FROM over VALUES or a grouped query) takes its columns' lengths
+          // before it reads them, and would cut a longer text than the
+          // first row's.
+          int32_t length = 0;
+          for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+            ENodeRow const* row = mRows->get_ItemAt(r).get();
+            if (I_ENode* other = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr)
+              length = std::max(length, other->get_MaxStringLength(0));
+          }
+          properties = Properties({smart_ptr<I_Property>(new Prop_MaxLen(static_cast<uint32_t>(length)))});
         } else {
           columnType = kTypeText;
         }

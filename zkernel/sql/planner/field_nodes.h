@@ -136,6 +136,8 @@ class PNode_Field_IsNull final : public PNode_Field {
   void PrintSelf(I_OStream& stream) override;
   smart_ptr<I_RowSet> Find(I_RowSet const* selection, Node_Explain* explain) override;
 
+  bool get_Negation() const { return mNegation; }
+
  private:
   bool mNegation;
 };

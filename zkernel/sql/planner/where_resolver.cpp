@@ -350,6 +350,12 @@ smart_ptr<PNode> WhereResolver::ResolveNot(ENode_Pred& predicate) {
   I_ENode* operand = predicate.get_Arg(1);
   smart_ptr<PNode> inner = Resolve(operand);
   if (!inner) return Scan(predicate);
+  // IS NULL is never UNKNOWN, so its negation is its other form; the
+  // field's inversion would leave out the NULLs that NOT (x IS NOT NULL)
+  // finds.
+  if (auto* test = dynamic_cast<PNode_Field_IsNull*>(inner.get()))
+    return smart_ptr<PNode>(new PNode_Field_IsNull(
+        mContext.get(), smart_ptr<I_FieldEx>(&test->get_SearchedField()), !test->get_Negation()));
   // The operand's predicate decides among the complement's records where
   // the operand is no field search of this table.
   smart_ptr<ENode_Pred> negated(dynamic_cast<ENode_Pred*>(operand));

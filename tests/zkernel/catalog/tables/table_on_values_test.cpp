@@ -854,7 +854,9 @@ TEST_F(NodeRows, TextColumnGrowsToTheLongestTextSeen) {
   smart_ptr<TableOnENodes> table = Table();
   I_Field* column = table->get_FieldPtr(1);
   ASSERT_NE(column->QueryInterface(kIID_FldString), nullptr);
-  EXPECT_EQ(column->get_MaxLength(), 2u);
+  // A copy of the rows that takes the column's length before reading them
+  // must not cut the longer texts.
+  EXPECT_EQ(column->get_MaxLength(), 6u) << "the longest text of all rows, before any row is read";
   ASSERT_TRUE(table->put_RecID(2));
   EXPECT_EQ(column->get_MaxLength(), 6u);
   EXPECT_EQ(Cell(*table, 1), "abcdef") << "the longer text is not cut";
