@@ -84,6 +84,14 @@ bool SameJoinedTable(I_ENode const& a, I_ENode const& b) {
   return x.mKind == y.mKind && x.mPosition == y.mPosition;
 }
 
+// Whether `node` reads the field of a field key. Over a self-join both
+// names of a column share its field: what reads one table reads the key
+// only when it is the key's table.
+bool ReadsFieldOfKey(I_ENode& node, I_Field* field, I_ENode const& key) {
+  if (!node.UsesField(field)) return false;
+  return node.get_JoinIndex().mKind != JoinIndex::kOneTable || SameJoinedTable(node, key);
+}
+
 // Whether two prepared expressions compute the same: the same kind of node
 // (the same function) over the same fields and constants.
 bool SameExpression(I_ENode& a, I_ENode& b) {
@@ -293,8 +301,11 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
       continue;
     }
     if (key.mNode->get_NodeType() == kENode_FieldRef) key.mField = key.mNode->get_Field();
+    // Over a self-join the two names of a column share its field: each is a
+    // key of its own table.
     for (Key const& other : mKeys)
-      if ((key.mField && other.mField == key.mField) || other.mNode.get() == key.mNode.get() ||
+      if ((key.mField && other.mField == key.mField && SameJoinedTable(*other.mNode, *key.mNode)) ||
+          other.mNode.get() == key.mNode.get() ||
           (!key.mField && !other.mField && SameExpression(*other.mNode, *key.mNode)))
         throw xInterruptError(ERR_DUPLICATE_COLUMN, written.c_str());
     column.mName = key.mField ? key.mField->get_Name() : written;
@@ -455,7 +466,8 @@ bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {
   I_ENode& node = *mItems[item];
   if (node.get_HasAggregate()) return false;
   for (size_t k = rolledFrom; k < mKeys.size(); ++k)
-    if (mKeys[k].mField ? node.UsesField(mKeys[k].mField) : ContainsExpression(node, *mKeys[k].mNode))
+    if (mKeys[k].mField ? ReadsFieldOfKey(node, mKeys[k].mField, *mKeys[k].mNode)
+                        : ContainsExpression(node, *mKeys[k].mNode))
       return true;
   return false;
 }
@@ -479,7 +491,7 @@ void GroupingExecutor::WrapRolledUpKeys(smart_ptr<I_ENode>& node) {
     }
   if (dynamic_cast<ENode_Field*>(node.get())) {
     for (size_t k = 0; k < mKeys.size(); ++k)
-      if (mKeys[k].mField && node->UsesField(mKeys[k].mField)) {
+      if (mKeys[k].mField && ReadsFieldOfKey(*node, mKeys[k].mField, *mKeys[k].mNode)) {
         smart_ptr<ENode_RolledUpKey> wrapper(new ENode_RolledUpKey(node, k));
         mHavingKeys.push_back(wrapper);
         node = smart_ptr<I_ENode>(wrapper.get());

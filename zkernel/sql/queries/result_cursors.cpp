@@ -1,5 +1,8 @@
 #include "zkernel/sql/queries/result_cursors.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <string>
 #include <typeinfo>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -8,6 +11,7 @@
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/cursor_on_values.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
 
@@ -41,10 +45,32 @@ smart_ptr<I_Cursor> MakeEmptyCursorLike(SqlEnvironment& environment, smart_ptr<A
   return smart_ptr<I_Cursor>(cursor.get());
 }
 
+// A query may show two columns of one name (a.s and b.s, or one alias
+// given twice), which a table cannot hold: a later one takes the suffix of
+// its position, as a column copied into a table that has its name does. A
+// view's query is refused instead, as its other results are.
+void MakeNamesDistinct(std::vector<String>& names, String const& view) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    String& name = names[i];
+    if (name.isEmpty()) name = TableOnValues_imp::DefaultColumnName(static_cast<uint32_t>(i + 1));
+    auto const taken = [&names, i](String const& candidate) {
+      return std::any_of(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&candidate](String const& earlier) { return earlier.caseCompare(candidate) == 0; });
+    };
+    if (!taken(name)) continue;
+    if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
+    String const suffix = String(u"_") + String(std::to_string(i + 1).c_str());
+    do {
+      name += suffix;
+    } while (taken(name));
+  }
+}
+
 }  // namespace
 
 smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                      std::vector<String> columnNames, smart_ptr<ArrayOfENodes> firstRow) {
+  MakeNamesDistinct(columnNames, environment.mViewRefusingRepeatedNames);
   if (rows->get_Count() == 0 && firstRow && environment.get_Database())
     return MakeEmptyCursorLike(environment, std::move(firstRow), std::move(columnNames));
   return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),

@@ -164,6 +164,10 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   bool mPreparingSetOperand = false;
   bool mUsedOuterReference = false;
   bool mKeepTables = true;
+  // The view whose query is tried here: a result the query makes in memory
+  // refuses a repeated column name (ERR_VIEW_COLUMN_NAME_NOT_UNIQUE) instead
+  // of renaming the later column. Empty for every other query.
+  String mViewRefusingRepeatedNames;
   // The 1-based select-list element being prepared.
   int32_t mSelectElementNumber = 0;
 

@@ -191,6 +191,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   mEnvironment->mCursorDirection = environment.mCursorDirection;
   // The rows are copied out at once: the query's records need no lock.
   mEnvironment->mLockType = kLock_NoLocks;
+  if (mRefuseRepeatedNames && mColumnNames.empty()) mEnvironment->mViewRefusingRepeatedNames = mOwnerName;
   VariableHolds holds;
   if (mSeesVariables) {
     mEnvironment->put_Variables(CopyOfDefinitions(environment.get_Variables()));

@@ -115,6 +115,9 @@ bool RejectsNullRows(I_ENode& condition, uint32_t tableCount) {
     truth = kTruth_True;
   }
   condition.put_ValueLoaded(false);
+  // The row of NULLs is no row of the join: a subquery would go on reading
+  // its outer columns from it where the condition is told on one table.
+  condition.BindJoinRow({});
   return truth != kTruth_True;
 }
 

@@ -77,8 +77,6 @@ ZSQL_NodePredicateImp::~ZSQL_NodePredicateImp() = default;
 void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, bool keepLockType) {
   mOuterFields.clear();
   mOuterReads.clear();
-  mOuterValues.clear();
-  mOuterValueUses.clear();
   mCacheable = false;
   auto child = std::make_unique<SqlEnvironment>(parent.mSqlDatabase, parent.mQueryText,
                                                 smart_ptr<Environment::BindValues>(parent.get_BindValues()),
@@ -127,13 +125,6 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
       }
     }
   }
-  // A subquery that reads a variable is read anew at every evaluation:
-  // through the outer references it reads the enclosing rows, also those
-  // two levels up that a subquery inside it names.
-  for (ParameterDefs const* list : {variables.get(), definitions.get()})
-    for (uint32_t i = 1; i <= list->get_Count(); ++i)
-      if (ENode_ParameterDef const* definition = list->get_ItemAt(i).get())
-        if (I_ENode* value = definition->get_CurrentValueNode()) mOuterValues.emplace_back(value);
   child->put_Variables(std::move(variables));
   child->put_ParameterDefs(std::move(definitions));
   mChildEnvironment = std::move(child);
@@ -141,10 +132,20 @@ void ZSQL_NodePredicateImp::PrepareSubqueryEnvironment(SqlEnvironment& parent, b
 
 void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironment& parent) {
   SqlEnvironment& child = *mChildEnvironment;
-  mOuterValueUses.clear();
-  for (smart_ptr<I_ENode> const& value : mOuterValues)
-    mOuterValueUses.push_back(value ? value->get_RefsCount() : 0);
   for (OuterRead& read : mOuterReads) read.uses = read.value ? read.value->get_RefsCount() : 0;
+  // A subquery that reads a variable is read anew at every evaluation:
+  // through the outer references it reads the enclosing rows, also those
+  // two levels up that a subquery inside it names. The values are held
+  // only while the query is prepared: a hold kept past it would count, for
+  // a subquery around this one, as a name of every variable.
+  std::vector<smart_ptr<I_ENode>> values;
+  for (ParameterDefs const* list : {child.get_Variables(), child.get_ParameterDefs()})
+    for (uint32_t i = 1; list && i <= list->get_Count(); ++i)
+      if (ENode_ParameterDef const* definition = list->get_ItemAt(i).get())
+        if (I_ENode* value = definition->get_CurrentValueNode()) values.emplace_back(value);
+  std::vector<uint32_t> uses;
+  uses.reserve(values.size());
+  for (smart_ptr<I_ENode> const& value : values) uses.push_back(value->get_RefsCount());
   {
     StInheritedMode mode(child, parent.mInheritedMode);
     query.PreprocessSql(child);
@@ -155,8 +156,8 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
   // A name of the subquery that reached an outer column holds its value
   // node: the subquery reads the outer row.
   bool correlated = child.mUsedOuterReference;
-  for (size_t i = 0; i < mOuterValues.size() && !correlated; ++i)
-    correlated = mOuterValues[i] && mOuterValues[i]->get_RefsCount() > mOuterValueUses[i];
+  for (size_t i = 0; i < values.size() && !correlated; ++i) correlated = values[i]->get_RefsCount() > uses[i];
+  values.clear();
   mCacheable = !correlated;
   mOuterJoinIndex = {};
   for (OuterRead const& read : mOuterReads) {
@@ -169,17 +170,9 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
 
 std::vector<I_ENode*> ZSQL_NodePredicateImp::get_OuterColumnsRead() const {
   std::vector<I_ENode*> columns;
-  bool everyOne = true;
-  for (OuterRead const& read : mOuterReads) {
+  for (OuterRead const& read : mOuterReads)
     if (read.value && read.column && read.value->get_RefsCount() > read.uses)
       columns.push_back(read.column.get());
-    else
-      everyOne = false;
-  }
-  // A query names a column by its table's name or by its bare name, not
-  // every column both ways: the copies of the variables that a subquery
-  // inside it made hold them all.
-  if (everyOne) columns.clear();
   return columns;
 }
 

@@ -40,8 +40,8 @@ class ZSQL_NodePredicateImp {
   // join's positions.
   JoinIndex get_OuterJoinIndex() const { return mOuterJoinIndex; }
   // The nodes of the enclosing query's columns that the prepared subquery
-  // reads, as the enclosing query prepared them. None when that cannot be
-  // told: a subquery inside it holds every column of the enclosing query.
+  // reads, also through a subquery inside it, as the enclosing query
+  // prepared them.
   std::vector<I_ENode*> get_OuterColumnsRead() const;
 
  protected:
@@ -79,10 +79,6 @@ class ZSQL_NodePredicateImp {
   std::vector<uint32_t> mOuterJoinRow;
 
  private:
-  // The value nodes of the child's variables (the outer references among
-  // them), and how many references each had before the query was prepared.
-  std::vector<smart_ptr<I_ENode>> mOuterValues;
-  std::vector<uint32_t> mOuterValueUses;
   // The value nodes of the variables of the enclosing query's columns, each
   // with its column's position in the enclosing join and its holders before
   // the query was prepared.
