@@ -522,8 +522,13 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     if (!found) return nullptr;
     // A key stands for every record whose text the collation finds equal to
     // it, and a collation blind to case or accents finds texts equal that the
-    // pattern tells apart: each record the keys gave is matched by its own text.
-    return SearchByFormula(found, std::move(predicate), false, nullptr);
+    // pattern tells apart: each record the keys gave is matched by its own
+    // text. Only those records are read, which is no scan of the column.
+    tqr::SearchByFormula recheck(std::move(predicate), smart_ptr<I_Set>(new BitSet(physical)), false);
+    UseFormula walk(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), recheck, std::move(found), 0,
+                    NewScanValue(), String(u"UseFormula"));
+    walk.Run();
+    return recheck.get_Found();
   }
   return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
