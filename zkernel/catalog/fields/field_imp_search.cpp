@@ -516,17 +516,26 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
       useIndex = mValue->get_MaxChars() < kLongStringChars;
     }
   }
+  auto predicate =
+      std::make_shared<Predicate_Field_Like_Units>(mValue->Clone(false), pattern, escape, caseInsensitive);
   if (useIndex) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* each) {
       return smart_ptr<I_Set>(each->FindLike(pattern, escape, caseInsensitive, physical));
     });
-    return Restrict(found, selection);
+    found = Restrict(found, selection);
+    if (!found) return nullptr;
+    // A key stands for every record whose text the collation finds equal to
+    // it, and a collation blind to case or accents finds texts equal that the
+    // pattern tells apart: each record the keys gave is matched by its own
+    // text. Only those records are read, which is no scan of the column.
+    tqr::SearchByFormula recheck(std::move(predicate), smart_ptr<I_Set>(new BitSet(physical)), false);
+    UseFormula walk(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), recheck, std::move(found), 0,
+                    NewScanValue(), String(u"UseFormula"));
+    walk.Run();
+    return recheck.get_Found();
   }
-  return SearchByFormula(
-      std::move(selection),
-      std::make_shared<Predicate_Field_Like_Units>(mValue->Clone(false), pattern, escape, caseInsensitive),
-      false, nullptr);
+  return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
 
 smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_Set> selection,

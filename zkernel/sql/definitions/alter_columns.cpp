@@ -35,6 +35,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/i_set.h"
 
 namespace tqr::zsql {
@@ -360,6 +361,10 @@ void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
 // change is refused as an INSERT of that number is, before anything of the
 // column changes.
 void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
+  if (mDefinition->get_CreationType() == kTypeMoney) {
+    CheckNumbersFitMoney();
+    return;
+  }
   IntegerRange range{};
   bool const toFloat = mDefinition->get_CreationType() == kTypeFloat;
   if (!toFloat && !IntegerRangeOf(mDefinition->get_CreationType(), range)) return;
@@ -404,6 +409,37 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
           number >= static_cast<double>(range.mLowest) && number < static_cast<double>(range.mHighest) + 1.0;
     }
     if (!fits) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  }
+}
+
+// A number beyond the money range is refused by the money value itself, as
+// an overflow, as money arithmetic refuses it.
+void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
+  if ((mDefinition->MakeFlags() & kFieldFlagMethod) != 0 || mField->get_IsMethod()) return;
+  auto* field = static_cast<I_FieldEx*>(mField->QueryInterface(I_FieldEx::kInterfaceId));
+  smart_ptr<I_Value> const model = field ? field->get_Value() : nullptr;
+  if (!model) return;
+  VALUE_CATEGORY const category = model->get_Category();
+  if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger &&
+      category != VALUE_CATEGORY::Real)
+    return;
+  smart_ptr<I_Value> const money(internal::CreateValue(kTypeMoney, internal::kValueNullable));
+  if (!money) return;
+  I_TableEx& table = AlterTableEx(mTable.get());
+  smart_ptr<I_Value> const value = model->Clone(false);
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    field->ReadValueInto(record, *value);
+    if (value->get_IsNull()) continue;
+    // The conversion reads an integer as signed: one past that range would
+    // wrap to a negative amount.
+    if (category == VALUE_CATEGORY::UInteger && value->get_ULLong() > static_cast<uint64_t>(INT64_MAX))
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    try {
+      money->Assign(*value);
+    } catch (xValueError const&) {
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    }
   }
 }
 

@@ -79,8 +79,10 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   void CheckConvertedCheck(I_TableEx& table, Node_Tbl_Constraint_Check const& check) const;
   // Refuses a change to NOT NULL over a column that holds NULLs.
   void CheckNoNullsForNotNull() const;
-  // Refuses a change to an integer type over numbers it cannot hold.
+  // Refuses a change to an integer type, FLOAT or MONEY over numbers it
+  // cannot hold.
   void CheckNumbersFitNewType() const;
+  void CheckNumbersFitMoney() const;
 
   String mOldName;
   smart_ptr<Node_FieldDef> mDefinition;

@@ -471,6 +471,47 @@ int32_t ENode_TextField::CalcStringLength(uint32_t record) {
   return mStringLength;
 }
 
+namespace {
+
+// Stands for the bytes of a NULL or empty value, which has none.
+constexpr uint8_t kNoBinaryBytes = 0;
+
+// The bytes in use, as a text length.
+int32_t CalcLength(I_Value const& value) {
+  return static_cast<int32_t>(std::min<uint32_t>(value.get_Length(), INT32_MAX));
+}
+
+}  // namespace
+
+int32_t ENode_BinaryField::CalcStringLength(uint32_t record) {
+  if (!mField) return mStringLength;
+  LoadFieldValue(record);
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  mStringLength = value && !mIsNull ? CalcLength(*value) : 0;
+  return mStringLength;
+}
+
+char16_t* ENode_BinaryField::CopyString(uint32_t record, char16_t* buffer, int32_t capacity) {
+  // The bytes packed two to a unit would make the text functions count and
+  // cut in halves, and would read otherwise than get_String does.
+  LoadFieldValue(record);
+  if (mIsNull) return nullptr;
+  smart_ptr<I_Value> value = get_EffectiveValue();
+  if (!value) return Null<char16_t*>(nullptr);
+  if (!buffer || capacity < 1) return buffer;
+  String const text = value->get_String(std::min<int32_t>(capacity, CalcLength(*value)));
+  auto const count = std::min<int32_t>(text.length(), capacity);
+  if (count > 0) std::memcpy(buffer, text.c_str(), static_cast<size_t>(count) * sizeof(char16_t));
+  return buffer + count;
+}
+
+uint8_t const* ENode_BinaryField::get_Bytes(uint32_t record) {
+  LoadFieldValue(record);
+  I_Value* const value = ValueBuffer();
+  if (mIsNull || !value || value->get_Length() == 0 || !value->begin()) return &kNoBinaryBytes;
+  return reinterpret_cast<uint8_t const*>(value->begin());
+}
+
 int32_t ENode_MoneyField::get_Long(uint32_t record) {
   LoadFieldValue(record);
   if (mIsNull) return 0;
@@ -673,9 +714,11 @@ smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* fi
       break;
     case kTypeString:
     case kTypeVarChar:
+      node = new ENode_StringField(descriptor, field, mode);
+      break;
     case kTypeFixedBinary:
     case kTypeVarBinary:
-      node = new ENode_StringField(descriptor, field, mode);
+      node = new ENode_BinaryField(descriptor, field, mode);
       break;
     case kTypeText:
       node = new ENode_TextField(descriptor, field, mode);

@@ -169,6 +169,23 @@ class ENode_TextField final : public ENode_StringField {
   int32_t CalcStringLength(uint32_t record) override;
 };
 
+// FixedBinary and VarBinary fields: read as their bytes in use, as a BLOB
+// field's data are, so that the text functions count and copy them alike.
+class ENode_BinaryField final : public ENode_StringField {
+ public:
+  using ENode_StringField::ENode_StringField;
+
+  void InitStringKind() override { mStringKind = kStringKind_Variable; }
+  // The number of bytes the record's value holds.
+  int32_t CalcStringLength(uint32_t record) override;
+  // The bytes taken as 8-bit text, a character a byte, as get_String gives
+  // them.
+  char16_t* CopyString(uint32_t record, char16_t* buffer, int32_t capacity) override;
+  // The record's bytes; never null, also for NULL (the is-NULL flag tells)
+  // or no bytes. Valid until the node's next read.
+  uint8_t const* get_Bytes(uint32_t record) override;
+};
+
 class ENode_MoneyField final : public ENode_Field {
  public:
   using ENode_Field::ENode_Field;
