@@ -125,11 +125,12 @@ smart_ptr<I_FuncNode> MakeFuncFromMap(String const& lowerCaseName, FuncMap const
 }
 
 smart_ptr<I_FuncNode> MakeFuncByName(smart_ptr<FuncArguments> arguments, smart_ptr<I_Database> database,
-                                     char const* name) {
+                                     char const* name, FuncMap const* declared) {
   String const written(name ? name : "");
   String const key = LowerCased(written);
   FuncMap const* map = &gFuncMap;
-  if (!map->contains(key)) map = DatabaseMap(database.get(), false);
+  if (!map->contains(key))
+    map = declared && declared->contains(key) ? declared : DatabaseMap(database.get(), false);
   database = nullptr;
   if (!map || !map->contains(key)) throw xMethodError(ERR_METHOD_NOT_FOUND, written);
   uint32_t const count = arguments ? arguments->get_Count() : 0;

@@ -46,10 +46,12 @@ bool RegisterAggrFunc(String const& name, FuncCreator creator, FuncMap& map, Fun
 smart_ptr<I_FuncNode> MakeFuncFromMap(String const& lowerCaseName, FuncMap const& map);
 
 // The node for the name (any case) with its arguments: the global map first,
-// then the database's own. Throws xMethodError ERR_METHOD_NOT_FOUND naming the
+// then the declared map when one is given (functions not in the database's
+// catalog yet, which take the place of the database's own), then the
+// database's own. Throws xMethodError ERR_METHOD_NOT_FOUND naming the
 // function as written, or the argument-count errors of CheckArgumentCount.
 smart_ptr<I_FuncNode> MakeFuncByName(smart_ptr<FuncArguments> arguments, smart_ptr<I_Database> database,
-                                     char const* name);
+                                     char const* name, FuncMap const* declared = nullptr);
 
 // Whether the name denotes an aggregate that an extension registered
 // (category 17) globally or in the database, or a user-defined aggregate of the database.

@@ -122,6 +122,7 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseE
     ~DropWalkerTrees() { walker.DropTrees(); }
   } dropTrees{mWalker};
   mWalker.put_Database(DatabaseObjectOf(database));
+  mWalker.ForgetDeclaredFunctions();
   try {
     return mWalker.statements(mParser.getAST());
   } catch (const antlr::ANTLRException& e) {

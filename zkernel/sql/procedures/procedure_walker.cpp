@@ -461,6 +461,8 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
         new tqr::ENode_ParameterDef(parameter, smart_ptr<tqr::I_ENode>(type.get()), kind, value)));
   }
   RefAST const body = children[bodyAt];
+  // What the body creates is the body's, which runs when it is called.
+  tqr::FuncMap const declaredBefore = get_DeclaredFunctions();
   tqr::zsql::StLentFunctionName lent(get_Database(), name, function ? returns.get() : nullptr);
   smart_ptr<Node_Block> block;
   ENodePtr source;
@@ -486,6 +488,9 @@ SqlNodePtr ZSQL_TreeParser::WalkCreateRoutine(RefAST root, bool function) {
     if (statement) block->AddStatement(statement);
     if (WalkerHas(after)) WalkerShapeError(after);
   }
+  put_DeclaredFunctions(declaredBefore);
+  // The statements after it in the text call the function it creates.
+  if (function) DeclareFunction(name, tqr::zsql::UserFunctionMakerOf(*returns, name));
   smart_ptr<tqr::zsql::Node_Procedure_Def> definition(
       new tqr::zsql::Node_Procedure_Def(name, orReplace, parameters, block, language));
   if (function) definition->put_Returns(returns, volatility);
@@ -501,7 +506,10 @@ SqlNodePtr ZSQL_TreeParser::WalkDropRoutine(RefAST root, bool function) {
     child = child->getNextSibling();
   }
   tqr::String const name = tqr::zsql::ZSQL_TreeParserBase::ToName(identifier(child));
-  if (function) return SqlNodePtr(new tqr::zsql::Node_FunctionDropDef(name, ifExists));
+  if (function) {
+    ForgetDeclaredFunction(name);
+    return SqlNodePtr(new tqr::zsql::Node_FunctionDropDef(name, ifExists));
+  }
   return SqlNodePtr(new tqr::zsql::Node_ProcedureDropDef(name, ifExists));
 }
 

@@ -624,6 +624,15 @@ StLentFunctionName::~StLentFunctionName() {
   if (mDatabase) mDatabase->get_Functions().erase(mKey);
 }
 
+FuncNodeMaker UserFunctionMakerOf(ENode_TypeDef const& returns, String const& name) {
+  try {
+    return GetUserFunctionCreatorOfType(returns.mDataType, ReturnResultType(returns, name));
+  } catch (xException const&) {
+    // Its CREATE refuses the type when it runs.
+    return nullptr;
+  }
+}
+
 void UnregisterFunction(I_DatabaseEx& database, String const& name) {
   String key = name;
   key.toLower();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "zkernel/faces/nodes/func_map.h"
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/procedures/node_block.h"
@@ -103,6 +104,10 @@ class StLentFunctionName {
   I_DatabaseEx* mDatabase = nullptr;
   String mKey;
 };
+
+// The maker of the nodes that call a function of the return type, as its
+// CREATE registers it; null for a return type no function can have.
+FuncNodeMaker UserFunctionMakerOf(ENode_TypeDef const& returns, String const& name);
 
 // Removes the function's entry from the database's catalog; a built-in
 // function's name: xUDFError ERR_UDF_MASK_STANDARD_FUNCTION. No entry is no

@@ -799,8 +799,25 @@ ENodePtr ZSQL_TreeParserBase::MakeArrayElement(ENodePtr base, ENodePtr index) {
 
 ENodePtr ZSQL_TreeParserBase::MakeFunctionCall(std::string const& name, ENodeArrayPtr arguments) const {
   smart_ptr<I_FuncNode> node =
-      MakeFuncByName(std::move(arguments), smart_ptr<I_Database>(mDatabase), name.c_str());
+      MakeFuncByName(std::move(arguments), smart_ptr<I_Database>(mDatabase), name.c_str(),
+                     mDeclaredFunctions.empty() ? nullptr : &mDeclaredFunctions);
   return ENodePtr(static_cast<I_ENode*>(node->QueryInterface(I_ENode::kInterfaceId)));
+}
+
+void ZSQL_TreeParserBase::DeclareFunction(String const& name, FuncNodeMaker maker) {
+  if (!maker) return;
+  String key = name;
+  key.toLower();
+  MakeFuncDesc entry;
+  entry.mCreator = [maker](FactoryContext) { return maker(); };
+  mDeclaredFunctions[key] = std::move(entry);
+}
+
+void ZSQL_TreeParserBase::ForgetDeclaredFunction(String const& name) {
+  if (mDeclaredFunctions.empty()) return;
+  String key = name;
+  key.toLower();
+  mDeclaredFunctions.erase(key);
 }
 
 ENodeArrayPtr ZSQL_TreeParserBase::NewArray() {

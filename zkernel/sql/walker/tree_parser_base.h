@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zkernel/faces/nodes/func_map.h"
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
@@ -93,6 +94,16 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   // The database function names are looked up in (not owned); may be null.
   void put_Database(I_Database* database) { mDatabase = database; }
   I_Database* get_Database() const { return mDatabase; }
+
+  // A function that an earlier statement of the text creates is not in the
+  // catalog yet while the whole text is walked: its calls later in the text
+  // take their node from here, ahead of the database's functions, which it
+  // may replace. Each text starts without any.
+  void DeclareFunction(String const& name, FuncNodeMaker maker);
+  void ForgetDeclaredFunction(String const& name);
+  void ForgetDeclaredFunctions() { mDeclaredFunctions.clear(); }
+  FuncMap const& get_DeclaredFunctions() const { return mDeclaredFunctions; }
+  void put_DeclaredFunctions(FuncMap functions) { mDeclaredFunctions = std::move(functions); }
 
   // While a trigger is defined, NEW and OLD aliases name its rows.
   void put_InTrigger(bool on) { mInTrigger = on; }
@@ -277,6 +288,7 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
 
  private:
   I_Database* mDatabase = nullptr;
+  FuncMap mDeclaredFunctions;
   bool mInTrigger = false;
   bool mInFormula = false;
   uint32_t mDepth = 0;
