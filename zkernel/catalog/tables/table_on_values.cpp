@@ -477,9 +477,10 @@ void TableOnValues::LoadCurrentRow() {
 // ---- rows of expression nodes
 
 TableOnENodes::TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* rows, String name,
-                             std::vector<String> columnNames)
+                             std::vector<String> columnNames, ENodeRow const* shape)
     : UnknownImpl(database, std::move(name), std::move(columnNames), rows ? rows->get_Count() : 0),
-      mRows(rows) {
+      mRows(rows),
+      mShape(shape) {
   BuildColumns();
 }
 
@@ -523,8 +524,12 @@ void TableOnENodes::CreateColumns() {
           // The longest text of any row: a copy of the rows (a query in
           // FROM over VALUES or a grouped query) takes its columns' lengths
           // before it reads them, and would cut a longer text than the
-          // first row's.
+          // first row's. The declared length holds too: the copy keeps its
+          // columns when the query runs again, and the next run's texts
+          // may be longer than this run's.
           int32_t length = 0;
+          if (I_ENode* declared = mShape && k <= mShape->get_Count() ? mShape->get_ItemAt(k).get() : nullptr)
+            length = declared->get_MaxStringLength(0);
           for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
             ENodeRow const* row = mRows->get_ItemAt(r).get();
             if (I_ENode* other = row && k <= row->get_Count() ? row->get_ItemAt(k).get() : nullptr)

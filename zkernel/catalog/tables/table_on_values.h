@@ -260,11 +260,13 @@ using ENodeRow = ArrayOfSmartPtrs<smart_ptr<I_ENode>>;
 using ENodeRows = ArrayOfSmartPtrs<smart_ptr<ENodeRow>>;
 
 // Rows of expression nodes, evaluated when a row becomes current. The rows
-// are borrowed: their owner keeps them alive as long as the table.
+// are borrowed: their owner keeps them alive as long as the table, and so
+// is `shape` when given: a row of the query's columns as declared, whose
+// text lengths the columns take when longer than the rows' texts.
 class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
  public:
   TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* rows, String name,
-                std::vector<String> columnNames);
+                std::vector<String> columnNames, ENodeRow const* shape = nullptr);
   ~TableOnENodes() override;
   INTERFACE_ITEM const* GetInterfaceTable() const override { return InterfaceTable(); }
 
@@ -274,6 +276,7 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
 
  private:
   ENodeRows* mRows;
+  ENodeRow const* mShape;
   std::vector<uint32_t> mSources;
   // Each row's values as its first load evaluated them: a row read again
   // shows the same values, and a volatile expression (a sequence's next

@@ -356,6 +356,18 @@ smart_ptr<PNode> WhereResolver::ResolveNot(ENode_Pred& predicate) {
   if (auto* test = dynamic_cast<PNode_Field_IsNull*>(inner.get()))
     return smart_ptr<PNode>(new PNode_Field_IsNull(
         mContext.get(), smart_ptr<I_FieldEx>(&test->get_SearchedField()), !test->get_Negation()));
+  // IN and BETWEEN are false, never UNKNOWN, for a NULL operand: their
+  // negation holds the NULLs that the field's inversion leaves out.
+  auto* searched = dynamic_cast<PNode_Field*>(inner.get());
+  if (searched && !dynamic_cast<PNode_Field_Point*>(searched) &&
+      !dynamic_cast<PNode_RecIDField_In*>(searched) &&
+      (dynamic_cast<ENode_Pred_In*>(operand) || dynamic_cast<ENode_Pred_Between*>(operand))) {
+    smart_ptr<I_FieldEx> field(&searched->get_SearchedField());
+    smart_ptr<PNode_Pred_Or> any(new PNode_Pred_Or(mContext.get()));
+    any->AddOperand(Negated(std::move(inner), true));
+    any->AddOperand(smart_ptr<PNode>(new PNode_Field_IsNull(mContext.get(), std::move(field), false)));
+    return smart_ptr<PNode>(any.get());
+  }
   // The operand's predicate decides among the complement's records where
   // the operand is no field search of this table.
   smart_ptr<ENode_Pred> negated(dynamic_cast<ENode_Pred*>(operand));

@@ -74,7 +74,8 @@ smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<Arra
   if (rows->get_Count() == 0 && firstRow && environment.get_Database())
     return MakeEmptyCursorLike(environment, std::move(firstRow), std::move(columnNames));
   return smart_ptr<I_Cursor>(new CursorOnValues(environment.mSqlDatabase, std::move(rows),
-                                                environment.mQueryText, std::move(columnNames)));
+                                                environment.mQueryText, std::move(columnNames),
+                                                std::move(firstRow)));
 }
 
 smart_ptr<Cursor> MakeCursorOwningTable(SqlEnvironment& environment, smart_ptr<I_Table> result,

@@ -21,8 +21,9 @@ class SqlEnvironment;
 
 // A read-only cursor of the environment's database over the rows; a column
 // without a name (or past the names) is "No_name" and its position, one
-// named as an earlier one gets "_" and its position after the name. Rows
-// cut to none keep the columns `firstRow` (the first row before the cut) gives.
+// named as an earlier one gets "_" and its position after the name. Rows cut
+// to none keep the columns `firstRow` (the first row before the cut, or a row
+// of the columns as declared) gives; its text lengths bound the columns'.
 smart_ptr<I_Cursor> MakeCursorOnRows(SqlEnvironment& environment, smart_ptr<ArrayOfENodeRows> rows,
                                      std::vector<String> columnNames,
                                      smart_ptr<ArrayOfENodes> firstRow = nullptr);

@@ -7,9 +7,10 @@
 namespace tqr::zsql {
 
 CursorOnValues::CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, SharedText query,
-                               std::vector<String> columnNames)
+                               std::vector<String> columnNames, smart_ptr<ENodeRow> shape)
     : Cursor(database, kCursor_Client, kLock_NoLocks, kDirection_Random, std::move(query)),
       mNodeRows(std::move(rows)),
+      mShape(std::move(shape)),
       mColumnNames(std::move(columnNames)) {
   Start();
 }
@@ -29,6 +30,7 @@ CursorOnValues::~CursorOnValues() {
   mColumnNames.clear();
   mValueRows.clear();
   mNodeRows = nullptr;
+  mShape = nullptr;
 }
 
 void CursorOnValues::Start() {
@@ -42,7 +44,8 @@ void CursorOnValues::BuildTable() {
   smart_ptr<I_Database> database = get_Database();
   smart_ptr<I_TableEx> table;
   if (mNodeRows)
-    table = smart_ptr<I_TableEx>(new TableOnENodes(database, mNodeRows.get(), String(), mColumnNames));
+    table = smart_ptr<I_TableEx>(
+        new TableOnENodes(database, mNodeRows.get(), String(), mColumnNames, mShape.get()));
   else
     table = smart_ptr<I_TableEx>(new TableOnValues(database, mValueRows, String(), mColumnNames));
   SetResultTable(std::move(table));

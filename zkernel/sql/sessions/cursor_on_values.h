@@ -16,9 +16,10 @@ namespace tqr::zsql {
 class CursorOnValues final : public Cursor {
  public:
   // Rows of expression nodes, shared with the caller. An empty name list
-  // names the columns "No_name" and their position.
+  // names the columns "No_name" and their position. `shape`, when given,
+  // is a row of the columns as declared (their text lengths).
   CursorOnValues(I_SqlDatabaseEx* database, smart_ptr<ENodeRows> rows, SharedText query,
-                 std::vector<String> columnNames);
+                 std::vector<String> columnNames, smart_ptr<ENodeRow> shape = nullptr);
   // Rows of values, moved in.
   CursorOnValues(I_SqlDatabaseEx* database, std::vector<ValueRow> rows, SharedText query,
                  std::vector<String> columnNames);
@@ -31,6 +32,7 @@ class CursorOnValues final : public Cursor {
   void Start();
 
   smart_ptr<ENodeRows> mNodeRows;
+  smart_ptr<ENodeRow> mShape;
   std::vector<ValueRow> mValueRows;
   std::vector<String> mColumnNames;
 };
