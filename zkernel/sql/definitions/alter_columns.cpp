@@ -70,6 +70,16 @@ void DropKeyConstraint(Table& table, I_Constraint& constraint) {
   if (kept) kept->put_Indexed(false);
 }
 
+// Each stored value of the field that is not NULL, read into `value`.
+template <class Check>
+void ForEachStoredValue(I_TableEx& table, I_FieldEx& field, I_Value& value, Check check) {
+  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
+    if (!table.get_RecordExists(record)) continue;
+    field.ReadValueInto(record, value);
+    if (!value.get_IsNull()) check();
+  }
+}
+
 }  // namespace
 
 // ---- ADD columns
@@ -387,10 +397,7 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
     return;
   I_TableEx& table = AlterTableEx(mTable.get());
   smart_ptr<I_Value> const value = model->Clone(false);
-  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
-    if (!table.get_RecordExists(record)) continue;
-    field->ReadValueInto(record, *value);
-    if (value->get_IsNull()) continue;
+  ForEachStoredValue(table, *field, *value, [&] {
     bool fits = true;
     if (toFloat) {
       CheckFitsFloat(value->get_Double());
@@ -409,7 +416,7 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
           number >= static_cast<double>(range.mLowest) && number < static_cast<double>(range.mHighest) + 1.0;
     }
     if (!fits) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
-  }
+  });
 }
 
 // A number beyond the money range is refused by the money value itself, as
@@ -427,10 +434,7 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
   if (!money) return;
   I_TableEx& table = AlterTableEx(mTable.get());
   smart_ptr<I_Value> const value = model->Clone(false);
-  for (uint32_t record = 1; record <= table.get_PhysicalRecordCount(); ++record) {
-    if (!table.get_RecordExists(record)) continue;
-    field->ReadValueInto(record, *value);
-    if (value->get_IsNull()) continue;
+  ForEachStoredValue(table, *field, *value, [&] {
     // The conversion reads an integer as signed: one past that range would
     // wrap to a negative amount.
     if (category == VALUE_CATEGORY::UInteger && value->get_ULLong() > static_cast<uint64_t>(INT64_MAX))
@@ -440,7 +444,7 @@ void Node_Alter_Change_Modify::CheckNumbersFitMoney() const {
     } catch (xValueError const&) {
       throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     }
-  }
+  });
 }
 
 void Node_Alter_Change_Modify::Execute(SqlEnvironment& environment, Node_Explain* explain) {
