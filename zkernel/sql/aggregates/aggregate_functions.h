@@ -129,6 +129,11 @@ class ENode_AgrFunc_MinMax_Base final : public ENode_AgrFunc_Base {
   ENode_AgrFunc_MinMax_Base(smart_ptr<I_ENode> argument, bool distinct, String sourceSpan, int32_t kind);
   smart_ptr<I_Node> Clone() const override { return new ENode_AgrFunc_MinMax_Base(*this); }
   ResultType CalcResultType() override;
+  // A text result is of the argument's kind and at least its declared
+  // length: a column made for the result before any group is computed (a
+  // query in FROM run again) holds every later extreme whole.
+  void InitStringKind() override;
+  int32_t get_MaxStringLength(uint32_t record) override;
 
   void AddRunning(uint32_t record) override;
   std::unique_ptr<GroupedPass> RunGroupedPass(GroupedRecords const& records) override;

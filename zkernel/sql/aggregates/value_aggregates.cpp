@@ -1,5 +1,6 @@
 // MIN, MAX, FIRST, LAST, GROUP_CONCAT and GROUPING: the aggregates that keep
 // values rather than sums.
+#include <algorithm>
 #include <cmath>
 
 #include "zkernel/access/indexes/index_imp.h"
@@ -48,6 +49,19 @@ I_ENode::ResultType ENode_AgrFunc_MinMax_Base::CalcResultType() {
   I_ENode* argument = get_FirstArg();
   mResultType = argument ? argument->get_ResultType() : kResult_NULL;
   return mResultType;
+}
+
+void ENode_AgrFunc_MinMax_Base::InitStringKind() {
+  I_ENode* argument = get_FirstArg();
+  mStringKind = argument && argument->get_ResultType() == kResult_STRING ? argument->get_StringKind()
+                                                                         : kStringKind_Variable;
+}
+
+int32_t ENode_AgrFunc_MinMax_Base::get_MaxStringLength(uint32_t record) {
+  const int32_t length = ENode_AgrFunc_Base::get_MaxStringLength(record);
+  I_ENode* argument = get_FirstArg();
+  if (get_ResultType() != kResult_STRING || get_StringKind() != kStringKind_Fixed || !argument) return length;
+  return std::max(length, argument->get_MaxStringLength(0));
 }
 
 void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
