@@ -129,7 +129,7 @@ void Node_RelationalAlgebra::DoExecuteSql(SqlEnvironment& environment, Node_Expl
   smart_ptr<I_Table> result = database->CreateTable(
       String(), kTblResultTable, operandRows <= kSetResultInMemoryRows ? kStorage_RAM : kStorage_Disk, 0);
   try {
-    BuildSetResultColumns(*left, *right, *result);
+    BuildSetResultColumns(*left, *right, *result, environment.mViewRefusingRepeatedNames);
     WriteSetRows(*result, CombineSetRows(mKind, mAll, ReadSetRows(*left), ReadSetRows(*right)));
   } catch (...) {
     // A failed combination leaves no result table behind.

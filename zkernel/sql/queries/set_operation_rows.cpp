@@ -223,9 +223,11 @@ bool SetResultHasField(I_Table& table, String const& name) {
 
 // The operand's column name, made unique in the result as a derived
 // table's copy makes it: a join's columns may share a name (a.id, b.id
-// give id and id_2).
-String SetResultFieldName(I_Table& table, String name) {
+// give id and id_2). A view's query is refused instead, as its other
+// results are.
+String SetResultFieldName(I_Table& table, String name, String const& view) {
   if (!SetResultHasField(table, name)) return name;
+  if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
   String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
   do {
     name += suffix;
@@ -252,7 +254,7 @@ void CopySetRows(I_Table& source, I_Table& target) {
   }
 }
 
-void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
+void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, String const& view) {
   const uint16_t columns = left.get_FieldCount();
   for (uint16_t c = 1; c <= columns; ++c) {
     smart_ptr<I_Field> first = left.get_Field(c);
@@ -276,7 +278,8 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result) {
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);
     if (!properties) properties = SetColumnProperties(type, *first, *second);
-    result.CreateField(SetResultFieldName(result, first->get_Name()), type, kFieldFlagNullable, properties);
+    result.CreateField(SetResultFieldName(result, first->get_Name(), view), type, kFieldFlagNullable,
+                       properties);
   }
 }
 

@@ -36,7 +36,9 @@ SetRows ReadSetRows(I_Table& table);
 // type code; RecID becomes ULong, OID LLong; lengths and segment sizes take
 // the larger. A column that is BLOB-like on one side
 // only is refused: xFieldError ERR_FIELD_CANT_BE_CREATED with its position.
-void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result);
+// A repeated name takes a suffix, or, when `view` names the view whose query
+// this is, is refused with ERR_VIEW_COLUMN_NAME_NOT_UNIQUE.
+void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, String const& view);
 
 // The rows the operation keeps, in the order they are written: UNION ALL
 // the left rows then the right ones; every other form sorts copies of both
