@@ -11,6 +11,7 @@
 #include "zkernel/sql/sessions/cursor.h"
 #include "zkernel/sql/sessions/cursor_on_values.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -59,10 +60,7 @@ void MakeNamesDistinct(std::vector<String>& names, String const& view) {
     };
     if (!taken(name)) continue;
     if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
-    String const suffix = String(u"_") + String(std::to_string(i + 1).c_str());
-    do {
-      name += suffix;
-    } while (taken(name));
+    name = RenamedColumn(name, static_cast<uint32_t>(i + 1), taken);
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_array.h"
 #include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -215,24 +217,15 @@ void AppendSetRow(I_Table& table, std::vector<smart_ptr<I_Field>> const& fields,
   table.AddRecord();
 }
 
-bool SetResultHasField(I_Table& table, String const& name) {
-  for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
-    if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
-  return false;
-}
-
 // The operand's column name, made unique in the result as a derived
 // table's copy makes it: a join's columns may share a name (a.id, b.id
 // give id and id_2). A view's query is refused instead, as its other
 // results are.
 String SetResultFieldName(I_Table& table, String name, String const& view) {
-  if (!SetResultHasField(table, name)) return name;
+  if (!HasFieldNamed(table, name)) return name;
   if (!view.isEmpty()) throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, view.c_str(), name.c_str());
-  String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
-  do {
-    name += suffix;
-  } while (SetResultHasField(table, name));
-  return name;
+  return RenamedColumn(std::move(name), table.get_FieldCount() + 1,
+                       [&table](String const& candidate) { return HasFieldNamed(table, candidate); });
 }
 
 }  // namespace

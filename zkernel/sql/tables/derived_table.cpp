@@ -24,21 +24,22 @@
 #include "zshared/values/core/value_interfaces.h"
 
 namespace tqr::zsql {
-namespace {
 
-bool DerivedHasField(I_Table& table, String const& name) {
+bool HasFieldNamed(I_Table& table, String const& name) {
   for (uint16_t i = 1; i <= table.get_FieldCount(); ++i)
     if (table.get_Field(i)->get_Name().caseCompare(name) == 0) return true;
   return false;
 }
 
-String DerivedFieldName(I_Table& table, String name) {
-  String const suffix = String(u"_") + String(std::to_string(table.get_FieldCount() + 1).c_str());
+String RenamedColumn(String name, uint32_t position, std::function<bool(String const&)> const& taken) {
+  String const suffix = String(u"_") + String(std::to_string(position).c_str());
   do {
     name += suffix;
-  } while (DerivedHasField(table, name));
+  } while (taken(name));
   return name;
 }
+
+namespace {
 
 smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& field) {
   if (type == kTypeArray) {
@@ -275,10 +276,11 @@ void DerivedTable::CopyColumns(I_Table& source) {
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
-    if (DerivedHasField(*mTable, name)) {
+    if (HasFieldNamed(*mTable, name)) {
       if (mRefuseRepeatedNames && mColumnNames.empty())
         throw xViewError(ERR_VIEW_COLUMN_NAME_NOT_UNIQUE, mOwnerName.c_str(), name.c_str());
-      name = DerivedFieldName(*mTable, name);
+      name = RenamedColumn(name, mTable->get_FieldCount() + 1,
+                           [this](String const& candidate) { return HasFieldNamed(*mTable, candidate); });
     }
     mTable->CreateField(name, type, kFieldFlagNullable, DerivedFieldProperties(type, *field));
   }

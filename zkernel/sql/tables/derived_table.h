@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,14 @@ class Node_Explain;
 }
 
 namespace tqr::zsql {
+
+// Whether the table has a field of the name, in any case.
+bool HasFieldNamed(I_Table& table, String const& name);
+
+// The rule by which every result makes a repeated column name unique: the
+// name takes "_" and the column's position, again while `taken` still
+// finds it.
+String RenamedColumn(String name, uint32_t position, std::function<bool(String const&)> const& taken);
 
 class Node_QueryExpr;
 class SqlEnvironment;
