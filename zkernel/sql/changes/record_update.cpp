@@ -345,11 +345,13 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool
     isNull = !node || node->get_IsNull();
   }
   // A field without a null map would keep the NULL as its blank value.
-  if (isNull && forSomeRecord && !field.get_Nullable()) {
-    smart_ptr<I_Table> table = field.get_Table();
-    throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field.get_Name().c_str(),
-                           table ? table->get_Name().c_str() : u"");
-  }
+  if (isNull && forSomeRecord && !field.get_Nullable()) RefuseNullFor(field);
+}
+
+void RefuseNullFor(I_Field const& field) {
+  smart_ptr<I_Table> table = field.get_Table();
+  throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, field.get_Name().c_str(),
+                         table ? table->get_Name().c_str() : u"");
 }
 
 void WriteBlobValue(I_Field& field, I_ENode& node) {

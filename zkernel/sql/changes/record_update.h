@@ -72,6 +72,9 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // `forSomeRecord` false tells a value that no record takes, whose NULL then
 // breaks no NOT NULL.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);
+// Refuses a NULL that the field does not allow: xConstraintError
+// ERR_CONSTRAINT_NOT_NULL_VIOLATION naming the field and its table.
+[[noreturn]] void RefuseNullFor(I_Field const& field);
 // The node's number into `target`, a value of an integer type, refused as
 // above when the type cannot hold it (a text is read whole); false, with
 // nothing done, when `target` is no integer of a fixed width.

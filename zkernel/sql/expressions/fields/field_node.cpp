@@ -266,11 +266,7 @@ void ENode_Field::Assign(smart_ptr<I_ENode> source) {
     // A trigger's SET NEW.f writes the record the change is about to store:
     // a field without a null map would keep the NULL as its blank value, and
     // the value's own conversion would wrap a number the type cannot hold.
-    if ((!value || value->get_IsNull()) && !mField->get_Nullable()) {
-      smart_ptr<I_Table> table = mField->get_Table();
-      throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mField->get_Name().c_str(),
-                             table ? table->get_Name().c_str() : u"");
-    }
+    if ((!value || value->get_IsNull()) && !mField->get_Nullable()) zsql::RefuseNullFor(*mField);
     if (value) value = zsql::ValueFittingField(*mField, value);
   }
   if (value)
