@@ -623,8 +623,11 @@ class Table : private TableDestructionLock,
   // keys; the saved values must hold the old ones.
   void WriteChangedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed);
   // With `withLinkedRecords` false the links' deletion rules are left out
-  // (they ran for the whole table before).
-  uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords);
+  // (they ran for the whole table before). `known`: the caller found the
+  // record there, and nothing since can have taken it; it is not asked again.
+  uint32_t DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords, bool known = false);
+  // put_RecIDFields for a record the caller knows is there.
+  bool LoadExistingRecord(uint32_t recID, ArrayOfFields const* fields);
   // The key fields a deletion loads, listed anew by each deletion and
   // emptied after its load; the list keeps its block between deletions.
   ArrayOfFields mDeletionKeys{0};

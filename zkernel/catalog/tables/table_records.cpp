@@ -160,6 +160,10 @@ bool Table::put_RecIDFields(uint32_t recID, ArrayOfFields const* fields) {
   }
   // A record that does not exist leaves the current record as it was.
   if (!get_RecordExists(recID)) return false;
+  return LoadExistingRecord(recID, fields);
+}
+
+bool Table::LoadExistingRecord(uint32_t recID, ArrayOfFields const* fields) {
   if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get())) separate->GoToRecordID(recID);
   return SetCurrent(recID, fields);
 }
@@ -621,7 +625,7 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID) {
   return DeleteRecordNoTriggers(recID, true);
 }
 
-uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
+uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords, bool known) {
   // The record buffer gives the keys that leave the indexes (and go back to
   // them when the deletion fails); nothing else of the deletion reads it,
   // unless a link rule or a calculated or compound key reaches further
@@ -646,7 +650,7 @@ uint32_t Table::DeleteRecordNoTriggers(uint32_t recID, bool withLinkedRecords) {
       keysKnown = true;
       for (uint32_t i = 1; i <= list->get_Count(); ++i) keys[keyCount++] = list->get_ItemAt(i).get();
     }
-    loaded = put_RecIDFields(recID, list);
+    loaded = known && recID != 0 ? LoadExistingRecord(recID, list) : put_RecIDFields(recID, list);
   }
   if (withLinkedRecords) DeleteLinkedRecordsOf(recID);
   // Loaded means there; since then only a cascade of a link can have taken it.
@@ -774,11 +778,16 @@ void Table::DeleteAllRecords(smart_ptr<I_Set> set) {
   bool const all = ids.size() == get_RecordCount();
   if (all) DeleteAllLinkedRecordsOf();
   // A cascade of a link over the table itself may have taken a record
-  // already; without links only the deletion itself takes one, and it asks
-  // again whether its record is there before it changes anything.
+  // already, and so may the statement trigger, which ran since the records
+  // were listed; without either only the deletion of its own record takes
+  // one, and the list holds each record once.
   bool const linked = get_LinkCount() != 0;
+  bool const listedStand = !linked && get_TriggerCount() == 0;
   for (uint32_t id : ids)
-    if (!linked || get_RecordExists(id)) DeleteRecordNoTriggers(id, !all);
+    if (listedStand)
+      DeleteRecordNoTriggers(id, !all, true);
+    else if (!linked || get_RecordExists(id))
+      DeleteRecordNoTriggers(id, !all, linked);
   mRecord->put_RecID(0);
   FireTrigger(kTriggerEvent_Delete, kTriggeredTime_After, false, 0);
 }
