@@ -160,7 +160,14 @@ smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression) {
 smart_ptr<I_ENode> MakeCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> left,
                                         smart_ptr<I_ENode> right) {
   // The comparison factory's last flag stays false for comparisons the SQL text writes.
-  return MakeOf(kCmpPredicateMaker, {std::move(left), std::move(right)}, operatorCode);
+  // The operands are moved into the request, not copied through a list: every
+  // comparison a statement writes is made here.
+  ENodeMakeRequest request;
+  request.mOperands.reserve(2);
+  request.mOperands.push_back(std::move(left));
+  request.mOperands.push_back(std::move(right));
+  request.mCode = operatorCode;
+  return MakeENodeOfClass(kCmpPredicateMaker, std::move(request));
 }
 
 smart_ptr<I_ENode> MakeBetweenPredicate(uint8_t flag, smart_ptr<I_ENode> value, smart_ptr<I_ENode> lower,
