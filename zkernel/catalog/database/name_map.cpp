@@ -58,6 +58,9 @@ bool NameMap::Remove(String const& name) {
 }
 
 I_Unknown const* NameMap::Find(String const& name) const {
+  // Most databases have no views, yet every table name in FROM is looked up
+  // among them too: an empty map answers before the name is folded.
+  if (mEntries.empty()) return nullptr;
   auto it = mEntries.find(Key(name));
   return it == mEntries.end() ? nullptr : it->second.object;
 }

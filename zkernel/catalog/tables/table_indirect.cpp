@@ -518,7 +518,8 @@ bool Table_Indirect::ShowsExactly(std::vector<ShownColumn> const& columns) const
     Proxy const& proxy = mProxies[i];
     if (proxy.base.get() != columns[i].field) return false;
     String const& wanted = columns[i].name.isEmpty() ? columns[i].field->get_Name() : columns[i].name;
-    if (proxy.column->get_Name().compare(wanted) != 0) return false;
+    // Equal units, as an equal comparison means, without the ordering call.
+    if (proxy.column->get_Name().view() != wanted.view()) return false;
   }
   return true;
 }

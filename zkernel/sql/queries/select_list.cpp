@@ -129,9 +129,10 @@ void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   // name is read from it then, not copied before.
   auto* descriptor = ExactCast<ENode_Field_Desc>(mExpression.get());
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
-    if (mAlias.isEmpty() && (replacement->get_NodeType() == kENode_FieldRef ||
-                             (descriptor && descriptor->get_ReadsJoinedColumn())))
-      mAlias = descriptor ? descriptor->get_Name() : String();
+    // Copied straight into the alias: no temporary copy to make and free.
+    if (descriptor && mAlias.isEmpty() &&
+        (replacement->get_NodeType() == kENode_FieldRef || descriptor->get_ReadsJoinedColumn()))
+      mAlias = descriptor->get_Name();
     mExpression = std::move(replacement);
   }
 }

@@ -1,7 +1,6 @@
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 
 #include <array>
-#include <optional>
 #include <utility>
 
 #include "zkernel/faces/schema/trigger_kinds.h"
@@ -62,13 +61,16 @@ FuncInfo ExactlyOneArgument(char const* displayName, uint32_t category, char16_t
   return description;
 }
 
-smart_ptr<I_ENode> MakeOf(std::string_view className, std::vector<smart_ptr<I_ENode>> operands,
-                          uint32_t code = 0, std::optional<FuncInfo> description = std::nullopt) {
+// A request over operands moved in, not copied through a list: these
+// builders make a node for nearly every operator and comparison a statement
+// writes.
+template <typename... Operands>
+ENodeMakeRequest RequestOf(uint32_t code, Operands... operands) {
   ENodeMakeRequest request;
-  request.mOperands = std::move(operands);
+  request.mOperands.reserve(sizeof...(operands));
+  (request.mOperands.push_back(std::move(operands)), ...);
   request.mCode = code;
-  request.mDescription = std::move(description);
-  return MakeENodeOfClass(className, std::move(request));
+  return request;
 }
 
 // The row of a code that the builder of `operands` operands handles, or null.
@@ -102,24 +104,23 @@ FuncInfo DescribePredExpr() {
 smart_ptr<I_ENode> MakeUnaryFuncNode(FuncOpKind code, smart_ptr<I_ENode> operand) {
   FuncOp const* op = OpOfArity(code, 1);
   if (!op) return nullptr;
-  std::optional<FuncInfo> description;
-  if (op->mDescribed) description = DescribeFuncOp(*op);
-  return MakeOf(op->mClassName, {std::move(operand)}, 0, std::move(description));
+  ENodeMakeRequest request = RequestOf(0, std::move(operand));
+  if (op->mDescribed) request.mDescription = DescribeFuncOp(*op);
+  return MakeENodeOfClass(op->mClassName, std::move(request));
 }
 
 smart_ptr<I_ENode> MakeBinaryFuncNode(FuncOpKind code, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
   FuncOp const* op = OpOfArity(code, 2);
   if (!op) return nullptr;
-  return MakeOf(op->mClassName, {std::move(left), std::move(right)});
+  return MakeENodeOfClass(op->mClassName, RequestOf(0, std::move(left), std::move(right)));
 }
 
 smart_ptr<I_ENode> MakeSubStrNode(smart_ptr<I_ENode> text, smart_ptr<I_ENode> position,
                                   smart_ptr<I_ENode> length) {
-  std::vector<smart_ptr<I_ENode>> operands;
-  operands.push_back(std::move(text));
-  operands.push_back(std::move(position));
-  if (length) operands.push_back(std::move(length));
-  return MakeOf(kSubStrClass, std::move(operands));
+  if (length)
+    return MakeENodeOfClass(kSubStrClass,
+                            RequestOf(0, std::move(text), std::move(position), std::move(length)));
+  return MakeENodeOfClass(kSubStrClass, RequestOf(0, std::move(text), std::move(position)));
 }
 
 // ---- field descriptors
@@ -154,18 +155,21 @@ smart_ptr<ENode_Field_Desc> MakeFieldDescForPath(String name, smart_ptr<ArrayOfP
 // ---- predicates
 
 smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression) {
-  return MakeOf(kPredExprClass, {std::move(expression)}, 0, DescribePredExpr());
+  ENodeMakeRequest request = RequestOf(0, std::move(expression));
+  request.mDescription = DescribePredExpr();
+  return MakeENodeOfClass(kPredExprClass, std::move(request));
 }
 
 smart_ptr<I_ENode> MakeCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> left,
                                         smart_ptr<I_ENode> right) {
   // The comparison factory's last flag stays false for comparisons the SQL text writes.
-  return MakeOf(kCmpPredicateMaker, {std::move(left), std::move(right)}, operatorCode);
+  return MakeENodeOfClass(kCmpPredicateMaker, RequestOf(operatorCode, std::move(left), std::move(right)));
 }
 
 smart_ptr<I_ENode> MakeBetweenPredicate(uint8_t flag, smart_ptr<I_ENode> value, smart_ptr<I_ENode> lower,
                                         smart_ptr<I_ENode> upper) {
-  return MakeOf(kBetweenClass, {std::move(value), std::move(lower), std::move(upper)}, flag);
+  return MakeENodeOfClass(kBetweenClass,
+                          RequestOf(flag, std::move(value), std::move(lower), std::move(upper)));
 }
 
 }  // namespace tqr
