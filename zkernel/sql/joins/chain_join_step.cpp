@@ -55,7 +55,9 @@ JoinRows RunFilter(JoinRows const& previous, JoinPair& pair) {
     uint32_t const a = row[known - 1], b = row[other - 1];
     if (a == 0 || b == 0 || !previous.RowMayMatch(row.data(), pair.mRestrictions)) continue;
     smart_ptr<I_Set> found = matches.Of(a);
-    if (found && found->Include(b)) AppendCheckedRow(result, row);
+    if (found && found->Include(b) &&
+        (!pair.mRowCondition || pair.mRowCondition(result.mAliases, row.data())))
+      AppendCheckedRow(result, row);
   }
   return result;
 }
@@ -87,6 +89,11 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
     row[width - 1] = s;
     AppendCheckedRow(result, row);
   };
+  auto holds = [&](uint32_t s) {
+    if (!pair.mRowCondition) return true;
+    row[width - 1] = s;
+    return pair.mRowCondition(result.mAliases, row.data());
+  };
   for (uint32_t r = 0; r < consumed; ++r) {
     for (uint32_t c = 0; c + 1 < width; ++c) row[c] = previous.mRows->get_RowItem(r, c);
     if (type == kJoin_Cross) {
@@ -95,11 +102,14 @@ JoinRows RunChainJoinStep(JoinRows const& previous, JoinPair& pair, Node_Explain
         for (bool more = walk->First(); more; more = walk->Next()) appendWith(**walk);
       continue;
     }
-    bool const any = previous.RowMayMatch(row.data(), pair.mRestrictions) &&
-                     ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
-                       appendWith(s);
-                       if (keepNew) matched.Mark(s);
-                     });
+    bool any = false;
+    if (previous.RowMayMatch(row.data(), pair.mRestrictions))
+      ForEachLinked(pair, *matches, row[known - 1], [&](uint32_t s) {
+        if (!holds(s)) return;
+        appendWith(s);
+        any = true;
+        if (keepNew) matched.Mark(s);
+      });
     if (!any && keepRows) appendWith(0);
   }
   if (keepNew) {
@@ -169,6 +179,7 @@ JoinRows MergeJoinRows(JoinRows const& left, JoinRows const& right, JoinPair& pa
         if (it == rightRowsOf.end()) return;
         for (uint32_t r : it->second) {
           copyRight(r);
+          if (pair.mRowCondition && !pair.mRowCondition(result.mAliases, row.data())) continue;
           AppendCheckedRow(result, row);
           rightMatched[r] = 1;
           any = true;

@@ -79,9 +79,9 @@ JoinRows RunInOrder(JoinPairs& pairs, Node_Explain* explain) {
   };
   for (JoinPair& pair : pairs) {
     size_t const first = partOf(pair.mFirst.mAlias.get()), second = partOf(pair.mSecond.mAlias.get());
-    if (first == 0 && second == 0 && !pair.mRestrictions.empty()) {
-      // Restrictions are told row by row: the first operand's records start
-      // a joined row set of their own.
+    if (first == 0 && second == 0 && (!pair.mRestrictions.empty() || pair.mRowCondition)) {
+      // Restrictions and row conditions are told row by row: the first
+      // operand's records start a joined row set of their own.
       JoinRows start{smart_ptr<TableStorage_Join_Array>(new TableStorage_Join_Array(1)),
                      {pair.mFirst.mAlias}};
       smart_ptr<I_SetIterator> walk =

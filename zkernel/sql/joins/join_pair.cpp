@@ -45,7 +45,8 @@ JoinPair::JoinPair(JoinPair const& other, bool keepOrder, EJoinType type)
       mType(type),
       mDirection(other.mDirection),
       mKey(other.mKey),
-      mRestrictions(other.mRestrictions) {}
+      mRestrictions(other.mRestrictions),
+      mRowCondition(other.mRowCondition) {}
 
 void JoinPair::Exchange() {
   std::swap(mFirst, mSecond);

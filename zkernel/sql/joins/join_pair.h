@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,11 @@ struct JoinPair {
   std::shared_ptr<JoinKey const> mKey;
   // An outer step's conditions on single tables of its sides.
   std::vector<MatchRestriction> mRestrictions;
+  // An inner step's ON conditions that neither its link nor one table's
+  // records tell, for a chain with an outer step: they must hold on each
+  // row the step makes (aliases and records, column by column), since a
+  // later outer step would NULL-extend the rows they would remove.
+  std::function<bool(std::vector<smart_ptr<TableOrAlias>> const&, uint32_t const*)> mRowCondition;
 };
 
 using JoinPairs = std::vector<JoinPair>;

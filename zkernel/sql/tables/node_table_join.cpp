@@ -1,8 +1,11 @@
 #include "zkernel/sql/tables/node_table_join.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -10,6 +13,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/joins/join_driver.h"
 #include "zkernel/sql/planner/where_condition.h"
+#include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/queries/node_query_tref.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -194,6 +198,32 @@ void Node_Table_Join::put_RowSets(std::vector<smart_ptr<I_RowSet>> rows) {
   mHasRowSets = true;
 }
 
+namespace {
+
+// The condition told on a joined row: its records are placed at their
+// aliases' positions in the statement's table list, the tables the row does
+// not hold yet reading none.
+std::function<bool(std::vector<smart_ptr<TableOrAlias>> const&, uint32_t const*)> RowConditionOf(
+    ArrayOfTableOrAlias& tables, smart_ptr<I_ENode> condition) {
+  uint32_t const count = tables.get_Count();
+  std::vector<TableOrAlias const*> byPosition;
+  byPosition.reserve(count);
+  for (uint32_t i = 1; i <= count; ++i) byPosition.push_back(tables.get_ItemAt(i).get());
+  return [condition = std::move(condition), byPosition = std::move(byPosition),
+          placed = std::vector<uint32_t>(count, 0)](std::vector<smart_ptr<TableOrAlias>> const& aliases,
+                                                    uint32_t const* row) mutable {
+    std::fill(placed.begin(), placed.end(), 0);
+    for (size_t c = 0; c < aliases.size(); ++c) {
+      auto at = std::find(byPosition.begin(), byPosition.end(), aliases[c].get());
+      if (at != byPosition.end()) placed[static_cast<size_t>(at - byPosition.begin())] = row[c];
+    }
+    condition->BindJoinRow(std::span<uint32_t const>(placed.data(), placed.size()));
+    return TruthOf(*condition, 0) == kTruth_True;
+  };
+}
+
+}  // namespace
+
 void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   ArrayOfTableOrAlias& tables = environment.get_Tables();
   if (tables.get_Count() != mSpecs.size() + 1)
@@ -207,6 +237,7 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
   };
   JoinPairs pairs;
   pairs.reserve(mSpecs.size());
+  bool const outer = get_HasOuterJoin();
   // In the clauses' order: an outer step keeps the rows of the steps before
   // it, and a join in parentheses is joined before it is joined on.
   for (smart_ptr<Node_JoinSpec> const& spec : mSpecs) {
@@ -214,6 +245,8 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     JoinOperand right(spec->mRightOperand, rowsOf(spec->mRightPosition));
     pairs.emplace_back(std::move(left), std::move(right), spec->mLink, spec->mType, spec->mDirection);
     pairs.back().mKey = spec->mKey;
+    if (outer && spec->mType == kJoin_Inner && spec->mResidualCondition)
+      pairs.back().mRowCondition = RowConditionOf(tables, spec->mResidualCondition);
     // A join narrowed to INNER tells these on its joined rows instead.
     if (!IsOuterJoin(spec->mType)) continue;
     for (Node_JoinSpec::MatchCondition& match : spec->mMatchConditions) {
@@ -239,10 +272,12 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
 
 smart_ptr<I_ENode> Node_Table_Join::ResidualCondition() const {
   smart_ptr<I_ENode> result;
+  bool const outer = get_HasOuterJoin();
   for (size_t i = mSpecs.size(); i-- > 0;) {
     smart_ptr<I_ENode> const& residual = mSpecs[i]->mResidualCondition;
     // A condition without arguments (an EXISTS) restricts the rows too.
-    if (residual) result = AndConditions(result, residual);
+    // With an outer step in the chain the inner step tells it itself.
+    if (residual && !(outer && mSpecs[i]->mType == kJoin_Inner)) result = AndConditions(result, residual);
     if (!IsOuterJoin(mSpecs[i]->mType))
       for (Node_JoinSpec::MatchCondition const& match : mSpecs[i]->mMatchConditions)
         result = AndConditions(result, match.mCondition);
