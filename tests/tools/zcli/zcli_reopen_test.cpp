@@ -47,6 +47,25 @@ TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
   EXPECT_EQ(sql("GET PROPERTY Note OF CONSTRAINT c.small").out, "Note\nkept\n");
 }
 
+// A query that fails after a stored function it called wrote leaves no
+// trace of that write in the file either.
+TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
+  ZcliFolder folder;
+  auto sql = [&](std::string const& text) {
+    return folder.run({"--database=failed.zdb", "--create=true", "--format=csv", "--command=" + text});
+  };
+  ProgramRun const made =
+      sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
+          "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
+          "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
+          "x; END");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const query = sql("SELECT no_six(note(x)) FROM k");
+  EXPECT_EQ(query.status, 1) << query.out;
+  EXPECT_NE(query.err.find("0x50009"), std::string::npos) << query.err;
+  EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM noted").out, "n\n0\n");
+}
+
 }  // namespace
 }  // namespace zcli_reopen_test
 }  // namespace tqr::test
