@@ -47,6 +47,48 @@ TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
   EXPECT_EQ(sql("GET PROPERTY Note OF CONSTRAINT c.small").out, "Note\nkept\n");
 }
 
+// A query that fails after a stored function it called wrote leaves no
+// trace of that write in the file either.
+TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
+  ZcliFolder folder;
+  auto sql = [&](std::string const& text) {
+    return folder.run({"--database=failed.zdb", "--create=true", "--format=csv", "--command=" + text});
+  };
+  ProgramRun const made =
+      sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
+          "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
+          "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
+          "x; END");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const query = sql("SELECT no_six(note(x)) FROM k");
+  EXPECT_EQ(query.status, 1) << query.out;
+  EXPECT_NE(query.err.find("0x50009"), std::string::npos) << query.err;
+  EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM noted").out, "n\n0\n");
+}
+
+// A number that a failed statement drew stays drawn: the next run does not
+// hand it out again, though the statement journaled (its table has a
+// trigger) and took its own changes back.
+TEST(ZcliReopen, ANumberAFailedStatementDrewIsNotDrawnAgainInTheNextRun) {
+  ZcliFolder folder;
+  auto sql = [&](std::string const& text) {
+    return folder.run({"--database=drawn.zdb", "--create=true", "--format=csv", "--command=" + text});
+  };
+  ProgramRun const made =
+      sql("CREATE SEQUENCE s; CREATE TABLE t (id LONG UNIQUE); CREATE TABLE seen (x LONG); "
+          "CREATE TRIGGER seen_t AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (1); END; "
+          "INSERT INTO t VALUES (NEXTVAL('s'))");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const failed = sql("INSERT INTO t VALUES (NEXTVAL('s')), (1)");
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_NE(failed.err.find("0x23503"), std::string::npos) << failed.err;
+  EXPECT_EQ(
+      sql("SELECT NEXTVAL('s') AS n, (SELECT COUNT(*) FROM t) AS rows_t, (SELECT COUNT(*) FROM seen) AS "
+          "rows_seen")
+          .out,
+      "n,rows_t,rows_seen\n3,1,1\n");
+}
+
 }  // namespace
 }  // namespace zcli_reopen_test
 }  // namespace tqr::test

@@ -7,6 +7,7 @@
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
@@ -93,7 +94,7 @@ int64_t Sequence_Imp::NextValue() {
     next = mStart;
   }
   // Stored first: a failed write leaves the sequence as it was.
-  WriteValue_(kValueAttribute, next, false);
+  WriteCurrent_(next);
   mCurrent = next;
   mLastGlobal = SequenceLastValue{false, result};
   if (uint32_t const client = GetClientContext()->ConnectionId; client != 0)
@@ -109,7 +110,7 @@ void Sequence_Imp::put_CurrentValue(int64_t value) {
   if (extreme || !inRange)
     throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, mName.c_str(), Decimal(value).c_str());
   ThrowIfSchemaReadOnly();
-  WriteValue_(kValueAttribute, value, false);
+  WriteCurrent_(value);
   mCurrent = value;
 }
 
@@ -170,6 +171,14 @@ void Sequence_Imp::WriteValue_(int32_t attribute, int64_t value, bool counted) {
     store->PutLLong(static_cast<uint32_t>(get_SchemaID()), CatalogueRowOfAttribute(attribute), value, false);
   else
     WriteSchemaInt(CatalogueRowOfAttribute(attribute), value);
+}
+
+void Sequence_Imp::WriteCurrent_(int64_t value) {
+  // A number drawn is never given back, as concurrent statements may hold
+  // the ones drawn after it: a statement that fails after drawing or
+  // setting keeps the counter where it put it, stored as in memory.
+  StChangeJournalPaused paused;
+  WriteValue_(kValueAttribute, value, false);
 }
 
 int64_t Sequence_Imp::ReadValue_(int32_t attribute) const {

@@ -111,6 +111,8 @@ class Sequence_Imp final : public UnknownJoined<UnknownImpl<Sequence>, Goods_Imp
   bool Writes_() const { return !mTemporary && get_IsStored(); }
   // A write that moves the database's schema-changes counter, or not.
   void WriteValue_(int32_t attribute, int64_t value, bool counted);
+  // The current value, outside any statement's journal.
+  void WriteCurrent_(int64_t value);
   int64_t ReadValue_(int32_t attribute) const;
 
   static constexpr int32_t kValueAttribute = -2003;

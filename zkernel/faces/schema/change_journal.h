@@ -45,4 +45,17 @@ class ChangeJournal {
   std::vector<Undo> mUndos;
 };
 
+// While it lives, the thread's changes are noted in no journal: for a change
+// that a failed statement keeps.
+class StChangeJournalPaused {
+ public:
+  StChangeJournalPaused() : mSaved(ChangeJournal::Current()) { ChangeJournal::put_Current(nullptr); }
+  ~StChangeJournalPaused() { ChangeJournal::put_Current(mSaved); }
+  StChangeJournalPaused(StChangeJournalPaused const&) = delete;
+  StChangeJournalPaused& operator=(StChangeJournalPaused const&) = delete;
+
+ private:
+  ChangeJournal* mSaved;
+};
+
 }  // namespace tqr

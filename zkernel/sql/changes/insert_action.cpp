@@ -383,8 +383,14 @@ void Node_Insert_Rows::BindColumns(SqlEnvironment& environment) {
     nodes.AddItem(smart_ptr<ENode_Field>(dynamic_cast<ENode_Field*>(mColumnNames->get_ItemAt(i).get())));
   ResolveColumnDescriptors(nodes, mTable, &environment);
   for (uint32_t i = 1; i <= nodes.get_Count(); ++i)
-    if (ENode_Field* node = nodes.get_ItemAt(i).get())
-      mColumns.push_back(smart_ptr<I_Field>(node->get_BoundField()));
+    if (ENode_Field* node = nodes.get_ItemAt(i).get()) {
+      I_Field* field = node->get_BoundField();
+      // A calculated field (RecID and OID among them) takes no value: it
+      // would be dropped unseen, so it is refused as an UPDATE refuses it.
+      if (field && field->get_IsMethod())
+        throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+      mColumns.push_back(smart_ptr<I_Field>(field));
+    }
   // Each row's values go through these: asked once here, not per value.
   for (smart_ptr<I_Field> const& field : mColumns)
     mColumnFaces.push_back(field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr);

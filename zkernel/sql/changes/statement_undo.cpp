@@ -81,7 +81,8 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
   }
 }
 
-StStatementUndo::StStatementUndo(I_Table* target, bool always) : mEnclosing(tCurrentStatementUndo) {
+// Inlined into the constructors: every changing statement makes one.
+[[gnu::always_inline]] inline void StStatementUndo::Enter(I_Table* target, bool always, bool query) {
   // A statement that runs inside another one (a stored function's, called
   // by the values of an INSERT or an UPDATE) changes what that one's own
   // record does not hold: the enclosing statement journals from here on,
@@ -89,8 +90,16 @@ StStatementUndo::StStatementUndo(I_Table* target, bool always) : mEnclosing(tCur
   if (mEnclosing) mEnclosing->StartJournaling();
   mEnclosingJournal = ChangeJournal::Current();
   tCurrentStatementUndo = this;
-  mJournaling = always || mEnclosingJournal != nullptr || MayFailPartWay(target);
+  mJournaling = always || mEnclosingJournal != nullptr || (!query && MayFailPartWay(target));
   if (mJournaling) ChangeJournal::put_Current(&mJournal);
+}
+
+StStatementUndo::StStatementUndo(I_Table* target, bool always) : mEnclosing(tCurrentStatementUndo) {
+  Enter(target, always, false);
+}
+
+StStatementUndo::StStatementUndo(Query) : mEnclosing(tCurrentStatementUndo) {
+  Enter(nullptr, false, true);
 }
 
 void StStatementUndo::StartJournaling() {

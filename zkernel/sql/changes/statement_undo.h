@@ -68,6 +68,11 @@ class StStatementUndo {
   // journaled. `always`: journaled whatever the target (statements over
   // key-value stores and links, whose steps cannot be told apart before).
   explicit StStatementUndo(I_Table* target, bool always = false);
+  // A statement that changes nothing itself (a query, an assignment) but
+  // calls stored functions: it journals once one of their statements starts
+  // inside it, or when it runs inside a statement that journals.
+  struct Query {};
+  explicit StStatementUndo(Query);
   ~StStatementUndo();
   StStatementUndo(StStatementUndo const&) = delete;
   StStatementUndo& operator=(StStatementUndo const&) = delete;
@@ -91,6 +96,9 @@ class StStatementUndo {
  private:
   StStatementUndo* mEnclosing;
   ChangeJournal* mEnclosingJournal;
+  // Makes this the thread's innermost statement, journaling as the
+  // constructors say.
+  void Enter(I_Table* target, bool always, bool query);
   // From now on the changes on the thread are noted in this statement's
   // journal.
   void StartJournaling();
@@ -98,5 +106,20 @@ class StStatementUndo {
   bool mJournaling = false;
   ChangeJournal mJournal;
 };
+
+// Runs `work` as one statement that changes nothing itself but calls stored
+// functions that may: when it fails, what their statements changed is taken
+// back.
+template <class Work>
+void RunAsOneQuery(Work&& work) {
+  StStatementUndo undo{StStatementUndo::Query{}};
+  try {
+    work();
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  undo.Commit();
+}
 
 }  // namespace tqr::zsql

@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
@@ -12,6 +13,8 @@
 #include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zkernel/sql/queries/node_select.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -155,6 +158,12 @@ void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart
 }
 
 void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
+  uint64_t const udfCalls = PreparedUdfCalls();
+  PrepareAssignments(environment);
+  mCallsUdf = PreparedUdfCalls() != udfCalls;
+}
+
+void Node_AssignStatementListDef::PrepareAssignments(SqlEnvironment& environment) {
   for (Assignment& assignment : mAssignments) {
     auto* name = dynamic_cast<ENode_Field_Desc*>(assignment.target.get());
     if (!name) throw xTypeError(ERR_TYPE_ERROR);
@@ -179,6 +188,14 @@ void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  // A failure takes back what the functions the values call changed.
+  if (mCallsUdf)
+    RunAsOneQuery([&] { Assign(environment, explain); });
+  else
+    Assign(environment, explain);
+}
+
+void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Explain* explain) {
   for (Assignment& assignment : mAssignments) {
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
     smart_ptr<I_ENode> value =
@@ -243,12 +260,23 @@ void Node_AssignCursorDef::Print(I_OStream& stream) {
 }
 
 void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
+  uint64_t const udfCalls = PreparedUdfCalls();
   if (mQuery) mQuery->PreprocessSql(environment);
+  mCallsUdf = PreparedUdfCalls() != udfCalls;
   static std::vector<String> const kNoNames;
   mVariables = FindAssignedVariables(environment, mNames ? mNames->get_Names() : kNoNames);
 }
 
 void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  // A failure, a second row included, takes back what the functions the
+  // query calls changed.
+  if (mCallsUdf)
+    RunAsOneQuery([&] { Assign(environment, explain); });
+  else
+    Assign(environment, explain);
+}
+
+void Node_AssignCursorDef::Assign(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"CURSOR"), String());
   environment.mCursorLocation = kCursor_Client;
   environment.mLockType = kLock_ReadOnly;
@@ -256,6 +284,7 @@ void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* ex
   if (mQuery) mQuery->Execute(environment, entry.get());
   smart_ptr<I_Cursor> cursor = std::move(environment.mResultCursor);
   environment.mResultCursor = nullptr;
+  if (mCallsUdf) DrawEveryRow(cursor.get());
   if (cursor && mVariables) {
     CheckTargetCardinality(*cursor, *mVariables, true);
     if (mNames) MakeMissingUserVariables(environment, mNames->get_Names(), *mVariables);

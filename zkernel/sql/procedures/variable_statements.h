@@ -66,7 +66,12 @@ class Node_AssignStatementListDef final : public SqlNode {
   void AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value, smart_ptr<I_ENode> index = nullptr);
 
  private:
+  void PrepareAssignments(SqlEnvironment& environment);
+  void Assign(SqlEnvironment& environment, Node_Explain* explain);
+
   std::vector<Assignment> mAssignments;
+  // Whether a value calls a user-defined function: found at preparation.
+  bool mCallsUdf = false;
 };
 
 // The one row of a query into variables: a column count other than the
@@ -83,9 +88,13 @@ class Node_AssignCursorDef final : public SqlNode {
   void ResetCachedResults() override;
 
  private:
+  void Assign(SqlEnvironment& environment, Node_Explain* explain);
+
   smart_ptr<VariableName_List> mNames;
   smart_ptr<I_SqlNode> mQuery;
   smart_ptr<ArrayOfENodes> mVariables;
+  // Whether the query calls a user-defined function: found at preparation.
+  bool mCallsUdf = false;
 };
 
 // The constant of an expression's current value: ENode_Null for NULL.

@@ -3,6 +3,8 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/queries/node_query_select.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/render/for_results.h"
@@ -72,14 +74,18 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
   }
   if (mForJson && mXmlMode != kXmlNone)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR XML'");
+  uint64_t const udfCalls = PreparedUdfCalls();
   if (mQuery) mQuery->PreprocessSql(environment);
+  mCallsUdf = PreparedUdfCalls() != udfCalls;
   // A rendered result is made anew at each run, so the query's own result
   // is not kept for the next one.
   if (auto* select = ExactCast<Node_QuerySelect>(mQuery.get()); select && !get_HasResultForm())
     select->KeepResultForReruns();
 }
 
-void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+// Inlined into Execute: the plain query pays for no call of its own.
+[[gnu::always_inline]] inline void Node_Select::ExecuteQuery(SqlEnvironment& environment,
+                                                             Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   if (mQuery) {
     mQuery->Execute(environment, entry ? entry.get() : explain);
@@ -94,6 +100,24 @@ void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     entry->mHasRows = true;
     entry->Finish(String(u"SELECT"));
   }
+}
+
+void Node_Select::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  if (mCallsUdf) [[unlikely]] {
+    ExecuteAsOne(environment, explain);
+    return;
+  }
+  ExecuteQuery(environment, explain);
+}
+
+void Node_Select::ExecuteAsOne(SqlEnvironment& environment, Node_Explain* explain) {
+  // The functions' statements may change tables, and a failure of the
+  // query takes that back: so every row is drawn now, inside the statement,
+  // not as its reader moves on.
+  RunAsOneQuery([&] {
+    ExecuteQuery(environment, explain);
+    DrawEveryRow(environment.mResultCursor.get());
+  });
 }
 
 void Node_Select::RenderResult(SqlEnvironment& environment, Node_Explain* explain) {
@@ -114,6 +138,15 @@ void Node_Select::RenderResult(SqlEnvironment& environment, Node_Explain* explai
     RunReportToResult(environment, explain, mReport.get(), mReportName, mReportFormat, mPagesFrom.get(),
                       mPagesTo.get(), mEncodeBase64, mProjectName);
   }
+}
+
+void DrawEveryRow(I_Cursor* cursor) {
+  // A volatile column keeps what it drew for each record; reading the
+  // first record again draws nothing new.
+  if (!cursor || !cursor->FirstRecord()) return;
+  while (cursor->NextRecord()) {
+  }
+  cursor->FirstRecord();
 }
 
 void Node_Select::ResetCachedResults() {

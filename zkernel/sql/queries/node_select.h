@@ -55,11 +55,20 @@ class Node_Select final : public SqlNode {
   smart_ptr<I_ZProject> mProject;
   smart_ptr<I_ZReport> mReport;
   String mReportQueryText;
+  // Whether the query calls a user-defined function: found at preparation.
+  bool mCallsUdf = false;
 
  private:
   Node_Select(Node_Select const& other);
   bool get_HasResultForm() const { return mForReport || mForJson || mXmlMode != kXmlNone; }
+  void ExecuteQuery(SqlEnvironment& environment, Node_Explain* explain);
+  // The query inside a statement undo, for one that calls functions.
+  [[gnu::noinline]] void ExecuteAsOne(SqlEnvironment& environment, Node_Explain* explain);
   void RenderResult(SqlEnvironment& environment, Node_Explain* explain);
 };
+
+// Reads every record of the cursor, so that its computed columns are drawn,
+// and goes back to the first.
+void DrawEveryRow(I_Cursor* cursor);
 
 }  // namespace tqr::zsql

@@ -12,6 +12,8 @@ namespace tqr {
 
 UDF_Executor pUDF_Execute = nullptr;
 
+constinit thread_local uint64_t tPreparedUdfCalls __attribute__((tls_model("initial-exec"))) = 0;
+
 namespace {
 
 // A field read anywhere in the tree gives the record's value at record 0.
@@ -76,6 +78,7 @@ int32_t ENode_Func_UDF::CalcStringLength(uint32_t) {
 }
 
 smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
+  ++tPreparedUdfCalls;
   ENode_Func::Preprocess_alg(environment);
   I_Database* const database = environment ? environment->get_Database() : nullptr;
   mDatabase =

@@ -25,6 +25,14 @@ using UDF_Executor = smart_ptr<I_ENode> (*)(smart_ptr<I_DatabaseEx> database, St
 // Installed by the SQL layer; null until then.
 extern UDF_Executor pUDF_Execute;
 
+// How many calls of user-defined functions this thread has prepared: a
+// statement whose preparation moves the count calls one, and so may change
+// tables through it. Read by every statement's preparation, so inline.
+extern constinit thread_local uint64_t tPreparedUdfCalls __attribute__((tls_model("initial-exec")));
+inline uint64_t PreparedUdfCalls() {
+  return tPreparedUdfCalls;
+}
+
 class ENode_Func_UDF final : public ENode_Func {
  public:
   // A value type of 0 is the result type's own; an unsigned 64-bit one
