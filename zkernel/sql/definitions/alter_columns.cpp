@@ -387,7 +387,12 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
   VALUE_CATEGORY const category = model->get_Category();
   bool const whole = category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger;
   bool const text = category == VALUE_CATEGORY::String;
-  if (!whole && !text && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money) return;
+  // A date, time or date-time goes over as its encoded number, which a
+  // narrower type would keep only the low bits of, as of any other number.
+  bool const temporal = category == VALUE_CATEGORY::Date || category == VALUE_CATEGORY::Time ||
+                        category == VALUE_CATEGORY::DateTime;
+  if (!whole && !text && !temporal && category != VALUE_CATEGORY::Real && category != VALUE_CATEGORY::Money)
+    return;
   // Only a double can pass a FLOAT's range: every integer and money fits it.
   if (toFloat && (category != VALUE_CATEGORY::Real || mField->get_Type() == kTypeFloat)) return;
   // A type whose every number the new one holds needs no look at the values.
@@ -406,7 +411,7 @@ void Node_Alter_Change_Modify::CheckNumbersFitNewType() const {
       CheckIntegerTextFits(value->get_String(-1), range);
     } else if (category == VALUE_CATEGORY::UInteger) {
       fits = value->get_ULLong() <= range.mHighest;
-    } else if (category == VALUE_CATEGORY::Integer) {
+    } else if (category == VALUE_CATEGORY::Integer || temporal) {
       int64_t const number = value->get_LLong();
       fits = number >= range.mLowest && (number < 0 || static_cast<uint64_t>(number) <= range.mHighest);
     } else {
