@@ -369,7 +369,9 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
 }
 
 void Table::MoveKeys(uint32_t recID, BitSet const* fields, EKeyValues values, bool add, IndexChangeLog& log) {
-  mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  // Most tables have no compound index, and then nothing reads the marks:
+  // the assign, out of line, would cost more than the rest of the set-up.
+  if (!mCompoundIndexes.empty()) mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
   MoveFieldKeys(recID, fields, values, add, log);
   ChangeCompoundKeys(recID, values, add, log);
 }

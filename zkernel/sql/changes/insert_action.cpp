@@ -174,7 +174,7 @@ void Node_Insert_Action::FillFields(std::vector<smart_ptr<I_Field>> const& colum
       continue;
     }
     I_FieldEx* kernel = i <= mColumnFaces.size() && !columns.empty() ? mColumnFaces[i - 1] : nullptr;
-    EvaluateIntoFieldValue(
+    EvaluateGivenIntoFieldValue(
         *field, kernel ? *kernel->get_ValueForUpdate(kValueAccess_ForAdd) : ValueForAdd(*field), node);
   }
 }

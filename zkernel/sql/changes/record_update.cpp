@@ -316,18 +316,25 @@ bool IsDefaultMarker(I_ENode const* node) {
 }
 
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
+  if (!IsDefaultMarker(node)) {
+    EvaluateGivenIntoFieldValue(field, target, node, forSomeRecord);
+    return;
+  }
+  // The field's default value, else its default expression told now, else
+  // NULL.
+  auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+  smart_ptr<I_Value> const value = kernel ? kernel->get_EffectiveDefault() : nullptr;
+  if (value)
+    target.Assign(*value);
+  else
+    target.put_IsNull(true);
+  bool const isNull = !value || value->get_IsNull();
+  if (isNull && forSomeRecord && !field.get_Nullable()) RefuseNullFor(field);
+}
+
+void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
   bool isNull = false;
-  if (IsDefaultMarker(node)) {
-    // The field's default value, else its default expression told now,
-    // else NULL.
-    auto* kernel = static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
-    smart_ptr<I_Value> const value = kernel ? kernel->get_EffectiveDefault() : nullptr;
-    if (value)
-      target.Assign(*value);
-    else
-      target.put_IsNull(true);
-    isNull = !value || value->get_IsNull();
-  } else if (node && AssignBoundNumber(target, *node, isNull)) {
+  if (node && AssignBoundNumber(target, *node, isNull)) {
     // The bound value told its NULL flag; the node has not read it.
   } else {
     // The value keeps the column's maximum length: a longer text is cut to

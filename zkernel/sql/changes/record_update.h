@@ -72,6 +72,9 @@ inline void UpdateCurrentRecord(Table& table, stateSqlUpdate const& state) {
 // `forSomeRecord` false tells a value that no record takes, whose NULL then
 // breaks no NOT NULL.
 void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);
+// As EvaluateIntoFieldValue, for a node that the caller knows is no DEFAULT
+// marker: a row's values, which the insert has already sorted out.
+void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord = true);
 // Refuses a NULL that the field does not allow: xConstraintError
 // ERR_CONSTRAINT_NOT_NULL_VIOLATION naming the field and its table.
 [[noreturn]] void RefuseNullFor(I_Field const& field);
