@@ -20,6 +20,7 @@
 
 #include "zkernel/storage/cache/predicate_field.h"
 #include "zkernel/text/strings/user_regex.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
@@ -299,10 +300,16 @@ class Predicate_Field_Text_Value : public FieldPredicateOn<Predicate_Field> {
   String mText;
 };
 
+// The start compares as the searched value's collation does, as the index's
+// prefix search does: under a strength blind to case 'ab' starts 'ABC'. A
+// value without a locale compares unit by unit.
 class Predicate_Field_StartsWith_Value final : public Predicate_Field_Text_Value {
  public:
-  explicit Predicate_Field_StartsWith_Value(I_Value const& searched) : Predicate_Field_Text_Value(searched) {}
+  explicit Predicate_Field_StartsWith_Value(I_Value const& searched);
   bool TestValue(I_Value const& value) const override;
+
+ private:
+  smart_ptr<I_Localizable> mLocale;
 };
 
 class Predicate_Field_EndsWith_Value final : public Predicate_Field_Text_Value {
