@@ -288,28 +288,30 @@ class Predicate_Field_RegEx_Text final : public FieldPredicateOn<Predicate_Field
 
 // ---- texts
 
-// The text searches of string fields, unit by unit as the field's own scan
-// compares them. They have no stored-form test: a scan tests them as values.
+// The text searches of string fields. They compare as the searched value's
+// collation does, as the index's prefix search does: under a strength blind
+// to case 'ABC' starts with 'ab', ends with 'bc' and holds 'B'. A value
+// without a locale compares unit by unit. They have no stored-form test: a
+// scan tests them as values.
 class Predicate_Field_Text_Value : public FieldPredicateOn<Predicate_Field> {
  public:
   bool get_RejectsNull() const override { return true; }
   bool Evaluate(uint8_t const* /*item*/) const override { return false; }
 
  protected:
-  explicit Predicate_Field_Text_Value(I_Value const& searched) : mText(searched.get_String(-1)) {}
+  explicit Predicate_Field_Text_Value(I_Value const& searched);
+  // The searched value's collator, or null.
+  I_Collator* Collator() const { return mLocale ? mLocale->get_Collator() : nullptr; }
   String mText;
-};
-
-// The start compares as the searched value's collation does, as the index's
-// prefix search does: under a strength blind to case 'ab' starts 'ABC'. A
-// value without a locale compares unit by unit.
-class Predicate_Field_StartsWith_Value final : public Predicate_Field_Text_Value {
- public:
-  explicit Predicate_Field_StartsWith_Value(I_Value const& searched);
-  bool TestValue(I_Value const& value) const override;
 
  private:
   smart_ptr<I_Localizable> mLocale;
+};
+
+class Predicate_Field_StartsWith_Value final : public Predicate_Field_Text_Value {
+ public:
+  explicit Predicate_Field_StartsWith_Value(I_Value const& searched) : Predicate_Field_Text_Value(searched) {}
+  bool TestValue(I_Value const& value) const override;
 };
 
 class Predicate_Field_EndsWith_Value final : public Predicate_Field_Text_Value {
