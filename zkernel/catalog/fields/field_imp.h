@@ -443,6 +443,11 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   smart_ptr<I_Set> ScopeOf(smart_ptr<const I_Set> selection) const;
   // The column's index for a search (made when the field is indexed), or null.
   I_Index* SearchIndex();
+  // Whether each key of a text index is the text of every record it stands
+  // for, so that a pattern, a suffix or a part matched on the key holds for
+  // them all. A collation below tertiary strength, or one that passes over
+  // punctuation, makes one key of texts that differ ('abc' and 'ABC').
+  bool KeysAreRecordTexts() const;
   // Whether the index may answer a value search (see the search rules).
   bool IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
                    bool rangeSearch, bool regEx) const;

@@ -29,6 +29,7 @@
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/string/string_format.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -450,6 +451,27 @@ smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeLi
 
 namespace {
 
+// The collator's attributes and values, as ICU numbers them.
+constexpr int32_t kCollatorAlternateHandling = 1;
+constexpr int32_t kCollatorStrength = 5;
+constexpr int32_t kCollatorTertiary = 2;
+constexpr int32_t kCollatorShifted = 20;
+
+}  // namespace
+
+bool Field_Imp::KeysAreRecordTexts() const {
+  auto const* text = dynamic_cast<Value_string const*>(get_CurrentValue());
+  I_Localizable* locale = text ? text->get_Localizable() : nullptr;
+  I_Collator* collator = locale ? locale->get_Collator() : nullptr;
+  if (!collator) return true;
+  int32_t status = 0;
+  int32_t const strength = collator->get_Attribute(kCollatorStrength, &status);
+  int32_t const alternate = collator->get_Attribute(kCollatorAlternateHandling, &status);
+  return status <= 0 && strength >= kCollatorTertiary && alternate != kCollatorShifted;
+}
+
+namespace {
+
 // A pattern that is a prefix followed by one '%' and nothing else. An
 // escaped '%' or '_' is a character of the text, never a wildcard, so a
 // pattern that uses the escape unit is left to the LIKE search itself.
@@ -513,7 +535,7 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
       useIndex = IsOneWordPattern(pattern) &&
                  index->get_WordCount(String(pattern.c_str() + 1, pattern.length() - 2)) == 1;
     } else {
-      useIndex = mValue->get_MaxChars() < kLongStringChars;
+      useIndex = mValue->get_MaxChars() < kLongStringChars && KeysAreRecordTexts();
     }
   }
   auto predicate =
@@ -545,7 +567,7 @@ smart_ptr<I_Set> Field_Imp::FindRegEx(const I_Value& pattern, smart_ptr<const I_
   // Refused before either path, so that a pattern that does not compile
   // gives the same error whether or not an index answers.
   auto predicate = std::make_shared<Predicate_Field_RegEx_Text>(mValue->Clone(false), pattern);
-  if (IndexServes(SearchIndex(), &pattern, "FindRegEx", preference, false, true)) {
+  if (KeysAreRecordTexts() && IndexServes(SearchIndex(), &pattern, "FindRegEx", preference, false, true)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     // A runaway pattern is the user's, no fault of the index: it reaches the
     // caller at once rather than after reindexing.
@@ -573,7 +595,10 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
   if (mValue->get_Type() != kTextType && TooLongForField(text)) return nullptr;
   static const char* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
   const String searched = text.get_String(-1);
-  if (IndexServes(SearchIndex(), &text, kNames[kind], preference, true, false)) {
+  // The prefix search reads the keys by the collation; the others match
+  // each key's text.
+  if ((kind == kText_StartsWith || KeysAreRecordTexts()) &&
+      IndexServes(SearchIndex(), &text, kNames[kind], preference, true, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
       switch (kind) {

@@ -24,6 +24,7 @@
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/registry/value_registry.h"
 #include "zshared/values/sets/bit_set.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -422,7 +423,11 @@ smart_ptr<I_Value> TextBlobField::LikePrefix(const I_Value& pattern, char16_t es
     if (text.charAt(i) == u'%' || text.charAt(i) == u'_' || (escape != 0 && text.charAt(i) == escape))
       return nullptr;
   // A plain text value: a JSON value would take the prefix for a document.
-  smart_ptr<I_Value> prefix(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  // It takes the locale of the field's values, whose collation the search
+  // without an index compares by, as the index does.
+  auto const* own = dynamic_cast<Value_string const*>(mText.get());
+  smart_ptr<I_Localizable> locale(own ? own->get_Localizable() : nullptr);
+  smart_ptr<I_Value> prefix(internal::CreateValue_Text(internal::kValueNullable, std::move(locale)));
   prefix->put_String(String(text.c_str(), length - 1));
   return prefix;
 }

@@ -1,7 +1,10 @@
 #include "zkernel/sql/queries/order_by.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "zkernel/catalog/tables/table_indirect.h"
@@ -157,6 +160,9 @@ smart_ptr<QuerySortOrder> BuildSortOrderFromSelectList(Node_SelectList* selectLi
       }
       key->put_ColumnNumber(position);
     }
+    // A sort item counts columns in 16 bits; a position past them names none.
+    if (position > std::numeric_limits<uint16_t>::max())
+      throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(position));
     item.mFieldIndex = static_cast<uint16_t>(position);
     order->AddSortItem(item);
   }

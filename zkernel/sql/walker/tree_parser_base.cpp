@@ -584,7 +584,10 @@ OrderByElemPtr ZSQL_TreeParserBase::MakeOrderByElement(ENodePtr key, int32_t asc
 
 ENodePtr ZSQL_TreeParserBase::MakeColumnPosition(std::string const& text) {
   smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
-  position->put_ColumnNumber(static_cast<uint32_t>(std::min<uint64_t>(UnsignedDecimal(text), 0xFFFF)));
+  // Kept as written, so that a position past the columns is named as the
+  // user wrote it; only one past 32 bits is cut.
+  position->put_ColumnNumber(
+      static_cast<uint32_t>(std::min<uint64_t>(UnsignedDecimal(text), std::numeric_limits<uint32_t>::max())));
   return ENodePtr(position.get());
 }
 

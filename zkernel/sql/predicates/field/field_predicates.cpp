@@ -8,6 +8,9 @@
 
 #include "zkernel/storage/volumes/byte_order.h"
 #include "zkernel/text/patterns/like_match.h"
+#include "zkernel/text/strings/zu_functions.h"
+#include "zshared/foundation/encoding/locale.h"
+#include "zshared/values/string/value_string.h"
 
 namespace tqr {
 
@@ -319,18 +322,35 @@ bool Predicate_Field_RegEx_Text::Evaluate(uint8_t const* item) const {
 
 // ---- texts
 
+Predicate_Field_Text_Value::Predicate_Field_Text_Value(I_Value const& searched)
+    : mText(searched.get_String(-1)) {
+  if (auto const* text = dynamic_cast<Value_string const*>(&searched)) mLocale = text->get_Localizable();
+}
+
 bool Predicate_Field_StartsWith_Value::TestValue(I_Value const& value) const {
-  return !value.get_IsNull() && value.get_String(-1).view().starts_with(mText.view());
+  if (value.get_IsNull()) return false;
+  String const text = value.get_String(-1);
+  I_Collator* collator = Collator();
+  if (!collator) return text.view().starts_with(mText.view());
+  return zu_strStartsWith(text.c_str(), text.length(), mText.c_str(), mText.length(), collator);
 }
 
 bool Predicate_Field_EndsWith_Value::TestValue(I_Value const& value) const {
-  return !value.get_IsNull() && value.get_String(-1).view().ends_with(mText.view());
+  if (value.get_IsNull()) return false;
+  String const text = value.get_String(-1);
+  I_Collator* collator = Collator();
+  if (!collator) return text.view().ends_with(mText.view());
+  return zu_strEndsWith(text.c_str(), text.length(), mText.c_str(), mText.length(), collator);
 }
 
 bool Predicate_Field_Contains_Value::TestValue(I_Value const& value) const {
   if (value.get_IsNull()) return false;
   String const text = value.get_String(-1);
-  return !text.isEmpty() && text.view().find(mText.view()) != std::u16string_view::npos;
+  if (text.isEmpty()) return false;
+  I_Collator* collator = Collator();
+  if (!collator || mText.isEmpty()) return text.view().find(mText.view()) != std::u16string_view::npos;
+  int32_t status = 0;
+  return collator->Find(text.c_str(), text.length(), mText.c_str(), mText.length(), &status) != nullptr;
 }
 
 }  // namespace tqr

@@ -20,6 +20,7 @@
 
 #include "zkernel/storage/cache/predicate_field.h"
 #include "zkernel/text/strings/user_regex.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
 #include "zshared/values/core/i_value.h"
@@ -287,16 +288,24 @@ class Predicate_Field_RegEx_Text final : public FieldPredicateOn<Predicate_Field
 
 // ---- texts
 
-// The text searches of string fields, unit by unit as the field's own scan
-// compares them. They have no stored-form test: a scan tests them as values.
+// The text searches of string fields. They compare as the searched value's
+// collation does, as the index's prefix search does: under a strength blind
+// to case 'ABC' starts with 'ab', ends with 'bc' and holds 'B'. A value
+// without a locale compares unit by unit. They have no stored-form test: a
+// scan tests them as values.
 class Predicate_Field_Text_Value : public FieldPredicateOn<Predicate_Field> {
  public:
   bool get_RejectsNull() const override { return true; }
   bool Evaluate(uint8_t const* /*item*/) const override { return false; }
 
  protected:
-  explicit Predicate_Field_Text_Value(I_Value const& searched) : mText(searched.get_String(-1)) {}
+  explicit Predicate_Field_Text_Value(I_Value const& searched);
+  // The searched value's collator, or null.
+  I_Collator* Collator() const { return mLocale ? mLocale->get_Collator() : nullptr; }
   String mText;
+
+ private:
+  smart_ptr<I_Localizable> mLocale;
 };
 
 class Predicate_Field_StartsWith_Value final : public Predicate_Field_Text_Value {

@@ -155,7 +155,12 @@ void ENode_Pred_In::CollectFields(smart_ptr<ArrayOfENodeFields> fields) {
 
 ValueKind ENode_Pred_In::CompareKind() const {
   if (get_ArgCount() == 0) return ValueKind::kNone;
-  ValueKind kind = ValueKindOf(get_Arg(1)->get_ResultType());
+  I_ENode::ResultType const first = get_Arg(1)->get_ResultType();
+  // Dates, times and date-times compare by their encoding, as BETWEEN
+  // orders them and as a search of such a field finds them.
+  if (first == I_ENode::kResult_DATE || first == I_ENode::kResult_TIME || first == I_ENode::kResult_DATETIME)
+    return ValueKind::kInteger;
+  ValueKind kind = ValueKindOf(first);
   if (kind == ValueKind::kString) {
     // Bytes when the tested value and every item hold raw bytes.
     std::vector<I_ENode*> operands{mLeft.get()};

@@ -71,8 +71,9 @@ class ENode_Pred_In final : public ENode_Pred {
   // Clones the tested expression through the clone registries.
   ENode_Pred_In(ENode_Pred_In const& other);
   bool AllItemsConstant() const;
-  // The first item's kind; an integer one becomes the double kind when the
-  // tested value or an item is fractional.
+  // The first item's kind (a date, time or date-time item: the integer
+  // kind); an integer item's becomes the double kind when the tested value
+  // or an item is fractional.
   ValueKind CompareKind() const;
 
   smart_ptr<I_ENode> mLeft;

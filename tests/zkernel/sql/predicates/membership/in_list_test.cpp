@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../comparison/cmp_operands.h"
 #include "../logic/test_comparison.h"
 #include "../test_predicates.h"
 #include "membership_table.h"
@@ -19,6 +20,8 @@
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/table_rebind.h"
 #include "zshared/foundation/streams/string_stream.h"
+#include "zshared/values/date/i_value_date.h"
+#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 namespace in_list_test {
@@ -39,8 +42,18 @@ smart_ptr<ENode_Pred_In> In(smart_ptr<I_ENode> left, std::vector<smart_ptr<I_ENo
   return smart_ptr<ENode_Pred_In>(new ENode_Pred_In(std::move(left), list, isNot));
 }
 
+// A date constant of the day.
+smart_ptr<I_ENode> DateOf(int32_t year, uint32_t month, uint32_t day) {
+  smart_ptr<I_Value> value(internal::CreateValue(kTypeDate, internal::kValueNullable));
+  static_cast<I_ValueDate*>(value->QueryInterface(kIID_ValueDate))->put_Date(year, month, day);
+  return smart_ptr<I_ENode>(new ENode_Date(*value));
+}
+
 TEST(InList, ComparesInTheKindOfTheFirstItem) {
-  smart_ptr<I_ENode> date(new ENode_Date("2024-01-02"));
+  smart_ptr<I_ENode> date = DateOf(2024, 1, 2);
+  smart_ptr<I_ENode> sameDate = DateOf(2024, 1, 2);
+  smart_ptr<I_ENode> otherDate = DateOf(2024, 1, 3);
+  smart_ptr<I_ENode> member = test::NumberOperand(I_ENode::kResult_ENUM, 5);
   struct Case {
     char const* mName;
     smart_ptr<I_ENode> mLeft;
@@ -52,7 +65,13 @@ TEST(InList, ComparesInTheKindOfTheFirstItem) {
       {"2 IN (1, NULL, 2)", Int(2), {Int(1), Null(), Int(2)}, 1, 0},
       {"3 IN (1, NULL)", Int(3), {Int(1), Null()}, 0, 1},
       {"NULL IN (1)", Null(), {Int(1)}, 0, 0},
-      {"5 IN (date, 5): not a kind that compares", Int(5), {date, Int(5)}, 0, 0},
+      {"5 IN (enum, 5): not a kind that compares", Int(5), {member, Int(5)}, 0, 0},
+      {"date IN (date) by its encoding", sameDate, {date}, 1, 0},
+      {"date IN (other date, NULL, date)", sameDate, {otherDate, Null(), date}, 1, 0},
+      {"date IN (other date)", sameDate, {otherDate}, 0, 1},
+      {"the encoding IN (date)", Int(date->get_LLong(0)), {date}, 1, 0},
+      {"NULL IN (date)", Null(), {date}, 0, 0},
+      {"date IN (NULL, date): a NULL first item", sameDate, {Null(), date}, 0, 0},
       {"2 IN ('1', 2) as texts", Int(2), {Str(u"1"), Int(2)}, 1, 0},
       {"12 IN ('12.0') as texts", Int(12), {Str(u"12.0")}, 0, 1},
       {"'b' IN ('a', 'b')", Str(u"b"), {Str(u"a"), Str(u"b")}, 1, 0},
@@ -83,7 +102,7 @@ TEST(InList, StopsAtTheFirstMatchAndReadsNothingForAKindThatDoesNotCompare) {
   // A NULL tested value: no item is read.
   EXPECT_EQ(In(Null(), {Int(1), refused})->get_Long(0), 0);
   smart_ptr<CountedInt> left(new CountedInt(3));
-  EXPECT_EQ(In(left, {smart_ptr<I_ENode>(new ENode_Date("2024-01-02")), refused})->get_Long(0), 0);
+  EXPECT_EQ(In(left, {test::NumberOperand(I_ENode::kResult_ENUM, 3), refused})->get_Long(0), 0);
   EXPECT_EQ(left->mCalls, 0);
 }
 
@@ -171,6 +190,10 @@ TEST(InList, FoldingDecidesOrRemovesRepeatedConstants) {
       {"'2.5' IN ('a', 2, 2.5) keeps 2.5", In(Str(u"2.5"), {Str(u"a"), Int(2), Dbl(2.5)}), 1, 0},
       {"x IN ('a', 2, 2.5) as texts", In(smart_ptr<I_ENode>(new CountedInt()), {Str(u"a"), Int(2), Dbl(2.5)}),
        -1, 3},
+      {"x IN (date, the same date, the next)",
+       In(smart_ptr<I_ENode>(new CountedInt()), {DateOf(2024, 1, 2), DateOf(2024, 1, 2), DateOf(2024, 1, 3)}),
+       -1, 2},
+      {"date IN (the same date)", In(DateOf(2024, 1, 2), {DateOf(2024, 1, 2)}), 1, 0},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
