@@ -33,20 +33,6 @@ void FinishRemoval(SqlEnvironment& environment, Node_Explain* entry, char16_t co
   entry->Finish(String(text));
 }
 
-// Runs a deletion so that a failure leaves the tables as they were: the
-// journal of the statement's scope takes back what went (there is one
-// whenever a deletion may fail part way, see StStatementUndo).
-template <class Work>
-void DeleteAsOne(StStatementUndo& undo, Work work) {
-  try {
-    work();
-  } catch (...) {
-    undo.Undo();
-    throw;
-  }
-  undo.Commit();
-}
-
 // The pairs of the table's own stores, which the emptying throws out.
 void NoteEveryKeyValuePair(Table& table) {
   for (uint32_t i = 1; i <= table.get_KeyValueCount(); ++i)
@@ -115,7 +101,7 @@ void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* exp
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    DeleteAsOne(undo, [&] { ExecuteOnView(environment, explain); });
+    RunAsOne(undo, [&] { ExecuteOnView(environment, explain); });
   } else {
     CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
     DeleteSelected(environment, &undo);
@@ -151,7 +137,7 @@ void Node_DeleteSearched::DeleteSelected(SqlEnvironment& environment, StStatemen
     table.DeleteAllRecords(set);
   };
   if (undo)
-    DeleteAsOne(*undo, work);
+    RunAsOne(*undo, work);
   else
     work();
   environment.mAffectedCount = count;
@@ -173,7 +159,7 @@ void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
     CheckViewChangePrivilege(environment, kPrivilege_Delete, u"DELETE");
-    DeleteAsOne(undo, [&] {
+    RunAsOne(undo, [&] {
       smart_ptr<Table> table = mView->Materialize(environment, true, explain);
       if (table)
         mView->RunLent([&] {
@@ -188,7 +174,7 @@ void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "DELETE");
   uint32_t const count = table.get_RecordCount();
-  DeleteAsOne(undo, [&] { table.DeleteAllRecords(nullptr); });
+  RunAsOne(undo, [&] { table.DeleteAllRecords(nullptr); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Delete simple");
 }
@@ -218,7 +204,7 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   // The emptying throws the files out at once, beside the record paths
   // that note what goes: the records are noted first.
   if (ChangeJournal* journal = ChangeJournal::Current()) NoteEveryRecord(*journal, table);
-  DeleteAsOne(undo, [&] { table.Truncate(); });
+  RunAsOne(undo, [&] { table.Truncate(); });
   environment.mAffectedCount = count;
   FinishRemoval(environment, entry.get(), u"Truncate");
 }

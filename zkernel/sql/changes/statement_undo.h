@@ -107,12 +107,10 @@ class StStatementUndo {
   ChangeJournal mJournal;
 };
 
-// Runs `work` as one statement that changes nothing itself but calls stored
-// functions that may: when it fails, what their statements changed is taken
+// Runs `work` in `undo`'s statement: when it fails, what it changed is taken
 // back.
 template <class Work>
-void RunAsOneQuery(Work&& work) {
-  StStatementUndo undo{StStatementUndo::Query{}};
+void RunAsOne(StStatementUndo& undo, Work&& work) {
   try {
     work();
   } catch (...) {
@@ -120,6 +118,14 @@ void RunAsOneQuery(Work&& work) {
     throw;
   }
   undo.Commit();
+}
+
+// Runs `work` as one statement that changes nothing itself but calls stored
+// functions that may.
+template <class Work>
+void RunAsOneQuery(Work&& work) {
+  StStatementUndo undo{StStatementUndo::Query{}};
+  RunAsOne(undo, work);
 }
 
 }  // namespace tqr::zsql
