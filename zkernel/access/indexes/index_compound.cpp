@@ -94,7 +94,7 @@ smart_ptr<ArraySet> Index_Compound::FindByLeadingValues(I_Value const& value,
                                                         std::vector<smart_ptr<I_Value>>* keys) {
   RangeBounds bounds;
   if (!LeadingBounds(value, bounds)) return nullptr;
-  get_Statistics().Increment(Index_Statistics::kRangeSearches);
+  get_Statistics().IncrementUnshared(Index_Statistics::kRangeSearches);
   smart_ptr<ArraySet> found(new ArraySet(bounds.mEstimate));
   RecIDSink sink{found.get()};
   static_cast<Index_Compound_Page*>(get_KindPage())->CollectRangeWithKeys(sink, bounds, keys);

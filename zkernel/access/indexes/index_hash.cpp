@@ -212,13 +212,13 @@ void Index_Hash::BuildFromSortedMap(MapSet&) {
 smart_ptr<ArraySet> Index_Hash::FindAsArraySet(I_Value const& value, uint32_t limit) {
   if (value.get_IsNull() || limit == 0 || get_DataPageCount() == 0) return nullptr;
   I_Value const* key = KeyOf(value);
-  get_Statistics().Increment(Index_Statistics::kValueExists);
+  get_Statistics().IncrementUnshared(Index_Statistics::kValueExists);
   uint32_t count = 0;
   if (!get_KindPage()->ValueExists(*key, &count) || count == 0) return nullptr;
   smart_ptr<ArraySet> candidates(new ArraySet(count));
   RecIDSink sink{candidates.get()};
   get_KindPage()->FindValue(*key, sink);
-  get_Statistics().Increment(Index_Statistics::kValueSearches);
+  get_Statistics().IncrementUnshared(Index_Statistics::kValueSearches);
   // Every candidate is confirmed before the limit counts, so that records
   // that only share the hash never take the place of matching ones.
   smart_ptr<ArraySet> found(new ArraySet(std::min(count, limit)));

@@ -628,7 +628,7 @@ bool Index_Imp::InsertPair(I_Value const* value, uint32_t recID) {
     mHeader.mDistinctValueCount =
         static_cast<uint32_t>(static_cast<int64_t>(mHeader.mDistinctValueCount) + context.mDistinctDelta);
     mHeaderChanged = true;
-    mStatistics.Increment(Index_Statistics::kInserts);
+    mStatistics.IncrementUnshared(Index_Statistics::kInserts);
     Touch();
     // A companion that cannot take the new pair no longer fits the index.
     if (mSortMap && !context.mUnchanged && !mSortMap->OnValueInserted(recID, context.mDistinctDelta > 0, 0))
@@ -648,7 +648,7 @@ void Index_Imp::Remove(I_Value const* value, uint32_t recID) {
 }
 
 bool Index_Imp::RemovePair(I_Value const* value, uint32_t recID) {
-  mStatistics.Increment(Index_Statistics::kRemovals);
+  mStatistics.IncrementUnshared(Index_Statistics::kRemovals);
   return ChangePages([&] {
     smart_ptr<I_Value> holder;
     SearchContext context;
@@ -683,7 +683,7 @@ bool Index_Imp::ValueExists(I_Value const& value, uint32_t* count) {
   if (count) *count = 0;
   CheckValid();
   if (get_DataPageCount() == 0 || value.get_IsNull()) return false;
-  mStatistics.Increment(Index_Statistics::kValueExists);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueExists);
   smart_ptr<I_Value> holder;
   StPageInPlace inPlace(mKindPage.get());
   return mKindPage->ValueExists(*AsKey(value, holder), count);
@@ -713,7 +713,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(I_Value const& value, uint32_t maxRecI
   RecIDSink sink{bits.get(), maxRecID};
   StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
-  mStatistics.Increment(Index_Statistics::kValueSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueSearches);
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
@@ -753,7 +753,7 @@ bool Index_Imp::FindRangeInto(Range const& range, RecIDSink& sink) {
   RangeBounds bounds;
   RangeToBounds(range, bounds);
   if (bounds.mEstimate == 0) return false;
-  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kRangeSearches);
   StPageInPlace inPlace(mKindPage.get());
   return mKindPage->FindRange(sink, bounds);
 }
@@ -784,7 +784,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, uint32_
   RecIDSink sink{bits.get(), maxRecID};
   for (auto const& value : values)
     if (value) FindValueInto(*value, sink);
-  mStatistics.Increment(Index_Statistics::kValueSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueSearches);
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
@@ -813,7 +813,7 @@ smart_ptr<BitSet> Index_Imp::FindAsBitSet(SearchValueList const& values, RangeLi
       ++r;
     }
   }
-  mStatistics.Increment(Index_Statistics::kValueSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueSearches);
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 
@@ -826,7 +826,7 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(Range const& range, uint32_t limit
   if (bounds.mEstimate == 0 || limit == 0) return nullptr;
   smart_ptr<ArraySet> set(new ArraySet(std::min(limit, bounds.mEstimate)));
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
-  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kRangeSearches);
   StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindRange(sink, bounds);
   return set->get_IsEmpty() ? nullptr : set;
@@ -845,7 +845,7 @@ smart_ptr<ArraySet> Index_Imp::FindAsArraySet(I_Value const& value, uint32_t lim
   RecIDSink sink{set.get(), 0xFFFFFFFFu, limit};
   StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindValue(*key, sink);
-  mStatistics.Increment(Index_Statistics::kValueSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueSearches);
   if (set->get_IsEmpty()) return nullptr;
   if (set->get_MaxCount() > set->get_Count()) set->Resize(set->get_Count());
   return set;
@@ -861,7 +861,7 @@ uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRe
   StPageInPlace inPlace(mKindPage.get());
   mFound = FoundEntry{};
   mKindPage->FindValue(*key, sink);
-  mStatistics.Increment(Index_Statistics::kValueSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kValueSearches);
   uint32_t const count = ids.get_Count();
   // The ids are ascending: a removal of a pair between them may start at
   // the entry the search noted.
@@ -920,13 +920,13 @@ smart_ptr<ArraySet> Index_Imp::FindRangeAsArraySet(Range const& range, uint32_t 
   if (bounds.mEstimate >= physicalCount / 32) {
     smart_ptr<BitSet> bits(new BitSet(physicalCount));
     RecIDSink sink{bits.get(), physicalCount};
-    mStatistics.Increment(Index_Statistics::kRangeSearches);
+    mStatistics.IncrementUnshared(Index_Statistics::kRangeSearches);
     mKindPage->FindRange(sink, bounds);
     return bits->get_IsEmpty() ? nullptr : smart_ptr<ArraySet>(new ArraySet(*bits, physicalCount));
   }
   smart_ptr<ArraySet> set(new ArraySet(bounds.mEstimate));
   RecIDSink sink{set.get(), physicalCount};
-  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kRangeSearches);
   mKindPage->FindRange(sink, bounds);
   if (set->get_IsEmpty()) return nullptr;
   // The key lists come key by key, and a record listed under several keys
@@ -951,7 +951,7 @@ bool Index_Imp::FindRangeInKeyOrder(Range const& range, uint32_t physicalCount, 
   constexpr uint32_t kFirstRoom = 256;
   smart_ptr<ArraySet> set(new ArraySet(std::min(bounds.mEstimate, kFirstRoom)));
   RecIDSink sink{set.get(), physicalCount};
-  mStatistics.Increment(Index_Statistics::kRangeSearches);
+  mStatistics.IncrementUnshared(Index_Statistics::kRangeSearches);
   StPageInPlace inPlace(mKindPage.get());
   mKindPage->FindRange(sink, bounds);
   if (set->get_IsEmpty()) return true;

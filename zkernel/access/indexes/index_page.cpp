@@ -35,9 +35,9 @@ INTERFACE_ITEM const* Index_Page_imp::GetInterfaceTable() const {
 
 bool Index_Page_imp::LoadLogical(uint32_t logical, bool addKeyPoint) {
   Index_Statistics& statistics = mIndex->get_Statistics();
-  statistics.Increment(Index_Statistics::kPageRequests);
+  statistics.IncrementUnshared(Index_Statistics::kPageRequests);
   if (logical != 0 && logical == mLogicalPage) {
-    statistics.Increment(Index_Statistics::kPageRequestsLoaded);
+    statistics.IncrementUnshared(Index_Statistics::kPageRequestsLoaded);
     if (!mIndex->get_IsPageValid()) {
       mIndex->put_IsPageValid(true);
     } else if (mData != nullptr) {

@@ -419,7 +419,7 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
     return nullptr;
   page->FillBounds(bounds);
   if (bounds.mEstimate == 0) return nullptr;
-  get_Statistics().Increment(Index_Statistics::kRangeSearches);
+  get_Statistics().IncrementUnshared(Index_Statistics::kRangeSearches);
   smart_ptr<BitSet> bits(new BitSet(physicalCount));
   RecIDSink sink{bits.get(), physicalCount};
   page->CollectRangeFiltered(sink, bounds,
@@ -430,7 +430,7 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
 template <class Test>
 smart_ptr<BitSet> Index_String::ScanKeys(uint32_t maxRecID, Test test) {
   if (get_DataPageCount() == 0) return nullptr;
-  get_Statistics().Increment(Index_Statistics::kValueSearches);
+  get_Statistics().IncrementUnshared(Index_Statistics::kValueSearches);
   smart_ptr<BitSet> bits(new BitSet(maxRecID));
   smart_ptr<IndexIterator_Imp> walk = get_IndexIterator();
   smart_ptr<I_Value> key = get_Value()->Clone(false);

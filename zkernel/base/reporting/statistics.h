@@ -5,6 +5,11 @@
 // counter by counter and are no consistent snapshot while others count. The
 // difference of a later and an earlier copy is the activity between them.
 //
+// An index counts without a locked add: it counts where it uses its one page
+// object, which only one thread at a time may use (the engine lock's holder,
+// or the one diagnose worker that checks or rebuilds the index's field while
+// that holder waits), so its counts are exact as long as its pages are sound.
+//
 // The kernel's counters are the exception to counting without a lock: the
 // page caches count their requests under the mutex each holds anyway, in
 // counters of their own, and reading the kernel's counters adds those in.
@@ -53,6 +58,12 @@ class Statistics {
   // index from 0 to get_Count() - 1; the caller keeps it in range.
   int64_t Get(uint32_t index) const { return mAddsKept ? GetWithKept_(index) : mCounters[index].load(); }
   void Increment(uint32_t index) { mCounters[index].fetch_add(1); }
+  // For an object whose changes never run on two threads at once, so that
+  // its counts need no locked add: a reader on another thread still sees a
+  // whole value, if maybe not the latest one.
+  void IncrementUnshared(uint32_t index) {
+    mCounters[index].store(mCounters[index].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   void Decrement(uint32_t index) { mCounters[index].fetch_sub(1); }
   void Set(uint32_t index, int64_t value) { mCounters[index].store(value); }
 

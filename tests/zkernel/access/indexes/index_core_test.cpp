@@ -1,12 +1,18 @@
 // What the index core shares with every kind beyond its pages: the change
 // stamp that tells a sort map whether the index moved since the map was
-// made, and the sort-map companion that lives and dies with the index.
+// made, the sort-map companion that lives and dies with the index, and the
+// counts of its searches.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "index_fixture.h"
 #include "zkernel/access/indexes/index_kinds.h"
@@ -15,6 +21,7 @@
 #include "zkernel/access/sorting/sort_map.h"
 #include "zshared/foundation/files/file_ram.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 
@@ -215,6 +222,116 @@ TEST_P(IndexFaceTest, KindsTellTheirKeysAndTheirValueType) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, IndexFaceTest, ::testing::ValuesIn(kFaceCases),
                          [](::testing::TestParamInfo<FaceCase> const& row) { return row.param.mName; });
+
+// ---- the counts of searches
+
+constexpr uint32_t kCountedKeys = 3000;
+constexpr uint32_t kCountedKey = 1234;
+
+// An index of keys 1.. over several pages, searched once for the key the
+// threads search, so that every later search of it counts the same.
+smart_ptr<Index_Imp> CountedIndex(IndexVolume& volume) {
+  smart_ptr<Index_Imp> index(NewNotUnique(volume.File()).get());
+  index->Create();
+  for (uint32_t key = 1; key <= kCountedKeys; ++key) index->Insert(ULong(key).get(), key);
+  EXPECT_GT(index->get_LogicalPageCount(), 3u);
+  ArraySet ids(1);
+  index->FindInto(*ULong(kCountedKey), ids, 0xFFFFFFFFu, 8);
+  return index;
+}
+
+using Counts = std::array<int64_t, Index_Statistics::sElementCount>;
+
+Counts CountsOf(Index_Imp& index) {
+  Counts counts{};
+  for (uint32_t i = 0; i < counts.size(); ++i) counts[i] = index.get_Statistics().Get(i);
+  return counts;
+}
+
+void SearchCountedKey(Index_Imp& index, int times) {
+  ArraySet ids(1);
+  smart_ptr<I_Value> const key = ULong(kCountedKey);
+  for (int n = 0; n < times; ++n) {
+    index.FindInto(*key, ids, 0xFFFFFFFFu, 8);
+    ASSERT_EQ(ids.get_Count(), 1u);
+  }
+}
+
+// What one search of the key adds to each counter.
+Counts OneSearch(Index_Imp& index) {
+  Counts const before = CountsOf(index);
+  SearchCountedKey(index, 1);
+  Counts one = CountsOf(index);
+  for (uint32_t i = 0; i < one.size(); ++i) one[i] -= before[i];
+  return one;
+}
+
+void ExpectCounted(Index_Imp& index, Counts const& before, Counts const& one, int64_t searches) {
+  Counts const after = CountsOf(index);
+  for (uint32_t i = 0; i < after.size(); ++i)
+    EXPECT_EQ(after[i] - before[i], one[i] * searches) << Index_Statistics::sStatistics_Dict[i].name;
+}
+
+constexpr int kSearchThreads = 4;
+constexpr int kSearchesEach = 1500;
+
+// Client threads search one index in turn under the engine lock while
+// another thread reads its counts: no search goes uncounted.
+TEST(IndexCountsTest, SearchesOfThreadsTakingTheEngineLockInTurnAreAllCounted) {
+  IndexVolume volume(false);
+  smart_ptr<Index_Imp> index = CountedIndex(volume);
+  Counts const one = OneSearch(*index);
+  ASSERT_EQ(one[Index_Statistics::kValueSearches], 1);
+  ASSERT_GT(one[Index_Statistics::kPageRequests], 0);
+  Counts const before = CountsOf(*index);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    int64_t last = 0;
+    while (!done.load()) {
+      int64_t const now = index->get_Statistics().Get(Index_Statistics::kValueSearches);
+      EXPECT_GE(now, last);
+      last = now;
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kSearchThreads; ++t)
+    threads.emplace_back([&] {
+      for (int n = 0; n < kSearchesEach; ++n) {
+        StGlobalEngineLock lock;
+        SearchCountedKey(*index, 1);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  done = true;
+  reader.join();
+  ExpectCounted(*index, before, one, int64_t{kSearchThreads} * kSearchesEach);
+}
+
+// Diagnose workers run without the engine lock, each on its own field's
+// index, all at once: each index counts all of its own searches.
+TEST(IndexCountsTest, DiagnoseWorkersSearchingTheirOwnIndexesAtOnceCountEverySearch) {
+  std::vector<std::unique_ptr<IndexVolume>> volumes;
+  std::vector<smart_ptr<Index_Imp>> indexes;
+  std::vector<Counts> ones, befores;
+  for (int t = 0; t < kSearchThreads; ++t) {
+    volumes.push_back(std::make_unique<IndexVolume>(t % 2 == 1));
+    indexes.push_back(CountedIndex(*volumes.back()));
+    ones.push_back(OneSearch(*indexes.back()));
+    befores.push_back(CountsOf(*indexes.back()));
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kSearchThreads; ++t)
+    threads.emplace_back([&, t] {
+      gIsThisDiagnoseMTThread.Set(true);
+      SearchCountedKey(*indexes[t], kSearchesEach);
+      gIsThisDiagnoseMTThread.Set(false);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kSearchThreads; ++t) {
+    SCOPED_TRACE(t);
+    ExpectCounted(*indexes[t], befores[t], ones[t], kSearchesEach);
+  }
+}
 
 }  // namespace
 }  // namespace tqr::test
