@@ -11,13 +11,19 @@ namespace tqr::test {
 namespace zcli_reopen_test {
 namespace {
 
+// Runs one statement text as a zcli process of its own on the folder's
+// database, read as CSV.
+auto RunsOn(ZcliFolder& folder, std::string const& database) {
+  return [&folder, database](std::string const& text) {
+    return folder.run({"--database=" + database, "--create=true", "--format=csv", "--command=" + text});
+  };
+}
+
 // A check that calls a stored function holds in every later run: the tables
 // load before the functions are typed, and the check is made once they are.
 TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
   ZcliFolder folder;
-  auto sql = [&](std::string const& text) {
-    return folder.run({"--database=checks.zdb", "--create=true", "--format=csv", "--command=" + text});
-  };
+  auto const sql = RunsOn(folder, "checks.zdb");
   ASSERT_EQ(sql("CREATE FUNCTION twice_of(x LONG) RETURNS LONG BEGIN RETURN x * 2; END").status, 0);
   ProgramRun made = sql(
       "CREATE TABLE c (a LONG, b LONG CHECK (b < twice_of(a)), CONSTRAINT small CHECK (twice_of(a) < 100)); "
@@ -51,9 +57,7 @@ TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
 // trace of that write in the file either.
 TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
   ZcliFolder folder;
-  auto sql = [&](std::string const& text) {
-    return folder.run({"--database=failed.zdb", "--create=true", "--format=csv", "--command=" + text});
-  };
+  auto const sql = RunsOn(folder, "failed.zdb");
   ProgramRun const made =
       sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
           "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
@@ -71,9 +75,7 @@ TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
 // trigger) and took its own changes back.
 TEST(ZcliReopen, ANumberAFailedStatementDrewIsNotDrawnAgainInTheNextRun) {
   ZcliFolder folder;
-  auto sql = [&](std::string const& text) {
-    return folder.run({"--database=drawn.zdb", "--create=true", "--format=csv", "--command=" + text});
-  };
+  auto const sql = RunsOn(folder, "drawn.zdb");
   ProgramRun const made =
       sql("CREATE SEQUENCE s; CREATE TABLE t (id LONG UNIQUE); CREATE TABLE seen (x LONG); "
           "CREATE TRIGGER seen_t AFTER INSERT ON t FOR EACH ROW BEGIN INSERT INTO seen VALUES (1); END; "
