@@ -4,6 +4,8 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -34,13 +36,22 @@ void PrepareKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, Sq
     kept.mRetired.push_back(std::move(condition));
     condition = std::move(fresh);
   }
+  uint64_t const udfCalls = PreparedUdfCalls();
   PrepareCondition(condition, environment);
+  kept.mCallsUdf = PreparedUdfCalls() != udfCalls;
   kept.mStamp = environment.get_SchemaStamp();
 }
 
 void RefreshKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, SqlEnvironment& environment) {
   if (kept.mWritten && environment.get_SchemaStamp() != kept.mStamp)
     PrepareKeptCondition(condition, kept, environment);
+}
+
+bool KeptConditionHolds(I_ENode* condition, KeptCondition const& kept) {
+  if (!kept.mCallsUdf) return ConditionHolds(condition);
+  bool holds = false;
+  RunAsOneQuery([&] { holds = ConditionHolds(condition); });
+  return holds;
 }
 
 }  // namespace
@@ -97,8 +108,12 @@ void Node_If::PreprocessSql(SqlEnvironment& environment) {
 void Node_If::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   for (size_t i = 0; i < mConditions.size(); ++i) {
-    if (i < mKept.size()) RefreshKeptCondition(mConditions[i], mKept[i], environment);
-    if (!ConditionHolds(mConditions[i].get())) continue;
+    if (i < mKept.size()) {
+      RefreshKeptCondition(mConditions[i], mKept[i], environment);
+      if (!KeptConditionHolds(mConditions[i].get(), mKept[i])) continue;
+    } else if (!ConditionHolds(mConditions[i].get())) {
+      continue;
+    }
     if (mBlocks[i]) mBlocks[i]->Execute(environment, entry.get());
     return;
   }
@@ -154,7 +169,7 @@ void Node_Loop::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   for (;;) {
     if (mKind == EKind::kWhile) {
       RefreshKeptCondition(mCondition, mKept, environment);
-      if (!ConditionHolds(mCondition.get())) break;
+      if (!KeptConditionHolds(mCondition.get(), mKept)) break;
     }
     if (!RunBody(environment, entry.get())) {
       // Left by LEAVE: the entry stays unstamped.
@@ -163,7 +178,7 @@ void Node_Loop::Execute(SqlEnvironment& environment, Node_Explain* explain) {
     }
     if (mKind == EKind::kRepeat) {
       RefreshKeptCondition(mCondition, mKept, environment);
-      if (ConditionHolds(mCondition.get())) break;
+      if (KeptConditionHolds(mCondition.get(), mKept)) break;
     }
   }
   if (entry)

@@ -23,6 +23,9 @@ struct KeptCondition {
   smart_ptr<I_ENode> mWritten;
   std::vector<smart_ptr<I_ENode>> mRetired;
   uint64_t mStamp = 0;
+  // Whether the condition calls a user-defined function: its test then runs
+  // as one statement, whose failure takes back what the function changed.
+  bool mCallsUdf = false;
 };
 
 class Node_If final : public SqlNode {

@@ -152,6 +152,8 @@ class Node_CallProcedureDef final : public SqlNode {
   String mName;
   smart_ptr<ArrayOfENodes> mArguments;
   smart_ptr<Node_Block> mBody;
+  // Whether an argument calls a user-defined function: found at preparation.
+  bool mArgumentsCallUdf = false;
 };
 
 // The procedure of the name in the environment's database; null for none.
