@@ -70,6 +70,26 @@ TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
   EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM noted").out, "n\n0\n");
 }
 
+// A view read from the file is compiled by the first statement that reads
+// it, which opens its query for its columns: what the functions the query
+// calls write then is taken back, and the statement writes it once a row,
+// or not at all when it fails.
+TEST(ZcliReopen, AViewReadFromTheFileWritesThroughItsFunctionsOnceAStatement) {
+  ZcliFolder folder;
+  auto const sql = RunsOn(folder, "view.zdb");
+  ProgramRun const made =
+      sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
+          "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
+          "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
+          "x; END; CREATE VIEW noting AS SELECT note(x) AS y FROM k");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun const query = sql("SELECT y FROM noting WHERE no_six(y) > 0");
+  EXPECT_EQ(query.status, 1) << query.out;
+  EXPECT_NE(query.err.find("0x50009"), std::string::npos) << query.err;
+  EXPECT_EQ(sql("SELECT COUNT(*) AS n FROM noting").out, "n\n3\n");
+  EXPECT_EQ(sql("SELECT x FROM noted ORDER BY x").out, "x\n1\n2\n6\n");
+}
+
 // A number that a failed statement drew stays drawn: the next run does not
 // hand it out again, though the statement journaled (its table has a
 // trigger) and took its own changes back.

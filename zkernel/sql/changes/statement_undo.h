@@ -128,4 +128,18 @@ void RunAsOneQuery(Work&& work) {
   RunAsOne(undo, work);
 }
 
+// Runs `work` as such a statement that is only tried: what the functions'
+// statements changed is taken back also when it succeeds.
+template <class Work>
+void RunTakenBack(Work&& work) {
+  StStatementUndo undo{StStatementUndo::Query{}};
+  try {
+    work();
+  } catch (...) {
+    undo.Undo();
+    throw;
+  }
+  undo.Undo();
+}
+
 }  // namespace tqr::zsql

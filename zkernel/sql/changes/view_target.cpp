@@ -40,6 +40,7 @@ String const& ViewTarget::get_Name() const {
 smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
   if (!mDerived) {
     mDerived = MakeViewTable(environment, *mView);
+    mDerived->put_ServesThisRun(true);
     mTable = mDerived->Open(environment);
   } else {
     mDerived->Refresh(explain);

@@ -7,7 +7,9 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_query_with.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
@@ -203,12 +205,26 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
       AddHolds(level->get_Variables(), holds);
   }
   bool const forColumns = mForColumnsOnly || tPreparingBlocks != 0;
+  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
   smart_ptr<I_Cursor> result;
+  bool tried = false;
   {
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(forColumns);
+    uint64_t const udfCalls = PreparedUdfCalls();
     mQuery->PreprocessSql(*mEnvironment);
-    result = RunQuery(nullptr);
+    tried = !mServesThisRun && PreparedUdfCalls() != udfCalls;
+    if (tried) {
+      StSequencesUntouched const unchanged(true);
+      RunTakenBack([&] {
+        result = RunQuery(nullptr);
+        MakeTable(*result, *database);
+        CopySetRows(*result, *mTable);
+      });
+    } else {
+      result = RunQuery(nullptr);
+    }
   }
   mOpenedAfterRun = StatementRunsTaken();
   bool const readsVariables = std::any_of(
@@ -217,15 +233,21 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   mWith = nullptr;
   // What the query reads, the statement reads (a view records it).
   for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
-  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
-  if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
-  smart_ptr<I_Table> made = CreateTemporaryResultTable(result.get(), *database);
-  mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
-  CopyColumns(*result);
+  if (tried) {
+    mFresh = false;
+    return mTable;
+  }
+  MakeTable(*result, *database);
   CopySetRows(*result, *mTable);
   // Read for variables that held no value yet, the rows serve no run.
   mFresh = !readsVariables && !forColumns;
   return mTable;
+}
+
+void DerivedTable::MakeTable(I_Cursor& result, I_DatabaseEx& database) {
+  smart_ptr<I_Table> made = CreateTemporaryResultTable(&result, database);
+  mTable = smart_ptr<Table>(dynamic_cast<Table*>(made.get()));
+  CopyColumns(result);
 }
 
 void DerivedTable::Refresh(Node_Explain* explain) {

@@ -39,8 +39,9 @@
 #include "zshared/values/sql/i_cursor.h"
 
 namespace tqr {
+class I_DatabaseEx;
 class Node_Explain;
-}
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -108,6 +109,11 @@ class DerivedTable {
   // Opened only for its columns and what it reads (a view's definition
   // checked): its rows serve no run, and it changes no sequence.
   void put_ForColumnsOnly(bool forColumns) { mForColumnsOnly = forColumns; }
+  // Opened while the statement runs, for rows that this run reads at once.
+  // Otherwise a query that calls user-defined functions is only tried when
+  // opened, for its columns: what the functions change is taken back, and
+  // the statement's runs, each inside its own undo, make the rows.
+  void put_ServesThisRun(bool serves) { mServesThisRun = serves; }
   // Two result columns of one name fail with xViewError
   // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
   void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
@@ -116,6 +122,8 @@ class DerivedTable {
 
  private:
   smart_ptr<I_Cursor> RunQuery(Node_Explain* explain);
+  // The empty table of the result's columns.
+  void MakeTable(I_Cursor& result, I_DatabaseEx& database);
   void CopyColumns(I_Table& source);
 
   smart_ptr<Node_QueryExpr> mQuery;
@@ -133,6 +141,7 @@ class DerivedTable {
   smart_ptr<I_Cursor> mShownBy;
   bool mRefuseRepeatedNames = false;
   bool mForColumnsOnly = false;
+  bool mServesThisRun = false;
 };
 
 }  // namespace tqr::zsql
