@@ -273,6 +273,8 @@ void Node_Insert_Action::CopyRow(std::vector<smart_ptr<I_Field>> const& columns,
       to->put_IsNull(true, mBlobTargets ? kValueAccess_ForUpdate : kValueAccess_ForAdd);
       continue;
     }
+    if (mQueryFillsCalculated && to->get_IsMethod())
+      throw xFieldError(ERR_FIELD_IS_CALCULATED, to->get_Name().c_str());
     if (IsBlobLikeType(to->get_Type())) {
       if (!IsBlobLikeType(from->get_Type())) throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED);
       CopyCurrentData(*to, *from);
@@ -383,17 +385,38 @@ void Node_Insert_Rows::BindColumns(SqlEnvironment& environment) {
     nodes.AddItem(smart_ptr<ENode_Field>(dynamic_cast<ENode_Field*>(mColumnNames->get_ItemAt(i).get())));
   ResolveColumnDescriptors(nodes, mTable, &environment);
   for (uint32_t i = 1; i <= nodes.get_Count(); ++i)
-    if (ENode_Field* node = nodes.get_ItemAt(i).get()) {
-      I_Field* field = node->get_BoundField();
-      // A calculated field (RecID and OID among them) takes no value: it
-      // would be dropped unseen, so it is refused as an UPDATE refuses it.
-      if (field && field->get_IsMethod())
-        throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
-      mColumns.push_back(smart_ptr<I_Field>(field));
-    }
+    if (ENode_Field* node = nodes.get_ItemAt(i).get())
+      mColumns.push_back(smart_ptr<I_Field>(node->get_BoundField()));
   // Each row's values go through these: asked once here, not per value.
   for (smart_ptr<I_Field> const& field : mColumns)
     mColumnFaces.push_back(field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr);
+}
+
+bool Node_Insert_Rows::RowsGiveNoValueAt(uint32_t position) const {
+  if (!mRows) return false;
+  for (uint32_t r = 1; r <= mRows->get_Count(); ++r) {
+    ArrayOfENodes const* row = mRows->get_ItemAt(r).get();
+    I_ENode const* value = row && position <= row->get_Count() ? row->get_ItemAt(position).get() : nullptr;
+    if (value && !IsDefaultMarker(value) && typeid(*value) != typeid(ENode_Null)) return false;
+  }
+  return true;
+}
+
+void Node_Insert_Rows::RefuseValuesOfCalculated() {
+  mQueryFillsCalculated = false;
+  const uint32_t count = mColumns.empty() ? mTable->get_FieldCount() : static_cast<uint32_t>(mColumns.size());
+  for (uint32_t i = 1; i <= count; ++i) {
+    I_Field* field = TargetField(mColumns, i);
+    if (!field || !field->get_IsMethod()) continue;
+    // DEFAULT and NULL give it none: a dump lists every field of a table
+    // whose fields are all calculated, with NULLs. A query's NULLs are
+    // told from its other values row by row; a listed field takes none.
+    if (!mRows && mColumns.empty()) {
+      mQueryFillsCalculated = true;
+      continue;
+    }
+    if (!RowsGiveNoValueAt(i)) throw xFieldError(ERR_FIELD_IS_CALCULATED, field->get_Name().c_str());
+  }
 }
 
 void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
@@ -417,6 +440,7 @@ void Node_Insert_Rows::PreprocessSql(SqlEnvironment& environment) {
         row->get_ItemAt(i) = std::move(replacement);
     }
   }
+  RefuseValuesOfCalculated();
 }
 
 void Node_Insert_Rows::DetectBlobTargets() {

@@ -103,6 +103,9 @@ class Node_Insert_Action : public SqlNode {
   // columns are known, so that only a statement that found none skips the
   // per-field type checks of its rows.
   bool mBlobTargets = true;
+  // Whether a query's rows fill a calculated field, which takes no value
+  // but NULL.
+  bool mQueryFillsCalculated = false;
   // The kernel faces of the listed columns, in their order (null for a
   // column without one); empty when the row fills every field. They live
   // as long as the column list that holds their fields.
@@ -161,6 +164,11 @@ class Node_Insert_Rows : public Node_Insert_Action {
 
  private:
   void BindColumns(SqlEnvironment& environment);
+  // Whether every VALUES row gives DEFAULT or NULL at the position.
+  bool RowsGiveNoValueAt(uint32_t position) const;
+  // A calculated field (RecID and OID among them) takes no value: one given
+  // would be dropped unseen, so it is refused, as UPDATE refuses it.
+  void RefuseValuesOfCalculated();
 
   std::vector<smart_ptr<I_Field>> mColumns;
 };
