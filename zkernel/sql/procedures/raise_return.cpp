@@ -5,9 +5,11 @@
 #include "zkernel/base/errors/error_table.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
+#include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -80,9 +82,11 @@ void Node_RaiseError::Print(I_OStream& stream) {
 void Node_RaiseError::Resolve(SqlEnvironment& environment, bool preparing) {
   if (mCodeText.isEmpty()) return;
   if (preparing) {
+    uint64_t const udfCalls = PreparedUdfCalls();
     if (mMessageExpression)
       if (smart_ptr<I_ENode> replacement = mMessageExpression->Preprocess(&environment))
         mMessageExpression = std::move(replacement);
+    mMessageCallsUdf = PreparedUdfCalls() != udfCalls;
     mCodeVariable = FindVariable(environment, mCodeText);
   }
   if (preparing == !mCodeVariable) {
@@ -120,6 +124,15 @@ void Node_RaiseError::RaiseAgain(SqlEnvironment& environment) {
 }
 
 void Node_RaiseError::Execute(SqlEnvironment& environment, Node_Explain*) {
+  // The error takes back what the functions its message calls changed, as
+  // any failed statement does.
+  if (mMessageCallsUdf)
+    RunAsOneQuery([&] { Raise(environment); });
+  else
+    Raise(environment);
+}
+
+void Node_RaiseError::Raise(SqlEnvironment& environment) {
   Resolve(environment, false);
   if (mCode == 0 || mCodeText.isEmpty()) RaiseAgain(environment);
   throw xUserError(mCode, mMessage);

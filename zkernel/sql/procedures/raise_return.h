@@ -35,6 +35,7 @@ class Node_RaiseError final : public SqlNode {
  private:
   smart_ptr<I_Node> CloneRaise() const;
   void Resolve(SqlEnvironment& environment, bool preparing);
+  [[noreturn]] void Raise(SqlEnvironment& environment);
   [[noreturn]] void RaiseAgain(SqlEnvironment& environment);
 
   String mCodeText;
@@ -42,6 +43,8 @@ class Node_RaiseError final : public SqlNode {
   smart_ptr<I_ENode> mCodeVariable;
   uint32_t mCode = 0;
   String mMessage;
+  // Whether the message calls a user-defined function: found at preparation.
+  bool mMessageCallsUdf = false;
 };
 
 class Node_Return final : public SqlNode {
