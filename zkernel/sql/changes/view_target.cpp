@@ -40,9 +40,11 @@ String const& ViewTarget::get_Name() const {
 smart_ptr<Table> ViewTarget::Materialize(SqlEnvironment& environment, bool rows, Node_Explain* explain) {
   if (!mDerived) {
     mDerived = MakeViewTable(environment, *mView);
-    mDerived->put_ServesThisRun(true);
+    // A change that reads only the columns (an INSERT) has the query tried
+    // for them: what its functions change is taken back.
+    mDerived->put_ServesThisRun(rows);
     mTable = mDerived->Open(environment);
-  } else {
+  } else if (rows) {
     mDerived->Refresh(explain);
   }
   if (!mTable) return nullptr;
