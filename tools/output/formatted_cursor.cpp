@@ -1,6 +1,9 @@
 #include "tools/output/formatted_cursor.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "tools/output/unicode_text.h"
@@ -24,18 +27,25 @@ std::u16string fromString(tqr::String const& text) {
 
 // A column declared with its own scale, as DOUBLE(10,2), asks for that many
 // decimals; only the types' default scale stands for "as precise as stored".
-bool hasDeclaredScale(tqr::I_Value& value, uint32_t type) {
+std::optional<uint16_t> declaredScale(tqr::I_Value& value, uint32_t type) {
   auto* real = static_cast<tqr::I_ValueApproximate*>(value.QueryInterface(tqr::kIID_I_ValueApproximate));
-  if (!real) return false;
+  if (!real) return std::nullopt;
   uint16_t const defaultScale = type == tqr::kTypeFloat ? 5 : 6;
-  return real->get_Scale() != defaultScale;
+  if (real->get_Scale() == defaultScale) return std::nullopt;
+  return real->get_Scale();
 }
 
-// The fixed form is padded to the precision's width; the table pads cells itself.
-std::u16string trimmedText(tqr::I_Value& value) {
-  std::u16string text = fromString(value.get_String(-1));
-  text.erase(0, text.find_first_not_of(u' '));
-  return text;
+// The number with that many decimals, unpadded (the table pads cells
+// itself). The value's own fixed form is cut to 19 or 39 characters, which
+// drops digits of a large number: FLOAT(6,1) showed 1e20 as 1000000020040877342.
+std::u16string fixedText(double number, uint16_t scale) {
+  // The integer digits of the largest double, a sign, a point and the decimals.
+  std::string text(std::numeric_limits<double>::max_exponent10 + 4 + scale, '\0');
+  auto [end, failure] =
+      std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed, scale);
+  if (failure != std::errc()) return {};
+  text.resize(static_cast<size_t>(end - text.data()));
+  return utf8ToUtf16(text);
 }
 
 // The text of a value that is neither NULL nor binary. A real's own text
@@ -47,7 +57,8 @@ ZCLI_Cell plainCell(tqr::I_Value& value, uint32_t type, ZCLI_EBinaryEncoding enc
   switch (type) {
     case tqr::kTypeFloat:
     case tqr::kTypeDouble:
-      if (hasDeclaredScale(value, type)) return {trimmedText(value)};
+      if (std::optional<uint16_t> scale = declaredScale(value, type))
+        return {fixedText(value.get_Double(), *scale)};
       tqr::Value2StringAlg(type, &value, 0, text);
       return {fromString(text)};
     case tqr::kTypeArray:

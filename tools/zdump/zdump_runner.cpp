@@ -13,6 +13,7 @@
 #include "tools/console/console_output.h"
 #include "tools/options/option_spec.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/databases/db_file_names.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/values/extensions/engine_extensions.h"
@@ -180,6 +181,25 @@ std::string notPlainFiles(std::vector<std::string> const& paths) {
   return {};
 }
 
+// Why one of the paths names a file of the database, or empty. The journal
+// counts: it is made when the database opens and removed when it closes, so
+// a dump written there was lost while zdump answered 0, and a dump loaded
+// from there was taken for a journal and removed.
+std::string databaseFileAmong(ZCLI_Args& args, std::vector<std::string> const& paths) {
+  std::string const database = args.get("database");
+  tqr::String names[4];
+  tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
+                       nullptr);
+  std::vector<std::string> files;
+  for (tqr::String const& name : names)
+    if (!name.isEmpty()) files.push_back(name.getBufferUtf8());
+  if (!files.empty()) files.push_back(tqr::JournalPathOf(files.front()));
+  for (std::string const& path : paths)
+    for (std::string const& file : files)
+      if (sameFile(path, file)) return "'" + path + "' is a file of the database '" + database + "'";
+  return {};
+}
+
 // A dump written over one of the database's own files, or a data file that
 // is the dump, would destroy what it was to save; and the writer makes its
 // file afresh, removing what stands at the path first, so a device, a pipe
@@ -187,17 +207,9 @@ std::string notPlainFiles(std::vector<std::string> const& paths) {
 // would be removed and replaced by a plain file. Why the dump cannot be
 // written, or empty.
 std::string forbiddenTarget(ZCLI_Args& args) {
-  std::string const database = args.get("database");
-  tqr::String names[4];
-  tqr::MakeDbFileNames(tqr::String(database.c_str(), -1, "UTF-8"), &names[0], &names[1], &names[2], &names[3],
-                       nullptr);
   std::vector<std::string> targets = dumpFiles(args);
   if (std::string const reason = notPlainFiles(targets); !reason.empty()) return reason;
-  for (std::string const& target : targets) {
-    for (tqr::String const& name : names)
-      if (!name.isEmpty() && sameFile(target, name.getBufferUtf8()))
-        return "'" + target + "' is a file of the database '" + database + "'";
-  }
+  if (std::string const reason = databaseFileAmong(args, targets); !reason.empty()) return reason;
   if (targets.size() == 2 && sameFile(targets[0], targets[1]))
     return "options '--dump' and '--data-file' name the same file '" + targets[1] + "'";
   return {};
@@ -333,7 +345,10 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
   tqr::smart_ptr<tqr::I_Location> dump = diskLocation(args.get("dump"));
   std::string encoding = args.get("encoding");
   if (!context.connection) {
-    if (std::string const reason = notPlainFiles(dumpFiles(args)); !reason.empty()) {
+    std::vector<std::string> const sources = dumpFiles(args);
+    std::string reason = notPlainFiles(sources);
+    if (reason.empty()) reason = databaseFileAmong(args, sources);
+    if (!reason.empty()) {
       printError(kTool, reason);
       return 1;
     }

@@ -84,14 +84,17 @@ TEST_F(ZcliTables, RealsShowAsTheNumbersTheyAre) {
   }
 }
 
-// A column declared with its own scale shows that many decimals.
+// A column declared with its own scale shows that many decimals, and every
+// digit of a number longer than the value's own text form holds.
 TEST_F(ZcliTables, RealsOfADeclaredScaleShowItsDecimals) {
   ProgramRun made = run(
       {"--command=CREATE TABLE s (id LONG, d DOUBLE(10,2), f FLOAT(8,3)); INSERT INTO s VALUES (1, 3.14159, "
-       "2.5), (2, -1e-10, 1234.5678)"});
+       "2.5), (2, -1e-10, 1234.5678), (3, 1e40, 1e20)"});
   ASSERT_EQ(made.status, 0) << made.err;
   ProgramRun csv = run({"--command=SELECT d, f FROM s ORDER BY id", "--format=csv"});
-  EXPECT_EQ(csv.out, "d,f\n3.14,2.500\n-0.00,1234.568\n");
+  EXPECT_EQ(csv.out,
+            "d,f\n3.14,2.500\n-0.00,1234.568\n"
+            "10000000000000000303786028427003666890752.00,100000002004087734272.000\n");
   EXPECT_EQ(csv.err, "");
   EXPECT_EQ(csv.status, 0);
 }

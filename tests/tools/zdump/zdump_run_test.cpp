@@ -708,6 +708,8 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
   Case const refused[] = {
       {{"--dump=s.dat"}, "zdump: 's.dat' is a file of the database 's.zdb'\n"},
       {{"--dump=./s.zdb"}, "zdump: './s.zdb' is a file of the database 's.zdb'\n"},
+      // The journal is made at the open and removed at the close: a dump there was lost.
+      {{"--dump=s.zdb_journal"}, "zdump: 's.zdb_journal' is a file of the database 's.zdb'\n"},
       {{"--dump=x.sql", "--format=sql-external", "--data-file=s.ind"},
        "zdump: 's.ind' is a file of the database 's.zdb'\n"},
       {{"--dump=x.sql", "--format=sql-external", "--data-file=./x.sql"},
@@ -752,7 +754,9 @@ TEST(ZdumpProgram, ADumpReplacesOnlyWhatItMayReplace) {
 
 // The loader reads a file it can seek in and measure: a dump piped in
 // through /dev/stdin loaded nothing and answered 0. A dump or data file
-// that is no plain file is refused before the database is made.
+// that is no plain file, or a file of the database (the open took a dump
+// named as its journal for one and removed it), is refused before the
+// database is made.
 TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   ZdumpFolder folder;
   ProgramRun made = folder.run(ZCLI_PROGRAM, {"--database=one.zdb", "--create=true",
@@ -760,6 +764,7 @@ TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(folder.run(ZDUMP_PROGRAM, {"--database=one.zdb", "--action=create", "--dump=one.sql"}).status, 0);
   std::filesystem::create_directory(folder.path("folder"));
+  folder.write("copy.zdb_journal", folder.read("one.sql"));
   struct Case {
     std::vector<std::string> options;
     std::string err;
@@ -769,6 +774,7 @@ TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
       {{"--dump=folder"}, "zdump: 'folder' is not a regular file\n"},
       {{"--dump=one.sql", "--format=sql-external", "--data-file=folder"},
        "zdump: 'folder' is not a regular file\n"},
+      {{"--dump=copy.zdb_journal"}, "zdump: 'copy.zdb_journal' is a file of the database 'copy.zdb'\n"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.err);
@@ -777,6 +783,7 @@ TEST(ZdumpProgram, ALoadFromSomethingButAPlainFileIsRefused) {
     EXPECT_EQ(piped.err, c.err);
     EXPECT_EQ(piped.status, 1);
     EXPECT_FALSE(std::filesystem::exists(folder.path("copy.zdb")));
+    EXPECT_EQ(folder.read("copy.zdb_journal"), folder.read("one.sql"));
   }
 }
 

@@ -128,16 +128,11 @@ std::string DbStorage::PathOfSlot(uint16_t slot) const {
 }
 
 std::string DbStorage::JournalName() const {
-  std::filesystem::path const path(mPath);
-  std::string const extension = path.extension().string();
-  std::string const stem = path.stem().string();
-  return extension.empty() ? stem + ".journal" : stem + "." + extension.substr(1) + "_journal";
+  return std::filesystem::path(JournalPathOf(mPath)).filename().string();
 }
 
 std::string DbStorage::JournalPath() const {
-  std::filesystem::path const folder = mJournalFolder.empty() ? std::filesystem::path(mPath).parent_path()
-                                                              : std::filesystem::path(mJournalFolder);
-  return (folder / JournalName()).string();
+  return JournalPathOf(mPath, mJournalFolder);
 }
 
 void DbStorage::put_FileFactory(FileFactory factory) {
@@ -544,6 +539,15 @@ VolumeOnFile* DbStorage::get_Volume(uint16_t slot, bool forIndex) const {
   if (slot >= kSlotCount) return nullptr;
   if (slot == 3 && forIndex && mVolumes[0] && mVolumes[0]->get_IsReadOnly()) return mVolumes[4].get();
   return mVolumes[slot].get();
+}
+
+std::string JournalPathOf(std::string const& descriptionPath, std::string const& folder) {
+  std::filesystem::path const path(descriptionPath);
+  std::string const extension = path.extension().string();
+  std::string const stem = path.stem().string();
+  std::string const name =
+      extension.empty() ? stem + ".journal" : stem + "." + extension.substr(1) + "_journal";
+  return ((folder.empty() ? path.parent_path() : std::filesystem::path(folder)) / name).string();
 }
 
 }  // namespace tqr

@@ -268,4 +268,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   bool mConversionMode = false;
 };
 
+// The rollback journal's file of the database whose description file is at
+// the path: in the folder, or beside the description file when it is empty.
+std::string JournalPathOf(std::string const& descriptionPath, std::string const& folder = {});
+
 }  // namespace tqr
