@@ -512,7 +512,7 @@ bool Table_Indirect::CanPark() const {
   return true;
 }
 
-bool Table_Indirect::ShowsExactly(std::vector<ShownColumn> const& columns) const {
+bool Table_Indirect::ShowsExactly(std::span<ShownColumn const> columns) const {
   if (columns.size() != mProxies.size() || get_FieldCount() != mProxies.size()) return false;
   for (size_t i = 0; i < columns.size(); ++i) {
     Proxy const& proxy = mProxies[i];
@@ -549,7 +549,7 @@ void Table_Indirect::Park(smart_ptr<Table_Indirect> table) {
   base->put_SpareResult(smart_ptr<Table>(table.get()));
 }
 
-smart_ptr<Table_Indirect> Table_Indirect::TakeSpare(Table& base, std::vector<ShownColumn> const& columns) {
+smart_ptr<Table_Indirect> Table_Indirect::TakeSpare(Table& base, std::span<ShownColumn const> columns) {
   StGlobalEngineLock lock;
   smart_ptr<Table> taken = base.TakeSpareResult();
   if (!taken) return nullptr;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "zkernel/base/context/pooled_blocks.h"
@@ -163,7 +164,7 @@ class Table_Indirect : public Table, public PooledBlocks {
   // exactly these columns and nothing changed the database's schema since;
   // it comes back holding its base again, with no rows, filter, order or
   // label. Null otherwise.
-  static smart_ptr<Table_Indirect> TakeSpare(Table& base, std::vector<ShownColumn> const& columns);
+  static smart_ptr<Table_Indirect> TakeSpare(Table& base, std::span<ShownColumn const> columns);
   // Keeps the table in its base's spare place when no one else holds it or
   // any of its columns and it only shows base fields of a stored table;
   // otherwise it goes as usual. It lets its base go while it waits.
@@ -220,7 +221,7 @@ class Table_Indirect : public Table, public PooledBlocks {
     uint32_t ownRefs = 0;
   };
   bool CanPark() const;
-  bool ShowsExactly(std::vector<ShownColumn> const& columns) const;
+  bool ShowsExactly(std::span<ShownColumn const> columns) const;
 
   // The base record id of a row (0: the current row); 0 when none.
   uint32_t RowRecID(uint32_t row) const;

@@ -164,6 +164,7 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
     environment->mNode = std::move(node);
     environments.push_back(std::move(environment));
   }
+  mWalker.put_SpareStatements(std::move(nodes));
 }
 
 smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* database, const String& text) {

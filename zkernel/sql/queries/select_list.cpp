@@ -421,7 +421,7 @@ void Node_SelectList::AddColumnsToTable(Table_Indirect& table) {
     if (SelectList_Elem* element = get_Element(i)) element->AddColumns(table);
 }
 
-bool Node_SelectList::NamePlainColumns(std::vector<ShownColumn>& columns) {
+bool Node_SelectList::NamePlainColumns(std::pmr::vector<ShownColumn>& columns) {
   columns.clear();
   for (uint32_t i = 1; i <= get_Count(); ++i) {
     auto* element = ExactCast<SelectList_Elem_Expr>(get_Element(i));

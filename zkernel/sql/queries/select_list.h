@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -182,7 +183,7 @@ class Node_SelectList final : public SqlNode {
   // When every element is one plain column of a field: the columns
   // AddColumnsToTable would add, named as it names them; false, with
   // nothing named, otherwise.
-  bool NamePlainColumns(std::vector<ShownColumn>& columns);
+  bool NamePlainColumns(std::pmr::vector<ShownColumn>& columns);
   // The 1-based result column named so, or 0.
   uint32_t FindColumn(String const& qualifier, String const& name, I_Collator* collation) const;
   // As FindColumn, but a star over every table (* and **) answers for none

@@ -1,5 +1,8 @@
 #include "zkernel/sql/tables/node_table_expr.h"
 
+#include <array>
+#include <cstddef>
+#include <memory_resource>
 #include <typeinfo>
 
 #include "zkernel/base/context/pooled_blocks.h"
@@ -305,8 +308,12 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
                                                           bool withColumns) {
   smart_ptr<Table_Indirect> result;
   // A select list of plain columns takes the table the last run of the same
-  // columns left, and spares making them again.
-  std::vector<ShownColumn> columns;
+  // columns left, and spares making them again. The list of them is kept in
+  // room on the stack: a run of a short select list makes no heap block.
+  constexpr std::size_t kColumnsInPlace = 16;
+  alignas(ShownColumn) std::array<std::byte, kColumnsInPlace * sizeof(ShownColumn)> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<ShownColumn> columns(&arena);
   bool const plain = mSelectList && withColumns && mSelectList->NamePlainColumns(columns);
   if (plain) result = Table_Indirect::TakeSpare(*source, columns);
   if (!result) {

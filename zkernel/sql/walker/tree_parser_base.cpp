@@ -400,7 +400,16 @@ void ZSQL_TreeParserBase::RefuseStatement(antlr::RefAST const& root) {
 }
 
 StatementArrayPtr ZSQL_TreeParserBase::NewStatementArray() {
+  if (mSpareStatements) return std::move(mSpareStatements);
   return StatementArrayPtr(new ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>());
+}
+
+void ZSQL_TreeParserBase::put_SpareStatements(StatementArrayPtr statements) {
+  if (!statements || statements->get_RefsCount() != 1) return;
+  // The statements go now, as they would with the list: the caller holds
+  // those it runs.
+  statements->SetItemsCount(0);
+  mSpareStatements = std::move(statements);
 }
 
 SqlNodePtr ZSQL_TreeParserBase::MakeEmptyStatement() {

@@ -118,6 +118,11 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   void put_NewAlias(std::string_view alias);
   void put_OldAlias(std::string_view alias);
   std::string const& get_NewAlias() const { return mNewAlias; }
+
+  // Gives back the statement list of a walk whose statements the caller has
+  // taken: emptied, it serves the next walk, which then makes no list of its
+  // own. A list that anyone else still holds is let go of instead.
+  void put_SpareStatements(StatementArrayPtr statements);
   std::string const& get_OldAlias() const { return mOldAlias; }
 
   // A node's text as a name.
@@ -166,7 +171,8 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeSpecialValue(int tokenType);
 
   // ---- statements
-  static StatementArrayPtr NewStatementArray();
+  // The list given back after the last walk, or a new one.
+  StatementArrayPtr NewStatementArray();
   static SqlNodePtr MakeEmptyStatement();
   static SqlNodePtr MakeBeginTransaction(std::string const& name);
   static TransactionPtr NewTransaction();
@@ -303,6 +309,8 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   LoneComparison mLone;
   std::string mNewAlias;
   std::string mOldAlias;
+  // Empty, and held by nothing else.
+  StatementArrayPtr mSpareStatements;
 };
 
 }  // namespace tqr::zsql
