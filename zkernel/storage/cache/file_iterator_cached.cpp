@@ -147,6 +147,24 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
   return done;
 }
 
+uint32_t FileIterator_Cached_Base::ReadAt(uint64_t position, void* buffer, uint32_t count) {
+  // A column's item read in an index's order lands on another page than the
+  // read before it, nearly always: the cache copies it out at once, as Read
+  // does for a read aside, without the position's own round of checks.
+  uint32_t const within = static_cast<uint32_t>(position % kCachePageSize);
+  uint64_t const wantedPage = position - within;
+  if (within + count <= kCachePageSize && wantedPage != mAsidePage && !mCurrent.load() &&
+      MayReadAside()) {
+    mPosition = position;
+    mAsidePage = wantedPage;
+    mCache->ReadWithinPage(mAspect.get(), position, buffer, count);
+    mPosition += count;
+    return count;
+  }
+  put_Position(position);
+  return Read(buffer, count);
+}
+
 uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
   mAspect->MarkChanged();
   // Most writes are a few bytes into the current page, which an earlier
