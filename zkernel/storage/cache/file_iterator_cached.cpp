@@ -1,12 +1,32 @@
 #include "zkernel/storage/cache/file_iterator_cached.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 
 namespace tqr {
+
+namespace {
+
+// Copies bytes of the current page while it is still current. The page's
+// lock keeps eviction from taking the page while the bytes are copied, so no
+// pin is needed; the history takes any page at any time.
+[[gnu::always_inline]] inline bool CopyFromCurrent(std::atomic<PageHeader*> const& current, Cache* cache,
+                                                   uint32_t within, void* buffer, uint32_t count) {
+  PageHeader* page = current.load(std::memory_order_acquire);
+  if (!page) return false;
+  page->mLock.lock();
+  bool const held = current.load(std::memory_order_relaxed) == page;
+  if (held) CopyPageBytes(static_cast<char*>(buffer), cache->PtrOf(page) + within, count);
+  page->mLock.unlock();
+  if (held) cache->BringToFront(page);
+  return held;
+}
+
+}  // namespace
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
                                                    smart_ptr<File_Aspect_Cached> aspect)
@@ -90,22 +110,12 @@ PageHeader_Ptr FileIterator_Cached_Base::PageForTransfer(EZAccessType access) {
 }
 
 uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
-  // Most reads are a few bytes of the current page. The page's lock keeps
-  // eviction from taking the page while the bytes are copied, so no pin is
-  // needed; the history takes any page at any time.
+  // Most reads are a few bytes of the current page.
   uint32_t const within = static_cast<uint32_t>(mPosition % kCachePageSize);
-  if (within + count <= kCachePageSize && mPageOffset == mPosition - within) {
-    if (PageHeader* page = mCurrent.load(std::memory_order_acquire)) {
-      page->mLock.lock();
-      if (mCurrent.load(std::memory_order_relaxed) == page) {
-        CopyPageBytes(static_cast<char*>(buffer), mCache->PtrOf(page) + within, count);
-        page->mLock.unlock();
-        mPosition += count;
-        mCache->BringToFront(page);
-        return count;
-      }
-      page->mLock.unlock();
-    }
+  if (within + count <= kCachePageSize && mPageOffset == mPosition - within &&
+      CopyFromCurrent(mCurrent, mCache, within, buffer, count)) {
+    mPosition += count;
+    return count;
   }
   // A few bytes away from the current page, as rows fetched in an index's
   // order read them: the page is pinned for this read alone (see below).
@@ -145,6 +155,34 @@ uint32_t FileIterator_Cached_Base::Read(void* buffer, uint32_t count) {
     mPosition += n;
   }
   return done;
+}
+
+uint32_t FileIterator_Cached_Base::ReadAt(uint64_t position, void* buffer, uint32_t count) {
+  // Both reads of a few bytes that Read serves first, without the position's
+  // own round of checks: one on the current page (the position stays on the
+  // page it was on, so the page stays current), and a column's item read in
+  // an index's order, which lands on another page than the read before it
+  // nearly always and which the cache copies out at once.
+  uint32_t const within = static_cast<uint32_t>(position % kCachePageSize);
+  uint64_t const wantedPage = position - within;
+  if (within + count <= kCachePageSize) {
+    if (!mCurrent.load()) {
+      if (wantedPage != mAsidePage && MayReadAside()) {
+        mPosition = position;
+        mAsidePage = wantedPage;
+        mCache->ReadWithinPage(mAspect.get(), position, buffer, count);
+        mPosition += count;
+        return count;
+      }
+    } else if (wantedPage == mPageOffset && position / kCachePageSize == mPosition / kCachePageSize &&
+               CopyFromCurrent(mCurrent, mCache, within, buffer, count)) {
+      mPosition = position + count;
+      return count;
+    }
+  }
+  // No subclass moves or reads otherwise: the calls need no dispatch.
+  FileIterator_Cached_Base::put_Position(position);
+  return FileIterator_Cached_Base::Read(buffer, count);
 }
 
 uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {

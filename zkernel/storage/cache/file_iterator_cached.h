@@ -33,6 +33,7 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   void ReleasePage() override { LeavePage(); }
   void put_Position(uint64_t position) override;
   uint32_t Read(void* buffer, uint32_t count) override;
+  uint32_t ReadAt(uint64_t position, void* buffer, uint32_t count) override;
   uint32_t Write(void const* buffer, uint32_t count) override;
   void Flush() override;
   PageView LockPage(EZAccessType access) override;

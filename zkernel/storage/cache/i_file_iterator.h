@@ -37,6 +37,11 @@ class I_FileIterator : public I_Unknown {
   virtual void Flush() = 0;
   // Reading past the end gives zero bytes and still moves the position.
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+  // Read from `position`: one call where a column's item is read at a time.
+  virtual uint32_t ReadAt(uint64_t position, void* buffer, uint32_t count) {
+    put_Position(position);
+    return Read(buffer, count);
+  }
   // Lengthens the file when the position passes its end.
   virtual uint32_t Write(void const* buffer, uint32_t count) = 0;
   virtual void Write_char(char value) = 0;

@@ -61,8 +61,7 @@ void LogicalFile_Imp::put_Length(uint64_t length, bool resize) {
 }
 
 uint32_t LogicalFile_Imp::Read(char* buffer, uint64_t offset, uint32_t count) {
-  mIterator->put_Position(offset);
-  return mIterator->Read(buffer, count);
+  return mIterator->ReadAt(offset, buffer, count);
 }
 
 uint32_t LogicalFile_Imp::Write(char const* buffer, uint64_t offset, uint32_t count) {
