@@ -491,6 +491,11 @@ TableOnENodes::~TableOnENodes() {
   mRows = nullptr;
 }
 
+bool TableOnENodes::DeclaredAsText(uint32_t column) const {
+  I_ENode* declared = mShape && column <= mShape->get_Count() ? mShape->get_ItemAt(column).get() : nullptr;
+  return declared && declared->get_ValueType() == kTypeText;
+}
+
 void TableOnENodes::CreateColumns() {
   if (!mRows || mRows->get_Count() == 0) return;
   ENodeRow const* first = mRows->get_ItemAt(1).get();
@@ -519,7 +524,9 @@ void TableOnENodes::CreateColumns() {
         columnType = kTypeDouble;
         break;
       case I_ENode::kResult_STRING:
-        if (typed->get_StringKind() == I_ENode::kStringKind_Fixed) {
+        // The rows hold each text as a constant of its own length; the
+        // declared shape tells a TEXT column from one of a bounded length.
+        if (typed->get_StringKind() == I_ENode::kStringKind_Fixed && !DeclaredAsText(k)) {
           columnType = kTypeString;
           // The longest text of any row: a copy of the rows (a query in
           // FROM over VALUES or a grouped query) takes its columns' lengths

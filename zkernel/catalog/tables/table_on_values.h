@@ -262,7 +262,8 @@ using ENodeRows = ArrayOfSmartPtrs<smart_ptr<ENodeRow>>;
 // Rows of expression nodes, evaluated when a row becomes current. The rows
 // are borrowed: their owner keeps them alive as long as the table, and so
 // is `shape` when given: a row of the query's columns as declared, whose
-// text lengths the columns take when longer than the rows' texts.
+// text lengths the columns take when longer than the rows' texts, and whose
+// TEXT constants make TEXT columns.
 class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
  public:
   TableOnENodes(smart_ptr<I_Database> const& database, ENodeRows* rows, String name,
@@ -275,6 +276,8 @@ class TableOnENodes final : public UnknownImpl<TableOnValues_imp> {
   void LoadCurrentRow() override;
 
  private:
+  bool DeclaredAsText(uint32_t column) const;
+
   ENodeRows* mRows;
   ENodeRow const* mShape;
   std::vector<uint32_t> mSources;

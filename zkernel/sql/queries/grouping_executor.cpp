@@ -18,6 +18,7 @@
 #include "zkernel/sql/expressions/builders/node_makers.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
@@ -248,7 +249,11 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
     }
     if (declared.typeCode == 0 || declared.typeCode == kTypeArray || declared.typeCode == kTypeVariant)
       declared.typeCode = kTypeLLong;
-    smart_ptr<I_ENode> shape = TypeDefToENode(declared);
+    // A TEXT item's shape is a TEXT constant, so that its in-memory column
+    // is a TEXT of no length: a query in FROM keeps the column its first
+    // run made, and a later run's texts may be longer than any of that run's.
+    smart_ptr<I_ENode> shape = declared.typeCode == kTypeText ? smart_ptr<I_ENode>(new ENode_BlobText(""))
+                                                              : TypeDefToENode(declared);
     if (shape) shape->SetNull();
     mShapeRow->AddItem(shape ? shape : GroupedConstantOf(nullptr));
   }

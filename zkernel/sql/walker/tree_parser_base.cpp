@@ -592,11 +592,13 @@ OrderByElemPtr ZSQL_TreeParserBase::MakeOrderByElement(ENodePtr key, int32_t asc
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeColumnPosition(std::string const& text) {
-  smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
   // Kept as written, so that a position past the columns is named as the
-  // user wrote it; only one past 32 bits is cut.
-  position->put_ColumnNumber(
-      static_cast<uint32_t>(std::min<uint64_t>(UnsignedDecimal(text), std::numeric_limits<uint32_t>::max())));
+  // user wrote it. One past 32 bits names no column of any query and would
+  // not be kept whole: it is refused here, by its text.
+  uint64_t const number = UnsignedDecimal(text);
+  if (number > std::numeric_limits<uint32_t>::max()) throw xFieldError(ERR_FIELD_NOT_FOUND, text);
+  smart_ptr<ENode_Field_Desc> position(new ENode_Field_Desc(String()));
+  position->put_ColumnNumber(static_cast<uint32_t>(number));
   return ENodePtr(position.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -262,7 +263,14 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
     FieldDescriptorHooks const hooks = CurrentHooks();
     resolved.node =
         hooks.findVariable ? hooks.findVariable(environment, mName) : FindVariable(environment, mName);
-    if (!resolved.node) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+    if (!resolved.node) {
+      // A descriptor without a name is a number in ORDER BY or GROUP BY:
+      // only the query's own sort and grouping read it as a result column's
+      // position (a window's or an aggregate's ORDER BY names fields, and
+      // 0 no column), so here it names no field.
+      if (mName.isEmpty()) throw xFieldError(ERR_FIELD_NOT_FOUND, std::to_string(mColumnNumber));
+      throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, mName.c_str());
+    }
   } else {
     resolved.node = ResolveParameter(environment);
   }

@@ -10,6 +10,8 @@
 #include "zkernel/sql/predicates/membership/is_null.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 #include "zkernel/sql/predicates/table_rebind.h"
+#include "zshared/foundation/hooks/hooks.h"
+#include "zshared/foundation/interfaces/localizable.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr {
@@ -180,11 +182,23 @@ int32_t ENode_Pred_In::get_Long(uint32_t record) {
   if (kind == ValueKind::kNone) return 0;
   KindValue const left = ReadInKind(*mLeft, record, kind);
   if (left.mIsNull) return 0;
+  I_Collator* const collator = kind == ValueKind::kString ? ColumnCollator() : nullptr;
   for (uint32_t i = 1; i <= get_ArgCount(); ++i) {
     KindValue const item = ReadInKind(*get_Arg(i), record, kind);
-    if (!item.mIsNull && CompareInKind(left, item, kind) == 0) return mIsNot ? 0 : 1;
+    if (item.mIsNull) continue;
+    bool const equal = collator ? pzu_strcoll_ss(left.mString, item.mString, collator) == 0
+                                : CompareInKind(left, item, kind) == 0;
+    if (equal) return mIsNot ? 0 : 1;
   }
   return mIsNot ? 1 : 0;
+}
+
+I_Collator* ENode_Pred_In::ColumnCollator() const {
+  // The locale is the tested expression's, kept while every item is
+  // constant, as a search of the column takes the items; the collator is
+  // asked each time, since the column's strength may change between runs.
+  if (!mLocalizable || !mLeft->get_HasFieldReference()) return nullptr;
+  return mLocalizable->get_Collator();
 }
 
 // ---- preprocessing and the planner's questions

@@ -5,14 +5,18 @@
 // The first item's result type chooses how all compare (value_kinds.h): INT,
 // DOUBLE, MONEY or STRING; for any other type the predicate is 0 in both
 // forms and evaluates nothing. Integers compare as doubles when the tested
-// value or an item is DOUBLE or MONEY, so that 2.5 is not in (2). A NULL tested value makes it 0 in both
-// forms; a NULL item never matches. It is never NULL itself.
+// value or an item is DOUBLE or MONEY, so that 2.5 is not in (2). Texts of
+// a column compare by its collation, as '=' and a search of the column
+// compare them; other texts by their units. A NULL tested value makes it 0
+// in both forms; a NULL item never matches. It is never NULL itself.
 #pragma once
 
 #include "zkernel/sql/predicates/enode_pred.h"
 #include "zkernel/sql/predicates/membership/value_kinds.h"
 
 namespace tqr {
+
+class I_Collator;
 
 class ENode_Pred_In final : public ENode_Pred {
  public:
@@ -75,6 +79,10 @@ class ENode_Pred_In final : public ENode_Pred {
   // kind); an integer item's becomes the double kind when the tested value
   // or an item is fractional.
   ValueKind CompareKind() const;
+  // Texts of a column compare as '=' compares them there, by the column's
+  // collation; null where the tested expression reads no column or the
+  // items are not all constant (their units compare then).
+  I_Collator* ColumnCollator() const;
 
   smart_ptr<I_ENode> mLeft;
   bool mIsNot;
