@@ -78,7 +78,8 @@ void Node_Insert_Action::CheckWritable() const {
   I_TableEx* table = InsertedTableOf(mTable.get());
   if (!table && mTable) table = static_cast<I_TableEx*>(mTable->QueryInterface(I_TableEx::kInterfaceId));
   if (!table) table = dynamic_cast<I_TableEx*>(mTable.get());
-  smart_ptr<I_Database> database = table ? table->get_Database() : nullptr;
+  // Asked for every row added: the table's own pointer takes no reference.
+  I_Database* database = table ? table->get_DatabasePtr() : nullptr;
   if (!database) return;
   if (!database->get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, database->get_Name().c_str());
   if (database->get_IsReadOnly()) throw xDBError(ERR_DB_READ_ONLY);
