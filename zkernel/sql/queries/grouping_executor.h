@@ -33,6 +33,10 @@ class SqlEnvironment;
 class ENode_HavingAlias;
 class ENode_RolledUpKey;
 
+// The operands of an expression: its arguments, and those that CASE (its
+// operand, conditions, branches) and IN (the tested value) keep beside them.
+std::vector<I_ENode*> OperandsOf(I_ENode& node);
+
 class GroupingExecutor {
  public:
   // Whether the SELECT groups: GROUP BY, an aggregate in the select list,
