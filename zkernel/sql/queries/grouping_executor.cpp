@@ -25,6 +25,7 @@
 #include "zkernel/sql/functions/links/enode_link.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
+#include "zkernel/sql/predicates/truth_tests.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -174,6 +175,9 @@ std::vector<I_ENode*> OperandsOf(I_ENode& node) {
     add(choice->get_Else());
   } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
     add(membership->get_Left());
+  } else if (auto* test = dynamic_cast<ENode_Pred_Test*>(&node)) {
+    add(test->get_Left());
+    add(test->get_Right());
   }
   for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
   return operands;

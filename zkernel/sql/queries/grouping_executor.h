@@ -34,7 +34,8 @@ class ENode_HavingAlias;
 class ENode_RolledUpKey;
 
 // The operands of an expression: its arguments, and those that CASE (its
-// operand, conditions, branches) and IN (the tested value) keep beside them.
+// operand, conditions, branches), IN (the tested value) and a truth test
+// (both sides) keep beside them.
 std::vector<I_ENode*> OperandsOf(I_ENode& node);
 
 class GroupingExecutor {
