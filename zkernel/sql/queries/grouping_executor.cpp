@@ -26,6 +26,7 @@
 #include "zkernel/sql/functions/links/enode_link.h"
 #include "zkernel/sql/predicates/membership/in_list.h"
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
+#include "zkernel/sql/predicates/truth_tests.h"
 #include "zkernel/sql/queries/having_alias.h"
 #include "zkernel/sql/queries/rolled_up_key.h"
 #include "zkernel/sql/queries/select_list.h"
@@ -119,29 +120,10 @@ bool SameExpression(I_ENode& a, I_ENode& b) {
   return true;
 }
 
-// The operands of an expression: its arguments, and those that CASE and IN
-// keep beside them.
-std::vector<I_ENode*> GroupedOperandsOf(I_ENode& node) {
-  std::vector<I_ENode*> operands;
-  auto add = [&operands](I_ENode* operand) {
-    if (operand) operands.push_back(operand);
-  };
-  if (auto* choice = dynamic_cast<ENode_Func_Case*>(&node)) {
-    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(choice)) add(simple->get_Switch());
-    for (uint32_t i = 1; i <= choice->get_WhenCount(); ++i) add(choice->get_When(i));
-    for (uint32_t i = 1; i <= choice->get_ThenCount(); ++i) add(choice->get_Then(i));
-    add(choice->get_Else());
-  } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
-    add(membership->get_Left());
-  }
-  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
-  return operands;
-}
-
 // Whether the expression is `part` or computes it in one of its operands.
 bool ContainsExpression(I_ENode& node, I_ENode& part) {
   if (SameExpression(node, part)) return true;
-  for (I_ENode* operand : GroupedOperandsOf(node))
+  for (I_ENode* operand : OperandsOf(node))
     if (ContainsExpression(*operand, part)) return true;
   return false;
 }
@@ -181,6 +163,26 @@ smart_ptr<I_ENode> GroupedConstantOf(smart_ptr<I_Value> value) {
 }
 
 }  // namespace
+
+std::vector<I_ENode*> OperandsOf(I_ENode& node) {
+  std::vector<I_ENode*> operands;
+  auto add = [&operands](I_ENode* operand) {
+    if (operand) operands.push_back(operand);
+  };
+  if (auto* choice = dynamic_cast<ENode_Func_Case*>(&node)) {
+    if (auto* simple = dynamic_cast<ENode_Func_SimpleCase*>(choice)) add(simple->get_Switch());
+    for (uint32_t i = 1; i <= choice->get_WhenCount(); ++i) add(choice->get_When(i));
+    for (uint32_t i = 1; i <= choice->get_ThenCount(); ++i) add(choice->get_Then(i));
+    add(choice->get_Else());
+  } else if (auto* membership = dynamic_cast<ENode_Pred_In*>(&node)) {
+    add(membership->get_Left());
+  } else if (auto* test = dynamic_cast<ENode_Pred_Test*>(&node)) {
+    add(test->get_Left());
+    add(test->get_Right());
+  }
+  for (uint32_t i = 1; i <= node.get_ArgCount(); ++i) add(node.get_Arg(i));
+  return operands;
+}
 
 bool GroupingExecutor::IsGrouped(Node_TableExpr const& tableExpr, Node_SelectList const* selectList) {
   if (tableExpr.mGroupBy && tableExpr.mGroupBy->get_Count() > 0) return true;
@@ -411,7 +413,7 @@ bool GroupingExecutor::IsCoveredByKeys(I_ENode& node, smart_ptr<ArrayOfENodeFiel
   // Reads no field but the field keys (with no field key: no field at all).
   if (node.IsCoveredByFields(fields) && ReadsKeysOfItsTable(node)) return true;
   if (node.get_NodeType() == kENode_FieldRef) return false;
-  std::vector<I_ENode*> const operands = GroupedOperandsOf(node);
+  std::vector<I_ENode*> const operands = OperandsOf(node);
   if (operands.empty()) return false;
   // An expression over expression keys (k + 1 where USING makes k one column
   // of an outer join) is grouped when each operand is. A node may keep
@@ -462,7 +464,7 @@ void GroupingExecutor::CheckHavingGrouped(I_ENode& node, smart_ptr<ArrayOfENodeF
   if (auto const* subquery = dynamic_cast<ZSQL_NodePredicateImp const*>(&node))
     for (I_ENode* column : subquery->get_OuterColumnsRead()) CheckHavingGrouped(*column, fields);
   // Other nodes without operands (a variable) read no column of the group.
-  for (I_ENode* operand : GroupedOperandsOf(node)) CheckHavingGrouped(*operand, fields);
+  for (I_ENode* operand : OperandsOf(node)) CheckHavingGrouped(*operand, fields);
 }
 
 bool GroupingExecutor::RollsUp(size_t item, size_t rolledFrom) const {

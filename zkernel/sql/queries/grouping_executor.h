@@ -33,6 +33,11 @@ class SqlEnvironment;
 class ENode_HavingAlias;
 class ENode_RolledUpKey;
 
+// The operands of an expression: its arguments, and those that CASE (its
+// operand, conditions, branches), IN (the tested value) and a truth test
+// (both sides) keep beside them.
+std::vector<I_ENode*> OperandsOf(I_ENode& node);
+
 class GroupingExecutor {
  public:
   // Whether the SELECT groups: GROUP BY, an aggregate in the select list,

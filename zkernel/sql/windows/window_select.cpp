@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zkernel/catalog/tables/table_indirect.h"
+#include "zkernel/sql/queries/grouping_executor.h"
 #include "zkernel/sql/queries/select_list.h"
 #include "zkernel/sql/windows/window_function.h"
 #include "zshared/foundation/errors/exception.h"
@@ -13,8 +14,7 @@ namespace {
 
 void CollectInNode(I_ENode* node, Node_Window* clause, SqlEnvironment& environment, WindowSpecs& specs) {
   if (!node) return;
-  for (uint32_t i = 1; i <= node->get_ArgCount(); ++i)
-    CollectInNode(node->get_Arg(i), clause, environment, specs);
+  for (I_ENode* operand : OperandsOf(*node)) CollectInNode(operand, clause, environment, specs);
   auto* function = dynamic_cast<ENode_WindowFunc_Base*>(node);
   if (!function) return;
   smart_ptr<Node_WindowSpec> spec(function->get_WindowSpec());
