@@ -53,16 +53,19 @@ TEST(ZcliReopen, AChecksStoredFunctionHoldsInTheNextRun) {
   EXPECT_EQ(sql("GET PROPERTY Note OF CONSTRAINT c.small").out, "Note\nkept\n");
 }
 
+// Rows 1, 2 and 6, a function that notes what it reads and one that fails on 6.
+constexpr char const* kNotingTables =
+    "CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
+    "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
+    "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
+    "x; END";
+
 // A query that fails after a stored function it called wrote leaves no
 // trace of that write in the file either.
 TEST(ZcliReopen, AFailedStatementLeavesTheFileAsItWas) {
   ZcliFolder folder;
   auto const sql = RunsOn(folder, "failed.zdb");
-  ProgramRun const made =
-      sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
-          "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
-          "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
-          "x; END");
+  ProgramRun const made = sql(kNotingTables);
   ASSERT_EQ(made.status, 0) << made.err;
   ProgramRun const query = sql("SELECT no_six(note(x)) FROM k");
   EXPECT_EQ(query.status, 1) << query.out;
@@ -78,10 +81,7 @@ TEST(ZcliReopen, AViewReadFromTheFileWritesThroughItsFunctionsOnceAStatement) {
   ZcliFolder folder;
   auto const sql = RunsOn(folder, "view.zdb");
   ProgramRun const made =
-      sql("CREATE TABLE k (x LONG); CREATE TABLE noted (x LONG); INSERT INTO k VALUES (1), (2), (6); "
-          "CREATE FUNCTION note(x LONG) RETURNS LONG BEGIN INSERT INTO noted VALUES (x); RETURN x; END; "
-          "CREATE FUNCTION no_six(x LONG) RETURNS LONG BEGIN IF x = 6 THEN RAISE 50009, 'six'; END IF RETURN "
-          "x; END; CREATE VIEW noting AS SELECT note(x) AS y FROM k");
+      sql(std::string(kNotingTables) + "; CREATE VIEW noting AS SELECT note(x) AS y FROM k");
   ASSERT_EQ(made.status, 0) << made.err;
   ProgramRun const query = sql("SELECT y FROM noting WHERE no_six(y) > 0");
   EXPECT_EQ(query.status, 1) << query.out;
