@@ -76,7 +76,10 @@ def main() -> int:
         text = source.read()
     names = UNREAD_COPY.findall(text)
     rewritten = UNREAD_COPY.sub("", text)
-    read = [name for name in names if re.search(r"\b" + name + r"\b", rewritten)]
+    # A name is read where it stands as a whole word; one pass over the
+    # source finds every word, where a search per name took seconds.
+    words = set(re.findall(r"\w+", rewritten))
+    read = [name for name in names if name in words]
     if not names or read:
         what = ", ".join(read[:3]) if read else "none"
         print(f"{path}: the generated position copies are not in the form expected ({what})", file=sys.stderr)
