@@ -128,6 +128,15 @@ void RunAsOneQuery(Work&& work) {
   RunAsOne(undo, work);
 }
 
+// Runs `work` so where it calls stored functions, as it is otherwise.
+template <class Work>
+void RunAsOneQueryIf(bool callsUdf, Work&& work) {
+  if (callsUdf)
+    RunAsOneQuery(work);
+  else
+    work();
+}
+
 // Runs `work` as such a statement that is only tried: what the functions'
 // statements changed is taken back also when it succeeds.
 template <class Work>

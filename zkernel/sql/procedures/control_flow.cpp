@@ -36,9 +36,7 @@ void PrepareKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, Sq
     kept.mRetired.push_back(std::move(condition));
     condition = std::move(fresh);
   }
-  uint64_t const udfCalls = PreparedUdfCalls();
-  PrepareCondition(condition, environment);
-  kept.mCallsUdf = PreparedUdfCalls() != udfCalls;
+  kept.mCallsUdf = PreparesUdfCall([&] { PrepareCondition(condition, environment); });
   kept.mStamp = environment.get_SchemaStamp();
 }
 
@@ -48,9 +46,8 @@ void RefreshKeptCondition(smart_ptr<I_ENode>& condition, KeptCondition& kept, Sq
 }
 
 bool KeptConditionHolds(I_ENode* condition, KeptCondition const& kept) {
-  if (!kept.mCallsUdf) return ConditionHolds(condition);
   bool holds = false;
-  RunAsOneQuery([&] { holds = ConditionHolds(condition); });
+  RunAsOneQueryIf(kept.mCallsUdf, [&] { holds = ConditionHolds(condition); });
   return holds;
 }
 

@@ -82,11 +82,11 @@ void Node_RaiseError::Print(I_OStream& stream) {
 void Node_RaiseError::Resolve(SqlEnvironment& environment, bool preparing) {
   if (mCodeText.isEmpty()) return;
   if (preparing) {
-    uint64_t const udfCalls = PreparedUdfCalls();
-    if (mMessageExpression)
-      if (smart_ptr<I_ENode> replacement = mMessageExpression->Preprocess(&environment))
-        mMessageExpression = std::move(replacement);
-    mMessageCallsUdf = PreparedUdfCalls() != udfCalls;
+    mMessageCallsUdf = PreparesUdfCall([&] {
+      if (mMessageExpression)
+        if (smart_ptr<I_ENode> replacement = mMessageExpression->Preprocess(&environment))
+          mMessageExpression = std::move(replacement);
+    });
     mCodeVariable = FindVariable(environment, mCodeText);
   }
   if (preparing == !mCodeVariable) {
@@ -126,10 +126,7 @@ void Node_RaiseError::RaiseAgain(SqlEnvironment& environment) {
 void Node_RaiseError::Execute(SqlEnvironment& environment, Node_Explain*) {
   // The error takes back what the functions its message calls changed, as
   // any failed statement does.
-  if (mMessageCallsUdf)
-    RunAsOneQuery([&] { Raise(environment); });
-  else
-    Raise(environment);
+  RunAsOneQueryIf(mMessageCallsUdf, [&] { Raise(environment); });
 }
 
 void Node_RaiseError::Raise(SqlEnvironment& environment) {

@@ -762,14 +762,14 @@ void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
   if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
     if (procedure->get_Language() == kSP_Builtin || procedure->get_Language() == kSP_Extension)
       CheckArgumentCount(*procedure, mArguments.get());
-  uint64_t const udfCalls = PreparedUdfCalls();
-  for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
-    smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
-    if (!argument) continue;
-    if (smart_ptr<I_ENode> replacement = argument->Preprocess(&environment))
-      mArguments->get_ItemAt(i) = replacement;
-  }
-  mArgumentsCallUdf = PreparedUdfCalls() != udfCalls;
+  mArgumentsCallUdf = PreparesUdfCall([&] {
+    for (uint32_t i = 1; mArguments && i <= mArguments->get_Count(); ++i) {
+      smart_ptr<I_ENode> argument = mArguments->get_ItemAt(i);
+      if (!argument) continue;
+      if (smart_ptr<I_ENode> replacement = argument->Preprocess(&environment))
+        mArguments->get_ItemAt(i) = replacement;
+    }
+  });
 }
 
 void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
@@ -799,10 +799,7 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   mBody = ObtainRoutineBody(environment, *procedure);
   // The arguments are worked out here, before the body runs: a failure
   // takes back what the functions they call changed.
-  if (mArgumentsCallUdf)
-    RunAsOneQuery([&] { mBody->BindArguments(mArguments.get()); });
-  else
-    mBody->BindArguments(mArguments.get());
+  RunAsOneQueryIf(mArgumentsCallUdf, [&] { mBody->BindArguments(mArguments.get()); });
   StLateUses const late(LateUsesOf(*procedure));
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,
   // LEAVE and ITERATE are refused rather than reaching the caller's loop.

@@ -158,9 +158,7 @@ void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart
 }
 
 void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
-  uint64_t const udfCalls = PreparedUdfCalls();
-  PrepareAssignments(environment);
-  mCallsUdf = PreparedUdfCalls() != udfCalls;
+  mCallsUdf = PreparesUdfCall([&] { PrepareAssignments(environment); });
 }
 
 void Node_AssignStatementListDef::PrepareAssignments(SqlEnvironment& environment) {
@@ -189,10 +187,7 @@ void Node_AssignStatementListDef::PrepareAssignments(SqlEnvironment& environment
 
 void Node_AssignStatementListDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   // A failure takes back what the functions the values call changed.
-  if (mCallsUdf)
-    RunAsOneQuery([&] { Assign(environment, explain); });
-  else
-    Assign(environment, explain);
+  RunAsOneQueryIf(mCallsUdf, [&] { Assign(environment, explain); });
 }
 
 void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Explain* explain) {
@@ -260,9 +255,9 @@ void Node_AssignCursorDef::Print(I_OStream& stream) {
 }
 
 void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
-  uint64_t const udfCalls = PreparedUdfCalls();
-  if (mQuery) mQuery->PreprocessSql(environment);
-  mCallsUdf = PreparedUdfCalls() != udfCalls;
+  mCallsUdf = PreparesUdfCall([&] {
+    if (mQuery) mQuery->PreprocessSql(environment);
+  });
   static std::vector<String> const kNoNames;
   mVariables = FindAssignedVariables(environment, mNames ? mNames->get_Names() : kNoNames);
 }
@@ -270,10 +265,7 @@ void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& environment) {
 void Node_AssignCursorDef::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   // A failure, a second row included, takes back what the functions the
   // query calls changed.
-  if (mCallsUdf)
-    RunAsOneQuery([&] { Assign(environment, explain); });
-  else
-    Assign(environment, explain);
+  RunAsOneQueryIf(mCallsUdf, [&] { Assign(environment, explain); });
 }
 
 void Node_AssignCursorDef::Assign(SqlEnvironment& environment, Node_Explain* explain) {

@@ -74,9 +74,9 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
   }
   if (mForJson && mXmlMode != kXmlNone)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "'FOR JSON' can not be mixed with 'FOR XML'");
-  uint64_t const udfCalls = PreparedUdfCalls();
-  if (mQuery) mQuery->PreprocessSql(environment);
-  mCallsUdf = PreparedUdfCalls() != udfCalls;
+  mCallsUdf = PreparesUdfCall([&] {
+    if (mQuery) mQuery->PreprocessSql(environment);
+  });
   // A rendered result is made anew at each run, so the query's own result
   // is not kept for the next one.
   if (auto* select = ExactCast<Node_QuerySelect>(mQuery.get()); select && !get_HasResultForm())

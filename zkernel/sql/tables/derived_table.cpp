@@ -212,9 +212,7 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   {
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(forColumns);
-    uint64_t const udfCalls = PreparedUdfCalls();
-    mQuery->PreprocessSql(*mEnvironment);
-    tried = !mServesThisRun && PreparedUdfCalls() != udfCalls;
+    tried = PreparesUdfCall([&] { mQuery->PreprocessSql(*mEnvironment); }) && !mServesThisRun;
     if (tried) {
       StSequencesUntouched const unchanged(true);
       RunTakenBack([&] {

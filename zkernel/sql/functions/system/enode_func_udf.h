@@ -29,8 +29,12 @@ extern UDF_Executor pUDF_Execute;
 // statement whose preparation moves the count calls one, and so may change
 // tables through it. Read by every statement's preparation, so inline.
 extern constinit thread_local uint64_t tPreparedUdfCalls __attribute__((tls_model("initial-exec")));
-inline uint64_t PreparedUdfCalls() {
-  return tPreparedUdfCalls;
+// Whether `prepare` prepared a call of a user-defined function.
+template <class Prepare>
+bool PreparesUdfCall(Prepare&& prepare) {
+  uint64_t const before = tPreparedUdfCalls;
+  prepare();
+  return tPreparedUdfCalls != before;
 }
 
 class ENode_Func_UDF final : public ENode_Func {
