@@ -79,15 +79,21 @@ constexpr char const* kProcedure =
     "CREATE PROCEDURE restock(p LONG, q LONG) BEGIN UPDATE child SET qty = qty + q WHERE pid = p; "
     "INSERT INTO audit VALUES (p, 'restock'); END";
 
+// The statement most cases run after each reopening: a child of a parent no
+// case deletes.
+constexpr char const* kThen = "INSERT INTO child (id, pid, qty, label) VALUES (999, 12, 1, 'then')";
+
 // One statement (or text) of a sweep. `mThen` runs after each reopening and
 // must work in the state before and in the state after; `mMostCrashes`
-// spreads the crash points of a statement of many writes.
+// spreads the crash points of a statement of many writes. A statement that
+// `mFails` leaves the database as it was: its state after is the one before.
 struct StatementCase {
   char const* mName;
   char const* mText;
   Layout mLayout;
   uint64_t mMostCrashes = 2;
-  char const* mThen = "INSERT INTO child (id, pid, qty, label) VALUES (999, 12, 1, 'then')";
+  char const* mThen = kThen;
+  bool mFails = false;
 };
 
 void PrintTo(StatementCase const& c, std::ostream* out) {
@@ -125,6 +131,11 @@ StatementCase const kCases[] = {
      "UPDATE child SET pid = 40 WHERE pid = 1; DELETE FROM parent WHERE id = 2; "
      "INSERT INTO audit VALUES (NEXTVAL('ids'), 'moved'); COMMIT",
      kSwapped},
+    // A key met twice half way through the rows: the rows changed before it,
+    // and what the trigger wrote for them, go back.
+    {"FailingUpdate", "UPDATE parent SET code = 'Q' || (id % 6)", kOneFile, 2, kThen, true},
+    {"FailingInsertSelect", "INSERT INTO child SELECT 54 - id, pid, qty, label FROM child", kFourFiles, 2,
+     kThen, true},
 };
 
 std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
@@ -170,9 +181,9 @@ std::string CellOf(std::string const& row, size_t column) {
 
 // What a state is made of, read through SQL: the tables SHOW lists with
 // their columns and indexes (each with its constraints) and every row, the
-// triggers, procedures and sequences. `mismatch` gets what an index finds
-// that the scan does not, or the other way round.
-std::string State(zsql::I_SqlDatabase& sql, std::string& mismatch) {
+// triggers, procedures and sequences. With `lookUps`, `mismatch` gets what
+// an index finds that the scan does not, or the other way round.
+std::string State(zsql::I_SqlDatabase& sql, bool lookUps, std::string& mismatch) {
   std::vector<std::string> const tables =
       Sorted(RowsOf(sql,
                     "SELECT fld_name, fld_field_count, fld_record_count FROM (SHOW TABLES) AS x "
@@ -190,7 +201,7 @@ std::string State(zsql::I_SqlDatabase& sql, std::string& mismatch) {
     state += "table " + table + "\n" + Joined(columns) + Joined(indexes) + Joined(rows);
     // Each index, asked for every value it holds, finds exactly the records
     // the scan finds holding it.
-    for (std::string const& index : indexes) {
+    for (std::string const& index : lookUps ? indexes : std::vector<std::string>{}) {
       std::string const field = CellOf(index, 0);
       size_t const column = ColumnOf(columns, field);
       if (column == columns.size()) continue;
@@ -246,7 +257,7 @@ class StatementCrash : public ::testing::TestWithParam<StatementCase> {
     sql = MakeDatabase();
     Native(*sql).Open();
     std::string mismatch;
-    it->second.mState = State(*sql, mismatch);
+    it->second.mState = State(*sql, true, mismatch);
     EXPECT_EQ(mismatch, "");
     Native(*sql).Close();
     return it->second;
@@ -256,7 +267,14 @@ class StatementCrash : public ::testing::TestWithParam<StatementCase> {
     smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
     Database_imp& native = Native(*sql);
     native.Open();
-    sql->SqlExecute(String(GetParam().mText));
+    bool failed = false;
+    try {
+      sql->SqlExecute(String(GetParam().mText));
+    } catch (xException const&) {
+      if (!GetParam().mFails) throw;
+      failed = true;
+    }
+    EXPECT_EQ(failed, GetParam().mFails);
     native.Flush();
     native.Close();
   }
@@ -276,7 +294,8 @@ class StatementCrash : public ::testing::TestWithParam<StatementCase> {
     std::string mismatch;
     std::string failure;
     try {
-      state = State(*sql, mismatch);
+      // An open that rolled back made every index again from its records.
+      state = State(*sql, !native.get_RolledBack(), mismatch);
       if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) mismatch += "volumes do not check\n";
       try {
         sql->SqlExecute(String(GetParam().mThen));
@@ -291,6 +310,8 @@ class StatementCrash : public ::testing::TestWithParam<StatementCase> {
     if (!mismatch.empty()) return where + mismatch;
     if (crashAt == 0) {
       mAfter = state;
+      if (GetParam().mFails)
+        return state == mBefore ? "after" : where + "the failed statement left changes:\n" + state;
       return state == mBefore ? where + "the statement changed nothing" : "after";
     }
     if (state == mBefore) return "before";
