@@ -27,17 +27,24 @@ inline void PrintTo(CrashLayout const& layout, std::ostream* out) {
   *out << layout.mName;
 }
 
+// Puts a database (not yet created or opened, of any face: the kernel's or
+// the SQL one) on the disk under `name`, with segments of 4096 bytes.
+inline void PlaceOnCrashDisk(Database_imp& database, CrashDisk& disk, char const* name, DbMode mode,
+                             bool swapped = false) {
+  database.put_FileFactory(
+      [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); });
+  database.put_Location(smart_ptr<I_Location>(CreateDiskLocation(name)));
+  database.put_Mode(mode);
+  database.put_SegmentSize(4096);
+  if (swapped) database.put_BigEndian(std::endian::native == std::endian::little);
+}
+
 // A database (not yet created or opened) named `name` on the disk, with
 // segments of 4096 bytes.
 inline smart_ptr<Database> MakeCrashDatabase(CrashDisk& disk, char const* name, DbMode mode,
                                              bool swapped = false) {
   smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  database->put_FileFactory(
-      [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); });
-  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(name)));
-  database->put_Mode(mode);
-  database->put_SegmentSize(4096);
-  if (swapped) database->put_BigEndian(std::endian::native == std::endian::little);
+  PlaceOnCrashDisk(*database, disk, name, mode, swapped);
   return database;
 }
 

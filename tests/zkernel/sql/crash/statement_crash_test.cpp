@@ -1,0 +1,342 @@
+// SQL statements run on a disk that loses every write not yet synced: a
+// table definition, its indexes and rows changed by one statement (or one
+// text of several), then written and closed. Whatever write the crash falls
+// on, the database opens again through the SQL layer with the schema SHOW
+// lists, every table's rows, the rows each index finds and the sequence all
+// of the state before the statement or all of the state after it, and the
+// next statement runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/crash_sweep.h"
+#include "support/kernel_environment.h"
+#include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/sql/sessions/sql_database.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/core/i_value.h"
+#include "zshared/values/sql/i_cursor.h"
+
+namespace tqr {
+namespace statement_crash_test {
+namespace {
+
+using Layout = test::CrashLayout;
+
+// "parent" (a primary key, a UNIQUE VARCHAR, an indexed VARCHAR, a TEXT and
+// a BLOB) with a trigger that notes each changed row in "audit"; "child",
+// whose rows go with their parent (ON DELETE CASCADE), with an indexed
+// number and a VARCHAR long enough to grow past a page; "incoming", the
+// rows a MERGE brings; the sequence "ids" and the procedure "restock",
+// which changes a parent's children and notes it in "audit".
+constexpr int kParents = 12;
+constexpr int kChildrenPerParent = 3;
+
+std::string FixtureText() {
+  std::string text =
+      "CREATE TABLE parent (id LONG PRIMARY KEY, code VARCHAR(12) UNIQUE, name VARCHAR(40), note TEXT, "
+      "payload BLOB);"
+      "CREATE INDEX parent_name ON parent (name);"
+      "CREATE TABLE child (id LONG PRIMARY KEY, pid LONG REFERENCES parent (id) ON DELETE CASCADE, "
+      "qty LONG, label VARCHAR(2000));"
+      "CREATE INDEX child_qty ON child (qty);"
+      "CREATE TABLE audit (n LONG, what VARCHAR(20));"
+      "CREATE TABLE incoming (id LONG, code VARCHAR(12), name VARCHAR(40));"
+      "CREATE INDEX incoming_id ON incoming (id);"
+      "CREATE SEQUENCE ids START 100;"
+      "CREATE TRIGGER parent_changed AFTER UPDATE ON parent FOR EACH ROW "
+      "INSERT INTO audit VALUES (NEW.id, 'changed');";
+  text += "INSERT INTO parent VALUES ";
+  for (int id = 1; id <= kParents; ++id) {
+    std::string const n = std::to_string(id);
+    // Every fourth note is longer than a segment; every third parent has no BLOB.
+    std::string const note = id % 4 == 0 ? std::string(5000, static_cast<char>('a' + id % 26)) : "note " + n;
+    text += (id > 1 ? ", (" : "(") + n + ", 'P" + n + "', 'name " + std::to_string(id % 5) + "', '" + note +
+            "', " + (id % 3 == 0 ? std::string("NULL") : "'bytes " + n + "'") + ")";
+  }
+  text += "; INSERT INTO child VALUES ";
+  for (int id = 1; id <= kParents * kChildrenPerParent; ++id) {
+    std::string const n = std::to_string(id);
+    text += (id > 1 ? ", (" : "(") + n + ", " + std::to_string((id - 1) / kChildrenPerParent + 1) + ", " +
+            (id % 11 == 0 ? std::string("NULL") : std::to_string(id % 7)) + ", 'label " + n + "')";
+  }
+  text +=
+      "; INSERT INTO audit VALUES (0, 'made'), (0, 'filled');"
+      "INSERT INTO incoming VALUES (3, 'P3', 'merged 3'), (7, 'P7', 'merged 7'), (30, 'P30', 'new 30'), "
+      "(31, 'P31', 'new 31');";
+  return text;
+}
+
+constexpr char const* kProcedure =
+    "CREATE PROCEDURE restock(p LONG, q LONG) BEGIN UPDATE child SET qty = qty + q WHERE pid = p; "
+    "INSERT INTO audit VALUES (p, 'restock'); END";
+
+// The statement most cases run after each reopening: a child of a parent no
+// case deletes.
+constexpr char const* kThen = "INSERT INTO child (id, pid, qty, label) VALUES (999, 12, 1, 'then')";
+
+// One statement (or text) of a sweep. `mThen` runs after each reopening and
+// must work in the state before and in the state after; `mMostCrashes`
+// spreads the crash points of a statement of many writes. A statement that
+// `mFails` leaves the database as it was: its state after is the one before.
+struct StatementCase {
+  char const* mName;
+  char const* mText;
+  Layout mLayout;
+  uint64_t mMostCrashes = 2;
+  char const* mThen = kThen;
+  bool mFails = false;
+};
+
+void PrintTo(StatementCase const& c, std::ostream* out) {
+  *out << c.mName << " (" << c.mText << ")";
+}
+
+constexpr Layout kOneFile{"OneFile", kDscDatBlbInd};
+constexpr Layout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
+constexpr Layout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
+
+StatementCase const kCases[] = {
+    {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)", kOneFile},
+    {"CreateIndexOverRows", "CREATE INDEX child_label ON child (label)", kFourFiles},
+    {"DropIndex", "DROP INDEX parent_name ON parent", kOneFile},
+    {"AddColumn", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'", kOneFile},
+    {"DropColumn", "ALTER TABLE parent DROP COLUMN note", kSwapped},
+    {"ModifyConverting", "ALTER TABLE child MODIFY qty DOUBLE", kOneFile},
+    {"RenameTable", "ALTER TABLE child RENAME item", kOneFile, 2, "INSERT INTO audit VALUES (-1, 'then')"},
+    {"UpdateGrowingPastAPage", "UPDATE child SET label = label || REPEAT('x', 300) WHERE qty >= 3",
+     kFourFiles},
+    {"DeleteWithCascade", "DELETE FROM parent WHERE id <= 6", kOneFile},
+    {"Truncate", "TRUNCATE audit", kOneFile},
+    {"DropTable", "DROP TABLE incoming", kSwapped},
+    {"InsertSelect", "INSERT INTO child SELECT id + 1000, pid, qty + 1, label FROM child WHERE qty < 4",
+     kOneFile},
+    {"Merge",
+     "MERGE INTO incoming USING parent ON incoming.id = parent.id WHEN MATCHED THEN UPDATE SET name = "
+     "parent.name WHEN NOT MATCHED THEN INSERT (id, code, name) VALUES (parent.id, parent.code, parent.name)",
+     kFourFiles},
+    {"UpdateFiringTrigger", "UPDATE parent SET name = 'renamed' WHERE id % 3 = 0", kOneFile},
+    {"ProcedureWritingTwoTables", "CALL restock(5, 10)", kOneFile},
+    {"Nextval", "SELECT NEXTVAL('ids'), NEXTVAL('ids')", kOneFile},
+    {"TransactionOfSeveral",
+     "BEGIN TRANSACTION; INSERT INTO parent (id, code, name) VALUES (40, 'P40', 'forty'); "
+     "UPDATE child SET pid = 40 WHERE pid = 1; DELETE FROM parent WHERE id = 2; "
+     "INSERT INTO audit VALUES (NEXTVAL('ids'), 'moved'); COMMIT",
+     kSwapped},
+    // A key met twice half way through the rows: the rows changed before it,
+    // and what the trigger wrote for them, go back.
+    {"FailingUpdate", "UPDATE parent SET code = 'Q' || (id % 6)", kOneFile, 2, kThen, true},
+    {"FailingInsertSelect", "INSERT INTO child SELECT 54 - id, pid, qty, label FROM child", kFourFiles, 2,
+     kThen, true},
+};
+
+std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
+  std::vector<std::string> rows;
+  smart_ptr<zsql::I_Cursor> cursor = sql.SqlSelect(String(query.c_str()));
+  if (!cursor) return rows;
+  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
+    std::string row;
+    for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
+      smart_ptr<I_Value> value = cursor->get_Field(i)->get_Value();
+      row += (i > 1 ? "|" : "") +
+             std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string Joined(std::vector<std::string> const& rows) {
+  std::string text;
+  for (std::string const& row : rows) text += row + "\n";
+  return text;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The position of `field` among the columns SHOW COLUMNS lists, from 0.
+size_t ColumnOf(std::vector<std::string> const& columns, std::string const& field) {
+  for (size_t n = 0; n < columns.size(); ++n)
+    if (columns[n].compare(0, field.size() + 1, field + "|") == 0) return n;
+  return columns.size();
+}
+
+// The cell of a "|"-joined row at `column` (no value of the fixture holds a "|").
+std::string CellOf(std::string const& row, size_t column) {
+  size_t begin = 0;
+  for (size_t n = 0; n < column; ++n) begin = row.find('|', begin) + 1;
+  return row.substr(begin, row.find('|', begin) - begin);
+}
+
+// What a state is made of, read through SQL: the tables SHOW lists with
+// their columns and indexes (each with its constraints) and every row, the
+// triggers, procedures and sequences. With `lookUps`, `mismatch` gets what
+// an index finds that the scan does not, or the other way round.
+std::string State(zsql::I_SqlDatabase& sql, bool lookUps, std::string& mismatch) {
+  std::vector<std::string> const tables =
+      Sorted(RowsOf(sql,
+                    "SELECT fld_name, fld_field_count, fld_record_count FROM (SHOW TABLES) AS x "
+                    "WHERE fld_type = 'TABLE'"));
+  std::string state = Joined(tables);
+  for (std::string const& listed : tables) {
+    std::string const table = CellOf(listed, 0);
+    std::vector<std::string> const columns = RowsOf(sql, "SHOW COLUMNS FROM " + table);
+    std::vector<std::string> const indexes =
+        Sorted(RowsOf(sql,
+                      "SELECT fld_field_name, fld_name, fld_unique, fld_valid, fld_constraint_name FROM "
+                      "(SHOW INDEXES FROM " +
+                          table + ") AS x"));
+    std::vector<std::string> const rows = RowsOf(sql, "SELECT RecID, * FROM " + table);
+    state += "table " + table + "\n" + Joined(columns) + Joined(indexes) + Joined(rows);
+    // Each index, asked for every value it holds, finds exactly the records
+    // the scan finds holding it.
+    for (std::string const& index : lookUps ? indexes : std::vector<std::string>{}) {
+      std::string const field = CellOf(index, 0);
+      size_t const column = ColumnOf(columns, field);
+      if (column == columns.size()) continue;
+      std::vector<std::string> scanned;
+      for (std::string const& row : rows)
+        if (std::string const value = CellOf(row, column + 1); value != "NULL")
+          scanned.push_back(value + "|" + CellOf(row, 0));
+      std::vector<std::string> const found =
+          Sorted(RowsOf(sql, "SELECT d.v, t.RecID FROM (SELECT DISTINCT " + field + " AS v FROM " + table +
+                                 ") AS d JOIN " + table + " t ON t." + field + " = d.v"));
+      if (found != Sorted(scanned))
+        mismatch += "index " + index + " of " + table + " finds\n" + Joined(found) +
+                    "where the scan finds\n" + Joined(Sorted(scanned));
+    }
+  }
+  state += Joined(Sorted(RowsOf(sql, "SHOW TRIGGERS")));
+  state += Joined(Sorted(RowsOf(sql, "SHOW PROCEDURES")));
+  state += Joined(Sorted(RowsOf(sql, "SHOW SEQUENCES")));
+  return state;
+}
+
+class StatementCrash : public ::testing::TestWithParam<StatementCase> {
+ protected:
+  smart_ptr<zsql::I_SqlDatabase> MakeDatabase() {
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    Layout const& layout = GetParam().mLayout;
+    test::PlaceOnCrashDisk(Native(*sql), mDisk, "statements.zdb", layout.mMode, layout.mSwapped);
+    return sql;
+  }
+  static Database_imp& Native(zsql::I_SqlDatabase& sql) {
+    return dynamic_cast<Database_imp&>(*sql.get_BaseDatabase());
+  }
+
+  // The fixture's files and their state, made once a layout.
+  struct Base {
+    test::CrashDisk::Images mImages;
+    std::string mState;
+  };
+  Base const& Prepared() {
+    static std::map<std::string, Base> bases;
+    auto [it, made] = bases.try_emplace(GetParam().mLayout.mName);
+    if (!made) return it->second;
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Native(*sql).Create();
+    sql->SqlExecute(String(FixtureText().c_str()));
+    sql->SqlExecute(String(kProcedure));
+    Native(*sql).Flush();
+    Native(*sql).Close();
+    sql = nullptr;
+    mDisk.Restart();
+    it->second.mImages = mDisk.Durable();
+    mDisk.Load(it->second.mImages);
+    sql = MakeDatabase();
+    Native(*sql).Open();
+    std::string mismatch;
+    it->second.mState = State(*sql, true, mismatch);
+    EXPECT_EQ(mismatch, "");
+    Native(*sql).Close();
+    return it->second;
+  }
+
+  void Transaction() {
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    native.Open();
+    bool failed = false;
+    try {
+      sql->SqlExecute(String(GetParam().mText));
+    } catch (xException const&) {
+      if (!GetParam().mFails) throw;
+      failed = true;
+    }
+    EXPECT_EQ(failed, GetParam().mFails);
+    native.Flush();
+    native.Close();
+  }
+
+  // After crash k (0: none), "before", "after" or what was found instead.
+  // The state without a crash is the state after.
+  std::string Check(uint64_t crashAt) {
+    std::string const where = "crash at write " + std::to_string(crashAt) + ": ";
+    smart_ptr<zsql::I_SqlDatabase> sql = MakeDatabase();
+    Database_imp& native = Native(*sql);
+    try {
+      native.Open();
+    } catch (xException const& error) {
+      return where + "does not open: " + error.what();
+    }
+    std::string state;
+    std::string mismatch;
+    std::string failure;
+    try {
+      // An open that rolled back made every index again from its records.
+      state = State(*sql, !native.get_RolledBack(), mismatch);
+      if (!native.get_Storage()->Diagnose(nullptr, kVerbose_None)) mismatch += "volumes do not check\n";
+      try {
+        sql->SqlExecute(String(GetParam().mThen));
+      } catch (xException const& error) {
+        failure = std::string("the next statement fails: ") + error.what();
+      }
+      native.Close();
+    } catch (xException const& error) {
+      failure += std::string(" reading fails: ") + error.what();
+    }
+    if (!failure.empty()) return where + failure;
+    if (!mismatch.empty()) return where + mismatch;
+    if (crashAt == 0) {
+      mAfter = state;
+      if (GetParam().mFails)
+        return state == mBefore ? "after" : where + "the failed statement left changes:\n" + state;
+      return state == mBefore ? where + "the statement changed nothing" : "after";
+    }
+    if (state == mBefore) return "before";
+    if (state == mAfter) return "after";
+    return where + "of neither state:\n" + state;
+  }
+
+  test::CrashDisk mDisk;
+  std::string mBefore;
+  std::string mAfter;
+};
+
+TEST_P(StatementCrash, EveryCrashLeavesTheStateBeforeOrAfter) {
+  Base const& base = Prepared();
+  mBefore = base.mState;
+  test::ExpectEveryCrashLeavesOldOrNewState(
+      mDisk, base.mImages, [&] { Transaction(); }, [&](uint64_t k) { return Check(k); },
+      GetParam().mMostCrashes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, StatementCrash, ::testing::ValuesIn(kCases),
+                         [](::testing::TestParamInfo<StatementCase> const& row) {
+                           return std::string(row.param.mName) + "_" + row.param.mLayout.mName;
+                         });
+
+}  // namespace
+}  // namespace statement_crash_test
+}  // namespace tqr
