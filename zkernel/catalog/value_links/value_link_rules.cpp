@@ -169,7 +169,9 @@ void ValueLinkRules::UnlinkKeyRecord(uint32_t keyRecord, I_Table* table) {
 bool ValueLinkRules::IsUpdateAllowed(I_Table* table, uint32_t recID, char const* function) {
   I_TableEx* subject = KernelTable(table);
   if (!subject || (subject != get_KeyTable() && subject != get_PointerTable())) ThrowNullTable(function);
-  const uint32_t record = recID != 0 ? recID : subject->get_RecID();
+  // No record is asked about when one is being added: nothing points at a key
+  // that has no record yet, whichever record the table holds as its current.
+  const uint32_t record = recID;
   const bool exists = record != 0 && subject->get_RecordExists(record);
 
   // The new key and pointer: the current values of a side whose fields
