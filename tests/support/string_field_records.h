@@ -26,13 +26,16 @@ inline smart_ptr<I_Value> StringValue(std::u16string const& text) {
 class StringFieldRecords {
  public:
   // `flags` beside kFieldFlagNullable; `indexed`: the field is indexed once
-  // its records are in.
+  // its records are in. `byUnits`: the field compares its texts by their
+  // units instead of by its collation, so that each index key is the text of
+  // its records and the index may match patterns on the keys.
   StringFieldRecords(std::vector<std::u16string> const& texts, uint32_t maxLength, uint16_t flags,
-                     bool indexed) {
+                     bool indexed, bool byUnits = false) {
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(maxLength)));
     mField =
         mTable.Add<ZString>(u"s", kTypeString, static_cast<uint16_t>(kFieldFlagNullable | flags), properties);
+    if (byUnits) mField->get_Value()->put_CompareType(BinaryCompare);
     for (std::u16string const& text : texts) {
       mTable.AddRecord([&] {
         I_Value* current = mField->get_ValueForUpdate(kValueAccess_ForAdd);

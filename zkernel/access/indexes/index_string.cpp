@@ -402,6 +402,8 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
   if (get_DataPageCount() == 0) return nullptr;
   smart_ptr<I_Value> key = get_Value()->Clone(false);
   key->put_String(prefix);
+  if (I_Collator* collator = TextCollatorOf(get_Value()))
+    return FindCollatedPrefix(*key, *collator, physicalCount);
   uint32_t const length = key->get_Length();
   auto* page = static_cast<Index_String_Page*>(get_KindPage());
   RangeBounds bounds;
@@ -424,6 +426,43 @@ smart_ptr<BitSet> Index_String::FindStartsWith(String const& prefix, uint32_t ph
   RecIDSink sink{bits.get(), physicalCount};
   page->CollectRangeFiltered(sink, bounds,
                              [&](uint32_t entry) { return page->CompareKey(*key, entry, length) == 0; });
+  return bits->get_IsEmpty() ? nullptr : bits;
+}
+
+smart_ptr<BitSet> Index_String::FindCollatedPrefix(I_Value const& prefix, I_Collator& collator,
+                                                   uint32_t physicalCount) {
+  // A key stands for every text the collation finds equal to it, whose
+  // units may differ from the key's ('ab' + U+00AD + 'c' for 'abc', 'e' +
+  // U+0301 for 'é'): cutting the key where the prefix ends tells nothing of
+  // its records. A text that starts with the prefix has the prefix's
+  // primary weights and then its own, so its key lies between the prefix
+  // and the prefix followed by U+FFFF, which collators place above every
+  // other character. The caller tests each record's own text.
+  smart_ptr<I_Value> last = prefix.Clone(true);
+  String upper = prefix.get_String(-1);
+  upper += u'\uFFFF';
+  last->put_String(upper);
+  uint32_t const length = prefix.get_Length();
+  auto* page = static_cast<Index_String_Page*>(get_KindPage());
+  smart_ptr<BitSet> bits(new BitSet(physicalCount));
+  RecIDSink sink{bits.get(), physicalCount};
+  StPrimaryStrength primary(&collator);
+  auto const collect = [&](I_Value const& low, I_Value const& high, uint32_t comparedLength) {
+    RangeBounds bounds;
+    bounds.mComparedLength = comparedLength;
+    bounds.mLeft = page->PrefixLeft(low, comparedLength);
+    bounds.mRight = page->PrefixRight(high, comparedLength);
+    if (bounds.mLeft.mKind == PagePosition::kPast || bounds.mRight.mKind == PagePosition::kBefore) return;
+    page->FillBounds(bounds);
+    if (bounds.mEstimate != 0) page->CollectRange(sink, bounds);
+  };
+  collect(prefix, *last, 0);
+  // Unless the collation takes a letter before the prefix's end and a mark
+  // after it for one letter of other weights ('И' + U+0306 for 'Й'): such a
+  // text lies elsewhere, and the keys whose leading units equal the prefix
+  // are taken too.
+  if (length != 0) collect(prefix, prefix, length);
+  get_Statistics().IncrementUnshared(Index_Statistics::kRangeSearches);
   return bits->get_IsEmpty() ? nullptr : bits;
 }
 

@@ -61,6 +61,7 @@
 namespace tqr {
 
 class ArraySet;
+class I_Collator;
 class I_Converter;
 class I_IndexStyle;
 class I_Localizable;
@@ -115,6 +116,9 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   // (one that cannot tell counts); 0 when none does.
   uint32_t FindWholeValueHolder(I_Value const& value, uint32_t except);
 
+  // The records whose texts start with the prefix; under a collation, where
+  // one key stands for texts of other units, every record whose key may
+  // start so: the caller tests each record's own text.
   smart_ptr<BitSet> FindStartsWith(String const& prefix, uint32_t physicalCount) override;
   smart_ptr<BitSet> FindEndsWith(String const& suffix, uint32_t physicalCount) override;
   smart_ptr<BitSet> FindContains(String const& fragment, uint32_t physicalCount) override;
@@ -144,6 +148,9 @@ class Index_String : public Index_Imp, public I_WordKeyedIndex {
   std::vector<smart_ptr<I_Value>> KeysOf(I_Value const& value) const;
   template <class Test>
   smart_ptr<BitSet> ScanKeys(uint32_t maxRecID, Test test);
+  // The prefix search of keys compared by a collator: the records of every
+  // key that may stand for a text starting with the prefix, more than those.
+  smart_ptr<BitSet> FindCollatedPrefix(I_Value const& prefix, I_Collator& collator, uint32_t physicalCount);
   // Takes the field's storage encoding for the keys when it is an 8-bit one.
   void AdoptFieldEncoding(I_Localizable* fieldLocale);
   // The keys of the file are in the field's encoding, or the values' own.

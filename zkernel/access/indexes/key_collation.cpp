@@ -28,6 +28,17 @@ std::optional<KeyCollation> KeyCollation::Of(I_Value const* keyValue) {
   return collation;
 }
 
+I_Collator* TextCollatorOf(I_Value const* value) {
+  auto const* text = dynamic_cast<Value_string const*>(value);
+  if (!text || text->get_IsRemote() || text->get_CompareType() == BinaryCompare) return nullptr;
+  I_Localizable const* locale = text->get_Localizable();
+  if (I_Collator* own = locale ? locale->get_Collator() : nullptr) return own;
+  // A text without a collator of its own compares by the system's; that
+  // object lives as long as the process.
+  smart_ptr<I_Localizable> system = GetLocalizableSys_Shared();
+  return system ? system->get_Collator() : nullptr;
+}
+
 bool HoldsRealKeys(I_Value const* keyValue) {
   if (!keyValue) return false;
   if (keyValue->get_Category() == VALUE_CATEGORY::Real) return true;

@@ -62,6 +62,12 @@ class KeyRulesHash {
 bool HoldsRealKeys(I_Value const* keyValue);
 void TakeRealKeyOrder(KeyRulesHash& hash);
 
+// The collator that compares a value's texts (its locale's, else the
+// system's), or null when they compare by their units: a binary-compare or
+// remote value, a value that is no text, or no collator anywhere. Under a
+// collator one key stands for texts whose units differ.
+I_Collator* TextCollatorOf(I_Value const* value);
+
 // The collator's sort key of a text: texts the collator finds equal have
 // equal keys.
 std::vector<uint8_t> CollationSortKey(I_Collator const& collator, char16_t const* units, int32_t count);

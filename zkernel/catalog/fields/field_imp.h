@@ -445,9 +445,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   I_Index* SearchIndex();
   // Whether each key of a text index is the text of every record it stands
   // for, so that a pattern, a suffix or a part matched on the key holds for
-  // them all. A collation below tertiary strength, or one that passes over
-  // punctuation, makes one key of texts that differ ('abc' and 'ABC').
+  // them all: only where texts compare by their units. Any collation makes
+  // one key of texts that differ ('abc' and 'ABC' below tertiary strength,
+  // 'é' and 'e' + U+0301 or 'abc' and 'ab' + U+00AD + 'c' at any strength).
   bool KeysAreRecordTexts() const;
+  // The records of `found` whose own value meets the predicate, read one by
+  // one (no scan of the column); null when none does.
+  smart_ptr<I_Set> MatchEachRecord(smart_ptr<I_Set> found,
+                                   std::shared_ptr<Predicate_FieldEx const> predicate);
   // Whether the index may answer a value search (see the search rules).
   bool IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
                    bool rangeSearch, bool regEx) const;

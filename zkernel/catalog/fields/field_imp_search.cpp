@@ -15,6 +15,7 @@
 #include "zkernel/access/indexes/i_index.h"
 #include "zkernel/access/indexes/index_not_unique.h"
 #include "zkernel/access/indexes/index_unique.h"
+#include "zkernel/access/indexes/key_collation.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/i_fld_string.h"
@@ -449,25 +450,20 @@ smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeLi
 
 // ---- patterns
 
-namespace {
-
-// The collator's attributes and values, as ICU numbers them.
-constexpr int32_t kCollatorAlternateHandling = 1;
-constexpr int32_t kCollatorStrength = 5;
-constexpr int32_t kCollatorTertiary = 2;
-constexpr int32_t kCollatorShifted = 20;
-
-}  // namespace
-
 bool Field_Imp::KeysAreRecordTexts() const {
-  auto const* text = dynamic_cast<Value_string const*>(get_CurrentValue());
-  I_Localizable* locale = text ? text->get_Localizable() : nullptr;
-  I_Collator* collator = locale ? locale->get_Collator() : nullptr;
-  if (!collator) return true;
-  int32_t status = 0;
-  int32_t const strength = collator->get_Attribute(kCollatorStrength, &status);
-  int32_t const alternate = collator->get_Attribute(kCollatorAlternateHandling, &status);
-  return status <= 0 && strength >= kCollatorTertiary && alternate != kCollatorShifted;
+  I_Value const* value = get_CurrentValue();
+  if (!dynamic_cast<Value_string const*>(value)) return true;
+  return TextCollatorOf(value) == nullptr;
+}
+
+smart_ptr<I_Set> Field_Imp::MatchEachRecord(smart_ptr<I_Set> found, FieldPredicatePtr predicate) {
+  if (!found) return nullptr;
+  tqr::SearchByFormula matched(std::move(predicate),
+                               smart_ptr<I_Set>(new BitSet(get_TablePhysicalRecordCount())), false);
+  UseFormula walk(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), matched, std::move(found), 0,
+                  NewScanValue(), String(u"UseFormula"));
+  walk.Run();
+  return matched.get_Found();
 }
 
 namespace {
@@ -545,17 +541,9 @@ smart_ptr<I_Set> Field_Imp::FindLike_(String const& pattern, char16_t escape,
     smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* each) {
       return smart_ptr<I_Set>(each->FindLike(pattern, escape, caseInsensitive, physical));
     });
-    found = Restrict(found, selection);
-    if (!found) return nullptr;
-    // A key stands for every record whose text the collation finds equal to
-    // it, and a collation blind to case or accents finds texts equal that the
-    // pattern tells apart: each record the keys gave is matched by its own
-    // text. Only those records are read, which is no scan of the column.
-    tqr::SearchByFormula recheck(std::move(predicate), smart_ptr<I_Set>(new BitSet(physical)), false);
-    UseFormula walk(smart_ptr<I_Field>(static_cast<I_FieldEx*>(this)), recheck, std::move(found), 0,
-                    NewScanValue(), String(u"UseFormula"));
-    walk.Run();
-    return recheck.get_Found();
+    // A by-words key is one word of its records' texts, and the words compare
+    // by the collation: each record the keys gave is matched by its own text.
+    return MatchEachRecord(Restrict(found, selection), std::move(predicate));
   }
   return SearchByFormula(std::move(selection), std::move(predicate), false, nullptr);
 }
@@ -595,9 +583,10 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
   if (mValue->get_Type() != kTextType && TooLongForField(text)) return nullptr;
   static const char* const kNames[] = {"FindStartsWith", "FindEndsWith", "FindContains"};
   const String searched = text.get_String(-1);
-  // The prefix search reads the keys by the collation; the others match
-  // each key's text.
-  if ((kind == kText_StartsWith || KeysAreRecordTexts()) &&
+  // The prefix search walks the keys by the collation; the others match
+  // each key's text, which only texts compared by units allow.
+  bool const keysAreTexts = KeysAreRecordTexts();
+  if ((kind == kText_StartsWith || keysAreTexts) &&
       IndexServes(SearchIndex(), &text, kNames[kind], preference, true, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {
@@ -612,7 +601,13 @@ smart_ptr<I_Set> Field_Imp::FindText(ETextSearch kind, const I_Value& text, smar
       return smart_ptr<I_Set>(index->FindContains(searched, physical));
     });
     mStatistics.Increment(kFieldCounter_IndexedStringSearch);
-    return Restrict(found, selection);
+    found = Restrict(found, selection);
+    if (keysAreTexts) return found;
+    // Under a collation the walk gives every record whose key may start with
+    // the prefix, and one key stands for texts of other units ('abc' for 'ab'
+    // + U+00AD + 'c'), which the prefix test cuts elsewhere: each record is
+    // tested by its own text, as the scan tests it.
+    return MatchEachRecord(std::move(found), std::make_shared<Predicate_Field_StartsWith_Value>(text));
   }
   FieldPredicatePtr predicate;
   switch (kind) {

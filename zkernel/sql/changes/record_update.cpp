@@ -146,7 +146,11 @@ bool EvaluateIntoMoneyValue(I_Value& target, I_ENode& node) {
 }  // namespace
 
 void CheckFitsFloat(double number) {
-  if (std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max())
+  // A number is kept as the nearest float: up to half a unit in the last
+  // place past the largest float that is the largest float (whose shortest
+  // text, 3.4028235e38, lies there), from the half on it is infinity.
+  constexpr double kFirstOverflowing = double{std::numeric_limits<float>::max()} + 0x1p103;
+  if (std::isfinite(number) && std::fabs(number) >= kFirstOverflowing)
     throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
 }
 

@@ -481,16 +481,23 @@ TEST_F(StringIndexTest, PrefixAndScanSearches) {
   EXPECT_EQ(index->FindContains(String(u"q"), 100), nullptr);
 }
 
-TEST_F(StringIndexTest, PrefixSearchesKeepTheCaseOfTheCollationAndLeaveItsStrength) {
+// Under a collation one key stands for texts of other units, whose own
+// start the key does not tell: the prefix search gives every record whose
+// key starts with the prefix at primary strength (the field then tests each
+// record's text), and leaves the collator's strength as it was.
+TEST_F(StringIndexTest,
+       PrefixSearchesUnderACollationGiveTheKeysOfThePrefixAtPrimaryStrengthAndLeaveItsStrength) {
   smart_ptr<I_Localizable> const locale = GetLocalizableSys_Shared();
   smart_ptr<Index_String> index = NewString(mVolume.File(), false, std::nullopt, TextModel(locale));
   index->Create();
-  std::vector<std::u16string> const texts{u"Ab", u"ab", u"abc", u"AB", u"b", u"a"};
+  std::vector<std::u16string> const texts{u"Ab", u"ab", u"abc", u"AB", u"b", u"a", u"a\u00ADb", u"\u00E1bd"};
   for (uint32_t r = 0; r < texts.size(); ++r) index->Insert(Text(texts[r], locale).get(), r + 1);
   int32_t status = 0;
   int32_t const strength = locale->get_Collator()->get_Attribute(5, &status);
-  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"ab"), 100)), (std::vector<uint32_t>{2, 3}));
-  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"AB"), 100)), (std::vector<uint32_t>{4}));
+  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"ab"), 100)), (std::vector<uint32_t>{1, 2, 3, 4, 7, 8}));
+  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"AB"), 100)), (std::vector<uint32_t>{1, 2, 3, 4, 7, 8}));
+  EXPECT_EQ(IdsOf(index->FindStartsWith(String(u"abd"), 100)), (std::vector<uint32_t>{8}));
+  EXPECT_EQ(index->FindStartsWith(String(u"c"), 100), nullptr);
   EXPECT_EQ(locale->get_Collator()->get_Attribute(5, &status), strength);
 }
 

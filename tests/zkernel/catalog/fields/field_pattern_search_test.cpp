@@ -28,11 +28,13 @@ enum class IndexKind { kNone, kPlain, kHashed, kByWords };
 const std::vector<std::u16string> kTexts = {u"apple pie", u"banana", u"grape",  u"apple",
                                             u"<null>",    u"50%",    u"50\\off"};
 
-// The records above in a field of the maximal length and index kind given.
+// The records above in a field of the maximal length and index kind given,
+// comparing by units unless `collated`: under a collation one key stands for
+// texts of other units, and the index matches no pattern on its keys.
 class PatternSearch : public test::StringFieldRecords {
  public:
-  PatternSearch(uint32_t maxLength, IndexKind kind)
-      : StringFieldRecords(kTexts, maxLength, FlagsOf(kind), kind != IndexKind::kNone) {}
+  PatternSearch(uint32_t maxLength, IndexKind kind, bool collated = false)
+      : StringFieldRecords(kTexts, maxLength, FlagsOf(kind), kind != IndexKind::kNone, !collated) {}
 
  private:
   static uint16_t FlagsOf(IndexKind kind) {
@@ -53,13 +55,14 @@ struct RuleCase {
   int32_t preference;
   bool byIndex;
   Ids expected;
+  bool collated = false;
 };
 
 class PatternIndexRuleTest : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(PatternIndexRuleTest, TheIndexAnswersOnlyWhereTheRuleLetsItAndTheRecordsAreTheSame) {
   RuleCase const& c = GetParam();
-  PatternSearch search(c.maxLength, c.index);
+  PatternSearch search(c.maxLength, c.index, c.collated);
   if (c.index != IndexKind::kNone) {
     ASSERT_NE(search.Field().get_Storage()->get_Index(false), nullptr);
   }
@@ -88,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
             "LikeOnAShortFieldUsesItsIndex", Search::kLike, 20, IndexKind::kPlain, u"%an%", 0, true, {2}},
         RuleCase{
             "LikeOn127CharactersUsesItsIndex", Search::kLike, 127, IndexKind::kPlain, u"%an%", 0, true, {2}},
+        RuleCase{
+            "LikeOnACollatedFieldScans", Search::kLike, 20, IndexKind::kPlain, u"%an%", 0, false, {2}, true},
+        RuleCase{"ILikeOnACollatedFieldScans",
+                 Search::kILike,
+                 20,
+                 IndexKind::kPlain,
+                 u"%AN%",
+                 0,
+                 false,
+                 {2},
+                 true},
         RuleCase{"LikeOn128CharactersScans", Search::kLike, 128, IndexKind::kPlain, u"%an%", 0, false, {2}},
         RuleCase{"LikeWithAPreferenceScans", Search::kLike, 20, IndexKind::kPlain, u"%an%", 1, false, {2}},
         RuleCase{"LikeOnAHashIndexScans", Search::kLike, 20, IndexKind::kHashed, u"%an%", 0, false, {2}},
@@ -131,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 4}},
         RuleCase{
             "RegExOn127CharactersUsesItsIndex", Search::kRegEx, 127, IndexKind::kPlain, u"na$", 0, true, {2}},
+        RuleCase{"RegExOnACollatedFieldScans",
+                 Search::kRegEx,
+                 20,
+                 IndexKind::kPlain,
+                 u"^ap+le",
+                 0,
+                 false,
+                 {1, 4},
+                 true},
         RuleCase{"RegExOn128CharactersScans", Search::kRegEx, 128, IndexKind::kPlain, u"na$", 0, false, {2}},
         RuleCase{"RegExWithAPreferenceScans", Search::kRegEx, 20, IndexKind::kPlain, u"na$", 2, false, {2}},
         RuleCase{"RegExOnAHashIndexScans", Search::kRegEx, 20, IndexKind::kHashed, u"na$", 0, false, {2}},
@@ -166,7 +189,8 @@ TEST(PatternSearchTest, AnswersKeepToTheSelection) {
   }
 }
 
-// Case folding beyond A to Z: the index and the scan find the same records.
+// Case folding beyond A to Z: the index of a field that compares by units
+// and the scan find the same records.
 TEST(PatternSearchTest, NonAsciiTextFoldsAlikeWithAndWithoutIndex) {
   std::vector<std::u16string> const texts = {u"ÄBC", u"äbc", u"abc", u"ΑΒΓ", u"αβγ", u"ПРИВЕТ", u"привет"};
   struct Case {
@@ -183,7 +207,7 @@ TEST(PatternSearchTest, NonAsciiTextFoldsAlikeWithAndWithoutIndex) {
       {"LikeKeepsCase", false, u"%ВЕТ", {6}},
   };
   for (IndexKind kind : {IndexKind::kNone, IndexKind::kPlain}) {
-    test::StringFieldRecords search(texts, 20, 0, kind == IndexKind::kPlain);
+    test::StringFieldRecords search(texts, 20, 0, kind == IndexKind::kPlain, true);
     for (Case const& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (kind == IndexKind::kNone ? " without index" : " with index"));
       const int64_t before = search.Scans();

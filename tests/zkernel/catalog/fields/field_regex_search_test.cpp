@@ -23,12 +23,13 @@ using Ids = std::vector<uint32_t>;
 constexpr uint32_t kMaxLength = 120;
 
 // A string field with a plain index over the given records ("<null>" is a
-// NULL). A search with preference 0 is answered by the index, one with a
-// preference by a scan.
+// NULL), comparing by units so that its keys are its records' texts. A
+// search with preference 0 is answered by the index, one with a preference
+// by a scan.
 class IndexedStrings : public test::StringFieldRecords {
  public:
   explicit IndexedStrings(std::vector<std::u16string> const& texts)
-      : StringFieldRecords(texts, kMaxLength, 0, true) {}
+      : StringFieldRecords(texts, kMaxLength, 0, true, true) {}
 };
 
 struct Path {
