@@ -265,23 +265,20 @@ bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& 
 
 void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, Record_Imp::UserField const& user,
                              IndexChangeLog& log) {
-  if (!user.field || !get_FieldTakesPartInIndexes(*user.field)) return;
-  I_FieldEx* field = user.face;
+  I_FieldEx* field = user.field ? user.face : nullptr;
   if (!field) return;
-  smart_ptr<I_FldStorage> storage = field->get_Storage();
-  if (!storage) return;
   bool const old = values == EKeyValues::kOld;
-  bool const existed = storage->get_Index(false) != nullptr;
+  I_Index* index = nullptr;
   try {
-    field->InsertIntoIndex(recID, old);
+    // With index changes off only the unique keys are kept.
+    index = field->InsertKeyIfIndexed(recID, old, !mIndexChanges);
   } catch (xException const& error) {
     if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
     return;
   }
   // An index made just now was filled from the column: nothing to take back
   // but the index itself, which holds the column as it is.
-  if (!existed) return;
-  log.FieldKeyDone(storage->get_Index(false), field, recID, old, true);
+  if (index) log.FieldKeyDone(index, field, recID, old, true);
 }
 
 void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
