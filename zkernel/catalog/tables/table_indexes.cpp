@@ -353,9 +353,11 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
   // The record's list holds the field of each position with its face.
   std::span<Record_Imp::UserField const> const listed =
       mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>();
+  // Most tables have no compound index: their fields need no marks.
+  bool const compound = !mCompoundIndexes.empty();
   for (uint16_t i = 1; i <= count; ++i) {
     if (fields && !fields->Include(i)) continue;
-    MarkCompoundIndexesOfField(i);
+    if (compound) MarkCompoundIndexesOfField(i);
     if (!add)
       DeleteRecordFromIndex(recID, values, i, log);
     else if (listed.size() == count)
