@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -153,7 +154,12 @@ std::vector<String> SplitCompoundIndexItems(String const& items, std::vector<Str
 
 class Table::IndexChangeLog {
  public:
-  IndexChangeLog() = default;
+  // The slots are made as they are used: a log is made and dropped for
+  // every record changed, and most move one key or none.
+  IndexChangeLog() {}
+  ~IndexChangeLog() {
+    for (size_t i = 0; i < std::min(mCount, kInline); ++i) std::destroy_at(&mInline.steps[i]);
+  }
   IndexChangeLog(IndexChangeLog const&) = delete;
   IndexChangeLog& operator=(IndexChangeLog const&) = delete;
 
@@ -180,8 +186,7 @@ class Table::IndexChangeLog {
   void Undo() {
     while (mCount > 0) {
       Step step = std::move(At(mCount - 1));
-      At(mCount - 1) = Step();
-      --mCount;
+      PopLast();
       try {
         step.TakeBack();
       } catch (xException const&) {
@@ -220,13 +225,28 @@ class Table::IndexChangeLog {
   // A record has few keys: they stay in the log itself, more go to the heap.
   static constexpr size_t kInline = 4;
 
-  Step& At(size_t i) { return i < kInline ? mInline[i] : mMore[i - kInline]; }
+  Step& At(size_t i) { return i < kInline ? mInline.steps[i] : mMore[i - kInline]; }
   Step& Push() {
-    if (mCount >= kInline) mMore.emplace_back();
+    if (mCount >= kInline)
+      mMore.emplace_back();
+    else
+      std::construct_at(&mInline.steps[mCount]);
     return At(mCount++);
   }
+  void PopLast() {
+    --mCount;
+    if (mCount >= kInline)
+      mMore.pop_back();
+    else
+      std::destroy_at(&mInline.steps[mCount]);
+  }
 
-  Step mInline[kInline];
+  // The first mCount (at most kInline) steps are made.
+  union Slots {
+    Slots() {}
+    ~Slots() {}
+    Step steps[kInline];
+  } mInline;
   std::vector<Step> mMore;
   size_t mCount = 0;
 };
