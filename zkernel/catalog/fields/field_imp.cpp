@@ -429,6 +429,15 @@ void Field_Imp::InsertIntoIndex(uint32_t recID, bool usePrevious) {
   index->InsertKey(value, recID);
 }
 
+I_Index* Field_Imp::InsertKeyIfIndexed(uint32_t recID, bool usePrevious, bool uniqueOnly) {
+  if (!mStorage) return nullptr;
+  uint16_t const flags = mStorage->get_Flags();
+  if (!(flags & (uniqueOnly ? kFieldFlagUnique : kFieldFlagIndexed))) return nullptr;
+  bool const existed = mStorage->get_Index(false) != nullptr;
+  InsertIntoIndex(recID, usePrevious);
+  return existed ? mStorage->get_Index(false) : nullptr;
+}
+
 void Field_Imp::RemoveFromIndex(uint32_t recID, bool usePrevious) {
   if (!mStorage || !HasFlags(kFieldFlagIndexed)) return;
   I_Value& value = usePrevious ? *mPrevValue : *mValue;

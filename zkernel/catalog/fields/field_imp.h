@@ -239,6 +239,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   int32_t get_Tag() const override { return mTag; }
   void InsertIntoIndex(uint32_t recID, bool usePrevious) override;
   void RemoveFromIndex(uint32_t recID, bool usePrevious) override;
+  I_Index* InsertKeyIfIndexed(uint32_t recID, bool usePrevious, bool uniqueOnly) override;
   int32_t get_IndexKind(bool forceNotUnique) const override;
   void DropIndexing() override;
   smart_ptr<I_FieldEx> get_StorageOwner() const override;

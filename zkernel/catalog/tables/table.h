@@ -747,8 +747,8 @@ class Table : private TableDestructionLock,
 
   // ---- indexes
   class IndexChangeLog;
-  // Most fields have no index: they are passed by before their kernel face
-  // is used.
+  // Most fields have no index: the face asks its flags itself, without the
+  // lock and the counted copies that the table's own questions would take.
   void AddRecordToIndex(uint32_t recID, EKeyValues values, Record_Imp::UserField const& field,
                         IndexChangeLog& log);
   void DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -153,7 +154,12 @@ std::vector<String> SplitCompoundIndexItems(String const& items, std::vector<Str
 
 class Table::IndexChangeLog {
  public:
-  IndexChangeLog() = default;
+  // The slots are made as they are used: a log is made and dropped for
+  // every record changed, and most move one key or none.
+  IndexChangeLog() {}
+  ~IndexChangeLog() {
+    for (size_t i = 0; i < std::min(mCount, kInline); ++i) std::destroy_at(&mInline.steps[i]);
+  }
   IndexChangeLog(IndexChangeLog const&) = delete;
   IndexChangeLog& operator=(IndexChangeLog const&) = delete;
 
@@ -180,8 +186,7 @@ class Table::IndexChangeLog {
   void Undo() {
     while (mCount > 0) {
       Step step = std::move(At(mCount - 1));
-      At(mCount - 1) = Step();
-      --mCount;
+      PopLast();
       try {
         step.TakeBack();
       } catch (xException const&) {
@@ -220,13 +225,28 @@ class Table::IndexChangeLog {
   // A record has few keys: they stay in the log itself, more go to the heap.
   static constexpr size_t kInline = 4;
 
-  Step& At(size_t i) { return i < kInline ? mInline[i] : mMore[i - kInline]; }
+  Step& At(size_t i) { return i < kInline ? mInline.steps[i] : mMore[i - kInline]; }
   Step& Push() {
-    if (mCount >= kInline) mMore.emplace_back();
+    if (mCount >= kInline)
+      mMore.emplace_back();
+    else
+      std::construct_at(&mInline.steps[mCount]);
     return At(mCount++);
   }
+  void PopLast() {
+    --mCount;
+    if (mCount >= kInline)
+      mMore.pop_back();
+    else
+      std::destroy_at(&mInline.steps[mCount]);
+  }
 
-  Step mInline[kInline];
+  // The first mCount (at most kInline) steps are made.
+  union Slots {
+    Slots() {}
+    ~Slots() {}
+    Step steps[kInline];
+  } mInline;
   std::vector<Step> mMore;
   size_t mCount = 0;
 };
@@ -265,23 +285,20 @@ bool ThrowOutCorrupted(xException const& error, I_FieldEx& field, String const& 
 
 void Table::AddRecordToIndex(uint32_t recID, EKeyValues values, Record_Imp::UserField const& user,
                              IndexChangeLog& log) {
-  if (!user.field || !get_FieldTakesPartInIndexes(*user.field)) return;
-  I_FieldEx* field = user.face;
+  I_FieldEx* field = user.field ? user.face : nullptr;
   if (!field) return;
-  smart_ptr<I_FldStorage> storage = field->get_Storage();
-  if (!storage) return;
   bool const old = values == EKeyValues::kOld;
-  bool const existed = storage->get_Index(false) != nullptr;
+  I_Index* index = nullptr;
   try {
-    field->InsertIntoIndex(recID, old);
+    // With index changes off only the unique keys are kept.
+    index = field->InsertKeyIfIndexed(recID, old, !mIndexChanges);
   } catch (xException const& error) {
     if (!ThrowOutCorrupted(error, *field, mName, recID)) throw;
     return;
   }
   // An index made just now was filled from the column: nothing to take back
   // but the index itself, which holds the column as it is.
-  if (!existed) return;
-  log.FieldKeyDone(storage->get_Index(false), field, recID, old, true);
+  if (index) log.FieldKeyDone(index, field, recID, old, true);
 }
 
 void Table::DeleteRecordFromIndex(uint32_t recID, EKeyValues values, uint16_t position, IndexChangeLog& log) {
@@ -356,9 +373,11 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
   // The record's list holds the field of each position with its face.
   std::span<Record_Imp::UserField const> const listed =
       mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>();
+  // Most tables have no compound index: their fields need no marks.
+  bool const compound = !mCompoundIndexes.empty();
   for (uint16_t i = 1; i <= count; ++i) {
     if (fields && !fields->Include(i)) continue;
-    MarkCompoundIndexesOfField(i);
+    if (compound) MarkCompoundIndexesOfField(i);
     if (!add)
       DeleteRecordFromIndex(recID, values, i, log);
     else if (listed.size() == count)

@@ -18,6 +18,7 @@ namespace tqr {
 
 class I_File;
 class I_FldStorage;
+class I_Index;
 class I_Location;
 class I_Method;
 class I_OStream;
@@ -72,6 +73,14 @@ class I_FieldEx : public I_Field {
   // Key of the record's previous or current value into the column's index.
   virtual void InsertIntoIndex(uint32_t /*recID*/, bool /*usePrevious*/) { NotSupported_("InsertIntoIndex"); }
   virtual void RemoveFromIndex(uint32_t /*recID*/, bool /*usePrevious*/) { NotSupported_("RemoveFromIndex"); }
+  // InsertIntoIndex for a field whose flags make it take part in the keys
+  // (unique with `uniqueOnly`, else indexed), asked without a lock, since a
+  // record's every field is asked. The index that took the key; null when
+  // the field takes no part or its index was made just now from the column,
+  // this record included.
+  virtual I_Index* InsertKeyIfIndexed(uint32_t /*recID*/, bool /*usePrevious*/, bool /*uniqueOnly*/) {
+    NotSupported_("InsertKeyIfIndexed");
+  }
   virtual int32_t get_IndexKind(bool /*forceNotUnique*/) const { return 0; }
   virtual void DropIndexing() { NotSupported_("DropIndexing"); }
 
