@@ -9,6 +9,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr {
 
@@ -91,11 +92,37 @@ T Apply(Op op, T left, T right) {
   return T{};
 }
 
+bool IsReal(I_ENode::ResultType kind) {
+  return kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY;
+}
+
+// Whether the integer forms take the real result: taking each real argument
+// as an integer first would make 1.5 * 3 read 3, and x / 0.5 a division by 0.
+// A division's result is always real, so it asks its arguments.
+bool FoldsAsReal(ENode_Func const& node, Op op) {
+  if (op != Op::kDiv) return IsReal(node.get_ResultType());
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (IsReal(node.get_Arg(i)->get_ResultType())) return true;
+  return false;
+}
+
+template <class T>
+T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull);
+
+// The real result cut toward 0, as a real field reads as an integer.
+template <class T>
+T FoldRealAsInteger(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  double const real = Fold<double>(node, op, record, isNull);
+  return isNull ? T{} : static_cast<T>(numparse::SaturateToInt64(real));
+}
+
 // The arguments folded from left to right in the form T; `isNull` receives
 // the node's null mark. Arguments after a NULL one or a zero divisor are not
 // evaluated.
 template <class T>
 T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  if constexpr (std::is_integral_v<T>)
+    if (FoldsAsReal(node, op)) return FoldRealAsInteger<T>(node, op, record, isNull);
   isNull = false;
   T result{};
   for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
