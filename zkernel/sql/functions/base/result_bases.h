@@ -131,6 +131,13 @@ class ENode_Func_Oper : public ENode_Func {
  protected:
   ENode_Func_Oper(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   ENode_Func_Oper(ENode_Func_Oper const&) = default;
+
+  // Whether the result is DOUBLE or MONEY; the type once known is read
+  // without a call, since the integer forms ask it on every evaluation.
+  bool get_HasRealResult() const {
+    ResultType const type = mResultType != kResult_NULL ? mResultType : get_ResultType();
+    return type == kResult_DOUBLE || type == kResult_MONEY;
+  }
 };
 
 }  // namespace tqr

@@ -9,6 +9,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/values/numeric/numeric_parse.h"
 
 namespace tqr {
 
@@ -118,6 +119,24 @@ T Fold(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
   return result;
 }
 
+// The integer forms of an operator over a real argument: the real result
+// cut toward 0, as a real field reads as an integer. Taking each argument as
+// an integer first would make 1.5 * 3 read 3, and x / 0.5 a division by 0.
+template <class T>
+T FoldRealAsInteger(ENode_Func const& node, Op op, uint32_t record, bool& isNull) {
+  double const real = Fold<double>(node, op, record, isNull);
+  return isNull ? T{} : static_cast<T>(numparse::SaturateToInt64(real));
+}
+
+// A division's result is real whatever its arguments: it asks them instead.
+bool HasRealArgument(ENode_Func const& node) {
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
+    I_ENode::ResultType const kind = node.get_Arg(i)->get_ResultType();
+    if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) return true;
+  }
+  return false;
+}
+
 // The 64-bit form of an operator over an unsigned 64-bit argument: each
 // argument counts as the number it is (unsigned or signed by its value type)
 // and the result must be an unsigned 64-bit number, else the operation fails
@@ -218,9 +237,11 @@ smart_ptr<I_Node> ENode_Func_Plus::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Plus(*this));
 }
 int32_t ENode_Func_Plus::get_Long(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kPlus, record, mIsNull);
   return Fold<int32_t>(*this, Op::kPlus, record, mIsNull);
 }
 int64_t ENode_Func_Plus::get_LLong(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kPlus, record, mIsNull);
   if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kPlus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kPlus, record, mIsNull);
 }
@@ -238,9 +259,11 @@ smart_ptr<I_Node> ENode_Func_Minus::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Minus(*this));
 }
 int32_t ENode_Func_Minus::get_Long(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMinus, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMinus, record, mIsNull);
 }
 int64_t ENode_Func_Minus::get_LLong(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMinus, record, mIsNull);
   if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMinus, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMinus, record, mIsNull);
 }
@@ -258,9 +281,11 @@ smart_ptr<I_Node> ENode_Func_Mult::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Mult(*this));
 }
 int32_t ENode_Func_Mult::get_Long(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMult, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMult, record, mIsNull);
 }
 int64_t ENode_Func_Mult::get_LLong(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMult, record, mIsNull);
   if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMult, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMult, record, mIsNull);
 }
@@ -283,9 +308,11 @@ I_ENode::ResultType ENode_Func_Div::get_ResultType() const {
   return kResult_DOUBLE;
 }
 int32_t ENode_Func_Div::get_Long(uint32_t record) {
+  if (HasRealArgument(*this)) return FoldRealAsInteger<int32_t>(*this, Op::kDiv, record, mIsNull);
   return Fold<int32_t>(*this, Op::kDiv, record, mIsNull);
 }
 int64_t ENode_Func_Div::get_LLong(uint32_t record) {
+  if (HasRealArgument(*this)) return FoldRealAsInteger<int64_t>(*this, Op::kDiv, record, mIsNull);
   return Fold<int64_t>(*this, Op::kDiv, record, mIsNull);
 }
 double ENode_Func_Div::get_Double(uint32_t record) {
@@ -317,9 +344,11 @@ smart_ptr<I_Node> ENode_Func_Mod::Clone() const {
   return smart_ptr<I_Node>(new ENode_Func_Mod(*this));
 }
 int32_t ENode_Func_Mod::get_Long(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int32_t>(*this, Op::kMod, record, mIsNull);
   return Fold<int32_t>(*this, Op::kMod, record, mIsNull);
 }
 int64_t ENode_Func_Mod::get_LLong(uint32_t record) {
+  if (get_HasRealResult()) return FoldRealAsInteger<int64_t>(*this, Op::kMod, record, mIsNull);
   if (IsUnsigned64(*this)) return FoldUnsigned(*this, Op::kMod, record, mIsNull);
   return Fold<int64_t>(*this, Op::kMod, record, mIsNull);
 }

@@ -223,7 +223,21 @@ ENode_Func_Square::ENode_Func_Square() {
   Describe("Square", kFuncCat_Numeric, 1, 1, u"X", u"Returns the square of X.");
 }
 
+namespace {
+
+// Squaring a real argument read as an integer would square its integer
+// part: SQUARE(1.5) would read 1, not 2.
+bool SquaresAReal(ENode_Func const& node) {
+  I_ENode* const arg = node.get_Arg(1);
+  if (arg == nullptr) return false;
+  I_ENode::ResultType const kind = arg->get_ResultType();
+  return kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY;
+}
+
+}  // namespace
+
 int32_t ENode_Func_Square::get_Long(uint32_t record) {
+  if (SquaresAReal(*this)) return static_cast<int32_t>(numparse::SaturateToInt64(get_Double(record)));
   int32_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(0);
   mIsNull = false;
@@ -231,6 +245,7 @@ int32_t ENode_Func_Square::get_Long(uint32_t record) {
 }
 
 int64_t ENode_Func_Square::get_LLong(uint32_t record) {
+  if (SquaresAReal(*this)) return numparse::SaturateToInt64(get_Double(record));
   int64_t value = 0;
   if (!ReadFirst(*this, record, value)) return Null(int64_t{0});
   mIsNull = false;

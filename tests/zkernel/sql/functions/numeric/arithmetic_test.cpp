@@ -83,6 +83,13 @@ TEST(ArithmeticOperators, EveryFormFoldsFromLeftToRight) {
       {"5 % 0", [] { return Op<ENode_Func_Mod>(Int(5), Int(0)); }, kNull, kNull, kNull},
       {"7.5 % 2", [] { return Op<ENode_Func_Mod>(Real(7.5), Int(2)); }, 1, 1, 1.5},
       {"-7.5 % 2", [] { return Op<ENode_Func_Mod>(Real(-7.5), Int(2)); }, -1, -1, -1.5},
+      // Over a real argument the integer forms cut the real result, not each argument.
+      {"1.5 * 3", [] { return Op<ENode_Func_Mult>(Real(1.5), Int(3)); }, 4, 4, 4.5},
+      {"-2.5 * 3", [] { return Op<ENode_Func_Mult>(Real(-2.5), Int(3)); }, -7, -7, -7.5},
+      {"0.75 + 0.75", [] { return Op<ENode_Func_Plus>(Real(0.75), Real(0.75)); }, 1, 1, 1.5},
+      {"2 - 0.5", [] { return Op<ENode_Func_Minus>(Int(2), Real(0.5)); }, 1, 1, 1.5},
+      {"7 / 0.5", [] { return Op<ENode_Func_Div>(Int(7), Real(0.5)); }, 14, 14, 14.0},
+      {"7.5 % 0.5", [] { return Op<ENode_Func_Mod>(Real(7.5), Real(0.5)); }, 0, 0, 0.0},
       // The 32-bit form wraps; the 64-bit one fails past its range.
       {"2147483647 + 1", [] { return Op<ENode_Func_Plus>(Int(2147483647), Int(1)); }, kMin32, 2147483648,
        2147483648.0},
@@ -289,6 +296,8 @@ TEST(ArithmeticOperators, FoldingKeepsTheValue) {
   // (1 + 2) + x becomes + (x, 3).
   smart_ptr<test::LeafNode> x = test::Leaf("x");
   x->mNumber = 10;
+  // Read as an integer, 100 / (x / 5) takes the real quotient x / 5.
+  x->mReal = 10.0;
   smart_ptr<I_ENode> plus = Op<ENode_Func_Plus>(Op<ENode_Func_Plus>(Int(1), Int(2)), x);
   EXPECT_EQ(plus->Simplify(), nullptr) << "not constant: folded in place";
   ASSERT_EQ(plus->get_ArgCount(), 2u);
