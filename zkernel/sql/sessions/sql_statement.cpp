@@ -114,79 +114,75 @@ I_Value& SqlStatement::ValueAt(uint32_t position, uint32_t typeCode) {
   return *value;
 }
 
+I_Value* SqlStatement::OwnValueOfType(uint32_t position, uint32_t typeCode) const {
+  if (!mRows || position == 0) return nullptr;
+  uint32_t const rows = mRows->get_Count();
+  BindValues const* last = rows != 0 ? mRows->get_ItemAt(rows).get() : nullptr;
+  if (!last || position > last->get_Count()) return nullptr;
+  I_Value* value = last->get_ItemAt(position).get();
+  return value && value->get_Type() == typeCode ? value : nullptr;
+}
+
+template <class Put>
+void SqlStatement::BindNumber(uint32_t position, uint32_t typeCode, Put const& put) {
+  // A rebind of a number the statement holds already writes the statement's
+  // own value alone, which only this statement's calls reach (a closing
+  // database leaves a statement its values): the engine lock guards making
+  // or converting values only.
+  if (I_Value* own = OwnValueOfType(position, typeCode)) {
+    own->put_IsNull(false);
+    put(*own);
+    return;
+  }
+  StGlobalEngineLock lock;
+  I_Value& slot = ValueAt(position, typeCode);
+  slot.put_IsNull(false);
+  put(slot);
+}
+
 void SqlStatement::BindNull(uint32_t position) {
   StGlobalEngineLock lock;
   ValueAt(position, kTypeString).put_IsNull(true);
 }
 
 void SqlStatement::BindBoolean(uint32_t position, bool value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeBoolean);
-  slot.put_IsNull(false);
-  slot.put_Boolean(value);
+  BindNumber(position, kTypeBoolean, [value](I_Value& slot) { slot.put_Boolean(value); });
 }
 
 void SqlStatement::BindByte(uint32_t position, uint8_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeByte);
-  slot.put_IsNull(false);
-  slot.put_Byte(value);
+  BindNumber(position, kTypeByte, [value](I_Value& slot) { slot.put_Byte(value); });
 }
 
 void SqlStatement::BindUShort(uint32_t position, uint16_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeUShort);
-  slot.put_IsNull(false);
-  slot.put_UShort(value);
+  BindNumber(position, kTypeUShort, [value](I_Value& slot) { slot.put_UShort(value); });
 }
 
 void SqlStatement::BindShort(uint32_t position, int16_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeShort);
-  slot.put_IsNull(false);
-  slot.put_Short(value);
+  BindNumber(position, kTypeShort, [value](I_Value& slot) { slot.put_Short(value); });
 }
 
 void SqlStatement::BindULong(uint32_t position, uint32_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeULong);
-  slot.put_IsNull(false);
-  slot.put_ULong(value);
+  BindNumber(position, kTypeULong, [value](I_Value& slot) { slot.put_ULong(value); });
 }
 
 void SqlStatement::BindLong(uint32_t position, int32_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeLong);
-  slot.put_IsNull(false);
-  slot.put_Long(value);
+  BindNumber(position, kTypeLong, [value](I_Value& slot) { slot.put_Long(value); });
 }
 
 void SqlStatement::BindULLong(uint32_t position, uint64_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeULLong);
-  slot.put_IsNull(false);
-  slot.put_ULLong(value);
+  BindNumber(position, kTypeULLong, [value](I_Value& slot) { slot.put_ULLong(value); });
 }
 
 void SqlStatement::BindLLong(uint32_t position, int64_t value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeLLong);
-  slot.put_IsNull(false);
-  slot.put_LLong(value);
+  BindNumber(position, kTypeLLong, [value](I_Value& slot) { slot.put_LLong(value); });
 }
 
 void SqlStatement::BindFloat(uint32_t position, float value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeFloat);
-  slot.put_IsNull(false);
-  slot.put_Float(value);
+  BindNumber(position, kTypeFloat, [value](I_Value& slot) { slot.put_Float(value); });
 }
 
 void SqlStatement::BindDouble(uint32_t position, double value) {
-  StGlobalEngineLock lock;
-  I_Value& slot = ValueAt(position, kTypeDouble);
-  slot.put_IsNull(false);
-  slot.put_Double(value);
+  BindNumber(position, kTypeDouble, [value](I_Value& slot) { slot.put_Double(value); });
 }
 
 void SqlStatement::BindString(uint32_t position, const String& value) {
@@ -483,8 +479,8 @@ void SqlStatement::Invalidate() {
   mEnvironments.clear();
   mOtherStamps.clear();
   mPreparedWith = nullptr;
-  mRows = nullptr;
-  mWorking = nullptr;
+  // The bound values stay the statement's: it may still be bound, on its own
+  // thread, while another closes the database.
 }
 
 }  // namespace tqr::zsql

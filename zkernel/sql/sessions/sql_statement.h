@@ -4,7 +4,8 @@
 // are bound by position into the current (last) row of a matrix of rows;
 // with several rows the environments read them from one working list that
 // each row is copied into in turn. Every operation but get_Query,
-// get_Database and Invalidate takes the engine lock.
+// get_Database, Invalidate and the rebind of a number into a value of its
+// type takes the engine lock.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,11 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   // value at the position itself, the row grown with NULL values up to it.
   // Position 0 throws xExternalError ERR_EXTERNAL_INVALID_PARAMETER.
   I_Value& ValueAt(uint32_t position, uint32_t typeCode);
+  // The current row's value at the position when it is of the type, else null.
+  I_Value* OwnValueOfType(uint32_t position, uint32_t typeCode) const;
+  // Binds a number of the type through `put`.
+  template <class Put>
+  void BindNumber(uint32_t position, uint32_t typeCode, Put const& put);
   BindValues& CurrentRow();
   // The bind values row `row` (from 1) runs with.
   smart_ptr<BindValues> ValuesOfRow(uint32_t row);

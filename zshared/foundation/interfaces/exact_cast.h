@@ -11,8 +11,10 @@ namespace tqr {
 
 // The object as To when To is its exact class, else null: for a final class
 // whose objects the caller alone wants.
+// Forced inline: the compiler left it out of line, a call around two loads
+// and a compare on every record count and load.
 template <class To, class From>
-To* ExactCast(From* from) {
+[[gnu::always_inline]] inline To* ExactCast(From* from) {
   return from && typeid(*from) == typeid(To) ? static_cast<To*>(from) : nullptr;
 }
 

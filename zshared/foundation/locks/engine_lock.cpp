@@ -11,9 +11,8 @@ TLS_SimpleType_Var<bool> gIsThisZServerThread(false);
 
 void StGlobalEngineLock::TakeUnlessDiagnoseWorker() {
   if (gIsThisDiagnoseMTThread.Get()) return;
-  EngineMutex* lock = &GetGlobalEngineLock();
-  lock->lock();
-  mLock = lock;
+  gEngineMutex.lock();
+  mLock = &gEngineMutex;
   mFlag->Set(true);
 }
 

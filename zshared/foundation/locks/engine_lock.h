@@ -53,11 +53,13 @@ class StGlobalEngineLock {
   // Most guards are nested in an outer one: the thread's flag is read first,
   // and the lock and the diagnose mark only by a guard that may take it.
   // The nested case is inline and the taking one out of line, so that the
-  // dozens of inner guards per record stay a load and a compare each.
-  StGlobalEngineLock() : mFlag(&gIsGlobalLockTaken) {
+  // dozens of inner guards per record stay a load and a compare each; forced
+  // inline, since the compiler left the guard itself out of line in the
+  // large units, a call for every nested guard.
+  [[gnu::always_inline]] StGlobalEngineLock() : mFlag(&gIsGlobalLockTaken) {
     if (!mFlag->Get()) TakeUnlessDiagnoseWorker();
   }
-  ~StGlobalEngineLock() {
+  [[gnu::always_inline]] ~StGlobalEngineLock() {
     if (!mLock) return;
     mFlag->Set(false);
     mLock->unlock();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 
 namespace tqr {
 namespace {
@@ -31,11 +32,9 @@ Thread_Mutex_Win& Lazy(std::atomic<Thread_Mutex_Win*>& slot) {
     return Lazy(slot);                                   \
   }
 
-EngineMutex& GetGlobalEngineLock() {
-  // Never destroyed: threads may still hold it at exit.
-  static EngineMutex* const lock = new EngineMutex;
-  return *lock;
-}
+// Threads may still hold it while the statics are destroyed at exit.
+static_assert(std::is_trivially_destructible_v<EngineMutex>);
+constinit EngineMutex gEngineMutex;
 
 TQR_NAMED_LOCK(GetLocalizableLock)
 TQR_NAMED_LOCK(GetReindexMTLock)

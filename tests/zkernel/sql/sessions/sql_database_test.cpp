@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
+#include "zkernel/sql/sessions/sql_statement.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/extensions/engine_extensions.h"
@@ -97,6 +100,33 @@ TEST_F(SqlDatabaseTest, ClosingInvalidatesItsStatements) {
             "Using invalid SqlStatement");
   // It can still be bound and released.
   statement->BindLong(1, 6);
+}
+
+TEST_F(SqlDatabaseTest, AStatementBoundOnOneThreadWhileAnotherClosesItsDatabaseKeepsItsValues) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?"));
+  statement->BindLong(1, 0);
+  // The binds below write into this value without the engine lock: the close
+  // must leave it to the statement, not let it go under a bind.
+  smart_ptr<I_Value> const value =
+      dynamic_cast<zsql::SqlStatement&>(*statement).get_BindRows()->get_ItemAt(1)->get_ItemAt(1);
+  std::atomic<int32_t> bound{0};
+  std::atomic<bool> closed{false};
+  std::thread binder([&] {
+    // Binds go on past the close, so that some meet it.
+    for (int32_t i = 1, afterClose = 0; afterClose < 200; ++i) {
+      statement->BindLong(1, i);
+      bound.store(i);
+      if (closed.load()) ++afterClose;
+    }
+  });
+  while (bound.load() < 100) std::this_thread::yield();
+  Kernel().Close();
+  closed.store(true);
+  binder.join();
+  EXPECT_EQ(mSql->get_StatementCount(), 0u);
+  EXPECT_EQ(value->get_Long(), bound.load());
+  statement->BindLong(1, -1);
+  EXPECT_EQ(value->get_Long(), -1);
 }
 
 TEST_F(SqlDatabaseTest, AWritableClientCursorIsRefusedBeforeTheTextIsRead) {
