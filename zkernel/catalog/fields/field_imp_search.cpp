@@ -3,7 +3,6 @@
 // allow it and by a scan of the column otherwise, restricted to a selection.
 // A search that finds nothing answers null, never an empty set.
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -238,9 +237,8 @@ bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, 
 
 smart_ptr<ArraySet> Field_Imp::TakeSpareIds() {
   if (mSpareIds && mSpareIds->get_RefsCount() == 1 && mSpareIds->get_MaxCount() <= kKeptIdsRoom) {
-    // Whoever held the list last let it go, maybe on another thread: its
-    // writes come before the refill.
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Whoever held the list last let it go, maybe on another thread: the
+    // count's acquire load puts its writes before the refill.
     return mSpareIds;
   }
   mSpareIds = smart_ptr<ArraySet>(new ArraySet(1));

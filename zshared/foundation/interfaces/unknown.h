@@ -69,7 +69,9 @@ class UnknownImpl : public Faces... {
     // Table offsets count from the start of the complete object.
     return InterfaceTableQueryInterface(dynamic_cast<void const*>(this), GetInterfaceTable(), id);
   }
-  uint32_t get_RefsCount() const override { return mCount.value.load(std::memory_order_relaxed); }
+  // An acquire load: a holder that sees the count fall to its own reference
+  // also sees what the other holders wrote before their Release.
+  uint32_t get_RefsCount() const override { return mCount.value.load(std::memory_order_acquire); }
 
   virtual INTERFACE_ITEM const* GetInterfaceTable() const = 0;
 
