@@ -12,6 +12,8 @@ macro(zarquine_add_subsystems)
   endforeach()
 endmacro()
 
+include(${CMAKE_CURRENT_LIST_DIR}/LibraryOptimization.cmake)
+
 # zarquine_add_library(<name> LIBS <libs...>): a shared library of every source
 # below the calling folder; nothing is made while the folder has no source.
 function(zarquine_add_library name)
@@ -29,6 +31,7 @@ function(zarquine_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   _zarquine_precompile(${name} ${name})
   _zarquine_unity(${name})
+  _zarquine_optimize_library(${name})
 endfunction()
 
 # Every source of a library, and nearly every test file, parses the same
