@@ -15,7 +15,15 @@ the tool copies the rule's root into the tree; where the action's first step
 sets the tree from something else and the action reads it nowhere, the copy
 is dropped. A node made of the next token (`create(LT(1))`) becomes the
 linker's `createNext`, which makes it from the token's record without a
-token of the runtime's. Each rewrite is checked: the source must
+token of the runtime's; where that node only goes into a temporary handle
+that is added as a child or made the root, the linker makes and links it in
+one call (`addNextChild`, `makeNextRoot`). The tree a rule hands back is
+moved, not copied: its caller's `addReturned` takes it over as a child (no
+caller reads it after that, but for a caller whose action returns early),
+the rule's end moves its tree into it
+(`setReturned`), and a rule's start lets go of the last one
+(`clearReturned`); the runtime's empty handle is not copied into a handle
+that starts empty. Each rewrite is checked: the source must
 hold the generated form at least once and no unrewritten copy of it may
 remain.
 
@@ -122,6 +130,94 @@ def fold_next_token_nodes(text: str) -> str:
     return rewritten
 
 
+NEXT_TOKEN_NODE = re.compile(
+    r"^[ \t]*ANTLR_USE_NAMESPACE\(antlr\)RefAST (?P<node>tmp\d+_AST) = ANTLR_USE_NAMESPACE\(antlr\)nullAST;\n"
+    r"(?P<guard>[ \t]*if \( inputState->guessing == 0 \) \{\n)"
+    r"(?P<indent>[ \t]*)(?P=node) = astFactory->createNext\(\);\n"
+    r"[ \t]*astFactory->(?P<step>addASTChild|makeASTRoot)\(currentAST, (?P=node)\);\n",
+    re.MULTILINE,
+)
+NEXT_TOKEN_STEPS = {"addASTChild": "addNextChild", "makeASTRoot": "makeNextRoot"}
+
+
+def fold_next_token_steps(text: str) -> str:
+    folded = 0
+
+    def fold(found: re.Match) -> str:
+        nonlocal folded
+        folded += 1
+        step = NEXT_TOKEN_STEPS[found.group("step")]
+        return f"{found.group('guard')}{found.group('indent')}astFactory->{step}(currentAST);\n"
+
+    rewritten = NEXT_TOKEN_NODE.sub(fold, text)
+    if folded == 0 or re.search(r"\btmp\d+_AST\b", rewritten):
+        raise ValueError("next-token steps")
+    return rewritten
+
+
+# Every read of the rule's returned tree, and each write but the rule's
+# own: a rule called resets it, sets it at its end, and its caller either
+# takes it as a label or adds it as a child, reading it no more after that
+# unless an action of the caller returns before the caller's end.
+RETURNED_FORMS = re.compile(
+    r"^\treturnAST = ANTLR_USE_NAMESPACE\(antlr\)nullAST;$"
+    r"|^\t+\w+_AST = returnAST;$"
+    r"|^\t+astFactory->addASTChild\( currentAST, returnAST \);$"
+    r"|^\treturnAST = \w+_AST;$",
+    re.MULTILINE,
+)
+RULE_END = re.compile(
+    r"^(?:\t(?P<tree>\w+_AST) = currentAST\.root;\n)?\treturnAST = (?P<last>\w+_AST);\n"
+    r"(?P<end>(?:\treturn \w+;\n)?\}\n)",
+    re.MULTILINE,
+)
+
+
+def move_returned_trees(text: str) -> str:
+    lines = [line for line in text.split("\n") if re.search(r"\breturnAST\b", line)]
+    if not lines or any(not RETURNED_FORMS.fullmatch(line) for line in lines):
+        raise ValueError("returned trees")
+    rewritten, resets = re.subn(
+        r"^\treturnAST = ANTLR_USE_NAMESPACE\(antlr\)nullAST;$",
+        "\tastFactory->clearReturned(returnAST);",
+        text,
+        flags=re.MULTILINE,
+    )
+    # A rule whose action returns early hands back the tree its last rule
+    # handed back, so there the tree is copied as before.
+    starts = [found.start() for found in RULE_START.finditer(rewritten)]
+    pieces = [rewritten[: starts[0]]]
+    added = 0
+    for begin, end in zip(starts, starts[1:] + [len(rewritten)]):
+        rule = rewritten[begin:end]
+        if not re.search(r"\breturn;", rule):
+            rule, count = re.subn(
+                r"astFactory->addASTChild\( currentAST, returnAST \);",
+                "astFactory->addReturned(currentAST, returnAST);",
+                rule,
+            )
+            added += count
+        pieces.append(rule)
+    rewritten = "".join(pieces)
+
+    def hand_back(found: re.Match) -> str:
+        tree = found.group("last")
+        if found.group("tree") == tree:
+            tree = "currentAST.root"
+        elif found.group("tree"):
+            return found.group(0)
+        return f"\tastFactory->setReturned(returnAST, {tree});\n{found.group('end')}"
+
+    rewritten, ends = RULE_END.subn(hand_back, rewritten)
+    if resets == 0 or added == 0 or ends != resets or re.search(r"^\treturnAST = ", rewritten, re.MULTILINE):
+        raise ValueError("returned trees")
+    # The runtime's empty handle stays empty: a handle starts empty without
+    # copying it.
+    return re.sub(
+        r"(ANTLR_USE_NAMESPACE\(antlr\)RefAST \w+) = ANTLR_USE_NAMESPACE\(antlr\)nullAST;", r"\1;", rewritten
+    )
+
+
 def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -134,8 +230,12 @@ def main() -> int:
         print(f"{path}: the generated root steps are not in the form expected", file=sys.stderr)
         return 1
     try:
-        rewritten = fold_next_token_nodes(
-            drop_overwritten_root_copies(drop_unread_label_nodes(fold_set_tests(rewritten)))
+        rewritten = move_returned_trees(
+            fold_next_token_steps(
+                fold_next_token_nodes(
+                    drop_overwritten_root_copies(drop_unread_label_nodes(fold_set_tests(rewritten)))
+                )
+            )
         )
     except (KeyError, ValueError) as error:
         print(f"{path}: the generated {error} are not in the form expected", file=sys.stderr)

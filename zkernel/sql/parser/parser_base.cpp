@@ -273,9 +273,8 @@ antlr::RefAST ZSQL_ParserBase::makeNextNode(int type) {
   return made;
 }
 
-antlr::RefAST ZSQL_ParserBase::NodeLinker::createNext() {
+antlr::ASTRef* ZSQL_ParserBase::NodeLinker::nextRecordNode() {
   ZSQL_ParserBase& parser = mParser;
-  if (!parser.mSyntaxNodes || !parser.mTokenList) return create(parser.LT(1));
   const std::size_t at = parser.mWindowPos;
   if (at + 1 > parser.mPlaces.size()) parser.fillWindow(at + 1);
   antlr::RefAST made = SyntaxNode::factory();
@@ -289,7 +288,18 @@ antlr::RefAST ZSQL_ParserBase::NodeLinker::createNext() {
   } else {
     node->InitializeFrom(place.type, std::string_view("EOF"));
   }
-  return made;
+  return std::exchange(SlotOf(made), nullptr);
+}
+
+void ZSQL_ParserBase::NodeLinker::addNextChild(antlr::ASTPair& current) {
+  if (fromRecords()) return linkChild(current, nextRecordNode());
+  addASTChild(current, create(mParser.LT(1)));
+}
+
+void ZSQL_ParserBase::NodeLinker::makeNextRoot(antlr::ASTPair& current) {
+  if (!fromRecords()) return makeASTRoot(current, create(mParser.LT(1)));
+  antlr::RefAST root = AdoptBlock(nextRecordNode());
+  makeASTRoot(current, root);
 }
 
 antlr::RefAST ZSQL_ParserBase::NodeLinker::create(const antlr::RefToken& token) {

@@ -74,21 +74,22 @@ class ZSQL_ParserBase : public antlr::LLkParser {
     // common path makes no call before its end.
     void addASTChild(antlr::ASTPair& current, const antlr::RefAST& child) {
       if (!mParser.mSyntaxNodes) return runtime()->addASTChild(current, child);
-      antlr::AST* node = child.get();
-      if (!node) return;
+      if (!child.get()) return;
       antlr::ASTRef* block = CountBlockOf(child);
-      antlr::ASTRef*& slot = !current.root    ? SlotOf(current.root)
-                             : !current.child ? SlotOf(LinkAccess::Down(current.root.get()))
-                                              : SlotOf(LinkAccess::Right(current.child.get()));
-      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(node);
-      antlr::ASTRef* lastBlock = last ? CountBlockOf(*last) : block;
       block->increment();
-      antlr::ASTRef* const linked = std::exchange(slot, block);
-      lastBlock->increment();
-      antlr::ASTRef* const placed = std::exchange(SlotOf(current.child), lastBlock);
-      ReleaseBlock(linked);
-      ReleaseBlock(placed);
+      linkChild(current, block);
     }
+    // addASTChild of the tree a rule handed back, which nothing reads after
+    // it: its count passes to the link, and the handle is left empty.
+    void addReturned(antlr::ASTPair& current, antlr::RefAST& child) {
+      if (!mParser.mSyntaxNodes) return runtime()->addASTChild(current, child);
+      if (!child.get()) return;
+      linkChild(current, std::exchange(SlotOf(child), nullptr));
+    }
+    // addASTChild and makeASTRoot of the node createNext makes, with no
+    // handle of the caller's in between.
+    void addNextChild(antlr::ASTPair& current);
+    void makeNextRoot(antlr::ASTPair& current);
     void makeASTRoot(antlr::ASTPair& current, const antlr::RefAST& root) {
       if (!mParser.mSyntaxNodes) return runtime()->makeASTRoot(current, root);
       if (!root) return;
@@ -133,13 +134,46 @@ class ZSQL_ParserBase : public antlr::LLkParser {
       ReleaseBlock(oldRoot);
       ReleaseBlock(oldChild);
     }
+    // A rule's start lets go of the tree the last rule handed back.
+    static void clearReturned(antlr::RefAST& returned) { PointHandle(returned, nullptr); }
+    // The rule's tree handed back at the rule's end, where the tree's handle
+    // is read no more.
+    static void setReturned(antlr::RefAST& returned, antlr::RefAST& tree) { MoveHandle(returned, tree); }
     antlr::RefAST create(const antlr::RefToken& token);
     // What create(LT(1)) makes; over the token list the node is made from
     // the next token's record, and no token is made for it.
-    antlr::RefAST createNext();
+    antlr::RefAST createNext() {
+      // One named handle on each path, so that neither is copied out.
+      return fromRecords() ? AdoptBlock(nextRecordNode()) : create(mParser.LT(1));
+    }
 
    private:
     antlr::ASTFactory* runtime() const { return static_cast<antlr::Parser&>(mParser).getASTFactory(); }
+    bool fromRecords() const { return mParser.mSyntaxNodes && mParser.mTokenList; }
+    // A handle that takes over the block's count.
+    static antlr::RefAST AdoptBlock(antlr::ASTRef* block) {
+      antlr::RefAST handle;
+      SlotOf(handle) = block;
+      return handle;
+    }
+    // The node of the next token made from its record; the caller holds its
+    // one count.
+    antlr::ASTRef* nextRecordNode();
+    // Links a node (the first of a run) as the next child of the current
+    // root, taking over one count of its block. The links and handles are
+    // all set before any count they held is let go of.
+    void linkChild(antlr::ASTPair& current, antlr::ASTRef* block) {
+      antlr::ASTRef*& slot = !current.root    ? SlotOf(current.root)
+                             : !current.child ? SlotOf(LinkAccess::Down(current.root.get()))
+                                              : SlotOf(LinkAccess::Right(current.child.get()));
+      const antlr::RefBaseAST* last = LinkAccess::LinkToLastSibling(block->ptr);
+      antlr::ASTRef* lastBlock = last ? CountBlockOf(*last) : block;
+      antlr::ASTRef* const linked = std::exchange(slot, block);
+      lastBlock->increment();
+      antlr::ASTRef* const placed = std::exchange(SlotOf(current.child), lastBlock);
+      ReleaseBlock(linked);
+      ReleaseBlock(placed);
+    }
 
     ZSQL_ParserBase& mParser;
   };

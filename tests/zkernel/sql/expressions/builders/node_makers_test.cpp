@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../value_test_node.h"
 #include "made_node.h"
@@ -90,6 +93,59 @@ TEST(NodeMakers, AChangedMakerIsFoundAtOnceWhateverWasLookedUpBefore) {
   EXPECT_EQ(FindENodeMaker(names[0]), nullptr) << "a removed maker";
   EXPECT_EQ(FindENodeMaker(names[1]), &SecondMaker) << "its neighbour in the kept slot stays";
   EXPECT_EQ(FindENodeMaker(std::string_view(names[1]).substr(0, 22)), nullptr) << "a name's front";
+}
+
+// The first few operands of a request stay in place and the rest move to
+// the heap: however a request's operands were put in, its maker gets them
+// all, in order, each held once.
+TEST(NodeMakers, TheMakerGetsEveryOperandInOrderHoweverMany) {
+  ClassScope scope;
+  SetENodeMaker(kClass, &FirstMaker);
+  enum class Fill { kPushed, kReservedAndPushed, kFromAList, kFromAMovedList, kPushedThenOneTakenOff };
+  for (Fill fill : {Fill::kPushed, Fill::kReservedAndPushed, Fill::kFromAList, Fill::kFromAMovedList,
+                    Fill::kPushedThenOneTakenOff}) {
+    for (std::size_t count = 0; count <= 2 * ENodeOperands::kInPlace + 1; ++count) {
+      SCOPED_TRACE("fill " + std::to_string(static_cast<int>(fill)) + ", " + std::to_string(count) +
+                   " operands");
+      std::vector<smart_ptr<I_ENode>> operands;
+      for (std::size_t i = 0; i < count; ++i)
+        operands.emplace_back(new test::ValueTestNode(I_ENode::kResult_INT));
+      ENodeMakeRequest request;
+      switch (fill) {
+        case Fill::kPushed:
+          for (auto const& operand : operands) request.mOperands.push_back(operand);
+          break;
+        case Fill::kReservedAndPushed:
+          request.mOperands.reserve(count);
+          for (auto const& operand : operands) request.mOperands.push_back(operand);
+          break;
+        case Fill::kFromAList:
+          request.mOperands = operands;
+          break;
+        case Fill::kFromAMovedList: {
+          std::vector<smart_ptr<I_ENode>> moved = operands;
+          request.mOperands = std::move(moved);
+          break;
+        }
+        case Fill::kPushedThenOneTakenOff:
+          for (auto const& operand : operands) request.mOperands.push_back(operand);
+          request.mOperands.push_back(smart_ptr<I_ENode>(new test::ValueTestNode(I_ENode::kResult_INT)));
+          request.mOperands.pop_back();
+          break;
+      }
+      ASSERT_EQ(request.mOperands.size(), count);
+      ENodeMakeRequest passed = std::move(request);
+      EXPECT_TRUE(request.mOperands.empty()) << "a moved request keeps none";
+      smart_ptr<I_ENode> node = MakeENodeOfClass(kClass, std::move(passed));
+      auto* made = test::Made(node);
+      ASSERT_TRUE(made);
+      ASSERT_EQ(made->mOperands.size(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(made->mOperands[i].get(), operands[i].get()) << "operand " << i;
+        EXPECT_EQ(operands[i]->get_RefsCount(), 2u) << "operand " << i << " is held by the list and the node";
+      }
+    }
+  }
 }
 
 TEST(NodeMakers, AClassWithoutAMakerOrAMakerWithoutANodeIsRefused) {
