@@ -18,6 +18,7 @@
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/kernel_environment.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/storage/volumes/db_storage.h"
@@ -139,19 +140,8 @@ StatementCase const kCases[] = {
 };
 
 std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
-  std::vector<std::string> rows;
   smart_ptr<zsql::I_Cursor> cursor = sql.SqlSelect(String(query.c_str()));
-  if (!cursor) return rows;
-  for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {
-    std::string row;
-    for (uint16_t i = 1; i <= cursor->get_FieldCount(); ++i) {
-      smart_ptr<I_Value> value = cursor->get_Field(i)->get_Value();
-      row += (i > 1 ? "|" : "") +
-             std::string(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return cursor ? test::CursorTextRows(*cursor) : std::vector<std::string>{};
 }
 
 std::string Joined(std::vector<std::string> const& rows) {
