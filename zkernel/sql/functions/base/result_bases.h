@@ -26,6 +26,12 @@
 
 namespace tqr {
 
+// Whether a result of this type is real (DOUBLE or MONEY): an integer read
+// of it is the real value cut toward 0.
+inline bool IsRealResult(I_ENode::ResultType type) {
+  return type == I_ENode::kResult_DOUBLE || type == I_ENode::kResult_MONEY;
+}
+
 class ENode_Func_Int : public ENode_Func {
  public:
   // The low 32 bits of get_LLong.
@@ -135,8 +141,7 @@ class ENode_Func_Oper : public ENode_Func {
   // Whether the result is DOUBLE or MONEY; the type once known is read
   // without a call, since the integer forms ask it on every evaluation.
   bool get_HasRealResult() const {
-    ResultType const type = mResultType != kResult_NULL ? mResultType : get_ResultType();
-    return type == kResult_DOUBLE || type == kResult_MONEY;
+    return IsRealResult(mResultType != kResult_NULL ? mResultType : get_ResultType());
   }
 };
 

@@ -130,10 +130,8 @@ T FoldRealAsInteger(ENode_Func const& node, Op op, uint32_t record, bool& isNull
 
 // A division's result is real whatever its arguments: it asks them instead.
 bool HasRealArgument(ENode_Func const& node) {
-  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i) {
-    I_ENode::ResultType const kind = node.get_Arg(i)->get_ResultType();
-    if (kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY) return true;
-  }
+  for (uint32_t i = 1, count = node.get_ArgCount(); i <= count; ++i)
+    if (IsRealResult(node.get_Arg(i)->get_ResultType())) return true;
   return false;
 }
 

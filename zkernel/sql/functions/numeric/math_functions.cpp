@@ -229,9 +229,7 @@ namespace {
 // part: SQUARE(1.5) would read 1, not 2.
 bool SquaresAReal(ENode_Func const& node) {
   I_ENode* const arg = node.get_Arg(1);
-  if (arg == nullptr) return false;
-  I_ENode::ResultType const kind = arg->get_ResultType();
-  return kind == I_ENode::kResult_DOUBLE || kind == I_ENode::kResult_MONEY;
+  return arg != nullptr && IsRealResult(arg->get_ResultType());
 }
 
 }  // namespace
