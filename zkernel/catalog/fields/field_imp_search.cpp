@@ -449,9 +449,8 @@ smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeLi
 // ---- patterns
 
 bool Field_Imp::KeysAreRecordTexts() const {
-  I_Value const* value = get_CurrentValue();
-  if (!dynamic_cast<Value_string const*>(value)) return true;
-  return TextCollatorOf(value) == nullptr;
+  // Values other than texts have no collator.
+  return TextCollatorOf(get_CurrentValue()) == nullptr;
 }
 
 smart_ptr<I_Set> Field_Imp::MatchEachRecord(smart_ptr<I_Set> found, FieldPredicatePtr predicate) {
