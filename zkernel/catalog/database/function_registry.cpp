@@ -147,6 +147,9 @@ smart_ptr<I_FuncNode> MakeFuncByName(smart_ptr<FuncArguments> arguments, smart_p
 
 bool IsExtensionAggregateName(char const* name, I_Database* database) {
   String const key = LowerCased(String(name ? name : ""));
+  // The parser asks while it reads a text, before it takes the engine lock;
+  // the maps and the database's aggregates change under that lock.
+  StGlobalEngineLock lock;
   if (IsExtensionAggregate(gAggrFuncMap, key)) return true;
   if (!database) return false;
   if (FuncMap const* own = DatabaseMap(database, true); own && IsExtensionAggregate(*own, key)) return true;

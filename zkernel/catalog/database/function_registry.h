@@ -55,6 +55,7 @@ smart_ptr<I_FuncNode> MakeFuncByName(smart_ptr<FuncArguments> arguments, smart_p
 
 // Whether the name denotes an aggregate that an extension registered
 // (category 17) globally or in the database, or a user-defined aggregate of the database.
+// Takes the engine lock: the parser asks without it.
 bool IsExtensionAggregateName(char const* name, I_Database* database);
 
 // One row of SHOW's function list.

@@ -237,6 +237,29 @@ TEST_F(SqlTextRuns, TextsRunFromTwoThreadsAtOnceEachOnAParserOfItsOwn) {
   EXPECT_LE(zsql::GetSqlParserPoolSize(), 2u);
 }
 
+// The parse asks the database whether each called name is one of its
+// aggregates, while another thread's statements make and drop them.
+TEST_F(SqlTextRuns, TextsCallingFunctionsParseWhileAnotherThreadMakesAndDropsAggregates) {
+  mSql->SqlExecute(String(u"CREATE FUNCTION addx(st LONG, v LONG) RETURNS LONG BEGIN RETURN st + v; END"));
+  std::atomic<bool> done{false};
+  std::thread changer([this, &done] {
+    for (int i = 0; i < 40; ++i) {
+      mSql->SqlExecute(
+          String(u"CREATE AGGREGATE ag (SFUNC = addx, STYPE = 'INT', RTYPE = 'INT', ArgsDescription = 'x', "
+                 u"FuncDescription = 'sum', ExpectedArgCountMin = 1, ExpectedArgCountMax = 1)"));
+      mSql->SqlExecute(String(u"DROP AGGREGATE ag"));
+    }
+    done = true;
+  });
+  std::vector<std::string> rows;
+  while (!done) {
+    smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT ABS(-2), CHAR_LENGTH('abc')");
+    rows = Rows(*cursor);
+  }
+  changer.join();
+  EXPECT_EQ(rows, (std::vector<std::string>{"2|3"}));
+}
+
 TEST_F(SqlTextRuns, TheQueryStatisticsKeepNoPassword) {
   auto& native = dynamic_cast<Database_imp&>(Kernel());
   native.put_IsMonitored(true);
