@@ -567,7 +567,12 @@ void Database_imp::ApplyIdentsCaseSensitive_(bool sensitive) {
 
 uint64_t Database_imp::get_SchemaChangesCounter(bool live) const {
   if (!mSchema) return 0;
-  if (live) return mSchema->get_ChangeCounter();
+  // The live counter is read several times a statement: its path keeps no
+  // frame for the stored one's text.
+  return live ? mSchema->get_ChangeCounter() : StoredSchemaChangesCounter_();
+}
+
+uint64_t Database_imp::StoredSchemaChangesCounter_() const {
   return mSchema->ReadString(*this, uint32_t{56}).parseULLong();
 }
 

@@ -386,6 +386,8 @@ class Database_imp : private DatabaseDestructionLock,
   void LoadDateTimeFormat_();
 
   int32_t Step_(ECounter counter);
+  // The counter as the schema last stored it.
+  [[gnu::noinline]] uint64_t StoredSchemaChangesCounter_() const;
   // The date-time format this caller reads or writes.
   DTFormat& EffectiveFormat_(bool forWrite) const;
   // Empties every collection and name map and starts the counters afresh.

@@ -27,23 +27,18 @@ bool IsNoKey(smart_ptr<EncryptionKey> const& key) {
   return !key || key->Size() == 0;
 }
 
-// How many objects of the process have a key of their own. While there is
-// none, no object has a root above it, and the key check of a record read
-// needs no walk up the owners.
-std::atomic<uint32_t> gObjectsWithOwnKey{0};
+}  // namespace
 
-// The one way an object's flag of its own key changes, so that the count
-// stays true.
-void PutHasOwnKey(bool& flag, bool hasOwnKey) {
+std::atomic<uint32_t> Encryptable_Imp::sObjectsWithOwnKey{0};
+
+void Encryptable_Imp::PutHasOwnKey_(bool& flag, bool hasOwnKey) {
   if (hasOwnKey == flag) return;
   flag = hasOwnKey;
   if (hasOwnKey)
-    gObjectsWithOwnKey.fetch_add(1, std::memory_order_acq_rel);
+    sObjectsWithOwnKey.fetch_add(1, std::memory_order_acq_rel);
   else
-    gObjectsWithOwnKey.fetch_sub(1, std::memory_order_acq_rel);
+    sObjectsWithOwnKey.fetch_sub(1, std::memory_order_acq_rel);
 }
-
-}  // namespace
 
 WrongKeyPause SetWrongKeyPause(WrongKeyPause pause) {
   return gWrongKeyPause.exchange(pause ? pause : &PauseOneSecond);
@@ -55,7 +50,7 @@ void PauseBeforeWrongKey() {
 
 Encryptable_Imp::~Encryptable_Imp() {
   StGlobalEngineLock guard;
-  PutHasOwnKey(mHasOwnKey, false);
+  PutHasOwnKey_(mHasOwnKey, false);
   for (I_EncryptableEx* child : mChildren)
     if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
   if (mParent) mParent->RemoveEncryptionChild(this);
@@ -71,7 +66,7 @@ I_EncryptableEx const* Encryptable_Imp::NearestRoot_() const {
 
 bool Encryptable_Imp::get_IsKeyValid() const {
   // No root anywhere: the answer is this object's own, as below.
-  if (gObjectsWithOwnKey.load(std::memory_order_acquire) == 0)
+  if (sObjectsWithOwnKey.load(std::memory_order_acquire) == 0)
     return mState == 0 || mKeyedClients.count(CallingClient()) != 0;
   I_EncryptableEx const* root = NearestRoot_();
   // The children of an encrypted root share its key: what counts is whether
@@ -82,7 +77,7 @@ bool Encryptable_Imp::get_IsKeyValid() const {
 
 void Encryptable_Imp::put_IsEncrypted(bool encrypted) {
   mState = encrypted ? 1 : 0;
-  PutHasOwnKey(mHasOwnKey, encrypted);
+  PutHasOwnKey_(mHasOwnKey, encrypted);
   // An object that becomes encrypted from its definition has no key yet.
   if (encrypted && !mEncryptor) mKeyedClients.clear();
 }
@@ -160,7 +155,7 @@ void Encryptable_Imp::ReplaceOwnKey_(smart_ptr<EncryptionKey> const& key) {
   } const before{mEncryptor, mDecryptor, mState, mHasOwnKey, mKeyCheck, mKeyedClients};
   auto install = [this](State const& state) {
     mState = state.mState;
-    PutHasOwnKey(mHasOwnKey, state.mHasOwnKey);
+    PutHasOwnKey_(mHasOwnKey, state.mHasOwnKey);
     mKeyCheck = state.mKeyCheck;
     mKeyedClients = state.mKeyedClients;
     put_Encryptors(state.mEncryptor, state.mDecryptor);
@@ -293,7 +288,7 @@ void Encryptable_Imp::RemoveEncryptionChild(I_EncryptableEx* child) {
   if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
 }
 
-void Encryptable_Imp::ThrowIfNoValidKey() const {
+void Encryptable_Imp::ThrowIfNoValidKeyFully_() const {
   if (!get_IsKeyValid()) throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
 }
 

@@ -6,6 +6,7 @@
 // cipher objects.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -159,8 +160,12 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
 
   // Throws xEncryptionError ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY when the
   // nearest encryption root is encrypted and the calling client gave it no
-  // valid key.
-  void ThrowIfNoValidKey() const;
+  // valid key. Every record read asks: while no object of the process has a
+  // key of its own, a plain object answers from its own state, inline.
+  void ThrowIfNoValidKey() const {
+    if (mState == 0 && sObjectsWithOwnKey.load(std::memory_order_acquire) == 0) return;
+    ThrowIfNoValidKeyFully_();
+  }
 
   // The loader of an encryption root: "IsEncrypted" makes the object wait
   // for its key, which "EncryptedExample" then checks.
@@ -173,6 +178,16 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   virtual void CommitKeyChange() {}
 
  private:
+  // How many objects of the process have a key of their own. While there is
+  // none, no object has a root above it, and the key check of a record read
+  // needs no walk up the owners.
+  static std::atomic<uint32_t> sObjectsWithOwnKey;
+  // The one way an object's flag of its own key changes, so that the count
+  // stays true.
+  static void PutHasOwnKey_(bool& flag, bool hasOwnKey);
+  // The whole check: the walk up to the nearest root and the clients that gave it a key.
+  void ThrowIfNoValidKeyFully_() const;
+
   // This object or the nearest object above it with a key of its own; null
   // when there is none.
   I_EncryptableEx const* NearestRoot_() const;

@@ -189,6 +189,33 @@ TEST(Encryptable, ARootThatGoesLeavesTheOtherRootsChildrenGuarded) {
   expectGuarded("the root made again");
 }
 
+// A child that was handed its root's key keeps asking for it after the root
+// went, when no object of the process has a key of its own any more: only
+// the client that gave the key reads it.
+TEST(Encryptable, AChildHandedItsRootsKeyStillRefusesOtherClientsOnceTheRootWent) {
+  smart_ptr<Object> child(new Object());
+  {
+    smart_ptr<Object> root(new Object());
+    root->put_IsEncrypted(true);
+    root->AddEncryptionChild(child.get());
+    AsClient five(5);
+    root->UseEncryptionKey(Key("secret"));
+  }
+  ASSERT_TRUE(child->get_IsEncrypted());
+  ASSERT_FALSE(child->get_HasOwnKey());
+  struct Case {
+    uint32_t client;
+    bool valid;
+  };
+  for (Case const& c : {Case{5, true}, Case{7, false}, Case{0, false}}) {
+    SCOPED_TRACE(testing::Message() << "client " << c.client);
+    AsClient client(c.client);
+    EXPECT_EQ(child->get_IsKeyValid(), c.valid);
+    EXPECT_EQ(CodeOf([&] { child->ThrowIfNoValidKey(); }),
+              c.valid ? 0u : uint32_t(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY));
+  }
+}
+
 TEST(Encryptable, ATableWithAKeyOfItsOwnIsTheRootOfItsFields) {
   smart_ptr<Object> database(new Object());
   smart_ptr<Object> table(new Object());
