@@ -440,7 +440,10 @@ void VarCharFile::LoadPageOf(uint32_t recID) {
 }
 
 uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {
-  if (recID == 0) return 0;
+  // A closed file keeps its page counts but not its pages: a column dropped
+  // or converted while a row that shows it loads reads nothing, as the
+  // other columns' closed files do, and the row's next check refuses it.
+  if (recID == 0 || !mVarCharPage) return 0;
   if (get_InventoryPageCount() == 0) InitOnOpen();
   if (get_LogicalPageCount() == 0) return 0;
   StPageInPlace inPlace(mVarCharPage.get());
@@ -450,6 +453,8 @@ uint32_t VarCharFile::ReadValue(uint32_t recID, char* buffer, uint32_t length) {
 
 uint32_t VarCharFile::WriteValue(uint32_t recID, char const* bytes, uint32_t length) {
   if (recID == 0) return 0;
+  // A value written into a closed file would be lost: refused instead.
+  if (!mVarCharPage) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mFieldName.c_str());
   if (get_InventoryPageCount() == 0) InitOnOpen();
   if (length > get_PageSize() - 8)
     ThrowCorrupted("tqr::VarCharFile::WriteValue", "value longer than a page: " + std::to_string(length));
