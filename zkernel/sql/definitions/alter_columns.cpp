@@ -13,6 +13,7 @@
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
+#include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table.h"
@@ -356,12 +357,17 @@ void Node_Alter_Change_Modify::CheckConvertedCheck(I_TableEx& table,
 
 // A NULL converted into a column that allows none becomes an empty value,
 // and the NULLs would be lost: the change is refused as an INSERT of a NULL
-// is, before anything of the column changes.
+// is, before anything of the column changes. A column whose kind always
+// allows NULLs (texts and binaries kept in segments) keeps them whatever
+// the definition says, so nothing is lost there.
 void Node_Alter_Change_Modify::CheckNoNullsForNotNull() const {
   if ((mDefinition->MakeFlags() & (kFieldFlagNullable | kFieldFlagMethod)) != 0) return;
   if (!mField->get_Nullable() && !mField->get_IsMethod()) return;
   smart_ptr<I_Set> const nulls = mField->FindNulls(nullptr, 0);
   if (!nulls || nulls->get_IsEmpty()) return;
+  smart_ptr<Field_Imp> const kind =
+      CreateFieldByType(mDefinition->get_Name(), mDefinition->get_CreationType());
+  if ((kind->get_FlagsAlwaysON() & kFieldFlagNullable) != 0) return;
   throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_VIOLATION, mDefinition->get_Name().c_str(),
                          AlterTableEx(mTable.get()).get_Name().c_str());
 }
