@@ -392,8 +392,12 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
 
 bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_ptr<I_Set>& found) {
   StGlobalEngineLock lock;
+  // The sort of this field reads the same index, so its keys order alike;
+  // keys that keep only a text's first units do not, and the sort itself
+  // compares such texts whole.
+  const bool texts = get_Type() == kTypeText || mValue->get_Category() == VALUE_CATEGORY::String;
+  if (texts && MaxChars() > kMaxIndexedChars) return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
-  // The sort of this field reads the same index, so its keys order alike.
   if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
     return false;
   const uint32_t physical = get_TablePhysicalRecordCount();
