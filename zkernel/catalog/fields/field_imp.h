@@ -454,6 +454,14 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // one (no scan of the column); null when none does.
   smart_ptr<I_Set> MatchEachRecord(smart_ptr<I_Set> found,
                                    std::shared_ptr<Predicate_FieldEx const> predicate);
+  // The most characters a value of the field holds (no limit for Text).
+  uint32_t MaxChars() const;
+  // Whether the field's texts run past its index keys and the searched value
+  // (none for a search without one) is too long for a key to tell it apart.
+  bool KeysTooShortFor(const I_Value* value) const;
+  // Whether any value or range bound of a list searched at once is one the
+  // index may not answer for.
+  bool AnyKeyTooShort(SearchValueList const& values, RangeList const& ranges) const;
   // Whether the index may answer a value search (see the search rules).
   bool IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
                    bool rangeSearch, bool regEx) const;

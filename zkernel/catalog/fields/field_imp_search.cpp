@@ -103,17 +103,24 @@ I_Index* Field_Imp::SearchIndex() {
   return mStorage ? mStorage->get_Index(HasFlags(kFieldFlagIndexed)) : nullptr;
 }
 
+uint32_t Field_Imp::MaxChars() const {
+  // A Text field has no maximum length (its value object holds only the
+  // first segment's): its texts run past any index key.
+  return get_Type() == kTypeText ? UINT32_MAX : mValue->get_MaxChars();
+}
+
+bool Field_Imp::KeysTooShortFor(const I_Value* value) const {
+  return MaxChars() >= kLongStringChars && !HasFlags(kFieldFlagIndexByWords) && TextTooLong(value);
+}
+
 bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
                             bool rangeSearch, bool regEx) const {
   if (!index || preference != 0) return false;
   if ((rangeSearch || regEx) && HasFlags(kFieldFlagIndexHashed)) return false;
   const bool byWords = HasFlags(kFieldFlagIndexByWords);
-  // A Text field has no maximum length (its value object holds only the
-  // first segment's): its texts run past any index key.
-  const uint32_t maxChars = get_Type() == kTypeText ? UINT32_MAX : mValue->get_MaxChars();
   if (regEx) {
-    if (maxChars > kMaxIndexedChars || byWords) return false;
-  } else if (maxChars >= kLongStringChars && !byWords && TextTooLong(value)) {
+    if (MaxChars() > kMaxIndexedChars || byWords) return false;
+  } else if (KeysTooShortFor(value)) {
     return false;
   }
   if (byWords && gWarningsMode.Get() != 0 && (!value || index->get_WordCount(value->get_String(-1)) > 1)) {
@@ -385,8 +392,12 @@ smart_ptr<I_Set> Field_Imp::FindRangeAsArraySet(const Range& range, smart_ptr<co
 
 bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_ptr<I_Set>& found) {
   StGlobalEngineLock lock;
+  // The sort of this field reads the same index, so its keys order alike;
+  // keys that keep only a text's first units do not, and the sort itself
+  // compares such texts whole.
+  const bool texts = get_Type() == kTypeText || mValue->get_Category() == VALUE_CATEGORY::String;
+  if (texts && MaxChars() > kMaxIndexedChars) return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
-  // The sort of this field reads the same index, so its keys order alike.
   if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
     return false;
   const uint32_t physical = get_TablePhysicalRecordCount();
@@ -413,6 +424,20 @@ smart_ptr<I_Set> Field_Imp::FindRanges(RangeList& ranges, smart_ptr<const I_Set>
   return FindValuesAndRanges(noValues, ranges, std::move(selection), preference);
 }
 
+bool Field_Imp::AnyKeyTooShort(SearchValueList const& values, RangeList const& ranges) const {
+  // The list is one index search: every text in it must fit a key, as each
+  // would have to when searched alone, and a range open below is one with
+  // no searched value.
+  if (values.empty() && ranges.empty()) return false;
+  for (auto const& value : values)
+    if (KeysTooShortFor(value.get())) return true;
+  for (auto const& range : ranges) {
+    if (KeysTooShortFor(range->get_LeftValue().get())) return true;
+    if (const I_Value* right = range->get_RightValue().get(); right && KeysTooShortFor(right)) return true;
+  }
+  return false;
+}
+
 smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeList& ranges,
                                                 smart_ptr<const I_Set> selection, int32_t preference) {
   StGlobalEngineLock lock;
@@ -426,7 +451,7 @@ smart_ptr<I_Set> Field_Imp::FindValuesAndRanges(SearchValueList& values, RangeLi
                           : values.empty() ? "FindRanges"
                                            : "FindValuesAndRanges";
   const I_Value* first = !values.empty() ? values.front().get() : nullptr;
-  if (!(holdsNull && !get_Nullable()) &&
+  if (!(holdsNull && !get_Nullable()) && !AnyKeyTooShort(values, ranges) &&
       IndexServes(SearchIndex(), first, operation, preference, true, false)) {
     const uint32_t physical = get_TablePhysicalRecordCount();
     smart_ptr<I_Set> found = WithIndexRetry([&](I_Index* index) {

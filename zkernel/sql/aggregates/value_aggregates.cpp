@@ -102,7 +102,10 @@ void ENode_AgrFunc_MinMax_Base::Calculate(AggregateGroup const& group) {
 bool ENode_AgrFunc_MinMax_Base::AnswerWholeTable(I_TableEx const& table) {
   I_ENode* argument = get_FirstArg();
   Index_Imp* index = GetValueOrderedIndex(argument, table);
-  if (!index) return false;
+  // Keys cut from long texts need not order as the texts: under a collation
+  // a difference of case within the kept units ranks below one of letters
+  // past them. The records give the extreme.
+  if (!index || KeysMayBeCut(*index)) return false;
   try {
     smart_ptr<IndexIterator_Imp> keys = index->get_IndexIterator();
     if (!keys) return false;
@@ -122,16 +125,13 @@ bool ENode_AgrFunc_MinMax_Base::AnswerWholeTable(I_TableEx const& table) {
     // Texts that a collation finds equal may still differ (in letter case):
     // as the walk over the records in their order, the lowest record of the
     // extreme's key gives the value. Its records are neighbours in the keys.
-    // A key cut from long texts holds texts that differ: the extreme of all
-    // its records is the value.
-    bool const cut = KeysMayBeCut(*index);
     if (best->get_Category() == VALUE_CATEGORY::String)
       for (uint32_t next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged); next != 0 && !keyChanged;
            next = max ? keys->Prev(&keyChanged) : keys->Next(&keyChanged)) {
         I_Value* other = reader.Read(next);
         if (!other) break;
         int const order = other->Compare(*best);
-        if (order != 0 && !cut) break;
+        if (order != 0) break;
         if ((max ? order > 0 : order < 0) || (order == 0 && next < record)) {
           record = next;
           best = other->Clone(true);
