@@ -503,9 +503,9 @@ bool Table_Indirect::CanPark() const {
   I_DatabaseEx* database = mBase->get_DatabaseEx();
   DbStorage* files = database ? database->get_Storage() : nullptr;
   if (!files || files->get_IsInMemory()) return false;
-  if (!get_CalculatedFields().empty() || !mRecIDColumns.empty() || get_FieldCount() != mProxies.size())
-    return false;
-  for (uint16_t i = 1; i <= get_FieldCount(); ++i) {
+  uint16_t const count = get_FieldCount();
+  if (!get_CalculatedFields().empty() || !mRecIDColumns.empty() || count != mProxies.size()) return false;
+  for (uint16_t i = 1; i <= count; ++i) {
     Proxy const& proxy = mProxies[i - 1u];
     if (get_FieldPtr(i) != proxy.column.get() || proxy.column->get_RefsCount() != proxy.ownRefs) return false;
   }

@@ -1,6 +1,7 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -46,8 +47,15 @@ void Environment::AddJoinedColumn(JoinedColumn column) {
 }
 
 void Environment::SetDatabase(I_Database* database) {
+  // The database that goes may not outlive this call, and a database without
+  // a collator keeps the one before: what it would have given is taken now.
+  if (mCollatorSource && mCollatorSource != database) TakeCollator();
   mDatabase = database;
-  if (!database) return;
+  if (database) mCollatorSource = database;
+}
+
+void Environment::TakeCollator() const {
+  I_Database* const database = std::exchange(mCollatorSource, nullptr);
   if (auto* localizable = static_cast<I_Localizable*>(database->QueryInterface(kIID_Localizable)))
     mCollator = localizable->get_Collator();
 }

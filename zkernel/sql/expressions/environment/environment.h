@@ -45,8 +45,12 @@ class Environment {
   // Also takes the database's collator; null keeps the collator as it was.
   void SetDatabase(I_Database* database);
   I_Database* get_Database() const { return mDatabase; }
-  // Not owned; null without a database that has one.
-  I_Collator* get_Collator() const { return mCollator; }
+  // Not owned; null without a database that has one. Most statements never
+  // ask, so the database is asked on the first call, not when it is set.
+  I_Collator* get_Collator() const {
+    if (mCollatorSource) TakeCollator();
+    return mCollator;
+  }
 
   BindValues* get_BindValues() const { return mBindValues.get(); }
   I_Location* get_Location() const { return mLocation.get(); }
@@ -102,12 +106,16 @@ class Environment {
  private:
   static constexpr size_t kInitialRoom = 10;
 
+  void TakeCollator() const;
+
   I_Database* mDatabase = nullptr;
   smart_ptr<BindValues> mBindValues;
   smart_ptr<I_RowSet> mRecordSet;
   smart_ptr<I_Location> mLocation;
   smart_ptr<ArrayOfTableOrAlias> mTables;
-  I_Collator* mCollator = nullptr;
+  mutable I_Collator* mCollator = nullptr;
+  // The database whose collator is to be taken when first asked for.
+  mutable I_Database* mCollatorSource = nullptr;
   I_Trigger* mRunningTrigger = nullptr;
   smart_ptr<ParameterDefs> mVariables;
   smart_ptr<ParameterDefs> mParameterDefs;

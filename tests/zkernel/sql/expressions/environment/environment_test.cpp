@@ -67,6 +67,16 @@ TEST(Environment, WithoutADatabaseThereIsNoCollatorAndNullKeepsTheOldOne) {
   EXPECT_EQ(environment.get_Collator(), collator);
 }
 
+TEST(Environment, NullKeepsTheCollatorOfADatabaseThatHasGoneSince) {
+  smart_ptr<I_Database> database = CreateDatabase(kStorage_RAM, false);
+  I_Collator* const collator = CollatorOf(*database);
+  ASSERT_TRUE(collator);
+  Environment environment(database, nullptr, nullptr);
+  environment.SetDatabase(nullptr);
+  database = nullptr;
+  EXPECT_EQ(environment.get_Collator(), collator);
+}
+
 TEST(Environment, KeepsWhatItIsGivenCounted) {
   smart_ptr<Environment::BindValues> binds(new Environment::BindValues(1));
   smart_ptr<I_Location> location(new Location(u"statement"));
