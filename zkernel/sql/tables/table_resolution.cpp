@@ -4,6 +4,7 @@
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/storage/header/version_probes.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
 
@@ -79,6 +80,12 @@ void AddQualifiedDatabase(SqlEnvironment& environment, String const& qualifier) 
 
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view) {
+  // A closed database keeps its tables' definitions and counts in memory,
+  // and a search would build their indexes into files that are gone: every
+  // statement over its tables is refused here, as the kernel refuses its
+  // changes.
+  if (!database.get_IsOpen())
+    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, GetDatabaseName(smart_ptr<I_Database>(&database)).c_str());
   auto find = [&] {
     table = smart_ptr<I_Table>(database.FindTable(name));
     view = database.get_View(name);

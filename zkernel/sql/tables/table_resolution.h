@@ -17,7 +17,9 @@ namespace tqr::zsql {
 class SqlEnvironment;
 
 // Looks `name` up in `database` as a table and as a view, with warnings off;
-// a name that is both fails with xDBError ERR_DATABASE_AMBIGUOUS_IDENTIFIER.
+// a name that is both fails with xDBError ERR_DATABASE_AMBIGUOUS_IDENTIFIER,
+// and a database that is not open with xOSFileError ERR_OS_FILE_NOT_OPEN
+// naming its file.
 void FindTableAndView(I_DatabaseEx& database, String const& name, smart_ptr<I_Table>& table,
                       smart_ptr<I_View>& view);
 

@@ -19,6 +19,7 @@
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/sessions/sql_statement.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/storage/header/version_probes.h"
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/values/extensions/engine_extensions.h"
 #include "zshared/values/registry/value_registry.h"
@@ -803,6 +804,72 @@ TEST_F(SqlTexts, OnlyACursorStillHeldKeepsItsTableFromBeingDropped) {
   ASSERT_TRUE(statement);
   statement->SqlExecute();
   EXPECT_FALSE(Kernel().get_Table(String(u"p")));
+}
+
+// SQL over the tables of a database closed on the same object is refused as
+// the kernel refuses changes to them, naming the database's file; nothing
+// reaches the closed files, and the database opens again as it was.
+struct ClosedDatabaseCase {
+  char const* name;
+  char16_t const* text;
+};
+
+void PrintTo(ClosedDatabaseCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SqlOnAClosedDatabase : public SqlTextsOnDisk, public testing::WithParamInterface<ClosedDatabaseCase> {};
+
+TEST_P(SqlOnAClosedDatabase, IsRefusedAndLeavesTheFileAsItWas) {
+  mSql->SqlExecute(String(u"CREATE INDEX t_k ON t (k)"));
+  std::vector<std::string> const before{"1|one", "2|two"};
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT k, s FROM t ORDER BY k"))), before);
+  std::string const path = Text(GetDatabaseName(smart_ptr<I_Database>(&Kernel())));
+  Kernel().Close();
+  std::pair<uint32_t, std::string> failure{0, ""};
+  try {
+    mSql->SqlSelect(String(GetParam().text));
+  } catch (xException const& error) {
+    failure = {error.get_ErrorCode(), Text(error.get_ErrorString())};
+  }
+  EXPECT_EQ(failure.first, ERR_OS_FILE_NOT_OPEN) << failure.second;
+  EXPECT_EQ(failure.second, "File \"" + path + "\" is not open.");
+  Kernel().Open();
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT k, s FROM t ORDER BY k"))), before);
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT s FROM t WHERE k = 2"))), std::vector<std::string>{"two"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SqlOnAClosedDatabase,
+    testing::Values(ClosedDatabaseCase{"select_by_index", u"SELECT s FROM t WHERE k = 2"},
+                    ClosedDatabaseCase{"count", u"SELECT COUNT(*) FROM t"},
+                    ClosedDatabaseCase{"select_all", u"SELECT * FROM t"},
+                    ClosedDatabaseCase{"insert", u"INSERT INTO t (k, s) VALUES (3, 'six')"},
+                    ClosedDatabaseCase{"update", u"UPDATE t SET s = 'new' WHERE k = 1"},
+                    ClosedDatabaseCase{"delete", u"DELETE FROM t WHERE k = 1"},
+                    ClosedDatabaseCase{"truncate", u"TRUNCATE TABLE t"}),
+    [](testing::TestParamInfo<ClosedDatabaseCase> const& row) { return std::string(row.param.name); });
+
+// A statement prepared before the close is refused after it, and one made
+// on the closed database is refused as a text is.
+TEST_F(SqlTextsOnDisk, StatementsRunAfterTheirDatabaseClosesAreRefused) {
+  smart_ptr<zsql::I_SqlStatement> before = mSql->Create(String(u"SELECT s FROM t WHERE k = ?"));
+  before->BindLong(1, 1);
+  EXPECT_EQ(Rows(*before->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random)),
+            std::vector<std::string>{"one"});
+  Kernel().Close();
+  EXPECT_EQ(
+      ErrorOf([&] { before->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random); }),
+      ERR_FEATURE_NOT_SUPPORTED);
+  smart_ptr<zsql::I_SqlStatement> after = mSql->Create(String(u"SELECT s FROM t WHERE k = ?"));
+  after->BindLong(1, 2);
+  EXPECT_EQ(
+      ErrorOf([&] { after->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random); }),
+      ERR_OS_FILE_NOT_OPEN);
+  EXPECT_EQ(ErrorOf([&] { after->SqlExecute(); }), ERR_OS_FILE_NOT_OPEN);
+  Kernel().Open();
+  EXPECT_EQ(Rows(*after->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random)),
+            std::vector<std::string>{"two"});
 }
 
 }  // namespace
