@@ -601,6 +601,8 @@ class Table : private TableDestructionLock,
   void CheckWritable() const;
   // The kernel-side face of field i (from 1); null for another class.
   I_FieldEx* FieldEx(uint16_t position) const;
+  // Whether a user field of the buffer holds a value not yet written.
+  bool HasDirtyField() const;
   // Moves the record buffer to a record id and loads it (the fields of the
   // list; null: all); 0 clears it.
   bool SetCurrent(uint32_t recID, ArrayOfFields const* fields = nullptr);

@@ -47,6 +47,15 @@ void WarnMiss(char const* operation, String const& text) {
   if (WarningsOn()) LogWarning(operation, text.c_str(), true);
 }
 
+// Out of line and cold, so that a found field costs its look-up alone.
+[[gnu::cold, gnu::noinline]] void WarnPositionMiss(uint16_t position, String const& table) {
+  String text(u"No field with index ");
+  text << static_cast<uint32_t>(position);
+  text << String(u" in table ");
+  text << table;
+  WarnMiss("get_Field()", text);
+}
+
 // The formula of a calculated field when the kernel compiles it; owned by the field.
 Method_SQL* FormulaOf(I_Field const* field) {
   auto const* stored = dynamic_cast<Field_Imp const*>(field);
@@ -151,16 +160,22 @@ smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
 I_Field* Table::FieldAt(uint16_t position) const {
   // 16-bit arithmetic as the record counts: position 0 names no field.
   auto const recordPosition = static_cast<uint16_t>(mSystemFieldCount + position);
-  I_Field* field =
-      mRecord && mSystemFieldCount < recordPosition ? mRecord->get_Field(recordPosition) : nullptr;
-  if (!field) {
-    String text(u"No field with index ");
-    text << static_cast<uint32_t>(position);
-    text << String(u" in table ");
-    text << mName;
-    WarnMiss("get_Field()", text);
-  }
+  // The buffer's list is read in place: a reader asks for each column of
+  // every result it opens.
+  ArrayOfFields const* fields = mRecord ? &mRecord->Record_Imp::get_Fields() : nullptr;
+  I_Field* field = fields && mSystemFieldCount < recordPosition && recordPosition <= fields->get_Count()
+                       ? fields->get_ItemAt(recordPosition).get()
+                       : nullptr;
+  if (!field) WarnPositionMiss(position, mName);
   return field;
+}
+
+bool Table::HasDirtyField() const {
+  if (!mRecord) return false;
+  ArrayOfFields const& fields = mRecord->Record_Imp::get_Fields();
+  for (uint32_t at = uint32_t{mSystemFieldCount} + 1, count = fields.get_Count(); at <= count; ++at)
+    if (I_Field* field = fields.get_ItemAt(at).get(); field && field->get_IsDirty()) return true;
+  return false;
 }
 
 I_Field* Table::FindField(const String& name) const {

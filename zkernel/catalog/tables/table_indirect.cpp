@@ -331,8 +331,7 @@ bool Table_Indirect::HoldsLoaded(uint32_t recID) const {
       mBase->get_ForceRead() || mBase->get_IsIndirect() || !get_CalculatedFields().empty() ||
       mBase->get_DataChanges() != mLoadedChanges || SchemaStamp() != mLoadedSchema)
     return false;
-  for (uint16_t i = 1, count = get_FieldCount(); i <= count; ++i)
-    if (I_Field* column = get_FieldPtr(i); column && column->get_IsDirty()) return false;
+  if (HasDirtyField()) return false;
   // A key taken away since the load refuses the record as the load would.
   mBase->ThrowIfNoValidKey();
   ThrowIfNoValidKey();

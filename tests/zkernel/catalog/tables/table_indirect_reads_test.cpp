@@ -99,6 +99,19 @@ TEST(IndirectKeyTest, ARowOfABaseWithoutItsKeyIsNotRead) {
   }
 }
 
+TEST(IndirectFirstRowTest, AColumnChangedInTheBufferIsReadAgainFromItsRecord) {
+  Stored base(u"base", 7);
+  smart_ptr<Table_Indirect> view = ListView(base.table);
+  ASSERT_TRUE(view->FirstRecord());
+  smart_ptr<I_Field> x = view->get_Field(1);
+  static_cast<I_FieldEx*>(x->QueryInterface(kIID_FieldEx))
+      ->get_ValueForUpdate(kValueAccess_ForUpdate)
+      ->put_Long(99);
+  x->put_IsDirty(true);
+  ASSERT_TRUE(view->FirstRecord());
+  EXPECT_EQ(x->get_Value()->get_Long(), 10) << "the unwritten value stayed in the buffer";
+}
+
 TEST(IndirectKeyTest, TheViewsOwnKeyIsCheckedToo) {
   Stored base(u"base", 7);
   smart_ptr<Table_Indirect> view = ListView(base.table);
