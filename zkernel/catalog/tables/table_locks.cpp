@@ -73,6 +73,7 @@ RecordLocker* Table::Locker(bool make) {
   if (!mLocker) {
     if (!file) {
       if (!make) return nullptr;
+      separate->ThrowIfCountPastBits();
       file = separate->get_LockFile(true);
       if (!file) return nullptr;
       // A new lock file: one free word per record.

@@ -241,6 +241,7 @@ void TableStorage_Separate::ReadHeader() {
     TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "record bitmap counts more live records than ids");
   mHeader = header;
   mHeaderPending = false;
+  mCountPastBits = uint64_t{header.mPhysicalRecCount} > (length - TableHeader::kSize) * 8;
 }
 
 void TableStorage_Separate::WriteHeader() {
@@ -291,6 +292,7 @@ void TableStorage_Separate::CreateFiles() {
   mBitmap->put_Length(TableHeader::kSize, true);
   mHeader = TableHeader{};
   mAppend = false;
+  mCountPastBits = false;
   WriteHeader();
 }
 
@@ -378,6 +380,8 @@ void TableStorage_Separate::put_RecordCount(uint32_t count) {
 
 void TableStorage_Separate::AddRecordID(uint32_t record) {
   FileOfBits& bitmap = Bitmap();
+  // Before the bit: the columns grow to the highest id next.
+  ThrowIfCountPastBits();
   // An id in use stays counted once.
   if (record == 0 || bitmap.get_Bit(record)) return;
   bitmap.put_Bit(record, true);
@@ -424,7 +428,12 @@ void TableStorage_Separate::TrimTail(uint32_t record) {
   ForEachColumn([last](I_ColumnStorage& column) { column.SetRecordCount(last); });
   bitmap.put_BitCount(last);
   mHeader.mPhysicalRecCount = last;
+  mCountPastBits = false;
   WriteHeader();
+}
+
+void TableStorage_Separate::ThrowCountPastBits() {
+  TQR_THROW_INTERNAL(ERR_INTERNAL_DATA_CORRUPTED, "record bitmap holds fewer ids than its header counts");
 }
 
 void TableStorage_Separate::put_PhysicalRecordCount(uint32_t count) {
@@ -453,6 +462,7 @@ void TableStorage_Separate::put_PhysicalRecordCount(uint32_t count) {
       mHeader.mPhysicalRecCount = kept;
       bitmap.put_BitCount(kept);
     }
+    mCountPastBits = false;
     WriteHeader();
   }
   ForEachColumn([kept](I_ColumnStorage& column) { column.SetRecordCount(kept); });
@@ -520,6 +530,7 @@ void TableStorage_Separate::InitAllRecords(uint32_t count) {
   bitmap.Resize(count, true);
   mHeader.mRecordCount = count;
   mHeader.mPhysicalRecCount = count;
+  mCountPastBits = false;
   WriteHeader();
 }
 

@@ -168,6 +168,12 @@ class TableStorage_Separate final : public TableStorage_Imp {
   smart_ptr<Lock_File> get_LockFile(bool create);
   // Whether the bitmap's length is the one its header asks for.
   bool Diagnose(I_OStream* stream) const;
+  // Refuses, as damage, a header that counts ids past the bits its file
+  // holds: a file sized by that count (the lock words, a column grown to the
+  // table) would take gigabytes the table never had.
+  void ThrowIfCountPastBits() const {
+    if (mCountPastBits) ThrowCountPastBits();
+  }
   // Cuts the bitmap file back to the length its header asks for, when the
   // cipher blocks of `block` bytes it was written in left it longer and it
   // is clear now.
@@ -194,12 +200,16 @@ class TableStorage_Separate final : public TableStorage_Imp {
   // Gives back the ids at the end of the table after the record at
   // `record`, the highest so far, was cleared.
   void TrimTail(uint32_t record);
+  [[noreturn]] static void ThrowCountPastBits();
 
   smart_ptr<FileOfBits> mBitmap;
   smart_ptr<Lock_File> mLockFile;
   TableHeader mHeader;
   bool mHeaderPending = false;
   bool mAppend = false;
+  // Told when the header is read: every later change of the highest id
+  // comes from the bits themselves, which the file then holds.
+  bool mCountPastBits = false;
 };
 
 // A table whose records live in a store of their own: the storage carries

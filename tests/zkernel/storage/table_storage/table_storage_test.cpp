@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/case_names.h"
+#include "support/error_of.h"
 #include "support/kernel_strings.h"
 #include "support/real_table.h"
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -320,6 +321,41 @@ TEST_P(TableStorageTest, AFullTableRefusesAnotherRecord) {
   mStorage->Open();
   EXPECT_EQ(mStorage->get_RecordCount(), UINT32_MAX);
   EXPECT_THROW(mStorage->FindFreeRecordID(), xTableError) << "the id after the last one does not exist";
+}
+
+// A damaged byte of the header's highest id (3 becoming 0x100003, or a
+// bitmap cut short under its header) still opens, for Diagnose to report;
+// what would size a file by that count is refused before anything is
+// written, and the database's other tables keep working.
+TEST_P(TableStorageTest, AHeaderCountingIdsPastItsBitsGrowsNoFile) {
+  smart_ptr<I_Table> other =
+      mTable.database().CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0);
+  other->CreateField(String(u"x"), kTypeLong, 0, nullptr);
+  auto& otherTable = dynamic_cast<Table&>(*other);
+  AddRecords(3);
+  struct Damage {
+    char const* what;
+    Bytes bytes;
+  };
+  for (Damage const& damage : {Damage{"highest id 0x100003", Concat(Header(3, 0x100003), {0x07})},
+                               Damage{"20 ids, one byte of bits", Concat(Header(3, 20), {0x07})}}) {
+    SCOPED_TRACE(damage.what);
+    Bytes const& damaged = damage.bytes;
+    StoreBytes(damaged);
+    mStorage->Open();
+    EXPECT_FALSE(mStorage->Diagnose(nullptr));
+    EXPECT_EQ(test::ErrorOf([&] { mTable->LockRecords(nullptr, kLockRead, 1); }),
+              ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_FALSE(mStorage->get_LockFile(false)) << "no lock file was made";
+    EXPECT_EQ(test::ErrorOf([&] { AddRecords(1); }), ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_EQ(ColumnRecords(*mA), 3u) << "the columns kept their length";
+    EXPECT_EQ(StoredBytes(), damaged) << "nor was the bitmap written";
+    EXPECT_EQ(Text(*mB, 3), "v3");
+    otherTable.SetBlank(kValueAccess_ForAdd);
+    EXPECT_NE(otherTable.AddRecord(), 0u);
+    EXPECT_FALSE(otherTable.LockRecords(nullptr, kLockRead, 1));
+    EXPECT_TRUE(otherTable.UnlockRecords(nullptr, 1));
+  }
 }
 
 TEST_P(TableStorageTest, ReadOnlyQuestions) {
