@@ -771,8 +771,12 @@ class Table : private TableDestructionLock,
   // position, neither created nor opened.
   smart_ptr<Index_Imp> MakeCompoundIndexAt(uint32_t filePosition, String const& name,
                                            std::vector<I_Field*> const& fields, bool unique, int32_t id);
-  // Rebuilds the index listed at the position in the file of that position.
-  void MoveCompoundIndexTo(uint32_t position);
+  // Rebuilds the index listed at the position in the file of that position;
+  // an index whose file went already leaves nothing to throw out.
+  void MoveCompoundIndexTo(uint32_t position, bool throwOutOld = true);
+  // Moves a new, stored compound index from the end of the list to the rank
+  // of its item among the others' items; the index as listed afterwards.
+  smart_ptr<I_Index> PlaceAtItemRank(smart_ptr<I_Index> const& index);
   // Makes the constraint that owns the listed index and adds it; a
   // registered one is also checked against the records and stored.
   void MakeOwningConstraint(smart_ptr<I_Index> const& index, String const& name, bool unique, bool temporary,

@@ -743,7 +743,41 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_
     throw;
   }
   if (I_SchemaStorable* part = index->get_SchemaStorable()) part->SaveToSchema(0, 0);
-  return listed;
+  return PlaceAtItemRank(listed);
+}
+
+namespace {
+
+// The stored item of a listed compound index; 0 for one the schema does not
+// keep, which no open lists again.
+int32_t StoredItemOf(I_Index* index) {
+  Index_Imp* paged = AsPaged(index);
+  auto* part = paged ? dynamic_cast<I_SchemaStorable_Impl*>(paged->get_SchemaStorable()) : nullptr;
+  return part && part->get_IsPersistent() ? part->get_SchemaID() : 0;
+}
+
+}  // namespace
+
+smart_ptr<I_Index> Table::PlaceAtItemRank(smart_ptr<I_Index> const& index) {
+  // An open lists the compound indexes in the order of their items and
+  // gives the one at position n file n. Items reuse freed records, so a new
+  // index's item can come before older ones': it takes that place now, and
+  // those after it move up a file each, the last first, so that each is
+  // built into a file no listed index still uses.
+  int32_t const item = StoredItemOf(index.get());
+  uint32_t const last = CompoundIndexPosition(index.get());
+  if (item <= 0 || last == 0) return index;
+  uint32_t rank = last;
+  while (rank > 1 && StoredItemOf(mCompoundIndexes[rank - 2].get()) > item) --rank;
+  if (rank == last) return index;
+  // Its file is last's, which the index now there is built into.
+  if (index->get_IsOpen()) index->Close();
+  if (Index_Imp* paged = AsPaged(index.get())) paged->ThrowOut();
+  mCompoundIndexes.erase(mCompoundIndexes.begin() + (last - 1));
+  mCompoundIndexes.insert(mCompoundIndexes.begin() + (rank - 1), index);
+  for (uint32_t moved = last; moved > rank; --moved) MoveCompoundIndexTo(moved);
+  MoveCompoundIndexTo(rank, false);
+  return mCompoundIndexes[rank - 1];
 }
 
 void Table::MakeOwningConstraint(smart_ptr<I_Index> const& index, String const& name, bool unique,
@@ -854,7 +888,7 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   for (uint32_t moved = position; moved <= mCompoundIndexes.size(); ++moved) MoveCompoundIndexTo(moved);
 }
 
-void Table::MoveCompoundIndexTo(uint32_t position) {
+void Table::MoveCompoundIndexTo(uint32_t position, bool throwOutOld) {
   smart_ptr<I_Index> old = mCompoundIndexes[position - 1];
   Index_Imp* paged = AsPaged(old.get());
   if (!paged) return;
@@ -875,7 +909,7 @@ void Table::MoveCompoundIndexTo(uint32_t position) {
     mDatabase->AddIndex(listed);
   }
   if (old->get_IsOpen()) old->Close();
-  paged->ThrowOut();
+  if (throwOutOld) paged->ThrowOut();
 }
 
 void Table::DropCompoundIndex(I_Index const* index) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -124,6 +125,56 @@ class CompoundConstraints : public ::testing::TestWithParam<bool> {
     return records;
   }
   I_Constraint* Constraint(char16_t const* name) { return T().get_ConstraintByName(String(name)); }
+  void AddLongField(smart_ptr<I_Table> const& table, char16_t const* name) {
+    smart_ptr<I_Field> field =
+        CreateFieldFromProperties(String(name), kTypeLong, kFieldFlagNullable, nullptr, table.get());
+    dynamic_cast<Field_Imp&>(*field).get_Storage()->Create();
+    Native(table).SaveFieldToSchema(*field);
+  }
+  // Index i_ab is made after `make`, i_ba after `drop` frees the records of
+  // what `make` stored, so that i_ba's item takes a record before i_ab's.
+  void ExpectTheIndexesAnswerFromTheirOwnFilesAfterReopening(std::function<void()> const& make,
+                                                             std::function<void()> const& drop) {
+    auto const itemOf = [](I_Index& index) {
+      return dynamic_cast<I_SchemaStorable_Impl&>(*dynamic_cast<Index_Imp&>(index).get_SchemaStorable())
+          .get_SchemaID();
+    };
+    auto const nameOf = [](I_Index& index) {
+      return std::string(dynamic_cast<Index_Imp&>(index).get_Name().getBufferUtf8());
+    };
+    Create();
+    uint32_t const r1 = Add({1, 10});
+    uint32_t const r2 = Add({2, 20});
+    uint32_t const r3 = Add({3, 30});
+    make();
+    smart_ptr<I_Index> ab = T().CreateCompoundIndex(String(u"i_ab"), Fields({1, 2}), false);
+    drop();
+    smart_ptr<I_Index> ba = T().CreateCompoundIndex(String(u"i_ba"), Fields({2, 1}), false);
+    ASSERT_LT(itemOf(*ba), itemOf(*ab)) << "the newer item took a freed record";
+    ASSERT_EQ(T().get_CompoundIndexCount(), 2u);
+    EXPECT_EQ(T().get_CompoundIndex(1), ba) << "listed in item order";
+    // The older index moved to the next file: it is a new object there.
+    ab = T().get_CompoundIndex(2);
+    EXPECT_EQ(nameOf(*ab), "i_ab");
+    EXPECT_EQ(Holders(*ba, {20, 2}), Records{r2});
+    EXPECT_EQ(Holders(*ab, {2, 20}), Records{r2});
+    ab = ba = nullptr;
+
+    Reopen();
+    ASSERT_EQ(T().get_CompoundIndexCount(), 2u);
+    smart_ptr<I_Index> const first = T().get_CompoundIndex(1);
+    smart_ptr<I_Index> const second = T().get_CompoundIndex(2);
+    EXPECT_EQ(nameOf(*first), "i_ba");
+    EXPECT_EQ(nameOf(*second), "i_ab");
+    EXPECT_EQ(Holders(*first, {20, 2}), Records{r2});
+    EXPECT_EQ(Holders(*first, {30, 3}), Records{r3});
+    EXPECT_EQ(Holders(*second, {2, 20}), Records{r2});
+    EXPECT_EQ(Holders(*second, {1, 10}), Records{r1});
+    EXPECT_EQ(ErrorOf([&] { T().DeleteRecord(r2); }), 0u);
+    EXPECT_EQ(Holders(*first, {20, 2}), Records{});
+    EXPECT_EQ(Holders(*second, {2, 20}), Records{});
+    EXPECT_EQ(Holders(*second, {1, 10}), Records{r1});
+  }
 
   test::TempFolder mFolder;
   smart_ptr<Database> mDatabase;
@@ -234,6 +285,22 @@ TEST_P(CompoundConstraints, ACompoundIndexConstraintKeepsItsIndexInStepAndGoesWi
   Reopen();
   EXPECT_EQ(T().get_ConstraintCount(), 0u);
   EXPECT_EQ(T().get_CompoundIndexCount(), 0u);
+}
+
+// Schema items reuse the records of dropped ones, so a newer index's item
+// can come before an older one's; an open lists the indexes in item order and
+// opens the n-th one's file n.
+TEST_P(CompoundConstraints, AnIndexMadeAfterATableIsDroppedAnswersFromItsOwnFileAfterReopening) {
+  ExpectTheIndexesAnswerFromTheirOwnFilesAfterReopening(
+      [&] {
+        AddLongField(mDatabase->CreateTable(String(u"other"), kTblPermanent, kStorage_Default, 0), u"k");
+      },
+      [&] { mDatabase->DropTable(mDatabase->get_Table(String(u"other"))); });
+}
+
+TEST_P(CompoundConstraints, AnIndexMadeAfterAColumnIsDroppedAnswersFromItsOwnFileAfterReopening) {
+  ExpectTheIndexesAnswerFromTheirOwnFilesAfterReopening(
+      [&] { AddLongField(mTable, u"d"); }, [&] { T().DropField(T().get_FieldByName(String(u"d"))); });
 }
 
 // Many records cannot take the same pair: new values of one part pass while
