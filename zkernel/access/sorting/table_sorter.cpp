@@ -435,7 +435,11 @@ smart_ptr<I_SortSource> Sorter_OnTable::ItemSource(uint32_t position, bool) {
 }
 
 smart_ptr<I_SM> Sorter_OnTable::ItemMap(uint32_t position, smart_ptr<I_SortSource> const& source) {
-  if (!source) return nullptr;
+  // A map ranks the index keys, and keys cut from long texts need not even
+  // order as the texts: under a collation a difference of case within the
+  // kept units ranks below one of letters past them. Such texts are
+  // compared whole.
+  if (!source || MayOutgrowKeys(*source)) return nullptr;
   return mOrder->GetSortItem(position).mpIndex ? GetIndexSortMap(source) : GetFieldSortMap(source);
 }
 
@@ -529,7 +533,6 @@ void Sorter_OnTable::SortByFirstItem() {
       if (map) {
         mMapSet->FillKeys(map.get(), joinColumn);
         mMapSet->SortByKey(direction);
-        if (MayOutgrowKeys(*source)) SortRunsByValues(source, direction, joinColumn);
       } else {
         for (KeyRecID& pair : *mMapSet) pair.first = 0;
         SortRunsByValues(source, direction, joinColumn);
@@ -575,10 +578,9 @@ bool Sorter_OnTable::SortByItem(uint32_t position) {
   if (!source) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Sorting by a column that has no sort source");
   uint32_t const joinColumn = ItemJoinColumn(position, false);
   smart_ptr<I_SM> map = ItemMap(position, source);
-  if (map) {
+  if (map)
     mMapSet->SubSort(map.get(), Direction(item), joinColumn);
-    if (MayOutgrowKeys(*source)) SortRunsByValues(source, Direction(item), joinColumn);
-  } else
+  else
     SortRunsByValues(source, Direction(item), joinColumn);
   return true;
 }
