@@ -35,7 +35,7 @@ using Layout = test::CrashLayout;
 // "parent" (a primary key, a UNIQUE VARCHAR, an indexed VARCHAR, a TEXT and
 // a BLOB) with a trigger that notes each changed row in "audit"; "child",
 // whose rows go with their parent (ON DELETE CASCADE), with an indexed
-// number and a VARCHAR long enough to grow past a page; "incoming", the
+// number, a compound index and a VARCHAR long enough to grow past a page; "incoming", the
 // rows a MERGE brings; the sequence "ids" and the procedure "restock",
 // which changes a parent's children and notes it in "audit".
 constexpr int kParents = 12;
@@ -72,7 +72,13 @@ std::string FixtureText() {
   text +=
       "; INSERT INTO audit VALUES (0, 'made'), (0, 'filled');"
       "INSERT INTO incoming VALUES (3, 'P3', 'merged 3'), (7, 'P7', 'merged 7'), (30, 'P30', 'new 30'), "
-      "(31, 'P31', 'new 31');";
+      "(31, 'P31', 'new 31');"
+      // A table dropped after a compound index frees schema records that
+      // come before the index's (more than what is made later takes): a
+      // compound index made next takes one of them.
+      "CREATE TABLE scratch (k LONG, m LONG, n LONG, o LONG, p LONG);"
+      "CREATE INDEX child_pid_id ON child (pid, id);"
+      "DROP TABLE scratch;";
   return text;
 }
 
@@ -109,6 +115,7 @@ StatementCase const kCases[] = {
     {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)", kOneFile},
     {"CreateIndexOverRows", "CREATE INDEX child_label ON child (label)", kFourFiles},
     {"DropIndex", "DROP INDEX parent_name ON parent", kOneFile},
+    {"CreateCompoundIndexInAFreedRecord", "CREATE INDEX child_qty_id ON child (qty, id)", kFourFiles, 6},
     {"AddColumn", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'", kOneFile},
     {"DropColumn", "ALTER TABLE parent DROP COLUMN note", kSwapped},
     {"ModifyConverting", "ALTER TABLE child MODIFY qty DOUBLE", kOneFile},
