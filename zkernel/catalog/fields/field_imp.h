@@ -456,6 +456,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
                                    std::shared_ptr<Predicate_FieldEx const> predicate);
   // The most characters a value of the field holds (no limit for Text).
   uint32_t MaxChars() const;
+  // Whether the field's texts may run past its index keys (words aside).
+  bool TextsOutgrowKeys() const;
   // Whether the field's texts run past its index keys and the searched value
   // (none for a search without one) is too long for a key to tell it apart.
   bool KeysTooShortFor(const I_Value* value) const;

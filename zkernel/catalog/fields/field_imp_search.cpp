@@ -29,6 +29,7 @@
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
 #include "zshared/values/string/string_format.h"
+#include "zshared/values/string/text_keys.h"
 #include "zshared/values/string/value_string.h"
 
 namespace tqr {
@@ -109,8 +110,12 @@ uint32_t Field_Imp::MaxChars() const {
   return get_Type() == kTypeText ? UINT32_MAX : mValue->get_MaxChars();
 }
 
+bool Field_Imp::TextsOutgrowKeys() const {
+  return MaxChars() >= kLongStringChars && !HasFlags(kFieldFlagIndexByWords);
+}
+
 bool Field_Imp::KeysTooShortFor(const I_Value* value) const {
-  return MaxChars() >= kLongStringChars && !HasFlags(kFieldFlagIndexByWords) && TextTooLong(value);
+  return TextsOutgrowKeys() && TextTooLong(value);
 }
 
 bool Field_Imp::IndexServes(I_Index* index, const I_Value* value, const char* operation, int32_t preference,
@@ -395,8 +400,7 @@ bool Field_Imp::FindRangeInSortOrder(const Range& range, bool ascending, smart_p
   // The sort of this field reads the same index, so its keys order alike;
   // keys that keep only a text's first units do not, and the sort itself
   // compares such texts whole.
-  const bool texts = get_Type() == kTypeText || mValue->get_Category() == VALUE_CATEGORY::String;
-  if (texts && MaxChars() > kMaxIndexedChars) return false;
+  if (get_Type() == kTypeText || TextKeysMayBeCut(*mValue)) return false;
   smart_ptr<Range> converted = ConvertRangeToFieldType(range);
   if (!IndexServes(SearchIndex(), converted->get_LeftValue().get(), "FindRange", 0, true, false))
     return false;
@@ -428,12 +432,12 @@ bool Field_Imp::AnyKeyTooShort(SearchValueList const& values, RangeList const& r
   // The list is one index search: every text in it must fit a key, as each
   // would have to when searched alone, and a range open below is one with
   // no searched value.
-  if (values.empty() && ranges.empty()) return false;
+  if ((values.empty() && ranges.empty()) || !TextsOutgrowKeys()) return false;
   for (auto const& value : values)
-    if (KeysTooShortFor(value.get())) return true;
+    if (TextTooLong(value.get())) return true;
   for (auto const& range : ranges) {
-    if (KeysTooShortFor(range->get_LeftValue().get())) return true;
-    if (const I_Value* right = range->get_RightValue().get(); right && KeysTooShortFor(right)) return true;
+    if (TextTooLong(range->get_LeftValue().get())) return true;
+    if (const I_Value* right = range->get_RightValue().get(); right && TextTooLong(right)) return true;
   }
   return false;
 }

@@ -158,14 +158,9 @@ smart_ptr<I_Field> Table::get_Field(uint16_t position) const {
 }
 
 I_Field* Table::FieldAt(uint16_t position) const {
-  // 16-bit arithmetic as the record counts: position 0 names no field.
-  auto const recordPosition = static_cast<uint16_t>(mSystemFieldCount + position);
-  // The buffer's list is read in place: a reader asks for each column of
-  // every result it opens.
-  ArrayOfFields const* fields = mRecord ? &mRecord->Record_Imp::get_Fields() : nullptr;
-  I_Field* field = fields && mSystemFieldCount < recordPosition && recordPosition <= fields->get_Count()
-                       ? fields->get_ItemAt(recordPosition).get()
-                       : nullptr;
+  // A reader asks for each column of every result it opens: the direct
+  // look-up, not the virtual one.
+  I_Field* field = Table::get_FieldPtr(position);
   if (!field) WarnPositionMiss(position, mName);
   return field;
 }
