@@ -193,11 +193,17 @@ class Table_Indirect : public Table, public PooledBlocks {
   void RemoveDuplicates();
   void ApplyLimit(uint32_t limit, uint32_t offset);
   // Replaces the filter; `noRows` stands for a statement that asks for no
-  // rows at all. Without a resolver factory the condition is asked of every
-  // base record.
+  // rows at all. Without a resolver or a resolver factory the condition is
+  // asked of every base record.
   void put_Filter(smart_ptr<I_ENode> condition, void* context, bool noRows = false);
   smart_ptr<I_ENode> const& get_Filter() const { return mFilter; }
   void put_FilterResolverFactory(FilterResolverFactory factory) { mResolverFactory = std::move(factory); }
+  // The resolver itself, for a caller that filters at once: no factory is
+  // kept for it (a function object of counted captures is a heap block).
+  void put_FilterResolver(std::unique_ptr<I_FilterResolver> resolver) {
+    mResolver = std::move(resolver);
+    mResolverFactory = nullptr;
+  }
 
   // The rows in order as base record ids (outside join mode) or join rows.
   std::vector<uint32_t> get_Rows() const;

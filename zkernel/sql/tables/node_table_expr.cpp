@@ -329,12 +329,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
     mCondition = std::make_shared<WhereCondition>(smart_ptr<I_Table>(source.get()), mWhere);
     mConditionStamp = SourceSchemaStamp();
   }
-  if (mCondition) {
-    std::shared_ptr<WhereCondition> condition = mCondition;
-    std::shared_ptr<FilterOrder const> wish = mSortWish;
-    result->put_FilterResolverFactory(
-        [condition, wish](Table&, I_ENode*) { return std::make_unique<WhereResolver>(condition, wish); });
-  }
+  if (mCondition) result->put_FilterResolver(std::make_unique<WhereResolver>(mCondition, mSortWish));
   result->put_Filter(mWhere, explain);
   return result;
 }
