@@ -7,14 +7,18 @@
 
 #include "zkernel/storage/cache/make_file_iterator.h"
 #include "zkernel/storage/volumes/byte_order.h"
+#include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zkernel/storage/volumes/i_volume.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 
 namespace tqr {
 
 LogicalFile_Imp::LogicalFile_Imp(smart_ptr<I_File> file, uint32_t kind)
-    : mFile(std::move(file)), mIterator(MakeNewFileIterator(kind, mFile)) {}
+    : mFile(std::move(file)),
+      mEmbedded(ExactCast<File_Embedded_OnFile>(mFile.get())),
+      mIterator(MakeNewFileIterator(kind, mFile)) {}
 
 LogicalFile_Imp::~LogicalFile_Imp() = default;
 
