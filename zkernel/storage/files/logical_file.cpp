@@ -69,8 +69,7 @@ uint32_t LogicalFile_Imp::Read(char* buffer, uint64_t offset, uint32_t count) {
 }
 
 uint32_t LogicalFile_Imp::Write(char const* buffer, uint64_t offset, uint32_t count) {
-  mIterator->put_Position(offset);
-  return mIterator->Write(buffer, count);
+  return mIterator->WriteAt(offset, buffer, count);
 }
 
 void LogicalFile_Imp::FillBy(uint64_t offset, uint64_t count, uint8_t value) {
