@@ -229,10 +229,15 @@ uint32_t FldStorage::ItemSize() const {
 }
 
 bool FldStorage::DataFileEnciphered() const {
-  // Asked at every record added: the usual column file answers without a
-  // reference or an interface look-up.
+  // Asked at every record added: the usual column file answers from the
+  // embedded file its logical file keeps, whose cipher is asked as it is
+  // now (a change of key re-pairs it in place).
   if (auto* logical = ExactCast<LogicalFile_Imp>(mDataFile.get()))
-    if (auto* own = ExactCast<File_Embedded_OnFile>(logical->get_File())) return own->get_HasEncryptor();
+    if (File_Embedded_OnFile* own = logical->get_EmbeddedFile()) return own->get_HasEncryptor();
+  return OtherDataFileEnciphered();
+}
+
+bool FldStorage::OtherDataFileEnciphered() const {
   smart_ptr<I_File> file = mDataFile ? mDataFile->get_FileStorage() : nullptr;
   auto* embedded =
       file ? static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId)) : nullptr;

@@ -119,6 +119,8 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   uint32_t ItemSize() const;
   // Whether the pages of the data file reach the disk enciphered.
   bool DataFileEnciphered() const;
+  // The same for a data file of another kind than the usual one.
+  [[gnu::cold, gnu::noinline]] bool OtherDataFileEnciphered() const;
   // The null map goes from `oldCount` to `count` bits; added bits are set
   // (NULL) or cleared.
   void ResizeNullMap(uint32_t oldCount, uint32_t count, bool newBitsSet = true);

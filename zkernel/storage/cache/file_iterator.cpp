@@ -35,6 +35,11 @@ uint32_t FileIterator_imp::Write(void const* buffer, uint32_t count) {
   return written;
 }
 
+uint32_t FileIterator_imp::WriteAt(uint64_t position, void const* buffer, uint32_t count) {
+  put_Position(position);
+  return Write(buffer, count);
+}
+
 PageView FileIterator_imp::LockPage(EZAccessType) {
   return PageView();
 }

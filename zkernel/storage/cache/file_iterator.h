@@ -28,6 +28,7 @@ class FileIterator_imp : public UnknownImpl<I_FileIterator> {
   void ReleasePage() override {}
   uint32_t Read(void* buffer, uint32_t count) override;
   uint32_t Write(void const* buffer, uint32_t count) override;
+  uint32_t WriteAt(uint64_t position, void const* buffer, uint32_t count) override;
   void Write_char(char value) override { Write(&value, 1); }
   void Write_uchar(uint8_t value) override { Write(&value, 1); }
   void Write_short(int16_t value) override { Write(&value, 2); }

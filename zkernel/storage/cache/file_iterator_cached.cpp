@@ -235,6 +235,21 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
   return done;
 }
 
+uint32_t FileIterator_Cached_Base::WriteAt(uint64_t position, void const* buffer, uint32_t count) {
+  // No subclass moves or writes otherwise: the calls need no dispatch. A
+  // write on the page of the one before it, the usual case, leaves no page
+  // and goes straight on.
+  if (position / kCachePageSize != mPosition / kCachePageSize)
+    return WriteOnOtherPage(position, buffer, count);
+  mPosition = position;
+  return FileIterator_Cached_Base::Write(buffer, count);
+}
+
+uint32_t FileIterator_Cached_Base::WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count) {
+  FileIterator_Cached_Base::put_Position(position);
+  return FileIterator_Cached_Base::Write(buffer, count);
+}
+
 void FileIterator_Cached_Base::Flush() {
   if (mAspect->HasDirtyPages()) mCache->Flush(mAspect.get(), false);
 }

@@ -35,6 +35,7 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   uint32_t Read(void* buffer, uint32_t count) override;
   uint32_t ReadAt(uint64_t position, void* buffer, uint32_t count) override;
   uint32_t Write(void const* buffer, uint32_t count) override;
+  uint32_t WriteAt(uint64_t position, void const* buffer, uint32_t count) override;
   void Flush() override;
   PageView LockPage(EZAccessType access) override;
   void UnlockPage(PageView& view) override;
@@ -75,6 +76,9 @@ class FileIterator_Cached_Base : public FileIterator_imp {
  private:
   // The page covering the position for a transfer, pinned.
   PageHeader_Ptr PageForTransfer(EZAccessType access);
+  // WriteAt away from the current position's page: out of line, so that a
+  // write on the same page saves no registers.
+  [[gnu::noinline]] uint32_t WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count);
 };
 
 struct Policy_Read_OnePage {

@@ -44,6 +44,8 @@ class I_FileIterator : public I_Unknown {
   }
   // Lengthens the file when the position passes its end.
   virtual uint32_t Write(void const* buffer, uint32_t count) = 0;
+  // Write at `position`: one call where a column's item is written at a time.
+  virtual uint32_t WriteAt(uint64_t position, void const* buffer, uint32_t count) = 0;
   virtual void Write_char(char value) = 0;
   virtual void Write_uchar(uint8_t value) = 0;
   virtual void Write_short(int16_t value) = 0;

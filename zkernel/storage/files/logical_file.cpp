@@ -7,14 +7,18 @@
 
 #include "zkernel/storage/cache/make_file_iterator.h"
 #include "zkernel/storage/volumes/byte_order.h"
+#include "zkernel/storage/volumes/file_embedded.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zkernel/storage/volumes/i_volume.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 
 namespace tqr {
 
 LogicalFile_Imp::LogicalFile_Imp(smart_ptr<I_File> file, uint32_t kind)
-    : mFile(std::move(file)), mIterator(MakeNewFileIterator(kind, mFile)) {}
+    : mFile(std::move(file)),
+      mEmbedded(ExactCast<File_Embedded_OnFile>(mFile.get())),
+      mIterator(MakeNewFileIterator(kind, mFile)) {}
 
 LogicalFile_Imp::~LogicalFile_Imp() = default;
 
@@ -65,8 +69,7 @@ uint32_t LogicalFile_Imp::Read(char* buffer, uint64_t offset, uint32_t count) {
 }
 
 uint32_t LogicalFile_Imp::Write(char const* buffer, uint64_t offset, uint32_t count) {
-  mIterator->put_Position(offset);
-  return mIterator->Write(buffer, count);
+  return mIterator->WriteAt(offset, buffer, count);
 }
 
 void LogicalFile_Imp::FillBy(uint64_t offset, uint64_t count, uint8_t value) {

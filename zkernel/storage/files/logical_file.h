@@ -15,6 +15,8 @@
 
 namespace tqr {
 
+class File_Embedded_OnFile;
+
 class I_LogicalFile : public I_Storage {
  public:
   static constexpr uint32_t kInterfaceId = 1253;
@@ -78,6 +80,9 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   // The file without a reference of its own, for the hot paths that ask it
   // at once.
   I_File* get_File() const { return mFile.get(); }
+  // The same file when it is a volume's usual embedded file, else null:
+  // told once, as the file stays the same for the logical file's life.
+  File_Embedded_OnFile* get_EmbeddedFile() const { return mEmbedded; }
   smart_ptr<I_FileIterator> get_FileIterator() const override { return mIterator; }
   void put_FileIterator(smart_ptr<I_FileIterator> iterator) override { mIterator = std::move(iterator); }
   // The iterator without a reference of its own, for the hot paths that use
@@ -132,6 +137,7 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   void TakeByteOrder();
 
   smart_ptr<I_File> mFile;
+  File_Embedded_OnFile* mEmbedded;
   smart_ptr<I_FileIterator> mIterator;
   bool mSwap = false;
 };
