@@ -97,6 +97,7 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StRunningStatement running(environment);
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -155,6 +156,7 @@ void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StRunningStatement running(environment);
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -199,6 +201,8 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");
+  // The emptying throws the files out, under a statement that reads them.
+  ThrowIfRunningStatementUses(*mTable);
   uint32_t const count = table.get_RecordCount();
   StStatementUndo undo(mTable.get());
   // The emptying throws the files out at once, beside the record paths

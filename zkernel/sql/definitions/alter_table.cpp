@@ -64,6 +64,10 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   try {
+    // Refused before any action: a statement that still reads the table
+    // holds its fields.
+    if (mActions->get_Count() != 0)
+      if (I_Table* table = mActions->get_ItemAt(1)->get_Table()) ThrowIfRunningStatementUses(*table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       mActions->get_ItemAt(i)->Execute(environment, explain);
       if (I_DatabaseEx* database =
