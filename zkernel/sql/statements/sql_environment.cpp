@@ -136,7 +136,13 @@ constinit thread_local StRunningStatement* tRunningStatement __attribute__((tls_
 }  // namespace
 
 StRunningStatement::StRunningStatement(Environment const& environment)
-    : mUses(environment.get_GoodsUsed()), mOuter(tRunningStatement) {
+    : mUses(&environment.get_GoodsUsed()), mOuter(tRunningStatement) {
+  tRunningStatement = this;
+}
+
+StRunningStatement::StRunningStatement(I_Table* table)
+    : mTable(table ? static_cast<I_Goods*>(table->QueryInterface(I_Goods::kInterfaceId)) : nullptr),
+      mOuter(tRunningStatement) {
   tRunningStatement = this;
 }
 
@@ -149,7 +155,9 @@ void ThrowIfRunningStatementUses(I_Table& table) {
   auto* goods = static_cast<I_Goods*>(table.QueryInterface(I_Goods::kInterfaceId));
   if (!goods) return;
   for (StRunningStatement const* running = tRunningStatement; running; running = running->mOuter)
-    if (std::find(running->mUses.begin(), running->mUses.end(), goods) != running->mUses.end())
+    if (running->mTable == goods ||
+        (running->mUses &&
+         std::find(running->mUses->begin(), running->mUses->end(), goods) != running->mUses->end()))
       throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
 }
 

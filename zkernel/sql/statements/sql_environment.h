@@ -248,13 +248,17 @@ class StStatementRun {
 class StRunningStatement {
  public:
   explicit StRunningStatement(Environment const& environment);
+  // The table of a trigger whose body runs: whatever fired it (a statement,
+  // or a link rule that one set off in another table) is changing it.
+  explicit StRunningStatement(I_Table* table);
   ~StRunningStatement();
   StRunningStatement(StRunningStatement const&) = delete;
   StRunningStatement& operator=(StRunningStatement const&) = delete;
 
  private:
   friend void ThrowIfRunningStatementUses(I_Table& table);
-  std::vector<I_Goods*> const& mUses;
+  std::vector<I_Goods*> const* mUses = nullptr;
+  I_Goods* mTable = nullptr;
   StRunningStatement* mOuter;
 };
 
