@@ -201,7 +201,8 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");
-  // The emptying throws the files out, under a statement that reads them.
+  // Refused inside a statement that still reads the table (a function or
+  // trigger of it runs this): the files go at once.
   ThrowIfRunningStatementUses(*mTable);
   uint32_t const count = table.get_RecordCount();
   StStatementUndo undo(mTable.get());
