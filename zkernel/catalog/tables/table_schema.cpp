@@ -19,6 +19,7 @@
 #include "zkernel/catalog/schema/sys_item_description.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/table_indexes.h"
+#include "zkernel/faces/schema/change_journal.h"
 #include "zkernel/sql/expressions/method_sql.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
@@ -288,7 +289,12 @@ void NativeSysTable::SyncKey(Field_Imp& field, uint32_t recId, I_Value const* be
   if (now && !holds(*now)) index->InsertKey(*now, recId);
 }
 
+// The schema's records are written for changes of the schema, which no
+// failed statement takes back (the files of a dropped column are gone with
+// it): a statement that fails after its trigger or function changed a
+// table's schema leaves the records as they describe the files.
 uint32_t NativeSysTable::AddRecord(std::vector<SysValue> const& values) {
+  StChangeJournalPaused const kept;
   if (values.size() != mColumns.size())
     TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "system record of the wrong width");
   mTable->SetBlank(kValueAccess_ForAdd);
@@ -300,6 +306,7 @@ uint32_t NativeSysTable::AddRecord(std::vector<SysValue> const& values) {
 }
 
 void NativeSysTable::UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) {
+  StChangeJournalPaused const kept;
   Field_Imp& field = Column(column);
   mTable->CheckRecordExists(recId);
   mTable->put_RecID(recId);
@@ -311,6 +318,7 @@ void NativeSysTable::UpdateValue(uint32_t recId, uint32_t column, SysValue const
 }
 
 void NativeSysTable::DeleteRecord(uint32_t recId) {
+  StChangeJournalPaused const kept;
   mTable->CheckRecordExists(recId);
   mTable->put_RecID(recId);
   std::vector<smart_ptr<I_Value>> keys;

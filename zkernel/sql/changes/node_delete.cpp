@@ -97,6 +97,7 @@ void Node_DeleteSearched::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_DeleteSearched::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StRunningStatement running(environment);
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -155,6 +156,7 @@ void Node_Delete::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Delete::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  StRunningStatement running(environment);
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   StStatementUndo undo(mView ? nullptr : mTable.get());
   if (mView) {
@@ -199,6 +201,9 @@ void Node_Truncate::Execute(SqlEnvironment& environment, Node_Explain* explain) 
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   CheckChangePrivilege(*mTable, kPrivilege_Delete, u"DELETE");
   Table& table = ChangeTarget(mTable, "TRUNCATE");
+  // Refused inside a statement that still reads the table (a function or
+  // trigger of it runs this): the files go at once.
+  ThrowIfRunningStatementUses(*mTable);
   uint32_t const count = table.get_RecordCount();
   StStatementUndo undo(mTable.get());
   // The emptying throws the files out at once, beside the record paths

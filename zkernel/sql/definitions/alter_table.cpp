@@ -64,6 +64,12 @@ void Node_AlterTable::PreprocessSql(SqlEnvironment& environment) {
 
 void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   try {
+    // Refused before any action: a statement that still reads the table
+    // holds its fields. The actions read it too (a CHECK over its rows, a
+    // default), so a function they call may not change it meanwhile.
+    I_Table* table = mActions->get_Count() != 0 ? mActions->get_ItemAt(1)->get_Table() : nullptr;
+    if (table) ThrowIfRunningStatementUses(*table);
+    StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       mActions->get_ItemAt(i)->Execute(environment, explain);
       if (I_DatabaseEx* database =

@@ -28,6 +28,7 @@ void CheckDroppable(I_Database& database, I_Table& table) {
   if (kernel && !kernel->get_IsTemporary() && kernel->get_StorageType() != kStorage_RAM &&
       database.get_IsReadOnly())
     throw xDBError(ERR_DB_READ_ONLY);
+  ThrowIfRunningStatementUses(table);
   if (auto* own = dynamic_cast<Table*>(kernel)) {
     if (own->get_DependentCount() != 0)
       throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"some cursor");

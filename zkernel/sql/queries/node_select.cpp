@@ -114,6 +114,7 @@ void Node_Select::ExecuteAsOne(SqlEnvironment& environment, Node_Explain* explai
   // The functions' statements may change tables, and a failure of the
   // query takes that back: so every row is drawn now, inside the statement,
   // not as its reader moves on.
+  StRunningStatement running(environment);
   RunAsOneQuery([&] {
     ExecuteQuery(environment, explain);
     DrawEveryRow(environment.mResultCursor.get());

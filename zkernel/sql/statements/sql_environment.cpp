@@ -1,5 +1,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
@@ -126,6 +128,37 @@ StStatementExplain::StStatementExplain(Node_Explain* entry) : mSaved(tStatementE
 
 StStatementExplain::~StStatementExplain() {
   tStatementExplain = mSaved;
+}
+
+namespace {
+constinit thread_local StRunningStatement* tRunningStatement __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+}  // namespace
+
+StRunningStatement::StRunningStatement(Environment const& environment)
+    : mUses(&environment.get_GoodsUsed()), mOuter(tRunningStatement) {
+  tRunningStatement = this;
+}
+
+StRunningStatement::StRunningStatement(I_Table* table)
+    : mTable(table ? static_cast<I_Goods*>(table->QueryInterface(I_Goods::kInterfaceId)) : nullptr),
+      mOuter(tRunningStatement) {
+  tRunningStatement = this;
+}
+
+StRunningStatement::~StRunningStatement() {
+  tRunningStatement = mOuter;
+}
+
+void ThrowIfRunningStatementUses(I_Table& table) {
+  if (!tRunningStatement) return;
+  auto* goods = static_cast<I_Goods*>(table.QueryInterface(I_Goods::kInterfaceId));
+  if (!goods) return;
+  for (StRunningStatement const* running = tRunningStatement; running; running = running->mOuter)
+    if (running->mTable == goods ||
+        (running->mUses &&
+         std::find(running->mUses->begin(), running->mUses->end(), goods) != running->mUses->end()))
+      throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
 }
 
 void SqlEnvironment::Execute() {

@@ -237,6 +237,37 @@ class StStatementRun {
   uint64_t mSaved;
 };
 
+// Marks, for its lifetime, the statement of `environment` as running on the
+// calling thread: the tables its preparation found (its subqueries', views'
+// and targets' included) are read or written until it ends. A table's schema
+// change from inside it (a stored function it calls, a trigger it fires)
+// would free the fields it is still reading, so such a change is refused
+// instead (ThrowIfRunningStatementUses). Statements that only hold others
+// (blocks, CALL, the control flow) mark nothing: their own statements mark
+// themselves while they run.
+class StRunningStatement {
+ public:
+  explicit StRunningStatement(Environment const& environment);
+  // The table of a trigger whose body runs: whatever fired it (a statement,
+  // or a link rule that one set off in another table) is changing it.
+  explicit StRunningStatement(I_Table* table);
+  ~StRunningStatement();
+  StRunningStatement(StRunningStatement const&) = delete;
+  StRunningStatement& operator=(StRunningStatement const&) = delete;
+
+ private:
+  friend void ThrowIfRunningStatementUses(I_Table& table);
+  std::vector<I_Goods*> const* mUses = nullptr;
+  I_Goods* mTable = nullptr;
+  StRunningStatement* mOuter;
+};
+
+// xTableError ERR_TABLE_IN_USE (the table's name, "a running statement")
+// when a statement running on the calling thread reads or writes `table`.
+// Other threads run no statement meanwhile: a statement holds the engine
+// lock from its start to its end.
+void ThrowIfRunningStatementUses(I_Table& table);
+
 // After USE in statement `position` (1-based) of a text: the statements after
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);

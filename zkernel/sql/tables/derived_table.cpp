@@ -205,6 +205,9 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
       AddHolds(level->get_Variables(), holds);
   }
   bool const forColumns = mForColumnsOnly || tPreparingBlocks != 0;
+  // The query runs until its rows are copied out: the functions its select
+  // list calls run while they are.
+  StRunningStatement running(*mEnvironment);
   auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!database) throw xInternalError(ERR_INTERNAL_ERROR, "A derived table without a database");
   smart_ptr<I_Cursor> result;
@@ -256,6 +259,7 @@ void DerivedTable::Refresh(Node_Explain* explain) {
     if (CurrentStatementRun() == mOpenedAfterRun + 1) return;
   }
   if (!mTable || !mEnvironment) return;
+  StRunningStatement running(*mEnvironment);
   smart_ptr<I_Cursor> result = RunQuery(explain);
   mTable->DeleteAllRecords();
   // This run's rows decide the place, as the first run's did.

@@ -12,6 +12,7 @@
 #include "zkernel/sql/procedures/node_block.h"
 #include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
+#include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
@@ -177,6 +178,7 @@ void Trigger::Fire(uint32_t recID, bool prepare) {
     explicit StBusy(uint32_t& b) : busy(b) { ++busy; }
     ~StBusy() { --busy; }
   } busy(mBusy);
+  StRunningStatement running(mTable);
   RunBody(run, recID);
 }
 

@@ -51,6 +51,8 @@ ENode_Array& ENode_Array_By_Query::EnsureArray(uint32_t record) {
   uint64_t const execution = CurrentExecution();
   if (mArray && mCacheable && execution != 0 && execution == mArrayExecution) return *mArray;
   RefreshOuterReferences(record);
+  // The subquery runs until its rows are read.
+  StRunningStatement running(*mChildEnvironment);
   smart_ptr<Node_Explain> entry = OpenExplainEntry();
   smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery, entry.get());
   if (cursor->get_FieldCount() != 1) {

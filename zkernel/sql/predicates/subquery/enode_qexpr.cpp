@@ -65,6 +65,9 @@ void ENode_QExpr::Reset() {
 }
 
 void ENode_QExpr::Run() {
+  // The subquery runs until its row is read: a function its select list
+  // calls runs while the row loads.
+  StRunningStatement running(*mChildEnvironment);
   smart_ptr<Node_Explain> entry = OpenExplainEntry();
   smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery, entry.get());
   if (cursor->get_FieldCount() != 1) throw xCardinalitySQLError(ERR_FIELD_COUNT);

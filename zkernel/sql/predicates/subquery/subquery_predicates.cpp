@@ -148,6 +148,8 @@ SubqueryRows const& ENode_Pred_Primary_Sql::RowsFor(uint32_t record) {
   uint64_t const execution = CurrentExecution();
   if (mCacheable && mRows.loaded && execution != 0 && execution == mRows.execution) return mRows;
   RefreshOuterReferences(record);
+  // The subquery runs until its rows are read.
+  StRunningStatement running(*mChildEnvironment);
   smart_ptr<I_Cursor> cursor = RunSubquery(*mQuery);
   mRows.rows.clear();
   mRows.loaded = false;
