@@ -63,6 +63,8 @@ class RealTable {
   Database& database() const { return *mDatabase; }
   I_DatabaseEx& databaseEx() const { return *dynamic_cast<I_DatabaseEx*>(mDatabase.get()); }
   bool onDisk() const { return mKeep == kOnDisk || mKeep == kOnDiskSwapped; }
+  // The folder of a database on disk.
+  std::string const& folder() const { return mFolder->path(); }
 
   // A field made by the table's factory, as the class the type makes (a
   // class other than `Field` is an error of the test).

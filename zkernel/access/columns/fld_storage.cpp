@@ -419,6 +419,9 @@ void FldStorage::AdoptFiles(FldStorage& other) {
 
 I_Index* FldStorage::get_Index(bool create) {
   if (!mIndex && create && HasFlags(kFldIndexed) && mField && mField->get_TableIndexChanges()) {
+    // The index would be written into files that are closed.
+    if (mTableStorage && !mTableStorage->get_IsOpen())
+      throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mField->get_TableName().c_str());
     InitIndex(false, 0);
     FillNewIndex();
   }

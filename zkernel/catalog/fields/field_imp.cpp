@@ -340,6 +340,7 @@ void Field_Imp::SetCurrentNull() {
 
 void Field_Imp::GrowToTable() {
   if (HasFlags(kFieldFlagMethod) || !mStorage) return;
+  if (auto const* table = dynamic_cast<Table const*>(get_TableEx())) table->ThrowIfCountPastBits();
   mStorage->SetRecordCount(get_TablePhysicalRecordCount());
   mChangeKind = kChange_Changed;
 }

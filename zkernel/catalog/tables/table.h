@@ -572,6 +572,9 @@ class Table : private TableDestructionLock,
   // The table made by the database for a stored item with its stored ID:
   // its definition and fields are read from the item, then its storage opens.
   static smart_ptr<Table> LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id);
+  // Refuses, as damage, a column grown to a record count that the table's
+  // header takes past its bitmap's bits (TableStorage_Separate).
+  void ThrowIfCountPastBits() const;
 
  protected:
   void OnFinalRelease() const override { TakeForDestruction(); }

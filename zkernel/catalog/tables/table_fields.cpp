@@ -299,8 +299,11 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
     // A field joining a table whose files exist gets its own files now.
     if (mStorage && mStorage->get_IsOpen())
       if (I_FieldEx* fieldEx = AsFieldEx(field.get()))
-        if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists())
+        if (smart_ptr<I_FldStorage> storage = fieldEx->get_Storage(); storage && !storage->get_Exists()) {
+          // The new column takes the table's length.
+          ThrowIfCountPastBits();
           CreateStorageOfNewField(*fieldEx, *storage);
+        }
     if (!IsSystemType(typeCode)) SaveFieldToSchema(*field);
     // The records may refuse the constraint of the field's flags (equal
     // values of a unique field).
@@ -390,7 +393,13 @@ void Table::DropField(smart_ptr<I_Field> field) {
 
 // ---- converting
 
+void Table::ThrowIfCountPastBits() const {
+  if (auto const* separate = dynamic_cast<TableStorage_Separate const*>(mStorage.get()))
+    separate->ThrowIfCountPastBits();
+}
+
 void Table::MoveFieldData(Field_Imp& target, I_Field& source) {
+  ThrowIfCountPastBits();
   auto* sourceEx = AsFieldEx(&source);
   if (smart_ptr<I_FldStorage> storage = target.get_Storage();
       storage && !storage->get_Exists() && mStorage && mStorage->get_IsOpen())

@@ -15,6 +15,7 @@
 #include "zkernel/sql/definitions/full_text_names.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/storage/header/version_probes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -137,6 +138,11 @@ void Node_Tbl_Constraint_Indexing::CheckForTable(SqlEnvironment& environment) {
 }
 
 void Node_Tbl_Constraint_Indexing::Execute(SqlEnvironment& environment, Node_Explain*) {
+  // A closed database builds no index and keeps none of its definition past
+  // the next open: the index would be reported made and be gone.
+  if (smart_ptr<I_Database> database = mTable ? TableObject().get_Database() : nullptr;
+      database && !database->get_IsOpen())
+    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, GetDatabaseName(database).c_str());
   // A BLOB-like column keeps only the reference of its data in its slot:
   // an index would order and compare the references, not the data.
   for (uint32_t i = 1; i <= ColumnCount(); ++i)

@@ -1,6 +1,7 @@
 #include "zkernel/sql/parser/parser_base.h"
 
 #include <algorithm>
+#include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
 #include <type_traits>
 #include <typeinfo>
@@ -34,6 +35,7 @@ void ZSQL_ParserBase::ResetForParse() {
   mLastEndByte = nullptr;
   mLastStatementEnd = nullptr;
   mNesting = 0;
+  mSizelessArrayError.clear();
   // Cleared when used: clearing an empty table still wipes all its buckets.
   if (!mTrials.empty()) mTrials.clear();
   mMarks.clear();
@@ -223,6 +225,11 @@ bool ZSQL_ParserBase::IsWord(std::string_view text, std::string_view word) {
     if (c != word[i]) return false;
   }
   return true;
+}
+
+void ZSQL_ParserBase::noteSizelessArray(const antlr::RefToken& next) {
+  if (mSizelessArrayError.empty())
+    mSizelessArrayError = antlr::NoViableAltException(next, getFilename()).toString();
 }
 
 void ZSQL_ParserBase::reportError(const antlr::RecognitionException& error) {

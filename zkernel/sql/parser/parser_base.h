@@ -189,6 +189,10 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   // its last token), or null when no statement end was recorded.
   const char* get_LastStatementEnd() const { return mLastStatementEnd; }
   bool get_Stopped() const { return mStop; }
+  // The syntax error at the token after the first "array" of the text that
+  // no size follows, or empty: the tree keeps such a type, and the walker,
+  // which refuses it, no longer knows where it stood.
+  const std::string& get_SizelessArrayError() const { return mSizelessArrayError; }
 
   // "p:q", with q the start position of the last token matched, both taken
   // relative to the text being parsed.
@@ -273,6 +277,8 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   void recordStatementEnd();
   // Notes where the last statement ended in bytes, without a position.
   void noteStatementEnd() { mLastStatementEnd = mLastEndByte; }
+  // Notes `next`, the token after an "array" without a size.
+  void noteSizelessArray(const antlr::RefToken& next);
 
   // Whether the trial of a kind at the next token is known: -1 unknown,
   // else 0 (failed) or 1 (succeeded).
@@ -426,6 +432,7 @@ class ZSQL_ParserBase : public antlr::LLkParser {
   std::vector<Mark> mMarks;
   const char* mLastStatementEnd = nullptr;
   unsigned mNesting = 0;
+  std::string mSizelessArrayError;
   UdfAggregateTest mUdfAggregateTest;
   std::ostream* mErrorStream = nullptr;
   std::unordered_map<std::uint64_t, bool> mTrials;

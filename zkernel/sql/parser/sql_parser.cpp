@@ -1,8 +1,10 @@
 #include "zkernel/sql/parser/sql_parser.h"
 
 #include <antlr/ANTLRException.hpp>
+#include <antlr/NoViableAltException.hpp>
 #include <antlr/RecognitionException.hpp>
 
+#include "ZSQLTokenTypes.hpp"
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/base/context/client_status.h"
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -125,6 +127,11 @@ smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> SqlParser::Walk(I_SqlDatabaseE
   mWalker.ForgetDeclaredFunctions();
   try {
     return mWalker.statements(mParser.getAST());
+  } catch (const antlr::NoViableAltException& e) {
+    const std::string& sizeless = mParser.get_SizelessArrayError();
+    if (e.node && e.node->getType() == ZSQLTokenTypes::NODE_ARRAY_TYPE && !sizeless.empty())
+      ThrowSyntaxError(sizeless);
+    ThrowSyntaxError(e.toString());
   } catch (const antlr::ANTLRException& e) {
     ThrowSyntaxError(e.toString());
   }

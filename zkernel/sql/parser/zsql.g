@@ -2163,7 +2163,7 @@ collection_type
 
 array_type
     : simple_data_type
-      ( "array"! ( LBRACK! UINT RBRACK! )?
+      ( "array"! ( b:LBRACK! UINT RBRACK! )? { if (!b) noteSizelessArray(LT(1)); }
       | ( options { greedy = true; } : LBRACK! UINT RBRACK! )+
       )
         { ## = makeRoot(NODE_ARRAY_TYPE, ##); }

@@ -1498,9 +1498,12 @@ type_spec[tqr::ENode_TypeDef* d]
     | udf_type_name[d]
     ;
 
-array_type[tqr::ENode_TypeDef* d]
-    : #(NODE_ARRAY_TYPE type_spec[d]
-        ( u:UINT { d->mArrayItemsCount = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); } )+ )
+// A type without a size fails at its own node, which the parser's note of
+// where the size was missing stands for.
+array_type[tqr::ENode_TypeDef* d] { bool sized = false; }
+    : #(a:NODE_ARRAY_TYPE type_spec[d]
+        ( u:UINT { d->mArrayItemsCount = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); sized = true; } )*
+        { if (!sized) throw antlr::NoViableAltException(a); } )
     ;
 
 // The first child's token type is the value type code.

@@ -208,7 +208,15 @@ void DbStorage::CreateTemporary() {
   if (!mVolumes[4]) return;
   mVolumes[4]->put_SegmentSize(kFreshSegmentSize);
   mVolumes[4]->put_SwappedByteOrder(mSwapped);
+  mTemporaryNamed = true;
   mVolumes[4]->Create();
+  // Nothing opens the temporary file by its name again: without the name
+  // the open file lasts until its close, and a killed process leaves none
+  // behind. A name that cannot go is thrown out at the close as before.
+  if (mType != kStorage_Disk || mFactory) return;
+  std::error_code error;
+  if (std::filesystem::remove(NativePath(mVolumes[4]->get_Location()->get_Path()), error))
+    mTemporaryNamed = false;
 }
 
 std::array<VolumeOnFile*, DbStorage::kSlotCount> DbStorage::DistinctVolumes() const {
@@ -433,7 +441,8 @@ void DbStorage::CloseVolumes() {
     if (volume && volume->get_IsOpen()) volume->Close();
   mMadeAnew = nullptr;
   // Temporary data live for one run only.
-  if (mVolumes[4] && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
+  if (mVolumes[4] && mTemporaryNamed && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
+  mTemporaryNamed = false;
 }
 
 void DbStorage::CloseAll(bool all) {
@@ -477,8 +486,10 @@ void DbStorage::Abandon(std::function<void()> const& letGo) {
     ~ForgetRun() {
       storage.mMadeAnew = nullptr;
       try {
-        if (VolumeOnFile* temporary = storage.mVolumes[4].get(); temporary && temporary->get_Exists())
+        if (VolumeOnFile* temporary = storage.mVolumes[4].get();
+            temporary && storage.mTemporaryNamed && temporary->get_Exists())
           temporary->ThrowOut();
+        storage.mTemporaryNamed = false;
       } catch (std::exception const&) {  // a destructor must not throw; the next open makes it anew
       }
     }

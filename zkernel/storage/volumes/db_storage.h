@@ -266,6 +266,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::array<uint32_t, 4> mExtra{};
   VolumeOnFile const* mMadeAnew = nullptr;
   bool mConversionMode = false;
+  // The temporary volume's file still has its name in the temporary folder;
+  // once the name is gone another file may take it, and is not ours to
+  // throw out.
+  bool mTemporaryNamed = false;
 };
 
 // The rollback journal's file of the database whose description file is at

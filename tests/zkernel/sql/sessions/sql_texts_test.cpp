@@ -13,8 +13,10 @@
 #include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/database/database_imp.h"
+#include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
 #include "zkernel/sql/sessions/sql_statement.h"
@@ -847,7 +849,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedDatabaseCase{"insert", u"INSERT INTO t (k, s) VALUES (3, 'six')"},
                     ClosedDatabaseCase{"update", u"UPDATE t SET s = 'new' WHERE k = 1"},
                     ClosedDatabaseCase{"delete", u"DELETE FROM t WHERE k = 1"},
-                    ClosedDatabaseCase{"truncate", u"TRUNCATE TABLE t"}),
+                    ClosedDatabaseCase{"truncate", u"TRUNCATE TABLE t"},
+                    ClosedDatabaseCase{"create_index", u"CREATE INDEX t_s ON t (s)"},
+                    ClosedDatabaseCase{"add_unique", u"ALTER TABLE t ADD CONSTRAINT t_u UNIQUE (s)"}),
     [](testing::TestParamInfo<ClosedDatabaseCase> const& row) { return std::string(row.param.name); });
 
 // A statement prepared before the close is refused after it, and one made
@@ -870,6 +874,35 @@ TEST_F(SqlTextsOnDisk, StatementsRunAfterTheirDatabaseClosesAreRefused) {
   Kernel().Open();
   EXPECT_EQ(Rows(*after->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random)),
             std::vector<std::string>{"two"});
+}
+
+// A column added while the database is closed is a definition made before
+// the open, as a table made then is: the open stores it, and it stays.
+TEST_F(SqlTextsOnDisk, AColumnAddedWhileClosedIsStoredByTheOpen) {
+  Kernel().Close();
+  mSql->SqlExecute(String(u"ALTER TABLE t ADD z LONG"));
+  Kernel().Open();
+  Kernel().Close();
+  Kernel().Open();
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT k, z FROM t ORDER BY k"))),
+            (std::vector<std::string>{"1|0", "2|0"}));
+}
+
+// An indexed column of a closed database builds no index into its closed
+// files when one is asked for; the open finds the index as it was.
+TEST_F(SqlTextsOnDisk, AClosedColumnBuildsNoIndex) {
+  mSql->SqlExecute(String(u"CREATE INDEX t_k ON t (k)"));
+  smart_ptr<I_Table> table = Kernel().get_Table(String(u"t"));
+  auto* field = dynamic_cast<I_FieldEx*>(table->get_Field(1).get());
+  ASSERT_TRUE(field);
+  smart_ptr<I_FldStorage> storage = field->get_Storage();
+  Kernel().Close();
+  EXPECT_EQ(ErrorOf([&] { storage->get_Index(true); }), ERR_OS_FILE_NOT_OPEN);
+  storage = nullptr;
+  table = nullptr;
+  Kernel().Open();
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT s FROM t WHERE k = 2"))), std::vector<std::string>{"two"});
+  EXPECT_TRUE(Kernel().get_Table(String(u"t"))->get_Field(1)->get_Indexed());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,13 @@ class TableStorageTest : public ::testing::TestWithParam<bool> {
     file->put_Length(bytes.size(), true);
     file->Write(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
     file->Close();
+  }
+  // The bytes of every file of the database's folder.
+  std::uintmax_t FolderBytes() const {
+    std::uintmax_t bytes = 0;
+    for (auto const& entry : std::filesystem::directory_iterator(mTable.folder()))
+      if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
   }
   // The header image of two counts in the volume's order.
   Bytes Header(uint32_t live, uint32_t physical) const {
@@ -333,6 +341,7 @@ TEST_P(TableStorageTest, AHeaderCountingIdsPastItsBitsGrowsNoFile) {
   other->CreateField(String(u"x"), kTypeLong, 0, nullptr);
   auto& otherTable = dynamic_cast<Table&>(*other);
   AddRecords(3);
+  uint32_t const fieldCount = mTable->get_FieldCount();
   struct Damage {
     char const* what;
     Bytes bytes;
@@ -351,6 +360,23 @@ TEST_P(TableStorageTest, AHeaderCountingIdsPastItsBitsGrowsNoFile) {
     EXPECT_EQ(ColumnRecords(*mA), 3u) << "the columns kept their length";
     EXPECT_EQ(StoredBytes(), damaged) << "nor was the bitmap written";
     EXPECT_EQ(Text(*mB, 3), "v3");
+    // A new column, and a column converted to another type, would be grown
+    // to the header's count: both are refused before their files are made.
+    mTable.database().Flush();
+    std::uintmax_t const files = FolderBytes();
+    EXPECT_EQ(test::ErrorOf([&] { mTable->CreateField(String(u"c"), kTypeLLong, 0, nullptr); }),
+              ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_EQ(test::ErrorOf([&] { mTable->CreateField(String(u"d"), kTypeBLOB, 0, nullptr); }),
+              ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_EQ(test::ErrorOf([&] {
+                mTable->ConvertField(smart_ptr<I_Field>(mA.get()), kTypeLLong, 0, mA->get_Properties());
+              }),
+              ERR_INTERNAL_DATA_CORRUPTED);
+    EXPECT_EQ(mTable->get_FieldCount(), fieldCount) << "no field came or went";
+    EXPECT_EQ(mTable->FindField(String(u"a")), mA.get()) << "the old column stays";
+    mTable.database().Flush();
+    EXPECT_EQ(FolderBytes(), files) << "no file grew";
+    EXPECT_EQ(ColumnRecords(*mA), 3u);
     otherTable.SetBlank(kValueAccess_ForAdd);
     EXPECT_NE(otherTable.AddRecord(), 0u);
     EXPECT_FALSE(otherTable.LockRecords(nullptr, kLockRead, 1));

@@ -178,7 +178,7 @@ TEST_P(DbStorageModeTest, MakesTheModesFilesAndATemporaryOneElsewhere) {
   for (uint16_t slot = 0; slot < 6; ++slot) EXPECT_EQ(storage.get_IsShared(slot), row.shared[slot]) << slot;
   EXPECT_EQ(storage.get_Volume(5), storage.get_Volume(4));
   fs::path const temporary = NativePath(storage.get_Volume(4)->get_Location()->get_Path());
-  EXPECT_TRUE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(temporary)) << "the open temporary file keeps no name";
   EXPECT_NE(temporary.parent_path(), fs::path(mFolder / "db.zdb").parent_path());
   storage.Close();
   EXPECT_FALSE(fs::exists(temporary)) << "no temporary file outlives a close";

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "support/case_names.h"
@@ -58,15 +60,60 @@ fs::path TemporaryFile(DbStorage const& storage) {
   return NativePath(storage.get_Volume(4)->get_Location()->get_Path());
 }
 
-TEST_F(DbStorageTest, ModeFourMakesFiveFilesAndCloseRemovesTheTemporaryOne) {
+// The system's temporary folder, as the environment names it, set to a
+// folder of the test's own for the test's time.
+class OwnTemporaryFolder {
+ public:
+  OwnTemporaryFolder() {
+    if (char const* old = std::getenv("TMPDIR")) mOld = old;
+    ::setenv("TMPDIR", mFolder.path().c_str(), 1);
+  }
+  ~OwnTemporaryFolder() {
+    if (mOld)
+      ::setenv("TMPDIR", mOld->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  OwnTemporaryFolder(OwnTemporaryFolder const&) = delete;
+  OwnTemporaryFolder& operator=(OwnTemporaryFolder const&) = delete;
+  bool Empty() const { return fs::is_empty(mFolder.path()); }
+  fs::path Path() const { return mFolder.path(); }
+
+ private:
+  test::TempFolder mFolder;
+  std::optional<std::string> mOld;
+};
+
+// The temporary file has no name in the temporary folder from its creation
+// on, so that a process killed while the database is open leaves none; it
+// serves until the close all the same, and every open makes a new one.
+TEST_F(DbStorageTest, ModeFourMakesFiveFilesAndTheTemporaryOneLeavesNoName) {
+  OwnTemporaryFolder temporaries;
   auto storage = Make(kDsc_Dat_Blb_Ind);
-  storage->Create();
-  for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind"}) EXPECT_TRUE(Has(name)) << name;
-  fs::path const temporary = TemporaryFile(*storage);
-  EXPECT_TRUE(fs::exists(temporary)) << temporary;
-  storage->Close();
-  EXPECT_FALSE(fs::exists(temporary)) << temporary;
-  EXPECT_FALSE(Has("db.tmp"));
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "created" : "opened");
+    if (open == 0)
+      storage->Create();
+    else
+      storage->Open();
+    for (char const* name : {"db.zdb", "db.dat", "db.blb", "db.ind"}) EXPECT_TRUE(Has(name)) << name;
+    fs::path const temporary = TemporaryFile(*storage);
+    EXPECT_EQ(temporary.parent_path(), temporaries.Path());
+    EXPECT_TRUE(temporaries.Empty()) << temporary;
+    smart_ptr<I_File> file = storage->get_Volume(4)->CreateEmbeddedFile(7);
+    file->Create();
+    std::string const written(100000, 'T');
+    file->Write(written.data(), 0, static_cast<uint32_t>(written.size()));
+    storage->Flush();
+    std::string read(written.size(), '\0');
+    EXPECT_EQ(file->Read(read.data(), 0, static_cast<uint32_t>(read.size())), written.size());
+    EXPECT_EQ(read, written);
+    file->Close();
+    file = nullptr;
+    storage->Close();
+    EXPECT_TRUE(temporaries.Empty());
+    EXPECT_FALSE(Has("db.tmp"));
+  }
 }
 
 TEST_F(DbStorageTest, SegmentSizesFollowTheMode) {
