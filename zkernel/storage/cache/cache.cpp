@@ -1,5 +1,7 @@
 #include "zkernel/storage/cache/cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <memory_resource>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,30 @@ void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offs
 
 }  // namespace
 
+void Cache::BlockUnmap::operator()(char* block) const {
+  if (block) ::munmap(block, mBytes);
+}
+
+std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
+  // Look-ups land on pages all over the block: in 4 KiB mappings nearly
+  // every one of them misses the address translation buffers as well, and
+  // under a hypervisor a translation walk costs several memory reads. A
+  // block of huge pages is started on a huge-page boundary.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  size_t const slack = bytes >= kHugePage ? kHugePage : 0;
+  void* mapped = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t const start = reinterpret_cast<uintptr_t>(mapped);
+  if (slack == 0) return std::unique_ptr<char[], BlockUnmap>(static_cast<char*>(mapped), BlockUnmap{bytes});
+  uintptr_t const base = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (base > start) ::munmap(mapped, base - start);
+  uintptr_t const end = start + bytes + slack;
+  if (end > base + bytes) ::munmap(reinterpret_cast<void*>(base + bytes), end - (base + bytes));
+  // Only advice: without huge pages the block works as before.
+  ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+  return std::unique_ptr<char[], BlockUnmap>(reinterpret_cast<char*>(base), BlockUnmap{bytes});
+}
+
 Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}
 
 Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
@@ -77,9 +104,9 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       mByteSize(ByteSizeFor(size, pageSize)),
       mPageSize(pageSize),
       mPageCount(mByteSize / pageSize),
-      // Left as the allocator gives it: every page is read or formatted
-      // before use, and pages never used stay out of the process's memory.
-      mBlock(std::make_unique_for_overwrite<char[]>(mByteSize)),
+      // Left as mapped: every page is read or formatted before use, and the
+      // stretches of pages never used stay out of the process's memory.
+      mBlock(MapBlock(mByteSize)),
       mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
       mFreeMap(mPageCount) {
   mFreeMap.get().SetAll();

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -193,7 +194,14 @@ class Cache : private Kernel_CountKeeper {
   uint32_t mByteSize;
   uint32_t mPageSize;
   uint32_t mPageCount;
-  std::unique_ptr<char[]> mBlock;
+  struct BlockUnmap {
+    size_t mBytes = 0;
+    void operator()(char* block) const;
+  };
+  // The page block, mapped for huge pages where the system has them.
+  static std::unique_ptr<char[], BlockUnmap> MapBlock(size_t bytes);
+
+  std::unique_ptr<char[], BlockUnmap> mBlock;
   std::unique_ptr<PageHeader[]> mHeaders;
   // LoadRun's buffer, under the cache mutex.
   std::unique_ptr<char[]> mRunBuffer;
