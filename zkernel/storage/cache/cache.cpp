@@ -32,6 +32,10 @@ void Count(Kernel_Statistics::ECounter counter) {
 // before a request for a page fails.
 constexpr uint32_t kFullPassesBeforeRefusing = 3;
 
+// The fewest pages a pass over a cache without dirty pages frees, unless a
+// quarter of the cache is fewer.
+constexpr uint32_t kFewestCleanEvictions = 64;
+
 // The most pages LoadRun reads in one call.
 constexpr uint32_t kRunPages = 32;
 
@@ -207,7 +211,7 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
     uint32_t const from = i * mPageSize;
     if (from >= want) return;
     // Making room as GetPage does; with every page pinned the rest is left to it.
-    if (mFreeMap.get().get_Count() == 0) FreePages_(mFreeMap, std::max<uint32_t>(mPageCount / 4, 1));
+    if (mFreeMap.get().get_Count() == 0) FreePages_(mFreeMap, EvictionCount_());
     if (mFreeMap.get().get_Count() == 0) return;
     PageHeader* page = AllocFreePage_(mFreeMap, file, offset + from);
     file->RegisterPage(mFreeMap, page);
@@ -222,8 +226,7 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
 }
 
 PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
-  // A quarter of the pages, and at least one in a cache of fewer than four.
-  if (map.get().get_Count() == 0) FreePages_(map, std::max<uint32_t>(mPageCount / 4, 1));
+  if (map.get().get_Count() == 0) FreePages_(map, EvictionCount_());
   PageHeader* page = AllocFreePage_(map, file, offset);
   try {
     if (LoadPage_(map, page)) Keep_(Kernel_Statistics::kCacheNewPages);
@@ -565,6 +568,18 @@ void Cache::WritePage_(PageHeader* page) {
     CheckRequiredEncryption_(page);
     host->Write(PtrOf(page), page->mOffset, n);
   }
+}
+
+uint32_t Cache::EvictionCount_() const {
+  // A quarter, and at least one page in a cache of fewer than four.
+  uint32_t const quarter = std::max<uint32_t>(mPageCount / 4, 1);
+  // With dirty pages about, a pass walks past those it may not take yet and
+  // syncs the journal once for those it writes back: it frees many at a time.
+  if (mDirtyCount.load() != 0) return quarter;
+  // Without, it writes nothing and seldom passes a page over:
+  // a sixty-fourth keeps the cache nearly full between passes, so that it
+  // holds more of what reads of pages all over large files find again.
+  return std::min(quarter, std::max(mPageCount / 64, kFewestCleanEvictions));
 }
 
 bool Cache::CanDirtyPagesBeFreed_() const {

@@ -6,7 +6,8 @@
 // page becomes dirty, and writes dirty pages back (converted and encrypted
 // again) when asked or when it must reuse them.
 //
-// Eviction frees a quarter of the pages in one pass, walking the access
+// Eviction frees a quarter of the pages in one pass (a sixty-fourth, and at
+// least 64 pages, while no page is dirty), walking the access
 // history from its oldest end (or from where the last pass stopped); dirty
 // pages are passed over until 30 % of the pages are dirty or locked. Pages
 // that anyone pins are never taken; when every page is pinned the request
@@ -164,6 +165,8 @@ class Cache : private Kernel_CountKeeper {
   void WriteStretches_(Pages const& pages);
   void FreePages_(FreePageMap const& map, uint32_t count);
   bool CanDirtyPagesBeFreed_() const;
+  // How many pages a pass of eviction frees.
+  uint32_t EvictionCount_() const;
   bool FreePage_(FreePageMap const& map, PageHeader* page);
   void LinkToHistory_(PageHeader* page);
   void UnlinkFromHistory_(PageHeader* page);
