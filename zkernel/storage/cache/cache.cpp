@@ -1,5 +1,7 @@
 #include "zkernel/storage/cache/cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <memory_resource>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,10 @@ void Count(Kernel_Statistics::ECounter counter) {
 // Passes over every page, dirty ones included, that may free nothing
 // before a request for a page fails.
 constexpr uint32_t kFullPassesBeforeRefusing = 3;
+
+// The fewest pages a pass over a cache without dirty pages frees, unless a
+// quarter of the cache is fewer.
+constexpr uint32_t kFewestCleanEvictions = 64;
 
 // The most pages LoadRun reads in one call.
 constexpr uint32_t kRunPages = 32;
@@ -70,6 +77,30 @@ void JournalCachedPage(File_Aspect_Cached* file, void const* data, uint64_t offs
 
 }  // namespace
 
+void Cache::BlockUnmap::operator()(char* block) const {
+  if (block) ::munmap(block, mBytes);
+}
+
+std::unique_ptr<char[], Cache::BlockUnmap> Cache::MapBlock(size_t bytes) {
+  // Look-ups land on pages all over the block: in 4 KiB mappings nearly
+  // every one of them misses the address translation buffers as well, and
+  // under a hypervisor a translation walk costs several memory reads. A
+  // block of huge pages is started on a huge-page boundary.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  size_t const slack = bytes >= kHugePage ? kHugePage : 0;
+  void* mapped = ::mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  uintptr_t const start = reinterpret_cast<uintptr_t>(mapped);
+  if (slack == 0) return std::unique_ptr<char[], BlockUnmap>(static_cast<char*>(mapped), BlockUnmap{bytes});
+  uintptr_t const base = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (base > start) ::munmap(mapped, base - start);
+  uintptr_t const end = start + bytes + slack;
+  if (end > base + bytes) ::munmap(reinterpret_cast<void*>(base + bytes), end - (base + bytes));
+  // Only advice: without huge pages the block works as before.
+  ::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
+  return std::unique_ptr<char[], BlockUnmap>(reinterpret_cast<char*>(base), BlockUnmap{bytes});
+}
+
 Cache::Cache() : Cache(8388608, kCachePageSize, kDataCache) {}
 
 Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
@@ -77,9 +108,9 @@ Cache::Cache(uint32_t size, uint32_t pageSize, CacheType type)
       mByteSize(ByteSizeFor(size, pageSize)),
       mPageSize(pageSize),
       mPageCount(mByteSize / pageSize),
-      // Left as the allocator gives it: every page is read or formatted
-      // before use, and pages never used stay out of the process's memory.
-      mBlock(std::make_unique_for_overwrite<char[]>(mByteSize)),
+      // Left as mapped: every page is read or formatted before use, and the
+      // stretches of pages never used stay out of the process's memory.
+      mBlock(MapBlock(mByteSize)),
       mHeaders(std::make_unique<PageHeader[]>(mPageCount)),
       mFreeMap(mPageCount) {
   mFreeMap.get().SetAll();
@@ -180,7 +211,7 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
     uint32_t const from = i * mPageSize;
     if (from >= want) return;
     // Making room as GetPage does; with every page pinned the rest is left to it.
-    if (mFreeMap.get().get_Count() == 0) FreePages_(mFreeMap, std::max<uint32_t>(mPageCount / 4, 1));
+    if (mFreeMap.get().get_Count() == 0) FreePages_(mFreeMap, EvictionCount_());
     if (mFreeMap.get().get_Count() == 0) return;
     PageHeader* page = AllocFreePage_(mFreeMap, file, offset + from);
     file->RegisterPage(mFreeMap, page);
@@ -195,8 +226,7 @@ void Cache::LoadMissingRun_(File_Aspect_Cached* file, uint64_t offset, uint32_t 
 }
 
 PageHeader* Cache::CheckPageExists_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset) {
-  // A quarter of the pages, and at least one in a cache of fewer than four.
-  if (map.get().get_Count() == 0) FreePages_(map, std::max<uint32_t>(mPageCount / 4, 1));
+  if (map.get().get_Count() == 0) FreePages_(map, EvictionCount_());
   PageHeader* page = AllocFreePage_(map, file, offset);
   try {
     if (LoadPage_(map, page)) Keep_(Kernel_Statistics::kCacheNewPages);
@@ -538,6 +568,18 @@ void Cache::WritePage_(PageHeader* page) {
     CheckRequiredEncryption_(page);
     host->Write(PtrOf(page), page->mOffset, n);
   }
+}
+
+uint32_t Cache::EvictionCount_() const {
+  // A quarter, and at least one page in a cache of fewer than four.
+  uint32_t const quarter = std::max<uint32_t>(mPageCount / 4, 1);
+  // With dirty pages about, a pass walks past those it may not take yet and
+  // syncs the journal once for those it writes back: it frees many at a time.
+  if (mDirtyCount.load() != 0) return quarter;
+  // Without, it writes nothing and seldom passes a page over:
+  // a sixty-fourth keeps the cache nearly full between passes, so that it
+  // holds more of what reads of pages all over large files find again.
+  return std::min(quarter, std::max(mPageCount / 64, kFewestCleanEvictions));
 }
 
 bool Cache::CanDirtyPagesBeFreed_() const {

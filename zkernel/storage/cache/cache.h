@@ -6,7 +6,8 @@
 // page becomes dirty, and writes dirty pages back (converted and encrypted
 // again) when asked or when it must reuse them.
 //
-// Eviction frees a quarter of the pages in one pass, walking the access
+// Eviction frees a quarter of the pages in one pass (a sixty-fourth, and at
+// least 64 pages, while no page is dirty), walking the access
 // history from its oldest end (or from where the last pass stopped); dirty
 // pages are passed over until 30 % of the pages are dirty or locked. Pages
 // that anyone pins are never taken; when every page is pinned the request
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -163,6 +165,8 @@ class Cache : private Kernel_CountKeeper {
   void WriteStretches_(Pages const& pages);
   void FreePages_(FreePageMap const& map, uint32_t count);
   bool CanDirtyPagesBeFreed_() const;
+  // How many pages a pass of eviction frees.
+  uint32_t EvictionCount_() const;
   bool FreePage_(FreePageMap const& map, PageHeader* page);
   void LinkToHistory_(PageHeader* page);
   void UnlinkFromHistory_(PageHeader* page);
@@ -193,7 +197,14 @@ class Cache : private Kernel_CountKeeper {
   uint32_t mByteSize;
   uint32_t mPageSize;
   uint32_t mPageCount;
-  std::unique_ptr<char[]> mBlock;
+  struct BlockUnmap {
+    size_t mBytes = 0;
+    void operator()(char* block) const;
+  };
+  // The page block, mapped for huge pages where the system has them.
+  static std::unique_ptr<char[], BlockUnmap> MapBlock(size_t bytes);
+
+  std::unique_ptr<char[], BlockUnmap> mBlock;
   std::unique_ptr<PageHeader[]> mHeaders;
   // LoadRun's buffer, under the cache mutex.
   std::unique_ptr<char[]> mRunBuffer;

@@ -231,6 +231,38 @@ TEST_F(CacheTest, EvictionFreesAQuarterOfTheOldestUnpinnedPages) {
   EXPECT_TRUE(mCache->Diagnoze());
 }
 
+// A pass over a cache without dirty pages frees a sixty-fourth of it (at
+// least 64 pages), so that the cache stays nearly full; with dirty pages
+// about, taken or passed over, it still frees a quarter.
+TEST_F(CacheTest, EvictionFreesFewPagesWhileNoPageIsDirty) {
+  struct Case {
+    char const* name;
+    uint32_t cachePages;
+    uint32_t dirtyPages;
+    uint32_t freedPages;
+  };
+  for (Case const& test : {Case{"clean pages of a large cache", 8193, 0, 128},
+                           Case{"clean pages of a middling cache", 1025, 0, 64},
+                           Case{"a few dirty pages passed over", 1025, 100, 256},
+                           Case{"a third of the pages dirty", 1025, 342, 256}}) {
+    SCOPED_TRACE(test.name);
+    Cache cache((test.cachePages - 1) * 4096, 4096, Cache::kDataCache);
+    ASSERT_EQ(cache.get_MaxPageCount(), test.cachePages);
+    // Pages past the file's end cost no read and no memory of the file.
+    auto file = MakeFile(Filled(4096, 'q'), &cache);
+    File_Aspect_Cached* aspect = AspectOf(file);
+    for (uint32_t i = 0; i < test.cachePages; ++i)
+      cache.GetPage(aspect, uint64_t{i} * 4096, i < test.dirtyPages ? kZAccessWrite : kZAccessRead);
+    ASSERT_EQ(cache.get_FreePageCount(), 0u);
+    PageHeader_Ptr page = cache.GetPage(aspect, uint64_t{test.cachePages} * 4096, kZAccessRead);
+    // The freed pages but the one just taken.
+    EXPECT_EQ(cache.get_FreePageCount(), test.freedPages - 1);
+    EXPECT_TRUE(cache.Diagnoze());
+    page.reset();
+    cache.FreePagesOf(GetCachedAspect(file.get()), false);
+  }
+}
+
 // A new page takes the lowest free one, wherever pages were freed and
 // whatever was taken since: freed pages at the low end are found again after
 // higher ones were taken.
