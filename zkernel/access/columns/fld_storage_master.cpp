@@ -29,8 +29,10 @@ char* BufferOf(I_Value& value) {
   return const_cast<char*>(value.begin());
 }
 
-// Reads `count` bytes; bytes past the end of the file read as zero.
+// Reads `count` bytes; bytes past the end of the file read as zero. A value
+// of no bytes may have no buffer at all.
 void ReadItem(I_LogicalFile& file, uint64_t offset, char* buffer, uint32_t count) {
+  if (count == 0) return;
   uint32_t const got = file.Read(buffer, offset, count);
   if (got < count) std::memset(buffer + got, 0, count - got);
 }
@@ -95,7 +97,8 @@ uint32_t policyFileYes_Len2::Write(FldStorage& storage, uint32_t recID, I_Value 
   // The unused tail of the item is written as the value's buffer holds it.
   uint32_t const tail = size - 2;
   uint32_t const held = value.get_Allocated() < tail ? value.get_Allocated() : tail;
-  file.Write(value.begin(), offset + 2, held);
+  // A binary of no bytes has no buffer.
+  if (held) file.Write(value.begin(), offset + 2, held);
   if (held < tail) file.FillBy(offset + 2 + held, tail - held, 0);
   return size;
 }

@@ -36,6 +36,9 @@ void SyntaxNode::Clear() {
 }
 
 SyntaxNodeStock::~SyntaxNodeStock() {
+  // The last text's trees are unlinked first: let go of whole, a tree is
+  // freed node by node down its links, as deep as an operator chain is long.
+  Collect();
   // Nodes that outlive the stock must not name it: another stock may come
   // to stand at its address.
   for (antlr::ASTRef* block : mNodes) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;

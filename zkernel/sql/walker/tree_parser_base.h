@@ -84,9 +84,9 @@ uint64_t HexNumber(std::string_view text);
 // directly.
 class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
  public:
-  // Depth of operators and conditions inside one another beyond which a
-  // tree is refused rather than risk the call stack: the grammar builds an
-  // operator chain as deep as it is long.
+  // Depth of operators, conditions and set operations inside one another
+  // beyond which a tree is refused rather than risk the call stack: the
+  // grammar builds an operator chain as deep as it is long.
   static constexpr uint32_t kMaxDepth = 1000;
 
   ZSQL_TreeParserBase() = default;

@@ -943,7 +943,8 @@ alter_table_action[tqr::zsql::AlterActionList& actions]
 
 // SELECT, VALUES, TABLE, LINK, the set operations, recursive link queries
 // and table references have nodes; the other query terms are refused by name.
-query_expression_body returns [tqr::zsql::QueryPtr r] { std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr; }
+query_expression_body returns [tqr::zsql::QueryPtr r]
+    { DepthGuard depth(*this); std::string n; QueryPtr a, b; bool all = false; TableRefPtr tr; }
     : ( options { generateAmbigWarnings = false; }
       : r=select_term
       | r=values_query

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <antlr/ASTFactory.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr::zsql {
 namespace node_reuse_test {
@@ -48,6 +50,22 @@ TEST(ParserNodeReuse, TreesOfAReusedParserAreThoseOfANewOne) {
       EXPECT_EQ(Trees(reused, text), Trees(fresh, text));
     }
   }
+}
+
+TEST(ParserNodeReuse, AParserGoesAfterATextChainedLongerThanTheWalkerTakes) {
+  // The grammar builds an operator chain as deep as it is long: the walker
+  // refuses it, and the parser going with its tree must not follow it down.
+  auto chain = [](const char* first, const char* next, int operators) {
+    std::u16string text(first, first + std::char_traits<char>::length(first));
+    for (int i = 0; i < operators; ++i) text.append(next, next + std::char_traits<char>::length(next));
+    return String(text.data(), static_cast<int>(text.size()));
+  };
+  auto parser = std::make_unique<SqlParser>();
+  SqlEnvironmentList environments;
+  EXPECT_THROW(
+      parser->ParseCommand(nullptr, chain("select 1", " + 1", 100000), nullptr, nullptr, environments, false),
+      xSQLParserError);
+  parser.reset();
 }
 
 TEST(ParserNodeReuse, AHeldTreeOrSubtreeOutlivesTheNextParse) {

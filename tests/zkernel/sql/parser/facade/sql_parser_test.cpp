@@ -140,6 +140,22 @@ TEST(SqlParserFacade, SyntaxErrorsAreParserErrors) {
   EXPECT_EQ(Texts(parser, u"commit").size(), 1u);
 }
 
+TEST(SqlParserFacade, ASetOperationChainLongerThanTheWalkerTakesIsAParserError) {
+  // Each set operation holds the chain before it: walked, a long chain
+  // would run out of stack.
+  auto chain = [](std::u16string_view op, int operators) {
+    std::u16string text = u"values (1)";
+    for (int i = 0; i < operators; ++i) text.append(u" ").append(op).append(u" values (1)");
+    return text;
+  };
+  SqlParser parser;
+  for (std::u16string_view op : {u"union", u"union all", u"except", u"intersect"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::u16string(op)));
+    ExpectSyntaxError([&] { Texts(parser, chain(op, 10000)); }, u"nested too deeply");
+    EXPECT_EQ(Texts(parser, chain(op, 100)).size(), 1u);
+  }
+}
+
 TEST(SqlParserFacade, ParseSingleCommandGivesTheFirstNode) {
   SqlParser parser;
   EXPECT_FALSE(parser.ParseSingleCommand(nullptr, S(u"")));
