@@ -69,9 +69,14 @@ function(_zarquine_unity target)
   if(NOT ZARQUINE_UNITY)
     return()
   endif()
+  # A program's units may hold another number of sources (the second argument).
+  set(batch ${ZARQUINE_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARQUINE_UNITY_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   else()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
@@ -136,18 +141,22 @@ function(_zarquine_test_options target)
   endif()
 endfunction()
 
-# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
+# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>] [UNITY_BATCH <n>]): one GoogleTest
 # program made of every .cpp below the calling folder (but those below a
 # sub-folder with a CMakeLists.txt of its own: that is a program of its own, the
 # tests of a topic that joined the folder's), registered with CTest as
 # shards of about n cases each (ZARQUINE_CASES_PER_SHARD unless given; a
 # program of heavy cases asks for smaller shards). See TestShards.cmake. The
 # shard list is made when the program is linked; until then CTest runs a
-# placeholder that fails.
+# placeholder that fails. Its units hold ZARQUINE_UNITY_TEST_BATCH sources
+# unless UNITY_BATCH says otherwise (sources whose file-local names meet).
 function(zarquine_add_test name)
-  cmake_parse_arguments(ARG "" "CASES_PER_SHARD" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_SHARD;UNITY_BATCH" "LIBS" ${ARGN})
   if(NOT ARG_CASES_PER_SHARD)
     set(ARG_CASES_PER_SHARD ${ZARQUINE_CASES_PER_SHARD})
+  endif()
+  if(NOT ARG_UNITY_BATCH)
+    set(ARG_UNITY_BATCH ${ZARQUINE_UNITY_TEST_BATCH})
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -191,7 +200,7 @@ function(zarquine_add_test name)
     _zarquine_test_headers(${layer})
     set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM _zarquine_test_headers_${layer})
   endif()
-  _zarquine_unity(${name})
+  _zarquine_unity(${name} ${ARG_UNITY_BATCH})
   set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})
   _zarquine_add_shards(${name} ${name} "")
 endfunction()
@@ -243,3 +252,6 @@ endif()
 
 option(ZARQUINE_UNITY "Compile neighbouring sources of a library or test program as one unit" ON)
 set(ZARQUINE_UNITY_BATCH 16 CACHE STRING "How many sources one unit of a unity build holds")
+# A test unit's time is mostly its own code, so larger units cost little more
+# each, and every unit fewer saves parsing and making the shared inline code.
+set(ZARQUINE_UNITY_TEST_BATCH 32 CACHE STRING "How many sources one unit of a test program holds")
