@@ -123,9 +123,34 @@ function(_zarquine_test_headers layer)
     target_link_libraries(${owner} PRIVATE zshared GTest::gtest)
   endif()
   target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_precompile_headers(${owner} PRIVATE <gtest/gtest.h>)
-  _zarquine_precompile(${owner} ${layer})
+  _zarquine_test_precompile(${owner} ${layer})
   _zarquine_test_options(${owner})
+endfunction()
+
+# A test program's header: the layer's, and for the kernel's tests also the
+# headers that most of them include (the database, tables, fields and their
+# properties), which they would otherwise parse once a unit.
+function(_zarquine_test_precompile target layer)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  _zarquine_precompile(${target} ${layer})
+  if(layer STREQUAL "zkernel")
+    set(headers <filesystem> <fstream> <optional> <set> <thread> <utility>
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/enums/value_types.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/errors/error_codes.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/locations/location_factories.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/properties/named_properties.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/properties/property_container.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/streams/string_stream.h
+        ${PROJECT_SOURCE_DIR}/zshared/values/registry/value_registry.h
+        ${PROJECT_SOURCE_DIR}/zkernel/access/columns/i_fld_storage.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/database/database.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/fields/field_imp.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/tables/table.h
+        ${PROJECT_SOURCE_DIR}/zkernel/startup/kernel_start.h)
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
 endfunction()
 
 # What the sanitizer build gives a test program beyond the libraries' flags.
@@ -194,8 +219,7 @@ function(zarquine_add_test name)
   # header unusable: a program that links one gets a header of its own.
   list(FILTER ARG_LIBS INCLUDE REGEX "^dep::")
   if(ARG_LIBS)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-    _zarquine_precompile(${name} ${layer})
+    _zarquine_test_precompile(${name} ${layer})
   else()
     _zarquine_test_headers(${layer})
     set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM _zarquine_test_headers_${layer})
