@@ -69,9 +69,14 @@ function(_zarquine_unity target)
   if(NOT ZARQUINE_UNITY)
     return()
   endif()
+  # A program's units may hold another number of sources (the second argument).
+  set(batch ${ZARQUINE_UNITY_BATCH})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARQUINE_UNITY_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   else()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
@@ -118,9 +123,34 @@ function(_zarquine_test_headers layer)
     target_link_libraries(${owner} PRIVATE zshared GTest::gtest)
   endif()
   target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_precompile_headers(${owner} PRIVATE <gtest/gtest.h>)
-  _zarquine_precompile(${owner} ${layer})
+  _zarquine_test_precompile(${owner} ${layer})
   _zarquine_test_options(${owner})
+endfunction()
+
+# A test program's header: the layer's, and for the kernel's tests also the
+# headers that most of them include (the database, tables, fields and their
+# properties), which they would otherwise parse once a unit.
+function(_zarquine_test_precompile target layer)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  _zarquine_precompile(${target} ${layer})
+  if(layer STREQUAL "zkernel")
+    set(headers <filesystem> <fstream> <optional> <set> <thread> <utility>
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/enums/value_types.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/errors/error_codes.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/locations/location_factories.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/properties/named_properties.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/properties/property_container.h
+        ${PROJECT_SOURCE_DIR}/zshared/foundation/streams/string_stream.h
+        ${PROJECT_SOURCE_DIR}/zshared/values/registry/value_registry.h
+        ${PROJECT_SOURCE_DIR}/zkernel/access/columns/i_fld_storage.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/database/database.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/fields/field_imp.h
+        ${PROJECT_SOURCE_DIR}/zkernel/catalog/tables/table.h
+        ${PROJECT_SOURCE_DIR}/zkernel/startup/kernel_start.h)
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
 endfunction()
 
 # What the sanitizer build gives a test program beyond the libraries' flags.
@@ -136,18 +166,22 @@ function(_zarquine_test_options target)
   endif()
 endfunction()
 
-# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>]): one GoogleTest
+# zarquine_add_test(<name> LIBS <libs...> [CASES_PER_SHARD <n>] [UNITY_BATCH <n>]): one GoogleTest
 # program made of every .cpp below the calling folder (but those below a
 # sub-folder with a CMakeLists.txt of its own: that is a program of its own, the
 # tests of a topic that joined the folder's), registered with CTest as
 # shards of about n cases each (ZARQUINE_CASES_PER_SHARD unless given; a
 # program of heavy cases asks for smaller shards). See TestShards.cmake. The
 # shard list is made when the program is linked; until then CTest runs a
-# placeholder that fails.
+# placeholder that fails. Its units hold ZARQUINE_UNITY_TEST_BATCH sources
+# unless UNITY_BATCH says otherwise (sources whose file-local names meet).
 function(zarquine_add_test name)
-  cmake_parse_arguments(ARG "" "CASES_PER_SHARD" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_SHARD;UNITY_BATCH" "LIBS" ${ARGN})
   if(NOT ARG_CASES_PER_SHARD)
     set(ARG_CASES_PER_SHARD ${ZARQUINE_CASES_PER_SHARD})
+  endif()
+  if(NOT ARG_UNITY_BATCH)
+    set(ARG_UNITY_BATCH ${ZARQUINE_UNITY_TEST_BATCH})
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -185,13 +219,12 @@ function(zarquine_add_test name)
   # header unusable: a program that links one gets a header of its own.
   list(FILTER ARG_LIBS INCLUDE REGEX "^dep::")
   if(ARG_LIBS)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-    _zarquine_precompile(${name} ${layer})
+    _zarquine_test_precompile(${name} ${layer})
   else()
     _zarquine_test_headers(${layer})
     set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM _zarquine_test_headers_${layer})
   endif()
-  _zarquine_unity(${name})
+  _zarquine_unity(${name} ${ARG_UNITY_BATCH})
   set_property(TARGET ${name} PROPERTY ZARQUINE_CASES_PER_SHARD ${ARG_CASES_PER_SHARD})
   _zarquine_add_shards(${name} ${name} "")
 endfunction()
@@ -243,3 +276,6 @@ endif()
 
 option(ZARQUINE_UNITY "Compile neighbouring sources of a library or test program as one unit" ON)
 set(ZARQUINE_UNITY_BATCH 16 CACHE STRING "How many sources one unit of a unity build holds")
+# A test unit's time is mostly its own code, so larger units cost little more
+# each, and every unit fewer saves parsing and making the shared inline code.
+set(ZARQUINE_UNITY_TEST_BATCH 32 CACHE STRING "How many sources one unit of a test program holds")

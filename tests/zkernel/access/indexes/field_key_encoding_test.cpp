@@ -33,6 +33,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace field_key_encoding_test {
 namespace {
 
 using test::Members;
@@ -199,4 +200,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FieldKeyEncoding, ::testing::ValuesIn(kCases),
                          [](::testing::TestParamInfo<Case> const& each) { return each.param.mName; });
 
 }  // namespace
+}  // namespace field_key_encoding_test
 }  // namespace tqr

@@ -21,6 +21,7 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr::test {
+namespace index_write_failure_test {
 namespace {
 
 using Pair = std::pair<uint32_t, uint32_t>;  // key, record id
@@ -158,4 +159,5 @@ INSTANTIATE_TEST_SUITE_P(Kinds, IndexWriteFailureTest,
                          [](::testing::TestParamInfo<FailureCase> const& row) { return row.param.mName; });
 
 }  // namespace
+}  // namespace index_write_failure_test
 }  // namespace tqr::test

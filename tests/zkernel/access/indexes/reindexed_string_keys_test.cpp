@@ -33,6 +33,7 @@
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
+namespace reindexed_string_keys_test {
 namespace {
 
 using test::Members;
@@ -311,4 +312,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReindexedStringKeys, ::testing::ValuesIn(AllCase
                          });
 
 }  // namespace
+}  // namespace reindexed_string_keys_test
 }  // namespace tqr

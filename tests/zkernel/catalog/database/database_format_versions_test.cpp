@@ -37,6 +37,7 @@
 #include "zshared/values/factories/quick_values.h"
 
 namespace tqr {
+namespace database_format_versions_test {
 namespace {
 
 using test::ErrorOf;
@@ -823,4 +824,5 @@ TEST_P(RefusedVersions, ANewerFileOrOneOlderThanAnyHeaderIsRefusedReadOnlyOrNot)
 INSTANTIATE_TEST_SUITE_P(ByteOrders, RefusedVersions, ::testing::Bool(), test::ByteOrderName);
 
 }  // namespace
+}  // namespace database_format_versions_test
 }  // namespace tqr

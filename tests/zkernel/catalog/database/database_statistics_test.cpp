@@ -19,6 +19,7 @@
 #include "zshared/foundation/locations/location_factories.h"
 
 namespace tqr {
+namespace database_statistics_test {
 namespace {
 
 using test::ErrorOf;
@@ -196,4 +197,5 @@ TEST(FunctionCategoryName, NamesEveryCodeOfTheCatalogue) {
 }
 
 }  // namespace
+}  // namespace database_statistics_test
 }  // namespace tqr

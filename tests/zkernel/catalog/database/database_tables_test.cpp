@@ -28,6 +28,7 @@
 #include "zshared/foundation/schema/schema_change_message.h"
 
 namespace tqr {
+namespace database_tables_test {
 namespace {
 
 using test::ErrorOf;
@@ -590,4 +591,5 @@ TEST(DatabaseRelease, FieldsWhoseValuesNameTheDatabaseDoNotKeepItAlive) {
 }
 
 }  // namespace
+}  // namespace database_tables_test
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace field_attributes_test {
 namespace {
 
 using test::RealTable;
@@ -364,4 +365,5 @@ TEST_F(FieldAttributesTest, ForceIndexedIndexesOnceAndNotWhenTheClassCannot) {
 }
 
 }  // namespace
+}  // namespace field_attributes_test
 }  // namespace tqr

@@ -17,6 +17,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace field_deletion_diagnose_test {
 namespace {
 
 class OneTable final : public Table {
@@ -65,4 +66,5 @@ TEST(FieldDeletionDiagnose, DeletedRecordsAndBinaryKeysLeaveTheTableSound) {
 }
 
 }  // namespace
+}  // namespace field_deletion_diagnose_test
 }  // namespace tqr

@@ -18,6 +18,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+namespace table_enum_conversion_test {
 namespace {
 
 class EnumTable final : public Table {
@@ -98,4 +99,5 @@ TEST(TableEnumConversionTest, ForeignValuesAreRefusedBeforeAnythingChanges) {
 }
 
 }  // namespace
+}  // namespace table_enum_conversion_test
 }  // namespace tqr

@@ -24,6 +24,7 @@
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
+namespace table_lock_undo_test {
 namespace {
 
 constexpr uint32_t kOwner = 11;
@@ -161,4 +162,5 @@ TEST_F(TableLockUndo, AFormulaThatFailsLeavesEveryTableAsItWas) {
 }
 
 }  // namespace
+}  // namespace table_lock_undo_test
 }  // namespace tqr

@@ -14,6 +14,7 @@
 #include "zshared/foundation/locations/native_path.h"
 
 namespace tqr {
+namespace location_test {
 namespace {
 
 using test::TempFolder;
@@ -165,4 +166,5 @@ TEST(Directory, ListsEveryEntry) {
 }
 
 }  // namespace
+}  // namespace location_test
 }  // namespace tqr
