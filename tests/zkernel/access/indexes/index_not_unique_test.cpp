@@ -309,7 +309,7 @@ TEST_P(NotUniqueTest, ARemovalAfterASearchTakesItsPairWhereverTheChangesBetweenL
     for (auto const& [key, recID] : c.added) add(key, recID);
     EXPECT_EQ(index->get_DataPageCount() > pages, c.added.size() > 100) << "the pages split";
     auto const [key, recID] = c.removed;
-    EXPECT_EQ(ErrorOf([&] { index->Remove(ULong(key).get(), recID); }), c.error);
+    EXPECT_EQ(ErrorOf([&, key = key, recID = recID] { index->Remove(ULong(key).get(), recID); }), c.error);
     if (c.error == 0)
       for (auto it = model.lower_bound(key); it != model.upper_bound(key); ++it)
         if (it->second == recID) {

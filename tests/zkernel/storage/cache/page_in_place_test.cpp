@@ -293,7 +293,7 @@ TEST_F(PageInPlaceTest, AVarCharPageCheckedOnceIsCheckedAgainAfterItsBytesChange
     }
     for (uint32_t recID : {1u, 2u}) {
       SCOPED_TRACE(recID);
-      EXPECT_EQ(ErrorOf([&] { values->ReadValue(recID, buffer, sizeof buffer); }),
+      EXPECT_EQ(ErrorOf([&, &values = values] { values->ReadValue(recID, buffer, sizeof buffer); }),
                 ERR_INTERNAL_VARCHAR_CORRUPTED);
       EXPECT_FALSE(values->get_VarCharPage()->get_IsSound());
       values->get_VarCharPage()->Clear();
