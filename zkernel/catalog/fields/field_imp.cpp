@@ -338,9 +338,13 @@ void Field_Imp::SetCurrentNull() {
   mValue->put_IsNull(true);
 }
 
+void Field_Imp::ThrowIfTableCountPastBits() const {
+  if (auto const* table = dynamic_cast<Table const*>(get_TableEx())) table->ThrowIfCountPastBits();
+}
+
 void Field_Imp::GrowToTable() {
   if (HasFlags(kFieldFlagMethod) || !mStorage) return;
-  if (auto const* table = dynamic_cast<Table const*>(get_TableEx())) table->ThrowIfCountPastBits();
+  ThrowIfTableCountPastBits();
   mStorage->SetRecordCount(get_TablePhysicalRecordCount());
   mChangeKind = kChange_Changed;
 }

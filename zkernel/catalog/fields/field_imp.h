@@ -390,6 +390,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
  protected:
   explicit Field_Imp(String name);
 
+  // Before the column grows to its table's length: a damaged header that
+  // counts ids past its bitmap is refused (Table::ThrowIfCountPastBits).
+  void ThrowIfTableCountPastBits() const;
+
   // The schema-storage hooks: the whole definition out and in.
   void StoreDefinition() override;
   void LoadDefinition() override;

@@ -11,7 +11,6 @@
 #include "zkernel/catalog/fields/field_faces.h"
 #include "zkernel/catalog/fields/zip_stream.h"
 #include "zkernel/catalog/tables/record.h"
-#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/predicates/field/field_predicates.h"
@@ -1098,7 +1097,7 @@ void ZBlob::SetCurrentNull() {
 
 void ZBlob::GrowToTable() {
   if (!mStorage) return;
-  if (auto const* table = dynamic_cast<Table const*>(get_TableEx())) table->ThrowIfCountPastBits();
+  ThrowIfTableCountPastBits();
   // The write before is over; its kept chain goes before a cut of the
   // column or a new chain can reach its segments.
   ForgetReplaced();
