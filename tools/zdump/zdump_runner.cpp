@@ -66,8 +66,11 @@ class StReplacedOnSuccess {
   struct Slot {
     char target[4096];
     char aside[4096];
+    // 0 free, kMoving while the old file goes aside, kActive after.
     volatile sig_atomic_t active;
   };
+  static constexpr sig_atomic_t kMoving = 2;
+  static constexpr sig_atomic_t kActive = 1;
   static Slot sSlots[2];
   static void onEndingSignal(int signal);
   static void putBack(Slot& slot);
@@ -79,9 +82,15 @@ class StReplacedOnSuccess {
 StReplacedOnSuccess::Slot StReplacedOnSuccess::sSlots[2];
 
 void StReplacedOnSuccess::putBack(Slot& slot) {
-  // Only calls that a signal handler may make.
-  ::unlink(slot.target);
-  if (slot.aside[0]) ::rename(slot.aside, slot.target);
+  // Only calls that a signal handler may make. While the old file is being
+  // moved aside, no dump has written the target yet: the old file comes
+  // back from its other name if the move took place.
+  if (slot.active == kMoving) {
+    if (::access(slot.target, F_OK) != 0) ::rename(slot.aside, slot.target);
+  } else {
+    ::unlink(slot.target);
+    if (slot.aside[0]) ::rename(slot.aside, slot.target);
+  }
   slot.active = 0;
 }
 
@@ -109,23 +118,29 @@ StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) {
   if (!slot) return;
   std::snprintf(slot->target, sizeof slot->target, "%s", path.c_str());
   slot->aside[0] = 0;
-  if (std::filesystem::exists(path, error)) {
-    if (!std::filesystem::is_regular_file(path, error)) return;
-    for (int attempt = 0; attempt < 100 && !slot->aside[0]; ++attempt) {
-      std::string const aside = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      if (std::filesystem::exists(aside, error)) continue;
-      // A file that cannot be moved aside is left to the dump as it stands.
-      if (::rename(path.c_str(), aside.c_str()) != 0) return;
-      std::snprintf(slot->aside, sizeof slot->aside, "%s", aside.c_str());
-    }
-    if (!slot->aside[0]) return;
-  }
+  // Installed before the move aside: a signal that lands while the file has
+  // its other name puts it back too.
   static bool const handlersInstalled = [] {
     for (int ending : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(ending, onEndingSignal);
     return true;
   }();
   (void)handlersInstalled;
-  slot->active = 1;
+  if (std::filesystem::exists(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error)) return;
+    for (int attempt = 0; attempt < 100 && !slot->aside[0]; ++attempt) {
+      std::string const aside = path + ".zdump-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (std::filesystem::exists(aside, error)) continue;
+      std::snprintf(slot->aside, sizeof slot->aside, "%s", aside.c_str());
+      slot->active = kMoving;
+      // A file that cannot be moved aside is left to the dump as it stands.
+      if (::rename(path.c_str(), aside.c_str()) != 0) {
+        slot->active = 0;
+        return;
+      }
+    }
+    if (!slot->aside[0]) return;
+  }
+  slot->active = kActive;
   mSlot = slot;
 }
 
