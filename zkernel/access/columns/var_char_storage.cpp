@@ -87,6 +87,18 @@ void VarCharStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
   ResizeNullMap(oldCount, count, nullMark);
 }
 
+void VarCharStorage::GrowForWrittenRecord(uint32_t count, bool nullMark, uint32_t longest) {
+  // The record added after the last one gets its value from its write,
+  // which appends it where the last page has room: an empty item put there
+  // first would only be replaced. A value that may not fit takes the usual
+  // way, whose split leaves the page of first ids to the commit.
+  if (mVarCharFile && count > 1 && mVarCharFile->HeldLastEndsWith(count - 1, longest)) {
+    if (mNullMap) mNullMap->Resize(count, nullMark);
+    return;
+  }
+  GrowForNewRecord(count, nullMark);
+}
+
 void VarCharStorage::ResizeVarChars(uint32_t count, bool nullMark) {
   uint32_t oldCount = MapBits(mNullMap.get());
   // The pages tell their old count as they change: asking first would load

@@ -509,6 +509,24 @@ void ZVarChar::WriteValue(uint32_t recID) {
   mChangeKind = kChange_None;
 }
 
+void ZVarChar::GrowForNewRecord(uint32_t count) {
+  // The new record's value is written next: the column grows by that write.
+  I_FldStorage* const storage = mStorage.get();
+  if (HasFlags(kFieldFlagMethod) || !storage || typeid(*storage) != typeid(VarCharStorage))
+    return Field_Imp::GrowForNewRecord(count);
+  // What the write stores at most: nothing for NULL, else a text's units in
+  // any encoding (at most 4 bytes a unit, and a byte-order mark); asking
+  // the encoding would cost more than the write saves.
+  bool const isNull = mValue->get_IsNull();
+  uint64_t longest = 0;
+  if (!isNull)
+    longest =
+        typeid(*mValue) == typeid(Value_string_null) ? 4ull * mValue->get_Length() + 4 : get_MaxRecordBytes();
+  static_cast<VarCharStorage*>(storage)->GrowForWrittenRecord(
+      count, isNull, static_cast<uint32_t>(std::min<uint64_t>(longest, UINT32_MAX)));
+  mChangeKind = kChange_Changed;
+}
+
 bool ZVarChar::DiagnoseToStream(I_OStream* stream, uint32_t level, Node_Explain* explain) {
   static String const kEntry(u"Field.VarChar");
   static String const kFileEntry(u"Field.VarChar.File");

@@ -148,6 +148,7 @@ class ZVarChar : public ZString {
   uint32_t ReadValue(uint32_t recID) override;
   void WriteValueFrom(uint32_t recID, const I_Value& value) override;
   void WriteValue(uint32_t recID) override;
+  void GrowForNewRecord(uint32_t count) override;
   void RepairData(bool force) override;
   void ClearDeletedValue(uint32_t recID) override;
   // The common diagnosis, then the VarChar file's against the table.

@@ -95,6 +95,10 @@ class VarCharFile : public PageFile {
   uint32_t SetRecordCount(uint32_t count);
   // The last record id the pages hold, 0 when none.
   uint32_t get_RecordCount();
+  // Whether the last page, still held from the last change, ends with the
+  // record and has room for a value of `length` bytes after it: known
+  // without a load.
+  bool HeldLastEndsWith(uint32_t recID, uint32_t length) const;
   uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
   VarCharPage_2* get_VarCharPage() const { return mVarCharPage.get(); }
   // Empties the values of records the table no longer has.
