@@ -149,8 +149,8 @@ TEST_F(LinkOnValues2, ARefusedOpenBuildsNoIndex) {
   EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
 }
 
-// A table makes its compound indexes anew when one listed before them is
-// dropped: the link still finds through, and drops, its own.
+// A compound index of the table's own that goes before the link's leaves
+// the link finding through, and dropping, its own.
 TEST_F(LinkOnValues2, AnIndexDroppedBeforeTheLinksLeavesTheLinkWorking) {
   std::vector<I_Field*> const first = {&mTables.PtrField(1)};
   smart_ptr<I_Index> earlier = mTables.ptrs().CreateCompoundIndex(String(u"Earlier"), first, false);
