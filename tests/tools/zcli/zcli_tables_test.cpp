@@ -175,6 +175,17 @@ TEST_F(ZcliTables, ReadOnlyRefusesChanges) {
   EXPECT_EQ(after.out, "id\n1\n2\n");
 }
 
+// A join whose links index the table changes nothing stored: it runs on a
+// read-only database as well.
+TEST_F(ZcliTables, ReadOnlyRunsAJoinThatIndexesTheTable) {
+  ProgramRun joined =
+      run({"--read-only", "--format=csv",
+           "--command=SELECT a.id, b.name FROM t a JOIN t b ON a.name = b.name AND a.id = b.id"});
+  EXPECT_EQ(joined.out, "id,name\n1,Hello\n2,Bob\n");
+  EXPECT_EQ(joined.err, "");
+  EXPECT_EQ(joined.status, 0);
+}
+
 TEST_F(ZcliTables, TheConsoleRunsStatementsInTurn) {
   ProgramRun console =
       mFolder.run({"--database=db.zdb", "--interactive=true", "--format=csv"}, {},

@@ -47,11 +47,13 @@ uint64_t Schema_OnSysTables::get_Size() const {
 }
 
 void Schema_OnSysTables::Create() {
+  ForgetFreshObject();
   mSysItem->CreateTables();
   mIsOpen = true;
 }
 
 void Schema_OnSysTables::Open() {
+  ForgetFreshObject();
   mSysItem->OpenTables(get_IsReadOnly(), mHost && mHost->get_NeedsReindex());
   mIsOpen = true;
 }
@@ -62,6 +64,9 @@ void Schema_OnSysTables::CloseTables() {
 }
 
 void Schema_OnSysTables::Flush() {
+  // What a later rollback takes back is then all written since the object
+  // was made, or none of it.
+  ForgetFreshObject();
   mSysItem->get_Description().get_Table().Flush();
   mSysItem->get_Table().Flush();
 }
@@ -70,12 +75,15 @@ uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
   if (!get_CanWrite()) return 0;
   uint32_t newId = mSysItem->AddObjectRecord(CatalogueRowAt(KindRow(kind)).id, parentId);
   CountSchemaChange();
+  ForgetFreshObject();
+  mFreshObject = newId;
   TellSchemaChanged();
   return newId;
 }
 
 void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
   if (schemaId != 0 && get_CanWrite()) {
+    if (schemaId == mFreshObject) ForgetFreshObject();
     if (mSysItem->get_Table().get_Exists(schemaId)) mSysItem->DeleteWithDependents(schemaId);
     CountSchemaChange();
   }
@@ -112,10 +120,17 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, String const* text
   if (!get_CanWrite()) return;
   std::optional<std::u16string> value;
   if (text) value = ToStd(*text);
+  bool isNew = mNewObjectMode;
+  if (schemaId != 0 && schemaId == mFreshObject) {
+    // A row of the object made last that was not written since has no item
+    // yet: it is added without a search over every item of the row.
+    isNew = isNew || std::find(mFreshRows.begin(), mFreshRows.end(), row) == mFreshRows.end();
+    if (isNew) mFreshRows.push_back(row);
+  }
   if (longForm)
-    mSysItem->PutText(schemaId, RowId(row), value, mNewObjectMode);
+    mSysItem->PutText(schemaId, RowId(row), value, isNew);
   else
-    mSysItem->PutValue(schemaId, RowId(row), value, mNewObjectMode);
+    mSysItem->PutValue(schemaId, RowId(row), value, isNew);
   if (countChange && !mNewObjectMode) CountSchemaChange();
   TellSchemaChanged();
 }
@@ -168,6 +183,8 @@ void Schema_OnSysTables::CountSchemaChange() {
     mCachedCounter =
         FromStd(mSysItem->GetValue(kDatabaseItem, kSchemaChangesCounterId, nullptr)).parseULLong();
   ++mCachedCounter;
+  // The counter is an item of the database's object, written here past Put.
+  if (mFreshObject == kDatabaseItem) ForgetFreshObject();
   String text;
   text << mCachedCounter;
   mSysItem->PutValue(kDatabaseItem, kSchemaChangesCounterId, ToStd(text), false);

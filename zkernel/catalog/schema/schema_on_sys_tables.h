@@ -123,6 +123,10 @@ class Schema_OnSysTables {
     if (mHost) mHost->OnSchemaChanged();
   }
   void Put(uint32_t schemaId, uint32_t row, String const* text, bool countChange, bool longForm);
+  void ForgetFreshObject() {
+    mFreshObject = 0;
+    mFreshRows.clear();
+  }
 
   I_SchemaHost* mHost;
   std::shared_ptr<SysItem> mSysItem;
@@ -130,6 +134,11 @@ class Schema_OnSysTables {
   uint64_t mCachedCounter = 0;
   bool mNewObjectMode = false;
   bool mIsOpen = false;
+  // The object AddObject made last and the attribute rows written to it
+  // since: a new object's other rows have no item to look for, and looking
+  // costs a search through the items of that row of every object.
+  uint32_t mFreshObject = 0;
+  std::vector<uint32_t> mFreshRows;
 };
 
 // The attributes of a compound index's schema object: its name, whether it

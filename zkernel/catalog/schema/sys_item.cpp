@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <utility>
+#include <variant>
 
 #include "zkernel/catalog/schema/sys_value_layout.h"
 
@@ -83,7 +84,9 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
   }
   if (existing != 0) {
     mTable.UpdateValue(existing, into, TextOrNull(text));
-    mTable.UpdateValue(existing, other, SysValue(std::monostate{}));
+    // Mostly empty already: a rewrite of the record would change nothing.
+    if (!std::holds_alternative<std::monostate>(mTable.ReadValue(existing, other)))
+      mTable.UpdateValue(existing, other, SysValue(std::monostate{}));
     return existing;
   }
   std::vector<SysValue> values(kColumns.size());

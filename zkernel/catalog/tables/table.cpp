@@ -69,6 +69,7 @@ Table::~Table() {
   // is reached through them once it is gone.
   mCalculated.clear();
   mCompoundIndexes.clear();
+  mTransientIndexFiles.clear();
 }
 
 INTERFACE_ITEM const* Table::GetInterfaceTable() const {

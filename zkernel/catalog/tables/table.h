@@ -482,7 +482,14 @@ class Table : private TableDestructionLock,
   // constraint would be given.
   smart_ptr<I_Index> CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                          bool unique);
-  // Appends an index made elsewhere to the list.
+  // A compound index that lives only while one object uses it (the index of
+  // a temporary link): made and filled as CreateCompoundIndex makes one, but
+  // owned by a temporary constraint and kept nowhere in the schema. It stays
+  // listed after the table's own compound indexes, whose files follow their
+  // positions; its file does not, so that no index is moved or built again
+  // when one of these goes.
+  smart_ptr<I_Index> CreateTransientCompoundIndex(String const& name, std::vector<I_Field*> const& fields);
+  // Appends an index made elsewhere to the table's own ones.
   void AddCompoundIndex(smart_ptr<I_Index> index);
   // Drops the index through the constraint that owns it (which takes the
   // index out); an index not in the list is ignored.
@@ -770,10 +777,22 @@ class Table : private TableDestructionLock,
   // carries the build mark until the fill is on disk, so a crash part way
   // leaves an index known to need this again, never one that looks whole.
   void BuildCompoundIndex(Index_Imp& index);
-  // A new compound index over the table's compound index file at the
-  // position, neither created nor opened.
+  // A new compound index over the table's compound index file of that
+  // number, neither created nor opened; a transient one's schema part keeps
+  // nothing.
   smart_ptr<Index_Imp> MakeCompoundIndexAt(uint32_t filePosition, String const& name,
-                                           std::vector<I_Field*> const& fields, bool unique, int32_t id);
+                                           std::vector<I_Field*> const& fields, bool unique, int32_t id,
+                                           bool transient = false);
+  smart_ptr<I_Index> MakeListedCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                             bool unique, bool transient);
+  // The table's own compound indexes, listed before the transient ones.
+  uint32_t get_OwnCompoundIndexCount() const {
+    return static_cast<uint32_t>(mCompoundIndexes.size() - mTransientIndexFiles.size());
+  }
+  // A file number that no transient index uses, counted down from the
+  // highest, clear of the own indexes' numbers, which count up from 1 (in
+  // the temporary volume too, for a temporary table or a read-only file).
+  uint16_t FreeTransientIndexFile() const;
   // Rebuilds the index listed at the position in the file of that position;
   // an index whose file went already leaves nothing to throw out.
   void MoveCompoundIndexTo(uint32_t position, bool throwOutOld = true);
@@ -788,6 +807,9 @@ class Table : private TableDestructionLock,
 
   bool mIndexChanges = true;
   std::vector<smart_ptr<I_Index>> mCompoundIndexes;
+  // The file numbers of the transient compound indexes, which follow the
+  // own ones in mCompoundIndexes in this order.
+  std::vector<uint16_t> mTransientIndexFiles;
   // The compound indexes the current record change touches, by position.
   std::vector<bool> mAffectedCompoundIndexes;
   // ---- links

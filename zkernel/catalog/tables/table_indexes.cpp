@@ -646,7 +646,7 @@ void Table::CheckCompoundIndexName(String const& name) const {
 
 void Table::AddCompoundIndex(smart_ptr<I_Index> index) {
   if (!index) return;
-  mCompoundIndexes.push_back(std::move(index));
+  mCompoundIndexes.insert(mCompoundIndexes.begin() + get_OwnCompoundIndexCount(), std::move(index));
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
 }
 
@@ -685,8 +685,8 @@ void Table::BuildCompoundIndex(Index_Imp& index) {
 namespace tqr {
 
 smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String const& name,
-                                                std::vector<I_Field*> const& fields, bool unique,
-                                                int32_t id) {
+                                                std::vector<I_Field*> const& fields, bool unique, int32_t id,
+                                                bool transient) {
   if (fields.empty()) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "compound index without fields");
   for (I_Field* field : fields) {
     bool known = false;
@@ -701,15 +701,35 @@ smart_ptr<Index_Imp> Table::MakeCompoundIndexAt(uint32_t filePosition, String co
   if (!file) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
   smart_ptr<Index_Imp> index = ::tqr::CreateCompoundIndex(fields, std::move(file), name, unique, id);
   if (!index) throw xIndexError(ERR_INDEX_ERROR, name.c_str());
-  index->put_SchemaStorable(std::make_unique<SchemaStorable_Index>(SchemaPart(), *index, get_IsTemporary()));
+  index->put_SchemaStorable(
+      std::make_unique<SchemaStorable_Index>(SchemaPart(), *index, get_IsTemporary() || transient));
   return index;
 }
 
 smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                               bool unique) {
+  return MakeListedCompoundIndex(name, fields, unique, false);
+}
+
+smart_ptr<I_Index> Table::CreateTransientCompoundIndex(String const& name,
+                                                       std::vector<I_Field*> const& fields) {
+  return MakeListedCompoundIndex(name, fields, false, true);
+}
+
+uint16_t Table::FreeTransientIndexFile() const {
+  std::vector<bool> taken(mTransientIndexFiles.size() + 1, false);
+  for (uint16_t number : mTransientIndexFiles)
+    if (uint32_t const below = 0xFFFFu - number; below < taken.size()) taken[below] = true;
+  uint32_t const below = static_cast<uint32_t>(std::find(taken.begin(), taken.end(), false) - taken.begin());
+  if (below + get_OwnCompoundIndexCount() >= 0xFFFFu) throw xIndexError(ERR_INDEX_ERROR, mName.c_str());
+  return static_cast<uint16_t>(0xFFFFu - below);
+}
+
+smart_ptr<I_Index> Table::MakeListedCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
+                                                  bool unique, bool transient) {
   StGlobalEngineLock lock;
   ThrowIfStorageNotOpen();
-  CheckWritable();
+  if (!transient) CheckWritable();
   // The constraint that owns the index finds it by name: an unnamed index
   // takes the name the constraint would be given.
   String indexName = name;
@@ -723,16 +743,23 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_
   }
   CheckCompoundIndexName(indexName);
   int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
-  smart_ptr<Index_Imp> index =
-      MakeCompoundIndexAt(get_CompoundIndexCount() + 1, indexName, fields, unique, id);
+  uint16_t const transientFile = transient ? FreeTransientIndexFile() : 0;
+  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(
+      transient ? transientFile : get_OwnCompoundIndexCount() + 1, indexName, fields, unique, id, transient);
   index->Create();
   smart_ptr<I_Index> listed(static_cast<I_Index*>(index.get()));
   if (mDatabase) mDatabase->AddIndex(listed);
-  AddCompoundIndex(listed);
+  if (transient) {
+    mCompoundIndexes.push_back(listed);
+    mTransientIndexFiles.push_back(transientFile);
+    mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
+  } else {
+    AddCompoundIndex(listed);
+  }
   try {
     // The constraint fills the index from the records; records that break
     // a unique index leave no index and no constraint.
-    MakeOwningConstraint(listed, indexName, unique, get_IsTemporary(), true);
+    MakeOwningConstraint(listed, indexName, unique, get_IsTemporary() || transient, true);
   } catch (xException const&) {
     if (I_Constraint* owner = OwnerOf(*this, listed.get())) {
       ReleaseConstraintName(owner->get_Name());
@@ -743,7 +770,7 @@ smart_ptr<I_Index> Table::CreateCompoundIndex(String const& name, std::vector<I_
     throw;
   }
   if (I_SchemaStorable* part = index->get_SchemaStorable()) part->SaveToSchema(0, 0);
-  return PlaceAtItemRank(listed);
+  return transient ? listed : PlaceAtItemRank(listed);
 }
 
 namespace {
@@ -823,7 +850,7 @@ smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
   }
   if (!mStorage || !mStorage->get_IsOpen()) return nullptr;
   int32_t const id = mDatabase ? mDatabase->GetNextIndexID(false) : 0;
-  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_CompoundIndexCount() + 1, name, fields, unique, id);
+  smart_ptr<Index_Imp> index = MakeCompoundIndexAt(get_OwnCompoundIndexCount() + 1, name, fields, unique, id);
   bool whole = false;
   try {
     index->Open();
@@ -866,6 +893,9 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   if (removed->get_IsOpen()) removed->Close();
   if (paged) paged->ThrowOut();
   if (mDatabase) mDatabase->RemoveIndex(removed.get());
+  uint32_t const owned = get_OwnCompoundIndexCount();
+  bool const transient = position > owned;
+  if (transient) mTransientIndexFiles.erase(mTransientIndexFiles.begin() + (position - owned - 1));
   mCompoundIndexes.erase(mCompoundIndexes.begin() + (position - 1));
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
   // Called on its own, or by one owning constraint's detach: every
@@ -883,9 +913,10 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
     else if (schema && part->get_SchemaID() != 0 && part->get_IsStored())
       schema->RemoveDefinition(*part);
   }
-  // The file of the index at position n is file n: the ones that followed
-  // move down into the files that match their new positions.
-  for (uint32_t moved = position; moved <= mCompoundIndexes.size(); ++moved) MoveCompoundIndexTo(moved);
+  // The file of the own index at position n is file n: the own ones that
+  // followed move down into the files that match their new positions.
+  if (transient) return;
+  for (uint32_t moved = position; moved <= get_OwnCompoundIndexCount(); ++moved) MoveCompoundIndexTo(moved);
 }
 
 void Table::MoveCompoundIndexTo(uint32_t position, bool throwOutOld) {
@@ -934,6 +965,7 @@ void Table::DropCompoundIndexes() {
   }
   RebuildConstraintMatrix();
   mCompoundIndexes.clear();
+  mTransientIndexFiles.clear();
   mAffectedCompoundIndexes.clear();
 }
 

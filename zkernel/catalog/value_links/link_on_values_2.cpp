@@ -139,7 +139,7 @@ String Link_On_Values_2::MakeIndex(I_Table* table, ValueSide const& side) {
   String name;
   if (I_DatabaseEx* database = get_DatabaseEx())
     name = MakeUniqueIndexName(*database, std::abs(database->GetNextIndexID(get_IsTemporary())));
-  smart_ptr<I_Index> made = owner->CreateCompoundIndex(name, fields, false);
+  smart_ptr<I_Index> made = owner->CreateTransientCompoundIndex(name, fields);
   auto* paged = dynamic_cast<Index_Imp*>(made.get());
   return paged ? paged->get_Name() : name;
 }

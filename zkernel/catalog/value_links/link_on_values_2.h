@@ -5,11 +5,12 @@
 // record. The link changes no record, refuses every change of records and
 // answers as a link on a predicate (kind 4).
 //
-// Opening it (Create or Open) checks its field lists and builds a compound
-// index over each side's fields in that side's table, named "Index_" and the
-// database's next index id; the look-ups and the walks of MakeLinkIterator
-// go through those two indexes, which the tables keep up to date while
-// records change. Close drops both. The link finds only while open.
+// Opening it (Create or Open) checks its field lists and builds a transient
+// compound index over each side's fields in that side's table, named
+// "Index_" and the database's next index id; the look-ups and the walks of
+// MakeLinkIterator go through those two indexes, which the tables keep up to
+// date while records change. Close drops both. The link finds only while
+// open.
 #pragma once
 
 #include <cstdint>
@@ -117,8 +118,7 @@ class Link_On_Values_2 final : public UnknownJoined<Link2Ex_Imp, LinkConsumer, F
 
   I_Table* mKeyTable;      // not owning
   I_Table* mPointerTable;  // not owning
-  // The indexes are known by name: a table replaces the objects of its
-  // compound indexes when one before them goes.
+  // The indexes are known by name, as their tables list them.
   String mKeyIndexName;
   String mPointerIndexName;
   bool mOpen = false;

@@ -110,6 +110,58 @@ TEST_F(SchemaOnSysTablesTest, AWriteRewritesTheOneRecordOutsideNewObjectMode) {
   EXPECT_EQ(Utf8(schema->GetString(other, kTableNameRow)), "A");
 }
 
+// The attributes of the object made last are added without looking for
+// them (a search that goes through that attribute of every object, so that
+// a table of many fields took time with the square of their number) until
+// they are written once; written again, or once another object was made or
+// the store flushed, they are looked for and rewritten as before.
+TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  auto searches = [&] { return tables.item.searches[SysItem::kItemDescrPtr]; };
+  auto itemsOf = [&](uint32_t owner, uint32_t row) {
+    return tables.sysItem->FindItems(owner, CatalogueRowAt(row).id).size();
+  };
+  String first(u"A"), second(u"B");
+  int const before = searches();
+  schema->PutString(table, kTableNameRow, &first, false);
+  schema->PutLong(table, kTableIdRow, 3, false);
+  schema->PutText(table, kFieldMethodRow, &first, false);
+  EXPECT_EQ(searches(), before) << "rows the new object has not written yet";
+  schema->PutString(table, kTableNameRow, &second, false);
+  EXPECT_GT(searches(), before) << "a row written before is looked for";
+
+  uint32_t const field = schema->AddObject(ESchemaKind::kField, table);
+  schema->PutString(field, kFieldNameRow, &first, true);
+  schema->PutLong(table, kTableIdRow, 4, true);
+  schema->Flush();
+  schema->PutString(field, kFieldMethodRow, &second, true);
+  schema->PutString(field, kFieldNameRow, &second, true);
+  schema->RemoveAttribute(field, kFieldNameRow);
+  schema->PutString(field, kFieldNameRow, &first, true);
+  schema->RemoveObject(field);
+  schema->PutString(table, kTableNameRow, &first, true);
+
+  struct Written {
+    uint32_t owner, row;
+    char const* text;
+  };
+  for (Written const& w : {Written{table, kTableNameRow, "A"}, Written{table, kTableIdRow, "4"},
+                           Written{table, kFieldMethodRow, ""}}) {
+    SCOPED_TRACE("row " + std::to_string(w.row));
+    EXPECT_EQ(itemsOf(w.owner, w.row), 1u);
+    EXPECT_EQ(Utf8(schema->GetString(w.owner, w.row)), w.text);
+  }
+  EXPECT_EQ(Utf8(schema->GetText(table, kFieldMethodRow)), "A");
+  EXPECT_EQ(ItemsOf(field), 0u);
+  Reopen();
+  uint32_t const other = schema->AddObject(ESchemaKind::kField, table);
+  schema->PutString(other, kFieldNameRow, &first, true);
+  schema->PutString(other, kFieldNameRow, &second, true);
+  EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
+  EXPECT_EQ(Utf8(schema->GetString(other, kFieldNameRow)), "B");
+  EXPECT_EQ(Counter(), 14u) << "every counted change once";
+}
+
 TEST_F(SchemaOnSysTablesTest, LongTextsGoToTheTextColumn) {
   uint32_t field = schema->AddObject(ESchemaKind::kField, 1);
   int const idOf = CatalogueRowAt(kFieldMethodRow).id;

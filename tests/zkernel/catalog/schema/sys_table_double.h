@@ -70,6 +70,7 @@ class SysTableDouble final : public I_SysTable {
     return DecodeSysValue(mColumns.at(column), view, mOrder);
   }
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override {
+    ++searches[column];
     std::vector<uint32_t> found;
     for (auto const& [recId, record] : mRecords)
       if (ReadValue(recId, column) == value) found.push_back(recId);
@@ -104,6 +105,8 @@ class SysTableDouble final : public I_SysTable {
   int flushes = 0;
   int diagnoses = 0;
   int reindexes = 0;
+  // FindValue calls by column.
+  mutable std::map<uint32_t, int> searches;
   bool healthy = true;
 
  private:

@@ -13,6 +13,7 @@
 #include "support/error_of.h"
 #include "value_link_tables.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/catalog/schema/schema_storable.h"
 #include "zkernel/catalog/value_links/link_on_values.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -148,8 +149,8 @@ TEST_F(LinkOnValues2, ARefusedOpenBuildsNoIndex) {
   EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
 }
 
-// A table makes its compound indexes anew when one listed before them is
-// dropped: the link still finds through, and drops, its own.
+// A compound index of the table's own that goes before the link's leaves
+// the link finding through, and dropping, its own.
 TEST_F(LinkOnValues2, AnIndexDroppedBeforeTheLinksLeavesTheLinkWorking) {
   std::vector<I_Field*> const first = {&mTables.PtrField(1)};
   smart_ptr<I_Index> earlier = mTables.ptrs().CreateCompoundIndex(String(u"Earlier"), first, false);
@@ -165,6 +166,74 @@ TEST_F(LinkOnValues2, AnIndexDroppedBeforeTheLinksLeavesTheLinkWorking) {
   EXPECT_EQ(Members(link->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2, 5}));
   link->Close();
   EXPECT_EQ(mTables.ptrs().get_CompoundIndexCount(), 0u);
+}
+
+// The records of a compound index for the values of its two parts.
+std::vector<uint32_t> KeysOf(Table& table, smart_ptr<I_Index> const& index, int32_t first, int32_t second) {
+  auto& paged = dynamic_cast<Index_Imp&>(*index);
+  smart_ptr<I_Value> key = paged.get_Value()->Clone(false);
+  auto* compound = static_cast<I_ValueCompound*>(key->QueryInterface(kIID_I_ValueCompound));
+  compound->get_SubValue(1)->put_Long(first);
+  compound->get_SubValue(2)->put_Long(second);
+  smart_ptr<BitSet> const found = index->FindValue(*key, table.get_PhysicalRecordCount());
+  std::vector<uint32_t> members;
+  for (uint32_t n = 1; found && n <= found->get_Count(); ++n) members.push_back(found->FindNth_1_Bit(n));
+  return members;
+}
+
+int32_t ItemOf(smart_ptr<I_Index> const& index) {
+  auto* part = dynamic_cast<I_SchemaStorable_Impl*>(dynamic_cast<Index_Imp&>(*index).get_SchemaStorable());
+  return part && part->get_IsPersistent() ? part->get_SchemaID() : 0;
+}
+
+// Many links over one table (a join of many aliases) come and go in any
+// order without building any other index of the table again, neither the
+// other links' nor the table's own, made before them or while they are
+// open; the schema keeps nothing of the links' indexes, and the own ones
+// load from their files as before.
+TEST_F(LinkOnValues2, LinksOverOneTableComeAndGoWithoutBuildingOtherIndexesAgain) {
+  Table& table = mTables.ptrs();
+  std::vector<I_Field*> const reversed = {&mTables.PtrField(1), &mTables.PtrField(0)};
+  std::vector<I_Field*> const inOrder = {&mTables.PtrField(0), &mTables.PtrField(1)};
+  smart_ptr<I_Index> const own = table.CreateCompoundIndex(String(u"Own"), reversed, false);
+  std::vector<smart_ptr<Link_On_Values_2>> links;
+  std::vector<smart_ptr<I_Index>> built;
+  for (int i = 0; i < 4; ++i) {
+    links.push_back(Make(mTables.KeyFields(2), mTables.PtrFields(2)));
+    links.back()->Open();
+    built.push_back(links.back()->get_PointerIndex());
+    EXPECT_EQ(ItemOf(built.back()), 0) << "link " << i << ": its index is stored";
+  }
+  smart_ptr<I_Index> const later = table.CreateCompoundIndex(String(u"Later"), inOrder, false);
+  EXPECT_EQ(table.get_CompoundIndex(1), own);
+  EXPECT_EQ(table.get_CompoundIndex(2), later) << "the own indexes come before the links'";
+  EXPECT_EQ(table.get_CompoundIndexCount(), 6u);
+
+  for (size_t gone : {0u, 2u, 1u}) {
+    links[gone]->Close();
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (!links[i]->get_IsOpen()) continue;
+      EXPECT_EQ(links[i]->get_PointerIndex(), built[i]) << "link " << i << " after link " << gone;
+    }
+    EXPECT_EQ(table.get_CompoundIndex(1), own) << "after link " << gone;
+    EXPECT_EQ(table.get_CompoundIndex(2), later) << "after link " << gone;
+  }
+  EXPECT_EQ(Members(links[3]->FindLinkedFrom1ToMany(1)), (std::vector<uint32_t>{1, 2}));
+  links.clear();
+  built.clear();
+  ASSERT_EQ(table.get_CompoundIndexCount(), 2u);
+
+  std::vector<int32_t> const items = {ItemOf(own), ItemOf(later)};
+  EXPECT_GT(items[0], 0);
+  EXPECT_GT(items[1], 0);
+  table.DropCompoundIndexes();
+  smart_ptr<I_Index> const ownLoaded = table.LoadCompoundIndex(items[0]);
+  smart_ptr<I_Index> const laterLoaded = table.LoadCompoundIndex(items[1]);
+  ASSERT_TRUE(ownLoaded && laterLoaded);
+  EXPECT_EQ(KeysOf(table, ownLoaded, 10, 1), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(KeysOf(table, laterLoaded, 2, 20), (std::vector<uint32_t>{3}));
+  EXPECT_EQ(ownLoaded->get_KeyCount(), 4u);
+  EXPECT_EQ(laterLoaded->get_KeyCount(), 4u);
 }
 
 // The records linked to each record, both ways, as text: "k1:p1,p2, ...".
