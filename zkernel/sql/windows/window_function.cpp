@@ -7,6 +7,7 @@
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/aggregates/extension_aggregate.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
@@ -174,10 +175,12 @@ int32_t ENode_WindowFunc_Base::get_MaxStringLength(uint32_t record) {
   return CalcStringLength(record);
 }
 
-uint32_t ENode_WindowFunc_Base::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) {
+uint32_t ENode_WindowFunc_Base::get_StorageValueType(uint32_t* length,
+                                                     smart_ptr<PropertyContainer>* properties) {
   // A text's length is known only once computed: the column takes any.
   if (get_ResultType() == kResult_STRING) return kTypeText;
-  return StorageValueTypeOf(*this, length);
+  // The base keeps an unsigned 64-bit result in a column of its own kind.
+  return ENode_Func::get_StorageValueType(length, properties);
 }
 
 smart_ptr<I_Value> ENode_WindowFunc_Base::get_Value() {
@@ -358,7 +361,23 @@ I_ENode* ENode_WindowFunc_Aggregate::get_DistinctArgument() const {
 }
 
 uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
-  return mAggregate->get_ValueType();
+  if (uint32_t const type = mAggregate->get_ValueType()) return type;
+  // The result's column is made before the first value is computed: the
+  // aggregates that give the unsigned 64-bit numbers of their argument say so
+  // already, or numbers above 2^63 would show as negative.
+  switch (mAggregate->get_Kind()) {
+    case kAggr_Max:
+    case kAggr_Min:
+    case kAggr_First:
+    case kAggr_Last:
+    case kAggr_Sum:
+      if (I_ENode const* argument = mAggregate->get_Arg(1);
+          argument && mAggregate->get_ResultType() == kResult_INT && IsUnsigned64(*argument))
+        return kTypeULLong;
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 void ENode_WindowFunc_Aggregate::Print(I_OStream& stream) {
