@@ -7,7 +7,6 @@
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/aggregates/extension_aggregate.h"
-#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
@@ -361,23 +360,7 @@ I_ENode* ENode_WindowFunc_Aggregate::get_DistinctArgument() const {
 }
 
 uint32_t ENode_WindowFunc_Aggregate::get_ValueType() const {
-  if (uint32_t const type = mAggregate->get_ValueType()) return type;
-  // The result's column is made before the first value is computed: the
-  // aggregates that give the unsigned 64-bit numbers of their argument say so
-  // already, or numbers above 2^63 would show as negative.
-  switch (mAggregate->get_Kind()) {
-    case kAggr_Max:
-    case kAggr_Min:
-    case kAggr_First:
-    case kAggr_Last:
-    case kAggr_Sum:
-      if (I_ENode const* argument = mAggregate->get_Arg(1);
-          argument && mAggregate->get_ResultType() == kResult_INT && IsUnsigned64(*argument))
-        return kTypeULLong;
-      return 0;
-    default:
-      return 0;
-  }
+  return mAggregate->get_ValueType();
 }
 
 void ENode_WindowFunc_Aggregate::Print(I_OStream& stream) {
