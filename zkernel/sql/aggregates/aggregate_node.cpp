@@ -6,6 +6,7 @@
 
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/aggregates/hash_grouping.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/functions/standard_aggregates.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
@@ -160,7 +161,25 @@ int32_t ENode_AgrFunc_Base::CalcStringLength(uint32_t record) {
 }
 
 uint32_t ENode_AgrFunc_Base::get_ValueType() const {
-  return mResult ? mResult->get_Type() : mValueType;
+  if (mResult) return mResult->get_Type();
+  if (mValueType != 0) return mValueType;
+  // The columns and comparisons that a statement makes before its first group
+  // is computed read the type here: the aggregates that give the unsigned
+  // 64-bit numbers of their argument say so already, or numbers above 2^63
+  // would read as negative.
+  switch (mKind) {
+    case kAggr_Max:
+    case kAggr_Min:
+    case kAggr_First:
+    case kAggr_Last:
+    case kAggr_Sum:
+      if (I_ENode const* argument = get_Arg(1);
+          argument && get_ResultType() == kResult_INT && IsUnsigned64(*argument))
+        return kTypeULLong;
+      return 0;
+    default:
+      return 0;
+  }
 }
 
 smart_ptr<I_Value> ENode_AgrFunc_Base::get_Value() {

@@ -174,10 +174,12 @@ int32_t ENode_WindowFunc_Base::get_MaxStringLength(uint32_t record) {
   return CalcStringLength(record);
 }
 
-uint32_t ENode_WindowFunc_Base::get_StorageValueType(uint32_t* length, smart_ptr<PropertyContainer>*) {
+uint32_t ENode_WindowFunc_Base::get_StorageValueType(uint32_t* length,
+                                                     smart_ptr<PropertyContainer>* properties) {
   // A text's length is known only once computed: the column takes any.
   if (get_ResultType() == kResult_STRING) return kTypeText;
-  return StorageValueTypeOf(*this, length);
+  // The base keeps an unsigned 64-bit result in a column of its own kind.
+  return ENode_Func::get_StorageValueType(length, properties);
 }
 
 smart_ptr<I_Value> ENode_WindowFunc_Base::get_Value() {

@@ -1,6 +1,8 @@
 #include "zkernel/sql/functions/json/json_functions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -216,11 +218,13 @@ smart_ptr<I_ENode> JsonPathFunction::Preprocess_alg(Environment* environment) {
 int32_t JsonPathFunction::CalcStringLength(uint32_t record) {
   if (mArgCount == 0) return 0;
   int32_t const length = Arg(1).get_MaxStringLength(record);
-  // A change may lengthen the text by the new value and its key.
-  int32_t extra = 0;
+  if (mConstantArgs <= 2) return length;
+  // A change may lengthen the text by the new value and its key; the sum of long
+  // arguments stops at the largest length, as no text grows past it.
+  int64_t total = std::max(length, 0);
   for (uint32_t i = 2; i <= mConstantArgs && i <= mArgCount; ++i)
-    extra += Arg(i).get_MaxStringLength(record) + 4;
-  return mConstantArgs > 2 ? length + extra : length;
+    total += int64_t{std::max(Arg(i).get_MaxStringLength(record), 0)} + 4;
+  return static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
 }
 
 void JsonPathFunction::SplitPath(uint32_t record) {

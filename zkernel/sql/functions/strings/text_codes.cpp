@@ -1,6 +1,7 @@
 #include "zkernel/sql/functions/strings/text_codes.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/predicates/comparison/typed_comparisons.h"
@@ -84,7 +85,11 @@ ENode_Func_RAWTOHEX::ENode_Func_RAWTOHEX() {
 }
 
 int32_t ENode_Func_RAWTOHEX::CalcStringLength(uint32_t record) {
-  return mArgCount == 0 ? 0 : 4 * Arg(1).get_MaxStringLength(record);
+  if (mArgCount == 0) return 0;
+  // Four digits a unit pass the 32-bit length of a long argument: the bound stops at
+  // the largest, since the text itself is refused before it grows that long.
+  int64_t const digits = 4 * int64_t{std::max(Arg(1).get_MaxStringLength(record), 0)};
+  return static_cast<int32_t>(std::min<int64_t>(digits, std::numeric_limits<int32_t>::max()));
 }
 
 bool ENode_Func_RAWTOHEX::Compute(uint32_t record, int32_t, std::u16string_view& result) {
