@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,41 @@ TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
   ProgramRun const write = database.sql("DELETE FROM t WHERE id > 50");
   EXPECT_EQ(write.status, 1);
   EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// A folder without write permission takes no rollback journal, and a change
+// without one would leave the files half written when the process dies in
+// the middle of it: the database is read but not changed. Root ignores the
+// permission, so that zcli then runs as another user.
+TEST(ZcliSafety, ADatabaseInAFolderWithoutWritePermissionIsReadButNotChanged) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  std::string const folder = database.folder().path("");
+  char const kSetpriv[] = "/usr/bin/setpriv";
+  bool const asNobody = ::geteuid() == 0;
+  if (asNobody) {
+    if (!std::filesystem::exists(kSetpriv)) GTEST_SKIP() << "no setpriv to run zcli as another user";
+    for (std::string const& name : database.files())
+      ASSERT_EQ(::chown(database.folder().path(name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  auto run = [&](std::string const& text) {
+    std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv", "--command=" + text};
+    if (!asNobody) return database.folder().run(arguments);
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ZCLI_PROGRAM});
+    return RunProgram(kSetpriv, arguments, {}, std::string(), folder);
+  };
+  ProgramRun const read = run("SELECT COUNT(*) FROM t WHERE id >= 0");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "No_name1\n100\n");
+  ProgramRun const write = run("UPDATE t SET v = REPEAT('w', 150) WHERE id > 50");
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(database.rows(), kHundredRows);
 }
 

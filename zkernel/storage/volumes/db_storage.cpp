@@ -362,6 +362,10 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     CloseVolumes();
     throw;
   }
+  // A journal that could not be begun (its folder read-only, a full disk)
+  // would leave every later change unprotected: a crash in the middle of one
+  // would leave the files half written. The database is read, not changed.
+  if (!mJournal && !get_IsInMemory() && !get_IsReadOnly()) put_IsReadOnly(true);
   if (rolledBack) *rolledBack = rolled;
 }
 
