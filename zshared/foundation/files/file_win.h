@@ -48,10 +48,14 @@ class FileWin : public File {
 
  private:
   [[noreturn]] void ThrowWinException(uint32_t error, const char* source) const;
+  // Also marks the open file as one whose bytes may not all reach the disk.
+  [[noreturn]] void ThrowLostWrite(uint32_t error, const char* source);
   int OpenHandle(bool readOnly, uint32_t* error) const;
 
   int mHandle = -1;
   uint8_t mWrittenSinceFlush = 0;
+  // The error of a write or sync that failed since the file was opened.
+  uint32_t mLostWrite = 0;
 };
 
 // The system's error number for an errno value.
