@@ -21,6 +21,8 @@ constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kWriteProtect = 19;
 constexpr uint32_t kSharingViolation = 32;
+// Not the errno value, which is the number of access denied.
+constexpr uint32_t kIoDeviceError = 1117;
 
 // The text of a system error number, as the error numbers above stand for
 // errno values.
@@ -36,6 +38,8 @@ std::string SystemMessage(uint32_t error) {
       return "The media is write protected.";
     case kSharingViolation:
       return "The process cannot access the file because it is being used by another process.";
+    case kIoDeviceError:
+      return "The request could not be performed because of an I/O device error.";
     default: {
       const char* text = std::strerror(static_cast<int>(error));
       return text ? text : "Unknown system error.";
@@ -64,6 +68,8 @@ uint32_t SystemErrorFromErrno(int err) {
       return kWriteProtect;
     case EWOULDBLOCK:
       return kSharingViolation;
+    case EIO:
+      return kIoDeviceError;
     default:
       return static_cast<uint32_t>(err);
   }

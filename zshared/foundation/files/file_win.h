@@ -6,7 +6,8 @@
 // and falls back to reading, and get_IsOpenExternally sees any other holder.
 // System failures are thrown as xOSFileError whose code is the error number
 // of the system (2 file not found, 3 path not found, 5 access denied,
-// 19 write protected, 32 sharing violation; others pass as errno).
+// 19 write protected, 32 sharing violation, 1117 an I/O error of the device;
+// others pass as errno).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,6 +233,21 @@ TEST(FileWin, NoSyncSucceedsAfterARefusedWriteUntilTheFileIsOpenedAgain) {
     std::_Exit(refused != 0 && synced == refused && reopened == 0 ? 0 : 1);
   };
   EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "refused 27, synced 27, reopened 0");
+}
+
+// The numbers named by the system's errors: an I/O error of the disk is not
+// reported as access denied, whose number its errno value has.
+TEST(FileWin, SystemErrorNumbersOfErrnoValues) {
+  struct Case {
+    int mErrno;
+    uint32_t mError;
+  };
+  Case const cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5},  {EPERM, 5},
+                        {EROFS, 19}, {EIO, 1117},  {ENOSPC, 28}, {EFBIG, 27}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::strerror(c.mErrno));
+    EXPECT_EQ(SystemErrorFromErrno(c.mErrno), c.mError);
+  }
 }
 
 TEST(FileRam, KeepsItsTrueLengthAcrossCloseAndOpen) {
