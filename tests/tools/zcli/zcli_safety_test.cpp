@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,6 +96,54 @@ TEST(ZcliSafety, ACreateStoppedByAFullDiskLeavesNoFiles) {
     EXPECT_EQ(database.files(), std::vector<std::string>{});
     ASSERT_NO_FATAL_FAILURE(database.fill());
     EXPECT_EQ(database.rows(), kHundredRows);
+  }
+}
+
+// A sync that fails once (a disk error) stops the change or its commit: the
+// run fails, or succeeds, and the database holds the rows before the change
+// or after it, whole. A sync retried after a failure may succeed over pages
+// the system dropped, so that none is trusted again in that run. The failure
+// is injected by strace at each sync in turn.
+TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
+  char const kStrace[] = "/usr/bin/strace";
+  if (!std::filesystem::exists(kStrace) ||
+      RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "no strace that may trace a child";
+  char const* sanitizer = std::getenv("ASAN_OPTIONS");
+  // The leak check does not run under a tracer.
+  Environment const untraced = {
+      {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"}};
+  std::string const kGrown = "No_name1,No_name2,No_name3\n800,44440400,114700\nNo_name1\n800\n";
+  auto traced = [&](Database const& database, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f", "-e", "trace=fdatasync,fsync"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {ZCLI_PROGRAM, "--database=x.zdb", "--cache-size=1048576", "--command=" + kGrowth});
+    return RunProgram(kStrace, arguments, untraced, std::string(), database.folder().path(""));
+  };
+  int syncs = 0;
+  {
+    Database counted;
+    ASSERT_NO_FATAL_FAILURE(counted.fill());
+    ASSERT_EQ(traced(counted, {"-o", "syncs.txt"}).status, 0);
+    std::ifstream trace(counted.folder().path("syncs.txt"));
+    for (std::string line; std::getline(trace, line);) syncs += line.find("sync(") != std::string::npos;
+  }
+  ASSERT_GT(syncs, 2);
+  for (int sync = 1; sync <= syncs; ++sync) {
+    SCOPED_TRACE("failing sync " + std::to_string(sync) + " of " + std::to_string(syncs));
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    ProgramRun const run = traced(
+        database, {"-o", "/dev/null", "-e", "inject=fdatasync,fsync:error=EIO:when=" + std::to_string(sync)});
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+    std::string const rows = database.rows();
+    if (run.status == 0) {
+      EXPECT_EQ(rows, kGrown);
+    } else {
+      EXPECT_TRUE(rows == kHundredRows || rows == kGrown) << rows << run.err;
+    }
+    EXPECT_EQ(database.sql("SELECT DIAGNOSE_DB()").out, "No_name1\n1\n");
   }
 }
 
