@@ -302,6 +302,10 @@ TEST(ZcliSafety, ADatabaseInAFolderWithoutWritePermissionIsReadButNotChanged) {
   ProgramRun const write = run("UPDATE t SET v = REPEAT('w', 150) WHERE id > 50");
   EXPECT_EQ(write.status, 1);
   EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  // Nor does switching the read-only mode off make it written without a journal.
+  ProgramRun const writable = run("SET PROPERTY ReadOnly OF DATABASE TO 0; DELETE FROM t WHERE id > 50");
+  EXPECT_EQ(writable.status, 1);
+  EXPECT_NE(writable.err.find("0x51509"), std::string::npos) << writable.err;
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(database.rows(), kHundredRows);
 }
