@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +96,54 @@ TEST(ZcliSafety, ACreateStoppedByAFullDiskLeavesNoFiles) {
     EXPECT_EQ(database.files(), std::vector<std::string>{});
     ASSERT_NO_FATAL_FAILURE(database.fill());
     EXPECT_EQ(database.rows(), kHundredRows);
+  }
+}
+
+// A sync that fails once (a disk error) stops the change or its commit: the
+// run fails, or succeeds, and the database holds the rows before the change
+// or after it, whole. A sync retried after a failure may succeed over pages
+// the system dropped, so that none is trusted again in that run. The failure
+// is injected by strace at each sync in turn.
+TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
+  char const kStrace[] = "/usr/bin/strace";
+  if (!std::filesystem::exists(kStrace) ||
+      RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status != 0)
+    GTEST_SKIP() << "no strace that may trace a child";
+  char const* sanitizer = std::getenv("ASAN_OPTIONS");
+  // The leak check does not run under a tracer.
+  Environment const untraced = {
+      {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"}};
+  std::string const kGrown = "No_name1,No_name2,No_name3\n800,44440400,114700\nNo_name1\n800\n";
+  auto traced = [&](Database const& database, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f", "-e", "trace=fdatasync,fsync"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {ZCLI_PROGRAM, "--database=x.zdb", "--cache-size=1048576", "--command=" + kGrowth});
+    return RunProgram(kStrace, arguments, untraced, std::string(), database.folder().path(""));
+  };
+  int syncs = 0;
+  {
+    Database counted;
+    ASSERT_NO_FATAL_FAILURE(counted.fill());
+    ASSERT_EQ(traced(counted, {"-o", "syncs.txt"}).status, 0);
+    std::ifstream trace(counted.folder().path("syncs.txt"));
+    for (std::string line; std::getline(trace, line);) syncs += line.find("sync(") != std::string::npos;
+  }
+  ASSERT_GT(syncs, 2);
+  for (int sync = 1; sync <= syncs; ++sync) {
+    SCOPED_TRACE("failing sync " + std::to_string(sync) + " of " + std::to_string(syncs));
+    Database database;
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    ProgramRun const run = traced(
+        database, {"-o", "/dev/null", "-e", "inject=fdatasync,fsync:error=EIO:when=" + std::to_string(sync)});
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+    std::string const rows = database.rows();
+    if (run.status == 0) {
+      EXPECT_EQ(rows, kGrown);
+    } else {
+      EXPECT_TRUE(rows == kHundredRows || rows == kGrown) << rows << run.err;
+    }
+    EXPECT_EQ(database.sql("SELECT DIAGNOSE_DB()").out, "No_name1\n1\n");
   }
 }
 
@@ -218,6 +268,45 @@ TEST(ZcliSafety, AReadOnlyDatabaseRefusesAChange) {
   ProgramRun const write = database.sql("DELETE FROM t WHERE id > 50");
   EXPECT_EQ(write.status, 1);
   EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  EXPECT_EQ(database.rows(), kHundredRows);
+}
+
+// A folder without write permission takes no rollback journal, and a change
+// without one would leave the files half written when the process dies in
+// the middle of it: the database is read but not changed. Root ignores the
+// permission, so that zcli then runs as another user.
+TEST(ZcliSafety, ADatabaseInAFolderWithoutWritePermissionIsReadButNotChanged) {
+  Database database;
+  ASSERT_NO_FATAL_FAILURE(database.fill());
+  std::string const folder = database.folder().path("");
+  char const kSetpriv[] = "/usr/bin/setpriv";
+  bool const asNobody = ::geteuid() == 0;
+  if (asNobody) {
+    if (!std::filesystem::exists(kSetpriv)) GTEST_SKIP() << "no setpriv to run zcli as another user";
+    for (std::string const& name : database.files())
+      ASSERT_EQ(::chown(database.folder().path(name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  auto run = [&](std::string const& text) {
+    std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv", "--command=" + text};
+    if (!asNobody) return database.folder().run(arguments);
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ZCLI_PROGRAM});
+    return RunProgram(kSetpriv, arguments, {}, std::string(), folder);
+  };
+  ProgramRun const read = run("SELECT COUNT(*) FROM t WHERE id >= 0");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "No_name1\n100\n");
+  ProgramRun const write = run("UPDATE t SET v = REPEAT('w', 150) WHERE id > 50");
+  EXPECT_EQ(write.status, 1);
+  EXPECT_NE(write.err.find("0x51503"), std::string::npos) << write.err;
+  // Nor does switching the read-only mode off make it written without a journal.
+  ProgramRun const writable = run("SET PROPERTY ReadOnly OF DATABASE TO 0; DELETE FROM t WHERE id > 50");
+  EXPECT_EQ(writable.status, 1);
+  EXPECT_NE(writable.err.find("0x51509"), std::string::npos) << writable.err;
+  fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(database.rows(), kHundredRows);
 }
 

@@ -142,6 +142,8 @@ void DbStorage::put_FileFactory(FileFactory factory) {
 
 void DbStorage::put_Journaled(bool journaled) {
   if (!mOpen) return;
+  // Switched off, journaling is the caller's choice from now on.
+  if (!journaled) mJournalLost = false;
   if (journaled && !mJournal) {
     mJournal = OpenJournal(*this);
   } else if (!journaled && mJournal) {
@@ -248,6 +250,17 @@ bool DbStorage::get_IsReadOnly() const {
 void DbStorage::put_IsReadOnly(bool readOnly) {
   for (VolumeOnFile* volume : LastingVolumes())
     if (volume) volume->put_IsReadOnly(readOnly);
+  if (readOnly || !mJournalLost || !mOpen) return;
+  // Made writable again, the database is journaled again, or stays read-only.
+  try {
+    mJournal = OpenJournal(*this);
+    if (!mJournal) throw xDBError(ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS, JournalName().c_str());
+  } catch (...) {
+    for (VolumeOnFile* volume : LastingVolumes())
+      if (volume) volume->put_IsReadOnly(true);
+    throw;
+  }
+  mJournalLost = false;
 }
 
 uint64_t DbStorage::get_Size() const {
@@ -362,6 +375,13 @@ void DbStorage::Open(bool journaled, bool* rolledBack) {
     CloseVolumes();
     throw;
   }
+  // A journal that could not be begun (its folder read-only, a full disk)
+  // would leave every later change unprotected: a crash in the middle of one
+  // would leave the files half written. The database is read, not changed.
+  if (!mJournal && !get_IsInMemory() && !get_IsReadOnly()) {
+    put_IsReadOnly(true);
+    mJournalLost = true;
+  }
   if (rolledBack) *rolledBack = rolled;
 }
 
@@ -440,6 +460,7 @@ void DbStorage::CloseVolumes() {
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume && volume->get_IsOpen()) volume->Close();
   mMadeAnew = nullptr;
+  mJournalLost = false;
   // Temporary data live for one run only.
   if (mVolumes[4] && mTemporaryNamed && mVolumes[4]->get_Exists()) mVolumes[4]->ThrowOut();
   mTemporaryNamed = false;

@@ -261,6 +261,9 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // Declared before the volumes so that it outlives them: a volume still
   // open when the storage goes syncs the journal before its last pages.
   smart_ptr<RollbackJournal> mJournal;
+  // The journal could not be begun when the storage opened: the volumes
+  // were made read-only, and are written again only once a journal is.
+  bool mJournalLost = false;
   std::array<smart_ptr<VolumeOnFile>, kSlotCount> mVolumes;
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};
   std::array<uint32_t, 4> mExtra{};

@@ -21,6 +21,8 @@ constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kWriteProtect = 19;
 constexpr uint32_t kSharingViolation = 32;
+// Not the errno value, which is the number of access denied.
+constexpr uint32_t kIoDeviceError = 1117;
 
 // The text of a system error number, as the error numbers above stand for
 // errno values.
@@ -36,6 +38,8 @@ std::string SystemMessage(uint32_t error) {
       return "The media is write protected.";
     case kSharingViolation:
       return "The process cannot access the file because it is being used by another process.";
+    case kIoDeviceError:
+      return "The request could not be performed because of an I/O device error.";
     default: {
       const char* text = std::strerror(static_cast<int>(error));
       return text ? text : "Unknown system error.";
@@ -64,6 +68,8 @@ uint32_t SystemErrorFromErrno(int err) {
       return kWriteProtect;
     case EWOULDBLOCK:
       return kSharingViolation;
+    case EIO:
+      return kIoDeviceError;
     default:
       return static_cast<uint32_t>(err);
   }
@@ -123,12 +129,14 @@ void FileWin::DoCreate() {
     ThrowWinException(SystemErrorFromErrno(err), "DoCreate");
   }
   mHandle = fd;
+  mLostWrite = 0;
 }
 
 void FileWin::DoOpen() {
   std::string path = NativePath(get_Path());
   if (!(mReadOnly & kReadOnlyBySystem) && HasReadOnlyAttribute(path)) mReadOnly |= kReadOnlyBySystem;
   uint32_t error = 0;
+  mLostWrite = 0;
   mHandle = OpenHandle(mReadOnly != 0, &error);
   if (mHandle >= 0) return;
   if (error == kFileNotFound || error == kPathNotFound) ThrowFileException(ERR_OS_FILE_NOT_FOUND, get_Path());
@@ -169,7 +177,7 @@ uint32_t FileWin::DoWrite(const void* buffer, uint64_t position, uint32_t count)
   while (done < count) {
     ssize_t n = ::pwrite(mHandle, in + done, count - done, static_cast<off_t>(position + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowWinException(SystemErrorFromErrno(n < 0 ? errno : EIO), "DoWrite");
+    if (n <= 0) ThrowLostWrite(SystemErrorFromErrno(n < 0 ? errno : EIO), "DoWrite");
     done += static_cast<uint32_t>(n);
   }
   return done;
@@ -203,7 +211,7 @@ bool FileWin::ReserveZeros(uint64_t length) {
     // A failure may leave part of the space taken and the file longer.
     struct stat st;
     if (::fstat(mHandle, &st) == 0) SetLength(static_cast<uint64_t>(st.st_size));
-    ThrowWinException(SystemErrorFromErrno(err), "ReserveZeros");
+    ThrowLostWrite(SystemErrorFromErrno(err), "ReserveZeros");
   }
   mWrittenSinceFlush = 1;
   SetLength(length);
@@ -217,7 +225,7 @@ bool FileWin::ReserveZeros(uint64_t length) {
 void FileWin::DoPutLength(uint64_t length) {
   mWrittenSinceFlush = 1;
   if (::ftruncate(mHandle, static_cast<off_t>(length)) != 0)
-    ThrowWinException(SystemErrorFromErrno(errno), "DoPutLength");
+    ThrowLostWrite(SystemErrorFromErrno(errno), "DoPutLength");
 }
 
 uint64_t FileWin::DoGetLengthOfOpened() {
@@ -240,10 +248,20 @@ void FileWin::DoThrowOut() {
     ThrowWinException(SystemErrorFromErrno(errno), "DoThrowOut");
 }
 
+void FileWin::ThrowLostWrite(uint32_t error, const char* source) {
+  mLostWrite = error;
+  ThrowWinException(error, source);
+}
+
 void FileWin::Flush() {
-  if (mHandle < 0 || !mWrittenSinceFlush) return;
+  if (mHandle < 0) return;
+  // After a failed write or sync, a later sync may succeed although bytes
+  // written before it never reach the disk (the system may drop the pages
+  // it could not write): no sync of this open may report the file durable.
+  if (mLostWrite) ThrowWinException(mLostWrite, "Flush");
+  if (!mWrittenSinceFlush) return;
   // The data and the size that reading it needs; the times can wait.
-  if (::fdatasync(mHandle) != 0) ThrowWinException(SystemErrorFromErrno(errno), "Flush");
+  if (::fdatasync(mHandle) != 0) ThrowLostWrite(SystemErrorFromErrno(errno), "Flush");
   mWrittenSinceFlush = 0;
 }
 

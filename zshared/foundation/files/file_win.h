@@ -6,7 +6,8 @@
 // and falls back to reading, and get_IsOpenExternally sees any other holder.
 // System failures are thrown as xOSFileError whose code is the error number
 // of the system (2 file not found, 3 path not found, 5 access denied,
-// 19 write protected, 32 sharing violation; others pass as errno).
+// 19 write protected, 32 sharing violation, 1117 an I/O error of the device;
+// others pass as errno).
 #pragma once
 
 #include <cstdint>
@@ -48,10 +49,14 @@ class FileWin : public File {
 
  private:
   [[noreturn]] void ThrowWinException(uint32_t error, const char* source) const;
+  // Also marks the open file as one whose bytes may not all reach the disk.
+  [[noreturn]] void ThrowLostWrite(uint32_t error, const char* source);
   int OpenHandle(bool readOnly, uint32_t* error) const;
 
   int mHandle = -1;
   uint8_t mWrittenSinceFlush = 0;
+  // The error of a write or sync that failed since the file was opened.
+  uint32_t mLostWrite = 0;
 };
 
 // The system's error number for an errno value.

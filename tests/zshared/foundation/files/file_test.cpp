@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -196,6 +201,52 @@ TEST(FileWin, SystemErrorNamesSourceAndFile) {
     EXPECT_EQ(e.get_ErrorCode(), 5u);
     std::string text = e.get_Param(1).getBufferUtf8();
     EXPECT_NE(text.find("Source: 'DoCreate'"), std::string::npos) << text;
+  }
+}
+
+// After a write the system refused, a later sync of the same open may
+// succeed without bytes written before it: no sync reports the file durable
+// until it is opened again. A child process lowers its file-size limit for
+// that one write.
+TEST(FileWin, NoSyncSucceedsAfterARefusedWriteUntilTheFileIsOpenedAgain) {
+  TempFolder dir;
+  auto body = [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::string const page(4096, 'p');
+    smart_ptr<I_File> file = FileAt(dir / "a.bin");
+    file->Create();
+    file->Write(page.data(), 0, 4096);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    rlimit const low{4096, limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    uint32_t const refused = ErrorCodeOf([&] { file->Write(page.data(), 4096, 4096); });
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    file->Write(page.data(), 0, 16);
+    uint32_t const synced = ErrorCodeOf([&] { file->Flush(); });
+    file->Close();
+    file->Open();
+    file->Write(page.data(), 0, 16);
+    uint32_t const reopened = ErrorCodeOf([&] { file->Flush(); });
+    file->Close();
+    std::fprintf(stderr, "refused %u, synced %u, reopened %u\n", refused, synced, reopened);
+    std::_Exit(refused != 0 && synced == refused && reopened == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "refused 27, synced 27, reopened 0");
+}
+
+// The numbers named by the system's errors: an I/O error of the disk is not
+// reported as access denied, whose number its errno value has.
+TEST(FileWin, SystemErrorNumbersOfErrnoValues) {
+  struct Case {
+    int mErrno;
+    uint32_t mError;
+  };
+  Case const cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5},  {EPERM, 5},
+                        {EROFS, 19}, {EIO, 1117},  {ENOSPC, 28}, {EFBIG, 27}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::strerror(c.mErrno));
+    EXPECT_EQ(SystemErrorFromErrno(c.mErrno), c.mError);
   }
 }
 
