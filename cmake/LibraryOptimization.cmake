@@ -7,9 +7,25 @@
 # their time is spent in the libraries. Link-time optimisation gave the
 # statements nothing on top of the unity units and made every relink of the
 # kernel take minutes; the sanitizer builds keep their own levels.
+#
+# A short statement also runs through several hundred functions strewn over
+# megabytes of code, each on cache lines and pages of its own. The optimised
+# build gives every function a section of its own, and lld places a caller
+# and the callees hot_calls.txt says it calls most side by side, the hottest
+# runs first: a text point SELECT then fetches its code from a compact run,
+# and takes about a quarter less time. scripts/hot_calls.py remakes the list
+# from profiles of the SQL benchmark; a name the code no longer has is passed
+# over.
+set(ZARQUINE_HOT_CALLS ${CMAKE_CURRENT_LIST_DIR}/hot_calls.txt)
 function(_zarquine_optimize_library target)
   if(ZARQUINE_SANITIZE OR ZARQUINE_TSAN)
     return()
   endif()
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O3>)
+  if(ZARQUINE_HAVE_LLD)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-ffunction-sections>)
+    target_link_options(${target} PRIVATE
+      "$<$<CONFIG:RelWithDebInfo>:LINKER:--call-graph-ordering-file=${ZARQUINE_HOT_CALLS},--no-warn-symbol-ordering>")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZARQUINE_HOT_CALLS})
+  endif()
 endfunction()
