@@ -369,6 +369,49 @@ TEST_F(ConcurrentSessions, SessionsReadingAColumnDroppedAndAddedAgainReadItOrFin
   EXPECT_EQ(Row("SELECT COUNT(*), MIN(c), MAX(c) FROM s WHERE c = 5"), "10|5|5");
 }
 
+// The function and the procedure that other sessions call are dropped and
+// made again, with another body each time: a call runs one of the bodies
+// whole, or fails because there is none.
+TEST_F(ConcurrentSessions, SessionsCallingRoutinesMadeAgainUnderThemRunOneBodyOrFindNone) {
+  Execute("CREATE TABLE t (n LONG)");
+  Execute("INSERT INTO t (n) VALUES (10), (20)");
+  auto make = [&](int add) {
+    std::string const body = std::to_string(add);
+    Execute("CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + " + body + "; END");
+    Execute("CREATE PROCEDURE p(x LONG) BEGIN SELECT x + " + body + ", COUNT(*) FROM t; END");
+  };
+  make(1);
+  auto expect = [&](char const* what, std::string const& text, std::set<std::string> const& answers) {
+    while (!mDone.load()) {
+      std::string answer;
+      try {
+        answer = Row(text);
+      } catch (xException const& error) {
+        uint32_t const code = error.get_ErrorCode();
+        if (code == ERR_METHOD_NOT_FOUND || code == ERR_SP_NOT_FOUND) continue;
+        answer = std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
+      }
+      if (!answers.count(answer)) Note(std::string(what) + " gave " + answer);
+    }
+  };
+  RunTogether({[&] {
+                 expect("the function", "SELECT SUM(f(n)) FROM t", {"32", "34"});
+               },
+               [&] {
+                 expect("the procedure", "CALL p(5)", {"6|2", "7|2"});
+               },
+               [&] {
+                 for (int i = 0; i < 12; ++i) {
+                   Execute("DROP FUNCTION f");
+                   Execute("DROP PROCEDURE p");
+                   make(i % 2 ? 1 : 2);
+                 }
+                 mDone = true;
+               }});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT f(1)"), "2");
+}
+
 // A cursor stays open over a query's rows while another session changes the
 // table it came from.
 TEST_F(ConcurrentSessions, AnOpenCursorKeepsItsRowsWhileAnotherSessionChangesTheTable) {
@@ -517,37 +560,64 @@ TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErr
   EXPECT_FALSE(Kernel().get_IsOpen());
 }
 
-// Two databases in one process, each with its own sessions: neither sees the
-// other's rows, whichever text ran last.
-TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRows) {
+// Two databases in one process, each with its own sessions, while a third
+// thread cancels whatever runs on the second: neither sees the other's rows,
+// whichever text ran last, and no cancel reaches the first.
+TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
   smart_ptr<zsql::I_SqlDatabase> second = zsql::CreateSqlDatabase(kStorage_RAM, false);
   auto* secondKernel = static_cast<zsql::I_SqlDatabaseEx*>(second.get())->get_DatabaseObject();
   secondKernel->put_Location(smart_ptr<I_Location>(CreateDiskLocation("second.zdb")));
   secondKernel->Create();
   std::vector<smart_ptr<zsql::I_SqlDatabase>> const databases{mSql, second};
   for (auto const& database : databases) database->SqlExecute(String(u"CREATE TABLE t (n LONG)"));
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
   constexpr int kRows = 60;
+  std::atomic<int> running{2};
+  std::atomic<int> cancelled{0};
   std::vector<std::function<void()>> jobs;
   for (size_t d = 0; d < databases.size(); ++d)
     jobs.push_back([&, d] {
       zsql::I_SqlDatabase& database = *databases[d];
+      // A text of one statement that was cancelled ran nothing: it runs
+      // again. Only the second database's may be.
+      auto run = [&](auto const& call) {
+        for (;;) try {
+            call();
+            return;
+          } catch (xException const& error) {
+            if (d == 0 || error.get_ErrorCode() != ERR_INTERRUPT_QUERY) throw;
+            ++cancelled;
+          }
+      };
       // The first database gets 1..kRows, the second kRows+1..2*kRows.
       for (int i = 1; i <= kRows; ++i) {
         int const value = static_cast<int>(d) * kRows + i;
-        database.SqlExecute(
-            String(Utf16("INSERT INTO t (n) VALUES (" + std::to_string(value) + ")").c_str()));
-        smart_ptr<zsql::I_Cursor> cursor =
-            database.SqlSelect(String(u"SELECT COUNT(*), MIN(n), MAX(n) FROM t"));
-        std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+        run([&] {
+          database.SqlExecute(
+              String(Utf16("INSERT INTO t (n) VALUES (" + std::to_string(value) + ")").c_str()));
+        });
+        std::vector<std::string> rows;
+        run([&] {
+          smart_ptr<zsql::I_Cursor> cursor =
+              database.SqlSelect(String(u"SELECT COUNT(*), MIN(n), MAX(n) FROM t"));
+          rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+        });
         std::string const expected = std::to_string(i) + "|" +
                                      std::to_string(static_cast<int>(d) * kRows + 1) + "|" +
                                      std::to_string(value);
         if (rows != std::vector<std::string>{expected})
           Note("database " + std::to_string(d) + " read " + (rows.empty() ? "nothing" : rows.front()));
       }
+      if (--running == 0) mDone = true;
     });
+  jobs.push_back([&] {
+    while (!mDone.load())
+      if (second->CancelQuery() != 1) std::this_thread::yield();
+  });
   RunTogether(jobs);
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
   ExpectNoFaults();
+  EXPECT_GT(cancelled.load(), 0);
   StGlobalEngineLock lock;
   secondKernel->Close();
 }
