@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -35,6 +36,11 @@ class ConcurrentSessions : public SqlSessionTest {
   ~ConcurrentSessions() override { zsql::GetLocalConnection()->put_ActiveDatabase(nullptr); }
 
   void Execute(std::string const& text) const { mSql->SqlExecute(String(Utf16(text).c_str())); }
+  // The numbers from..to into the column n of the table, a statement each.
+  void InsertNumbers(std::string const& table, int from, int to) const {
+    for (int i = from; i <= to; ++i)
+      Execute("INSERT INTO " + table + " (n) VALUES (" + std::to_string(i) + ")");
+  }
 
   // The one row of a query, as "text|text|...".
   std::string Row(std::string const& text) const {
@@ -54,6 +60,9 @@ class ConcurrentSessions : public SqlSessionTest {
         } catch (xException const& error) {
           Note("job " + std::to_string(i) + " failed " + std::to_string(error.get_ErrorCode()) + ": " +
                error.get_ErrorString().getBufferUtf8());
+          mDone = true;
+        } catch (std::exception const& error) {
+          Note("job " + std::to_string(i) + " failed: " + error.what());
           mDone = true;
         }
       });
@@ -92,8 +101,7 @@ TEST_F(ConcurrentSessions, ReadersOfATableBeingFilledSeeEveryRowOnceAndCountsOnl
     }
   };
   RunTogether({[&] {
-                 for (int i = 1; i <= kRows; ++i)
-                   Execute("INSERT INTO t (n) VALUES (" + std::to_string(i) + ")");
+                 InsertNumbers("t", 1, kRows);
                  mDone = true;
                },
                reader, reader});
@@ -109,8 +117,7 @@ TEST_F(ConcurrentSessions, ReadersSeeAnUpdateOrADeleteOfManyRowsWholeOrNotAtAll)
   // there are kRows - d rows, all with v = d, or d + 1 mid-round.
   auto reader = [&] {
     while (!mDone.load()) {
-      std::vector<std::string> const rows = QueryRows(u"SELECT COUNT(*), MIN(v), MAX(v) FROM t");
-      std::string const row = rows.empty() ? "" : rows.front();
+      std::string const row = Row("SELECT COUNT(*), MIN(v), MAX(v) FROM t");
       int64_t const deleted = kRows - std::stoll(row);
       std::string const settled =
           std::to_string(kRows - deleted) + "|" + std::to_string(deleted) + "|" + std::to_string(deleted);
@@ -136,7 +143,7 @@ TEST_F(ConcurrentSessions, ReadersSeeAnUpdateOrADeleteOfManyRowsWholeOrNotAtAll)
 // on.
 TEST_F(ConcurrentSessions, ReadersOfATableWhoseSchemaChangesGetItsRowsEveryTime) {
   Execute("CREATE TABLE s (n LONG)");
-  for (int i = 1; i <= 10; ++i) Execute("INSERT INTO s (n) VALUES (" + std::to_string(i) + ")");
+  InsertNumbers("s", 1, 10);
   auto textReader = [&] {
     while (!mDone.load()) {
       std::string const row = Row("SELECT COUNT(*), SUM(n) FROM s WHERE n > 0");
@@ -190,7 +197,7 @@ TEST_F(ConcurrentSessions, WritersIntoATableWhoseSchemaChangesLoseNoRow) {
   constexpr int kRows = 60;
   std::atomic<int> writing{2};
   auto textWriter = [&] {
-    for (int i = 1; i <= kRows; ++i) Execute("INSERT INTO s (n) VALUES (" + std::to_string(i) + ")");
+    InsertNumbers("s", 1, kRows);
     --writing;
   };
   auto statementWriter = [&] {
@@ -310,7 +317,7 @@ TEST_F(ConcurrentSessions, TextsParsedAndFailingOnManyThreadsGetTheirOwnAnswersA
 // or fail because it is gone.
 TEST_F(ConcurrentSessions, SessionsReadingAColumnDroppedAndAddedAgainReadItOrFindNoColumn) {
   Execute("CREATE TABLE s (n LONG)");
-  for (int i = 1; i <= 10; ++i) Execute("INSERT INTO s (n) VALUES (" + std::to_string(i) + ")");
+  InsertNumbers("s", 1, 10);
   auto dropAndAdd = [&] {
     Execute("ALTER TABLE s DROP COLUMN c");
     Execute("ALTER TABLE s ADD c LONG DEFAULT 5");
@@ -416,7 +423,7 @@ TEST_F(ConcurrentSessions, SessionsCallingRoutinesMadeAgainUnderThemRunOneBodyOr
 // table it came from.
 TEST_F(ConcurrentSessions, AnOpenCursorKeepsItsRowsWhileAnotherSessionChangesTheTable) {
   Execute("CREATE TABLE t (n LONG)");
-  for (int i = 1; i <= 20; ++i) Execute("INSERT INTO t (n) VALUES (" + std::to_string(i) + ")");
+  InsertNumbers("t", 1, 20);
   smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(u"SELECT n FROM t WHERE n <= 10 ORDER BY n"));
   ASSERT_TRUE(cursor);
   RunTogether({[&] {
@@ -518,7 +525,7 @@ TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
 // error.
 TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErrors) {
   Execute("CREATE TABLE t (n LONG)");
-  for (int i = 1; i <= 5; ++i) Execute("INSERT INTO t (n) VALUES (" + std::to_string(i) + ")");
+  InsertNumbers("t", 1, 5);
   smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT n FROM t WHERE n = ?"));
   std::atomic<int> calls{0};
   std::atomic<bool> closing{false};
