@@ -419,6 +419,35 @@ TEST_F(ConcurrentSessions, SessionsCallingRoutinesMadeAgainUnderThemRunOneBodyOr
   EXPECT_EQ(Row("SELECT f(1)"), "2");
 }
 
+// The trigger of a table that another session fills is dropped and made
+// again under it: each row fires it once while it exists, never twice, and
+// what it writes names its own row.
+TEST_F(ConcurrentSessions, RowsAddedWhileTheirTriggerComesAndGoesFireItAtMostOnce) {
+  Execute("CREATE TABLE t (n LONG)");
+  Execute("CREATE TABLE seen (n LONG)");
+  auto make = [&] {
+    Execute("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO seen VALUES (NEW.n)");
+  };
+  make();
+  RunTogether({[&] {
+                 InsertNumbers("t", 1, 100);
+                 mDone = true;
+               },
+               [&] {
+                 while (!mDone.load()) {
+                   Execute("DROP TRIGGER tr");
+                   make();
+                 }
+               }});
+  ExpectNoFaults();
+  std::string const seen = Row("SELECT COUNT(*), COUNT(DISTINCT n) FROM seen");
+  EXPECT_EQ(seen.substr(0, seen.find('|')), seen.substr(seen.find('|') + 1)) << "a row fired twice";
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM seen WHERE n NOT IN (SELECT n FROM t)"), "0");
+  // Made again, the trigger fires as before.
+  Execute("INSERT INTO t (n) VALUES (-1)");
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM seen WHERE n = -1"), "1");
+}
+
 // A cursor stays open over a query's rows while another session changes the
 // table it came from.
 TEST_F(ConcurrentSessions, AnOpenCursorKeepsItsRowsWhileAnotherSessionChangesTheTable) {
