@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -43,9 +44,22 @@ class ConcurrentSessions : public SqlSessionTest {
   }
 
   // The one row of a query, as "text|text|...".
-  std::string Row(std::string const& text) const {
-    std::vector<std::string> const rows = QueryRows(Utf16(text).c_str());
+  std::string Row(char16_t const* text) const {
+    std::vector<std::string> const rows = QueryRows(text);
     return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
+  }
+  std::string Row(std::string const& text) const { return Row(Utf16(text).c_str()); }
+
+  // What `read` gives, or its error as code and message; nothing for an
+  // error of the codes that `expected` lists.
+  static std::optional<std::string> Answer(std::function<std::string()> const& read,
+                                           std::set<uint32_t> const& expected = {}) {
+    try {
+      return read();
+    } catch (xException const& error) {
+      if (expected.count(error.get_ErrorCode())) return std::nullopt;
+      return std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
+    }
   }
 
   // Runs every job on a thread of its own, all at once, and waits for them.
@@ -282,14 +296,7 @@ TEST_F(ConcurrentSessions, TextsParsedAndFailingOnManyThreadsGetTheirOwnAnswersA
       {u"INSERT INTO t (n) VALUES ('x', 2)", "error"},
   };
   // What each text gives alone is what it must give on every thread.
-  auto answerOf = [&](Case const& one) {
-    try {
-      std::vector<std::string> const rows = QueryRows(one.text);
-      return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
-    } catch (xException const& error) {
-      return std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
-    }
-  };
+  auto answerOf = [&](Case const& one) { return *Answer([&] { return Row(one.text); }); };
   std::vector<std::string> alone;
   for (Case const& one : cases) {
     alone.push_back(answerOf(one));
@@ -326,21 +333,14 @@ TEST_F(ConcurrentSessions, SessionsReadingAColumnDroppedAndAddedAgainReadItOrFin
   Execute("ALTER TABLE s ADD c LONG DEFAULT 5");
   dropAndAdd();
   std::string const alone = Row("SELECT c FROM s WHERE n = 3");
-  auto expect = [&](char const* what, auto const& read) {
-    std::string answer;
-    try {
-      answer = read();
-    } catch (xException const& error) {
-      // The column is gone when the statement starts, or when its cursor
-      // reads the row.
-      uint32_t const code = error.get_ErrorCode();
-      if (code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND ||
-          code == ERR_FEATURE_NOT_SUPPORTED_ADV)
-        return;
-      answer = std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
-    }
-    if (answer != alone) Note(std::string(what) + " gave " + answer + " instead of " + alone);
+  auto expect = [&](char const* what, std::function<std::string()> const& read) {
+    // The column is gone when the statement starts, or when its cursor
+    // reads the row.
+    std::optional<std::string> const answer =
+        Answer(read, {ERR_DB_IDENTIFIER_NOT_FOUND, ERR_FIELD_NOT_FOUND, ERR_FEATURE_NOT_SUPPORTED_ADV});
+    if (answer && *answer != alone) Note(std::string(what) + " gave " + *answer + " instead of " + alone);
   };
+
   auto rowsOf = [](smart_ptr<zsql::I_Cursor> const& cursor) {
     std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
     return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
@@ -390,15 +390,9 @@ TEST_F(ConcurrentSessions, SessionsCallingRoutinesMadeAgainUnderThemRunOneBodyOr
   make(1);
   auto expect = [&](char const* what, std::string const& text, std::set<std::string> const& answers) {
     while (!mDone.load()) {
-      std::string answer;
-      try {
-        answer = Row(text);
-      } catch (xException const& error) {
-        uint32_t const code = error.get_ErrorCode();
-        if (code == ERR_METHOD_NOT_FOUND || code == ERR_SP_NOT_FOUND) continue;
-        answer = std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
-      }
-      if (!answers.count(answer)) Note(std::string(what) + " gave " + answer);
+      std::optional<std::string> const answer =
+          Answer([&] { return Row(text); }, {ERR_METHOD_NOT_FOUND, ERR_SP_NOT_FOUND});
+      if (answer && !answers.count(*answer)) Note(std::string(what) + " gave " + *answer);
     }
   };
   RunTogether({[&] {
