@@ -640,9 +640,14 @@ TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
       }
       if (--running == 0) mDone = true;
     });
+  // A few cancels: each one makes a text of the second database run again,
+  // so that endless ones would keep it from ever ending.
   jobs.push_back([&] {
-    while (!mDone.load())
-      if (second->CancelQuery() != 1) std::this_thread::yield();
+    for (int requested = 0; requested < 20 && !mDone.load();)
+      if (second->CancelQuery() == 1)
+        ++requested;
+      else
+        std::this_thread::yield();
   });
   RunTogether(jobs);
   zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
