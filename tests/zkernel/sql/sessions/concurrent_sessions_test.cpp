@@ -1,0 +1,662 @@
+// Several sessions (threads) on one SQL database at once: one changes rows or
+// the schema while the others read through texts, prepared statements and
+// cursors, cancel, or close the database; also two databases in one process
+// and sequences drawn from many threads. Every statement runs whole under the
+// engine lock, so a reader sees each change either entirely or not at all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/error_of.h"
+#include "tests/zkernel/sql/sessions/session_fixture.h"
+#include "zkernel/sql/sessions/local_connection.h"
+#include "zshared/foundation/errors/exception.h"
+#include "zshared/values/extensions/engine_extensions.h"
+#include "zshared/values/registry/value_registry.h"
+#include "zshared/values/sql/i_sql_statement.h"
+
+namespace tqr::test {
+namespace concurrent_sessions_test {
+namespace {
+
+std::u16string Utf16(std::string const& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+class ConcurrentSessions : public SqlSessionTest {
+ protected:
+  ~ConcurrentSessions() override { zsql::GetLocalConnection()->put_ActiveDatabase(nullptr); }
+
+  void Execute(std::string const& text) const { mSql->SqlExecute(String(Utf16(text).c_str())); }
+  // The numbers from..to into the column n of the table, a statement each.
+  void InsertNumbers(std::string const& table, int from, int to) const {
+    for (int i = from; i <= to; ++i)
+      Execute("INSERT INTO " + table + " (n) VALUES (" + std::to_string(i) + ")");
+  }
+
+  // The one row of a query, as "text|text|...".
+  std::string Row(char16_t const* text) const {
+    std::vector<std::string> const rows = QueryRows(text);
+    return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
+  }
+  std::string Row(std::string const& text) const { return Row(Utf16(text).c_str()); }
+
+  // What `read` gives, or its error as code and message; nothing for an
+  // error of the codes that `expected` lists.
+  static std::optional<std::string> Answer(std::function<std::string()> const& read,
+                                           std::set<uint32_t> const& expected = {}) {
+    try {
+      return read();
+    } catch (xException const& error) {
+      if (expected.count(error.get_ErrorCode())) return std::nullopt;
+      return std::to_string(error.get_ErrorCode()) + " " + error.get_ErrorString().getBufferUtf8();
+    }
+  }
+
+  // Runs every job on a thread of its own, all at once, and waits for them.
+  // An exception that leaves a job ends it and is kept, with the job's number,
+  // for the test to show; it also ends the jobs that run until mDone.
+  void RunTogether(std::vector<std::function<void()>> const& jobs) {
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < jobs.size(); ++i)
+      threads.emplace_back([this, i, &jobs] {
+        try {
+          jobs[i]();
+        } catch (xException const& error) {
+          Note("job " + std::to_string(i) + " failed " + std::to_string(error.get_ErrorCode()) + ": " +
+               error.get_ErrorString().getBufferUtf8());
+          mDone = true;
+        } catch (std::exception const& error) {
+          Note("job " + std::to_string(i) + " failed: " + error.what());
+          mDone = true;
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+  }
+
+  // A fault a thread saw; the test ends by showing them all.
+  void Note(std::string const& fault) {
+    std::lock_guard<std::mutex> guard(mFaultsLock);
+    if (mFaults.size() < 20) mFaults.push_back(fault);
+  }
+  void ExpectNoFaults() const {
+    for (std::string const& fault : mFaults) ADD_FAILURE() << fault;
+  }
+
+  std::mutex mFaultsLock;
+  std::vector<std::string> mFaults;
+  // Set by the job that the others wait for when it is through.
+  std::atomic<bool> mDone{false};
+};
+
+TEST_F(ConcurrentSessions, ReadersOfATableBeingFilledSeeEveryRowOnceAndCountsOnlyGrow) {
+  Execute("CREATE TABLE t (n LONG)");
+  constexpr int kRows = 150;
+  auto reader = [&] {
+    int64_t last = 0;
+    while (!mDone.load()) {
+      std::string const row = Row("SELECT COUNT(*), COUNT(DISTINCT n), MAX(n) FROM t");
+      int64_t const count = std::stoll(row);
+      // Each INSERT adds the next number: a reader sees 1..count, each once.
+      std::string const expected = std::to_string(count) + "|" + std::to_string(count) + "|" +
+                                   (count ? std::to_string(count) : "NULL");
+      if (row != expected) Note("read " + row);
+      if (count < last) Note("the count fell from " + std::to_string(last) + " to " + row);
+      last = count;
+    }
+  };
+  RunTogether({[&] {
+                 InsertNumbers("t", 1, kRows);
+                 mDone = true;
+               },
+               reader, reader});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), COUNT(DISTINCT n), MIN(n), MAX(n) FROM t"), "150|150|1|150");
+}
+
+TEST_F(ConcurrentSessions, ReadersSeeAnUpdateOrADeleteOfManyRowsWholeOrNotAtAll) {
+  Execute("CREATE TABLE t (n LONG, v LONG)");
+  constexpr int kRows = 40;
+  for (int i = 1; i <= kRows; ++i) Execute("INSERT INTO t VALUES (" + std::to_string(i) + ", 0)");
+  // Each round raises every v by one, then deletes one row: after d rounds
+  // there are kRows - d rows, all with v = d, or d + 1 mid-round.
+  auto reader = [&] {
+    while (!mDone.load()) {
+      std::string const row = Row("SELECT COUNT(*), MIN(v), MAX(v) FROM t");
+      int64_t const deleted = kRows - std::stoll(row);
+      std::string const settled =
+          std::to_string(kRows - deleted) + "|" + std::to_string(deleted) + "|" + std::to_string(deleted);
+      std::string const raised = std::to_string(kRows - deleted) + "|" + std::to_string(deleted + 1) + "|" +
+                                 std::to_string(deleted + 1);
+      if (row != settled && row != raised) Note("read " + row);
+    }
+  };
+  RunTogether({[&] {
+                 for (int i = 1; i < kRows; ++i) {
+                   Execute("UPDATE t SET v = v + 1");
+                   Execute("DELETE FROM t WHERE n = " + std::to_string(i));
+                 }
+                 mDone = true;
+               },
+               reader, reader});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(n), MIN(v), MAX(v) FROM t"), "1|40|39|39");
+}
+
+// The schema of the table read changes under the readers (columns, indexes),
+// and tables come and go beside it; texts, a prepared statement and SHOW read
+// on.
+TEST_F(ConcurrentSessions, ReadersOfATableWhoseSchemaChangesGetItsRowsEveryTime) {
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 10);
+  auto textReader = [&] {
+    while (!mDone.load()) {
+      std::string const row = Row("SELECT COUNT(*), SUM(n) FROM s WHERE n > 0");
+      if (row != "10|55") Note("read " + row);
+    }
+  };
+  auto statementReader = [&] {
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT n FROM s WHERE n = ?"));
+    for (int32_t i = 0; !mDone.load(); ++i) {
+      int32_t const wanted = i % 10 + 1;
+      statement->BindLong(1, wanted);
+      smart_ptr<zsql::I_Cursor> cursor =
+          statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+      std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+      if (rows != std::vector<std::string>{std::to_string(wanted)})
+        Note("the statement read " + std::to_string(rows.size()) + " rows for " + std::to_string(wanted));
+    }
+  };
+  auto showReader = [&] {
+    while (!mDone.load()) {
+      std::vector<std::string> const tables = QueryRows(u"SHOW TABLES");
+      bool seen = false;
+      for (std::string const& table : tables)
+        seen = seen || ("|" + table + "|").find("|s|") != std::string::npos;
+      if (!seen) Note("SHOW TABLES without s among " + std::to_string(tables.size()));
+    }
+  };
+  RunTogether({[&] {
+                 for (int i = 0; i < 12; ++i) {
+                   std::string const other = "other" + std::to_string(i);
+                   Execute("CREATE TABLE " + other + " (a LONG)");
+                   Execute("INSERT INTO " + other + " VALUES (" + std::to_string(i) + ")");
+                   Execute("ALTER TABLE s ADD c LONG DEFAULT 3");
+                   Execute("CREATE INDEX s_n ON s (n)");
+                   Execute("ALTER TABLE s DROP COLUMN c");
+                   Execute("DROP INDEX s_n ON s");
+                   Execute("DROP TABLE " + other);
+                 }
+                 mDone = true;
+               },
+               textReader, statementReader, showReader});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), SUM(n) FROM s"), "10|55");
+}
+
+// Rows go in through texts and a prepared statement while another session
+// adds and drops a column and an index of the table: none is lost, and the
+// index made afterwards finds them all.
+TEST_F(ConcurrentSessions, WritersIntoATableWhoseSchemaChangesLoseNoRow) {
+  Execute("CREATE TABLE s (n LONG)");
+  constexpr int kRows = 60;
+  std::atomic<int> writing{2};
+  auto textWriter = [&] {
+    InsertNumbers("s", 1, kRows);
+    --writing;
+  };
+  auto statementWriter = [&] {
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"INSERT INTO s (n) VALUES (?)"));
+    for (int32_t i = 1; i <= kRows; ++i) {
+      statement->BindLong(1, 1000 + i);
+      statement->SqlExecute();
+    }
+    --writing;
+  };
+  RunTogether({textWriter, statementWriter, [&] {
+                 while (writing.load() > 0 && !mDone.load()) {
+                   Execute("ALTER TABLE s ADD c LONG DEFAULT 3");
+                   Execute("CREATE INDEX s_n ON s (n)");
+                   Execute("ALTER TABLE s DROP COLUMN c");
+                   Execute("DROP INDEX s_n ON s");
+                 }
+               }});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), COUNT(DISTINCT n) FROM s"), "120|120");
+  Execute("CREATE INDEX s_n ON s (n)");
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(n), MAX(n) FROM s WHERE n <= 60"), "60|1|60");
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(n), MAX(n) FROM s WHERE n > 1000"), "60|1001|1060");
+}
+
+// The table that other sessions write and read is dropped and made again
+// under them: each of their statements runs on the table that exists when it
+// starts, or fails because there is none.
+TEST_F(ConcurrentSessions, SessionsOnATableDroppedAndMadeAgainRunOrFindNoTable) {
+  Execute("CREATE TABLE x (n LONG)");
+  auto expectRunsOrNoTable = [&](char const* what, auto const& call) {
+    uint32_t const error = ErrorOf(call);
+    if (error && error != ERR_TABLE_NOT_FOUND) Note(std::string(what) + " failed " + std::to_string(error));
+  };
+  auto writer = [&] {
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"INSERT INTO x (n) VALUES (?)"));
+    for (int32_t i = 0; !mDone.load(); ++i) {
+      statement->BindLong(1, i);
+      expectRunsOrNoTable("the prepared INSERT", [&] { statement->SqlExecute(); });
+      expectRunsOrNoTable("the INSERT", [&] { Execute("INSERT INTO x (n) VALUES (1)"); });
+    }
+  };
+  auto reader = [&] {
+    while (!mDone.load())
+      expectRunsOrNoTable("the SELECT", [&] {
+        std::string const row = Row("SELECT COUNT(*), COUNT(n) FROM x");
+        if (row.find('|') == std::string::npos ||
+            row.substr(0, row.find('|')) != row.substr(row.find('|') + 1))
+          Note("read " + row);
+      });
+  };
+  RunTogether({writer, reader, [&] {
+                 for (int i = 0; i < 15; ++i) {
+                   Execute("DROP TABLE x");
+                   Execute("CREATE TABLE x (n LONG)");
+                 }
+                 mDone = true;
+               }});
+  ExpectNoFaults();
+  Execute("INSERT INTO x (n) VALUES (-7)");
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM x WHERE n = -7"), "1");
+}
+
+// Texts of many kinds parse and fail on several threads at once: each thread
+// gets its own answer and its own error with its message.
+TEST_F(ConcurrentSessions, TextsParsedAndFailingOnManyThreadsGetTheirOwnAnswersAndErrors) {
+  Execute("CREATE TABLE t (n LONG, s VARCHAR(10))");
+  Execute("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
+  struct Case {
+    char16_t const* text;
+    std::string answer;  // the row, or the error code and message
+  };
+  std::vector<Case> const cases = {
+      {u"SELECT s FROM t WHERE n = 2", "two"},
+      {u"SELECT UPPER(s) || '!' FROM t WHERE s LIKE 'o%'", "ONE!"},
+      {u"SELECT CAST('2024-02-29' AS DATE), CAST(n AS VARCHAR(5)) || s FROM t WHERE n = 1",
+       "02/29/2024|1one"},
+      {u"SELECT COUNT(*) FROM t WHERE n IN (SELECT n FROM t WHERE n > 1)", "1"},
+      {u"SELEKT 1", "error"},
+      {u"SELECT * FROM nosuch", "error"},
+      {u"SELECT nosuch FROM t", "error"},
+      {u"INSERT INTO t (n) VALUES ('x', 2)", "error"},
+  };
+  // What each text gives alone is what it must give on every thread.
+  auto answerOf = [&](Case const& one) { return *Answer([&] { return Row(one.text); }); };
+  std::vector<std::string> alone;
+  for (Case const& one : cases) {
+    alone.push_back(answerOf(one));
+    if (one.answer != "error")
+      EXPECT_EQ(alone.back(), one.answer);
+    else
+      EXPECT_NE(alone.back().find(' '), std::string::npos) << alone.back();
+  }
+  std::vector<std::function<void()>> jobs;
+  for (size_t t = 0; t < 4; ++t)
+    jobs.push_back([&, t] {
+      for (size_t i = 0; i < 12 * cases.size(); ++i) {
+        size_t const c = (i + 3 * t) % cases.size();
+        std::string const answer = answerOf(cases[c]);
+        if (answer != alone[c]) Note(std::string("got ") + answer + " instead of " + alone[c]);
+      }
+    });
+  RunTogether(jobs);
+  ExpectNoFaults();
+}
+
+// The column that other sessions read is dropped and added again, with an
+// index, under them: texts with binds (whose plans the database keeps),
+// texts without and a prepared statement each read what the column holds,
+// or fail because it is gone.
+TEST_F(ConcurrentSessions, SessionsReadingAColumnDroppedAndAddedAgainReadItOrFindNoColumn) {
+  Execute("CREATE TABLE s (n LONG)");
+  InsertNumbers("s", 1, 10);
+  auto dropAndAdd = [&] {
+    Execute("ALTER TABLE s DROP COLUMN c");
+    Execute("ALTER TABLE s ADD c LONG DEFAULT 5");
+    Execute("CREATE INDEX s_c ON s (c)");
+  };
+  Execute("ALTER TABLE s ADD c LONG DEFAULT 5");
+  dropAndAdd();
+  std::string const alone = Row("SELECT c FROM s WHERE n = 3");
+  auto expect = [&](char const* what, std::function<std::string()> const& read) {
+    // The column is gone when the statement starts, or when its cursor
+    // reads the row.
+    std::optional<std::string> const answer =
+        Answer(read, {ERR_DB_IDENTIFIER_NOT_FOUND, ERR_FIELD_NOT_FOUND, ERR_FEATURE_NOT_SUPPORTED_ADV});
+    if (answer && *answer != alone) Note(std::string(what) + " gave " + *answer + " instead of " + alone);
+  };
+
+  auto rowsOf = [](smart_ptr<zsql::I_Cursor> const& cursor) {
+    std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
+  };
+  auto bound = [&] {
+    while (!mDone.load())
+      expect("the text with a bind", [&] {
+        smart_ptr<zsql::BindValues> binds(new zsql::BindValues());
+        smart_ptr<I_Value> value(internal::CreateValue(kTypeLong, internal::kValueNullable));
+        value->put_Long(3);
+        binds->AddItem(value);
+        return rowsOf(mSql->SqlSelect(String(u"SELECT c FROM s WHERE n = ?"), zsql::kCursor_Server,
+                                      zsql::kLock_NoLocks, zsql::kDirection_Random, binds));
+      });
+  };
+  auto plain = [&] {
+    while (!mDone.load()) expect("the text", [&] { return Row("SELECT c FROM s WHERE n = 3"); });
+  };
+  auto prepared = [&] {
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT c FROM s WHERE n = ?"));
+    while (!mDone.load())
+      expect("the statement", [&] {
+        statement->BindLong(1, 3);
+        return rowsOf(
+            statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random));
+      });
+  };
+  RunTogether({bound, plain, prepared, [&] {
+                 for (int i = 0; i < 15; ++i) dropAndAdd();
+                 mDone = true;
+               }});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), MIN(c), MAX(c) FROM s WHERE c = 5"), "10|5|5");
+}
+
+// The function and the procedure that other sessions call are dropped and
+// made again, with another body each time: a call runs one of the bodies
+// whole, or fails because there is none.
+TEST_F(ConcurrentSessions, SessionsCallingRoutinesMadeAgainUnderThemRunOneBodyOrFindNone) {
+  Execute("CREATE TABLE t (n LONG)");
+  Execute("INSERT INTO t (n) VALUES (10), (20)");
+  auto make = [&](int add) {
+    std::string const body = std::to_string(add);
+    Execute("CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x + " + body + "; END");
+    Execute("CREATE PROCEDURE p(x LONG) BEGIN SELECT x + " + body + ", COUNT(*) FROM t; END");
+  };
+  make(1);
+  auto expect = [&](char const* what, std::string const& text, std::set<std::string> const& answers) {
+    while (!mDone.load()) {
+      std::optional<std::string> const answer =
+          Answer([&] { return Row(text); }, {ERR_METHOD_NOT_FOUND, ERR_SP_NOT_FOUND});
+      if (answer && !answers.count(*answer)) Note(std::string(what) + " gave " + *answer);
+    }
+  };
+  RunTogether({[&] {
+                 expect("the function", "SELECT SUM(f(n)) FROM t", {"32", "34"});
+               },
+               [&] {
+                 expect("the procedure", "CALL p(5)", {"6|2", "7|2"});
+               },
+               [&] {
+                 for (int i = 0; i < 12; ++i) {
+                   Execute("DROP FUNCTION f");
+                   Execute("DROP PROCEDURE p");
+                   make(i % 2 ? 1 : 2);
+                 }
+                 mDone = true;
+               }});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT f(1)"), "2");
+}
+
+// The trigger of a table that another session fills is dropped and made
+// again under it: each row fires it once while it exists, never twice, and
+// what it writes names its own row.
+TEST_F(ConcurrentSessions, RowsAddedWhileTheirTriggerComesAndGoesFireItAtMostOnce) {
+  Execute("CREATE TABLE t (n LONG)");
+  Execute("CREATE TABLE seen (n LONG)");
+  auto make = [&] {
+    Execute("CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO seen VALUES (NEW.n)");
+  };
+  make();
+  RunTogether({[&] {
+                 InsertNumbers("t", 1, 100);
+                 mDone = true;
+               },
+               [&] {
+                 while (!mDone.load()) {
+                   Execute("DROP TRIGGER tr");
+                   make();
+                 }
+               }});
+  ExpectNoFaults();
+  std::string const seen = Row("SELECT COUNT(*), COUNT(DISTINCT n) FROM seen");
+  EXPECT_EQ(seen.substr(0, seen.find('|')), seen.substr(seen.find('|') + 1)) << "a row fired twice";
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM seen WHERE n NOT IN (SELECT n FROM t)"), "0");
+  // Made again, the trigger fires as before.
+  Execute("INSERT INTO t (n) VALUES (-1)");
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM seen WHERE n = -1"), "1");
+}
+
+// A cursor stays open over a query's rows while another session changes the
+// table it came from.
+TEST_F(ConcurrentSessions, AnOpenCursorKeepsItsRowsWhileAnotherSessionChangesTheTable) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 20);
+  smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(u"SELECT n FROM t WHERE n <= 10 ORDER BY n"));
+  ASSERT_TRUE(cursor);
+  RunTogether({[&] {
+                 for (int i = 21; i <= 60; ++i) {
+                   Execute("INSERT INTO t (n) VALUES (" + std::to_string(i) + ")");
+                   Execute("UPDATE t SET n = n WHERE n = " + std::to_string(i));
+                 }
+                 mDone = true;
+               },
+               [&] {
+                 while (!mDone.load()) {
+                   std::vector<std::string> const rows = CursorTextRows(*cursor);
+                   if (rows.size() != 10 || rows.front() != "1" || rows.back() != "10")
+                     Note("the cursor read " + std::to_string(rows.size()) + " rows");
+                 }
+               }});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM t"), "60");
+}
+
+TEST_F(ConcurrentSessions, ASequenceDrawnFromManyThreadsGivesEveryValueOnce) {
+  Execute("CREATE SEQUENCE q");
+  Execute("CREATE TABLE t (n LONG)");
+  constexpr int kThreads = 4;
+  constexpr int kDraws = 40;
+  std::vector<std::vector<int64_t>> drawn(kThreads);
+  std::vector<std::function<void()>> jobs;
+  for (int t = 0; t < kThreads; ++t)
+    jobs.push_back([&, t] {
+      for (int i = 0; i < kDraws; ++i) {
+        // Half draw in a SELECT, half in an INSERT that keeps the value.
+        if (t % 2)
+          drawn[t].push_back(std::stoll(Row("SELECT NEXTVAL('q')")));
+        else
+          Execute("INSERT INTO t (n) VALUES (NEXTVAL('q'))");
+      }
+    });
+  RunTogether(jobs);
+  ExpectNoFaults();
+  std::vector<std::string> const stored = QueryRows(u"SELECT n FROM t");
+  std::multiset<int64_t> values;
+  for (std::vector<int64_t> const& thread : drawn) values.insert(thread.begin(), thread.end());
+  for (std::string const& row : stored) values.insert(std::stoll(row));
+  ASSERT_EQ(values.size(), size_t{kThreads * kDraws});
+  EXPECT_EQ(std::set<int64_t>(values.begin(), values.end()).size(), values.size())
+      << "a value was drawn twice";
+  EXPECT_EQ(*values.begin(), 1);
+  EXPECT_EQ(*values.rbegin(), kThreads * kDraws);
+}
+
+// Cancels from another thread stop statements at their start: an INSERT that
+// reports success added its row, one that was cancelled added nothing.
+TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
+  Execute("CREATE TABLE t (n LONG)");
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  std::atomic<int> inserted{0};
+  std::atomic<int> cancelled{0};
+  auto writer = [&] {
+    for (int i = 0; i < 150; ++i) {
+      uint32_t const error =
+          ErrorOf([&] { Execute("INSERT INTO t (n) VALUES (1); INSERT INTO t (n) VALUES (2)"); });
+      if (error == ERR_INTERRUPT_QUERY)
+        ++cancelled;
+      else if (error)
+        Note("INSERT failed " + std::to_string(error));
+      else
+        inserted += 2;
+    }
+  };
+  auto reader = [&] {
+    while (!mDone.load()) {
+      uint32_t const error = ErrorOf([&] { Row("SELECT COUNT(*) FROM t"); });
+      if (error && error != ERR_INTERRUPT_QUERY) Note("SELECT failed " + std::to_string(error));
+    }
+  };
+  RunTogether({[&] {
+                 writer();
+                 mDone = true;
+               },
+               reader,
+               [&] {
+                 while (!mDone.load())
+                   if (mSql->CancelQuery() != 1) std::this_thread::yield();
+               }});
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  ExpectNoFaults();
+  EXPECT_EQ(mSql->CancelQuery(), 0);
+  // A cancelled text may have run its first INSERT: each one that did adds
+  // a 1 without its 2.
+  std::string const ones = Row("SELECT COUNT(*) FROM t WHERE n = 1");
+  std::string const twos = Row("SELECT COUNT(*) FROM t WHERE n = 2");
+  EXPECT_EQ(std::stoll(twos), inserted.load() / 2) << cancelled.load() << " cancelled";
+  EXPECT_GE(std::stoll(ones), std::stoll(twos));
+  EXPECT_LE(std::stoll(ones) - std::stoll(twos), cancelled.load());
+}
+
+// The database closes while other threads run texts and a prepared statement
+// on it: each call before the close gives its answer, each after it an
+// error.
+TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErrors) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 5);
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT n FROM t WHERE n = ?"));
+  std::atomic<int> calls{0};
+  std::atomic<bool> closing{false};
+  std::atomic<bool> closed{false};
+  auto session = [&](bool prepared) {
+    for (int afterClose = 0; afterClose < 20;) {
+      bool const wasClosed = closed.load();
+      std::vector<std::string> rows;
+      uint32_t const error = ErrorOf([&] {
+        smart_ptr<zsql::I_Cursor> cursor;
+        if (prepared) {
+          statement->BindLong(1, 3);
+          cursor = statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+        } else {
+          cursor = mSql->SqlSelect(String(u"SELECT n FROM t WHERE n = 3"));
+        }
+        if (cursor) rows = CursorTextRows(*cursor);
+      });
+      ++calls;
+      // A cursor that the close detached reads as empty; one read before
+      // the close began reads its row.
+      if (!closing.load() && (error || rows != std::vector<std::string>{"3"}))
+        Note("before the close a call read " + std::to_string(rows.size()) + " rows, error " +
+             std::to_string(error));
+      if (wasClosed) {
+        if (!error) Note("a call after the close succeeded");
+        ++afterClose;
+      }
+    }
+  };
+  RunTogether({[&] { session(true); }, [&] { session(false); },
+               [&] {
+                 while (calls.load() < 20 && !mDone.load()) std::this_thread::yield();
+                 closing = true;
+                 Kernel().Close();
+                 closed = true;
+               }});
+  ExpectNoFaults();
+  EXPECT_FALSE(Kernel().get_IsOpen());
+}
+
+// Two databases in one process, each with its own sessions, while a third
+// thread cancels whatever runs on the second: neither sees the other's rows,
+// whichever text ran last, and no cancel reaches the first.
+TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
+  smart_ptr<zsql::I_SqlDatabase> second = zsql::CreateSqlDatabase(kStorage_RAM, false);
+  auto* secondKernel = static_cast<zsql::I_SqlDatabaseEx*>(second.get())->get_DatabaseObject();
+  secondKernel->put_Location(smart_ptr<I_Location>(CreateDiskLocation("second.zdb")));
+  secondKernel->Create();
+  std::vector<smart_ptr<zsql::I_SqlDatabase>> const databases{mSql, second};
+  for (auto const& database : databases) database->SqlExecute(String(u"CREATE TABLE t (n LONG)"));
+  zsql::SetLocalSqlCancellationApp(static_cast<ESpecialApp>(2));
+  constexpr int kRows = 60;
+  std::atomic<int> running{2};
+  std::atomic<int> cancelled{0};
+  std::vector<std::function<void()>> jobs;
+  for (size_t d = 0; d < databases.size(); ++d)
+    jobs.push_back([&, d] {
+      zsql::I_SqlDatabase& database = *databases[d];
+      // A text of one statement that was cancelled ran nothing: it runs
+      // again. Only the second database's may be.
+      auto run = [&](auto const& call) {
+        for (;;) try {
+            call();
+            return;
+          } catch (xException const& error) {
+            if (d == 0 || error.get_ErrorCode() != ERR_INTERRUPT_QUERY) throw;
+            ++cancelled;
+          }
+      };
+      // The first database gets 1..kRows, the second kRows+1..2*kRows.
+      for (int i = 1; i <= kRows; ++i) {
+        int const value = static_cast<int>(d) * kRows + i;
+        run([&] {
+          database.SqlExecute(
+              String(Utf16("INSERT INTO t (n) VALUES (" + std::to_string(value) + ")").c_str()));
+        });
+        std::vector<std::string> rows;
+        run([&] {
+          smart_ptr<zsql::I_Cursor> cursor =
+              database.SqlSelect(String(u"SELECT COUNT(*), MIN(n), MAX(n) FROM t"));
+          rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+        });
+        std::string const expected = std::to_string(i) + "|" +
+                                     std::to_string(static_cast<int>(d) * kRows + 1) + "|" +
+                                     std::to_string(value);
+        if (rows != std::vector<std::string>{expected})
+          Note("database " + std::to_string(d) + " read " + (rows.empty() ? "nothing" : rows.front()));
+      }
+      if (--running == 0) mDone = true;
+    });
+  // A few cancels: each one makes a text of the second database run again,
+  // so that endless ones would keep it from ever ending.
+  jobs.push_back([&] {
+    for (int requested = 0; requested < 20 && !mDone.load();)
+      if (second->CancelQuery() == 1)
+        ++requested;
+      else
+        std::this_thread::yield();
+  });
+  RunTogether(jobs);
+  zsql::SetLocalSqlCancellationApp(kSpecialAppNone);
+  ExpectNoFaults();
+  EXPECT_GT(cancelled.load(), 0);
+  StGlobalEngineLock lock;
+  secondKernel->Close();
+}
+
+}  // namespace
+}  // namespace concurrent_sessions_test
+}  // namespace tqr::test
