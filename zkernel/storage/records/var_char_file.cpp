@@ -280,8 +280,11 @@ void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   LoadPage(position);
   mVarCharPage->put_FirstRecID(first);
   bool const current = FirstsCurrent();
+  // The new first id reaches the disk with the other changed pages, under
+  // the same journal, as a split's does: written at once, the ref page
+  // would go out again for every page added, each time behind a sync of
+  // whatever the journal gathered.
   mRefFile->Write_ulong(4ull * (position - 1), first);
-  mRefFile->Flush();
   if (position >= 1 && mFirsts.size() == position - 1) {
     mFirsts.push_back(first);
     FirstsFollowed(current);
