@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,15 +106,23 @@ TEST(ZcliSafety, ACreateStoppedByAFullDiskLeavesNoFiles) {
 // or after it, whole. A sync retried after a failure may succeed over pages
 // the system dropped, so that none is trusted again in that run. The failure
 // is injected by strace at each sync in turn.
-TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
-  char const kStrace[] = "/usr/bin/strace";
-  if (!std::filesystem::exists(kStrace) ||
-      RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status != 0)
-    GTEST_SKIP() << "no strace that may trace a child";
+char const kStrace[] = "/usr/bin/strace";
+
+bool CanTrace() {
+  return std::filesystem::exists(kStrace) &&
+         RunProgram(kStrace, {"-o", "/dev/null", "-e", "trace=none", "/bin/true"}).status == 0;
+}
+
+// The settings of a run under the tracer, where the leak check cannot run.
+Environment Untraced() {
   char const* sanitizer = std::getenv("ASAN_OPTIONS");
-  // The leak check does not run under a tracer.
-  Environment const untraced = {
+  return {
       {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") + "detect_leaks=0"}};
+}
+
+TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Environment const untraced = Untraced();
   std::string const kGrown = "No_name1,No_name2,No_name3\n800,44440400,114700\nNo_name1\n800\n";
   auto traced = [&](Database const& database, std::vector<std::string> const& options) {
     std::vector<std::string> arguments = {"-f", "-e", "trace=fdatasync,fsync"};
@@ -144,6 +154,64 @@ TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
       EXPECT_TRUE(rows == kHundredRows || rows == kGrown) << rows << run.err;
     }
     EXPECT_EQ(database.sql("SELECT DIAGNOSE_DB()").out, "No_name1\n1\n");
+  }
+}
+
+// A write refused for want of room in the middle of a statement fails that
+// statement alone: the session goes on over the rows before it, sound, and
+// what a later COMMIT leaves is a state that was committed. Each run doubles
+// a table of texts statement by statement, and strace refuses the Nth
+// allocation of room or the Nth write.
+TEST(ZcliSafety, AWriteRefusedInAStatementLeavesTheSessionAndTheDatabaseSound) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  std::string session;
+  for (int doubling = 0; doubling < 11; ++doubling)
+    session += "INSERT INTO t SELECT a + 1, '" + std::string(80, 'y') +
+               "' FROM t;\nSELECT COUNT(*), DIAGNOSE_DB() FROM t;\n";
+  session += "COMMIT;\n";
+  auto const isPowerOfTwo = [](std::string const& count) {
+    unsigned long const n = std::stoul(count);
+    return n != 0 && (n & (n - 1)) == 0;
+  };
+  struct Refusal {
+    char const* call;
+    int nth;
+  };
+  // Growths of the records' volume in the fourth, the seventh and the
+  // ninth statement, and a write of the journal in the eighth.
+  for (Refusal const refusal :
+       {Refusal{"fallocate", 3}, Refusal{"fallocate", 6}, Refusal{"fallocate", 9}, Refusal{"pwrite64", 6}}) {
+    SCOPED_TRACE(std::string(refusal.call) + " " + std::to_string(refusal.nth));
+    ZcliFolder folder;
+    ProgramRun const made = folder.run({"--database=x.zdb", "--create=true",
+                                        "--command=CREATE TABLE t (a LONG, s VARCHAR(100)); "
+                                        "INSERT INTO t VALUES (1, 'x')"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ProgramRun const run = RunProgram(
+        kStrace,
+        {"-f", "-o", "/dev/null", "-e", std::string("trace=") + refusal.call, "-e",
+         std::string("inject=") + refusal.call + ":error=ENOSPC:when=" + std::to_string(refusal.nth),
+         ZCLI_PROGRAM, "--database=x.zdb", "--interactive=true", "--format=csv", "--no-header=true"},
+        Untraced(), session, folder.path(""));
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    // Each statement's count and diagnosis, as the session saw them.
+    std::string last = "1";
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      size_t const comma = line.find(',');
+      if (comma == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+      std::string const count = line.substr(0, comma);
+      EXPECT_TRUE(isPowerOfTwo(count)) << line << "\n" << run.err;
+      EXPECT_EQ(line.substr(comma + 1), "1") << line << "\n" << run.err;
+      last = count;
+    }
+    ProgramRun const reopened = folder.run({"--database=x.zdb", "--format=csv", "--no-header=true",
+                                            "--command=SELECT COUNT(*), DIAGNOSE_DB() FROM t"});
+    if (run.status == 0)
+      EXPECT_EQ(reopened.out, last + ",1\n") << reopened.err;
+    else
+      EXPECT_TRUE(reopened.out == "1,1\n" || reopened.out == last + ",1\n") << reopened.out << reopened.err;
   }
 }
 

@@ -390,12 +390,18 @@ uint64_t PageFile::get_PageOffset(uint32_t physical) const {
 }
 
 uint32_t PageFile::AppendPage() {
-  ++mPhysicalPageCount;
-  uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount - 1) * mPageSize;
+  uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
   // At the page's own place, so a damaged partial page at the end cannot
-  // shift the pages that follow.
-  FillBy(end, mPageSize, 0);
-  return mPhysicalPageCount;
+  // shift the pages that follow. Counted once its bytes are there: a write
+  // refused for want of room leaves no page that the inventory does not
+  // name, nor a length that would count one at the next open.
+  try {
+    FillBy(end, mPageSize, 0);
+  } catch (...) {
+    if (get_Length() > end) put_Length(end, true);
+    throw;
+  }
+  return ++mPhysicalPageCount;
 }
 
 void PageFile::DeleteLastPhysicalPage() {

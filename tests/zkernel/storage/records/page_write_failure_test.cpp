@@ -13,6 +13,7 @@
 #include "support/crash_disk.h"
 #include "support/kernel_strings.h"
 #include "support/storage_checks.h"
+#include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/records/page_file.h"
 #include "zkernel/storage/records/var_char_file.h"
 #include "zkernel/storage/volumes/volume_on_file.h"
@@ -25,11 +26,14 @@ namespace {
 using test::CrashDisk;
 using test::CrashFile;
 
-// A volume without caches on a disk whose writes can be made to fail, in
-// the machine's byte order or the other one, with one embedded file.
+// A volume on a disk whose writes can be made to fail, in the machine's
+// byte order or the other one, with one embedded file. Without caches by
+// default; with them, a page asks for its segment when it is first written.
 struct FailingVolume {
-  explicit FailingVolume(bool swapped)
-      : mVolume(new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")))) {
+  explicit FailingVolume(bool swapped, bool cached = false)
+      : mVolume(cached ? new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")), &mDataCache,
+                                          &mTableCache, &mMapCache)
+                       : new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")))) {
     test::UseKernelStrings();
     mVolume->put_SegmentSize(4096);
     mVolume->put_SwappedByteOrder(swapped);
@@ -39,6 +43,10 @@ struct FailingVolume {
   ~FailingVolume() { mDisk.PlanFailureAt(0); }
 
   CrashDisk mDisk;
+  // Fewer pages than the file has: a page that is needed writes another back.
+  Cache mDataCache{4 * 4096, 4096, Cache::kDataCache};
+  Cache mTableCache{4 * 4096, 4096, Cache::kTableCache};
+  Cache mMapCache{4 * 4096, 4096, Cache::kMapCache};
   smart_ptr<VolumeOnFile> mVolume;
   smart_ptr<I_File> mFile;
 };
@@ -62,9 +70,9 @@ class PageWriteFailureTest : public ::testing::TestWithParam<bool> {
   static constexpr uint32_t kPages = 3;
 
   // A file of kPages logical pages, page n marked 100 + n, on the disk.
-  void MakeFile(uint32_t pages = kPages) {
+  void MakeFile(uint32_t pages = kPages, bool cached = false) {
     mFile = nullptr;
-    mVolume = std::make_unique<FailingVolume>(GetParam());
+    mVolume = std::make_unique<FailingVolume>(GetParam(), cached);
     mFile = smart_ptr<PageFile>(new PageFile(mVolume->mFile, 4096));
     mFile->Create();
     for (uint32_t n = 1; n <= pages; ++n) mFile->MakeNewLogicalPage(n);
@@ -91,6 +99,15 @@ class PageWriteFailureTest : public ::testing::TestWithParam<bool> {
     std::memcpy(&mark, page->get_Data(), 4);
     page->Unlock();
     return mark;
+  }
+  // The file written out, closed and opened again.
+  smart_ptr<PageFile> Reopened() {
+    mFile->Flush();
+    mFile->Close();
+    smart_ptr<PageFile> reopened(new PageFile(mVolume->mFile, 4096));
+    reopened->Open();
+    reopened->InitOnOpen();
+    return reopened;
   }
   void ExpectMarks(PageFile& file, char const* where) {
     for (uint32_t n = 1; n <= kPages; ++n) EXPECT_EQ(MarkOf(file, n), mMarks[n]) << where << ", page " << n;
@@ -126,16 +143,45 @@ TEST_P(PageWriteFailureTest, AFailedWriteBackKeepsThePageDirtyUntilAFlushWritesI
     ++failures;
     // Nothing is lost in the process; the next flush writes it.
     ExpectMarks(*mFile, "after the failure");
-    mFile->Flush();
-    mFile->Close();
-    smart_ptr<PageFile> reopened(new PageFile(mVolume->mFile, 4096));
-    reopened->Open();
-    reopened->InitOnOpen();
+    smart_ptr<PageFile> reopened = Reopened();
     ExpectMarks(*reopened, "opened again");
     EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None));
     reopened->Close();
   }
   EXPECT_GE(failures, 2u) << "the change met no failing write";
+}
+
+// A page the file could not make room for is not counted: every page the
+// file counts, in the process and opened again, is one its inventory names,
+// so that a statement that failed over it can still read and undo its rows.
+TEST_P(PageWriteFailureTest, AGrowthThatFailsCountsNoPageWithoutItsEntry) {
+  auto expectLoadable = [](PageFile& file, char const* where) {
+    for (uint32_t n = 1; n <= file.get_LogicalPageCount(); ++n) {
+      Page* page = file.get_Page(n);
+      EXPECT_TRUE(page->LoadLogicalPage(n))
+          << where << ", page " << n << " of " << file.get_LogicalPageCount();
+      page->Unlock();
+    }
+  };
+  uint32_t failures = 0;
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    MakeFile(kPages, true);
+    for (uint32_t n = 1; n <= kPages; ++n) Mark(n, 200 + n);
+    if (!FailsAt(mVolume->mDisk, k, [&] { mFile->MakeNewLogicalPage(kPages + 1); })) break;
+    ++failures;
+    uint32_t const count = mFile->get_LogicalPageCount();
+    EXPECT_TRUE(count == kPages || count == kPages + 1) << count;
+    expectLoadable(*mFile, "after the failure");
+    ExpectMarks(*mFile, "after the failure");
+    smart_ptr<PageFile> reopened = Reopened();
+    EXPECT_EQ(reopened->get_LogicalPageCount(), count);
+    expectLoadable(*reopened, "opened again");
+    ExpectMarks(*reopened, "opened again");
+    EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None));
+    reopened->Close();
+  }
+  EXPECT_GE(failures, 1u) << "the growth met no failing write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, PageWriteFailureTest, ::testing::Values(false, true), test::OrderName);
