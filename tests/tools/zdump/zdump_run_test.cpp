@@ -301,6 +301,23 @@ TEST(ZdumpProgram, ALoadedDumpDumpsAgainAsTheSameText) {
   EXPECT_EQ(second, first);
 }
 
+// A loaded view keeps its own text, as SHOW gives it, and not the blank
+// lines that led to its statement in the dump.
+TEST(ZdumpProgram, ALoadedViewKeepsItsOwnText) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(
+      folder.CopyThroughDump("CREATE TABLE t (id LONG); CREATE VIEW v1 AS SELECT * FROM t; "
+                             "CREATE VIEW `V 2` AS SELECT COUNT(*) AS n FROM v1;"));
+  std::string const query =
+      "--command=SELECT fld_name, fld_text FROM (SHOW TABLES) AS x WHERE fld_type = 'VIEW' ORDER BY fld_name";
+  ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=json", query});
+  ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=json", query});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_NE(source.out.find("\"fld_text\": \"CREATE VIEW v1 AS SELECT * FROM t;\""), std::string::npos)
+      << source.out;
+  EXPECT_EQ(copy.out, source.out);
+}
+
 // Every kind of object a database holds here, with data, links between
 // records, key-value pairs and the statements' triggers, makes the same
 // dump again once loaded into a new database: nothing is lost or changed on

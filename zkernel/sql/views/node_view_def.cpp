@@ -158,11 +158,13 @@ void Node_ViewDef::Compile(SqlEnvironment& environment) {
 
 void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = ViewStatementDatabase(environment);
-  mSqlText = environment.mQueryText;
-  OwnDefinitionText(environment, mMustExist ? "ALTER VIEW" : "CREATE VIEW", [this](I_SqlNode& parsed) {
-    auto const* own = dynamic_cast<Node_ViewDef const*>(&parsed);
-    return own && own->mName == mName;
-  });
+  // The statement's own text without the blanks before it, which a dump's
+  // statement carries from the lines that led to it.
+  mSqlText =
+      OwnDefinitionText(environment, mMustExist ? "ALTER VIEW" : "CREATE VIEW", [this](I_SqlNode& parsed) {
+        auto const* own = dynamic_cast<Node_ViewDef const*>(&parsed);
+        return own && own->mName == mName;
+      });
   std::vector<smart_ptr<I_Trigger>> kept;
   std::vector<KeptViewProperty> properties;
   if (mReplace || mIfNotExists || mMustExist) {
