@@ -349,10 +349,9 @@ SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bo
   return &mEnvironments;
 }
 
-void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorLocation location,
+void SqlStatement::Run(Environments& environments, RunOutcome& outcome, ECursorLocation location,
                        ELockType lockType, ECursorDirection direction) {
   StDatabaseChanger changer(mDatabase);
-  uint32_t total = 0;
   try {
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
@@ -371,8 +370,8 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
         changer.NoChangesRequired();
         RetargetFollowingEnvironments(environments, i + 1);
       }
-      total += environment.mAffectedCount;
-      if (environment.mQueryFlags != 0) result.SetFlags(static_cast<EQueryFlags>(environment.mQueryFlags));
+      outcome.total += environment.mAffectedCount;
+      outcome.flags |= environment.mQueryFlags;
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment,
                            timed ? GetUnixTime_Microseconds() - start : 0);
@@ -386,13 +385,11 @@ void SqlStatement::Run(Environments& environments, QueryResult& result, ECursorL
   }
   if (environments.empty()) return;
   SqlEnvironment& last = *environments.back();
-  if (total != 0) result.put_AsULong(total);
-  if (I_DatabaseEx* database = last.mSqlDatabase ? last.mSqlDatabase->get_DatabaseObject() : nullptr)
-    result.put_LastRecID(database->get_LastInserted_RecID());
+  outcome.database = last.mSqlDatabase;
   // The reference moves: a kept cursor takes the engine lock for every
   // reference it lets go.
-  if (last.mResultCursor) result.put_AsCursor(std::move(last.mResultCursor));
-  // The result holds the cursor now; a rerun makes a new one.
+  outcome.cursor = std::move(last.mResultCursor);
+  // The outcome holds the cursor now; a rerun makes a new one.
   for (std::unique_ptr<SqlEnvironment> const& environment : environments)
     environment->mResultCursor = nullptr;
 }
@@ -402,12 +399,18 @@ smart_ptr<QueryResult> SqlStatement::Query(const char* operation, uint16_t optio
                                            ECursorDirection direction) {
   StGlobalEngineLock lock;
   smart_ptr<QueryResult> result(collect ? new QueryResult(options) : new QueryResult());
-  QueryInto(*result, operation, collect, location, lockType, direction);
+  RunOutcome outcome;
+  RunOnce(outcome, operation, collect ? result.get() : nullptr, location, lockType, direction);
+  if (outcome.flags != 0) result->SetFlags(static_cast<EQueryFlags>(outcome.flags));
+  if (outcome.total != 0) result->put_AsULong(outcome.total);
+  if (I_DatabaseEx* database = outcome.database ? outcome.database->get_DatabaseObject() : nullptr)
+    result->put_LastRecID(database->get_LastInserted_RecID());
+  if (outcome.cursor) result->put_AsCursor(std::move(outcome.cursor));
   return result;
 }
 
-void SqlStatement::QueryInto(QueryResult& result, const char* operation, bool collect,
-                             ECursorLocation location, ELockType lockType, ECursorDirection direction) {
+void SqlStatement::RunOnce(RunOutcome& outcome, const char* operation, QueryResult* collecting,
+                           ECursorLocation location, ELockType lockType, ECursorDirection direction) {
   I_SqlDatabaseEx& database = ValidDatabase();
   StCancellationScope scope(database.get_CancellationRequest());
   CheckCancellation();
@@ -419,22 +422,22 @@ void SqlStatement::QueryInto(QueryResult& result, const char* operation, bool co
   }
   // What preparing the statement reports belongs to the run as well.
   std::optional<StQueryLists> lists;
-  if (collect) lists.emplace(result.get_Warnings(), result.get_Tunes(), result.get_Outputs());
+  if (collecting)
+    lists.emplace(collecting->get_Warnings(), collecting->get_Tunes(), collecting->get_Outputs());
   Environments scratch;
   Environments* environments = Ready(ValuesOfRow(1), true, scratch);
-  Run(*environments, result, location, lockType, direction);
+  Run(*environments, outcome, location, lockType, direction);
 }
 
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(ECursorLocation location, ELockType lockType,
                                             ECursorDirection direction) {
-  // One guard over the run and the release of its result, which lets go of
-  // a kept cursor under the lock as well.
+  // One guard over the run and the release of what it made, which lets go
+  // of a kept cursor under the lock as well.
   StGlobalEngineLock lock;
-  // The result lives for the call alone, as SqlExecute's does: only its
-  // cursor goes to the caller.
-  QueryResult result;
-  QueryInto(result, "SqlSelect", false, location, lockType, direction);
-  return result.get_AsCursor();
+  // Only the cursor goes to the caller: no result object is made for it.
+  RunOutcome outcome;
+  RunOnce(outcome, "SqlSelect", nullptr, location, lockType, direction);
+  return std::move(outcome.cursor);
 }
 
 smart_ptr<QueryResult> SqlStatement::SqlQuery(ECursorLocation location, ELockType lockType,
@@ -457,9 +460,9 @@ uint32_t SqlStatement::SqlExecute() {
   for (uint32_t i = 1; i <= rows; ++i) {
     Environments scratch;
     Environments* environments = Ready(ValuesOfRow(i), rows == 1, scratch);
-    QueryResult result;
-    Run(*environments, result, kCursor_Server, kLock_ReadOnly, kDirection_Random);
-    total += result.get_AsULong();
+    RunOutcome outcome;
+    Run(*environments, outcome, kCursor_Server, kLock_ReadOnly, kDirection_Random);
+    total += outcome.total;
   }
   return total;
 }

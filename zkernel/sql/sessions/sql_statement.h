@@ -81,13 +81,23 @@ class SqlStatement final : public UnknownImpl<I_SqlStatement, ForeignPlugin_imp>
   // Parses and prepares the text for the values, or points the kept
   // environments at them; `keep` keeps new environments for the next run.
   Environments* Ready(smart_ptr<BindValues> values, bool keep, Environments& scratch);
-  void Run(Environments& environments, QueryResult& result, ECursorLocation location, ELockType lockType,
+  // What a run leaves: the rows its statements affected, their query flags
+  // ORed, the database of the last statement and its cursor. Only the
+  // callers that hand a QueryResult out make one of it.
+  struct RunOutcome {
+    uint32_t total = 0;
+    uint32_t flags = 0;
+    I_SqlDatabaseEx* database = nullptr;
+    smart_ptr<I_Cursor> cursor;
+  };
+  void Run(Environments& environments, RunOutcome& outcome, ECursorLocation location, ELockType lockType,
            ECursorDirection direction);
   smart_ptr<QueryResult> Query(const char* operation, uint16_t options, bool collect,
                                ECursorLocation location, ELockType lockType, ECursorDirection direction);
-  // Query's run into a result the caller holds.
-  void QueryInto(QueryResult& result, const char* operation, bool collect, ECursorLocation location,
-                 ELockType lockType, ECursorDirection direction);
+  // One run of the current row; `collecting`, when given, gathers the
+  // messages of preparing and running into its lists.
+  void RunOnce(RunOutcome& outcome, const char* operation, QueryResult* collecting, ECursorLocation location,
+               ELockType lockType, ECursorDirection direction);
 
   I_SqlDatabaseEx* mDatabase;
   String mQuery;

@@ -327,6 +327,41 @@ TEST_F(StatementTexts, RerunsWithNewValuesAndALongTextWhole) {
   EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{longText});
 }
 
+// Each form of a statement object's run answers what the run did, and a
+// rerun answers its own run alone: the rows affected, the last RecID, the
+// result cursor.
+TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
+  mSql->SqlExecute(String(u"CREATE TABLE r (k LONG)"));
+  smart_ptr<zsql::I_SqlStatement> insert = mSql->Create(String(u"INSERT INTO r (k) VALUES (?), (?)"));
+  insert->BindLong(1, 1);
+  insert->BindLong(2, 2);
+  EXPECT_EQ(insert->SqlExecute(), 2u);
+  insert->BindLong(1, 3);
+  insert->BindLong(2, 4);
+  smart_ptr<zsql::QueryResult> inserted =
+      insert->SqlQuery(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(inserted->get_AsULong(), 2u);
+  EXPECT_EQ(inserted->get_LastRecID(), 4u);
+  EXPECT_FALSE(inserted->get_AsCursor());
+
+  smart_ptr<zsql::I_SqlStatement> select = mSql->Create(String(u"SELECT k FROM r WHERE k > ? ORDER BY k"));
+  select->BindLong(1, 2);
+  smart_ptr<zsql::QueryResult> selected = select->SqlQueryEx(
+      zsql::kQueryOption_Warnings, zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  ASSERT_TRUE(selected);
+  EXPECT_TRUE(selected->get_Warnings());
+  EXPECT_EQ(selected->get_AsULong(), 0u);
+  EXPECT_EQ(selected->get_LastRecID(), 4u);
+  ASSERT_TRUE(selected->get_AsCursor());
+  EXPECT_EQ(Rows(*selected->get_AsCursor()), (std::vector<std::string>{"3", "4"}));
+  select->BindLong(1, 3);
+  smart_ptr<zsql::I_Cursor> cursor = Run(*select);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"4"});
+  EXPECT_EQ(select->SqlExecute(), 0u);
+}
+
 // A prepared INSERT takes each run's bound texts as they are: UTF-16 and
 // 8-bit texts, one cut to the column's length, an empty one and NULL, into a
 // VarChar and a String column, and a text into a number column.
