@@ -252,19 +252,21 @@ void InventoryPage::InsertEntry(uint32_t logical, uint32_t physical) {
   WriteUnwrittenEntries();
   uint32_t const count = mOwner->get_LogicalPageCount();
   if (count == 0) ThrowCorrupted("tqr::InventoryPage::InsertEntry", "no page to insert");
+  LoadEntries();
+  uint32_t last = count;
   if (count - 1 >= static_cast<uint64_t>(mEntriesPerPage) * mOwner->get_InventoryPageCount()) {
     mOwner->ReleasePlaceForInvPage();
-    mOwner->put_InventoryPageCount(mOwner->get_InventoryPageCount() + 1);
-    mOwner->WriteHeader();
-    mEntries.clear();
+    // The new inventory page's place still holds the bytes of the page that
+    // moved away: its entries are written as zeros with the new entry.
+    mEntries.resize(static_cast<size_t>(mEntriesPerPage) * mOwner->get_InventoryPageCount(), 0);
+    last = static_cast<uint32_t>(mEntries.size());
   }
-  LoadEntries();
   if (logical == 0 || logical > count || count > mEntries.size())
     ThrowCorrupted("tqr::InventoryPage::InsertEntry", "logical page out of range");
   for (uint32_t k = count; k > logical; --k) mEntries[k - 1] = mEntries[k - 2];
   mEntries[logical - 1] = physical;
   ++mWrites;
-  WriteEntries(logical, count);
+  WriteEntries(logical, last);
 }
 
 void InventoryPage::RemoveEntry(uint32_t logical) {
@@ -452,7 +454,18 @@ void PageFile::MovePhysicalPage(uint32_t from, uint32_t to, bool clearSource) {
 
 uint32_t PageFile::MakeNewLogicalPage(uint32_t position) {
   uint32_t const physical = AppendPage();
-  mInventoryPage->InsertEntry(position, physical);
+  try {
+    mInventoryPage->InsertEntry(position, physical);
+  } catch (...) {
+    // A page that got no entry is given back; one whose entry is only
+    // unwritten stays, and the next flush writes its entry.
+    if (mPhysicalPageCount == physical && mInventoryPage->FindLogicalPage(physical) == 0) {
+      --mPhysicalPageCount;
+      uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
+      if (get_Length() > end) put_Length(end, true);
+    }
+    throw;
+  }
   return physical;
 }
 
@@ -474,8 +487,27 @@ void PageFile::OnDeleteLogicalPage(uint32_t logical, uint32_t /*physical*/) {
 }
 
 void PageFile::ReleasePlaceForInvPage() {
-  ++mPhysicalPageCount;
-  MovePhysicalPage(mInventoryPageCount + 1, mPhysicalPageCount, true);
+  uint32_t const first = mInventoryPageCount + 1;
+  uint32_t const to = mPhysicalPageCount + 1;
+  uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
+  uint32_t const logical = mInventoryPage->FindLogicalPage(first);
+  // The header that counts the new inventory page makes the growth: until
+  // it is written the first data page's old place stays whole and is named
+  // again when anything fails, and the copy at the end is not counted. Its
+  // old place is cleared by the inventory's next write of its entries.
+  try {
+    MovePhysicalPage(first, to, false);
+    mPhysicalPageCount = to;
+    mInventoryPageCount = first;
+    WriteHeader();
+  } catch (...) {
+    mPhysicalPageCount = to - 1;
+    mInventoryPageCount = first - 1;
+    if (logical != 0 && mInventoryPage->FindLogicalPage(to) == logical)
+      mInventoryPage->put_PhysicalPage(logical, first);
+    if (get_Length() > end) put_Length(end, true);
+    throw;
+  }
 }
 
 void PageFile::InitOnOpen() {

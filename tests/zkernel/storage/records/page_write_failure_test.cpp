@@ -30,12 +30,12 @@ using test::CrashFile;
 // byte order or the other one, with one embedded file. Without caches by
 // default; with them, a page asks for its segment when it is first written.
 struct FailingVolume {
-  explicit FailingVolume(bool swapped, bool cached = false)
+  explicit FailingVolume(bool swapped, bool cached = false, uint32_t segmentSize = 4096)
       : mVolume(cached ? new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")), &mDataCache,
                                           &mTableCache, &mMapCache)
                        : new VolumeOnFile(1, smart_ptr<I_File>(new CrashFile(mDisk, "volume")))) {
     test::UseKernelStrings();
-    mVolume->put_SegmentSize(4096);
+    mVolume->put_SegmentSize(segmentSize);
     mVolume->put_SwappedByteOrder(swapped);
     mVolume->Create();
     mFile = mVolume->CreateEmbeddedFile(77);
@@ -182,6 +182,85 @@ TEST_P(PageWriteFailureTest, AGrowthThatFailsCountsNoPageWithoutItsEntry) {
     reopened->Close();
   }
   EXPECT_GE(failures, 1u) << "the growth met no failing write";
+}
+
+// The page after the one that fills the first inventory page needs a second
+// one, which takes the place of the first data page: that page moves to the
+// end. A write that fails anywhere in that growth leaves the file as it was
+// or as it is after the insertion, every page the file counts named by its
+// inventory and holding what it held, in the process and opened again.
+TEST_P(PageWriteFailureTest, AGrowingInventoryThatFailsLeavesEveryPageInItsPlace) {
+  constexpr uint32_t kFull = 1024;
+  // Both ends of a page, so that a page moved in part shows.
+  auto put = [](Page* page, uint32_t mark) {
+    std::memcpy(page->get_Data(), &mark, 4);
+    std::memcpy(page->get_Data() + 4092, &mark, 4);
+  };
+  auto markOf = [](PageFile& file, uint32_t logical) -> std::string {
+    Page* page = file.get_Page(logical);
+    if (!page->LoadLogicalPage(logical)) return "no page";
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::memcpy(&first, page->get_Data(), 4);
+    std::memcpy(&last, page->get_Data() + 4092, 4);
+    page->Unlock();
+    return std::to_string(first) + "/" + std::to_string(last);
+  };
+  auto expected = [](uint32_t mark) { return std::to_string(mark) + "/" + std::to_string(mark); };
+  // The new page goes first, so that every entry moves up.
+  auto expectPages = [&](PageFile& file, uint32_t count, char const* where) {
+    ASSERT_EQ(file.get_LogicalPageCount(), count) << where;
+    uint32_t const shift = count - kFull;
+    if (shift == 1) {
+      EXPECT_EQ(markOf(file, 1), expected(0)) << where << ", the new page";
+    }
+    for (uint32_t n = 1; n <= kFull; ++n) {
+      std::string const mark = markOf(file, n + shift);
+      if (mark != expected(1000 + n)) {
+        ADD_FAILURE() << where << ", page " << n << " of " << count << ": " << mark;
+        break;
+      }
+    }
+    EXPECT_TRUE(file.Diagnose(nullptr, kVerbose_None)) << where;
+  };
+  for (bool const cached : {false, true}) {
+    uint32_t failures = 0;
+    for (uint64_t k = 1;; ++k) {
+      SCOPED_TRACE(std::string(cached ? "cached" : "uncached") + ", write " + std::to_string(k) + " fails");
+      mFile = nullptr;
+      // Segments of 16 pages, so that the growth's two pages need none:
+      // each failing write is one of the page file's.
+      mVolume = std::make_unique<FailingVolume>(GetParam(), cached, 16 * 4096);
+      mFile = smart_ptr<PageFile>(new PageFile(mVolume->mFile, 4096));
+      mFile->Create();
+      for (uint32_t n = 1; n <= kFull; ++n) {
+        mFile->MakeNewLogicalPage(n);
+        Page* page = mFile->get_Page(n);
+        ASSERT_TRUE(page->LoadLogicalPage(n));
+        put(page, 1000 + n);
+        page->SetDirty();
+        page->Unlock();
+      }
+      mFile->Flush();
+      // A cache keeps the growth's pages until the flush writes them.
+      if (!FailsAt(mVolume->mDisk, k, [&] {
+            mFile->MakeNewLogicalPage(1);
+            mFile->Flush();
+          }))
+        break;
+      ++failures;
+      uint32_t const count = mFile->get_LogicalPageCount();
+      if (count != kFull && count != kFull + 1) {
+        ADD_FAILURE() << count << " pages";
+        continue;
+      }
+      expectPages(*mFile, count, "after the failure");
+      smart_ptr<PageFile> reopened = Reopened();
+      expectPages(*reopened, count, "opened again");
+      reopened->Close();
+    }
+    EXPECT_GE(failures, 4u) << (cached ? "cached" : "uncached") << ": the growth met too few failing writes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, PageWriteFailureTest, ::testing::Values(false, true), test::OrderName);
