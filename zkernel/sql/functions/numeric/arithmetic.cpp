@@ -372,5 +372,11 @@ int64_t ENode_Func_Neg::get_LLong(uint32_t record) {
 double ENode_Func_Neg::get_Double(uint32_t record) {
   return Negated<double>(*this, record, mIsNull);
 }
+int32_t ENode_Func_Neg::CalcStringLength(uint32_t record) {
+  // The argument's text and the sign in front of it: a text sized by the
+  // argument alone cut the last digit of a negated literal.
+  int32_t const length = ENode_Func_Num::CalcStringLength(record);
+  return length < std::numeric_limits<int32_t>::max() ? length + 1 : length;
+}
 
 }  // namespace tqr

@@ -114,6 +114,7 @@ class ENode_Func_Neg final : public ENode_Func_Num {
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
   double get_Double(uint32_t record) override;
+  int32_t CalcStringLength(uint32_t record) override;
 
  private:
   ENode_Func_Neg(ENode_Func_Neg const&) = default;
