@@ -2,6 +2,10 @@
 // result byte for byte, affected-row lines, and what stays written.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+
 #include "tools/zcli/zcli_run.h"
 
 namespace tqr::test {
@@ -184,6 +188,26 @@ TEST_F(ZcliTables, ReadOnlyRunsAJoinThatIndexesTheTable) {
   EXPECT_EQ(joined.out, "id,name\n1,Hello\n2,Bob\n");
   EXPECT_EQ(joined.err, "");
   EXPECT_EQ(joined.status, 0);
+}
+
+// The result locks each record it shows once, however many of its rows
+// hold it: sixteen aliases of two records give 65536 rows, more than a
+// record's lock counts readers.
+TEST_F(ZcliTables, AJoinShowsMoreRowsOfARecordThanItsLockCountsReaders) {
+  ProgramRun made = run({"--command=CREATE TABLE p (id LONG, a LONG); INSERT INTO p VALUES (1, 0), (2, 0)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string query = "--command=SELECT x1.id AS i, x16.id AS j FROM p x1";
+  for (int n = 2; n <= 16; ++n)
+    query += " JOIN p x" + std::to_string(n) + " ON x" + std::to_string(n - 1) + ".a = x" +
+             std::to_string(n) + ".a";
+  ProgramRun joined = run({"--format=csv", query});
+  EXPECT_EQ(joined.err, "");
+  EXPECT_EQ(joined.status, 0);
+  std::map<std::string, int> pairs;
+  std::istringstream lines(joined.out);
+  for (std::string line; std::getline(lines, line);) ++pairs[line];
+  EXPECT_EQ(pairs, (std::map<std::string, int>{
+                       {"i,j", 1}, {"1,1", 16384}, {"1,2", 16384}, {"2,1", 16384}, {"2,2", 16384}}));
 }
 
 TEST_F(ZcliTables, TheConsoleRunsStatementsInTurn) {

@@ -214,10 +214,20 @@ bool HoldsExclusively(Table& table, uint32_t record, uint32_t owner) {
 
 }  // namespace
 
+bool Table_Join::Skips(SeenRecords* seen, uint32_t position, uint32_t record) const {
+  if (record == 0) return true;
+  if (!seen) return false;
+  std::vector<bool>& records = (*seen)[&Source(position)];
+  if (record >= records.size()) records.resize(record + 1);
+  if (records[record]) return true;
+  records[record] = true;
+  return false;
+}
+
 std::unique_ptr<LockConflict> Table_Join::LockRowParts(uint32_t owner, ELockKind kind, RecIDs const& ids,
-                                                       RecIDs const* previous, TakenLocks& taken) {
+                                                       SeenRecords* seen, TakenLocks& taken) {
   for (uint32_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == 0 || (previous && (*previous)[i] == ids[i])) continue;
+    if (Skips(seen, i + 1, ids[i])) continue;
     Table& source = Source(i + 1);
     bool const held = HoldsExclusively(source, ids[i], owner);
     if (std::unique_ptr<LockConflict> conflict = source.LockRecord(ids[i], kind, owner)) return conflict;
@@ -230,10 +240,9 @@ void Table_Join::GiveBack(uint32_t owner, TakenLocks const& taken) {
   for (auto it = taken.rbegin(); it != taken.rend(); ++it) Source(it->first).UnlockRecord(it->second, owner);
 }
 
-bool Table_Join::UnlockRowParts(uint32_t owner, RecIDs const& ids, RecIDs const* previous) {
-  bool answer = false;
+bool Table_Join::UnlockRowParts(uint32_t owner, RecIDs const& ids, SeenRecords* seen, bool answer) {
   for (uint32_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == 0 || (previous && (*previous)[i] == ids[i])) continue;
+    if (Skips(seen, i + 1, ids[i])) continue;
     answer = Source(i + 1).UnlockRecord(ids[i], owner);
   }
   return answer;
@@ -267,7 +276,7 @@ std::unique_ptr<LockConflict> Table_Join::LockRecord(uint32_t row, ELockKind kin
 bool Table_Join::UnlockRecord(uint32_t row, uint32_t owner) {
   StGlobalEngineLock lock;
   RecIDs const ids = RowRecIDs(row);
-  return !ids.empty() && UnlockRowParts(owner, ids, nullptr);
+  return !ids.empty() && UnlockRowParts(owner, ids, nullptr, false);
 }
 
 std::unique_ptr<LockConflict> Table_Join::LockRecords(I_Set const* set, ELockKind kind, uint32_t owner) {
@@ -275,29 +284,23 @@ std::unique_ptr<LockConflict> Table_Join::LockRecords(I_Set const* set, ELockKin
   // What the rows handled so far locked anew, so that a conflict gives
   // back exactly that.
   TakenLocks taken;
-  RecIDs previous;
+  SeenRecords seen;
   for (uint32_t row : RowsOf(set)) {
-    RecIDs ids = RowRecIDs(row);
-    std::unique_ptr<LockConflict> conflict =
-        LockRowParts(owner, kind, ids, previous.empty() ? nullptr : &previous, taken);
+    std::unique_ptr<LockConflict> conflict = LockRowParts(owner, kind, RowRecIDs(row), &seen, taken);
     if (conflict) {
       GiveBack(owner, taken);
       return conflict;
     }
-    previous = std::move(ids);
   }
   return nullptr;
 }
 
+// The records the same set locked, each once.
 bool Table_Join::UnlockRecords(I_Set const* set, uint32_t owner) {
   StGlobalEngineLock lock;
   bool answer = false;
-  RecIDs previous;
-  for (uint32_t row : RowsOf(set)) {
-    RecIDs ids = RowRecIDs(row);
-    answer = UnlockRowParts(owner, ids, previous.empty() ? nullptr : &previous);
-    previous = std::move(ids);
-  }
+  SeenRecords seen;
+  for (uint32_t row : RowsOf(set)) answer = UnlockRowParts(owner, RowRecIDs(row), &seen, answer);
   return answer;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,15 +107,23 @@ class Table_Join final : public Table {
   using RecIDs = std::vector<uint32_t>;
   // The source positions and record ids a request locked anew, in order.
   using TakenLocks = std::vector<std::pair<uint32_t, uint32_t>>;
-  // Locks the source records of one row; positions where `previous` (when
-  // given) holds the same record id, and empty positions, are left out.
+  // The source records a request over many rows has handled, by table: a
+  // record shared by many rows takes one lock, not one per row, so that a
+  // large join never runs past the readers a lock word can count.
+  using SeenRecords = std::unordered_map<Table const*, std::vector<bool>>;
+  // Locks the source records of one row; empty positions, and records in
+  // `seen` (when given), are left out.
   // What it locks anew is appended to `taken`; an exclusive lock the owner
   // held before is not, so that giving back never releases it.
   std::unique_ptr<LockConflict> LockRowParts(uint32_t owner, ELockKind kind, RecIDs const& ids,
-                                             RecIDs const* previous, TakenLocks& taken);
+                                             SeenRecords* seen, TakenLocks& taken);
   // A refused request gives back what it took, newest first.
   void GiveBack(uint32_t owner, TakenLocks const& taken);
-  bool UnlockRowParts(uint32_t owner, RecIDs const& ids, RecIDs const* previous);
+  // The answer of the last record given back; `answer` when none is.
+  bool UnlockRowParts(uint32_t owner, RecIDs const& ids, SeenRecords* seen, bool answer);
+  // Whether the position's record is left out: empty, or seen before (and
+  // from now on, seen).
+  bool Skips(SeenRecords* seen, uint32_t position, uint32_t record) const;
   // The rows of the set that exist, in the set's order; every row without one.
   std::vector<uint32_t> RowsOf(I_Set const* set) const;
   // The source table at the position, or an internal error when the

@@ -324,8 +324,8 @@ TEST_F(JoinTableTest, AConflictOnTheThirdRowGivesBackTheLocksOfTheFirstTwo) {
   EXPECT_FALSE(join->LockRecords(nullptr, kLockRead, kOwner));
   EXPECT_EQ(left->Locked(), (Ids{1, 2, 3}));
   EXPECT_EQ(right->Locked(), (Ids{1, 2}));
-  // Row 4 holds R's record 1 again, which row 1 gave back already.
-  EXPECT_FALSE(join->UnlockRecords(nullptr, kOwner)) << "the answer is that of the last source";
+  // Row 4 holds records the rows before it locked: each is given back once.
+  EXPECT_TRUE(join->UnlockRecords(nullptr, kOwner)) << "the answer is that of the last record given back";
   EXPECT_TRUE(left->Locked().empty());
   EXPECT_TRUE(right->Locked().empty());
 }
@@ -361,6 +361,22 @@ TEST_F(JoinTableTest, ARefusedRequestKeepsTheExclusiveLocksTheOwnerHeldBefore) {
     EXPECT_FALSE(right->get_HasRecordLocks());
   }
   for (uint32_t owner : {kOwner, kOther}) ReleaseOwnerSlot(owner);
+}
+
+TEST_F(JoinTableTest, ASourceRecordInMoreRowsThanALockCountsReadersIsLockedOnce) {
+  constexpr uint32_t kOwner = 5;
+  constexpr uint32_t kOther = 6;
+  left->mRealLocks = right->mRealLocks = true;
+  // Each record of R in more rows than its lock word counts readers, never
+  // in two rows on end.
+  for (uint32_t n = 0; n <= lock_word::kMaxReaders * 2; ++n) rows->AppendPair(1 + n % 3, 1 + n % 2);
+  std::unique_ptr<LockConflict> conflict = join->LockRecords(nullptr, kLockRead, kOwner);
+  EXPECT_FALSE(conflict) << "refused record " << conflict->mRecord;
+  EXPECT_TRUE(right->LockRecord(1, kLockWrite, kOther)) << "the rows are read-locked";
+  EXPECT_TRUE(join->UnlockRecords(nullptr, kOwner));
+  EXPECT_FALSE(left->get_HasRecordLocks()) << "every lock taken is given back";
+  EXPECT_FALSE(right->get_HasRecordLocks()) << "every lock taken is given back";
+  ReleaseOwnerSlot(kOther);
 }
 
 TEST_F(JoinTableTest, LockingASetLocksOnlyItsRows) {
