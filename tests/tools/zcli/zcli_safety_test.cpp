@@ -157,15 +157,18 @@ TEST(ZcliSafety, AChangeWhoseSyncFailsLeavesTheRowsBeforeOrAfterIt) {
   }
 }
 
-// A write refused for want of room in the middle of a statement fails that
-// statement alone: the session goes on over the rows before it, sound, and
-// what a later COMMIT leaves is a state that was committed. Each run doubles
-// a table of texts statement by statement, and strace refuses the Nth
-// allocation of room or the Nth write.
-TEST(ZcliSafety, AWriteRefusedInAStatementLeavesTheSessionAndTheDatabaseSound) {
-  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+struct Refusal {
+  char const* call;
+  int nth;
+};
+
+// Runs a session that doubles a table of texts `doublings` times and then
+// commits, once for each refusal, strace refusing the Nth such call. Every
+// count the session saw, and the one a later run finds, is a state that was
+// committed or a statement's whole result, and the database is sound.
+void ExpectRefusalsLeaveSoundStates(int doublings, std::vector<Refusal> const& refusals) {
   std::string session;
-  for (int doubling = 0; doubling < 11; ++doubling)
+  for (int doubling = 0; doubling < doublings; ++doubling)
     session += "INSERT INTO t SELECT a + 1, '" + std::string(80, 'y') +
                "' FROM t;\nSELECT COUNT(*), DIAGNOSE_DB() FROM t;\n";
   session += "COMMIT;\n";
@@ -173,14 +176,7 @@ TEST(ZcliSafety, AWriteRefusedInAStatementLeavesTheSessionAndTheDatabaseSound) {
     unsigned long const n = std::stoul(count);
     return n != 0 && (n & (n - 1)) == 0;
   };
-  struct Refusal {
-    char const* call;
-    int nth;
-  };
-  // Growths of the records' volume in the fourth, the seventh and the
-  // ninth statement, and a write of the journal in the eighth.
-  for (Refusal const refusal :
-       {Refusal{"fallocate", 3}, Refusal{"fallocate", 6}, Refusal{"fallocate", 9}, Refusal{"pwrite64", 6}}) {
+  for (Refusal const refusal : refusals) {
     SCOPED_TRACE(std::string(refusal.call) + " " + std::to_string(refusal.nth));
     ZcliFolder folder;
     ProgramRun const made = folder.run({"--database=x.zdb", "--create=true",
@@ -213,6 +209,29 @@ TEST(ZcliSafety, AWriteRefusedInAStatementLeavesTheSessionAndTheDatabaseSound) {
     else
       EXPECT_TRUE(reopened.out == "1,1\n" || reopened.out == last + ",1\n") << reopened.out << reopened.err;
   }
+}
+
+// A write refused for want of room in the middle of a statement fails that
+// statement alone: the session goes on over the rows before it, sound, and
+// what a later COMMIT leaves is a state that was committed. Each run doubles
+// a table of texts statement by statement, and strace refuses the Nth
+// allocation of room or the Nth write.
+TEST(ZcliSafety, AWriteRefusedInAStatementLeavesTheSessionAndTheDatabaseSound) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  // Growths of the records' volume in the fourth, the seventh and the
+  // ninth statement, and a write of the journal in the eighth.
+  ExpectRefusalsLeaveSoundStates(11, {Refusal{"fallocate", 3}, Refusal{"fallocate", 6},
+                                      Refusal{"fallocate", 9}, Refusal{"pwrite64", 6}});
+}
+
+// The records' lock words live in the temporary file, which grows every
+// 8192 records: a refusal there, in the middle of a statement, leaves no
+// record of that statement behind for COMMIT to keep.
+TEST(ZcliSafety, ARefusedGrowthOfTheTemporaryFileLeavesNoRowOfItsStatement) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  // The temporary file's growths among the volumes' in the last doublings.
+  ExpectRefusalsLeaveSoundStates(
+      16, {Refusal{"fallocate", 87}, Refusal{"fallocate", 173}, Refusal{"fallocate", 216}});
 }
 
 // At the console each statement is written when it ends: a session killed

@@ -396,14 +396,16 @@ bool Table::PutBackRecord(uint32_t recID) {
 }
 
 void Table::IndexAddedRecord(uint32_t recID) {
-  if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get()))
-    if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
   try {
+    // The lock words live in the temporary file, which may fail to grow
+    // like any other.
+    if (auto* separate = ExactCast<TableStorage_Separate>(mStorage.get()))
+      if (smart_ptr<Lock_File> locks = separate->get_LockFile(false)) locks->WriteLockWord(recID, 0);
     UpdateIndexesOnAdd(recID);
   } catch (...) {
-    // A record whose keys the indexes do not all hold would be found by
-    // some searches and not by others: it goes again, and the caller
-    // learns that nothing was added.
+    // A record that is not locked and indexed like the others would be
+    // found by some searches and not by others: it goes again, and the
+    // caller learns that nothing was added.
     MarkRecordDeleted(recID);
     mRecord->put_RecID(0);
     throw;
