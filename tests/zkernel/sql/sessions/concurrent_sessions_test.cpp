@@ -543,6 +543,19 @@ TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
   EXPECT_LE(std::stoll(ones) - std::stoll(twos), cancelled.load());
 }
 
+// The rows of a cursor that the close may detach between two of its calls:
+// a detached cursor has no fields, and what it read so far is the answer.
+std::vector<std::string> RowsUntilDetached(zsql::I_Cursor& cursor) {
+  std::vector<std::string> rows;
+  for (bool more = cursor.FirstRecord(); more; more = cursor.NextRecord()) {
+    smart_ptr<I_Field> field = cursor.get_Field(1);
+    smart_ptr<I_Value> value = field ? field->get_Value() : nullptr;
+    if (!value) break;
+    rows.push_back(value->get_IsNull() ? "NULL" : value->get_String().getBufferUtf8());
+  }
+  return rows;
+}
+
 // The database closes while other threads run texts and a prepared statement
 // on it: each call before the close gives its answer, each after it an
 // error.
@@ -565,7 +578,7 @@ TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErr
         } else {
           cursor = mSql->SqlSelect(String(u"SELECT n FROM t WHERE n = 3"));
         }
-        if (cursor) rows = CursorTextRows(*cursor);
+        if (cursor) rows = RowsUntilDetached(*cursor);
       });
       ++calls;
       // A cursor that the close detached reads as empty; one read before
