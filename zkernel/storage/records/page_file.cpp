@@ -400,10 +400,15 @@ uint32_t PageFile::AppendPage() {
   try {
     FillBy(end, mPageSize, 0);
   } catch (...) {
-    if (get_Length() > end) put_Length(end, true);
+    CutBackTo(mPhysicalPageCount);
     throw;
   }
   return ++mPhysicalPageCount;
+}
+
+void PageFile::CutBackTo(uint32_t pages) {
+  uint64_t const end = kHeaderSize + static_cast<uint64_t>(pages) * mPageSize;
+  if (get_Length() > end) put_Length(end, true);
 }
 
 void PageFile::DeleteLastPhysicalPage() {
@@ -461,8 +466,7 @@ uint32_t PageFile::MakeNewLogicalPage(uint32_t position) {
     // unwritten stays, and the next flush writes its entry.
     if (mPhysicalPageCount == physical && mInventoryPage->FindLogicalPage(physical) == 0) {
       --mPhysicalPageCount;
-      uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
-      if (get_Length() > end) put_Length(end, true);
+      CutBackTo(mPhysicalPageCount);
     }
     throw;
   }
@@ -489,7 +493,6 @@ void PageFile::OnDeleteLogicalPage(uint32_t logical, uint32_t /*physical*/) {
 void PageFile::ReleasePlaceForInvPage() {
   uint32_t const first = mInventoryPageCount + 1;
   uint32_t const to = mPhysicalPageCount + 1;
-  uint64_t const end = kHeaderSize + static_cast<uint64_t>(mPhysicalPageCount) * mPageSize;
   uint32_t const logical = mInventoryPage->FindLogicalPage(first);
   // The header that counts the new inventory page makes the growth: until
   // it is written the first data page's old place stays whole and is named
@@ -505,7 +508,7 @@ void PageFile::ReleasePlaceForInvPage() {
     mInventoryPageCount = first - 1;
     if (logical != 0 && mInventoryPage->FindLogicalPage(to) == logical)
       mInventoryPage->put_PhysicalPage(logical, first);
-    if (get_Length() > end) put_Length(end, true);
+    CutBackTo(to - 1);
     throw;
   }
 }

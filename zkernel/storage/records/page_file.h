@@ -262,6 +262,9 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
   static char const* GetZeroBufferFor(uint32_t size);
 
  protected:
+  // Shortens a file that a failed growth left longer than `pages` pages.
+  void CutBackTo(uint32_t pages);
+
   bool mHeaderChanged = false;
   uint32_t mPageSize;
   uint32_t mInventoryPageCount = 0;
