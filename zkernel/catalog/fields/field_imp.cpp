@@ -172,14 +172,6 @@ void Field_Imp::OpenStorage(bool forCreate) {
 
 // ---- plain accessors
 
-uint16_t Field_Imp::get_Flags() const {
-  return mStorage ? mStorage->get_Flags() : uint16_t{0};
-}
-
-bool Field_Imp::HasFlags(uint16_t mask) const {
-  return (get_Flags() & mask) == mask;
-}
-
 I_TableEx* Field_Imp::get_TableEx() const {
   I_Table* table = mRecord ? mRecord->get_Table() : nullptr;
   // A field's owner is nearly always a table of its own records: its exact

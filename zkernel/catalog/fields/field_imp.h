@@ -337,7 +337,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   virtual void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties);
   virtual void ApplyProperties(smart_ptr<I_PropertyContainer> properties);
   virtual void RebuildValues();
-  bool HasFlags(uint16_t mask) const;
+  // Asked on every read and change of a value: inline, not a call.
+  bool HasFlags(uint16_t mask) const { return (get_Flags() & mask) == mask; }
   virtual uint16_t ComputeFlags(uint16_t requested, I_PropertyContainer* properties) const;
   virtual void RebuildForMaxLength(uint32_t length);
   // A new, uncompleted field of this class and name, the target of a column
@@ -363,7 +364,7 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   String SplitToWords_(const String& text);
 
   // The flags word of the column (0 without a column storage).
-  uint16_t get_Flags() const;
+  uint16_t get_Flags() const { return mStorage ? mStorage->get_Flags() : uint16_t{0}; }
   // Whether the clone byte is set.
   bool get_IsClone() const { return mClone; }
 

@@ -204,7 +204,11 @@ bool Record_Imp::get_ForceRead() const {
 }
 
 bool Record_Imp::ReadField(I_Field* field, uint32_t recID, bool forceRead, bool saved) const {
-  I_FieldEx* fieldEx = AsFieldEx(field);
+  return ReadField(field, AsFieldEx(field), recID, forceRead, saved);
+}
+
+bool Record_Imp::ReadField(I_Field* field, I_FieldEx* fieldEx, uint32_t recID, bool forceRead,
+                           bool saved) const {
   if (!fieldEx) return false;
   auto read = [&] {
     if (saved)
@@ -230,13 +234,29 @@ bool Record_Imp::ReadField(I_Field* field, uint32_t recID, bool forceRead, bool 
 // ---- separate columns
 
 void Record_Separate::LoadRecord(ArrayOfFields const* fields) {
-  if (get_RecID() == 0) return;
-  ArrayOfFields const& list = fields ? *fields : get_Fields();
+  uint32_t const recID = get_RecID();
+  if (recID == 0) return;
   bool const forceRead = get_ForceRead();
-  for (uint32_t i = 1; i <= list.get_Count(); ++i) {
-    I_Field* field = list.get_ItemAt(i).get();
-    if (field && ReadField(field, get_RecID(), forceRead, false)) field->put_IsDirty(false);
+  auto load = [&](I_Field* field, I_FieldEx* face) {
+    if (field && ReadField(field, face, recID, forceRead, false)) field->put_IsDirty(false);
+  };
+  if (fields) {
+    for (uint32_t i = 1; i <= fields->get_Count(); ++i) {
+      I_Field* field = fields->get_ItemAt(i).get();
+      load(field, AsFieldEx(field));
+    }
+    return;
   }
+  // The record's own fields load on every row a cursor reads: the kept
+  // faces of the fields behind the pseudo-fields, not a look-up of each.
+  std::span<UserField const> const users = get_UserFields();
+  ArrayOfFields const& list = get_Fields();
+  uint32_t const leading = list.get_Count() - static_cast<uint32_t>(users.size());
+  for (uint32_t i = 1; i <= leading; ++i) {
+    I_Field* field = list.get_ItemAt(i).get();
+    load(field, AsFieldEx(field));
+  }
+  for (UserField const& user : users) load(user.field, user.face);
 }
 
 void Record_Separate::LoadOldValues(ArrayOfFields const* fields) {

@@ -81,6 +81,8 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   // Reads one field's value of the record `recID` (its saved value with
   // `saved`) under the force-read rule; false when the field was blanked.
   bool ReadField(I_Field* field, uint32_t recID, bool forceRead, bool saved) const;
+  // The same with the field's kernel face already at hand (null: none).
+  bool ReadField(I_Field* field, I_FieldEx* face, uint32_t recID, bool forceRead, bool saved) const;
 
  private:
   HashMap& Names() const;
