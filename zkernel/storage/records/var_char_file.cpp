@@ -24,6 +24,18 @@ uint16_t Swapped(uint16_t value) {
   return static_cast<uint16_t>((value >> 8) | (value << 8));
 }
 
+// The page (from 1) of the first ids `firsts` that holds the record: the
+// last whose first id is not above it, where the next page's first is
+// above it; 0 when the ids settle nothing (a record before the first page,
+// or ids out of order, as a damaged ref file may hold).
+uint32_t RememberedPageOf(std::vector<uint32_t> const& firsts, uint32_t recID) {
+  auto const after = std::upper_bound(firsts.begin(), firsts.end(), recID);
+  if (after == firsts.begin()) return 0;
+  auto const logical = static_cast<uint32_t>(after - firsts.begin());
+  bool const holds = firsts[logical - 1] <= recID && (logical == firsts.size() || recID < firsts[logical]);
+  return holds ? logical : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- VarCharPage_2
@@ -441,8 +453,15 @@ void VarCharFile::LoadPageOf(uint32_t recID) {
     target = previous + 1;
     loaded = LoadPage(target);
   } else if (count > 1 || count == 0) {
+    // Every random read comes here: while the remembered first ids are the
+    // ref file's own, they settle the page at once, as the search's first
+    // round would.
+    target = count != 0 && mFirsts.size() == count && FirstsCurrent() ? RememberedPageOf(mFirsts, recID) : 0;
+    if (target != 0)
+      mFoundFirst = mFirsts[target - 1];
+    else
+      target = BinarySearch(1, count, recID);
     // The page the search found comes with the first id it read.
-    target = BinarySearch(1, count, recID);
     loaded = LoadPage(target, mFoundFirst);
   } else {
     loaded = LoadPage(target);
