@@ -313,12 +313,12 @@ bool VarCharFile::CoversRecID(uint32_t recID) {
              static_cast<uint64_t>(page.get_FirstRecID()) + page.get_ItemCount() - 1;
 }
 
-bool VarCharFile::HeldLastEndsWith(uint32_t recID, uint32_t length) const {
+bool VarCharFile::HeldLastEndsWith(uint32_t recID) const {
   VarCharPage_2 const* page = mVarCharPage.get();
   if (!page || recID == 0 || !page->get_IsLocked() || page->get_LogicalPage() != get_LogicalPageCount())
     return false;
   uint32_t const count = page->get_ItemCount();
-  return count > 0 && uint64_t{page->get_FirstRecID()} + count - 1 == recID && page->HasRoomFor(length);
+  return count > 0 && uint64_t{page->get_FirstRecID()} + count - 1 == recID;
 }
 
 bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {
