@@ -87,12 +87,12 @@ void VarCharStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
   ResizeNullMap(oldCount, count, nullMark);
 }
 
-void VarCharStorage::GrowForWrittenRecord(uint32_t count, bool nullMark, uint32_t longest) {
+void VarCharStorage::GrowForWrittenRecord(uint32_t count, bool nullMark) {
   // The record added after the last one gets its value from its write,
-  // which appends it where the last page has room: an empty item put there
-  // first would only be replaced. A value that may not fit takes the usual
-  // way, whose split leaves the page of first ids to the commit.
-  if (mVarCharFile && count > 1 && mVarCharFile->HeldLastEndsWith(count - 1, longest)) {
+  // which appends it to the last page or, where that has no room, to a new
+  // one: an empty item put there first would only be replaced, or split off
+  // to a page of its own.
+  if (mVarCharFile && count > 1 && mVarCharFile->HeldLastEndsWith(count - 1)) {
     if (mNullMap) mNullMap->Resize(count, nullMark);
     return;
   }

@@ -29,9 +29,8 @@ class VarCharStorage final : public FldStorage {
   void AdoptFiles(FldStorage& other) override;
   void SetRecordCount(uint32_t count) override;
   void GrowForNewRecord(uint32_t count, bool nullMark) override;
-  // The growth for a record whose own write of at most `longest` bytes
-  // follows at once.
-  void GrowForWrittenRecord(uint32_t count, bool nullMark, uint32_t longest);
+  // The growth for a record whose own write follows at once.
+  void GrowForWrittenRecord(uint32_t count, bool nullMark);
 
   VarCharFile* get_VarCharFile() const { return mVarCharFile; }
   // A VarChar file the field rebuilt its values into takes the old one's place.

@@ -514,16 +514,7 @@ void ZVarChar::GrowForNewRecord(uint32_t count) {
   I_FldStorage* const storage = mStorage.get();
   if (HasFlags(kFieldFlagMethod) || !storage || typeid(*storage) != typeid(VarCharStorage))
     return Field_Imp::GrowForNewRecord(count);
-  // What the write stores at most: nothing for NULL, else a text's units in
-  // any encoding (at most 4 bytes a unit, and a byte-order mark); asking
-  // the encoding would cost more than the write saves.
-  bool const isNull = mValue->get_IsNull();
-  uint64_t longest = 0;
-  if (!isNull)
-    longest =
-        typeid(*mValue) == typeid(Value_string_null) ? 4ull * mValue->get_Length() + 4 : get_MaxRecordBytes();
-  static_cast<VarCharStorage*>(storage)->GrowForWrittenRecord(
-      count, isNull, static_cast<uint32_t>(std::min<uint64_t>(longest, UINT32_MAX)));
+  static_cast<VarCharStorage*>(storage)->GrowForWrittenRecord(count, mValue->get_IsNull());
   mChangeKind = kChange_Changed;
 }
 

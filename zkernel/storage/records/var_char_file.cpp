@@ -288,15 +288,26 @@ bool VarCharFile::LoadPage(uint32_t logical, uint32_t first) {
 
 void VarCharFile::AppendLogicalPage(uint32_t position, uint32_t first) {
   mVarCharPage->Clear();
-  MakeNewLogicalPage(position);
-  LoadPage(position);
-  mVarCharPage->put_FirstRecID(first);
   bool const current = FirstsCurrent();
   // The new first id reaches the disk with the other changed pages, under
   // the same journal, as a split's does: written at once, the ref page
   // would go out again for every page added, each time behind a sync of
-  // whatever the journal gathered.
+  // whatever the journal gathered. It is written before the page is made:
+  // a page counted without its first id would load as one of record 0,
+  // and the count of records taken from it would run past every page. A
+  // page the file does not count takes its id back (an id past the pages is
+  // never read); one it counts, its entry only unwritten, stays empty.
+  uint32_t const pages = get_LogicalPageCount();
+  uint64_t const refLength = mRefFile->get_Length();
   mRefFile->Write_ulong(4ull * (position - 1), first);
+  try {
+    MakeNewLogicalPage(position);
+  } catch (...) {
+    if (get_LogicalPageCount() == pages && mRefFile->get_Length() > refLength)
+      mRefFile->put_Length(refLength, true);
+    throw;
+  }
+  LoadPage(position, first);
   if (position >= 1 && mFirsts.size() == position - 1) {
     mFirsts.push_back(first);
     FirstsFollowed(current);
@@ -314,12 +325,12 @@ bool VarCharFile::CoversRecID(uint32_t recID) {
              static_cast<uint64_t>(page.get_FirstRecID()) + page.get_ItemCount() - 1;
 }
 
-bool VarCharFile::HeldLastEndsWith(uint32_t recID, uint32_t length) const {
+bool VarCharFile::HeldLastEndsWith(uint32_t recID) const {
   VarCharPage_2 const* page = mVarCharPage.get();
   if (!page || recID == 0 || !page->get_IsLocked() || page->get_LogicalPage() != get_LogicalPageCount())
     return false;
   uint32_t const count = page->get_ItemCount();
-  return count > 0 && uint64_t{page->get_FirstRecID()} + count - 1 == recID && page->HasRoomFor(length);
+  return count > 0 && uint64_t{page->get_FirstRecID()} + count - 1 == recID;
 }
 
 bool VarCharFile::PageHolds(uint32_t logical, uint32_t pages, uint32_t recID) {

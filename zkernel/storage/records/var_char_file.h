@@ -96,9 +96,9 @@ class VarCharFile : public PageFile {
   // The last record id the pages hold, 0 when none.
   uint32_t get_RecordCount();
   // Whether the last page, still held from the last change, ends with the
-  // record and has room for a value of `length` bytes after it: known
-  // without a load.
-  bool HeldLastEndsWith(uint32_t recID, uint32_t length) const;
+  // record: known without a load. A value written for the next record then
+  // goes after it, or starts a new last page where it has no room.
+  bool HeldLastEndsWith(uint32_t recID) const;
   uint32_t BinarySearch(uint32_t left, uint32_t right, uint32_t recID);
   VarCharPage_2* get_VarCharPage() const { return mVarCharPage.get(); }
   // Empties the values of records the table no longer has.

@@ -316,11 +316,12 @@ TEST(PageFileGrowthFailureTest, GrowingTheInventoryLosesNoPage) {
 
 class VarCharWriteFailureTest : public ::testing::TestWithParam<bool> {
  protected:
-  // Records 1 and 2 on page 1, 3 and 4 on page 2.
-  void MakeFile() {
+  // Records 1 and 2 on page 1, 3 and 4 on page 2; segments of the size
+  // given, so that a file may grow without a new one.
+  void MakeFile(uint32_t segmentSize = 4096) {
     mFile = nullptr;
     mRef = nullptr;
-    mVolume = std::make_unique<FailingVolume>(GetParam());
+    mVolume = std::make_unique<FailingVolume>(GetParam(), false, segmentSize);
     mFile = Over(mVolume->mFile, true);
     for (uint32_t r = 1; r <= 4; ++r) Put(r, std::string(1500, static_cast<char>('a' + r)));
     mFile->Flush();
@@ -364,7 +365,7 @@ class VarCharWriteFailureTest : public ::testing::TestWithParam<bool> {
   std::unique_ptr<FailingVolume> mVolume;
   smart_ptr<VarCharFile> mFile;
   smart_ptr<LogicalFile_Imp> mRef;
-  std::string mValues[5];
+  std::string mValues[6];
 };
 
 TEST_P(VarCharWriteFailureTest, AFailedWriteBackKeepsTheValuesInTheirHeldForm) {
@@ -390,6 +391,47 @@ TEST_P(VarCharWriteFailureTest, AFailedWriteBackKeepsTheValuesInTheirHeldForm) {
     EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None, &table, 4096));
   }
   EXPECT_GE(failures, 2u) << "the change met no failing write";
+}
+
+// A value appended past a full last page starts a new page, whose first
+// record id goes into the ref file. Whichever write of that fails, the
+// append reports it, the table's undo (cutting the file back to its old
+// count) leaves the records before it as they were, the append then works,
+// and the file opened again reads every value and passes its diagnosis.
+TEST_P(VarCharWriteFailureTest, AnAppendPastAFullPageThatFailsLeavesTheRecordsBeforeIt) {
+  std::string const fifth(1500, 'f');
+  uint32_t failures = 0;
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    // The new page and its first id fit the segments the files have: the
+    // writes that fail are the files' own.
+    MakeFile(64 * 1024);
+    ASSERT_EQ(mFile->get_LogicalPageCount(), 2u);
+    bool const failed = FailsAt(mVolume->mDisk, k, [&] {
+      mFile->WriteValue(5, fifth.data(), static_cast<uint32_t>(fifth.size()));
+      mFile->Flush();
+    });
+    if (!failed) {
+      EXPECT_EQ(Get(*mFile, 5), fifth);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(test::ErrorOf([&] { mFile->SetRecordCount(4); }), 0u) << "the undo";
+    EXPECT_EQ(mFile->get_RecordCount(), 4u) << "after the undo";
+    ExpectValues(*mFile, "after the undo");
+    Put(5, fifth);
+    mFile->Flush();
+    mRef->Flush();
+    mFile->get_VarCharPage()->Clear();
+    mFile->LogicalFile_Imp::Close();
+    smart_ptr<VarCharFile> reopened = Over(mVolume->mFile, false);
+    ExpectValues(*reopened, "opened again");
+    EXPECT_EQ(Get(*reopened, 5), fifth) << "opened again";
+    EXPECT_EQ(reopened->get_RecordCount(), 5u) << "opened again";
+    VarCharTableView table{[](uint32_t) { return true; }, 5};
+    EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None, &table, 4096));
+  }
+  EXPECT_GE(failures, 2u) << "the append met no failing write";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, VarCharWriteFailureTest, ::testing::Values(false, true), test::OrderName);
