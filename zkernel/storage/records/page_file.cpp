@@ -400,7 +400,7 @@ uint32_t PageFile::AppendPage() {
   try {
     FillBy(end, mPageSize, 0);
   } catch (...) {
-    CutBackTo(mPhysicalPageCount);
+    CutBackAfterFailure(mPhysicalPageCount);
     throw;
   }
   return ++mPhysicalPageCount;
@@ -409,6 +409,17 @@ uint32_t PageFile::AppendPage() {
 void PageFile::CutBackTo(uint32_t pages) {
   uint64_t const end = kHeaderSize + static_cast<uint64_t>(pages) * mPageSize;
   if (get_Length() > end) put_Length(end, true);
+}
+
+void PageFile::CutBackAfterFailure(uint32_t pages) {
+  try {
+    CutBackTo(pages);
+  } catch (...) {
+    // The failed change's error is the one its caller hears; the length
+    // only counts pages once the file is opened again, before which the
+    // next flush makes the cut.
+    mCutPending = true;
+  }
 }
 
 void PageFile::DeleteLastPhysicalPage() {
@@ -466,7 +477,7 @@ uint32_t PageFile::MakeNewLogicalPage(uint32_t position) {
     // unwritten stays, and the next flush writes its entry.
     if (mPhysicalPageCount == physical && mInventoryPage->FindLogicalPage(physical) == 0) {
       --mPhysicalPageCount;
-      CutBackTo(mPhysicalPageCount);
+      CutBackAfterFailure(mPhysicalPageCount);
     }
     throw;
   }
@@ -508,7 +519,7 @@ void PageFile::ReleasePlaceForInvPage() {
     mInventoryPageCount = first - 1;
     if (logical != 0 && mInventoryPage->FindLogicalPage(to) == logical)
       mInventoryPage->put_PhysicalPage(logical, first);
-    CutBackTo(to - 1);
+    CutBackAfterFailure(to - 1);
     throw;
   }
 }
@@ -523,6 +534,7 @@ void PageFile::InitOnOpen() {
     ThrowCorrupted("tqr::PageFile::InitOnOpen", "wrong page size");
   uint64_t const length = get_Length();
   mPhysicalPageCount = length > kHeaderSize ? static_cast<uint32_t>((length - kHeaderSize) / mPageSize) : 0;
+  mCutPending = false;
   if (mInventoryPageCount == 0 || mInventoryPageCount > mPhysicalPageCount)
     ThrowCorrupted("tqr::PageFile::InitOnOpen", "wrong inventory page count");
   if (mInventoryPage) mInventoryPage->DropEntries();
@@ -590,6 +602,10 @@ void PageFile::Flush() {
   if (mHeaderChanged) WriteHeader();
   if (mFilePage) mFilePage->Unlock();
   if (mInventoryPage) mInventoryPage->WriteUnwrittenEntries();
+  if (mCutPending) {
+    CutBackTo(mPhysicalPageCount);
+    mCutPending = false;
+  }
   LogicalFile_Imp::Flush();
 }
 

@@ -264,8 +264,14 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
  protected:
   // Shortens a file that a failed growth left longer than `pages` pages.
   void CutBackTo(uint32_t pages);
+  // The same as a step of taking back a failed change, whose error is the
+  // one to pass: a cut that fails too is made by the next flush.
+  void CutBackAfterFailure(uint32_t pages);
 
   bool mHeaderChanged = false;
+  // A failed change left pages past the counted ones that its cut back
+  // could not take off.
+  bool mCutPending = false;
   uint32_t mPageSize;
   uint32_t mInventoryPageCount = 0;
   uint32_t mPhysicalPageCount = 0;

@@ -244,7 +244,16 @@ void File_Embedded_OnFile::ReleaseCachedPages() {
 }
 
 void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
-  if (mRecordIndex >= 0 && mVolume) mVolume->Table().WriteRecord(mRecordIndex, mRecord, flush);
+  if (mRecordIndex >= 0 && mVolume) {
+    try {
+      mVolume->Table().WriteRecord(mRecordIndex, mRecord, flush);
+    } catch (...) {
+      // The segments the record names are in the map already: it is
+      // written again with the volume's next flush.
+      NoteRecordPending(*mVolume);
+      throw;
+    }
+  }
   if (mRecordPending) {
     mRecordPending = false;
     if (mVolume) mVolume->ForgetPendingRecord(this);
@@ -260,8 +269,32 @@ uint32_t File_Embedded_OnFile::EnsureSegments(uint64_t offset, uint64_t count) {
   if (have >= need) return 0;
   if (need > kMaxSegment) throw xVolumeError(ERR_SEGMENT_LIMIT, volume.PathText());
   std::lock_guard lock(volume.SegmentLock());
-  volume.AllocateSegments(*this, static_cast<uint32_t>(need - have));
+  AllocateSegments(volume, static_cast<uint32_t>(need - have));
   return static_cast<uint32_t>(need - have);
+}
+
+void File_Embedded_OnFile::AllocateSegments(VolumeOnFile& volume, uint32_t count) {
+  uint32_t const before = mRecord.mSegmentCount;
+  // The map holds the new segments at once; the record that names them is
+  // written by the caller once the growth is done, or else by the volume's
+  // next flush, also when a failure keeps the segments appended before it.
+  // The table grows a segment at a time, and its own record with it.
+  try {
+    volume.AllocateSegments(*this, count);
+  } catch (...) {
+    if (mRecord.mSegmentCount != before) NoteRecordPending(volume);
+    throw;
+  }
+  NoteRecordPending(volume);
+}
+
+void File_Embedded_OnFile::NoteRecordPending(VolumeOnFile& volume) {
+  if (mRecordIndex < 0 || this == static_cast<File_Embedded_OnFile*>(&volume.Table())) return;
+  volume.Table().NoteRecord(mRecordIndex, mRecord);
+  if (!mRecordPending) {
+    mRecordPending = true;
+    volume.NotePendingRecord(this);
+  }
 }
 
 void File_Embedded_OnFile::DoCreate() {
@@ -477,7 +510,7 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   if (need < mRecord.mSegmentCount)
     volume.DeallocateSegments(*this, mRecord.mSegmentCount - need);
   else if (need > mRecord.mSegmentCount)
-    volume.AllocateSegments(*this, need - mRecord.mSegmentCount);
+    AllocateSegments(volume, need - mRecord.mSegmentCount);
   mRecord.mLength = length;
   // A file that grows inside its segments changes its length alone, a byte
   // or an item at a time: the name map takes it at once, the table's bytes
@@ -485,11 +518,7 @@ void File_Embedded_OnFile::DoPutLength(uint64_t length) {
   // close, or a walk of the table by index, whichever comes first.
   if (length > oldLength && need == oldSegments && mRecordIndex >= 0 &&
       this != static_cast<File_Embedded_OnFile*>(&volume.Table())) {
-    volume.Table().NoteRecord(mRecordIndex, mRecord);
-    if (!mRecordPending) {
-      mRecordPending = true;
-      volume.NotePendingRecord(this);
-    }
+    NoteRecordPending(volume);
     return;
   }
   WriteOwnRecord(false);

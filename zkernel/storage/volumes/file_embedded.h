@@ -132,6 +132,11 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // Reads segment by segment; the caller holds the segment lock.
   uint32_t ReadPieces(void* buffer, uint64_t position, uint32_t count);
   void WriteOwnRecord(bool flush);
+  // The volume's AllocateSegments; the caller holds the segment lock.
+  void AllocateSegments(VolumeOnFile& volume, uint32_t count);
+  // The record changed in memory: the name map takes it at once, the
+  // table's bytes with the volume's next flush.
+  void NoteRecordPending(VolumeOnFile& volume);
   // Clears the bytes a growth to `length` gains in the segments the file
   // already has by lengthening its cached pages, which the cache then writes
   // with their other changes; false when the file's pages are not cached.

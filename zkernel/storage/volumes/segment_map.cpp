@@ -69,15 +69,56 @@ MapNode SegmentMap_RBTree::Load(uint32_t segment) {
 }
 
 void SegmentMap_RBTree::Save(uint32_t segment, MapNode const& node) {
+  RefuseIfTorn();
   uint32_t const capacity = Capacity();
   if (segment == 0 || segment > capacity) Corrupted("Embedded file's tree names a segment outside the map");
-  uint8_t bytes[kNodeRecordSize];
-  node.Encode(bytes, mVolume.get_NeedByteSwap());
-  mVolume.MapFile().WriteNodeRecord(uint64_t{segment - 1} * kNodeRecordSize, bytes);
+  uint64_t const packed = node.IsFree() ? 0 : node.Pack();
+  WriteRecord(segment, packed);
   // While the map grows its new segment is all zero but the records
   // written into it, which the memory image takes in as they come.
   if (segment > mRecords.size()) mRecords.resize(capacity, 0);
-  mRecords[segment - 1] = node.IsFree() ? 0 : node.Pack();
+  mRecords[segment - 1] = packed;
+}
+
+void SegmentMap_RBTree::RefuseIfTorn() const {
+  if (mLostPutBack) std::rethrow_exception(mLostPutBack);
+}
+
+void SegmentMap_RBTree::WriteRecord(uint32_t segment, uint64_t packed) {
+  uint8_t bytes[kNodeRecordSize];
+  StoreOrdered(bytes, packed, mVolume.get_NeedByteSwap());
+  mVolume.MapFile().WriteNodeRecord(uint64_t{segment - 1} * kNodeRecordSize, bytes);
+}
+
+void SegmentMap_RBTree::SaveAll(std::vector<std::pair<uint32_t, MapNode>> const& nodes) {
+  std::vector<std::pair<uint32_t, uint64_t>> old;
+  old.reserve(nodes.size());
+  try {
+    for (auto const& [segment, node] : nodes) {
+      MapNode const before = Load(segment);
+      old.emplace_back(segment, before.IsFree() ? 0 : before.Pack());
+      Save(segment, node);
+    }
+  } catch (...) {
+    PutBack(old);
+    throw;
+  }
+}
+
+void SegmentMap_RBTree::PutBack(std::vector<std::pair<uint32_t, uint64_t>> const& old) {
+  // The memory image takes every old record back whatever the disk takes:
+  // the failed change never happened for this process. A record the disk
+  // does not take back leaves it torn until the journal rolls it back, and
+  // no later change of the map may be written over it until then.
+  for (auto it = old.rbegin(); it != old.rend(); ++it) {
+    auto const [segment, packed] = *it;
+    if (segment <= mRecords.size()) mRecords[segment - 1] = packed;
+    try {
+      WriteRecord(segment, packed);
+    } catch (...) {
+      if (!mLostPutBack) mLostPutBack = std::current_exception();
+    }
+  }
 }
 
 // Node objects.
@@ -165,6 +206,8 @@ void SegmentMap_RBTree::ForgetNodes(I_File_Embedded& file) {
 }
 
 void SegmentMap_RBTree::LoadAll() {
+  // Read anew, the memory image is the disk's map again.
+  mLostPutBack = nullptr;
   uint64_t const area = uint64_t{mVolume.Header().mMapCount} * mVolume.get_SegmentSize();
   uint64_t const length = mVolume.get_File()->get_Length();
   uint64_t const readable = length > kVolumeHeaderArea ? std::min(area, length - kVolumeHeaderArea) : 0;
@@ -180,6 +223,8 @@ void SegmentMap_RBTree::LoadAll() {
 }
 
 uint32_t SegmentMap_RBTree::NextFree() {
+  // A segment taken now would only join a change that is refused.
+  RefuseIfTorn();
   uint32_t const capacity = Capacity();
   uint32_t n = mHint != 0 ? mHint + 1 : mVolume.MapArea() + 1;
   if (n <= mVolume.MapArea()) n = mVolume.MapArea() + 1;
@@ -305,13 +350,13 @@ class MapTreeOp {
     return z;
   }
 
-  // Writes every changed record: changed nodes, then freed ones as zeros.
+  // Writes every changed record, freed ones as zeros; all or none of them.
   void Commit() {
-    for (auto& [segment, node] : mNodes) {
-      if (!node.mDirty) continue;
-      mMap.Save(segment, node.mFreed ? MapNode{0, 0, 0, false} : node.mNode);
-      node.mDirty = false;
-    }
+    std::vector<std::pair<uint32_t, MapNode>> changed;
+    for (auto const& [segment, node] : mNodes)
+      if (node.mDirty) changed.emplace_back(segment, node.mFreed ? MapNode{0, 0, 0, false} : node.mNode);
+    mMap.SaveAll(changed);
+    for (auto& [segment, node] : mNodes) node.mDirty = false;
   }
 
   uint32_t Root() const { return mRoot == kNoSegment ? 0 : mRoot; }
@@ -460,7 +505,7 @@ void SegmentMap_RBTree::AppendSegment(I_File_Embedded& file, uint32_t n) {
   // on the next lookup.
   ForgetNodes(file);
   if (record.mRootSegment == 0) {
-    Save(n, MapNode{1, kNoSegment, kNoSegment, true});
+    SaveAll({{n, MapNode{1, kNoSegment, kNoSegment, true}}});
     record.mRootSegment = n;
     return;
   }

@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zshared/foundation/interfaces/smart_ptr.h"
@@ -157,6 +159,13 @@ class SegmentMap_RBTree {
 
   MapNode Load(uint32_t segment);
   void Save(uint32_t segment, MapNode const& node);
+  // Saves the records as one change: when one cannot be written, those
+  // written before are put back and the error passes.
+  void SaveAll(std::vector<std::pair<uint32_t, MapNode>> const& nodes);
+  // Throws the error of a record that a failed change could not put back,
+  // until the map is read anew: the disk's map is torn until its journal
+  // rolls it back, and no change may be written or synced over it.
+  void RefuseIfTorn() const;
   // Reads the whole map area into memory; afterwards records are read from
   // there and written through. Called whenever the map area is read anew
   // (create, open, reload) or has grown, under the segment lock exclusively.
@@ -174,8 +183,15 @@ class SegmentMap_RBTree {
   // Throws RBError, RBBalanceError or an internal error for a damaged tree;
   // false with `referrer` set when a node links segment 0.
   bool WalkTree(I_File_Embedded& file, MapNode& referrer);
+  void WriteRecord(uint32_t segment, uint64_t packed);
+  // Old records, last written first, into the memory image and the disk.
+  void PutBack(std::vector<std::pair<uint32_t, uint64_t>> const& old);
   VolumeOnFile& mVolume;
   uint32_t mHint = 0;
+  // The error of a record that could not be put back after a failed
+  // change: the disk's map differs from the memory image until it is read
+  // anew, and every change of the map is refused with it until then.
+  std::exception_ptr mLostPutBack;
   // The decoded records of the map area, record n at n - 1. Readers holding
   // the segment lock shared only read it; it changes under the exclusive hold.
   std::vector<uint64_t> mRecords;

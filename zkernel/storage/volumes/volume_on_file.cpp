@@ -429,6 +429,8 @@ void VolumeOnFile::Flush() {
   FlushDataPages();
   std::lock_guard segmentLock(mSegmentLock);
   if (!mIsOpen) return;
+  // A torn map must not pass for the volume's state: its journal is kept.
+  mMap.RefuseIfTorn();
   // A flush through the database wrote them before the journal was synced.
   WritePendingRecords();
   // The table's and the map's cached pages reach the file before it is
@@ -711,10 +713,16 @@ uint32_t VolumeOnFile::AllocateNewSegment() {
 }
 
 void VolumeOnFile::AllocateSegments(I_File_Embedded& file, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t const n = AllocateNewSegment();
-    mMap.AppendSegment(file, n);
-    ++file.get_Record().mSegmentCount;
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t const n = AllocateNewSegment();
+      mMap.AppendSegment(file, n);
+      ++file.get_Record().mSegmentCount;
+    }
+  } catch (...) {
+    // The segment taken for the failed append is free again, behind the hint.
+    mMap.ResetHint();
+    throw;
   }
   std::lock_guard lock(mMainLock);
   WriteHeaderCore();

@@ -122,6 +122,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   uint64_t MapToVolumeOffset(I_File_Embedded& file, uint64_t offset);
   // Segment lock exclusive for these five.
   uint32_t AllocateNewSegment();
+  // A failure leaves the segments appended before it in the file's tree and
+  // count, and the map as it was before the failed one.
   void AllocateSegments(I_File_Embedded& file, uint32_t count);
   void DeallocateSegments(I_File_Embedded& file, uint32_t count);
   void MoveSegment(uint32_t from, uint32_t to, int mode);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/crash_disk.h"
+#include "support/error_of.h"
 #include "support/kernel_strings.h"
 #include "support/storage_checks.h"
 #include "zkernel/storage/cache/cache.h"
@@ -310,6 +311,80 @@ TEST(PageFileGrowthFailureTest, GrowingTheInventoryLosesNoPage) {
       break;
     }
   }
+}
+
+// The same growth with a second write failing after the first, where the
+// growth takes back what it did: a step of that undo that fails does not
+// keep the steps after it from running, and what it could not write goes
+// with the next flush. Every page the file counts stays readable and where
+// it was, in the process and opened again.
+TEST(PageFileGrowthFailureTest, AnUndoStepThatFailsLosesNoPage) {
+  constexpr uint32_t kFull = 1024;
+  auto markOf = [](PageFile& file, uint32_t logical) {
+    Page* page = file.get_Page(logical);
+    if (!page->LoadLogicalPage(logical)) return 0u;
+    uint32_t mark = 0;
+    std::memcpy(&mark, page->get_Data(), 4);
+    page->Unlock();
+    return mark;
+  };
+  auto expectPages = [&](PageFile& file, char const* where) {
+    uint32_t const count = file.get_LogicalPageCount();
+    ASSERT_TRUE(count == kFull || count == kFull + 1) << where << ": " << count << " pages";
+    for (uint32_t n = 1; n <= kFull; ++n)
+      if (markOf(file, n) != 1000 + n) {
+        ADD_FAILURE() << where << ", page " << n << " holds " << markOf(file, n);
+        break;
+      }
+    if (count == kFull + 1) {
+      EXPECT_EQ(markOf(file, kFull + 1), 0u) << where << ", the new page";
+    }
+  };
+  CrashDisk disk;
+  {
+    smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+    file->Create();
+    for (uint32_t n = 1; n <= kFull; ++n) {
+      file->MakeNewLogicalPage(n);
+      Page* page = file->get_Page(n);
+      ASSERT_TRUE(page->LoadLogicalPage(n));
+      uint32_t const mark = 1000 + n;
+      std::memcpy(page->get_Data(), &mark, 4);
+      page->SetDirty();
+      page->Unlock();
+    }
+    file->Close();
+  }
+  CrashDisk::Images const base = disk.LiveImages();
+  uint32_t failures = 0;
+  for (uint64_t later = 1; later <= 3; ++later)
+    for (uint64_t k = 1;; ++k) {
+      SCOPED_TRACE("write " + std::to_string(k) + " and the " + std::to_string(later) + ". after it fail");
+      disk.Load(base);
+      smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+      file->Open();
+      file->InitOnOpen();
+      disk.PlanFailuresAt(k, later);
+      uint32_t const code = test::ErrorOf([&] { file->MakeNewLogicalPage(kFull + 1); });
+      bool const met = disk.get_Attempts() >= k;
+      disk.PlanFailureAt(0);
+      if (!met) break;
+      ++failures;
+      EXPECT_EQ(code, uint32_t{ERR_OS_FILE});
+      expectPages(*file, "after the failure");
+      uint32_t const count = file->get_LogicalPageCount();
+      EXPECT_EQ(test::ErrorOf([&] { file->Flush(); }), 0u) << "the next flush";
+      expectPages(*file, "after the next flush");
+      file->Close();
+      smart_ptr<PageFile> reopened(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+      reopened->Open();
+      reopened->InitOnOpen();
+      EXPECT_EQ(reopened->get_LogicalPageCount(), count) << "opened again";
+      expectPages(*reopened, "opened again");
+      EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None)) << "opened again";
+      reopened->Close();
+    }
+  EXPECT_GT(failures, 6u) << "the growth met too few failing writes";
 }
 
 // ---------------------------------------------------------------- VarChar file
