@@ -550,8 +550,11 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   if (mSelfLink) mDirection = leftIsFirst ? kFromParentToChild : kFromChildToParent;
 }
 
-void Node_JoinSpec::OpenTemporaryLink() {
-  if (auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get())) values->Open();
+bool Node_JoinSpec::OpenTemporaryLink() {
+  auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get());
+  if (!values || values->get_IsOpen()) return false;
+  values->Open();
+  return true;
 }
 
 void Node_JoinSpec::CloseTemporaryLink() {
@@ -559,9 +562,13 @@ void Node_JoinSpec::CloseTemporaryLink() {
     values->Close();
 }
 
-StJoinLinksOpen::StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs) : mSpecs(std::move(specs)) {
+StJoinLinksOpen::StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs) {
   try {
-    for (; mOpened < mSpecs.size(); ++mOpened) mSpecs[mOpened]->OpenTemporaryLink();
+    for (smart_ptr<Node_JoinSpec>& spec : specs) {
+      if (!spec->OpenTemporaryLink()) continue;
+      smart_ptr<Link_On_Values_2> opened(dynamic_cast<Link_On_Values_2*>(spec->mLink.get()));
+      if (!StRunLinks::KeepOpen(std::move(opened))) mSpecs.push_back(std::move(spec));
+    }
   } catch (...) {
     CloseQuietly();
     throw;
@@ -574,9 +581,11 @@ StJoinLinksOpen::~StJoinLinksOpen() {
 
 void StJoinLinksOpen::Close() {
   std::exception_ptr failure;
-  while (mOpened > 0) {
+  while (!mSpecs.empty()) {
+    smart_ptr<Node_JoinSpec> spec = std::move(mSpecs.back());
+    mSpecs.pop_back();
     try {
-      mSpecs[--mOpened]->CloseTemporaryLink();
+      spec->CloseTemporaryLink();
     } catch (xException const&) {
       if (!failure) failure = std::current_exception();
     }

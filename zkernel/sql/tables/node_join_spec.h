@@ -13,7 +13,8 @@
 // of two fields that an index of either serves becomes a join key, which
 // the join answers through that index (no link); any other gets a
 // temporary link on values ("_LNK_" and digits), whose indexes are built
-// for each run of the join and dropped when it has run.
+// when a join runs over it and dropped when the statement that ran the join
+// ends.
 // What is left of the ON condition goes to the operands' own restrictions
 // (a conjunct that reads one of the two alone, where nothing joined before
 // can NULL-extend it), to an outer join's match conditions (a conjunct on
@@ -86,11 +87,12 @@ class Node_JoinSpec final : public Node_TableRef {
   // Kinds of written joins follow the written order.
   bool get_FollowsWrittenOrder() const { return mForm != EForm::kGiven && mExplicitOn; }
   // A temporary link on values (a join clause's, or MERGE's) indexes its
-  // fields in both tables only while a join runs over it: a statement kept
-  // after its run (in a block, a text or a cursor's declaration) keeps no
-  // index that would stop those columns from being changed or dropped.
-  // Nothing for any other link.
-  void OpenTemporaryLink();
+  // fields in both tables only while a join runs over it, or the statement
+  // run that ran the join (StRunLinks): a statement kept after its run (in
+  // a block, a text or a cursor's declaration) keeps no index that would
+  // stop those columns from being changed or dropped. Nothing for any other
+  // link. Open answers whether it opened the link now.
+  bool OpenTemporaryLink();
   void CloseTemporaryLink();
 
   EJoinType mType;
@@ -151,7 +153,9 @@ class Node_JoinSpec final : public Node_TableRef {
   smart_ptr<I_Link> mTemporaryLink;
 };
 
-// The temporary links of join clauses open for one run of a join.
+// The temporary links of join clauses open for one run of a join; those it
+// opened go to the statement run, or close when the join has run outside
+// of one.
 class StJoinLinksOpen {
  public:
   explicit StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs);
@@ -166,8 +170,8 @@ class StJoinLinksOpen {
  private:
   void CloseQuietly();
 
+  // The clauses whose links this closes.
   std::vector<smart_ptr<Node_JoinSpec>> mSpecs;
-  size_t mOpened = 0;
 };
 
 // A temporary link on a condition between the tables at two positions of
