@@ -171,6 +171,18 @@ TEST_F(ZcliTables, ATableAnEarlierQueryOfTheTextReadIsDropped) {
   EXPECT_EQ(gone.err.rfind("zcli: 0x70503: ", 0), 0u) << gone.err;
 }
 
+// The join's indexes on the columns it joins over go when it has run, so
+// that a later statement of the text may change those columns.
+TEST_F(ZcliTables, AColumnAnEarlierJoinOfTheTextReadIsChanged) {
+  ProgramRun changed =
+      run({"--command=SELECT a.id FROM t a JOIN t b ON a.name = b.name AND a.id = b.id; "
+           "ALTER TABLE t MODIFY name VARCHAR(40); ALTER TABLE t DROP COLUMN id; "
+           "SELECT name FROM t ORDER BY name",
+           "--format=csv"});
+  EXPECT_EQ(changed.status, 0) << changed.err;
+  EXPECT_EQ(changed.out, "name\nBob\nHello\n") << changed.err;
+}
+
 TEST_F(ZcliTables, ReadOnlyRefusesChanges) {
   ProgramRun refused = run({"--read-only", "--command=INSERT INTO t VALUES (6, 'no')"});
   EXPECT_EQ(refused.status, 1);

@@ -143,6 +143,7 @@ Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, u
     }
     put_Storage(joinStorage);
     mJoin = true;
+    mJoinRowsChanges = RowsChanges();
   } else {
     mRowList = IndirectRows::Over(get_Storage());
   }
@@ -321,6 +322,16 @@ uint64_t Table_Indirect::SchemaStamp() const {
   return SchemaStampOf(*mBase);
 }
 
+uint64_t Table_Indirect::RowsChanges() const {
+  uint64_t changes = mBase->get_DataChanges();
+  // An ordinary base, the common one, is no join: no cast is needed.
+  if (typeid(*mBase) == typeid(Table)) return changes;
+  auto const* join = dynamic_cast<Table_Join const*>(mBase.get());
+  for (uint32_t i = 1; join && i <= join->get_SourceCount(); ++i)
+    if (Table const* source = join->get_SourceTable(i)) changes += source->get_DataChanges();
+  return changes;
+}
+
 uint64_t Table_Indirect::SchemaStampOf(Table const& base) {
   I_DatabaseEx* database = base.get_DatabaseEx();
   return database ? database->get_SchemaChangesCounter(true) : 0;
@@ -397,6 +408,8 @@ void Table_Indirect::LoadCurrentRecord() {
   if (mBase) mBase->ThrowIfNoValidKey();
   if (mJoin) {
     ThrowIfNoValidKey();
+    // A row whose record of one of the tables went since is gone too.
+    if (RowsChanges() != mJoinRowsChanges) mBase->CheckRecordExists(current);
     // A column of joined table c reads the record the row holds for c; a
     // row that holds none there reads NULL.
     uint16_t const columns = get_FieldCount();
@@ -423,7 +436,7 @@ void Table_Indirect::LoadCurrentRecord() {
     return;
   }
   mLoadedRecID = 0;
-  if (!mRowsExist || mBase->get_DataChanges() != mRowsExistChanges) CheckRecordExists(current);
+  if (!mRowsExist || RowsChanges() != mRowsExistChanges) CheckRecordExists(current);
   // The table's own check, then the columns read the base record.
   Table::LoadCurrentRecord();
   // Only FirstRecord asks what was loaded: the other rows keep no stamps.
@@ -1110,7 +1123,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   Table_Indirect* indirectBase =
       !mBase || typeid(*mBase) == typeid(Table) ? nullptr : dynamic_cast<Table_Indirect*>(mBase.get());
   // The rows found below are records of the base as it is now.
-  uint64_t const changes = mBase->get_DataChanges();
+  uint64_t const changes = RowsChanges();
   if (mFilter) {
     if (!mResolver)
       mResolver = mResolverFactory ? mResolverFactory(*mBase, mFilter.get()) : MakeScanFilterResolver(*mBase);

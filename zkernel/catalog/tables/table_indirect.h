@@ -254,6 +254,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   bool HoldsLoaded(uint32_t recID) const;
   uint64_t SchemaStamp() const;
   static uint64_t SchemaStampOf(Table const& base);
+  // The base's data changes, a join's with those of its tables added: the
+  // same while none of them changed a record.
+  uint64_t RowsChanges() const;
   // Refuses a load after a change of the schema took away a column that a
   // column of this table shows (FirstColumnGone).
   void CheckColumnsStillShown();
@@ -294,6 +297,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   // then (orders and subsets of the rows keep that true).
   bool mRowsExist = false;
   uint64_t mRowsExistChanges = 0;
+  // A join's: its changes when it was made, when every row's records
+  // existed; a load after a change looks again.
+  uint64_t mJoinRowsChanges = 0;
   // The list the filter found in the order of a sort by one base field (no
   // field: ascending ids), its count then, and the base's data changes then.
   FilterOrder mRowsOrder;

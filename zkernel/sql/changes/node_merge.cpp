@@ -245,7 +245,6 @@ smart_ptr<Node_JoinSpec> Node_Merge::JoinOnEqualities(SqlEnvironment& environmen
     if (AllTableFields(sourceFields) && AllTableFields(targetFields)) {
       smart_ptr<Link_On_Values_2> made = MakeTemporaryLinkOnValues(environment.get_Database(), sourceTable,
                                                                    targetTable, sourceFields, targetFields);
-      made->Open();
       return JoinOverLink(environment, kind,
                           smart_ptr<I_Link>(static_cast<I_Link*>(made->QueryInterface(kIID_Link))));
     }
@@ -273,12 +272,14 @@ void Node_Merge::MatchRows(SqlEnvironment& environment, Node_Explain* explain) {
     auto* table = dynamic_cast<I_TableEx*>(alias->get_Table().get());
     return JoinOperand(alias, table ? table->SelectAllRecords() : nullptr);
   };
+  StJoinLinksOpen link({mJoinSpec});
   JoinPair pair(operand(spec.mLeftOperand), operand(spec.mRightOperand), spec.mLink, spec.mType,
                 spec.mDirection);
   pair.mKey = spec.mKey;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   // Column 1 holds the source records, column 2 the target records.
   mJoined = Join(std::move(pair), false, {}, nullptr, entry.get());
+  link.Close();
   if (entry) {
     entry->mRows = mJoined ? mJoined->get_RecordCount() : 0;
     entry->mHasRows = true;

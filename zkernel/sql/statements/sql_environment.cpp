@@ -9,6 +9,7 @@
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/value_links/link_on_values_2.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
@@ -100,7 +101,30 @@ namespace {
 std::atomic<uint64_t> gStatementRuns{0};
 constinit thread_local uint64_t tStatementRun __attribute__((tls_model("initial-exec"))) = 0;
 constinit thread_local Node_Explain* tStatementExplain __attribute__((tls_model("initial-exec"))) = nullptr;
+constinit thread_local StRunLinks* tRunLinks __attribute__((tls_model("initial-exec"))) = nullptr;
 }  // namespace
+
+StRunLinks::StRunLinks() : mSaved(tRunLinks) {
+  tRunLinks = this;
+}
+
+StRunLinks::~StRunLinks() {
+  tRunLinks = mSaved;
+  for (auto it = mLinks.rbegin(); it != mLinks.rend(); ++it) {
+    try {
+      if ((*it)->get_IsOpen()) (*it)->Close();
+    } catch (xException const&) {
+      // The run is over and has no caller left to tell: an index that
+      // could not be dropped goes when its link goes.
+    }
+  }
+}
+
+bool StRunLinks::KeepOpen(smart_ptr<Link_On_Values_2> link) {
+  if (!tRunLinks || !link) return false;
+  tRunLinks->mLinks.push_back(std::move(link));
+  return true;
+}
 
 uint64_t CurrentStatementRun() {
   return tStatementRun;
@@ -176,6 +200,7 @@ void SqlEnvironment::Execute() {
     ThrowInternalError(ERR_INTERNAL_ERROR, "ZSQL_SqlEnvironment", "SqlEnvironment::ParsedInvariant", 435);
   {
     StStatementExplain current(explain.get());
+    StRunLinks links;
     RefuseEscapedJump([&] { node->Execute(*this, explain.get()); }, false);
   }
   WarnUnusedBinds();

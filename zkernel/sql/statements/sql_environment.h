@@ -29,6 +29,7 @@
 
 namespace tqr {
 class I_Goods;
+class Link_On_Values_2;
 class Name_List;
 }  // namespace tqr
 
@@ -221,6 +222,27 @@ class StStatementExplain {
   Node_Explain* mSaved;
 };
 
+// The temporary links on values that the joins of one statement run opened
+// stay open, their indexes built, until the run ends: a join that runs again
+// in it (a subquery's, once for each outer row) builds none anew, and the
+// statements after it find the columns free to change. Runs nest; a link
+// goes with the innermost.
+class StRunLinks {
+ public:
+  StRunLinks();
+  ~StRunLinks();
+  StRunLinks(StRunLinks const&) = delete;
+  StRunLinks& operator=(StRunLinks const&) = delete;
+
+  // Hands the open link to the calling thread's innermost run, which closes
+  // it when it ends; false outside a run (the caller closes it).
+  static bool KeepOpen(smart_ptr<Link_On_Values_2> link);
+
+ private:
+  std::vector<smart_ptr<Link_On_Values_2>> mLinks;
+  StRunLinks* mSaved;
+};
+
 // Gives the calling thread a run number of its own for its lifetime, and
 // gives back the one before when it goes: a statement of a block or a
 // condition of its control flow reads the tables as they stand when it runs,
@@ -235,6 +257,7 @@ class StStatementRun {
 
  private:
   uint64_t mSaved;
+  StRunLinks mLinks;
 };
 
 // Marks, for its lifetime, the statement of `environment` as running on the

@@ -1,6 +1,7 @@
 #include "zkernel/sql/tables/node_join_spec.h"
 
 #include <algorithm>
+#include <exception>
 #include <span>
 #include <utility>
 
@@ -542,12 +543,63 @@ void Node_JoinSpec::SetupJoinEqualities(SqlEnvironment& environment,
   } else {
     smart_ptr<Link_On_Values_2> made =
         MakeTemporaryLinkOnValues(environment.get_Database(), leftTable, rightTable, left, right);
-    made->Open();
     mTemporaryLink = smart_ptr<I_Link>(static_cast<I_Link*>(made->QueryInterface(kIID_Link)));
     mLink = mTemporaryLink;
     mSelfLink = leftTable == rightTable;
   }
   if (mSelfLink) mDirection = leftIsFirst ? kFromParentToChild : kFromChildToParent;
+}
+
+bool Node_JoinSpec::OpenTemporaryLink() {
+  auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get());
+  if (!values || values->get_IsOpen()) return false;
+  values->Open();
+  return true;
+}
+
+void Node_JoinSpec::CloseTemporaryLink() {
+  if (auto* values = dynamic_cast<Link_On_Values_2*>(mLink.get()); values && values->get_IsOpen())
+    values->Close();
+}
+
+StJoinLinksOpen::StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs) {
+  try {
+    for (smart_ptr<Node_JoinSpec>& spec : specs) {
+      if (!spec->OpenTemporaryLink()) continue;
+      smart_ptr<Link_On_Values_2> opened(dynamic_cast<Link_On_Values_2*>(spec->mLink.get()));
+      if (!StRunLinks::KeepOpen(std::move(opened))) mSpecs.push_back(std::move(spec));
+    }
+  } catch (...) {
+    CloseQuietly();
+    throw;
+  }
+}
+
+StJoinLinksOpen::~StJoinLinksOpen() {
+  CloseQuietly();
+}
+
+void StJoinLinksOpen::Close() {
+  std::exception_ptr failure;
+  while (!mSpecs.empty()) {
+    smart_ptr<Node_JoinSpec> spec = std::move(mSpecs.back());
+    mSpecs.pop_back();
+    try {
+      spec->CloseTemporaryLink();
+    } catch (xException const&) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void StJoinLinksOpen::CloseQuietly() {
+  try {
+    Close();
+  } catch (xException const&) {
+    // The run failed already and reports its own error; an index that
+    // could not be dropped goes with its link.
+  }
 }
 
 void Node_JoinSpec::DistributeCondition(SqlEnvironment& environment) {

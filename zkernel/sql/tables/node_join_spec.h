@@ -12,8 +12,9 @@
 // exactly those fields when one of them is unique. Else a single equality
 // of two fields that an index of either serves becomes a join key, which
 // the join answers through that index (no link); any other gets a
-// temporary link on values ("_LNK_" and digits) that the join clause closes
-// when it goes.
+// temporary link on values ("_LNK_" and digits), whose indexes are built
+// when a join runs over it and dropped when the statement that ran the join
+// ends.
 // What is left of the ON condition goes to the operands' own restrictions
 // (a conjunct that reads one of the two alone, where nothing joined before
 // can NULL-extend it), to an outer join's match conditions (a conjunct on
@@ -85,6 +86,14 @@ class Node_JoinSpec final : public Node_TableRef {
   std::vector<String> const& get_Columns() const { return mColumns; }
   // Kinds of written joins follow the written order.
   bool get_FollowsWrittenOrder() const { return mForm != EForm::kGiven && mExplicitOn; }
+  // A temporary link on values (a join clause's, or MERGE's) indexes its
+  // fields in both tables only while a join runs over it, or the statement
+  // run that ran the join (StRunLinks): a statement kept after its run (in
+  // a block, a text or a cursor's declaration) keeps no index that would
+  // stop those columns from being changed or dropped. Nothing for any other
+  // link. Open answers whether it opened the link now.
+  bool OpenTemporaryLink();
+  void CloseTemporaryLink();
 
   EJoinType mType;
   smart_ptr<I_ENode> mCondition;
@@ -127,7 +136,6 @@ class Node_JoinSpec final : public Node_TableRef {
   void SetupJoinEqualities(SqlEnvironment& environment, std::vector<smart_ptr<I_ENode>> const& equalities);
   void DistributeCondition(SqlEnvironment& environment);
   void AddResidualCondition(smart_ptr<I_ENode> condition);
-  void CloseTemporaryLink();
 
   EForm mForm = EForm::kOnCondition;
   // The first of a chain: both its operands are the aliases' own records.
@@ -141,8 +149,29 @@ class Node_JoinSpec final : public Node_TableRef {
   String mLinkName;
   int32_t mLinkDirection = 0;
   std::vector<String> mColumns;
-  // The temporary link this join clause made; closed when it goes.
+  // The temporary link this join clause made.
   smart_ptr<I_Link> mTemporaryLink;
+};
+
+// The temporary links of join clauses open for one run of a join; those it
+// opened go to the statement run, or close when the join has run outside
+// of one.
+class StJoinLinksOpen {
+ public:
+  explicit StJoinLinksOpen(std::vector<smart_ptr<Node_JoinSpec>> specs);
+  ~StJoinLinksOpen();
+  StJoinLinksOpen(StJoinLinksOpen const&) = delete;
+  StJoinLinksOpen& operator=(StJoinLinksOpen const&) = delete;
+
+  // Closes every link, each also after another failed; the first failure
+  // is thrown.
+  void Close();
+
+ private:
+  void CloseQuietly();
+
+  // The clauses whose links this closes.
+  std::vector<smart_ptr<Node_JoinSpec>> mSpecs;
 };
 
 // A temporary link on a condition between the tables at two positions of

@@ -235,6 +235,7 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
     auto* table = dynamic_cast<I_TableEx*>(tables.get_ItemAt(position)->get_Table().get());
     return table ? table->SelectAllRecords() : nullptr;
   };
+  StJoinLinksOpen links(mSpecs);
   JoinPairs pairs;
   pairs.reserve(mSpecs.size());
   bool const outer = get_HasOuterJoin();
@@ -262,6 +263,7 @@ void Node_Table_Join::Execute(SqlEnvironment& environment, Node_Explain* explain
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) order->AddItem(tables.get_ItemAt(i));
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<Table_Join> joined = Join(std::move(pairs), mDistinct, {}, order, entry.get());
+  links.Close();
   mTable = smart_ptr<I_TableEx>(joined.get());
   if (entry) {
     entry->mRows = joined ? joined->get_RecordCount() : 0;
