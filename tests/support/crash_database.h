@@ -32,7 +32,8 @@ inline void PrintTo(CrashLayout const& layout, std::ostream* out) {
 inline void PlaceOnCrashDisk(Database_imp& database, CrashDisk& disk, char const* name, DbMode mode,
                              bool swapped = false) {
   database.put_FileFactory(
-      [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); });
+      [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); },
+      [](I_File& file, std::string const& to) { dynamic_cast<CrashFile&>(file).RenameTo(to); });
   database.put_Location(smart_ptr<I_Location>(CreateDiskLocation(name)));
   database.put_Mode(mode);
   database.put_SegmentSize(4096);

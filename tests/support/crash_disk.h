@@ -3,8 +3,9 @@
 // file's present state durable. A crash planned at write k keeps, for every
 // file, the state of its last Flush before that write, and Restart brings
 // the files back to exactly that: every write not yet synced is lost.
-// Syncs count as writes, so a crash can also fall between two syncs. A
-// failure planned at write k makes that one write throw instead.
+// Syncs count as writes, so a crash can also fall between two syncs, and so
+// do renames, which reach the disk at once. A failure planned at write k
+// makes that one write throw instead.
 //
 // A real disk may also keep some of the writes a file received since its
 // last sync, in any order, and the write under way may reach it half done.
@@ -59,12 +60,14 @@ class CrashDisk {
 
   // One counted write: step i of a history is write i + 1.
   struct Step {
-    enum Kind : uint8_t { kWrite, kLength, kCreate, kSync, kThrowOut };
+    enum Kind : uint8_t { kWrite, kLength, kCreate, kSync, kThrowOut, kRename };
     Kind mKind = kWrite;
     std::string mFile;
     // kWrite: where the bytes go; kLength: the new length.
     uint64_t mAt = 0;
     std::vector<uint8_t> mBytes;
+    // kRename: the file's new name.
+    std::string mTo;
   };
   // The synced images when the history began, and every write since.
   struct History {
@@ -137,6 +140,27 @@ class CrashDisk {
   void Sync(std::string const& name) {
     if (!mCrashed) mDurable[name] = mLive[name];
   }
+  // Gives `from` the name `to`, replacing a file of that name; the new name
+  // reaches the disk at once, and with it what the file held at its last
+  // sync. A rename before the file's writes are synced would let the name
+  // stand for bytes that a crash loses: the disk refuses it, so that a sweep
+  // finds it.
+  void Rename(std::string const& from, std::string const& to) {
+    BeforeWrite(from);
+    if (!mCrashed) {
+      auto const durable = mDurable.find(from);
+      bool const synced = durable != mDurable.end() && durable->second.mExists &&
+                          durable->second.mBytes == mLive[from].mBytes;
+      if (!synced) throw xOSFileError(ERR_OS_FILE, (from + " renamed before it was synced").c_str());
+    }
+    mLive[to] = std::move(mLive[from]);
+    mLive[from] = Image{};
+    CountWrite({Step::kRename, from, 0, {}, to});
+    if (mCrashed) return;
+    mDurable[to] = std::move(mDurable[from]);
+    mDurable[from] = Image{};
+  }
+
   void CountWrite(Step step) {
     mHistory.mSteps.push_back(std::move(step));
     ++mWrites;
@@ -166,10 +190,15 @@ class CrashFile final : public File {
   bool get_Exists() const override { return mDisk.Exists(mName); }
   bool get_IsOpen() const override { return mOpen; }
   bool get_IsOpenExternally() const override { return false; }
+  // The file, open or closed, takes the name `to` as a rename on the disk gives it.
+  void RenameTo(std::string const& to) {
+    mDisk.Rename(mName, to);
+    mName = to;
+  }
   // A sync is a crash point too: a crash there loses it.
   void Flush() override {
     mDisk.BeforeWrite(mName);
-    mDisk.CountWrite({CrashDisk::Step::kSync, mName, 0, {}});
+    mDisk.CountWrite({CrashDisk::Step::kSync, mName, 0, {}, {}});
     mDisk.Sync(mName);
   }
 
@@ -180,7 +209,7 @@ class CrashFile final : public File {
     CrashDisk::Image& image = mDisk.Live(mName);
     image.mExists = true;
     image.mBytes.clear();
-    mDisk.CountWrite({CrashDisk::Step::kCreate, mName, 0, {}});
+    mDisk.CountWrite({CrashDisk::Step::kCreate, mName, 0, {}, {}});
     mOpen = true;
     mLength = 0;
   }
@@ -191,13 +220,13 @@ class CrashFile final : public File {
   void DoPutLength(uint64_t length) override {
     mDisk.BeforeWrite(mName);
     mDisk.Live(mName).mBytes.resize(static_cast<size_t>(length), 0);
-    mDisk.CountWrite({CrashDisk::Step::kLength, mName, length, {}});
+    mDisk.CountWrite({CrashDisk::Step::kLength, mName, length, {}, {}});
   }
   uint64_t DoGetLengthOfClosed() override { return mDisk.Bytes(mName).size(); }
   uint64_t DoGetLengthOfOpened() override { return mDisk.Bytes(mName).size(); }
   void DoThrowOut() override {
     mDisk.Live(mName) = CrashDisk::Image{};
-    mDisk.CountWrite({CrashDisk::Step::kThrowOut, mName, 0, {}});
+    mDisk.CountWrite({CrashDisk::Step::kThrowOut, mName, 0, {}, {}});
     // Deleting a file reaches the disk at once.
     mDisk.Sync(mName);
   }
@@ -215,7 +244,8 @@ class CrashFile final : public File {
     std::copy_n(static_cast<uint8_t const*>(buffer), count,
                 bytes.begin() + static_cast<std::ptrdiff_t>(position));
     auto const* from = static_cast<uint8_t const*>(buffer);
-    mDisk.CountWrite({CrashDisk::Step::kWrite, mName, position, std::vector<uint8_t>(from, from + count)});
+    mDisk.CountWrite(
+        {CrashDisk::Step::kWrite, mName, position, std::vector<uint8_t>(from, from + count), {}});
     return count;
   }
 
@@ -327,6 +357,10 @@ class CrashReplay {
       case CrashDisk::Step::kThrowOut:
         image = CrashDisk::Image{};
         break;
+      case CrashDisk::Step::kRename:
+        images[step.mTo] = std::move(image);
+        image = CrashDisk::Image{};
+        break;
       case CrashDisk::Step::kSync:
         break;
     }
@@ -343,8 +377,9 @@ class CrashReplay {
       return;
     }
     Apply(mLive, step, SIZE_MAX);
-    if (step.mKind == CrashDisk::Step::kThrowOut) {
-      // Deleting a file reaches the disk at once.
+    if (step.mKind == CrashDisk::Step::kThrowOut || step.mKind == CrashDisk::Step::kRename) {
+      // Deleting a file reaches the disk at once, and so does renaming one,
+      // which the disk does only once its writes are synced.
       Apply(mDurable, step, SIZE_MAX);
       forget();
       return;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +233,55 @@ TEST(ZcliSafety, ARefusedGrowthOfTheTemporaryFileLeavesNoRowOfItsStatement) {
   // The temporary file's growths among the volumes' in the last doublings.
   ExpectRefusalsLeaveSoundStates(
       16, {Refusal{"fallocate", 87}, Refusal{"fallocate", 173}, Refusal{"fallocate", 216}});
+}
+
+// A zcli killed while it creates the database leaves no database, which
+// the next run with --create makes, or a whole one that opens: never files
+// that neither open nor let the create through. strace kills it at the Nth
+// write, sync or rename of the create.
+TEST(ZcliSafety, AKilledCreateLeavesNoDatabaseOrAWholeOne) {
+  if (!CanTrace()) GTEST_SKIP() << "no strace that may trace a child";
+  Environment const untraced = Untraced();
+  std::vector<std::string> const kCalls = {"pwrite64", "fdatasync", "fsync", "rename"};
+  auto traced = [&](ZcliFolder const& folder, std::vector<std::string> const& options) {
+    std::vector<std::string> arguments = {"-f"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {ZCLI_PROGRAM, "--database=x.zdb", "--create=true", "--command=SELECT 1"});
+    return RunProgram(kStrace, arguments, untraced, std::string(), folder.path(""));
+  };
+  std::map<std::string, int> counts;
+  {
+    ZcliFolder counted;
+    ASSERT_EQ(traced(counted, {"-o", "calls.txt", "-e", "trace=pwrite64,fdatasync,fsync,rename"}).status, 0);
+    std::ifstream trace(counted.path("calls.txt"));
+    for (std::string line; std::getline(trace, line);)
+      for (std::string const& call : kCalls) counts[call] += line.find(" " + call + "(") != std::string::npos;
+  }
+  ASSERT_GT(counts["pwrite64"], 6);
+  std::vector<std::pair<std::string, int>> kills;
+  for (char const* call : {"fdatasync", "fsync", "rename"})
+    for (int nth = 1; nth <= counts[call]; ++nth) kills.emplace_back(call, nth);
+  // The writes, spread over the create.
+  for (int part = 1; part <= 6; ++part) kills.emplace_back("pwrite64", counts["pwrite64"] * part / 7);
+  int absent = 0;
+  for (auto const& [call, nth] : kills) {
+    SCOPED_TRACE("killed at " + call + " " + std::to_string(nth));
+    Database database;
+    traced(database.folder(), {"-o", "/dev/null", "-e", "trace=" + call, "-e",
+                               "inject=" + call + ":signal=KILL:when=" + std::to_string(nth)});
+    if (std::filesystem::exists(database.folder().path("x.zdb"))) {
+      ProgramRun const opened = database.folder().run({"--database=x.zdb", "--command=SELECT 1"});
+      EXPECT_EQ(opened.status, 0) << opened.err;
+    } else {
+      ++absent;
+    }
+    ASSERT_NO_FATAL_FAILURE(database.fill());
+    EXPECT_EQ(database.rows(), kHundredRows);
+    for (auto const& entry : std::filesystem::directory_iterator(database.folder().path("")))
+      EXPECT_FALSE(entry.path().string().ends_with(".creating")) << entry.path() << " left behind";
+  }
+  EXPECT_GT(absent, 0);
 }
 
 // At the console each statement is written when it ends: a session killed

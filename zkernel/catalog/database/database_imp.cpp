@@ -94,6 +94,9 @@ Database_imp::~Database_imp() {
         self.DetachSchema_();
       } catch (...) {  // nobody is left to hear of it
       }
+      // Tables a failed create left open write through the caches as they
+      // close: the caches go last, kind 4 first, kind 1 last.
+      for (size_t i = self.mOwnCaches.size(); i > 0; --i) self.mOwnCaches[i - 1].reset();
     }
   } detach{*this};
   try {
@@ -110,8 +113,6 @@ Database_imp::~Database_imp() {
   // Closing evaluates formulas, which make this database current again.
   ForgetCurrentDb(this);
   mStorage = nullptr;
-  // Kind 4 first, kind 1 last.
-  for (size_t i = mOwnCaches.size(); i > 0; --i) mOwnCaches[i - 1].reset();
 }
 
 void Database_imp::MakeStorage_() {

@@ -220,8 +220,9 @@ class Database_imp : private DatabaseDestructionLock,
 
   // Files of the database made from now on come from the factory (disk
   // files when empty): a program keeping its files elsewhere, or a test
-  // that crashes its disk.
-  void put_FileFactory(DbStorage::FileFactory factory);
+  // that crashes its disk. With a renamer a create makes them under working
+  // names first, as it does on disk.
+  void put_FileFactory(DbStorage::FileFactory factory, DbStorage::FileRenamer renamer = {});
 
   int32_t GetNextIndStyleID(bool temporary) override;
   int32_t GetNextIndexID(bool temporary) override { return Step_(temporary ? kIndexTmp : kIndex); }
@@ -488,6 +489,7 @@ class Database_imp : private DatabaseDestructionLock,
   // DB_StartUp, DB_Shutdown, DB_LogOn, DB_LogOff.
   std::array<smart_ptr<I_Trigger>, 4> mDatabaseTriggers;
   DbStorage::FileFactory mFileFactory;
+  DbStorage::FileRenamer mFileRenamer;
 
   EStorageType mStorageType;
   smart_ptr<I_Schema> mSchema;

@@ -61,14 +61,15 @@ std::string NativeOf(I_Location const* location) {
 
 void Database_imp::ConfigureStorage_() {
   if (!mStorage) return;
-  if (mFileFactory) mStorage->put_FileFactory(mFileFactory);
+  if (mFileFactory) mStorage->put_FileFactory(mFileFactory, mFileRenamer);
   mStorage->put_JournalFolder(NativeOf(mJournalFolder.get()));
 }
 
-void Database_imp::put_FileFactory(DbStorage::FileFactory factory) {
+void Database_imp::put_FileFactory(DbStorage::FileFactory factory, DbStorage::FileRenamer renamer) {
   StGlobalEngineLock lock;
   mFileFactory = std::move(factory);
-  if (mStorage && !mStorage->get_IsOpen()) mStorage->put_FileFactory(mFileFactory);
+  mFileRenamer = std::move(renamer);
+  if (mStorage && !mStorage->get_IsOpen()) mStorage->put_FileFactory(mFileFactory, mFileRenamer);
 }
 
 void Database_imp::MakeBuiltInTypes_() {
@@ -108,8 +109,9 @@ void Database_imp::Create() {
 }
 
 void Database_imp::CreateFilesAndSchema_() {
-  // A database on disk is journaled from its first page on.
-  mStorage->Create(true);
+  // A crash before the files have their names leaves no database, and
+  // nothing that stops the next create; the journal starts with them.
+  mStorage->CreateUnderWorkingNames();
   if (!std::exchange(mSchemaBeforeStorage, 0)) {
     DetachSchema_();
     mSchema = MakeSchema_();
@@ -130,6 +132,7 @@ void Database_imp::CreateFilesAndSchema_() {
   // them, go to the database's own item: the next open reads them from there.
   SaveLocalizableSettings(mSchema);
   Flush();
+  mStorage->PutCreatedFilesInPlace();
 }
 
 void Database_imp::AbandonCreate_() {

@@ -95,6 +95,14 @@ smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage) {
   return journal;
 }
 
+smart_ptr<RollbackJournal> BeginJournal(DbStorage& storage) {
+  if (!MayJournal(storage)) return nullptr;
+  smart_ptr<RollbackJournal> journal = MakeJournal(storage);
+  journal->Begin();
+  SetJournal(storage, journal.get());
+  return journal;
+}
+
 bool RollbackFromJournal(RollbackJournal& journal, DbStorage& storage) {
   std::string const path = storage.JournalPath();
   if (!journal.OpenForRollback()) {

@@ -20,6 +20,10 @@ class DbStorage;
 // ERR_DATABASE_JOURNAL_NOT_EXCLUSIVE_ACCESS.
 smart_ptr<RollbackJournal> OpenJournal(DbStorage& storage);
 
+// As OpenJournal, but a run that cannot start fails with the journal's own
+// error, and the volumes stay without a journal.
+smart_ptr<RollbackJournal> BeginJournal(DbStorage& storage);
+
 // As OpenJournal, after rolling the volumes back from a journal left by an
 // interrupted run. `rolledBack` tells whether pages were written back. A
 // journal that cannot be rolled back (damaged before its first valid

@@ -1,6 +1,11 @@
 #include "zkernel/storage/volumes/db_storage.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "zkernel/base/reporting/diagnose_report.h"
@@ -9,6 +14,7 @@
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/files/file_ram.h"
+#include "zshared/foundation/files/file_win.h"
 #include "zshared/foundation/locations/i_location.h"
 #include "zshared/foundation/locations/location_factories.h"
 #include "zshared/foundation/locations/native_path.h"
@@ -44,6 +50,48 @@ constexpr uint16_t kGroupOf[9][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {0, 1, 1, 1}, {
 constexpr char const* kExtensions[5] = {"", ".dat", ".blb", ".ind", ".tmp"};
 // Volumes an open makes anew (the temporary one, a lost index file).
 constexpr uint32_t kFreshSegmentSize = 32768;
+
+[[noreturn]] void ThrowSystemError(int error, std::string const& path, char const* what) {
+  std::string const text = path + ": " + what + ": " + std::strerror(error);
+  throw xOSFileError(SystemErrorFromErrno(error), text.c_str());
+}
+
+// A rename is on the disk once the folder that holds the name is.
+void SyncFolderOf(std::string const& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(errno, folder.string(), "open folder");
+  int const synced = ::fsync(fd);
+  int const error = errno;
+  ::close(fd);
+  // A file system that cannot sync a folder (EINVAL) writes its names at once.
+  if (synced != 0 && error != EINVAL) ThrowSystemError(error, folder.string(), "sync folder");
+}
+
+// The error of a file made under its working name, naming the file by its
+// own, as the user knows it.
+xOSFileError NamedByOwnName(xOSFileError const& error, std::string const& working, std::string const& own) {
+  xOSFileError named(error);
+  std::u16string const from(String(working.c_str(), -1, "UTF-8").view());
+  std::u16string const to(String(own.c_str(), -1, "UTF-8").view());
+  for (int i = 1; i <= 4; ++i) {
+    if (!named.has_Param(i)) continue;
+    String const param = named.get_Param(i);
+    std::u16string text(param.view());
+    for (size_t at = text.find(from); at != std::u16string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    if (text != param.view())
+      named.FindAndReplaceParams(param, String(text.data(), static_cast<int>(text.size())));
+  }
+  return named;
+}
+
+void RenameOnDisk(I_File const& file, std::string const& to) {
+  smart_ptr<I_Location> const location = file.get_Location();
+  std::string const from = location ? NativePath(location->get_Path()) : std::string();
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowSystemError(errno, to, "rename");
+}
 
 bool IsKnownMode(DbMode mode) {
   return mode >= 1 && mode <= 8;
@@ -135,8 +183,9 @@ std::string DbStorage::JournalPath() const {
   return JournalPathOf(mPath, mJournalFolder);
 }
 
-void DbStorage::put_FileFactory(FileFactory factory) {
+void DbStorage::put_FileFactory(FileFactory factory, FileRenamer renamer) {
   mFactory = std::move(factory);
+  mRenamer = std::move(renamer);
   if (!mOpen && (!mVolumes[0] || !mVolumes[0]->get_IsOpen())) MakeDescription();
 }
 
@@ -167,7 +216,7 @@ smart_ptr<VolumeOnFile> DbStorage::MakeVolume(uint16_t slot) {
   if (mType == kStorage_RAM)
     return smart_ptr<VolumeOnFile>(new VolumeOnFile(slot, MakeFile(PathOfSlot(slot))));
   GlobalCacheKind const pageKind = slot == 4 ? GlobalCacheKind::kTemporary : GlobalCacheKind::kData;
-  std::string path = PathOfSlot(slot);
+  std::string path = mWorkingNames && slot < 4 ? WorkingNameOf(slot) : PathOfSlot(slot);
   if (slot == 4 && !mFactory) {
     // Temporary data go to the system's temporary folder, under a name
     // that starts like the database's own files.
@@ -287,6 +336,8 @@ void DbStorage::put_Mode(DbMode mode) {
 }
 
 smart_ptr<I_Location> DbStorage::get_Location() const {
+  // The database is named by its own file while the create works under another name.
+  if (mWorkingNames && mVolumes[0]) return smart_ptr<I_Location>(CreateDiskLocation(mPath.c_str()));
   return mVolumes[0] ? mVolumes[0]->get_Location() : smart_ptr<I_Location>();
 }
 
@@ -314,9 +365,36 @@ void DbStorage::put_Location(smart_ptr<I_Location> location) {
 }
 
 void DbStorage::Create(bool journaled) {
+  CreateVolumes();
+  if (!mOpen || !journaled) return;
+  try {
+    mJournal = BeginJournal(*this);
+  } catch (...) {
+    // Changes without a journal would leave the files half written when
+    // the process dies in the middle of one.
+    mOpen = false;
+    CloseVolumes();
+    throw;
+  }
+}
+
+void DbStorage::CreateUnderWorkingNames() {
+  CreateVolumes(mType == kStorage_Disk && (!mFactory || mRenamer));
+  mCreating = mOpen;
+}
+
+void DbStorage::CreateVolumes(bool underWorkingNames) {
   // New volumes over open ones would lose what the open ones hold.
   if (mOpen) TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::Create " + mPath).c_str());
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  mCreating = false;
+  mWorkingNames = underWorkingNames;
+  // An interrupted create leaves its files under working names, whatever
+  // mode it made them for; a create of another process still holds them.
+  for (uint16_t slot = 0; underWorkingNames && slot < 4; ++slot) {
+    smart_ptr<I_File> const left = MakeFile(WorkingNameOf(slot));
+    if (left->get_Exists() && !left->get_IsOpenExternally()) left->ThrowOut();
+  }
   MakeDescription();
   if (!mVolumes[0]) return;
   if (!IsKnownMode(mMode)) mMode = kDsc_Dat_Blb_Ind;
@@ -331,19 +409,69 @@ void DbStorage::Create(bool journaled) {
       volume->Create();
     }
     CreateTemporary();
-  } catch (...) {
+  } catch (xOSFileError const& error) {
     // A database that cannot be made completely does not stay half open.
+    CloseVolumes();
+    if (!underWorkingNames) throw;
+    xOSFileError named = error;
+    for (uint16_t slot = 0; slot < 4; ++slot)
+      named = NamedByOwnName(named, WorkingNameOf(slot), PathOfSlot(slot));
+    throw named;
+  } catch (...) {
     CloseVolumes();
     throw;
   }
   mOpen = true;
-  if (journaled) mJournal = OpenJournal(*this);
+}
+
+void DbStorage::PutInPlace(VolumeOnFile& volume) {
+  // The open file goes on under its new name.
+  std::string const path = PathOfSlot(volume.get_Index());
+  if (mRenamer)
+    mRenamer(*volume.get_File(), path);
+  else
+    RenameOnDisk(*volume.get_File(), path);
+  volume.put_Location(CreateDiskLocation(path.c_str()));
+}
+
+void DbStorage::PutCreatedFilesInPlace() {
+  if (!mOpen) return;
+  if (mWorkingNames) {
+    std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
+    // A name may stand only for a file whose pages are all on the disk.
+    for (VolumeOnFile* volume : volumes)
+      if (volume) volume->Flush();
+    // A file of those names that another process holds is a database it
+    // has open.
+    auto notHeld = [this](std::string const& path) {
+      smart_ptr<I_File> file = MakeFile(path);
+      if (file->get_IsOpenExternally()) throw xOSFileError(ERR_OS_FILE_BUSY, path.c_str());
+      return file;
+    };
+    for (VolumeOnFile* volume : volumes)
+      if (volume) notHeld(PathOfSlot(volume->get_Index()));
+    // The records of a journal left beside the old files must not be played
+    // into the new ones.
+    if (smart_ptr<I_File> const journal = notHeld(JournalPath()); journal->get_Exists()) {
+      journal->ThrowOut();
+      if (!mRenamer) SyncFolderOf(JournalPath());
+    }
+    for (VolumeOnFile* volume : volumes)
+      if (volume && volume->get_Index() != 0) PutInPlace(*volume);
+    if (!mRenamer) SyncFolderOf(mPath);
+    PutInPlace(*mVolumes[0]);
+    if (!mRenamer) SyncFolderOf(mPath);
+    mWorkingNames = false;
+  }
+  mJournal = BeginJournal(*this);
+  mCreating = false;
 }
 
 void DbStorage::Open(bool journaled, bool* rolledBack) {
   // An open storage stays as it is.
   if (mOpen) return;
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  mCreating = mWorkingNames = false;
   for (bool playedBack = false;; playedBack = true) {
     MakeDescription();
     if (!mVolumes[0]) return;
@@ -479,7 +607,8 @@ void DbStorage::CloseAll(bool all) {
 
 void DbStorage::Abandon(std::function<void()> const& letGo) {
   if (!mOpen) return;
-  if (!mJournal) {
+  // The files of a create go as they are: nothing of theirs is written.
+  if (!mJournal && !mCreating) {
     if (letGo) letGo();
     CloseAll(true);
     return;
@@ -522,6 +651,7 @@ void DbStorage::ThrowOut() {
   if (mOpen || (mVolumes[0] && mVolumes[0]->get_IsOpen()))
     TQR_THROW_INTERNAL(ERR_INTERNAL_EMBFILE_IS_OPENED, ("tqr::DbStorage::ThrowOut " + mPath).c_str());
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
+  mCreating = mWorkingNames = false;
   MakeDescription();
   MakeVolumesForMode(false);
   for (VolumeOnFile* volume : DistinctVolumes())
@@ -538,8 +668,10 @@ void DbStorage::ThrowOutFailedCreate() {
   };
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume) throwOut(volume->get_File());
-  smart_ptr<I_File> const journal = MakeFile(JournalPath());
-  throwOut(journal.get());
+  // Before its files had their names the create had no journal: one of
+  // that name belongs to the files it would have replaced.
+  if (!mWorkingNames) throwOut(MakeFile(JournalPath()).get());
+  mCreating = mWorkingNames = false;
 }
 
 bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {

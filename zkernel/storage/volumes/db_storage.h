@@ -105,6 +105,12 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   static constexpr uint16_t kSlotCount = 6;
   // Makes the file object for a path; disk files when not given.
   using FileFactory = std::function<smart_ptr<I_File>(std::string const& path)>;
+  // Gives a factory's file, open or closed, the name `to` in place of its
+  // own, replacing a file of that name; the new name reaches the disk at once.
+  using FileRenamer = std::function<void(I_File& file, std::string const& to)>;
+  // What a created file is called until the database it belongs to is
+  // whole: its own name and this ending.
+  static constexpr char kWorkingNameEnding[] = ".creating";
 
   // Files named from a path; every volume works through `dataCache` (none
   // when null).
@@ -169,8 +175,20 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // that has no volume of its own).
   bool get_IsShared(uint16_t slot) const { return slot >= kSlotCount || mShared[slot]; }
 
-  // New volumes; with `journaled` the journal starts at once.
+  // New volumes; with `journaled` the journal starts at once, and a journal
+  // that cannot begin fails the create.
   void Create(bool journaled);
+  // The two halves of a create that no crash leaves half done. The first
+  // makes new volumes, not journaled, under working names (each volume's own
+  // name and kWorkingNameEnding) where the files can be renamed, after
+  // throwing out what an interrupted create left under those names; the
+  // owner then writes what the new database holds and flushes it. The
+  // second gives the files their own names, the description file last (until
+  // it has its name there is no database), and begins the journal; a
+  // journal that cannot begin fails it. A file of those names that another
+  // process holds is not replaced.
+  void CreateUnderWorkingNames();
+  void PutCreatedFilesInPlace();
   // As Open; with `journaled` an interrupted run is rolled back first
   // (rolledBack tells whether pages were written back) and a new run
   // begins. A journal that cannot be rolled back stops the open.
@@ -187,8 +205,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // back, and the storage closes as Close does.
   void Abandon(std::function<void()> const& letGo);
   // Deletes the files of a closed storage whose creation failed, with its
-  // journal; a file that another process holds is left alone: a create over
-  // it failed before it touched it.
+  // journal once the files had their own names; a file that another
+  // process holds is left alone: a create over it failed before it touched it.
   void ThrowOutFailedCreate();
 
   // Each volume once, in slot order.
@@ -204,8 +222,9 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // The folder of the journal file; beside the description file when empty.
   void put_JournalFolder(std::string folder) { mJournalFolder = std::move(folder); }
   // Files made from now on come from the factory (disk files when empty);
-  // a closed storage remakes its description volume with it.
-  void put_FileFactory(FileFactory factory);
+  // a closed storage remakes its description volume with it. A factory's
+  // files are created under working names only when it comes with a renamer.
+  void put_FileFactory(FileFactory factory, FileRenamer renamer = {});
   // Starts a journal run on an open storage, or ends the running one and
   // deletes its file; the volumes must be flushed before it ends.
   void put_Journaled(bool journaled);
@@ -234,7 +253,12 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // temporary volume only when asked, since making it on disk makes its file.
   void MakeVolumesForMode(bool withTemporary);
   smart_ptr<VolumeOnFile> MakeVolume(uint16_t slot);
+  // The volumes of a create, open; none stays open when one fails.
+  void CreateVolumes(bool underWorkingNames = false);
   void CreateTemporary();
+  std::string WorkingNameOf(uint16_t slot) const { return PathOfSlot(slot) + kWorkingNameEnding; }
+  // Renames a volume's file to its own name.
+  void PutInPlace(VolumeOnFile& volume);
   void CloseVolumes();
   Cache* CacheOf(GlobalCacheKind kind) const;
   std::string PathOfSlot(uint16_t slot) const;
@@ -248,6 +272,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   DbMode mMode;
   EStorageType mType;
   FileFactory mFactory;
+  FileRenamer mRenamer;
   // Given with a path: every volume's page cache.
   Cache* mGivenCache = nullptr;
   I_Database* mDatabase = nullptr;
@@ -269,6 +294,11 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   std::array<uint32_t, 4> mExtra{};
   VolumeOnFile const* mMadeAnew = nullptr;
   bool mConversionMode = false;
+  // From CreateUnderWorkingNames until PutCreatedFilesInPlace is through:
+  // nothing of the files needs writing when the create is abandoned.
+  bool mCreating = false;
+  // Volumes made now get working names; the files still bear them.
+  bool mWorkingNames = false;
   // The temporary volume's file still has its name in the temporary folder;
   // once the name is gone another file may take it, and is not ours to
   // throw out.

@@ -1,0 +1,219 @@
+// A create stopped at any write leaves either no database, which the next
+// create makes, or a whole one: never files that neither open nor let a
+// create through. The process dies at each write in turn, or the write
+// fails and the create says so and leaves nothing behind. Files that are not
+// the create's own (a user's file beside them, the journal of files deleted
+// earlier) are kept, and no journal of earlier files is played into the new
+// ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/crash_database.h"
+#include "support/crash_disk.h"
+#include "support/error_of.h"
+#include "support/kernel_environment.h"
+#include "zkernel/catalog/database/database.h"
+#include "zkernel/storage/journal/rollback_journal.h"
+#include "zkernel/storage/volumes/db_storage.h"
+#include "zshared/foundation/errors/exception.h"
+
+namespace tqr {
+namespace database_create_crash_test {
+namespace {
+
+using test::CrashDisk;
+using test::CrashLayout;
+using test::ErrorOf;
+
+char const kName[] = "made.zdb";
+char const kJournal[] = "made.zdb_journal";
+// A file of the user's whose name starts as the database's.
+char const kForeign[] = "made.zdb.old";
+
+class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
+ protected:
+  // With caches of its own, as a program may give each database: the tables
+  // a failed create leaves open close through them as the database goes.
+  smart_ptr<Database> Make() {
+    smart_ptr<Database> database(new Database(kStorage_Disk, true));
+    test::PlaceOnCrashDisk(*database, mDisk, kName, GetParam().mMode);
+    return database;
+  }
+
+  // What the disk holds: "none" when there is no database, "whole" when it
+  // opens sound and empty, otherwise why not.
+  std::string Outcome() {
+    smart_ptr<Database> database = Make();
+    switch (uint32_t const error = ErrorOf([&] { database->Open(); })) {
+      case 0:
+        break;
+      case ERR_OS_FILE_NOT_FOUND:
+        return "none";
+      default:
+        return "does not open: error " + std::to_string(error);
+    }
+    std::string outcome = "whole";
+    if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) outcome = "does not check";
+    if (database->get_TableCount() != 0) outcome = "holds tables";
+    database->Close();
+    return outcome;
+  }
+
+  // The files a create left under names of its own.
+  std::string WorkingFiles() const {
+    std::string names;
+    for (auto const& [name, image] : mDisk.LiveImages())
+      if (image.mExists && name.ends_with(DbStorage::kWorkingNameEnding)) names += name + " ";
+    return names;
+  }
+
+  // A user's file, and the journal of a database whose files were deleted
+  // since: a crash of a change left page images in it for those files.
+  CrashDisk::Images BaseWithStaleJournal() {
+    mDisk.Load({});
+    {
+      smart_ptr<Database> database = Make();
+      database->Create();
+      database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0);
+      database->Close();
+    }
+    mDisk.Restart();
+    CrashDisk::Images const made = mDisk.Durable();
+    for (uint64_t crashAt = 1; crashAt < 10000; ++crashAt) {
+      mDisk.Load(made);
+      mDisk.PlanCrashAt(crashAt);
+      {
+        smart_ptr<Database> database = Make();
+        database->Open();
+        database->CreateTable(String(u"second"), kTblPermanent, kStorage_Default, 0);
+        database->Close();
+      }
+      if (!mDisk.get_Crashed()) break;
+      mDisk.Restart();
+      if (!Make()->CheckRollback() || mDisk.Bytes(kJournal).size() <= 2 * kJournalPageSize) continue;
+      CrashDisk::Images base;
+      base[kJournal] = mDisk.Durable().at(kJournal);
+      base[kForeign] = Foreign();
+      return base;
+    }
+    ADD_FAILURE() << "no crash left page images in the journal";
+    return {};
+  }
+
+  static CrashDisk::Image Foreign() {
+    CrashDisk::Image file;
+    file.mExists = true;
+    file.mBytes.assign(5000, 0x5A);
+    return file;
+  }
+
+  // The starting points of the sweeps: a folder with a user's file, and one
+  // with a stale journal besides.
+  std::vector<std::pair<char const*, CrashDisk::Images>> Bases() {
+    CrashDisk::Images plain;
+    plain[kForeign] = Foreign();
+    return {{"a user's file beside", plain}, {"a stale journal beside", BaseWithStaleJournal()}};
+  }
+
+  // What a create from `base` that nothing stops writes, as the disk counts
+  // writes for a crash and for a failure.
+  struct Counts {
+    uint64_t mWrites = 0;
+    uint64_t mAttempts = 0;
+  };
+  Counts CountedCreate(CrashDisk::Images const& base) {
+    mDisk.Load(base);
+    mDisk.PlanCrashAt(0);
+    mDisk.PlanFailureAt(0);
+    smart_ptr<Database> const counted = Make();
+    counted->Create();
+    Counts const counts{mDisk.get_WriteCount(), mDisk.get_Attempts()};
+    counted->Close();
+    return counts;
+  }
+
+  void ExpectForeignKept() {
+    EXPECT_TRUE(mDisk.Exists(kForeign) && mDisk.Bytes(kForeign) == Foreign().mBytes) << "the user's file";
+  }
+
+  CrashDisk mDisk;
+};
+
+TEST_P(DatabaseCreateCrash, ACreateStoppedAtAnyWriteLeavesNoDatabaseOrAWholeOne) {
+  for (auto const& [situation, base] : Bases()) {
+    SCOPED_TRACE(situation);
+    uint64_t const writes = CountedCreate(base).mWrites;
+    ASSERT_GT(writes, 10u);
+    int absent = 0;
+    for (uint64_t k = 1; k <= writes; ++k) {
+      SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(writes));
+      mDisk.Load(base);
+      mDisk.PlanCrashAt(k);
+      {
+        // The process dies with the database open: nothing more reaches the disk.
+        smart_ptr<Database> database = Make();
+        database->Create();
+      }
+      ASSERT_TRUE(mDisk.get_Crashed());
+      mDisk.Restart();
+      std::string const outcome = Outcome();
+      ExpectForeignKept();
+      if (outcome == "none") {
+        ++absent;
+        smart_ptr<Database> again = Make();
+        EXPECT_EQ(ErrorOf([&] { again->Create(); }), 0u) << "a create after the crash";
+        again->Close();
+        EXPECT_EQ(WorkingFiles(), "") << "left by the crashed create";
+        EXPECT_EQ(Outcome(), "whole") << "made after the crash";
+      } else {
+        EXPECT_EQ(outcome, "whole");
+      }
+    }
+    // Most writes come before the description file has its name.
+    EXPECT_GT(absent, 0);
+    EXPECT_LT(absent, static_cast<int>(writes));
+  }
+}
+
+// The journal's own writes among them: a create whose journal cannot begin
+// fails, rather than leave a database whose changes nothing protects.
+TEST_P(DatabaseCreateCrash, ACreateWhoseWriteFailsSaysSoAndLeavesNoFiles) {
+  for (auto const& [situation, base] : Bases()) {
+    SCOPED_TRACE(situation);
+    uint64_t const attempts = CountedCreate(base).mAttempts;
+    ASSERT_GT(attempts, 10u);
+    for (uint64_t k = 1; k <= attempts; ++k) {
+      SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(attempts));
+      mDisk.Load(base);
+      mDisk.PlanFailureAt(k);
+      smart_ptr<Database> database = Make();
+      EXPECT_EQ(ErrorOf([&] { database->Create(); }), uint32_t{ERR_OS_FILE});
+      EXPECT_FALSE(database->get_IsOpen());
+      mDisk.PlanFailureAt(0);
+      // What is left is what was there before, the stale journal perhaps gone.
+      for (auto const& [name, image] : mDisk.LiveImages()) {
+        if (image.mExists) {
+          EXPECT_TRUE(base.contains(name) && base.at(name).mBytes == image.mBytes) << name << " left behind";
+        }
+      }
+      ExpectForeignKept();
+      EXPECT_EQ(Outcome(), "none");
+      smart_ptr<Database> fresh = Make();
+      EXPECT_EQ(ErrorOf([&] { fresh->Create(); }), 0u) << "the create once the disk works";
+      fresh->Close();
+      EXPECT_EQ(Outcome(), "whole");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Database, DatabaseCreateCrash,
+                         ::testing::Values(CrashLayout{"OneFile", kDscDatBlbInd},
+                                           CrashLayout{"FourFiles", kDsc_Dat_Blb_Ind}),
+                         [](::testing::TestParamInfo<CrashLayout> const& row) { return row.param.mName; });
+
+}  // namespace
+}  // namespace database_create_crash_test
+}  // namespace tqr
