@@ -31,6 +31,13 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace tqr {
 
+// Whether a payload of type T travels as the wire word W: the packet
+// operation follows the payload's width and signedness rather than its
+// spelling, so that a `long long` payload goes as the 64-bit integer it is.
+template <class T, class W>
+inline constexpr bool kTravelsAs = std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                   sizeof(T) == sizeof(W) && std::is_signed_v<T> == std::is_signed_v<W>;
+
 template <uint32_t Code, VALUE_CATEGORY Category, class Policy>
 class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy {
  public:
@@ -213,19 +220,19 @@ class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy
     const T v = this->mValue;
     if constexpr (std::is_same_v<T, bool>)
       packet->put_BoolParam(v);
-    else if constexpr (std::is_same_v<T, uint8_t>)
+    else if constexpr (kTravelsAs<T, uint8_t>)
       packet->put_ByteParam(v);
-    else if constexpr (std::is_same_v<T, int16_t>)
+    else if constexpr (kTravelsAs<T, int16_t>)
       packet->put_ShortParam(v);
-    else if constexpr (std::is_same_v<T, uint16_t>)
+    else if constexpr (kTravelsAs<T, uint16_t>)
       packet->put_UShortParam(v);
-    else if constexpr (std::is_same_v<T, int32_t>)
+    else if constexpr (kTravelsAs<T, int32_t>)
       packet->put_LongParam(v);
-    else if constexpr (std::is_same_v<T, uint32_t>)
+    else if constexpr (kTravelsAs<T, uint32_t>)
       packet->put_ULongParam(v);
-    else if constexpr (std::is_same_v<T, int64_t>)
+    else if constexpr (kTravelsAs<T, int64_t>)
       packet->put_LLongParam(v);
-    else if constexpr (std::is_same_v<T, uint64_t>)
+    else if constexpr (kTravelsAs<T, uint64_t>)
       packet->put_ULLongParam(v);
     else if constexpr (std::is_same_v<T, float>)
       packet->put_FloatParam(v);
@@ -235,19 +242,19 @@ class Value_Numeric : public UnknownImpl<I_Value, I_Serializable>, public Policy
   void From(I_PacketRcv* packet, bool) override {
     if constexpr (std::is_same_v<T, bool>)
       this->mValue = packet->get_BoolParam();
-    else if constexpr (std::is_same_v<T, uint8_t>)
+    else if constexpr (kTravelsAs<T, uint8_t>)
       this->mValue = packet->get_ByteParam();
-    else if constexpr (std::is_same_v<T, int16_t>)
+    else if constexpr (kTravelsAs<T, int16_t>)
       this->mValue = packet->get_ShortParam();
-    else if constexpr (std::is_same_v<T, uint16_t>)
+    else if constexpr (kTravelsAs<T, uint16_t>)
       this->mValue = packet->get_UShortParam();
-    else if constexpr (std::is_same_v<T, int32_t>)
+    else if constexpr (kTravelsAs<T, int32_t>)
       this->mValue = packet->get_LongParam();
-    else if constexpr (std::is_same_v<T, uint32_t>)
+    else if constexpr (kTravelsAs<T, uint32_t>)
       this->mValue = packet->get_ULongParam();
-    else if constexpr (std::is_same_v<T, int64_t>)
+    else if constexpr (kTravelsAs<T, int64_t>)
       this->mValue = packet->get_LLongParam();
-    else if constexpr (std::is_same_v<T, uint64_t>)
+    else if constexpr (kTravelsAs<T, uint64_t>)
       this->mValue = packet->get_ULLongParam();
     else if constexpr (std::is_same_v<T, float>)
       this->mValue = packet->get_FloatParam();

@@ -2,6 +2,9 @@
 // with dates and times, stored forms.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/values/date/value_date.h"
 #include "zshared/values/datetime/datetime_text.h"
@@ -145,6 +148,27 @@ TEST(DateTimeValue, StoredFormsRoundTrip) {
   Value_datetime_null null(&kDmy);
   EXPECT_EQ(null.Compare(dt), -1);
   EXPECT_EQ(Text(null), "");
+}
+
+// The wire form is the signed 64-bit word, big-endian, as every integer
+// travels: any eight bytes a peer sends read back as that word.
+TEST(DateTimeValue, PacketFormIsTheSigned64BitWord) {
+  test::UseKernelStrings();
+  Value_datetime const dt(2020, 2, 29, 12, 0, 0, 500, &kDmy);
+  auto const bigEndian = [](uint64_t word) {
+    std::vector<uint8_t> bytes(8);
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(word >> (56 - 8 * i));
+    return bytes;
+  };
+  EXPECT_EQ(test::PacketOf(dt), bigEndian(static_cast<uint64_t>(dt.get_LLong())));
+  // Words whose bytes, read as a double, are out of the word's range or no number.
+  int64_t const words[] = {dt.get_LLong(), -1, INT64_MIN, static_cast<int64_t>(0xC9E0000000000000u),
+                           0x7FF8000000000000};
+  for (int64_t const word : words) {
+    Value_datetime_null target(&kDmy);
+    test::FromPacket(bigEndian(static_cast<uint64_t>(word)), target);
+    EXPECT_EQ(target.get_LLong(), word) << "word " << word;
+  }
 }
 
 }  // namespace
