@@ -134,6 +134,7 @@ Table_Indirect::Table_Indirect(smart_ptr<Table> base, String name, int32_t id, u
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Indirect table over this storage kind");
   StGlobalEngineLock lock;
   mBase->RegisterDependent(true);
+  mBaseJoin = JoinOf(*mBase);
   if (storageKind == kTableStorage_Join) {
     smart_ptr<I_Storage> joinStorage = mBase->get_Storage();
     mJoinStorage = dynamic_cast<TableStorage_Join_Array*>(joinStorage.get());
@@ -322,13 +323,16 @@ uint64_t Table_Indirect::SchemaStamp() const {
   return SchemaStampOf(*mBase);
 }
 
+Table_Join const* Table_Indirect::JoinOf(Table const& base) {
+  // An ordinary base, the common one, is no join: no cast is needed.
+  return typeid(base) == typeid(Table) ? nullptr : dynamic_cast<Table_Join const*>(&base);
+}
+
 uint64_t Table_Indirect::RowsChanges() const {
   uint64_t changes = mBase->get_DataChanges();
-  // An ordinary base, the common one, is no join: no cast is needed.
-  if (typeid(*mBase) == typeid(Table)) return changes;
-  auto const* join = dynamic_cast<Table_Join const*>(mBase.get());
-  for (uint32_t i = 1; join && i <= join->get_SourceCount(); ++i)
-    if (Table const* source = join->get_SourceTable(i)) changes += source->get_DataChanges();
+  if (!mBaseJoin) return changes;
+  for (uint32_t i = 1; i <= mBaseJoin->get_SourceCount(); ++i)
+    if (Table const* source = mBaseJoin->get_SourceTable(i)) changes += source->get_DataChanges();
   return changes;
 }
 
@@ -569,6 +573,7 @@ smart_ptr<Table_Indirect> Table_Indirect::TakeSpare(Table& base, std::span<Shown
   taken = nullptr;
   if (table->mParkedSchema != SchemaStampOf(base) || !table->ShowsExactly(columns)) return nullptr;
   table->mBase = smart_ptr<Table>(&base);
+  table->mBaseJoin = JoinOf(base);
   table->mBase->RegisterDependent(true);
   table->mDistinct = false;
   table->mDuplicatesRemoved = false;

@@ -29,6 +29,8 @@
 
 namespace tqr {
 
+class Table_Join;
+
 // Whether a result's column shows a table's column that the table has
 // converted (MODIFY, CHANGE) or dropped since: such a column shares the
 // storage of a column that is gone, and nothing may read it any more.
@@ -257,6 +259,8 @@ class Table_Indirect : public Table, public PooledBlocks {
   // The base's data changes, a join's with those of its tables added: the
   // same while none of them changed a record.
   uint64_t RowsChanges() const;
+  // The base as a join, or null when it is none.
+  static Table_Join const* JoinOf(Table const& base);
   // Refuses a load after a change of the schema took away a column that a
   // column of this table shows (FirstColumnGone).
   void CheckColumnsStillShown();
@@ -300,6 +304,8 @@ class Table_Indirect : public Table, public PooledBlocks {
   // A join's: its changes when it was made, when every row's records
   // existed; a load after a change looks again.
   uint64_t mJoinRowsChanges = 0;
+  // Worked out once a base is set: the rows' changes are asked per load.
+  Table_Join const* mBaseJoin = nullptr;
   // The list the filter found in the order of a sort by one base field (no
   // field: ascending ids), its count then, and the base's data changes then.
   FilterOrder mRowsOrder;

@@ -110,6 +110,10 @@ StRunLinks::StRunLinks() : mSaved(tRunLinks) {
 
 StRunLinks::~StRunLinks() {
   tRunLinks = mSaved;
+  if (!mLinks.empty()) CloseAll();
+}
+
+void StRunLinks::CloseAll() {
   for (auto it = mLinks.rbegin(); it != mLinks.rend(); ++it) {
     try {
       if ((*it)->get_IsOpen()) (*it)->Close();

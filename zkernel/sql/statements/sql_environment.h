@@ -239,6 +239,8 @@ class StRunLinks {
   static bool KeepOpen(smart_ptr<Link_On_Values_2> link);
 
  private:
+  void CloseAll();
+
   std::vector<smart_ptr<Link_On_Values_2>> mLinks;
   StRunLinks* mSaved;
 };
