@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "zkernel/base/reporting/diagnose_report.h"
 #include "zkernel/storage/journal/journal_attach.h"
@@ -147,6 +148,7 @@ void DbStorage::put_Journaled(bool journaled) {
   if (journaled && !mJournal) {
     mJournal = OpenJournal(*this);
   } else if (!journaled && mJournal) {
+    if (mCommitsRefused) ThrowCommitsRefused();
     mJournal->Reset();
     CloseJournal(mJournal, *this);
   }
@@ -423,6 +425,7 @@ void DbStorage::FlushSchemaObjects() {
 
 void DbStorage::Flush() {
   if (!mOpen) return;
+  if (mCommitsRefused) ThrowCommitsRefused();
   std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
   if (!mJournal) {
     FlushSchemaObjects();
@@ -468,6 +471,11 @@ void DbStorage::CloseVolumes() {
 
 void DbStorage::CloseAll(bool all) {
   if (!mOpen) return;
+  bool const refused = std::exchange(mCommitsRefused, false);
+  if (refused && mJournal) {
+    Abandon(nullptr);
+    ThrowCommitsRefused();
+  }
   CloseSchemaObjects(all);
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume && volume->get_IsOpen()) volume->Flush();
@@ -475,6 +483,11 @@ void DbStorage::CloseAll(bool all) {
   CloseJournal(mJournal, *this);
   mOpen = false;
   CloseVolumes();
+  if (refused) ThrowCommitsRefused();
+}
+
+void DbStorage::ThrowCommitsRefused() {
+  throw xRollbackError(ERR_ROLLBACK_STATEMENT_COMPLETION_UNKNOWN);
 }
 
 void DbStorage::Abandon(std::function<void()> const& letGo) {
