@@ -458,7 +458,7 @@ void Binary_Link_Imp::WritePair(uint32_t left, uint32_t right) {
     throw xLinkError(ERR_LINK_POWER_VIOLATION, get_LinkName().c_str(), Decimal(manySide).c_str());
   }
   if (ChangeJournal* journal = ChangeJournal::Current())
-    journal->Note([link = smart_ptr<Binary_Link_Imp>(this), left, right] {
+    journal->Note(get_Database().get(), [link = smart_ptr<Binary_Link_Imp>(this), left, right] {
       StGlobalEngineLock engine;
       if (!link->get_IsLinked(LinkPair{left, right})) return;
       link->mLeftSide->Remove(left, right);
@@ -468,7 +468,7 @@ void Binary_Link_Imp::WritePair(uint32_t left, uint32_t right) {
 
 void Binary_Link_Imp::NotePairGoing(uint32_t left, uint32_t right) {
   if (ChangeJournal* journal = ChangeJournal::Current())
-    journal->Note([link = smart_ptr<Binary_Link_Imp>(this), left, right] {
+    journal->Note(get_Database().get(), [link = smart_ptr<Binary_Link_Imp>(this), left, right] {
       StGlobalEngineLock engine;
       if (link->get_IsLinked(LinkPair{left, right})) return;
       if (!link->mLeftTable->get_RecordExists(left) || !link->mRightTable->get_RecordExists(right)) return;

@@ -82,16 +82,16 @@ void Binary_Link_Imp::LinkToOrderedList(Side side, uint32_t x, I_Set const* list
   if (ChangeJournal* journal = ChangeJournal::Current()) {
     std::vector<std::pair<uint32_t, bool>> changes;
     for (Change const& change : done) changes.emplace_back(change.partner, change.added);
-    journal->Note(
-        [link = smart_ptr<Binary_Link_Imp>(this), side, otherSide, x, old, changes = std::move(changes)] {
-          StGlobalEngineLock lock;
-          auto* index = dynamic_cast<LinkIndex*>(&link->StorageOf(side));
-          if (!index) return;
-          BinaryLinkSide& partners = link->StorageOf(otherSide);
-          for (auto it = changes.rbegin(); it != changes.rend(); ++it)
-            it->second ? partners.Remove(it->first, x) : partners.Add(it->first, x);
-          index->put_Order(x, old);
-        });
+    journal->Note(get_Database().get(), [link = smart_ptr<Binary_Link_Imp>(this), side, otherSide, x, old,
+                                         changes = std::move(changes)] {
+      StGlobalEngineLock lock;
+      auto* index = dynamic_cast<LinkIndex*>(&link->StorageOf(side));
+      if (!index) return;
+      BinaryLinkSide& partners = link->StorageOf(otherSide);
+      for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        it->second ? partners.Remove(it->first, x) : partners.Add(it->first, x);
+      index->put_Order(x, old);
+    });
   }
 }
 

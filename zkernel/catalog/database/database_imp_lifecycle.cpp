@@ -186,7 +186,8 @@ void Database_imp::Close() {
     // database, its tables and its links write what they keep before their
     // files go, and open again with the database.
     CloseKeyValues_();
-    Flush();
+    // A storage that refuses commits takes the changes back as it closes.
+    if (!mStorage->get_RefusesCommits()) Flush();
     // The tables outlive the closing: their full-text managers hand their
     // queues over and their stores close their files while the volumes are
     // open, and read their manifests again when the database opens.
@@ -195,7 +196,15 @@ void Database_imp::Close() {
     if (mSchema && mStorageType != kStorage_RAM) mSchema->CloseSystemTables();
     OnDatabaseClosed();
     // Closing the storage also ends the journal's run and deletes its file.
-    mStorage->Close();
+    try {
+      mStorage->Close();
+    } catch (xException const&) {
+      if (!mStorage->get_IsOpen()) {
+        mBuiltInTypeCount = 0;
+        mMonitoredState = 0;
+      }
+      throw;
+    }
     mBuiltInTypeCount = 0;
   }
   mMonitoredState = 0;
@@ -500,6 +509,12 @@ void Database_imp::ForEachTableAndLink_(std::function<void(Table&)> const& onTab
   for (uint32_t i = 1; i <= mLinks.size(); ++i) links.push_back(mLinks.At(i));
   for (smart_ptr<I_Link> const& link : links)
     if (I_LinkEx* kernel = LinkExOf(link.get())) onLink(*kernel);
+}
+
+void RefuseCommitsOf(I_Database* database) {
+  auto* kernel =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  if (DbStorage* storage = kernel ? kernel->get_Storage() : nullptr) storage->RefuseCommits();
 }
 
 }  // namespace tqr

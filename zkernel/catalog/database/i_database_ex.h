@@ -382,4 +382,8 @@ class I_DatabaseEx : public I_Database {
   virtual ConstraintNames* get_ConstraintNames() { return nullptr; }
 };
 
+// After a change in `database` that could not be taken back: its files
+// refuse every commit until it is opened again (DbStorage::RefuseCommits).
+void RefuseCommitsOf(I_Database* database);
+
 }  // namespace tqr

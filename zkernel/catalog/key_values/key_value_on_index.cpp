@@ -779,7 +779,7 @@ struct KeptPair {
 void KeyValue_OnIndex_imp::NotePairAdded(I_Value const& key) {
   ChangeJournal* journal = ChangeJournal::Current();
   if (!journal) return;
-  journal->Note([store = smart_ptr<KeyValue_OnIndex_imp>(this), key = key.Clone(true)] {
+  journal->Note(mDatabase, [store = smart_ptr<KeyValue_OnIndex_imp>(this), key = key.Clone(true)] {
     StGlobalEngineLock lock;
     if (!store->get_IsOpen()) return;
     if (uint32_t const recID = store->GetRecIDByKey(key.get())) {
@@ -802,7 +802,7 @@ void KeyValue_OnIndex_imp::NotePairChanging(I_Value const& key, uint32_t recID) 
     auto const* bytes = reinterpret_cast<uint8_t const*>(old->begin());
     kept.bytes.assign(bytes, bytes + old->get_ByteLength());
   }
-  journal->Note([store = smart_ptr<KeyValue_OnIndex_imp>(this), kept = std::move(kept)] {
+  journal->Note(mDatabase, [store = smart_ptr<KeyValue_OnIndex_imp>(this), kept = std::move(kept)] {
     StGlobalEngineLock lock;
     if (!store->get_IsOpen()) return;
     smart_ptr<Value_Variant> made(new Value_Variant_null(store->mDatabase));

@@ -132,7 +132,10 @@ void Table_Join::UpdateRecord(uint32_t row) {
       if (ids[i] != 0) Source(i + 1).UpdateRecord(ids[i]);
   } catch (xException const&) {
     for (I_Field* field : handed) field->put_IsDirty(false);
-    if (alone) own.UndoAll();
+    // What the sources cannot take back leaves their databases refusing
+    // commits; the write's own error is the one that passes.
+    if (alone)
+      for (I_Database* database : own.UndoAll().databases) RefuseCommitsOf(database);
     throw;
   }
   for (I_Field* field : handed) field->put_IsDirty(false);

@@ -45,7 +45,7 @@ bool IsStillOpen(Table const& table) {
 void Table::NoteAddedRecord(uint32_t recID) {
   ChangeJournal* journal = ChangeJournal::Current();
   if (!journal || recID == 0 || mKind == kTblResultTable) return;
-  journal->Note([table = smart_ptr<Table>(this), recID] {
+  journal->Note(get_DatabasePtr(), [table = smart_ptr<Table>(this), recID] {
     StGlobalEngineLock lock;
     if (IsStillOpen(*table) && table->get_RecordExists(recID)) table->DeleteRecordNoTriggers(recID, false);
   });
@@ -55,7 +55,7 @@ void Table::NoteGoingRecord(uint32_t recID) {
   ChangeJournal* journal = ChangeJournal::Current();
   if (!journal || mKind == kTblResultTable) return;
   SavedRecord saved = SaveRecord(*this, recID);
-  journal->Note([table = smart_ptr<Table>(this), saved = std::move(saved)] {
+  journal->Note(get_DatabasePtr(), [table = smart_ptr<Table>(this), saved = std::move(saved)] {
     StGlobalEngineLock lock;
     if (IsStillOpen(*table)) PutBackSavedRecord(*table, saved);
   });
@@ -113,8 +113,8 @@ void Table::NoteWrittenValues(uint32_t recID, std::vector<I_FieldEx*> const& fie
     blobs.push_back(std::move(blob));
   }
   if (positions.empty()) return;
-  journal->Note([table = smart_ptr<Table>(this), recID, positions = std::move(positions),
-                 values = std::move(values), blobs = std::move(blobs)] {
+  journal->Note(get_DatabasePtr(), [table = smart_ptr<Table>(this), recID, positions = std::move(positions),
+                                    values = std::move(values), blobs = std::move(blobs)] {
     StGlobalEngineLock lock;
     if (!IsStillOpen(*table) || !table->get_RecordExists(recID) || !table->put_RecID(recID) ||
         table->get_RecID() != recID)

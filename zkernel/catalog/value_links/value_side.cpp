@@ -197,14 +197,15 @@ void ValueSide::WriteField(uint32_t position, uint32_t recID, I_Value const& giv
   // A link rule writes here beside the table's record paths: it notes the
   // old value itself (faces/schema/change_journal.h).
   if (ChangeJournal* journal = ChangeJournal::Current())
-    journal->Note([side = *this, position, recID, old = std::move(old)] {
-      StGlobalEngineLock lock;
-      I_TableEx* table = side.get_Table();
-      if (table && !table->get_RecordExists(recID)) return;
-      side.WriteField(position, recID, *old);
-      if (table && table->get_RecID() == recID && !side.get_Field(position)->get_IsDirty())
-        side.FieldEx(position).ReadValue(recID);
-    });
+    journal->Note(mTable ? mTable->get_DatabasePtr() : nullptr,
+                  [side = *this, position, recID, old = std::move(old)] {
+                    StGlobalEngineLock lock;
+                    I_TableEx* table = side.get_Table();
+                    if (table && !table->get_RecordExists(recID)) return;
+                    side.WriteField(position, recID, *old);
+                    if (table && table->get_RecID() == recID && !side.get_Field(position)->get_IsDirty())
+                      side.FieldEx(position).ReadValue(recID);
+                  });
 }
 
 void ValueSide::Write(uint32_t recID, ValueTuple const& tuple) const {

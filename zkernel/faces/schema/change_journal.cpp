@@ -1,5 +1,6 @@
 #include "zkernel/faces/schema/change_journal.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "zshared/foundation/errors/exception.h"
@@ -20,13 +21,13 @@ void ChangeJournal::put_Current(ChangeJournal* journal) {
 }
 
 void ChangeJournal::Append(ChangeJournal& inner) {
-  for (Undo& undo : inner.mUndos) mUndos.push_back(std::move(undo));
-  inner.mUndos.clear();
+  for (Entry& entry : inner.mNotes) mNotes.push_back(std::move(entry));
+  inner.mNotes.clear();
 }
 
-void ChangeJournal::UndoAll() {
-  std::vector<Undo> undos = std::move(mUndos);
-  mUndos.clear();
+ChangeJournal::Failure ChangeJournal::UndoAll() {
+  std::vector<Entry> notes = std::move(mNotes);
+  mNotes.clear();
   ChangeJournal* const current = tCurrentChangeJournal;
   tCurrentChangeJournal = nullptr;
   // The journal comes back whether or not a note fails: the caller goes on
@@ -36,16 +37,19 @@ void ChangeJournal::UndoAll() {
     ~Restore() { tCurrentChangeJournal = journal; }
   } const restore{current};
   // A note that fails stops none of the others: every change that can be
-  // taken back is, and the first failure is told afterwards.
-  std::exception_ptr failure;
-  for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+  // taken back is, and the failures are told afterwards.
+  Failure failure;
+  for (auto it = notes.rbegin(); it != notes.rend(); ++it) {
     try {
-      (*it)();
+      it->undo();
     } catch (xException const&) {
-      if (!failure) failure = std::current_exception();
+      if (!failure.error) failure.error = std::current_exception();
+      if (std::find(failure.databases.begin(), failure.databases.end(), it->database) ==
+          failure.databases.end())
+        failure.databases.push_back(it->database);
     }
   }
-  if (failure) std::rethrow_exception(failure);
+  return failure;
 }
 
 }  // namespace tqr

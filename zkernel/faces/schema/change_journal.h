@@ -12,11 +12,14 @@
 // so undoing notes nothing.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
 
 namespace tqr {
+
+class I_Database;
 
 class ChangeJournal {
  public:
@@ -31,18 +34,31 @@ class ChangeJournal {
   static ChangeJournal* Current();
   static void put_Current(ChangeJournal* journal);
 
-  void Note(Undo undo) { mUndos.push_back(std::move(undo)); }
+  // `database` holds what the note puts back.
+  void Note(I_Database* database, Undo undo) { mNotes.push_back({database, std::move(undo)}); }
   // The notes of `inner` follow this journal's, in their order.
   void Append(ChangeJournal& inner);
+  // What UndoAll could not take back: the first note's failure, and the
+  // databases of the notes that failed, each once.
+  struct Failure {
+    std::exception_ptr error;
+    std::vector<I_Database*> databases;
+    explicit operator bool() const { return static_cast<bool>(error); }
+  };
   // Undoes every note, last first, and forgets them; the thread's current
   // journal is none meanwhile and the one before afterwards. A note that
-  // fails leaves the others to run; the first failure is thrown at the end.
-  void UndoAll();
-  void Forget() { mUndos.clear(); }
-  bool get_IsEmpty() const { return mUndos.empty(); }
+  // fails leaves the others to run; what failed is answered, not thrown, so
+  // that the caller decides which error its own caller hears.
+  [[nodiscard]] Failure UndoAll();
+  void Forget() { mNotes.clear(); }
+  bool get_IsEmpty() const { return mNotes.empty(); }
 
  private:
-  std::vector<Undo> mUndos;
+  struct Entry {
+    I_Database* database;
+    Undo undo;
+  };
+  std::vector<Entry> mNotes;
 };
 
 // While it lives, the thread's changes are noted in no journal: for a change

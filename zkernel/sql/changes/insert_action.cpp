@@ -245,8 +245,10 @@ void UndoInsertRun(smart_ptr<I_Table> const& target, std::vector<uint32_t> const
   auto* table = dynamic_cast<Table*>(target.get());
   if (!table) return;
   StGlobalEngineLock lock;
-  WriteBackTargets(*table, pairs, updated);
-  for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
+  PutBackAfterFailure(*table, [&] {
+    WriteBackTargets(*table, pairs, updated);
+    for (auto it = added.rbegin(); it != added.rend(); ++it) table->DeleteRecordNoTriggers(*it);
+  });
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class Node_Insert_Action : public SqlNode {
 
   // A statement that fails adds nothing: the records a run added so far are
   // taken out again, without triggers, last first.
-  // An upsert's updates are written back first, as they were.
+  // An upsert's updates are written back first, as they were. What cannot
+  // be put back leaves the database refusing commits (PutBackAfterFailure).
   void BeginRun() {
     mAddedThisRun.clear();
     mUpdatedThisRun.clear();

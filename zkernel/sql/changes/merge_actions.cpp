@@ -226,7 +226,8 @@ uint32_t Node_Merge_Action_Update::Perform(uint32_t source, uint32_t target, Sql
 void Node_Merge_Action_Update::UndoRun() {
   std::vector<WrittenRecord> written = std::move(mWritten);
   mWritten.clear();
-  if (auto* table = dynamic_cast<Table*>(mTarget.get())) WriteBackTargets(*table, mPairs, written);
+  if (auto* table = dynamic_cast<Table*>(mTarget.get()))
+    PutBackAfterFailure(*table, [&] { WriteBackTargets(*table, mPairs, written); });
 }
 
 }  // namespace tqr::zsql

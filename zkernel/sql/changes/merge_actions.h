@@ -33,7 +33,8 @@ class Node_Merge_Action : public SqlNode {
   virtual uint32_t Perform(uint32_t source, uint32_t target, SqlEnvironment& environment,
                            Node_Explain* explain) = 0;
   // What a run changed is forgotten (before a run) or put back (after a
-  // failed one), last change first.
+  // failed one), last change first; what cannot be put back leaves the
+  // database refusing commits (PutBackAfterFailure).
   virtual void BeginRun() {}
   virtual void UndoRun() {}
 

@@ -44,7 +44,7 @@ void NoteEveryRecord(ChangeJournal& journal, Table& table) {
   StGlobalEngineLock lock;
   for (uint32_t id : Table::IDsOf(table.SelectAllRecordIDs()))
     if (SavedRecord saved = SaveRecord(table, id); !saved.positions.empty())
-      journal.Note([target = smart_ptr<Table>(&table), saved = std::move(saved)] {
+      journal.Note(table.get_DatabasePtr(), [target = smart_ptr<Table>(&table), saved = std::move(saved)] {
         PutBackSavedRecord(*target, saved);
       });
   NoteEveryKeyValuePair(table);

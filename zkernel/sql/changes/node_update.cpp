@@ -365,7 +365,7 @@ uint32_t Node_Update::UpdateRecordByRecord(Table& table, ArrayOfFields const* lo
     if (!written.empty()) FireTriggerGroup(table, kTriggerEvent_Update, kTriggeredTime_After);
   } catch (...) {
     StStatementUndo::UndoCurrent();
-    WriteBackTargets(table, mPairs, written);
+    PutBackAfterFailure(table, [&] { WriteBackTargets(table, mPairs, written); });
     throw;
   }
   return static_cast<uint32_t>(written.size());

@@ -1,9 +1,12 @@
 #include "zkernel/sql/changes/statement_undo.h"
 
+#include <exception>
 #include <typeinfo>
 
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/foundation/schema/i_fld_blob.h"
@@ -81,6 +84,14 @@ void WriteBackTargets(Table& table, std::vector<SetPair> const& pairs,
   }
 }
 
+void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
+  try {
+    putBack();
+  } catch (xException const&) {
+    RefuseCommitsOf(table.get_DatabasePtr());
+  }
+}
+
 // Inlined into the constructors: every changing statement makes one.
 [[gnu::always_inline]] inline void StStatementUndo::Enter(I_Table* target, bool always, bool query) {
   // A statement that runs inside another one (a stored function's, called
@@ -124,7 +135,15 @@ void StStatementUndo::Commit() {
 void StStatementUndo::Undo() {
   if (!mJournaling) return;
   StGlobalEngineLock lock;
-  mJournal.UndoAll();
+  for (I_Database* database : mJournal.UndoAll().databases) RefuseCommitsOf(database);
+}
+
+void StStatementUndo::TakeBack() {
+  if (!mJournaling) return;
+  StGlobalEngineLock lock;
+  ChangeJournal::Failure const failure = mJournal.UndoAll();
+  for (I_Database* database : failure.databases) RefuseCommitsOf(database);
+  if (failure) std::rethrow_exception(failure.error);
 }
 
 void StStatementUndo::UndoCurrent() {

@@ -15,9 +15,16 @@
 // values or its condition), it journals from then on: its own record keeps
 // what it changed before, and the journal what came after, which is undone
 // first.
+//
+// A change that cannot be taken back (its file refuses the write or read
+// that would put it back) leaves the statement's database refusing every
+// commit until it is opened again (DbStorage::RefuseCommits): the files
+// hold neither the state before the statement nor one after it. The user
+// hears the statement's own error, the cause, not the undo's.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,11 +92,16 @@ class StStatementUndo {
   void Commit();
   // The statement failed: every change noted since it began is taken back,
   // last first. Called before the statement puts back what it recorded
-  // itself (which it skips while journaling).
+  // itself (which it skips while journaling). Throws nothing: what cannot
+  // be taken back leaves its database refusing commits, and the caller
+  // throws the statement's own error.
   void Undo();
   // The same for the innermost statement running on the thread; nothing
   // outside one.
   static void UndoCurrent();
+  // As Undo, for a statement that succeeded and is only tried: the first
+  // change that cannot be taken back is thrown.
+  void TakeBack();
   // Whether the changes on this thread are journaled now.
   static bool IsJournaling() { return ChangeJournal::Current() != nullptr; }
 
@@ -106,6 +118,11 @@ class StStatementUndo {
   bool mJournaling = false;
   ChangeJournal mJournal;
 };
+
+// A failed statement's own putting back of what it recorded (it ran
+// without a journal) in `table`'s database: a failure of it leaves that
+// database refusing commits and gives way to the statement's own error.
+void PutBackAfterFailure(Table& table, std::function<void()> const& putBack);
 
 // Runs `work` in `undo`'s statement: when it fails, what it changed is taken
 // back.
@@ -148,7 +165,7 @@ void RunTakenBack(Work&& work) {
     undo.Undo();
     throw;
   }
-  undo.Undo();
+  undo.TakeBack();
 }
 
 }  // namespace tqr::zsql

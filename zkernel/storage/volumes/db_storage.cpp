@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "zkernel/base/reporting/diagnose_report.h"
 #include "zkernel/storage/journal/journal_attach.h"
@@ -196,6 +197,7 @@ void DbStorage::put_Journaled(bool journaled) {
   if (journaled && !mJournal) {
     mJournal = OpenJournal(*this);
   } else if (!journaled && mJournal) {
+    if (mCommitsRefused) ThrowCommitsRefused();
     mJournal->Reset();
     CloseJournal(mJournal, *this);
   }
@@ -551,6 +553,7 @@ void DbStorage::FlushSchemaObjects() {
 
 void DbStorage::Flush() {
   if (!mOpen) return;
+  if (mCommitsRefused) ThrowCommitsRefused();
   std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
   if (!mJournal) {
     FlushSchemaObjects();
@@ -596,6 +599,11 @@ void DbStorage::CloseVolumes() {
 
 void DbStorage::CloseAll(bool all) {
   if (!mOpen) return;
+  bool const refused = std::exchange(mCommitsRefused, false);
+  if (refused && mJournal) {
+    Abandon(nullptr);
+    ThrowCommitsRefused();
+  }
   CloseSchemaObjects(all);
   for (VolumeOnFile* volume : DistinctVolumes())
     if (volume && volume->get_IsOpen()) volume->Flush();
@@ -603,6 +611,11 @@ void DbStorage::CloseAll(bool all) {
   CloseJournal(mJournal, *this);
   mOpen = false;
   CloseVolumes();
+  if (refused) ThrowCommitsRefused();
+}
+
+void DbStorage::ThrowCommitsRefused() {
+  throw xRollbackError(ERR_ROLLBACK_STATEMENT_COMPLETION_UNKNOWN);
 }
 
 void DbStorage::Abandon(std::function<void()> const& letGo) {

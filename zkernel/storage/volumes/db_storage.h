@@ -204,6 +204,15 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // journal stays for the next open. Without a journal nothing can be taken
   // back, and the storage closes as Close does.
   void Abandon(std::function<void()> const& letGo);
+  // What the files hold now must never become durable: a failed change
+  // could not be taken back. Until the storage closes, Flush and switching
+  // the journal off refuse with xRollbackError
+  // ERR_ROLLBACK_STATEMENT_COMPLETION_UNKNOWN, and closing takes every change
+  // since the last flush back, as Abandon does, and then refuses the same
+  // way. Without a journal nothing can take them back: closing writes the
+  // files as they are and refuses all the same.
+  void RefuseCommits() { mCommitsRefused = true; }
+  bool get_RefusesCommits() const { return mCommitsRefused; }
   // Deletes the files of a closed storage whose creation failed, with its
   // journal once the files had their own names; a file that another
   // process holds is left alone: a create over it failed before it touched it.
@@ -243,6 +252,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // With `all` false, static links and tables flagged as set up while the
   // database was closed stay open.
   void CloseAll(bool all);
+  [[noreturn]] static void ThrowCommitsRefused();
   // The volumes of the files as they are; on failure none stays open.
   void OpenVolumes();
   void CloseSchemaObjects(bool all);
@@ -289,6 +299,7 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // The journal could not be begun when the storage opened: the volumes
   // were made read-only, and are written again only once a journal is.
   bool mJournalLost = false;
+  bool mCommitsRefused = false;
   std::array<smart_ptr<VolumeOnFile>, kSlotCount> mVolumes;
   std::array<bool, kSlotCount> mShared{true, true, true, true, true, true};
   std::array<uint32_t, 4> mExtra{};

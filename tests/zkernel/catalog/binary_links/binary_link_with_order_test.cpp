@@ -123,7 +123,7 @@ TEST_F(OrderedLinkTest, AJournalPutsTheOldListAndPairsBack) {
     link.LinkRecords({3, 12});
   }
   EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(4)), (std::vector<uint32_t>{9, 7}));
-  journal.UndoAll();
+  EXPECT_FALSE(journal.UndoAll());
   EXPECT_EQ(Items(link.FindLinkedFrom1ToMany(4)), (std::vector<uint32_t>{12, 10, 11}));
   EXPECT_TRUE(Items(link.FindLinkedFrom1ToMany(3)).empty());
   for (uint32_t right : {7u, 9u}) EXPECT_TRUE(Items(link.FindLinkedFromManyTo1(right)).empty()) << right;

@@ -175,7 +175,7 @@ TEST(IndirectIndexUpkeepTest, AJournalTakesBackWhatTheRowsChangedInTheBase) {
     b.view->DeleteRecord(2);  // base record 2
     ASSERT_FALSE(b.table->get_RecordExists(2));
   }
-  journal.UndoAll();
+  EXPECT_FALSE(journal.UndoAll());
   EXPECT_TRUE(journal.get_IsEmpty());
   EXPECT_EQ(b.table->get_RecordCount(), 6u);
   EXPECT_FALSE(b.table->get_RecordExists(7)) << "the added row stayed";
