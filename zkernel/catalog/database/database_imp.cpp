@@ -95,8 +95,11 @@ Database_imp::~Database_imp() {
       } catch (...) {  // nobody is left to hear of it
       }
       // Tables a failed create left open write through the caches as they
-      // close: the caches go last, kind 4 first, kind 1 last.
-      for (size_t i = self.mOwnCaches.size(); i > 0; --i) self.mOwnCaches[i - 1].reset();
+      // close, and their files hold pages of them until they go: the schema
+      // that keeps them goes here, the collections with the members, the
+      // caches after both.
+      self.mSchema = nullptr;
+      self.put_SchemaContainer(nullptr);
     }
   } detach{*this};
   try {

@@ -429,6 +429,10 @@ class Database_imp : private DatabaseDestructionLock,
   void WarnName_(char const* category, char const* kind, String const& name) const;
   void WarnId_(char const* category, char const* kind, int32_t id) const;
 
+  // The caches of its own outlive every member below: tables a failed
+  // create left open hold their pages until the collections let them go.
+  // Kind 4 goes first, kind 1 last.
+  std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
   smart_ptr<DbStorage> mStorage;
   smart_ptr<I_Location> mGivenLocation;
   String mID;
@@ -479,7 +483,6 @@ class Database_imp : private DatabaseDestructionLock,
 
   uint8_t mPrivateCaches;
   std::array<Cache*, 4> mCaches{};
-  std::array<std::unique_ptr<Cache>, 4> mOwnCaches;
   uint8_t mWasUsed = 0;
   // The schema was installed before the storage existed: Create keeps it.
   uint8_t mSchemaBeforeStorage = 0;
