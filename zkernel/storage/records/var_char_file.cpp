@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "zkernel/storage/cache/page_header.h"
@@ -576,11 +577,9 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   uint32_t const moved = count - i;
   uint32_t const base = page.Entry(i);
   uint32_t const dataEnd = page.Entry(count);
+  uint32_t const newFirst = first + i;
   std::vector<char> image(pageSize, 0);
-  // Both pages change as copies, written through the file as they unlock:
-  // a failure between them leaves each as a write of its own left it.
-  page.HoldCopy();
-  char* data = page.get_Data();
+  char const* data = page.get_Data();
   std::memcpy(image.data(), data + base, dataEnd - base);
   for (uint32_t m = 0; m <= moved; ++m) {
     uint16_t const entry = static_cast<uint16_t>(page.Entry(i + m) - base);
@@ -588,38 +587,79 @@ void VarCharFile::Split(uint32_t recID, uint32_t length) {
   }
   uint16_t const movedCount = static_cast<uint16_t>(moved);
   std::memcpy(image.data() + pageSize - 2, &movedCount, 2);
-  std::memset(data + base, 0, dataEnd - base);
-  for (uint32_t m = i + 1; m <= count; ++m) page.put_Entry(m, 0);
-  page.put_ItemCount(static_cast<uint16_t>(i));
-  page.SetDirty();
+  // The old page gives up the moved records only once the new page holds
+  // them and the ref file and the inventory name it: a growth refused on
+  // the way leaves the file as it was, and a write that fails after it
+  // leaves the page it wrote held and dirty, written again by the next
+  // unlock, while the split goes on. What the page had pending is written
+  // first, so that nothing needs undoing when that write fails.
   page.Clear();
-  MakeNewLogicalPage(k + 1);
-  LoadPage(k + 1);
-  mVarCharPage->HoldCopy();
-  std::memcpy(mVarCharPage->get_Data(), image.data(), pageSize);
-  mVarCharPage->CheckLayout();
-  mVarCharPage->SetDirty();
-  uint32_t const newFirst = first + i;
-  mVarCharPage->put_FirstRecID(newFirst);
   uint32_t const pages = get_LogicalPageCount();
   bool const current = FirstsCurrent();
-  if (k + 1 < pages) {
-    std::vector<char> words(4ull * (pages - 1 - k));
-    mRefFile->Read(words.data(), 4ull * k, static_cast<uint32_t>(words.size()));
-    mRefFile->Write(words.data(), 4ull * (k + 1), static_cast<uint32_t>(words.size()));
+  // The new page's first id and the ids after it, moved up by one entry,
+  // go out in one write.
+  uint64_t const refLength = mRefFile->get_Length();
+  std::vector<char> words(4ull * (pages - k + 1));
+  if (k < pages) mRefFile->Read(words.data() + 4, 4ull * k, static_cast<uint32_t>(words.size() - 4));
+  std::vector<char> const before(words.begin() + 4, words.end());
+  StoreOrdered(reinterpret_cast<uint8_t*>(words.data()), newFirst, mRefFile->get_NeedByteSwap());
+  auto const restoreRef = [&] {
+    ForgetFirsts();
+    if (!before.empty()) mRefFile->Write(before.data(), 4ull * k, static_cast<uint32_t>(before.size()));
+    if (mRefFile->get_Length() > refLength) mRefFile->put_Length(refLength, true);
+  };
+  try {
+    mRefFile->Write(words.data(), 4ull * k, static_cast<uint32_t>(words.size()));
+  } catch (...) {
+    restoreRef();
+    throw;
   }
-  mRefFile->Write_ulong(4ull * k, newFirst);
+  std::exception_ptr failure;
+  try {
+    MakeNewLogicalPage(k + 1);
+  } catch (...) {
+    if (get_LogicalPageCount() == pages) {
+      restoreRef();
+      throw;
+    }
+    // Counted, its inventory entry only unwritten: the next flush writes it.
+    failure = std::current_exception();
+  }
   // The page after k is new: the remembered ids follow the ref file.
-  if (mFirsts.size() + 1 == pages && k <= mFirsts.size()) {
+  if (mFirsts.size() == pages && k <= pages) {
     mFirsts.insert(mFirsts.begin() + k, newFirst);
     FirstsFollowed(current);
   } else {
     ForgetFirsts();
   }
-  if (recID < newFirst) {
-    mVarCharPage->Clear();
-    LoadPage(k);
+  auto const write = [&] {
+    try {
+      mVarCharPage->Clear();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  auto const load = [&](uint32_t logical, uint32_t id) {
+    if (!LoadPage(logical, id))
+      ThrowCorrupted("tqr::VarCharFile::Split", "cannot load page " + std::to_string(logical));
+    mVarCharPage->HoldCopy();
+  };
+  load(k + 1, newFirst);
+  std::memcpy(mVarCharPage->get_Data(), image.data(), pageSize);
+  mVarCharPage->CheckLayout();
+  mVarCharPage->SetDirty();
+  write();
+  load(k, first);
+  char* const kept = mVarCharPage->get_Data();
+  std::memset(kept + base, 0, dataEnd - base);
+  for (uint32_t m = i + 1; m <= count; ++m) mVarCharPage->put_Entry(m, 0);
+  mVarCharPage->put_ItemCount(static_cast<uint16_t>(i));
+  mVarCharPage->SetDirty();
+  if (recID >= newFirst) {
+    write();
+    load(k + 1, newFirst);
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 uint32_t VarCharFile::get_RecordCount() {

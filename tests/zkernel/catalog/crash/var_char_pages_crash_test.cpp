@@ -49,8 +49,10 @@ class VarCharPagesCrash : public ::testing::TestWithParam<Layout> {
   }
 
   // Every tenth record has a name; the others an empty one. With a name
-  // length, every record has a name that long.
-  std::string Name(uint32_t record) const {
+  // length, every record has a name that long, and every fifth one, grown,
+  // a name three times as long.
+  std::string Name(uint32_t record, bool grown = false) const {
+    if (grown && record % 5 == 2) return std::string(3 * mNameLength, static_cast<char>('A' + record % 26));
     if (mNameLength != 0) {
       std::string name = "name " + std::to_string(record) + " ";
       return name + std::string(mNameLength - name.size(), static_cast<char>('a' + record % 26));
@@ -73,7 +75,8 @@ class VarCharPagesCrash : public ::testing::TestWithParam<Layout> {
     database->Create();
     smart_ptr<I_Table> names = database->CreateTable(String(u"names"), kTblPermanent, kStorage_Default, 0);
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(std::max(40u, mNameLength))));
+    properties->Add(
+        smart_ptr<I_Property>(new Prop_MaxLen(std::max(40u, mGrowing ? 3 * mNameLength : mNameLength))));
     names->CreateField(String(u"name"), kTypeVarChar, kFieldFlagNullable, properties);
     AddUpTo(test::NativeTable(names), records);
     names = nullptr;
@@ -81,13 +84,24 @@ class VarCharPagesCrash : public ::testing::TestWithParam<Layout> {
   }
 
   // The first record whose value is not its name; empty when none.
-  std::string ValuesWrong(Table& names) const {
+  std::string ValuesWrong(Table& names, bool grown = false) const {
     for (uint32_t record = 1, count = names.get_RecordCount(); record <= count; ++record) {
       smart_ptr<I_Value> value = names.get_Field(1)->get_Value()->Clone(false);
       test::FieldEx(*names.get_Field(1)).ReadValueInto(record, *value);
-      if (value->get_String().getBufferUtf8() != Name(record)) return "record " + std::to_string(record);
+      if (value->get_String().getBufferUtf8() != Name(record, grown))
+        return "record " + std::to_string(record);
     }
     return "";
+  }
+
+  void Grow(Table& names) const {
+    for (uint32_t record = 2; record <= names.get_RecordCount(); record += 5) {
+      ASSERT_TRUE(names.put_RecID(record));
+      test::FieldEx(*names.get_Field(1))
+          .get_ValueForUpdate(kValueAccess_ForUpdate)
+          ->put_String(String(Name(record, true).c_str()));
+      names.UpdateRecord(record);
+    }
   }
 
   std::string Check(uint64_t crashAt) {
@@ -97,22 +111,30 @@ class VarCharPagesCrash : public ::testing::TestWithParam<Layout> {
     Table& names = test::NativeTable(database->get_Table(String(u"names")));
     uint32_t const count = names.get_RecordCount();
     std::string const wrong = ValuesWrong(names);
+    bool const grown = mGrowing && !wrong.empty() && ValuesWrong(names, true).empty();
     bool const volumesCheck = database->get_Storage()->Diagnose(nullptr, kVerbose_None);
     database->Close();
     if (!volumesCheck) return where + "volumes do not check";
+    if (mGrowing && count == mAfter)
+      return grown ? "after" : wrong.empty() ? "before" : where + wrong + " reads another value";
     if (!wrong.empty()) return where + wrong + " reads another value";
     if (count == kBefore) return "before";
     if (count == mAfter) return "after";
     return where + std::to_string(count) + " records";
   }
 
-  // Adds the records up to mAfter in one transaction, crashed at its writes.
+  // Adds the records up to mAfter, or grows names, in one transaction,
+  // crashed at its writes.
   void ExpectEveryCrashLeavesOldOrNew() {
     test::ExpectEveryCrashLeavesOldOrNewState(
         mDisk, mBase,
         [&] {
           test::RunCrashTransaction(MakeDatabase(), [&](Database& database) {
-            AddUpTo(test::NativeTable(database.get_Table(String(u"names"))), mAfter);
+            Table& names = test::NativeTable(database.get_Table(String(u"names")));
+            if (mGrowing)
+              Grow(names);
+            else
+              AddUpTo(names, mAfter);
           });
         },
         [&](uint64_t k) { return Check(k); }, 12);
@@ -122,6 +144,7 @@ class VarCharPagesCrash : public ::testing::TestWithParam<Layout> {
   test::CrashDisk::Images mBase;
   uint32_t mNameLength = 0;
   uint32_t mAfter = kAfter;
+  bool mGrowing = false;
 };
 
 TEST_P(VarCharPagesCrash, AColumnGrownPastAPageHoldsTheOldRecordsOrTheNew) {
@@ -133,6 +156,17 @@ TEST_P(VarCharPagesCrash, AColumnWhoseTextsFillSeveralPagesHoldsTheOldRecordsOrT
   mNameLength = 40;
   mAfter = kLongAfter;
   Prepare();
+  ExpectEveryCrashLeavesOldOrNew();
+}
+
+// Names grown in the middle of full pages split them: the records after
+// each split point move onto a new page, whose first record id the ref file
+// takes.
+TEST_P(VarCharPagesCrash, NamesGrownInTheMiddleOfFullPagesHoldTheOldValuesOrTheNew) {
+  mNameLength = 40;
+  mAfter = kLongAfter;
+  mGrowing = true;
+  Prepare(kLongAfter);
   ExpectEveryCrashLeavesOldOrNew();
 }
 

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -389,6 +391,26 @@ TEST(PageFileGrowthFailureTest, AnUndoStepThatFailsLosesNoPage) {
 
 // ---------------------------------------------------------------- VarChar file
 
+std::string ValueOf(VarCharFile& file, uint32_t recID) {
+  std::string value(4096, '\0');
+  value.resize(file.ReadValue(recID, value.data(), 4096));
+  return value;
+}
+
+// A value as its first byte and its length, to keep failures short.
+std::string Shape(std::string const& value) {
+  return value.empty() ? "empty" : value.substr(0, 1) + " x " + std::to_string(value.size());
+}
+
+// Record r reads values[r], from record 1 on.
+void ExpectRecords(VarCharFile& file, std::span<std::string const> values, char const* where) {
+  for (uint32_t r = 1; r < values.size(); ++r) {
+    std::string const value = ValueOf(file, r);
+    EXPECT_TRUE(value == values[r]) << where << ", record " << r << ": " << Shape(value) << " instead of "
+                                    << Shape(values[r]);
+  }
+}
+
 class VarCharWriteFailureTest : public ::testing::TestWithParam<bool> {
  protected:
   // Records 1 and 2 on page 1, 3 and 4 on page 2; segments of the size
@@ -420,21 +442,8 @@ class VarCharWriteFailureTest : public ::testing::TestWithParam<bool> {
     mFile->WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
     mValues[recID] = value;
   }
-  static std::string Get(VarCharFile& file, uint32_t recID) {
-    std::string value(4096, '\0');
-    value.resize(file.ReadValue(recID, value.data(), 4096));
-    return value;
-  }
-  // A value as its first byte and its length, to keep failures short.
-  static std::string Shape(std::string const& value) {
-    return value.empty() ? "empty" : value.substr(0, 1) + " x " + std::to_string(value.size());
-  }
   void ExpectValues(VarCharFile& file, char const* where) {
-    for (uint32_t r = 1; r <= 4; ++r) {
-      std::string const value = Get(file, r);
-      EXPECT_TRUE(value == mValues[r])
-          << where << ", record " << r << ": " << Shape(value) << " instead of " << Shape(mValues[r]);
-    }
+    ExpectRecords(file, std::span<std::string const>(mValues, 5), where);
   }
 
   std::unique_ptr<FailingVolume> mVolume;
@@ -487,7 +496,7 @@ TEST_P(VarCharWriteFailureTest, AnAppendPastAFullPageThatFailsLeavesTheRecordsBe
       mFile->Flush();
     });
     if (!failed) {
-      EXPECT_EQ(Get(*mFile, 5), fifth);
+      EXPECT_EQ(ValueOf(*mFile, 5), fifth);
       break;
     }
     ++failures;
@@ -501,7 +510,7 @@ TEST_P(VarCharWriteFailureTest, AnAppendPastAFullPageThatFailsLeavesTheRecordsBe
     mFile->LogicalFile_Imp::Close();
     smart_ptr<VarCharFile> reopened = Over(mVolume->mFile, false);
     ExpectValues(*reopened, "opened again");
-    EXPECT_EQ(Get(*reopened, 5), fifth) << "opened again";
+    EXPECT_EQ(ValueOf(*reopened, 5), fifth) << "opened again";
     EXPECT_EQ(reopened->get_RecordCount(), 5u) << "opened again";
     VarCharTableView table{[](uint32_t) { return true; }, 5};
     EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None, &table, 4096));
@@ -510,6 +519,106 @@ TEST_P(VarCharWriteFailureTest, AnAppendPastAFullPageThatFailsLeavesTheRecordsBe
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, VarCharWriteFailureTest, ::testing::Values(false, true), test::OrderName);
+
+// A value that grows past its page's free space splits the page: the records
+// after the split point move onto a new page. Whichever write of that fails,
+// with the files written at once or through caches, the failed write's undo
+// (the old value written back) leaves every other record as it was, the file
+// passes its diagnosis, the write then works, and the file opened again holds
+// every value.
+class VarCharSplitFailureTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+ protected:
+  static constexpr uint32_t kRecords = 6;
+
+  // Records 1 to 3 fill page 1, 4 to 6 page 2, with 186 bytes left on each.
+  // Written at once, the files' writes fail within segments they have;
+  // through caches, a new page also asks the volume for a segment, as a
+  // full disk refuses it.
+  void MakeFile() {
+    mFile = nullptr;
+    mRef = nullptr;
+    auto const [swapped, cached] = GetParam();
+    mVolume = std::make_unique<FailingVolume>(swapped, cached, cached ? 4096 : 64 * 1024);
+    mFile = smart_ptr<VarCharFile>(new VarCharFile(mVolume->mFile));
+    mFile->Create();
+    mRef = smart_ptr<LogicalFile_Imp>(new LogicalFile_Imp(mVolume->mVolume->CreateEmbeddedFile(78), 1));
+    mRef->Create();
+    Attach(*mFile);
+    for (uint32_t r = 1; r <= kRecords; ++r) Put(*mFile, r, std::string(1300, static_cast<char>('a' + r)));
+    Flush(*mFile);
+  }
+  void Attach(VarCharFile& file) {
+    file.put_RefFile(mRef);
+    file.put_FieldInfo(3, "name");
+  }
+  void Put(VarCharFile& file, uint32_t recID, std::string const& value) {
+    file.WriteValue(recID, value.data(), static_cast<uint32_t>(value.size()));
+    mValues[recID] = value;
+  }
+  void Flush(VarCharFile& file) {
+    file.Flush();
+    mRef->Flush();
+  }
+  smart_ptr<VarCharFile> Reopened() {
+    Flush(*mFile);
+    mFile->get_VarCharPage()->Clear();
+    mFile->LogicalFile_Imp::Close();
+    smart_ptr<VarCharFile> reopened(new VarCharFile(mVolume->mFile));
+    reopened->Open();
+    Attach(*reopened);
+    return reopened;
+  }
+  void ExpectSound(VarCharFile& file, char const* where) {
+    ExpectRecords(file, mValues, where);
+    VarCharTableView table{[](uint32_t) { return true; }, kRecords};
+    EXPECT_TRUE(file.Diagnose(nullptr, kVerbose_None, &table, 4096)) << where;
+  }
+
+  std::unique_ptr<FailingVolume> mVolume;
+  smart_ptr<VarCharFile> mFile;
+  smart_ptr<LogicalFile_Imp> mRef;
+  std::string mValues[kRecords + 1];
+};
+
+TEST_P(VarCharSplitFailureTest, AGrowthThatSplitsAPageAndFailsLosesNoOtherValue) {
+  // The first page, before another; the last page. Either split moves the
+  // grown record and the one after it.
+  for (uint32_t const grown : {2u, 5u}) {
+    std::string const value(1500, 'X');
+    uint32_t failures = 0;
+    for (uint64_t k = 1;; ++k) {
+      SCOPED_TRACE("record " + std::to_string(grown) + " grows, write " + std::to_string(k) + " fails");
+      MakeFile();
+      ASSERT_EQ(mFile->get_LogicalPageCount(), 2u);
+      std::string const old = mValues[grown];
+      bool const failed = FailsAt(mVolume->mDisk, k, [&] {
+        mFile->WriteValue(grown, value.data(), static_cast<uint32_t>(value.size()));
+        Flush(*mFile);
+      });
+      if (!failed) {
+        mValues[grown] = value;
+        ExpectSound(*mFile, "without a failure");
+        EXPECT_EQ(mFile->get_LogicalPageCount(), 3u) << "the growth split a page";
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(test::ErrorOf([&] { Put(*mFile, grown, old); }), 0u) << "the undo";
+      ExpectSound(*mFile, "after the undo");
+      EXPECT_EQ(test::ErrorOf([&] { Put(*mFile, grown, value); }), 0u) << "the next write";
+      ExpectSound(*mFile, "after the next write");
+      smart_ptr<VarCharFile> reopened = Reopened();
+      ExpectSound(*reopened, "opened again");
+    }
+    EXPECT_GE(failures, 2u) << "the growth of record " << grown << " met no failing write";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersAndCaches, VarCharSplitFailureTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](::testing::TestParamInfo<std::tuple<bool, bool>> const& row) {
+                           return std::string(std::get<0>(row.param) ? "Swapped" : "Native") +
+                                  (std::get<1>(row.param) ? "Cached" : "Uncached");
+                         });
 
 }  // namespace
 }  // namespace tqr
