@@ -376,6 +376,95 @@ TEST_F(ConcurrentSessions, SessionsReadingAColumnDroppedAndAddedAgainReadItOrFin
   EXPECT_EQ(Row("SELECT COUNT(*), MIN(c), MAX(c) FROM s WHERE c = 5"), "10|5|5");
 }
 
+// Sessions join two tables over several equalities of value columns, so
+// that each statement run builds a temporary link and its indexes and drops
+// them when it ends, while another session fills both tables. Row i goes
+// into p, then a row of q that matches it on all but one column, then its
+// match: a join sees rows 1..c of p matched, each once, and c only grows.
+TEST_F(ConcurrentSessions, JoinsOverValueColumnsOfTablesBeingFilledSeeEveryMatchOnce) {
+  Execute("CREATE TABLE p (k1 LONG, k2 LONG, s VARCHAR(12), v LONG)");
+  Execute("CREATE TABLE q (k1 LONG, k2 LONG, s VARCHAR(12), w LONG)");
+  constexpr int kRows = 60;
+  constexpr char const* kOn = "p.k1 = q.k1 AND p.k2 = q.k2 AND p.s = q.s";
+  // "count|sum of 1..count|count" for a count, as the joins give it.
+  auto firstRows = [](int64_t count) {
+    return count ? std::to_string(count) + "|" + std::to_string(count * (count + 1) / 2) + "|" +
+                       std::to_string(count)
+                 : std::string("0|NULL|NULL");
+  };
+  auto expect = [&](char const* what, std::function<std::string()> const& read) {
+    int64_t last = 0;
+    while (!mDone.load()) {
+      std::optional<std::string> const answer = Answer(read, {ERR_TABLE_RECORD_LOCKED});
+      if (!answer) continue;
+      int64_t const count = std::stoll(*answer);
+      if (*answer != firstRows(count)) Note(std::string(what) + " read " + *answer);
+      if (count < last) Note(std::string(what) + " fell from " + std::to_string(last) + " to " + *answer);
+      last = count;
+    }
+  };
+  auto written = [&] {
+    expect("the join",
+           [&] { return Row("SELECT COUNT(*), SUM(p.v), MAX(q.w) FROM p JOIN q ON " + std::string(kOn)); });
+  };
+  auto listed = [&] {
+    expect("the listed join",
+           [&] { return Row("SELECT COUNT(*), SUM(q.w), MAX(p.v) FROM p, q WHERE " + std::string(kOn)); });
+  };
+  auto subquery = [&] {
+    expect("the subquery", [&] {
+      return Row(
+          "SELECT COUNT(*), SUM(k1), MAX(v) FROM p WHERE EXISTS (SELECT 1 FROM p p2 JOIN q ON "
+          "p2.k1 = q.k1 AND p2.k2 = q.k2 AND p2.s = q.s WHERE p2.k1 = p.k1)");
+    });
+  };
+  auto outer = [&] {
+    // Every row of p once, all matched but the one whose match is next.
+    expect("the outer join", [&] {
+      std::string const row =
+          Row("SELECT COUNT(*), COUNT(q.w), SUM(p.v) FROM p LEFT JOIN q ON " + std::string(kOn));
+      int64_t const rows = std::stoll(row);
+      int64_t const matched = std::stoll(row.substr(row.find('|') + 1));
+      if (row != std::to_string(rows) + "|" + std::to_string(matched) + "|" +
+                     (rows ? std::to_string(rows * (rows + 1) / 2) : "NULL") ||
+          rows - matched < 0 || rows - matched > 1)
+        return "outer " + row;
+      return firstRows(matched);
+    });
+  };
+  auto prepared = [&] {
+    smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(
+        Utf16("SELECT COUNT(*), SUM(p.v), MAX(q.w) FROM p JOIN q ON " + std::string(kOn) + " WHERE p.v >= ?")
+            .c_str()));
+    expect("the statement", [&] {
+      statement->BindLong(1, 0);
+      smart_ptr<zsql::I_Cursor> cursor =
+          statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+      std::vector<std::string> const rows = cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+      return rows.size() == 1 ? rows.front() : "rows: " + std::to_string(rows.size());
+    });
+  };
+  RunTogether({[&] {
+                 for (int i = 1; i <= kRows; ++i) {
+                   std::string const n = std::to_string(i);
+                   std::string const s = "'r" + n + "'";
+                   Execute("INSERT INTO p VALUES (" + n + ", " + n + " * 2, " + s + ", " + n + ")");
+                   Execute("INSERT INTO q VALUES (" + n + ", " + n + " * 2, 'x" + n + "', " + n + ")");
+                   Execute("INSERT INTO q VALUES (" + n + ", " + n + " * 2, " + s + ", " + n + ")");
+                 }
+                 mDone = true;
+               },
+               written, listed, subquery, outer, prepared});
+  ExpectNoFaults();
+  EXPECT_EQ(Row("SELECT COUNT(*), SUM(p.v), MAX(q.w) FROM p JOIN q ON " + std::string(kOn)),
+            firstRows(kRows));
+  EXPECT_EQ(Row("SELECT COUNT(*), COUNT(DISTINCT k1) FROM q"), "120|60");
+  // No index of a run's link outlives it: the joined columns change freely.
+  Execute("ALTER TABLE q MODIFY k2 LLONG");
+  Execute("ALTER TABLE p DROP COLUMN s");
+  EXPECT_EQ(Row("SELECT COUNT(*) FROM p JOIN q ON p.k1 = q.k1 AND p.k2 = q.k2"), "120");
+}
+
 // The function and the procedure that other sessions call are dropped and
 // made again, with another body each time: a call runs one of the bodies
 // whole, or fails because there is none.
