@@ -1,11 +1,15 @@
 // What every storage fuzz entry needs around the reader it feeds: the
 // kernel's string functions (the entries run without a kernel start) and the
-// input bytes as a file in memory.
+// input bytes as a file in memory or, for readers that take a path, on disk.
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "zkernel/text/strings/init_backpointers.h"
 #include "zshared/foundation/files/file_ram.h"
@@ -30,6 +34,12 @@ inline smart_ptr<I_File> RamFileOf(uint8_t const* data, size_t size, size_t limi
   if (size) file->Write(data, 0, static_cast<uint32_t>(size));
   file->Close();
   return file;
+}
+
+// A file of this process's own in the temporary folder, for the readers
+// that take a path: fuzzing processes that run side by side keep apart.
+inline std::string OwnTemporaryFile(char const* name) {
+  return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
 }
 
 }  // namespace tqr::fuzz

@@ -16,12 +16,12 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/support/bytes_wire.h"
 #include "fuzz/support/fuzz_inputs.h"
 #include "zserver/packets/packet_rcv.h"
 #include "zserver/packets/packet_snd.h"
 #include "zserver/serialisers/object_serialisers.h"
 #include "zserver/serialisers/value_serialisers.h"
-#include "zserver/streams/binary_socket_stream.h"
 #include "zserver/stubs/stub_frame.h"
 #include "zshared/foundation/attachments/result_records.h"
 #include "zshared/foundation/compression/compressor.h"
@@ -34,34 +34,6 @@
 
 namespace tqr::fuzz {
 namespace {
-
-class BytesWire final : public UnknownImpl<Binary_Socket_Stream> {
- public:
-  const INTERFACE_ITEM* GetInterfaceTable() const override {
-    static const INTERFACE_ITEM kTable[] = {{I_IStream::kInterfaceId, FaceOffset<I_IStream>(this)},
-                                            {I_OStream::kInterfaceId, FaceOffset<I_OStream>(this)},
-                                            {0, 0}};
-    return kTable;
-  }
-  void Close() override {}
-  std::vector<uint8_t> mBytes;
-
- protected:
-  int64_t DoPut(const void* buffer, uint32_t bytes) override {
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    mBytes.insert(mBytes.end(), p, p + bytes);
-    return bytes;
-  }
-  int64_t DoGet(void* buffer, uint32_t bytes) override {
-    const size_t n = std::min<size_t>(bytes, mBytes.size() - mRead);
-    if (n) std::memcpy(buffer, mBytes.data() + mRead, n);
-    mRead += n;
-    return static_cast<int64_t>(n);
-  }
-
- private:
-  size_t mRead = 0;
-};
 
 // The stubs' property lists, read by a stub frame whose connection knows no
 // live object (an object property is refused as an unknown id).
