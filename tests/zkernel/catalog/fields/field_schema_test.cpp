@@ -254,8 +254,9 @@ TEST_F(FieldSchemaTest, MethodTextWithoutAMethodMakerIsRefused) {
 
 // A text default reads the same while the database stays open as after it
 // opens again, which reads the stored text back into a value of the kind the
-// field's users read: a Text or JSON column keeps it whole. New records take
-// what the field shows.
+// field's users read: a String or VarChar column keeps it cut to its length,
+// a character of two units that the cut would split going whole; a Text or
+// JSON column keeps it whole. New records take what the field shows.
 struct TextDefaultCase {
   const char* name;
   uint32_t type;
@@ -288,9 +289,12 @@ TEST_P(TextDefaultTest, ReadsTheSameAfterReopening) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TextDefaultTest,
-    ::testing::Values(TextDefaultCase{"TextWhole", kTypeText, 0, u"long \U0001F600 text",
-                                      u"long \U0001F600 text"},
-                      TextDefaultCase{"JsonWhole", kTypeJSON, 0, u"{\"k\":1}", u"{\"k\":1}"}),
+    ::testing::Values(
+        TextDefaultCase{"StringCut", kTypeString, 2, u"ab\U0001F600", u"ab"},
+        TextDefaultCase{"VarCharDropsASplitPair", kTypeVarChar, 2, u"a\U0001F600", u"a"},
+        TextDefaultCase{"VarCharKeepsAPairThatFits", kTypeVarChar, 2, u"\U0001F600", u"\U0001F600"},
+        TextDefaultCase{"TextWhole", kTypeText, 0, u"long \U0001F600 text", u"long \U0001F600 text"},
+        TextDefaultCase{"JsonWhole", kTypeJSON, 0, u"{\"k\":1}", u"{\"k\":1}"}),
     [](::testing::TestParamInfo<TextDefaultCase> const& row) { return std::string(row.param.name); });
 
 }  // namespace
