@@ -349,6 +349,10 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   virtual void CreateStorageMaster();
   virtual void SaveFlagsToSchema();
   virtual void LoadDefaultValue();
+  // An empty value of the kind the field's users read and its default is
+  // kept in: a copy of the field's own value, unless the field keeps
+  // something else there (a text field keeps the reference to its text).
+  virtual smart_ptr<I_Value> MakeEmptyUserValue() const { return mValue->Clone(false); }
   // True when the stored expression text is empty.
   virtual bool LoadDefaultExpression();
   virtual void SaveDefaultValue();

@@ -224,7 +224,7 @@ void Field_Imp::RebuildValues() {
   InitValues(mValue->get_Type(), get_Flags(), get_Properties());
   CreateStorageMaster();
   if (mDefaultValue) {
-    smart_ptr<I_Value> fresh = mValue->Clone(false);
+    smart_ptr<I_Value> fresh = MakeEmptyUserValue();
     if (ConvertValue(mDefaultValue.get(), fresh.get()))
       mDefaultValue = fresh;
     else

@@ -184,7 +184,7 @@ void Field_Imp::DropDefaultExpressionTree() {
 smart_ptr<I_Value> Field_Imp::get_EffectiveDefault() {
   if (mDefaultValue) return mDefaultValue;
   if (mDefaultExpression.isEmpty()) return nullptr;
-  smart_ptr<I_Value> value = mValue->Clone(false);
+  smart_ptr<I_Value> value = MakeEmptyUserValue();
   EvaluateDefaultExpression(*value);
   return value;
 }
@@ -237,7 +237,7 @@ void Field_Imp::LoadDefaultValue() {
   if (!schema) return;
   String text = schema->ReadString(*this, String(u"DefaultValue"));
   if (text.isEmpty()) return;
-  if (!mDefaultValue) mDefaultValue = mValue->Clone(false);
+  if (!mDefaultValue) mDefaultValue = MakeEmptyUserValue();
   mDefaultValue->put_String(text);
 }
 

@@ -76,6 +76,16 @@ void ZString::AttachToTable(I_Unknown* table) {
   FollowTableLocale(table);
 }
 
+void ZString::put_DefaultValue(smart_ptr<I_Value> value) {
+  StGlobalEngineLock lock;
+  if (value && !value->get_IsNull()) {
+    smart_ptr<I_Value> own = MakeEmptyUserValue();
+    own->put_String(value->get_String(-1));
+    value = std::move(own);
+  }
+  FldStringField::put_DefaultValue(std::move(value));
+}
+
 void ZString::InitCloned(I_Field* source, I_Table* table) {
   StGlobalEngineLock lock;
   auto* other = dynamic_cast<ZString*>(source);

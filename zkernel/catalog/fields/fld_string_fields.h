@@ -53,6 +53,10 @@ class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
   void FinishConvert(I_Table* table, uint32_t type, uint16_t flags,
                      smart_ptr<I_PropertyContainer> properties) override;
   void AttachToTable(I_Unknown* table) override;
+  // A default is kept as the column's own value holds its text: cut to the
+  // maximal length as a record is, so that it reads the same before and
+  // after the schema is loaded again.
+  void put_DefaultValue(smart_ptr<I_Value> value) override;
   // A copy for a join reads the records as the field does, and compares
   // them as it does: it follows the field's table, not the join.
   void InitCloned(I_Field* source, I_Table* table) override;

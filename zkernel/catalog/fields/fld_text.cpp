@@ -274,14 +274,6 @@ void TextBlobField::AssignDefault() {
     ZBlob::AssignDefault();
 }
 
-smart_ptr<I_Value> TextBlobField::get_EffectiveDefault() {
-  if (mDefaultValue) return mDefaultValue;
-  if (mDefaultExpression.isEmpty()) return nullptr;
-  smart_ptr<I_Value> value = MakeTextValue();
-  EvaluateDefaultExpression(*value);
-  return value;
-}
-
 // ---- the data face
 
 void TextBlobField::DeleteData() {

@@ -58,7 +58,6 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
   smart_ptr<I_Value> ConvertValueToFieldType(const I_Value& value) const override;
   // The default text, or NULL without one.
   void AssignDefault() override;
-  smart_ptr<I_Value> get_EffectiveDefault() override;
 
   // The data face speaks UTF-16 with a terminating zero.
   void DeleteData() override;
@@ -116,6 +115,7 @@ class TextBlobField : public UnknownJoined<ZBlob, FldString_Imp, FieldLocalizabl
 
   // A new nullable text value of the field's kind.
   virtual smart_ptr<I_Value> MakeTextValue() const = 0;
+  smart_ptr<I_Value> MakeEmptyUserValue() const override { return MakeTextValue(); }
 
   // The field's own locale and storage encoding go with its definition:
   // text read under another encoding than it was written with is garbage.

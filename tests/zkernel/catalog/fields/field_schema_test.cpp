@@ -252,5 +252,50 @@ TEST_F(FieldSchemaTest, MethodTextWithoutAMethodMakerIsRefused) {
   EXPECT_EQ(mTable->get_FieldCount(), 0u) << "the refused field leaves nothing in the table";
 }
 
+// A text default reads the same while the database stays open as after it
+// opens again, which reads the stored text back into a value of the kind the
+// field's users read: a String or VarChar column keeps it cut to its length,
+// a character of two units that the cut would split going whole; a Text or
+// JSON column keeps it whole. New records take what the field shows.
+struct TextDefaultCase {
+  const char* name;
+  uint32_t type;
+  uint32_t maxLength;  // 0: the type's own
+  const char16_t* given;
+  const char16_t* kept;
+};
+
+class TextDefaultTest : public ::testing::TestWithParam<TextDefaultCase> {};
+
+TEST_P(TextDefaultTest, ReadsTheSameAfterReopening) {
+  TextDefaultCase const& row = GetParam();
+  RealTable table(RealTable::kOnDisk);
+  smart_ptr<I_Value> given(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+  given->put_String(String(row.given));
+  table
+      .Add(u"d", row.type, kFieldFlagNullable, row.maxLength ? RealTable::MaxLength(row.maxLength) : nullptr)
+      ->put_DefaultValue(given);
+  std::string const kept = String(row.kept).getBufferUtf8();
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after reopening" : "while open");
+    if (reopened) table.Reopen();
+    Field_Imp& field = table.Named(u"d");
+    ASSERT_NE(field.get_DefaultValue(), nullptr);
+    EXPECT_EQ(field.get_DefaultValue()->get_String(-1).getBufferUtf8(), kept);
+    table.Load(table.AddRecord([] {}));
+    EXPECT_EQ(field.get_Value()->get_String(-1).getBufferUtf8(), kept);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TextDefaultTest,
+    ::testing::Values(
+        TextDefaultCase{"StringCut", kTypeString, 2, u"ab\U0001F600", u"ab"},
+        TextDefaultCase{"VarCharDropsASplitPair", kTypeVarChar, 2, u"a\U0001F600", u"a"},
+        TextDefaultCase{"VarCharKeepsAPairThatFits", kTypeVarChar, 2, u"\U0001F600", u"\U0001F600"},
+        TextDefaultCase{"TextWhole", kTypeText, 0, u"long \U0001F600 text", u"long \U0001F600 text"},
+        TextDefaultCase{"JsonWhole", kTypeJSON, 0, u"{\"k\":1}", u"{\"k\":1}"}),
+    [](::testing::TestParamInfo<TextDefaultCase> const& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace tqr
