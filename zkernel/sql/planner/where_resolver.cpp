@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zkernel/catalog/fields/i_fld_string.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
@@ -27,6 +28,7 @@
 #include "zkernel/sql/predicates/pattern/regex_predicate.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -210,7 +212,9 @@ smart_ptr<PNode> WhereResolver::Resolve(I_ENode* node) {
     if (TruthOf(*predicate, 0) == kTruth_True) return smart_ptr<PNode>(new PNode_Select_All(mContext.get()));
     return smart_ptr<PNode>(new PNode_Select_None(mContext.get()));
   }
-  auto* kernel = mTable ? static_cast<I_TableEx*>(mTable->QueryInterface(kIID_TableEx)) : nullptr;
+  // A stored table is its own kernel face: only another class is asked.
+  I_TableEx* kernel = ExactCast<Table>(mTable);
+  if (!kernel && mTable) kernel = static_cast<I_TableEx*>(mTable->QueryInterface(kIID_TableEx));
   if (!kernel || kernel->get_IsIndirect()) return Scan(*predicate);
   if (smart_ptr<I_Unknown> ready = predicate->MakePlanNode(mContext.get(), nullptr))
     if (auto* planned = dynamic_cast<PNode*>(ready.get())) return smart_ptr<PNode>(planned);

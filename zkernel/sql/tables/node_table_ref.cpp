@@ -1,5 +1,6 @@
 #include "zkernel/sql/tables/node_table_ref.h"
 
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
@@ -9,6 +10,7 @@
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -100,8 +102,10 @@ void Node_Table_NonJoin::ResolveTable(SqlEnvironment& environment) {
     text += mName;
     throw xTableError(ERR_TABLE_NOT_FOUND, text.c_str());
   }
-  // The kernel face by its id: a cast searches the table's whole class tree.
-  auto* kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
+  // The kernel face straight from a stored table, else by its id: a cast
+  // searches the table's whole class tree.
+  I_TableEx* kernel = ExactCast<Table>(table.get());
+  if (!kernel) kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
   mTable = smart_ptr<I_TableEx>(kernel ? kernel : dynamic_cast<I_TableEx*>(table.get()));
   environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, mAlias)));
   mPosition = environment.get_Tables().get_Count();

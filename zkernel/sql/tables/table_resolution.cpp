@@ -2,11 +2,14 @@
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
+#include "zkernel/sql/sessions/sql_database.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/storage/header/version_probes.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 
 namespace tqr::zsql {
 
@@ -16,6 +19,8 @@ namespace {
 // resolves its tables, and a cast searches the database's whole class tree.
 I_DatabaseEx* ResolvingDatabaseExOf(I_Database* database) {
   if (!database) return nullptr;
+  // The engine's own SQL database is its kernel face.
+  if (SqlDatabase* own = ExactCast<SqlDatabase>(database)) return own;
   if (auto* kernel = static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)))
     return kernel;
   return dynamic_cast<I_DatabaseEx*>(database);
@@ -59,9 +64,12 @@ I_DatabaseEx& QualifiedDatabase(SqlEnvironment& environment, String const& quali
   return *database;
 }
 
-void NoteUsed(SqlEnvironment& environment, I_Unknown& found) {
-  if (auto* goods = static_cast<I_Goods*>(found.QueryInterface(I_Goods::kInterfaceId)))
-    environment.AddGoodsUsed(goods, true);
+void NoteUsed(SqlEnvironment& environment, I_Unknown& found, I_Table* table) {
+  // A stored table is its own goods: its class answers without the search
+  // of its interface table.
+  I_Goods* goods = ExactCast<Table>(table);
+  if (!goods) goods = static_cast<I_Goods*>(found.QueryInterface(I_Goods::kInterfaceId));
+  if (goods) environment.AddGoodsUsed(goods, true);
 }
 
 }  // namespace
@@ -123,7 +131,7 @@ void ResolveTableOrView(String const& qualifier, SqlEnvironment& environment, St
     return;
   }
   // A view's query is compiled by the item that opens it.
-  NoteUsed(environment, *found);
+  NoteUsed(environment, *found, table.get());
 }
 
 }  // namespace tqr::zsql

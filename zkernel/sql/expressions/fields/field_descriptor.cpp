@@ -204,7 +204,36 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
 
 ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
   Resolved resolved;
-  if (mDescQualifier.isEmpty()) {
+  // A pointer field is its own link; any other field and link of the name
+  // leave it ambiguous.
+  auto refuseFieldAndLink = [&] {
+    if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
+      resolved.link = nullptr;
+    if (resolved.field && resolved.link)
+      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
+                         TableNameOf(*resolved.field).c_str());
+  };
+  ArrayOfTableOrAlias const& tables = environment.get_Tables();
+  if (mDescQualifier.isEmpty() && mReferencing == kTriggerReferencing_None && tables.get_Count() == 1) {
+    // One table, the common case: no join merges a column of the name, and
+    // the table's own field and link are all a second table could contest.
+    TableOrAlias const* entry = tables.get_ItemAt(1).get();
+    I_TableEx* table = entry ? TableExOf(entry->get_Table().get()) : nullptr;
+    if (table) {
+      Quietly([&] {
+        if (I_Field* field = table->FindField(mName))
+          resolved.field = static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+        resolved.link = table->get_Link(mName);
+        return 0;
+      });
+    }
+    refuseFieldAndLink();
+    if (resolved.link) resolved.linkTable = entry->get_Table().get();
+    if (resolved.field || resolved.link) {
+      resolved.joinPosition = 1;
+      return resolved;
+    }
+  } else if (mDescQualifier.isEmpty()) {
     std::vector<JoinedField> joined;
     resolved.field = LookUpField(environment, resolved.joinPosition, joined);
     // A column of a full join (or a chain of outer joins) made one by
@@ -223,7 +252,6 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
       mReadsJoinedColumn = true;
       return resolved;
     }
-    ArrayOfTableOrAlias const& tables = environment.get_Tables();
     // Both tables of a link list it: the one the link points from is the
     // one a path over it leaves.
     bool fromPointingSide = false;
@@ -240,11 +268,7 @@ ENode_Field_Desc::Resolved ENode_Field_Desc::Resolve(Environment& environment) {
       linkPosition = i;
       fromPointingSide = pointing;
     }
-    if (resolved.field && resolved.link && IsLinkOfField(*resolved.field, resolved.link.get()))
-      resolved.link = nullptr;
-    if (resolved.field && resolved.link)
-      throw xMethodError(ERR_METHOD_AMBIGUOUS_IDENTIFIER, mName.c_str(),
-                         TableNameOf(*resolved.field).c_str());
+    refuseFieldAndLink();
     // A path over the link starts at the records of the table it was found
     // in: in a join, the row's record of that table.
     if (!resolved.field && resolved.link) resolved.joinPosition = linkPosition;

@@ -356,7 +356,7 @@ ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* fie
   if (!field) return;
   // Only an enumeration names a user type: no other field is asked for its
   // properties, which it makes up as a new container each time.
-  if (uint32_t const type = field->get_Type(); type != kTypeEnum8 && type != kTypeEnum16) return;
+  if (mValueType != kTypeEnum8 && mValueType != kTypeEnum16) return;
   smart_ptr<I_PropertyContainer> properties = field->get_Properties();
   smart_ptr<I_Property> property = properties ? properties->get_Property(String(u"EnumType")) : nullptr;
   smart_ptr<I_Unknown> object = property ? property->get_I_Unknown() : nullptr;

@@ -298,9 +298,13 @@ TEST_F(FieldDescriptors, LinksResolveAndPathsWalkThem) {
       {"StepNamedNowhere", u"toB", {u"nope", u"b"}, {t1}, ERR_DB_IDENTIFIER_NOT_FOUND, 0},
       // A field of one table named as a link of another.
       {"FieldAndLink", u"toB", {}, {t1, other}, ERR_METHOD_AMBIGUOUS_IDENTIFIER, 0},
+      // A statement's one table with a field and a link of the name.
+      {"FieldAndLinkOfOneTable", u"toB", {}, {other}, ERR_METHOD_AMBIGUOUS_IDENTIFIER, 0},
   };
   I_FieldEx* clash = AddField(*other, u"toB", kTypeLong);
   ASSERT_TRUE(clash);
+  smart_ptr<TestLink> otherLink(new TestLink(nullptr, 2, u"toB", t2.get(), other.get()));
+  Ex(*other).AddLink(smart_ptr<I_Link>(static_cast<I_Link*>(otherLink.get())));
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     gLog = HookLog();
@@ -325,6 +329,7 @@ TEST_F(FieldDescriptors, LinksResolveAndPathsWalkThem) {
       EXPECT_EQ(gLog.joinPosition, 1u) << "the position of the table the link was found in";
     }
   }
+  Ex(*other).RemoveLink(otherLink.get());
   Ex(*t1).RemoveLink(link.get());
 }
 
