@@ -437,6 +437,19 @@ std::vector<I_FieldEx*> Table::ChangedFields(BitSet* positions) const {
   std::vector<I_FieldEx*> changed;
   uint16_t const count = get_FieldCount();
   changed.reserve(count);
+  // Every change of a record asks: the buffer's list of the table's own
+  // fields, in their positions, knows each one's face and whether it keeps
+  // a value, so only the marks are asked.
+  std::span<Record_Imp::UserField const> const listed =
+      mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>();
+  if (listed.size() == count) {
+    for (size_t i = 0; i < listed.size(); ++i)
+      if (listed[i].stored && listed[i].field->get_IsDirty()) {
+        changed.push_back(listed[i].face);
+        if (positions) positions->Append(static_cast<uint32_t>(i + 1));
+      }
+    return changed;
+  }
   for (uint16_t i = 1; i <= count; ++i) {
     // The kernel face only of a field that changed.
     I_Field* plain = get_FieldPtr(i);
