@@ -27,13 +27,20 @@ inline void PrintTo(CrashLayout const& layout, std::ostream* out) {
   *out << layout.mName;
 }
 
-// Puts a database (not yet created or opened, of any face: the kernel's or
-// the SQL one) on the disk under `name`, with segments of 4096 bytes.
-inline void PlaceOnCrashDisk(Database_imp& database, CrashDisk& disk, char const* name, DbMode mode,
-                             bool swapped = false) {
+// The database (not yet created or opened, of any face: the kernel's or the
+// SQL one) makes its files on the disk, and renames them there as it does
+// on a real one: a create makes them under working names first.
+inline void UseCrashFiles(Database_imp& database, CrashDisk& disk) {
   database.put_FileFactory(
       [&disk](std::string const& path) { return smart_ptr<I_File>(new CrashFile(disk, path)); },
       [](I_File& file, std::string const& to) { dynamic_cast<CrashFile&>(file).RenameTo(to); });
+}
+
+// Puts a database (not yet created or opened) on the disk under `name`, with
+// segments of 4096 bytes.
+inline void PlaceOnCrashDisk(Database_imp& database, CrashDisk& disk, char const* name, DbMode mode,
+                             bool swapped = false) {
+  UseCrashFiles(database, disk);
   database.put_Location(smart_ptr<I_Location>(CreateDiskLocation(name)));
   database.put_Mode(mode);
   database.put_SegmentSize(4096);

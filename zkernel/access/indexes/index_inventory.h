@@ -31,8 +31,6 @@ class Index_Page_Inventory : public InventoryPage {
   void OnRemoveEntry(uint32_t logical) override;
   bool Diagnose_Content(I_OStream* stream, int32_t level) override;
 
-  // The whole entry, flags included; 0 for a page beyond the inventory.
-  uint32_t get_Entry(uint32_t logical) { return InventoryPage::get_PhysicalPage(logical); }
   bool IsBig(uint32_t logical) { return (get_Entry(logical) & kBig) != 0; }
   bool IsFirstBig(uint32_t logical) { return (get_Entry(logical) & kFirstBig) != 0; }
   void put_Flags(uint32_t logical, uint32_t flags);

@@ -247,6 +247,20 @@ void InventoryPage::put_PhysicalPage(uint32_t logical, uint32_t physical) {
   if (!mEntries.empty() && logical >= 1 && logical <= mEntries.size()) mEntries[logical - 1] = physical;
 }
 
+void InventoryPage::PutBackEntry(uint32_t logical, uint32_t entry) {
+  LoadEntries();
+  if (logical == 0 || logical > mEntries.size()) return;
+  // The entry a failed change had moved: the page file works with the old
+  // one at once, whatever the disk takes.
+  mEntries[logical - 1] = entry;
+  try {
+    WriteEntries(logical, logical);
+  } catch (xException const&) {
+    // Kept as unwritten, it goes with the next change of the inventory or
+    // the next flush; the failed change's error is the one to pass.
+  }
+}
+
 void InventoryPage::InsertEntry(uint32_t logical, uint32_t physical) {
   // Before the entries may be dropped and read again from the file.
   WriteUnwrittenEntries();
@@ -505,6 +519,7 @@ void PageFile::ReleasePlaceForInvPage() {
   uint32_t const first = mInventoryPageCount + 1;
   uint32_t const to = mPhysicalPageCount + 1;
   uint32_t const logical = mInventoryPage->FindLogicalPage(first);
+  uint32_t const entry = logical != 0 ? mInventoryPage->get_Entry(logical) : 0;
   // The header that counts the new inventory page makes the growth: until
   // it is written the first data page's old place stays whole and is named
   // again when anything fails, and the copy at the end is not counted. Its
@@ -517,8 +532,8 @@ void PageFile::ReleasePlaceForInvPage() {
   } catch (...) {
     mPhysicalPageCount = to - 1;
     mInventoryPageCount = first - 1;
-    if (logical != 0 && mInventoryPage->FindLogicalPage(to) == logical)
-      mInventoryPage->put_PhysicalPage(logical, first);
+    if (logical != 0 && mInventoryPage->get_Entry(logical) != entry)
+      mInventoryPage->PutBackEntry(logical, entry);
     CutBackAfterFailure(to - 1);
     throw;
   }

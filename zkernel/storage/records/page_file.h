@@ -178,6 +178,12 @@ class InventoryPage : public Page {
   virtual void InsertEntry(uint32_t logical, uint32_t physical);
   virtual void put_PhysicalPage(uint32_t logical, uint32_t physical);
   virtual void ReleaseInventoryPage();
+  // The whole entry of a logical page as stored, 0 beyond the inventory.
+  uint32_t get_Entry(uint32_t logical) { return InventoryPage::get_PhysicalPage(logical); }
+  // Puts an entry back as it was before a change that failed: in memory at
+  // once, on the disk now or, when that write fails too, with the next
+  // change of the inventory or the next flush.
+  void PutBackEntry(uint32_t logical, uint32_t entry);
   virtual uint32_t DecodePhysicalPage(uint32_t entry) { return entry; }
   virtual void OnRemoveEntry(uint32_t /*logical*/) {}
 

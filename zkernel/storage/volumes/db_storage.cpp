@@ -451,10 +451,21 @@ void DbStorage::PutCreatedFilesInPlace() {
       return file;
     };
     for (VolumeOnFile* volume : volumes)
-      if (volume) notHeld(PathOfSlot(volume->get_Index()));
+      if (volume && volume->get_Index() != 0) notHeld(PathOfSlot(volume->get_Index()));
+    smart_ptr<I_File> const description = notHeld(PathOfSlot(0));
+    smart_ptr<I_File> const journal = notHeld(JournalPath());
+    // A database the new one replaces stays whole until the new one is
+    // complete, a change that its journal would take back included. Then
+    // its description file goes first: from there on its name stands for
+    // no database until the new one has it, never for old files whose
+    // journal is gone or for old files mixed with new ones.
+    if (description->get_Exists()) {
+      description->ThrowOut();
+      if (!mRenamer) SyncFolderOf(mPath);
+    }
     // The records of a journal left beside the old files must not be played
     // into the new ones.
-    if (smart_ptr<I_File> const journal = notHeld(JournalPath()); journal->get_Exists()) {
+    if (journal->get_Exists()) {
       journal->ThrowOut();
       if (!mRenamer) SyncFolderOf(JournalPath());
     }

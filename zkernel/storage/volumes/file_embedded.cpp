@@ -249,8 +249,12 @@ void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
       mVolume->Table().WriteRecord(mRecordIndex, mRecord, flush);
     } catch (...) {
       // The segments the record names are in the map already: it is
-      // written again with the volume's next flush.
-      NoteRecordPending(*mVolume);
+      // written again with the volume's next flush. So is the table's own,
+      // whose length counts the records written past its old end.
+      if (this == static_cast<File_Embedded_OnFile*>(&mVolume->Table()))
+        MarkRecordPending(*mVolume);
+      else
+        NoteRecordPending(*mVolume);
       throw;
     }
   }
@@ -258,6 +262,8 @@ void File_Embedded_OnFile::WriteOwnRecord(bool flush) {
     mRecordPending = false;
     if (mVolume) mVolume->ForgetPendingRecord(this);
   }
+  // A record without a name is the place of a file that went, now free.
+  if (mRecord.get_Name() == 0) mRecordIndex = -1;
 }
 
 uint32_t File_Embedded_OnFile::EnsureSegments(uint64_t offset, uint64_t count) {
@@ -291,6 +297,10 @@ void File_Embedded_OnFile::AllocateSegments(VolumeOnFile& volume, uint32_t count
 void File_Embedded_OnFile::NoteRecordPending(VolumeOnFile& volume) {
   if (mRecordIndex < 0 || this == static_cast<File_Embedded_OnFile*>(&volume.Table())) return;
   volume.Table().NoteRecord(mRecordIndex, mRecord);
+  MarkRecordPending(volume);
+}
+
+void File_Embedded_OnFile::MarkRecordPending(VolumeOnFile& volume) {
   if (!mRecordPending) {
     mRecordPending = true;
     volume.NotePendingRecord(this);
@@ -303,16 +313,57 @@ void File_Embedded_OnFile::DoCreate() {
   mRecord = FileRecord{};
   mRecord.put_Name(mName);
   put_SearchCache(0, 0);
-  uint32_t const segment = volume.AllocateNewSegment();
-  int32_t const index = volume.Table().FindFreeRecord();
-  volume.Map().AppendSegment(*this, segment);
-  mRecord.mSegmentCount = 1;
-  mRecordIndex = index;
-  volume.ChangeFileCount(+1);
-  volume.Table().WriteRecord(index, mRecord, true);
+  int32_t index = -1;
+  bool counted = false;
+  try {
+    uint32_t const segment = volume.AllocateNewSegment();
+    index = volume.Table().FindFreeRecord();
+    volume.Map().AppendSegment(*this, segment);
+    mRecord.mSegmentCount = 1;
+    mRecordIndex = index;
+    counted = true;
+    volume.ChangeFileCount(+1);
+    volume.Table().WriteRecord(index, mRecord, true);
+  } catch (...) {
+    GiveBackFailedCreate(volume, index, counted);
+    throw;
+  }
   SetLength(0);
   mOpen = true;
   mSwapped = volume.get_NeedByteSwap();
+}
+
+void File_Embedded_OnFile::GiveBackFailedCreate(VolumeOnFile& volume, int32_t index, bool counted) {
+  // Each step takes back what the create did, in memory at once and on the
+  // disk as far as the disk lets it. The create's own error is the one that
+  // passes: a step that fails gives way, and leaves what it found sound.
+  FilesTableEmb& table = volume.Table();
+  // The record may be on the disk though its write failed after it (the
+  // table's own record, say), or half there: its place is cleared.
+  if (index >= 0 && uint32_t(index) < table.get_RecordCount()) {
+    try {
+      table.WriteRecord(index, FileRecord{}, false);
+      table.ForgetName(mName);
+    } catch (xException const&) {
+      // The record may still name the file and its segment: the segment
+      // stays taken, and the file, if it is there, is whole and empty.
+      return;
+    }
+  }
+  try {
+    if (counted) volume.ChangeFileCount(-1);
+  } catch (xException const&) {
+    // The count is back in memory; the header stays marked and is written
+    // with the next flush.
+  }
+  // All or nothing: a segment the map cannot give back stays taken there,
+  // as on the disk.
+  if (mRecord.mRootSegment != 0) volume.Map().DeallocateSegments(*this, 1);
+  mRecord = FileRecord{};
+  mRecordIndex = -1;
+  put_SearchCache(0, 0);
+  // The segment taken for the failed create is free again, behind the hint.
+  volume.Map().ResetHint();
 }
 
 void File_Embedded_OnFile::DoOpen() {
@@ -587,17 +638,37 @@ void File_Embedded_OnFile::DoThrowOut() {
     // accepts, goes as well, and the failure passes. The header is written
     // again from memory later.
     if (mRecord.mSegmentCount != 0) throw;
-    volume.Table().FreeRecord(mRecordIndex);
-    mRecord = FileRecord{};
-    mRecordIndex = -1;
-    put_SearchCache(0, 0);
-    if (!counted) volume.ChangeFileCount(-1);
+    try {
+      if (!counted) volume.ChangeFileCount(-1);
+    } catch (xException const&) {
+      // The count is down in memory; the header is written with the next
+      // flush. The record goes all the same, and the first failure passes.
+    }
+    FreeOwnRecord(volume);
     throw;
   }
-  volume.Table().FreeRecord(mRecordIndex);
+  FreeOwnRecord(volume);
+}
+
+void File_Embedded_OnFile::FreeOwnRecord(VolumeOnFile& volume) {
+  put_SearchCache(0, 0);
+  try {
+    volume.Table().FreeRecord(mRecordIndex);
+  } catch (xException const&) {
+    // The segments are gone: the record must not name them once anything is
+    // flushed. It leaves the name map now, and its place, unless the table
+    // was cut before it (its own record then waits), is written free by the
+    // volume's next flush.
+    volume.Table().ForgetName(mName);
+    mRecord = FileRecord{};
+    if (uint32_t(mRecordIndex) < volume.Table().get_RecordCount())
+      MarkRecordPending(volume);
+    else
+      mRecordIndex = -1;
+    throw;
+  }
   mRecord = FileRecord{};
   mRecordIndex = -1;
-  put_SearchCache(0, 0);
 }
 
 bool File_Embedded_OnFile::put_InternalName(uint64_t name) {
@@ -630,6 +701,7 @@ FilesTableEmb::FilesTableEmb(VolumeOnFile* volume) : File_Embedded_OnFile(volume
 void FilesTableEmb::DoCreate() {
   VolumeOnFile& volume = Volume();
   mRecordIndex = 0;
+  mRecordPending = false;
   mOpen = true;
   mSwapped = volume.get_NeedByteSwap();
   mRecord = FileRecord{};
@@ -654,6 +726,7 @@ uint32_t FilesTableEmb::DoRead(void* buffer, uint64_t position, uint32_t count) 
 void FilesTableEmb::DoOpen() {
   VolumeOnFile& volume = Volume();
   mRecordIndex = 0;
+  mRecordPending = false;
   mSwapped = volume.get_NeedByteSwap();
   put_SearchCache(0, 0);
   uint8_t bytes[FileRecord::kSize] = {};

@@ -134,9 +134,18 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void WriteOwnRecord(bool flush);
   // The volume's AllocateSegments; the caller holds the segment lock.
   void AllocateSegments(VolumeOnFile& volume, uint32_t count);
+  // Takes back a create that failed after it took the record `index` (-1:
+  // none yet) and, with `counted`, after it counted the file in the header;
+  // the caller holds the segment lock.
+  void GiveBackFailedCreate(VolumeOnFile& volume, int32_t index, bool counted);
   // The record changed in memory: the name map takes it at once, the
   // table's bytes with the volume's next flush.
   void NoteRecordPending(VolumeOnFile& volume);
+  // Frees the record of a file whose segments are gone; the caller holds
+  // the segment lock.
+  void FreeOwnRecord(VolumeOnFile& volume);
+  // The record's bytes wait for the volume's next flush.
+  void MarkRecordPending(VolumeOnFile& volume);
   // Clears the bytes a growth to `length` gains in the segments the file
   // already has by lengthening its cached pages, which the cache then writes
   // with their other changes; false when the file's pages are not cached.

@@ -196,8 +196,12 @@ void VolumeOnFile::ReadHeader() {
 }
 
 void VolumeOnFile::WriteHeaderCore() {
-  bool const dirty = mHeaderDirty.exchange(false);
-  if (mIsReadOnly || mFile->get_IsReadOnly()) return;
+  if (mIsReadOnly || mFile->get_IsReadOnly()) {
+    mHeaderDirty = false;
+    return;
+  }
+  // The header changes under the main lock, which the caller holds.
+  bool const dirty = mHeaderDirty.load();
   bool const customDirty = mCustom && mCustom->get_IsDirty();
   // The header page (the volume's header and the custom one) is journaled
   // before either changes.
@@ -206,6 +210,9 @@ void VolumeOnFile::WriteHeaderCore() {
     uint8_t bytes[VolumeHeader::kSize];
     mHeader.Encode(bytes);
     WriteAt(bytes, 0, VolumeHeader::kSize);
+    // Clean only once written: a header whose write failed is written by
+    // the next flush, whether or not anything changes it again.
+    mHeaderDirty = false;
   }
   if (customDirty) mCustom->Write(mFile.get(), mNeedSwap);
 }
@@ -408,6 +415,7 @@ void VolumeOnFile::CloseUnwritten() {
       file->CutLoose();
       return true;
     });
+    mTable->DropPendingRecord();
     mPendingRecords.clear();
   }
   std::lock_guard mainLock(mMainLock);

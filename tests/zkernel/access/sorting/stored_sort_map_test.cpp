@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/kernel_environment.h"
 #include "zkernel/access/columns/fld_storage.h"
@@ -41,8 +42,7 @@ class StoredSortMapTest : public ::testing::Test {
  protected:
   smart_ptr<Database> Make() {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    test::UseCrashFiles(*database, mDisk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("sorted.zdb")));
     database->put_SegmentSize(4096);
     return database;

@@ -151,8 +151,7 @@ TEST(DatabaseCrashReadOnly, APendingRollbackIsRefusedUntilOpenedWritable) {
   test::CrashDisk disk;
   auto onDisk = [&disk] {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [&disk](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(disk, path)); });
+    test::UseCrashFiles(*database, disk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
     database->put_SegmentSize(4096);
     return database;

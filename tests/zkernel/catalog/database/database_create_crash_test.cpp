@@ -44,7 +44,8 @@ class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
   }
 
   // What the disk holds: "none" when there is no database, "whole" when it
-  // opens sound and empty, otherwise why not.
+  // opens sound and empty, "first only" when it opens sound holding the
+  // table an earlier database made, otherwise why not.
   std::string Outcome() {
     smart_ptr<Database> database = Make();
     switch (uint32_t const error = ErrorOf([&] { database->Open(); })) {
@@ -56,8 +57,12 @@ class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
         return "does not open: error " + std::to_string(error);
     }
     std::string outcome = "whole";
-    if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None)) outcome = "does not check";
-    if (database->get_TableCount() != 0) outcome = "holds tables";
+    if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None))
+      outcome = "does not check";
+    else if (database->get_TableCount() == 1 && database->get_Table(String(u"first")))
+      outcome = "first only";
+    else if (database->get_TableCount() != 0)
+      outcome = "holds tables";
     database->Close();
     return outcome;
   }
@@ -103,6 +108,18 @@ class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
     return {};
   }
 
+  // A database with a table, whose change making a second one a crash
+  // interrupted: its journal holds the pages that take the change back. The
+  // files are those the disk holds after the crash the sweep above found.
+  CrashDisk::Images BaseWithInterruptedChange() {
+    CrashDisk::Images base = BaseWithStaleJournal();
+    if (base.empty()) return base;
+    CrashDisk::Images const& crashed = mDisk.Durable();
+    for (auto const& [name, image] : crashed)
+      if (image.mExists && !name.ends_with(DbStorage::kWorkingNameEnding)) base[name] = image;
+    return base;
+  }
+
   static CrashDisk::Image Foreign() {
     CrashDisk::Image file;
     file.mExists = true;
@@ -135,6 +152,30 @@ class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
     return counts;
   }
 
+  // A create from `base` that the process does not survive past write k,
+  // and the disk as the next start finds it.
+  void CreateCrashingAt(CrashDisk::Images const& base, uint64_t k) {
+    mDisk.Load(base);
+    mDisk.PlanCrashAt(k);
+    {
+      // The process dies with the database open: nothing more reaches the disk.
+      smart_ptr<Database> database = Make();
+      database->Create();
+    }
+    ASSERT_TRUE(mDisk.get_Crashed());
+    mDisk.Restart();
+  }
+
+  // A create from `base` whose write k fails: it says so and ends closed.
+  void CreateFailingAt(CrashDisk::Images const& base, uint64_t k) {
+    mDisk.Load(base);
+    mDisk.PlanFailureAt(k);
+    smart_ptr<Database> database = Make();
+    EXPECT_EQ(ErrorOf([&] { database->Create(); }), uint32_t{ERR_OS_FILE});
+    EXPECT_FALSE(database->get_IsOpen());
+    mDisk.PlanFailureAt(0);
+  }
+
   void ExpectForeignKept() {
     EXPECT_TRUE(mDisk.Exists(kForeign) && mDisk.Bytes(kForeign) == Foreign().mBytes) << "the user's file";
   }
@@ -150,15 +191,7 @@ TEST_P(DatabaseCreateCrash, ACreateStoppedAtAnyWriteLeavesNoDatabaseOrAWholeOne)
     int absent = 0;
     for (uint64_t k = 1; k <= writes; ++k) {
       SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(writes));
-      mDisk.Load(base);
-      mDisk.PlanCrashAt(k);
-      {
-        // The process dies with the database open: nothing more reaches the disk.
-        smart_ptr<Database> database = Make();
-        database->Create();
-      }
-      ASSERT_TRUE(mDisk.get_Crashed());
-      mDisk.Restart();
+      ASSERT_NO_FATAL_FAILURE(CreateCrashingAt(base, k));
       std::string const outcome = Outcome();
       ExpectForeignKept();
       if (outcome == "none") {
@@ -187,12 +220,7 @@ TEST_P(DatabaseCreateCrash, ACreateWhoseWriteFailsSaysSoAndLeavesNoFiles) {
     ASSERT_GT(attempts, 10u);
     for (uint64_t k = 1; k <= attempts; ++k) {
       SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(attempts));
-      mDisk.Load(base);
-      mDisk.PlanFailureAt(k);
-      smart_ptr<Database> database = Make();
-      EXPECT_EQ(ErrorOf([&] { database->Create(); }), uint32_t{ERR_OS_FILE});
-      EXPECT_FALSE(database->get_IsOpen());
-      mDisk.PlanFailureAt(0);
+      CreateFailingAt(base, k);
       // What is left is what was there before, the stale journal perhaps gone.
       for (auto const& [name, image] : mDisk.LiveImages()) {
         if (image.mExists) {
@@ -206,6 +234,45 @@ TEST_P(DatabaseCreateCrash, ACreateWhoseWriteFailsSaysSoAndLeavesNoFiles) {
       fresh->Close();
       EXPECT_EQ(Outcome(), "whole");
     }
+  }
+}
+
+// A create over a database whose change a crash interrupted, before its
+// next open took the change back from its journal. Stopped at any write, by
+// a crash or a failure, the create leaves the old database as its journal
+// brings it back, no database, or the new one whole; the old files never
+// stay without their journal, nor mixed with new ones.
+TEST_P(DatabaseCreateCrash, ACreateOverAnInterruptedDatabaseKeepsItUntilTheNewOneIsWhole) {
+  CrashDisk::Images const base = BaseWithInterruptedChange();
+  ASSERT_TRUE(base.contains(kName) && base.contains(kJournal));
+  // Opening the old database takes its change back: asked once per state.
+  auto expectSound = [&](char const* after) {
+    bool const old = mDisk.Exists(kName) && mDisk.Bytes(kName) == base.at(kName).mBytes;
+    bool const journal = mDisk.Exists(kJournal) && mDisk.Bytes(kJournal) == base.at(kJournal).mBytes;
+    EXPECT_FALSE(old && !journal) << after << ": the old files without their journal";
+    std::string const found = Outcome();
+    EXPECT_TRUE(found == "first only" || found == "none" || found == "whole") << after << ": " << found;
+    ExpectForeignKept();
+    return found;
+  };
+  // The writes before the last ones make the new files under their working
+  // names, which touch nothing of the old database (the sweeps above stop
+  // there); the last ones put the new files in place.
+  constexpr uint64_t kLast = 40;
+  Counts const counts = CountedCreate(base);
+  ASSERT_GT(counts.mWrites, 2 * kLast);
+  int replaced = 0;
+  for (uint64_t k = counts.mWrites - kLast; k <= counts.mWrites; ++k) {
+    SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(counts.mWrites));
+    ASSERT_NO_FATAL_FAILURE(CreateCrashingAt(base, k));
+    if (expectSound("the crash") == "whole") ++replaced;
+  }
+  EXPECT_GT(replaced, 0);
+  for (uint64_t k = counts.mAttempts - kLast; k <= counts.mAttempts; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(counts.mAttempts));
+    CreateFailingAt(base, k);
+    expectSound("the failure");
+    EXPECT_EQ(WorkingFiles(), "") << "left by the failed create";
   }
 }
 

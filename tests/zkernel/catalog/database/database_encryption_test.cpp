@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/crash_sweep.h"
 #include "support/error_of.h"
@@ -382,8 +383,7 @@ TEST(DatabaseEncryptionCrash, AnInterruptedEncryptionLeavesTheClearOrTheEncrypte
   test::CrashDisk disk;
   auto make = [&disk] {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [&disk](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(disk, path)); });
+    test::UseCrashFiles(*database, disk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("crash.zdb")));
     database->put_Mode(kDsc_Dat_Blb_Ind);
     database->put_SegmentSize(4096);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/kernel_environment.h"
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -153,8 +154,7 @@ class StringColumnEncodings : public ::testing::TestWithParam<bool> {
  protected:
   smart_ptr<Database> MakeDatabase() {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    test::UseCrashFiles(*database, mDisk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("strings.zdb")));
     database->put_SegmentSize(4096);
     if (GetParam()) database->put_BigEndian(std::endian::native == std::endian::little);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/kernel_environment.h"
 #include "zkernel/access/columns/var_char_storage.h"
@@ -79,8 +80,7 @@ class StringEncodings : public ::testing::Test {
  protected:
   smart_ptr<Database> Open(bool create, char16_t const* encoding = nullptr) {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    test::UseCrashFiles(*database, mDisk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("encodings.zdb")));
     database->put_SegmentSize(4096);
     if (!create) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/crash_database.h"
 #include "support/crash_disk.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
@@ -46,8 +47,7 @@ class TableEncryption : public ::testing::Test {
  protected:
   smart_ptr<Database> Make(bool otherByteOrder = false) {
     smart_ptr<Database> database(new Database(kStorage_Disk, false));
-    database->put_FileFactory(
-        [this](std::string const& path) { return smart_ptr<I_File>(new test::CrashFile(mDisk, path)); });
+    test::UseCrashFiles(*database, mDisk);
     database->put_Location(smart_ptr<I_Location>(CreateDiskLocation("tables.zdb")));
     database->put_SegmentSize(4096);
     if (otherByteOrder) database->put_BigEndian(std::endian::native == std::endian::little);

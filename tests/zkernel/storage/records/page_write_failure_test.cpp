@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "support/crash_disk.h"
@@ -268,34 +269,40 @@ TEST_P(PageWriteFailureTest, AGrowingInventoryThatFailsLeavesEveryPageInItsPlace
 
 INSTANTIATE_TEST_SUITE_P(Orders, PageWriteFailureTest, ::testing::Values(false, true), test::OrderName);
 
+// One inventory page holds 1024 entries: the next page needs a second one,
+// which takes the place of the first data page.
+constexpr uint32_t kFullInventory = 1024;
+constexpr uint32_t kFirstPageMark = 0x600D;
+
+// The first word of logical page 1, 0 when the page does not load.
+uint32_t FirstPageMarkOf(PageFile& file) {
+  Page* page = file.get_Page(1);
+  if (!page->LoadLogicalPage(1)) return 0u;
+  uint32_t mark = 0;
+  std::memcpy(&mark, page->get_Data(), 4);
+  page->Unlock();
+  return mark;
+}
+
+// A page file "pages" of kFullInventory pages on the disk, the first marked.
+void MakeFullPageFile(CrashDisk& disk) {
+  smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+  file->Create();
+  for (uint32_t n = 1; n <= kFullInventory; ++n) file->MakeNewLogicalPage(n);
+  Page* page = file->get_Page(1);
+  ASSERT_TRUE(page->LoadLogicalPage(1));
+  std::memcpy(page->get_Data(), &kFirstPageMark, 4);
+  page->SetDirty();
+  file->Close();
+}
+
 // A page whose place the inventory needs moves to the end before its old
 // place is cleared: a write that fails in between leaves the page's bytes
 // where its entry points. (On a file of its own, so that every failing
 // write is one of the page file's.)
 TEST(PageFileGrowthFailureTest, GrowingTheInventoryLosesNoPage) {
-  // One inventory page holds 1024 entries: the next page needs a second
-  // one, which takes the place of the first data page.
-  constexpr uint32_t kFull = 1024;
-  constexpr uint32_t kMark = 0x600D;
-  auto markOfFirst = [](PageFile& file) {
-    Page* page = file.get_Page(1);
-    if (!page->LoadLogicalPage(1)) return 0u;
-    uint32_t mark = 0;
-    std::memcpy(&mark, page->get_Data(), 4);
-    page->Unlock();
-    return mark;
-  };
   CrashDisk disk;
-  {
-    smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
-    file->Create();
-    for (uint32_t n = 1; n <= kFull; ++n) file->MakeNewLogicalPage(n);
-    Page* page = file->get_Page(1);
-    ASSERT_TRUE(page->LoadLogicalPage(1));
-    std::memcpy(page->get_Data(), &kMark, 4);
-    page->SetDirty();
-    file->Close();
-  }
+  MakeFullPageFile(disk);
   CrashDisk::Images const base = disk.LiveImages();
   for (uint64_t k = 1;; ++k) {
     SCOPED_TRACE("write " + std::to_string(k) + " fails");
@@ -303,10 +310,10 @@ TEST(PageFileGrowthFailureTest, GrowingTheInventoryLosesNoPage) {
     smart_ptr<PageFile> file(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
     file->Open();
     file->InitOnOpen();
-    bool const failed = FailsAt(disk, k, [&] { file->MakeNewLogicalPage(kFull + 1); });
-    EXPECT_EQ(markOfFirst(*file), kMark) << "after the growth";
+    bool const failed = FailsAt(disk, k, [&] { file->MakeNewLogicalPage(kFullInventory + 1); });
+    EXPECT_EQ(FirstPageMarkOf(*file), kFirstPageMark) << "after the growth";
     file->Flush();
-    EXPECT_EQ(markOfFirst(*file), kMark) << "after the next flush";
+    EXPECT_EQ(FirstPageMarkOf(*file), kFirstPageMark) << "after the next flush";
     file->Close();
     if (!failed) {
       EXPECT_GT(k, 3u) << "the growth met no failing write";
@@ -387,6 +394,54 @@ TEST(PageFileGrowthFailureTest, AnUndoStepThatFailsLosesNoPage) {
       reopened->Close();
     }
   EXPECT_GT(failures, 6u) << "the growth met too few failing writes";
+}
+
+// A page file whose header write is refused once its bytes wait in the
+// file's buffer, while the growth of its inventory counts the new inventory
+// page, and the disk's next write with it: the entry of the page that moved
+// goes back to the page's old place in memory though the disk refused that
+// too, and the next flush writes the header and the entry.
+class HeaderRefusingPageFile final : public PageFile {
+ public:
+  HeaderRefusingPageFile(CrashDisk& disk, smart_ptr<I_File> file)
+      : PageFile(std::move(file), 4096), mDisk(disk) {}
+  uint32_t WriteHeader() override {
+    uint32_t const size = PageFile::WriteHeader();
+    if (mRefuse) {
+      mRefuse = false;
+      put_HeaderChanged(true);
+      mDisk.PlanFailureAt(1);
+      throw xOSFileError(ERR_OS_FILE, "pages");
+    }
+    return size;
+  }
+  bool mRefuse = false;
+
+ private:
+  CrashDisk& mDisk;
+};
+
+TEST(PageFileGrowthFailureTest, AMovedEntryWhoseWayBackIsRefusedStillNamesThePage) {
+  CrashDisk disk;
+  MakeFullPageFile(disk);
+  smart_ptr<HeaderRefusingPageFile> file(
+      new HeaderRefusingPageFile(disk, smart_ptr<I_File>(new CrashFile(disk, "pages"))));
+  file->Open();
+  file->InitOnOpen();
+  file->mRefuse = true;
+  EXPECT_EQ(test::ErrorOf([&] { file->MakeNewLogicalPage(kFullInventory + 1); }), uint32_t{ERR_OS_FILE});
+  disk.PlanFailureAt(0);
+  EXPECT_EQ(file->get_LogicalPageCount(), kFullInventory);
+  EXPECT_EQ(FirstPageMarkOf(*file), kFirstPageMark) << "after the failure";
+  EXPECT_EQ(test::ErrorOf([&] { file->Flush(); }), 0u) << "the next flush";
+  file->Close();
+  smart_ptr<PageFile> reopened(new PageFile(smart_ptr<I_File>(new CrashFile(disk, "pages")), 4096));
+  reopened->Open();
+  reopened->InitOnOpen();
+  EXPECT_EQ(reopened->get_LogicalPageCount(), kFullInventory) << "opened again";
+  EXPECT_EQ(FirstPageMarkOf(*reopened), kFirstPageMark) << "opened again";
+  EXPECT_TRUE(reopened->Diagnose(nullptr, kVerbose_None)) << "opened again";
+  reopened->Close();
 }
 
 // ---------------------------------------------------------------- VarChar file
