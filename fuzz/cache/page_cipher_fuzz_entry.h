@@ -16,94 +16,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/enciphered_volume.h"
 #include "fuzz/support/fuzz_inputs.h"
-#include "zkernel/storage/cache/cache.h"
-#include "zkernel/storage/cache/make_file_iterator.h"
-#include "zkernel/storage/volumes/encryptor.h"
 #include "zkernel/storage/volumes/i_file_embedded.h"
-#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/files/file_ram.h"
 
 namespace tqr::fuzz {
 
 inline constexpr size_t kPageCipherFuzzLimit = 6 * 4096 + 100;
 
-struct FuzzCipher {
-  smart_ptr<I_Encryptor> mEncryptor;
-  smart_ptr<I_Encryptor> mDecryptor;
-};
-
-inline FuzzCipher MakeFuzzCipher(uint8_t const* key, uint32_t length) {
-  smart_ptr<EncryptionKey> made(MakeNewEncryptionKey(key, length));
-  return FuzzCipher{smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, made, I_Encryptor::kEncrypt)),
-                    smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, made, I_Encryptor::kDecrypt))};
-}
-
-// A volume in memory with caches of its own, opened afresh for every step so
-// that the cache holds none of the file's pages at first.
-class FuzzCipherVolume {
- public:
-  explicit FuzzCipherVolume(bool swapped) {
-    smart_ptr<VolumeOnFile> volume = Make();
-    volume->put_SwappedByteOrder(swapped);
-    volume->Create();
-    volume->Close();
-  }
-
-  template <class Step>
-  void WithFile(Step step) {
-    smart_ptr<VolumeOnFile> volume = Make();
-    volume->Open();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(kName);
-    if (file->get_Exists())
-      file->Open();
-    else
-      file->Create();
-    step(file);
-    file->Close();
-    volume->Close();
-  }
-
- private:
-  static constexpr uint64_t kName = 0x2468;
-  smart_ptr<VolumeOnFile> Make() {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, mRaw, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(4096);
-    return volume;
-  }
-
-  smart_ptr<I_File> mRaw{new File_RAM()};
-  Cache mDataCache{16 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache{8 * kCachePageSize, kCachePageSize, Cache::kMapCache};
-};
+// The embedded file the entry reads.
+inline constexpr uint64_t kFuzzCipherFile = 0x2468;
 
 inline I_File_Embedded& EmbeddedOf(smart_ptr<I_File> const& file) {
   return *static_cast<I_File_Embedded*>(file->QueryInterface(I_File_Embedded::kInterfaceId));
 }
 
 // Opens the file with the pair, as the storage does for an encrypted file.
-inline void UseFuzzCipher(smart_ptr<I_File> const& file, FuzzCipher const& cipher) {
+inline void UseFuzzCipher(smart_ptr<I_File> const& file, CipherPair const& cipher) {
   I_File_Embedded& embedded = EmbeddedOf(file);
   embedded.put_UserFlag(true);
   embedded.put_Encryptor(cipher.mEncryptor, I_Encryptor::kEncrypt);
   embedded.put_Encryptor(cipher.mDecryptor, I_Encryptor::kDecrypt);
-}
-
-inline std::vector<uint8_t> ReadFuzzFileThroughCache(smart_ptr<I_File> const& file) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->get_Length()));
-  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-  iterator->put_Position(0);
-  uint32_t done = 0;
-  while (done < bytes.size()) {
-    uint32_t const got = iterator->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
-    if (got == 0) break;
-    done += got;
-  }
-  iterator->ReleasePage();
-  bytes.resize(done);
-  return bytes;
 }
 
 // `expected`, then nothing but the zeros that fill its last block up.
@@ -122,10 +56,10 @@ inline int FuzzPageCipher(uint8_t const* data, size_t size) {
   ++data;
   --size;
   if (size < keyLength) return 0;
-  FuzzCipher const cipher = MakeFuzzCipher(data, keyLength);
+  CipherPair const cipher = MakeCipherPair(data, keyLength);
   std::vector<uint8_t> otherKey(data, data + keyLength);
   otherKey.push_back(0x5A);
-  FuzzCipher const other = MakeFuzzCipher(otherKey.data(), static_cast<uint32_t>(otherKey.size()));
+  CipherPair const other = MakeCipherPair(otherKey.data(), static_cast<uint32_t>(otherKey.size()));
   data += keyLength;
   size = std::min(size - keyLength, kPageCipherFuzzLimit);
 
@@ -134,21 +68,22 @@ inline int FuzzPageCipher(uint8_t const* data, size_t size) {
   for (size_t at = 0; at < size; at += kCachePageSize)
     cipher.mDecryptor->Process(plain.data() + at, static_cast<uint32_t>(std::min(size - at, size_t{4096})));
 
-  FuzzCipherVolume volume(swapped);
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  EmbeddedFileVolume volume;
+  volume.CreateVolume(swapped);
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     if (size) file->Write(data, 0, static_cast<uint32_t>(size));
   });
   int result = 0;
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     UseFuzzCipher(file, cipher);
-    if (ReadFuzzFileThroughCache(file) != plain) result = 1;
+    if (ReadThroughCache(file) != plain) result = 1;
   });
   if (result) return result;
   if (size) {
-    volume.WithFile([&](smart_ptr<I_File> const& file) {
-      UseFuzzCipher(file, FuzzCipher{});
+    volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
+      UseFuzzCipher(file, CipherPair{});
       try {
-        (void)ReadFuzzFileThroughCache(file);
+        (void)ReadThroughCache(file);
         result = 1;  // pages that must be deciphered were read without a key
       } catch (xEncryptionError const&) {
       }
@@ -156,23 +91,23 @@ inline int FuzzPageCipher(uint8_t const* data, size_t size) {
     if (result) return result;
   }
   // Rewritten under another key, the file reads as before.
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     UseFuzzCipher(file, cipher);
     I_File_Embedded& embedded = EmbeddedOf(file);
     embedded.put_Encryptor(other.mEncryptor, I_Encryptor::kEncrypt);
     embedded.put_Encryptor(other.mDecryptor, I_Encryptor::kDecrypt);
     embedded.ApplyEncryptors();
   });
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     UseFuzzCipher(file, other);
-    if (!ReadsAsPadded(ReadFuzzFileThroughCache(file), plain)) result = 1;
+    if (!ReadsAsPadded(ReadThroughCache(file), plain)) result = 1;
   });
   if (result || size < 32) return result;
   // A value written through the cache in the middle of the file.
   uint8_t const value[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   size_t const at = size / 2 - 8;
   std::copy(std::begin(value), std::end(value), plain.begin() + static_cast<std::ptrdiff_t>(at));
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     UseFuzzCipher(file, other);
     smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
     iterator->put_Position(at);
@@ -180,9 +115,9 @@ inline int FuzzPageCipher(uint8_t const* data, size_t size) {
     iterator->Flush();
     iterator->ReleasePage();
   });
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     UseFuzzCipher(file, other);
-    if (!ReadsAsPadded(ReadFuzzFileThroughCache(file), plain)) result = 1;
+    if (!ReadsAsPadded(ReadThroughCache(file), plain)) result = 1;
   });
   return result;
 }

@@ -120,11 +120,7 @@ inline int CheckBits(FileOfBits& bits, FuzzFileModel const& model, uint16_t head
 
 inline int FuzzLogicalFiles(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  uint8_t const mode = size > 0 ? data[0] : 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  uint8_t const mode = TakeModeByte(data, size);
   size = std::min(size, kLogicalFilesFuzzLimit);
   bool const cached = (mode & 2) != 0;
   // The kinds that read: 5 and 6 only write through the cache.

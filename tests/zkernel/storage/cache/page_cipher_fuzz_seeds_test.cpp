@@ -32,10 +32,11 @@ Bytes WrittenFile(bool swapped, uint32_t length) {
   Bytes text(length);
   for (uint32_t i = 0; i < length; ++i)
     text[i] = static_cast<uint8_t>("pages of text, "[(i + i / 4096) % 15]);
-  fuzz::FuzzCipher const cipher = fuzz::MakeFuzzCipher(kKey.data(), static_cast<uint32_t>(kKey.size()));
-  fuzz::FuzzCipherVolume volume(swapped);
+  fuzz::CipherPair const cipher = fuzz::MakeCipherPair(kKey.data(), static_cast<uint32_t>(kKey.size()));
+  fuzz::EmbeddedFileVolume volume;
+  volume.CreateVolume(swapped);
   Bytes raw;
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(fuzz::kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     fuzz::UseFuzzCipher(file, cipher);
     smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
     iterator->put_Position(0);
@@ -43,7 +44,7 @@ Bytes WrittenFile(bool swapped, uint32_t length) {
     iterator->Flush();
     iterator->ReleasePage();
   });
-  volume.WithFile([&](smart_ptr<I_File> const& file) {
+  volume.WithFile(fuzz::kFuzzCipherFile, [&](smart_ptr<I_File> const& file) {
     raw.resize(static_cast<size_t>(file->get_Length()));
     raw.resize(file->Read(raw.data(), 0, static_cast<uint32_t>(raw.size())));
   });
