@@ -27,12 +27,9 @@ namespace tqr::fuzz {
 
 inline int FuzzIndexFile(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  bool const swapped = size > 0 && (data[0] & 1) != 0;
-  int const kind = size > 0 ? (data[0] >> 1) & 3 : 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  uint8_t const mode = TakeModeByte(data, size);
+  bool const swapped = (mode & 1) != 0;
+  int const kind = (mode >> 1) & 3;
   size = std::min<size_t>(size, 64 * 4096);
   try {
     FuzzIndexBytes const bytes = MakeFuzzIndexFile(data, size, swapped);

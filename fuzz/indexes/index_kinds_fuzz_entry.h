@@ -43,13 +43,10 @@ inline smart_ptr<I_Value> FuzzPair(uint32_t a, char16_t const* b) {
 
 inline int FuzzIndexKinds(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  bool const swapped = size > 0 && (data[0] & 1) != 0;
-  bool const hash = size > 0 && (data[0] & 2) != 0;
-  bool const compound = size > 0 && (data[0] & 4) != 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  uint8_t const mode = TakeModeByte(data, size);
+  bool const swapped = (mode & 1) != 0;
+  bool const hash = (mode & 2) != 0;
+  bool const compound = (mode & 4) != 0;
   size = std::min<size_t>(size, 64 * 4096);
   try {
     FuzzIndexBytes const bytes = MakeFuzzIndexFile(data, size, swapped);

@@ -68,11 +68,7 @@ int FuzzSortMapOf(smart_ptr<I_LogicalFile> const& file) {
 
 inline int FuzzSortMapFile(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  uint8_t const mode = size > 0 ? data[0] : 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  uint8_t const mode = TakeModeByte(data, size);
   try {
     smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, smart_ptr<I_File>(new File_RAM())));
     volume->put_SegmentSize(4096);

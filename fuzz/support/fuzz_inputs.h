@@ -25,6 +25,14 @@ inline void UseKernelStringsOnce() {
   (void)installed;
 }
 
+// The input's first byte, which picks the entry's mode (0 for an empty
+// input); the bytes after it are what the entry reads.
+inline uint8_t TakeModeByte(uint8_t const*& data, size_t& size) {
+  if (size == 0) return 0;
+  --size;
+  return *data++;
+}
+
 // The first `limit` bytes as a closed file in memory: larger inputs only
 // slow the fuzzer down, since the readers' own limits are what is tested.
 inline smart_ptr<I_File> RamFileOf(uint8_t const* data, size_t size, size_t limit) {

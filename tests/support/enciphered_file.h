@@ -1,32 +1,25 @@
 // For tests of embedded files whose pages lie enciphered on a volume: a key
-// pair made from a text, page-spanning text content, a file's bytes read
-// through the data cache, and a volume in RAM with its own caches, reopened
-// fresh for every step so the cache holds none of the file's pages at first.
+// pair made from a text, page-spanning text content, and what the fuzz
+// entries use as well (a file's bytes read through the data cache, and a
+// volume in RAM with its own caches, reopened fresh for every step so the
+// cache holds none of the file's pages at first).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "zkernel/storage/cache/cache.h"
-#include "zkernel/storage/cache/make_file_iterator.h"
-#include "zkernel/storage/volumes/encryptor.h"
-#include "zkernel/storage/volumes/volume_on_file.h"
-#include "zshared/foundation/files/file_ram.h"
+#include "fuzz/support/enciphered_volume.h"
 
 namespace tqr::test {
 
-// An encryptor and its decryptor under one key; both null: clear pages.
-struct CipherPair {
-  smart_ptr<I_Encryptor> mEncryptor;
-  smart_ptr<I_Encryptor> mDecryptor;
-};
+using fuzz::CipherPair;
+using fuzz::EmbeddedFileVolume;
+using fuzz::ReadThroughCache;
 
 inline CipherPair MakeCipherPair(std::string const& text) {
-  smart_ptr<EncryptionKey> key(MakeNewEncryptionKey(reinterpret_cast<uint8_t const*>(text.data()),
-                                                    static_cast<uint32_t>(text.size())));
-  return CipherPair{smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kEncrypt)),
-                    smart_ptr<I_Encryptor>(CreateEncryptor(kEncryptorBlowfish, key, I_Encryptor::kDecrypt))};
+  return fuzz::MakeCipherPair(reinterpret_cast<uint8_t const*>(text.data()),
+                              static_cast<uint32_t>(text.size()));
 }
 
 // `length` bytes of `line` repeated, shifted by one every 4096 bytes so that
@@ -36,66 +29,5 @@ inline std::vector<uint8_t> RepeatedText(std::string const& line, uint32_t lengt
   for (uint32_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(line[(i + i / 4096) % line.size()]);
   return bytes;
 }
-
-inline std::vector<uint8_t> ReadThroughCache(smart_ptr<I_File> const& file) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(file->get_Length()));
-  smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
-  iterator->put_Position(0);
-  uint32_t done = 0;
-  while (done < bytes.size())
-    done += iterator->Read(bytes.data() + done, static_cast<uint32_t>(bytes.size() - done));
-  iterator->ReleasePage();
-  return bytes;
-}
-
-// A volume on a RAM file with caches of its own.
-class EmbeddedFileVolume {
- public:
-  static constexpr uint32_t kSegment = 4096;
-
-  smart_ptr<VolumeOnFile> MakeVolume() {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(1, mRaw, &mDataCache, &mTableCache, &mMapCache));
-    volume->put_SegmentSize(kSegment);
-    return volume;
-  }
-
-  void CreateVolume(bool swappedByteOrder) {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->put_SwappedByteOrder(swappedByteOrder);
-    volume->Create();
-    volume->Close();
-  }
-
-  // Runs `step` on the embedded file `name` (made if it is not there yet) of
-  // a freshly opened volume.
-  template <class Step>
-  void WithFile(uint64_t name, Step step) {
-    smart_ptr<VolumeOnFile> volume = MakeVolume();
-    volume->Open();
-    smart_ptr<I_File> file = volume->CreateEmbeddedFile(name);
-    if (file->get_Exists())
-      file->Open();
-    else
-      file->Create();
-    step(file);
-    file->Close();
-    volume->Close();
-  }
-
-  // The whole volume as it lies in the RAM file.
-  std::vector<uint8_t> RawVolume() {
-    std::vector<uint8_t> bytes(static_cast<size_t>(mRaw->get_Length()));
-    mRaw->Open();
-    mRaw->Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
-    mRaw->Close();
-    return bytes;
-  }
-
- protected:
-  smart_ptr<I_File> mRaw{new File_RAM()};
-  Cache mDataCache{16 * kCachePageSize, kCachePageSize, Cache::kDataCache};
-  Cache mTableCache{4 * kCachePageSize, kCachePageSize, Cache::kTableCache};
-  Cache mMapCache{8 * kCachePageSize, kCachePageSize, Cache::kMapCache};
-};
 
 }  // namespace tqr::test

@@ -1,6 +1,7 @@
 // The `sort order` argument of the stubs: its items name fields by the
 // connection's proxies, so the kernel sorts by the peer's own field objects.
 #include "zserver/stubs/stub_frame.h"
+#include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/schema/i_field.h"
 
 namespace tqr {

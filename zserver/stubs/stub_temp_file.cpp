@@ -1,5 +1,6 @@
 #include "zserver/stubs/stub_temp_file.h"
 
+#include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/file_win.h"
 #include "zshared/foundation/strings/string.h"
 

@@ -177,7 +177,9 @@ TEST(SocketStream, FactoryAnswersBothFacesAndKnowsNoPosition) {
 bool UseFreshCertificate() {
   static const bool made = [] {
     SSL_CTX* context = ACE_SSL_Context::instance()->context();
-    EVP_PKEY* key = EVP_EC_gen("P-256");
+    // What EVP_EC_gen does, without the macro's cast of the curve's name.
+    char curve[] = "P-256";
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve);
     X509* certificate = X509_new();
     bool ok = key && certificate;
     if (ok) {

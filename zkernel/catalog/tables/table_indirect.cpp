@@ -35,6 +35,12 @@ namespace tqr {
 
 namespace {
 
+// A table of the plain kind, not of a kind derived from it. The table is
+// named by a reference: a handle's dereference inside typeid would be a call.
+bool IsPlainTable(Table const& table) {
+  return typeid(table) == typeid(Table);
+}
+
 I_FieldEx* AsFieldEx(I_Field* field) {
   return field ? static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx)) : nullptr;
 }
@@ -513,8 +519,8 @@ bool Table_Indirect::CanPark() const {
   // The base must be a table of the plain kind stored on disk: the schema
   // count of a database on disk moves with every change of its fields, and
   // such a table drops the spare before its own parts go.
-  if (mJoin || mDatabaseGone || !mBase || !mRowList || typeid(*mBase) != typeid(Table) ||
-      mBase->get_IsTemporary() || mBase->get_IsStatic() || SchemaStamp() == 0)
+  if (mJoin || mDatabaseGone || !mBase || !mRowList || !IsPlainTable(*mBase) || mBase->get_IsTemporary() ||
+      mBase->get_IsStatic() || SchemaStamp() == 0)
     return false;
   I_DatabaseEx* database = mBase->get_DatabaseEx();
   DbStorage* files = database ? database->get_Storage() : nullptr;
@@ -1126,7 +1132,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
   if (!mRowList) return;
   // An ordinary base, the common one, is no indirect table: no cast is needed.
   Table_Indirect* indirectBase =
-      !mBase || typeid(*mBase) == typeid(Table) ? nullptr : dynamic_cast<Table_Indirect*>(mBase.get());
+      !mBase || IsPlainTable(*mBase) ? nullptr : dynamic_cast<Table_Indirect*>(mBase.get());
   // The rows found below are records of the base as it is now.
   uint64_t const changes = RowsChanges();
   if (mFilter) {

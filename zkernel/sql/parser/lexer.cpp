@@ -10,7 +10,7 @@
 namespace tqr::zsql {
 namespace {
 
-using T = ZSQLTokenTypes;
+using TokenType = ZSQLTokenTypes;
 using namespace lexer_tables;
 
 inline std::int32_t ExtraOf(std::uint8_t c) {
@@ -55,7 +55,7 @@ std::int32_t ZLexer::CountExtraBytes(const char* p, const char* q) {
 ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
   info.length = 1;
   if (mPos >= mEnd) {
-    info.type = T::EOF_;
+    info.type = TokenType::EOF_;
     return kOther;
   }
   const std::uint8_t c = static_cast<std::uint8_t>(*mPos);
@@ -94,7 +94,7 @@ ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
         doDIGIT(info);
         return kOther;
       }
-      info.type = T::DOT;
+      info.type = TokenType::DOT;
       return kOperator;
     case '"':
     case '`':
@@ -102,10 +102,10 @@ ZLexer::TokenKind ZLexer::GetNextToken(tokInfo& info) {
       return info.type ? kWord : kOther;
     case '\'':
       doStringLiteral(info);
-      return info.type == T::STRING_LITERAL ? kString : kOther;
+      return info.type == TokenType::STRING_LITERAL ? kString : kOther;
     case '$':
       doDollar_Postgre(info);
-      if (info.type == T::STRING_LITERAL) return kString;
+      if (info.type == TokenType::STRING_LITERAL) return kString;
       return info.type ? kOperator : kOther;
     default:
       doOperator(info, c);
@@ -138,14 +138,14 @@ ZLexer::TokenKind ZLexer::doSpace(tokInfo& info, std::uint8_t cls) {
   const std::uint8_t c = static_cast<std::uint8_t>(*p);
   if (cls == kBlank) {
     while (p < mEnd && Is(static_cast<std::uint8_t>(*p), fBlank)) ++p;
-    info.type = T::WS;
+    info.type = TokenType::WS;
     info.length = static_cast<std::uint32_t>(p - mPos);
     return kSkipped;
   }
   if (cls == kLineFeed || cls == kCarriageReturn) {
     unsigned n = (cls == kCarriageReturn && At(p + 1) == '\n') ? 2 : 1;
     NewLine(n);
-    info.type = T::WS;
+    info.type = TokenType::WS;
     info.length = n;
     return kSkipped;
   }
@@ -153,7 +153,7 @@ ZLexer::TokenKind ZLexer::doSpace(tokInfo& info, std::uint8_t cls) {
   if ((c == '-' && next == '-') || (c == '/' && next == '/')) {
     p += 2;
     while (p < mEnd && *p != '\0' && *p != '\n' && *p != '\r') ++p;
-    info.type = T::SL_COMMENT;
+    info.type = TokenType::SL_COMMENT;
     info.length = static_cast<std::uint32_t>(p - mPos);
     info.extraBytes = CountExtraBytes(mPos, p);
     return kSkipped;
@@ -163,7 +163,7 @@ ZLexer::TokenKind ZLexer::doSpace(tokInfo& info, std::uint8_t cls) {
     // SQL, which could turn commented-out text into a running statement.
     for (p += 2; p + 1 < mEnd; ++p) {
       if (p[0] == '*' && p[1] == '/') {
-        info.type = T::ML_COMMENT;
+        info.type = TokenType::ML_COMMENT;
         info.length = static_cast<std::uint32_t>(p + 2 - mPos);
         info.extraBytes = CountExtraBytes(mPos, p + 2);
         return kSkipped;
@@ -195,7 +195,7 @@ void ZLexer::doWord(tokInfo& info) {
   }
   const std::size_t n = static_cast<std::size_t>(p - mPos);
   info.length = static_cast<std::uint32_t>(n);
-  info.type = T::IDENT;
+  info.type = TokenType::IDENT;
   if (n <= mKeywords->get_Longest()) {
     if (const KeywordRow* row = mKeywords->FindWord(mPos, n, mEnd)) {
       info.type = static_cast<std::int16_t>(row->type());
@@ -207,26 +207,26 @@ void ZLexer::doWord(tokInfo& info) {
 void ZLexer::doGeneralIdentifier(tokInfo& info, const char* from) {
   const char* p = from;
   while (p < mEnd && IsIdentChar(static_cast<std::uint8_t>(*p))) ++p;
-  info.type = T::IDENT;
+  info.type = TokenType::IDENT;
   info.length = static_cast<std::uint32_t>(p - mPos);
   info.extraBytes = CountExtraBytes(mPos, p);
 }
 
 void ZLexer::doDIGIT(tokInfo& info) {
   const char* p = mPos;
-  info.type = T::UINT;
+  info.type = TokenType::UINT;
   if (*p == '0' && At(p + 1) == 'x' && Is(At(p + 2), fHex)) {
     p += 2;
     while (Is(At(p), fHex)) ++p;
-    info.type = T::NUM_HEX;
+    info.type = TokenType::NUM_HEX;
     info.length = static_cast<std::uint32_t>(p - mPos);
     return;
   }
-  if (*p == '.') info.type = T::NUM_FLOAT;
+  if (*p == '.') info.type = TokenType::NUM_FLOAT;
   ++p;
   while (Is(At(p), fDigit)) ++p;
-  if (info.type == T::UINT && At(p) == '.') {
-    info.type = T::NUM_FLOAT;
+  if (info.type == TokenType::UINT && At(p) == '.') {
+    info.type = TokenType::NUM_FLOAT;
     ++p;
     while (Is(At(p), fDigit)) ++p;
   }
@@ -241,14 +241,14 @@ void ZLexer::doDIGIT(tokInfo& info) {
     if (digits) {
       p = digits;
       while (Is(At(p), fDigit)) ++p;
-      info.type = T::NUM_FLOAT;
+      info.type = TokenType::NUM_FLOAT;
     }
   }
   // A five-character error code such as 4200A.
   if (p - mPos <= 4 && mPos + 5 <= mEnd && Is(At(mPos + 1), fDigit) && Is(At(mPos + 2), fHex) &&
       Is(At(mPos + 3), fHex) && Is(At(mPos + 4), fHex)) {
     p = mPos + 5;
-    info.type = T::SQLSTATE;
+    info.type = TokenType::SQLSTATE;
   }
   if (p < mEnd && IsIdentChar(static_cast<std::uint8_t>(*p))) {
     // Digits glued to letters form one invalid token, not a number and a word.
@@ -270,7 +270,7 @@ void ZLexer::doStringLiteral(tokInfo& info) {
         ++p;
         continue;
       }
-      info.type = T::STRING_LITERAL;
+      info.type = TokenType::STRING_LITERAL;
       info.quoteLength = 1;
       info.length = static_cast<std::uint32_t>(p + 1 - mPos);
       info.extraBytes = extra;
@@ -296,7 +296,7 @@ void ZLexer::doStringLiteralHex(tokInfo& info) {
   }
   // The token starts at the opening quote, past the X.
   ++mPos;
-  info.type = T::STRING_LITERAL_HEX;
+  info.type = TokenType::STRING_LITERAL_HEX;
   info.quoteLength = 1;
   info.length = static_cast<std::uint32_t>(close + 1 - mPos);
   info.extraBytes = CountExtraBytes(mPos, close + 1);
@@ -309,7 +309,7 @@ void ZLexer::doQuotedIDENT(tokInfo& info) {
     Unterminated(info);
     return;
   }
-  info.type = T::IDENT;
+  info.type = TokenType::IDENT;
   info.quoteLength = 1;
   info.length = static_cast<std::uint32_t>(close + 1 - mPos);
   info.extraBytes = CountExtraBytes(mPos, close + 1);
@@ -330,7 +330,7 @@ std::size_t TagLength(const char* p, const char* end) {
 void ZLexer::doDollar_Postgre(tokInfo& info) {
   const std::size_t outerTag = TagLength(mPos, mEnd);
   if (outerTag == 0) {
-    info.type = T::DOLLAR;
+    info.type = TokenType::DOLLAR;
     info.length = 1;
     return;
   }
@@ -355,7 +355,7 @@ void ZLexer::doDollar_Postgre(tokInfo& info) {
       p += top.length;
       open.pop_back();
       if (open.empty()) {
-        info.type = T::STRING_LITERAL;
+        info.type = TokenType::STRING_LITERAL;
         info.quoteLength = static_cast<std::uint32_t>(outerTag);
         info.length = static_cast<std::uint32_t>(p - mPos);
         info.extraBytes = extra;
@@ -382,86 +382,86 @@ void ZLexer::doOperator(tokInfo& info, std::uint8_t c) {
   };
   switch (c) {
     case '(':
-      set(T::LPAREN, 1);
+      set(TokenType::LPAREN, 1);
       break;
     case ')':
-      set(T::RPAREN, 1);
+      set(TokenType::RPAREN, 1);
       break;
     case '[':
-      set(T::LBRACK, 1);
+      set(TokenType::LBRACK, 1);
       break;
     case ']':
-      set(T::RBRACK, 1);
+      set(TokenType::RBRACK, 1);
       break;
     case ',':
-      set(T::COMMA, 1);
+      set(TokenType::COMMA, 1);
       break;
     case ';':
-      set(T::SEMI, 1);
+      set(TokenType::SEMI, 1);
       break;
     case '?':
-      set(T::QUESTION, 1);
+      set(TokenType::QUESTION, 1);
       break;
     case '%':
-      set(T::PERCENT, 1);
+      set(TokenType::PERCENT, 1);
       break;
     case '+':
-      set(T::PLUS, 1);
+      set(TokenType::PLUS, 1);
       break;
     case '/':
-      set(T::SLASH, 1);
+      set(TokenType::SLASH, 1);
       break;
     case '&':
       if (n1 == '&')
-        set(T::LITERAL_and, 2);
+        set(TokenType::LITERAL_and, 2);
       else
         set(0, 1), info.error = ScanError::InvalidCharacter;
       break;
     case '|':
       if (n1 == '|')
-        set(T::CONCAT, 2);
+        set(TokenType::CONCAT, 2);
       else
         set(0, 1), info.error = ScanError::InvalidCharacter;
       break;
     case ':':
-      n1 == ':' ? set(T::DCOLON, 2) : set(T::COLON, 1);
+      n1 == ':' ? set(TokenType::DCOLON, 2) : set(TokenType::COLON, 1);
       break;
     case '*':
       if (n1 == '*')
-        set(T::DSTAR, 2);
+        set(TokenType::DSTAR, 2);
       else if (n1 == '=' && n2 == '*')
-        set(T::STAR_EQUAL_STAR, 3);
+        set(TokenType::STAR_EQUAL_STAR, 3);
       else if (n1 == '=')
-        set(T::STAR_EQUAL, 2);
+        set(TokenType::STAR_EQUAL, 2);
       else
-        set(T::STAR, 1);
+        set(TokenType::STAR, 1);
       break;
     case '-':
-      n1 == '>' ? set(T::ARROW, 2) : set(T::MINUS, 1);
+      n1 == '>' ? set(TokenType::ARROW, 2) : set(TokenType::MINUS, 1);
       break;
     case '=':
-      n1 == '*' ? set(T::EQUAL_STAR, 2) : set(T::EQUAL, 1);
+      n1 == '*' ? set(TokenType::EQUAL_STAR, 2) : set(TokenType::EQUAL, 1);
       break;
     case '<':
       if (n1 == '<')
-        set(T::SHIFT_LEFT, 2);
+        set(TokenType::SHIFT_LEFT, 2);
       else if (n1 == '=')
-        set(T::LESS_EQUAL, 2);
+        set(TokenType::LESS_EQUAL, 2);
       else if (n1 == '>')
-        set(T::NOT_EQUAL, 2);
+        set(TokenType::NOT_EQUAL, 2);
       else
-        set(T::LESS, 1);
+        set(TokenType::LESS, 1);
       break;
     case '>':
       if (n1 == '=')
-        set(T::GREATER_EQUAL, 2);
+        set(TokenType::GREATER_EQUAL, 2);
       else if (n1 == '>')
-        set(T::SHIFT_RIGHT, 2);
+        set(TokenType::SHIFT_RIGHT, 2);
       else
-        set(T::GREATER, 1);
+        set(TokenType::GREATER, 1);
       break;
     case '!':
-      n1 == '=' ? set(T::NOT_EQUAL, 2) : set(T::LITERAL_not, 1);
+      n1 == '=' ? set(TokenType::NOT_EQUAL, 2) : set(TokenType::LITERAL_not, 1);
       break;
     default:
       set(0, 1), info.error = ScanError::InvalidCharacter;

@@ -16,8 +16,9 @@ void SyntaxNode::InitializeFrom(const ParserToken& token) {
 }
 
 void SyntaxNode::initialize(antlr::RefToken token) {
-  if (typeid(*token) == typeid(ParserToken)) {
-    InitializeFrom(static_cast<const ParserToken&>(*token));
+  const antlr::Token& raw = *token;
+  if (typeid(raw) == typeid(ParserToken)) {
+    InitializeFrom(static_cast<const ParserToken&>(raw));
   } else {
     ttype = token->getType();
     mStaticText = nullptr;

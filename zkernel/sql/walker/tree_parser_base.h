@@ -264,19 +264,29 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
   static ENodePtr MakeCondition(ENodePtr value);
 
   // The runtime's node test, which the generated rules call at every node:
-  // it takes the position by reference, where the runtime's copies it.
+  // it takes the position by reference, where the runtime's copies it. It
+  // hides the runtime's virtual overloads on purpose: brought in beside it,
+  // the one of a node type would make every generated call ambiguous (a
+  // position by value or by reference), and no rule tests against a set.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   [[gnu::always_inline]] void match(antlr::RefAST const& t, int ttype) {
     antlr::AST* node = t.get();
     if (!node || node == ASTNULL.get() || node->getType() != ttype) throwMismatch(t, ttype);
   }
+#pragma GCC diagnostic pop
   // The runtime's error of a node that match refuses.
   [[noreturn, gnu::noinline]] void throwMismatch(antlr::RefAST const& t, int ttype);
 
   // The generated rules' steps from a node just matched, which is a node of
   // the parser's and never the null tree: its links are read in place,
   // where the runtime's step makes a virtual call and copies a handle.
-  static void StepDown(antlr::RefAST& t) { PointHandle(t, CountBlockOf(LinkAccess::Down(t.get()))); }
-  static void StepRight(antlr::RefAST& t) { PointHandle(t, CountBlockOf(LinkAccess::Right(t.get()))); }
+  static void StepDown(antlr::RefAST& t) {
+    PointHandle(t, CountBlockOf(LinkAccess::Down(t.get())));
+  }
+  static void StepRight(antlr::RefAST& t) {
+    PointHandle(t, CountBlockOf(LinkAccess::Right(t.get())));
+  }
   // To the sibling after a matched root whose children the rule walked.
   static void StepPast(antlr::RefAST& t, antlr::RefAST const& root) {
     PointHandle(t, CountBlockOf(LinkAccess::Right(root.get())));

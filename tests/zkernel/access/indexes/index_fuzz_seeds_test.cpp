@@ -9,6 +9,7 @@
 
 #include "fuzz/indexes/index_file_fuzz_entry.h"
 #include "index_fixture.h"
+#include "support/fuzz_seed_corpus.h"
 
 namespace tqr {
 namespace {
@@ -47,6 +48,7 @@ TEST(IndexFileFuzzEntry, DamagedIndexFilesAreReadOrRefused) {
   for (int mode = 0; mode < 6; ++mode) {
     Bytes const sound = SoundInput((mode & 1) != 0, mode >> 1, 2500);
     ASSERT_GT(sound.size(), 4u * 4096);
+    test::KeepAsFuzzSeed("fuzz_index_file", "sound_" + std::to_string(mode), sound);
     EXPECT_EQ(fuzz::FuzzIndexFile(sound.data(), sound.size()), 0);
     for (size_t cut : {size_t{1}, size_t{9}, size_t{33}, size_t{4097}, size_t{8200}, size_t{12290},
                        sound.size() - 4096, sound.size() - 1}) {

@@ -10,6 +10,7 @@
 
 #include "fuzz/indexes/index_kinds_fuzz_entry.h"
 #include "index_fixture.h"
+#include "support/fuzz_seed_corpus.h"
 
 namespace tqr {
 namespace {
@@ -57,6 +58,7 @@ TEST(IndexKindsFuzzEntry, DamagedFilesAreReadOrRefused) {
   for (int mode : {0, 1, 2, 3, 4, 5}) {
     Bytes const sound = SoundInput(mode);
     ASSERT_GT(sound.size(), 4u * 4096);
+    test::KeepAsFuzzSeed("fuzz_index_kinds", "sound_" + std::to_string(mode), sound);
     EXPECT_EQ(fuzz::FuzzIndexKinds(sound.data(), sound.size()), 0);
     for (size_t cut :
          {size_t{1}, size_t{9}, size_t{4097}, size_t{12290}, sound.size() - 4096, sound.size() - 1}) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "support/dynamic_type.h"
 #include "support/real_table.h"
 #include "support/set_members.h"
 #include "support/two_member_enum.h"
@@ -142,7 +143,7 @@ TEST(FieldFactoryTypes, EachTypeCodeGetsItsClass) {
     SCOPED_TRACE(TypeCode2String(c.type, "en_US").getBufferUtf8());
     smart_ptr<Field_Imp> field = CreateFieldByType(String(u"f"), c.type);
     ASSERT_TRUE(field);
-    EXPECT_EQ(typeid(*field), c.klass);
+    EXPECT_EQ(test::DynamicTypeOf(field), c.klass);
     EXPECT_EQ(field->get_Table(), nullptr) << "only constructed";
     EXPECT_EQ(field->get_RefsCount(), 1u);
   }

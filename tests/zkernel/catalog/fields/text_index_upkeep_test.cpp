@@ -424,7 +424,7 @@ TEST(ChainDataRollback, RefusedWriteKeepsTheStoredData) {
 // through leaves no segment of the replaced data behind.
 TEST(ChainDataRollback, LargeDataComeBackAndLeaveNothingBehind) {
   uint32_t const size = ZBlob::kStreamedSize + 4096;
-  auto pattern = [size](char seed) {
+  auto pattern = [](char seed) {
     std::string data(size, '\0');
     for (uint32_t i = 0; i < size; ++i) data[i] = static_cast<char>(seed + (i / 5) % 19);
     return data;

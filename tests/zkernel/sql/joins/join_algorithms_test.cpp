@@ -181,8 +181,8 @@ TEST_F(JoinAlgorithms, EveryAlgorithmGivesTheSameRows) {
       "SELECT a.id, b.w, c.z FROM b JOIN a ON toA LEFT JOIN c ON acm",
       // Joins in parentheses on both sides.
       "SELECT a.id, b.w, c.z FROM (a JOIN b ON toA) LEFT JOIN (c JOIN a x ON acm) ON c.k = b.w",
-      "SELECT a.id, b.w, c.z, x.id FROM (b RIGHT JOIN a ON a.id = b.aid) FULL JOIN (c LEFT JOIN a x ON ac1) "
-      "ON c.k = b.w",
+      ("SELECT a.id, b.w, c.z, x.id FROM (b RIGHT JOIN a ON a.id = b.aid) FULL JOIN (c LEFT JOIN a x ON ac1) "
+       "ON c.k = b.w"),
   };
   for (char const* query : queries) {
     SCOPED_TRACE(query);

@@ -39,7 +39,8 @@ TEST(ErrorHandles, CopiesShareTheObjectAndMovesEmptyTheSource) {
   Error moved(std::move(copy));
   EXPECT_FALSE(copy.hasError());
   EXPECT_TRUE(moved.hasError());
-  moved = moved;
+  Error& itself = moved;
+  moved = itself;
   EXPECT_TRUE(moved.same_object(a));
   moved = Error(String("other"));
   EXPECT_EQ(a.get()->strong_count(), 1);

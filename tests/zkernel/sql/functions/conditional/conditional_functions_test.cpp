@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../expressions/value_test_node.h"
+#include "support/dynamic_type.h"
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/sql/functions/numeric/operator_test_nodes.h"
@@ -272,7 +273,7 @@ TEST(ConditionalFunctions, DescriptionsAndTheCatalogueNames) {
     EXPECT_EQ(function->get_ExpectedArgCountMax(), c.max);
     EXPECT_EQ(Utf8(function->get_ArgsDescription()), c.params);
     smart_ptr<I_Node> copy = function->Clone();
-    EXPECT_EQ(typeid(*copy), typeid(*function));
+    EXPECT_EQ(test::DynamicTypeOf(copy), test::DynamicTypeOf(function));
   }
   smart_ptr<I_ENode> const chooseNode = If(Int(1), Int(2), Int(3));
   auto* choose = dynamic_cast<ENode_Func*>(chooseNode.get());

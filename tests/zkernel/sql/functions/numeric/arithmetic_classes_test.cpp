@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "operator_test_nodes.h"
+#include "support/dynamic_type.h"
 #include "support/kernel_environment.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
@@ -46,13 +47,13 @@ TEST(ArithmeticClasses, TheOperatorBuildersMakeTheOperators) {
     SCOPED_TRACE(c.code);
     smart_ptr<I_ENode> node = MakeBinaryFuncNode(c.code, Int(12), Int(2));
     ASSERT_TRUE(node);
-    EXPECT_EQ(typeid(*node), c.type);
+    EXPECT_EQ(test::DynamicTypeOf(node), c.type);
     EXPECT_EQ(node->Preprocess(nullptr), nullptr);
     EXPECT_EQ(test::LLongOf(*node), c.value);
   }
   smart_ptr<I_ENode> negated = MakeUnaryFuncNode(kFuncOp_Neg, Int(12));
   ASSERT_TRUE(negated);
-  EXPECT_EQ(typeid(*negated), typeid(ENode_Func_Neg));
+  EXPECT_EQ(test::DynamicTypeOf(negated), typeid(ENode_Func_Neg));
   EXPECT_EQ(test::LLongOf(*negated), -12);
 }
 
@@ -91,7 +92,7 @@ TEST(ArithmeticClasses, TheWalkersClassesAreMadeFromTheirOperandsInOrder) {
     request.mOperands = c.operands;
     smart_ptr<I_ENode> node = MakeENodeOfClass(c.className, std::move(request));
     ASSERT_TRUE(node);
-    EXPECT_EQ(typeid(*node), c.type);
+    EXPECT_EQ(test::DynamicTypeOf(node), c.type);
     EXPECT_EQ(node->get_ArgCount(), c.operands.size());
     for (uint32_t i = 1; i <= node->get_ArgCount(); ++i) EXPECT_EQ(node->get_Arg(i), c.operands[i - 1].get());
     node->Preprocess(nullptr);

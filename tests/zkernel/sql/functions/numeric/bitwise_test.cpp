@@ -10,6 +10,7 @@
 
 #include "../../expressions/value_test_node.h"
 #include "operator_test_nodes.h"
+#include "support/dynamic_type.h"
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zshared/foundation/errors/exception.h"
@@ -144,7 +145,7 @@ TEST(BitwiseFunctions, DescriptionsCountsAndTheCatalogue) {
     smart_ptr<I_FuncNode> made = MakeFuncByName(arguments, nullptr, c.sqlName);
     auto* madeNode = dynamic_cast<ENode_Func*>(made.get());
     ASSERT_NE(madeNode, nullptr);
-    EXPECT_EQ(typeid(*madeNode), typeid(*function));
+    EXPECT_EQ(typeid(*madeNode), test::DynamicTypeOf(function));
     EXPECT_EQ(madeNode->get_ArgCount(), c.count);
     EXPECT_NO_THROW(madeNode->Preprocess(nullptr));
     smart_ptr<FuncArguments> tooMany(new FuncArguments);

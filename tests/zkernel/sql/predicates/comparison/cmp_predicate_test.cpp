@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cmp_operands.h"
+#include "support/dynamic_type.h"
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
@@ -163,7 +164,7 @@ TEST(CmpPredicate, EveryTypedClassDescribesItselfAsAComparisonOfTwo) {
 
       smart_ptr<I_ENode> copy = made->CloneENode();
       EXPECT_EQ(NameOf(copy), expected) << "a clone is of the same class";
-      EXPECT_EQ(typeid(*copy), typeid(*made));
+      EXPECT_EQ(test::DynamicTypeOf(copy), test::DynamicTypeOf(made));
     }
   }
 }

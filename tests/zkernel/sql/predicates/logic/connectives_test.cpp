@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../test_predicates.h"
+#include "support/dynamic_type.h"
 #include "support/kernel_environment.h"
 #include "test_comparison.h"
 #include "zkernel/catalog/database/function_registry.h"
@@ -180,7 +181,7 @@ TEST(Connectives, DescriptionsKindsAndMakers) {
 
     smart_ptr<I_ENode> copy = node->CloneENode();
     ASSERT_TRUE(copy);
-    EXPECT_EQ(typeid(*copy.get()), typeid(*node.get()));
+    EXPECT_EQ(test::DynamicTypeOf(copy), test::DynamicTypeOf(node));
     EXPECT_EQ(copy->get_ArgCount(), node->get_ArgCount());
   }
   ENodeMakeRequest tooMany;
