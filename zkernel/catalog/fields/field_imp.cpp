@@ -313,17 +313,20 @@ uint32_t Field_Imp::ReadValue(uint32_t recID) {
   return bytes;
 }
 
+// A column is written by the engine lock's holder alone (its reads may run on
+// several threads at once): every field class counts its writes without a
+// locked add, which each row added or changed would pay for every column.
 void Field_Imp::WriteValueFrom(uint32_t recID, const I_Value& value) {
   ThrowIfNoValidKey();
   if (mStorageMaster) mStorageMaster->WriteColumnValue(recID, value);
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void Field_Imp::WriteValue(uint32_t recID) {
   ThrowIfNoValidKey();
   if (mStorageMaster) mStorageMaster->WriteColumnValue(recID, *mValue);
   mChangeKind = kChange_None;
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void Field_Imp::SetCurrentNull() {

@@ -307,14 +307,14 @@ uint32_t FldBinaryEx_Imp::ReadValue(uint32_t recID) {
 void FldBinaryEx_Imp::WriteValueFrom(uint32_t recID, const I_Value& value) {
   if (HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValueFrom(recID, value);
   WriteRecord(recID, value);
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void FldBinaryEx_Imp::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValue(recID);
   WriteRecord(recID, *mValue);
   mChangeKind = kChange_None;
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 // ---- compression

@@ -1078,7 +1078,7 @@ void ZBlob::WriteValue(uint32_t recID) {
   mSavedRecord = 0;
   mDirty = false;
   mChangeKind = kChange_None;
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZBlob::SetCurrentNull() {

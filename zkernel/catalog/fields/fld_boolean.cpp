@@ -75,7 +75,7 @@ void ZBoolean::WriteValueFrom(uint32_t recID, const I_Value& value) {
   if (HasFlags(kFieldFlagNullable))
     if (FileOfBits* nulls = mStorage->get_NullMap()) nulls->put_Bit(recID, value.get_IsNull());
   bits->put_Bit(recID, !value.get_IsNull() && value.get_Boolean());
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZBoolean::WriteValue(uint32_t recID) {

@@ -237,7 +237,7 @@ void ZString::WriteThroughCopy(uint32_t recID, const I_Value& value) {
     mStorageCopy->put_ByteLength(static_cast<uint32_t>(bytes.size()));
   }
   if (mStorageMaster) mStorageMaster->WriteColumnValue(recID, *mStorageCopy);
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZString::ReadValueInto(uint32_t recID, I_Value& value) {
@@ -468,7 +468,7 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
       !StoredTextConverter(get_StorageConverter())) {
     auto const* first = reinterpret_cast<char16_t const*>(value.begin());
     file->WriteValue(recID, value.begin(), UnitsWithinLimit(first, value.get_Length(), get_MaxLength()) * 2);
-    mStatistics.Increment(kFieldCounter_Write);
+    mStatistics.IncrementUnshared(kFieldCounter_Write);
     return;
   }
   if (!value.get_IsNull()) {
@@ -478,14 +478,14 @@ void ZVarChar::WriteFrom(uint32_t recID, const I_Value& value) {
     // The machine's UTF-16 units are stored as they are, with no copy.
     if (!StoredTextConverter(get_StorageConverter())) {
       file->WriteValue(recID, reinterpret_cast<char const*>(text.getBuffer()), units * 2);
-      mStatistics.Increment(kFieldCounter_Write);
+      mStatistics.IncrementUnshared(kFieldCounter_Write);
       return;
     }
     bytes = EncodeStoredText(
         get_StorageConverter(), text.getBuffer(), units, [this] { return QualifiedName(); }, recID);
   }
   file->WriteValue(recID, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZVarChar::RewriteRecords(I_Converter* wanted, char const*) {

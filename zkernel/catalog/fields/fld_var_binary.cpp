@@ -119,14 +119,14 @@ uint32_t ZVarBinary::ReadValue(uint32_t recID) {
 void ZVarBinary::WriteValueFrom(uint32_t recID, const I_Value& value) {
   if (HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValueFrom(recID, value);
   WriteRecord(recID, value);
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZVarBinary::WriteValue(uint32_t recID) {
   if (HasFlags(kFieldFlagMethod)) return Field_Imp::WriteValue(recID);
   WriteRecord(recID, *mValue);
   mChangeKind = kChange_None;
-  mStatistics.Increment(kFieldCounter_Write);
+  mStatistics.IncrementUnshared(kFieldCounter_Write);
 }
 
 void ZVarBinary::ClearDeletedValue(uint32_t recID) {

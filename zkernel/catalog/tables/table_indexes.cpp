@@ -167,7 +167,7 @@ class Table::IndexChangeLog {
   void FieldKeyDone(I_Index* index, I_FieldEx* field, uint32_t recID, bool old, bool added) {
     Step& step = Push();
     step.mIndex = index;
-    step.mField = smart_ptr<I_FieldEx>(field);
+    step.mField = field;
     step.mRecID = recID;
     step.mOld = old;
     step.mAdded = added;
@@ -201,7 +201,10 @@ class Table::IndexChangeLog {
   // a heap block per move.
   struct Step {
     I_Index* mIndex = nullptr;
-    smart_ptr<I_FieldEx> mField;
+    // Uncounted: the table keeps its fields for as long as a change of one
+    // of its records runs, and a count would cost two locked instructions
+    // for every key the change moves.
+    I_FieldEx* mField = nullptr;
     smart_ptr<Index_Imp> mCompound;
     smart_ptr<I_Value> mKey;
     uint32_t mRecID = 0;

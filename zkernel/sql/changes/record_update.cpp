@@ -186,17 +186,37 @@ bool EvaluateIntoIntegerValue(I_Value& target, I_ENode& node) {
 
 namespace {
 
-// A bound number of the value's own type, copied as it is: no conversion
-// applies and a number of the type always fits it. Answers whether it was
-// such a bind, with `isNull` set to the bound value's NULL flag.
-bool AssignBoundNumber(I_Value& target, I_ENode& node, bool& isNull) {
-  if (typeid(node) != typeid(ENode_Const_Bind)) return false;
-  I_Value const* bound = static_cast<ENode_Const_Bind&>(node).get_BoundValue();
-  if (!bound || bound->get_Type() != target.get_Type()) return false;
+// A text value by its exact class first: a cast searches the class tree.
+Value_string const* AsTextValue(I_Value const& value) {
+  if (typeid(value) == typeid(Value_string_null)) return static_cast<Value_string_null const*>(&value);
+  return dynamic_cast<Value_string const*>(&value);
+}
+
+// A bound value that needs no conversion, by the target's category asked
+// once (each row of a prepared INSERT passes here for every column): a
+// number of the target's own type is copied as it is, as it always fits;
+// a UTF-16 text goes in unit for unit as the text the bind answers would
+// (cut to the target's length). False, the target untouched, for any other
+// bind, and for a bound NULL text; otherwise `isNull` is the bound value's
+// NULL flag.
+bool AssignBoundValue(I_Value& target, ENode_Const_Bind& bind, bool& isNull) {
+  I_Value const* bound = bind.get_BoundValue();
+  if (!bound) return false;
   VALUE_CATEGORY const category = target.get_Category();
+  if (category == VALUE_CATEGORY::String) {
+    if (bound->get_IsNull() || bound->get_Category() != VALUE_CATEGORY::String) return false;
+    Value_string const* from = AsTextValue(*bound);
+    auto* to = const_cast<Value_string*>(AsTextValue(target));
+    if (!from || !to || from->get_IsSingleByte()) return false;
+    auto const* first = reinterpret_cast<char16_t const*>(from->begin());
+    to->put_String(first, first + from->get_Length());
+    isNull = false;
+    return true;
+  }
   if (category != VALUE_CATEGORY::Integer && category != VALUE_CATEGORY::UInteger &&
       category != VALUE_CATEGORY::Real)
     return false;
+  if (bound->get_Type() != target.get_Type()) return false;
   isNull = bound->get_IsNull();
   if (isNull) {
     target.put_IsNull(true);
@@ -209,30 +229,6 @@ bool AssignBoundNumber(I_Value& target, I_ENode& node, bool& isNull) {
   else
     target.put_Double(bound->get_Double());
   target.put_IsNull(false);
-  return true;
-}
-
-// A text value by its exact class first: a cast searches the class tree.
-Value_string const* AsTextValue(I_Value const& value) {
-  if (typeid(value) == typeid(Value_string_null)) return static_cast<Value_string_null const*>(&value);
-  return dynamic_cast<Value_string const*>(&value);
-}
-
-// A bound text into a text value, unit for unit as the text the bind
-// answers would go (cut to the value's length); false when either is no
-// UTF-16 text of the value classes, or the bind holds NULL.
-bool EvaluateBoundText(I_Value& target, I_ENode& node) {
-  if (typeid(node) != typeid(ENode_Const_Bind) || target.get_Category() != VALUE_CATEGORY::String)
-    return false;
-  auto& bind = static_cast<ENode_Const_Bind&>(node);
-  // Asked through the node, so that it takes the bound value's NULL flag.
-  smart_ptr<I_Value> const bound = bind.get_Value();
-  if (!bound || bind.get_IsNull() || bound->get_Category() != VALUE_CATEGORY::String) return false;
-  Value_string const* from = AsTextValue(*bound);
-  auto* to = const_cast<Value_string*>(AsTextValue(target));
-  if (!from || !to || from->get_IsSingleByte()) return false;
-  auto const* first = reinterpret_cast<char16_t const*>(from->begin());
-  to->put_String(first, first + from->get_Length());
   return true;
 }
 
@@ -338,7 +334,8 @@ void EvaluateIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool
 
 void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node, bool forSomeRecord) {
   bool isNull = false;
-  if (node && AssignBoundNumber(target, *node, isNull)) {
+  if (node && typeid(*node) == typeid(ENode_Const_Bind) &&
+      AssignBoundValue(target, static_cast<ENode_Const_Bind&>(*node), isNull)) {
     // The bound value told its NULL flag; the node has not read it.
   } else {
     // The value keeps the column's maximum length: a longer text is cut to
@@ -351,7 +348,7 @@ void EvaluateGivenIntoFieldValue(I_Field& field, I_Value& target, I_ENode* node,
     if (reference)
       target.Assign(*reference->get_Value());
     else if (!node || (!EvaluateIntoIntegerValue(target, *node) && !EvaluateIntoFloatValue(target, *node) &&
-                       !EvaluateIntoMoneyValue(target, *node) && !EvaluateBoundText(target, *node)))
+                       !EvaluateIntoMoneyValue(target, *node)))
       EvaluateNodeIntoValue(target, node, 0, false);
     isNull = !node || node->get_IsNull();
   }

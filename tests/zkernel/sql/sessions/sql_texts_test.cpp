@@ -363,8 +363,9 @@ TEST_F(StatementTexts, EachRunFormAnswersItsOwnRun) {
 }
 
 // A prepared INSERT takes each run's bound texts as they are: UTF-16 and
-// 8-bit texts, one cut to the column's length, an empty one and NULL, into a
-// VarChar and a String column, and a text into a number column.
+// 8-bit texts, one cut to the column's length, an empty one, NULL and a text
+// again after it, into a VarChar and a String column, and a text into a
+// number column.
 TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
   mSql->SqlExecute(String(u"CREATE TABLE b (k LONG, s VARCHAR(4), c STRING(4), n LONG)"));
   smart_ptr<zsql::I_SqlStatement> insert =
@@ -381,6 +382,7 @@ TEST_F(StatementTexts, APreparedInsertStoresEachRunsBoundTexts) {
       {"an 8-bit text", String("wxyz1"), "wxyz"},
       {"an empty text", String(u""), ""},
       {"NULL", std::nullopt, "NULL"},
+      {"a text after NULL", String(u"cd"), "cd"},
   };
   int32_t k = 0;
   for (Row const& row : rows) {
