@@ -133,10 +133,17 @@ uint32_t Cache::get_FreePageCount() const {
 
 // Inline in both callers: a hit is a look-up and a test.
 [[gnu::always_inline]] inline PageHeader* Cache::FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file,
-                                                             uint64_t offset, bool& found) {
+                                                             uint64_t offset, uint32_t within, bool& found) {
   PageHeader* header = file->GetCachedPage(map, offset);
   found = header != nullptr;
-  if (!found) header = CheckPageExists_(map, file, offset);
+  // A hit's bytes lie where the header's place in the table says, without
+  // reading the header: their line is asked for now, so that on a page the
+  // processor's caches let go, its miss runs beside the header's instead of
+  // after it.
+  if (found)
+    __builtin_prefetch(PtrOf(header) + within);
+  else
+    header = CheckPageExists_(map, file, offset);
   // Under the mutex, so that two requests never convert one page twice.
   if (header->mNeedsSwap) SwapBytesToNative_(header);
   return header;
@@ -148,7 +155,7 @@ PageHeader_Ptr Cache::GetPage(File_Aspect_Cached* file, uint64_t offset, EZAcces
   bool found = false;
   {
     std::lock_guard lock(mFreeMap);
-    page = PageHeader_Ptr(FindOrLoad_(mFreeMap, file, offset, found));
+    page = PageHeader_Ptr(FindOrLoad_(mFreeMap, file, offset, 0, found));
     if (found) Keep_(Kernel_Statistics::kCacheFoundPages);
     Keep_(access == kZAccessRead ? Kernel_Statistics::kCacheRequestRead
                                  : Kernel_Statistics::kCacheRequestWrite);
@@ -164,7 +171,7 @@ void Cache::ReadWithinPage(File_Aspect_Cached* file, uint64_t offset, void* out,
   bool found = false;
   {
     std::lock_guard lock(mFreeMap);
-    page = FindOrLoad_(mFreeMap, file, start, found);
+    page = FindOrLoad_(mFreeMap, file, start, static_cast<uint32_t>(offset - start), found);
     CopyPageBytes(static_cast<char*>(out), PtrOf(page) + (offset - start), count);
     if (found) Keep_(Kernel_Statistics::kCacheFoundPages);
     Keep_(Kernel_Statistics::kCacheRequestRead);

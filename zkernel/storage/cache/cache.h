@@ -142,8 +142,10 @@ class Cache : private Kernel_CountKeeper {
                                               : offset - offset % mPageSize;
   }
   // The page at the (page-aligned) offset, loaded and in the processor's
-  // byte order; sets `found` when it was cached already. The mutex is held.
-  PageHeader* FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset, bool& found);
+  // byte order; sets `found` when it was cached already. `within` is the
+  // byte of the page the caller reads first. The mutex is held.
+  PageHeader* FindOrLoad_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset, uint32_t within,
+                          bool& found);
   PageHeader* AllocFreePage_(FreePageMap const& map, File_Aspect_Cached* file, uint64_t offset);
   // True when the page lies at or past the end of its file.
   bool LoadPage_(FreePageMap const& map, PageHeader* page);

@@ -57,7 +57,7 @@ void FileOfBits::ForgetCovered(uint64_t offset, uint64_t count) {
   if (mCachedIndex != UINT32_MAX && CoversByte(offset, count, uint64_t{mHeaderLength} + mCachedIndex))
     mCachedIndex = UINT32_MAX;
   uint64_t const windowAt = uint64_t{mHeaderLength} + mWindowStart;
-  if (!mWindow.empty() && offset < windowAt + mWindow.size() && windowAt < offset + count) mWindow.clear();
+  if (mWindowSize != 0 && offset < windowAt + mWindowSize && windowAt < offset + count) mWindowSize = 0;
 }
 
 uint32_t FileOfBits::BitCount() const {
@@ -68,18 +68,18 @@ uint32_t FileOfBits::BitCount() const {
 
 void FileOfBits::Forget() {
   mCachedIndex = UINT32_MAX;
-  mWindow.clear();
+  mWindowSize = 0;
   mLastMissPage = UINT64_MAX;
 }
 
 uint8_t FileOfBits::ByteAt(uint32_t index) {
   if (index == mCachedIndex) return mCachedByte;
-  if (index - mWindowStart < mWindow.size()) return mWindow[index - mWindowStart];
+  if (index - mWindowStart < mWindowSize) return mWindow[index - mWindowStart];
   uint64_t const offset = uint64_t{mHeaderLength} + index;
   uint64_t const page = offset / kCachePageSize;
   // A second read in the page of the last one is taken as a sign of more:
   // scattered reads over a large map never pay for a copy.
-  if (page == mLastMissPage && LoadWindow(page) && index - mWindowStart < mWindow.size())
+  if (page == mLastMissPage && LoadWindow(page) && index - mWindowStart < mWindowSize)
     return mWindow[index - mWindowStart];
   mLastMissPage = page;
   mCachedByte = Read_uchar(offset);
@@ -88,16 +88,18 @@ uint8_t FileOfBits::ByteAt(uint32_t index) {
 }
 
 bool FileOfBits::LoadWindow(uint64_t page) {
-  mWindow.clear();
+  mWindowSize = 0;
   uint64_t const length = get_Length();
   uint64_t const from = std::max<uint64_t>(page * kCachePageSize, mHeaderLength);
   uint64_t const to = std::min<uint64_t>((page + 1) * kCachePageSize, length);
   if (from >= to) return false;
-  mWindow.resize(static_cast<size_t>(to - from));
-  uint32_t const got = Read(reinterpret_cast<char*>(mWindow.data()), from, static_cast<uint32_t>(to - from));
-  mWindow.resize(got);
+  // The read fills what the copy holds: nothing is cleared first.
+  if (!mWindow) mWindow = std::make_unique_for_overwrite<uint8_t[]>(kCachePageSize);
+  uint32_t const got = Read(reinterpret_cast<char*>(mWindow.get()), from, static_cast<uint32_t>(to - from));
+  // (unsigned)-1: the read failed, and the copy holds nothing.
+  mWindowSize = got <= to - from ? got : 0;
   mWindowStart = static_cast<uint32_t>(from - mHeaderLength);
-  return got != 0;
+  return mWindowSize != 0;
 }
 
 void FileOfBits::put_FileIterator(smart_ptr<I_FileIterator> iterator) {
@@ -160,7 +162,7 @@ void FileOfBits::PutBit(uint32_t n, bool value) {
   if (byte == old) return;
   // The bit's own write keeps what was read, with the byte changed in it.
   LogicalFile_Imp::Write_uchar(uint64_t{mHeaderLength} + index, byte);
-  if (index - mWindowStart < mWindow.size()) mWindow[index - mWindowStart] = byte;
+  if (index - mWindowStart < mWindowSize) mWindow[index - mWindowStart] = byte;
   mCachedByte = byte;
   mCachedIndex = index;
 }
@@ -169,7 +171,7 @@ bool FileOfBits::get_Bit(uint32_t n) {
   if (n == 0) return false;
   uint32_t const index = (n - 1) / 8;
   // The copy holds only bytes inside the file: every change of its length forgets it.
-  if (index - mWindowStart < mWindow.size()) return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
+  if (index - mWindowStart < mWindowSize) return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
   if (n > BitCount()) return false;
   return (ByteAt(index) >> ((n - 1) % 8) & 1) != 0;
 }

@@ -11,7 +11,7 @@
 
 #include <bit>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "zkernel/storage/files/logical_file.h"
 #include "zshared/values/sets/bit_set.h"
@@ -106,8 +106,10 @@ class FileOfBits : public LogicalFile_Imp {
   uint8_t mCachedByte = 0;
   uint32_t mCachedIndex = UINT32_MAX;
   uint32_t mCursor = 0;
-  // The copy: bit bytes mWindowStart .. mWindowStart + size - 1.
-  std::vector<uint8_t> mWindow;
+  // The copy: bit bytes mWindowStart .. mWindowStart + mWindowSize - 1, in
+  // a buffer of a page made at the first copy and kept.
+  std::unique_ptr<uint8_t[]> mWindow;
+  uint32_t mWindowSize = 0;
   uint32_t mWindowStart = 0;
   // The file page of the last byte read outside the copy.
   uint64_t mLastMissPage = UINT64_MAX;
