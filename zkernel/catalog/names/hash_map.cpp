@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,36 +22,9 @@ uint32_t SignedByte(unsigned char b) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(b)));
 }
 
-// Names hash as they are unless they hold an upper-case ASCII letter or any
-// non-ASCII unit: only those can fold to something else.
-bool MayFold(char16_t const* text, int32_t length) {
-  for (int32_t i = 0; i < length; ++i) {
-    char16_t const u = text[i];
-    if ((u >= 65 && u <= 90) || u > 127) return true;
-  }
-  return false;
-}
-
-bool IsAscii(char16_t const* text, int32_t length) {
-  for (int32_t i = 0; i < length; ++i)
-    if (text[i] > 127) return false;
-  return true;
-}
-
 // The default folding of an ASCII unit: only the capitals change.
 char16_t FoldAscii(char16_t unit) {
   return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
-}
-
-// Two names under the default folding, when both are ASCII (where it only
-// lowers capitals); nullopt when either is not, for ICU to answer.
-std::optional<bool> AsciiNamesEqualFolded(std::u16string_view a, std::u16string_view b) {
-  auto const length = static_cast<int32_t>(a.size());
-  if (!IsAscii(a.data(), length) || !IsAscii(b.data(), static_cast<int32_t>(b.size()))) return std::nullopt;
-  if (b.size() != a.size()) return false;
-  for (int32_t i = 0; i < length; ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
 }
 
 // The default case folding of a text, in a buffer on the stack unless it
@@ -61,10 +33,13 @@ class FoldedText {
  public:
   FoldedText(char16_t const* text, int32_t length) {
     // Names are nearly always ASCII, which folds without ICU.
-    if (length <= kLocal && IsAscii(text, length)) {
-      for (int32_t i = 0; i < length; ++i) mLocal[i] = FoldAscii(text[i]);
-      mLength = length;
-      return;
+    if (length <= kLocal) {
+      int32_t i = 0;
+      for (; i < length && text[i] <= 127; ++i) mLocal[i] = FoldAscii(text[i]);
+      if (i == length) {
+        mLength = length;
+        return;
+      }
     }
     UErrorCode status = U_ZERO_ERROR;
     mLength = u_strFoldCase(mLocal, kLocal, text, length, U_FOLD_CASE_DEFAULT, &status);
@@ -82,6 +57,7 @@ class FoldedText {
   }
   char16_t const* data() const { return mHeap ? mHeap.get() : mLocal; }
   int32_t length() const { return mLength; }
+  std::u16string_view view() const { return {data(), static_cast<size_t>(mLength)}; }
 
  private:
   static constexpr int32_t kLocal = 128;
@@ -164,17 +140,9 @@ std::u16string FoldedName(String const& name) {
 HashMap::HashMap(bool caseSensitive) : ArrayOfPtrs<hash_item*>(10, 1), mCaseSensitive(caseSensitive) {}
 
 uint32_t HashMap::HashName(String const& name) const {
-  return HashView(name.view());
-}
-
-// Every question of a look-up reads the name's units through one view: a
-// call per length or buffer costs more than hashing a short name.
-uint32_t HashMap::HashView(std::u16string_view name) const {
-  auto const length = static_cast<int32_t>(name.size());
-  if (length == 0) return 0;
-  char16_t const* text = name.data();
-  if (mCaseSensitive || !MayFold(text, length)) return HashUnits(text, name.size());
-  FoldedText const folded(text, length);
+  std::u16string_view const units = name.view();
+  if (mCaseSensitive) return HashUnits(units.data(), units.size());
+  FoldedText const folded(units.data(), static_cast<int32_t>(units.size()));
   return HashUnits(folded.data(), static_cast<size_t>(folded.length()));
 }
 
@@ -192,18 +160,16 @@ uint32_t HashMap::Position(uint32_t hash, bool& found) const {
   return lo;
 }
 
-bool HashMap::NamesEqual(String const& a, std::u16string_view aView, String const& b,
-                         std::u16string_view bView) const {
-  if (mCaseSensitive) return aView == bView;
-  if (std::optional<bool> const equal = AsciiNamesEqualFolded(aView, bView)) return *equal;
-  return StringCompare(a, b, false) == 0;
-}
-
 void HashMap::Add(String const& name, void* value) {
   if (name.isEmpty()) return;
   auto item = std::make_unique<hash_item>();
   item->mName = name;
-  item->mHash = HashName(name);
+  if (mCaseSensitive) {
+    item->mKey = name.view();
+  } else {
+    item->mKey = FoldedName(name);
+  }
+  item->mHash = HashUnits(item->mKey.data(), item->mKey.size());
   item->mValue = value;
   bool found = false;
   uint32_t const position = Position(item->mHash, found);
@@ -213,14 +179,24 @@ void HashMap::Add(String const& name, void* value) {
   get_ItemAt(position) = item.release();
 }
 
+// Each item keeps its name folded, so a look-up reads the wanted name once,
+// folds it on the stack, and compares units: calls into the string or ICU
+// per candidate cost more than hashing a short name.
 void* HashMap::Find(String const& name) const {
-  std::u16string_view const wanted = name.view();
-  if (get_Count() == 0 || wanted.empty()) return nullptr;
-  uint32_t const hash = HashView(wanted);
+  if (get_Count() == 0) return nullptr;
+  std::u16string_view const units = name.view();
+  if (units.empty()) return nullptr;
+  if (mCaseSensitive) return FindKey(units);
+  FoldedText const folded(units.data(), static_cast<int32_t>(units.size()));
+  return FindKey(folded.view());
+}
+
+void* HashMap::FindKey(std::u16string_view key) const {
+  uint32_t const hash = HashUnits(key.data(), key.size());
   bool found = false;
   for (uint32_t i = Position(hash, found); found && i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
     hash_item const& item = *get_ItemAt(i);
-    if (NamesEqual(item.mName, item.mName.view(), name, wanted)) return item.mValue;
+    if (item.mKey == key) return item.mValue;
   }
   return nullptr;
 }

@@ -23,6 +23,8 @@ namespace tqr {
 
 struct hash_item {
   String mName;
+  // The name as the map compares it: folded unless the map is case-sensitive.
+  std::u16string mKey;
   uint32_t mHash = 0;
   void* mValue = nullptr;
 };
@@ -60,10 +62,8 @@ class HashMap : public ArrayOfPtrs<hash_item*> {
   // The 1-based position of the first item whose hash is not smaller
   // (count + 1 when all are smaller); `found` tells whether it is equal.
   uint32_t Position(uint32_t hash, bool& found) const;
-  uint32_t HashView(std::u16string_view name) const;
-  // The views are the names' own.
-  bool NamesEqual(String const& a, std::u16string_view aView, String const& b,
-                  std::u16string_view bView) const;
+  // The value of the most recent item whose key is this one, or null.
+  void* FindKey(std::u16string_view key) const;
 
   bool mCaseSensitive;
 };

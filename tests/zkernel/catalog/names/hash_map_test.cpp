@@ -159,6 +159,43 @@ TEST(HashMap, ANameBeyondAsciiMeetsItsAsciiFolding) {
   EXPECT_EQ(map.Find(String(u"straßen")), nullptr);
 }
 
+// The map matches names exactly as the case-insensitive string comparison
+// does, beyond ASCII too: full default folding, no normalization, no locale.
+TEST(HashMap, MatchesNamesAsTheCaseInsensitiveComparisonDoes) {
+  struct Case {
+    char16_t const* added;
+    char16_t const* asked;
+    bool matches;
+  };
+  std::vector<Case> const cases = {
+      {u"Orders", u"oRDERS", true},
+      {u"orders", u"order", false},
+      {u"order_1", u"ORDER_1", true},
+      {u"a@b", u"A`b", false},  // the units next to the capitals do not fold
+      {u"k", u"\u212A", true},  // the Kelvin sign folds to k
+      {u"\u212A", u"K", true},
+      {u"s", u"\u017F", true},   // the long s folds to s
+      {u"ss", u"\u00DF", true},  // sharp s folds to two units
+      {u"s", u"\u00DF", false},
+      {u"\u03C3\u03C2", u"\u03A3\u03A3", true},  // final sigma folds to sigma
+      {u"i", u"\u0131", false},                  // dotless i stays itself
+      {u"i", u"\u0130", false},                  // capital dotted I folds to i and a dot
+      {u"\u00E9", u"e\u0301", false},            // composed and decomposed stay apart
+      {u"\u00C9", u"\u00E9", true},
+      {u"\U0001040E", u"\U00010436", true},  // Deseret capitals beyond the BMP
+  };
+  for (size_t n = 0; n < cases.size(); ++n) {
+    auto const& c = cases[n];
+    HashMap map;
+    map.Add(String(c.added), &gA);
+    EXPECT_EQ(map.Find(String(c.asked)) == &gA, c.matches) << "case " << n;
+    EXPECT_EQ(StringCompare(String(c.added), String(c.asked), false) == 0, c.matches) << "case " << n;
+    HashMap sensitive(true);
+    sensitive.Add(String(c.added), &gA);
+    EXPECT_EQ(sensitive.Find(String(c.asked)) == &gA, std::u16string(c.added) == c.asked) << "case " << n;
+  }
+}
+
 TEST(HashMap, FindDuplicateLooksBeyondNeighbours) {
   struct Case {
     bool mapCaseSensitive;

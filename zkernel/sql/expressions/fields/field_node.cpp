@@ -101,9 +101,13 @@ I_ENode::ResultType FieldTypeToResultType(uint32_t fieldType) {
 // ---- ENode_Field
 
 ENode_Field::ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
+    : ENode_Field(descriptor, field, mode, field ? field->get_Type() : 0) {}
+
+ENode_Field::ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                         uint32_t valueType)
     : ENode(kENode_FieldRef), mField(field), mOwnField(field), mReferencing(mode), mDescriptor(descriptor) {
   if (field) {
-    mValueType = field->get_Type();
+    mValueType = valueType;
     mResultType = FieldTypeToResultType(mValueType);
   }
 }
@@ -351,8 +355,9 @@ void ENode_Field::CheckAssignment(Environment const& environment) const {
 // ---- ENode_TypeField
 
 template <class T>
-ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
-    : ENode_Field(descriptor, field, mode) {
+ENode_TypeField<T>::ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                                    uint32_t valueType)
+    : ENode_Field(descriptor, field, mode, valueType) {
   if (!field) return;
   // Only an enumeration names a user type: no other field is asked for its
   // properties, which it makes up as a new container each time.
@@ -574,8 +579,9 @@ constexpr uint8_t kNoBlobBytes = 0;
 
 }  // namespace
 
-ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode)
-    : ENode_Field(descriptor, field, mode),
+ENode_BlobField::ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                                 uint32_t valueType)
+    : ENode_Field(descriptor, field, mode, valueType),
       mBlob(dynamic_cast<ZBlob*>(field)),
       mData(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr)) {
   // Read as bytes, the column compares and converts as a binary field does.
@@ -666,72 +672,74 @@ smart_ptr<ENode_Field> MakeFieldNode(ENode_Field_Desc* descriptor, I_FieldEx* fi
                                      ETriggerReferencing mode) {
   if (!field) return nullptr;
   ENode_Field* node = nullptr;
-  switch (field->get_Type()) {
+  // The type is read once: the field answers under the engine lock.
+  uint32_t const type = field->get_Type();
+  switch (type) {
     case kTypeBoolean:
-      node = new ENode_TypeField<bool>(descriptor, field, mode);
+      node = new ENode_TypeField<bool>(descriptor, field, mode, type);
       break;
     case kTypeByte:
     case kTypeEnum8:
-      node = new ENode_TypeField<unsigned char>(descriptor, field, mode);
+      node = new ENode_TypeField<unsigned char>(descriptor, field, mode, type);
       break;
     case kTypeShort:
-      node = new ENode_TypeField<short>(descriptor, field, mode);
+      node = new ENode_TypeField<short>(descriptor, field, mode, type);
       break;
     case kTypeUShort:
     case kTypeEnum16:
-      node = new ENode_TypeField<unsigned short>(descriptor, field, mode);
+      node = new ENode_TypeField<unsigned short>(descriptor, field, mode, type);
       break;
     case kTypeMedium:
     case kTypeLong:
     case kTypeDate:
-      node = new ENode_TypeField<int>(descriptor, field, mode);
+      node = new ENode_TypeField<int>(descriptor, field, mode, type);
       break;
     case kTypeUMedium:
     case kTypeULong:
     case kTypeTime:
     case kTypeRecID:
     case kTypeObjectPtr:
-      node = new ENode_TypeField<unsigned int>(descriptor, field, mode);
+      node = new ENode_TypeField<unsigned int>(descriptor, field, mode, type);
       break;
     case kTypeLLong:
     case kTypeDateTime:
-      node = new ENode_TypeField<long long>(descriptor, field, mode);
+      node = new ENode_TypeField<long long>(descriptor, field, mode, type);
       break;
     case kTypeULLong:
     case kTypeOID:
-      node = new ENode_TypeField<unsigned long long>(descriptor, field, mode);
+      node = new ENode_TypeField<unsigned long long>(descriptor, field, mode, type);
       break;
     case kTypeFloat:
-      node = new ENode_TypeField<float>(descriptor, field, mode);
+      node = new ENode_TypeField<float>(descriptor, field, mode, type);
       break;
     case kTypeDouble:
     case kTypeDecimal:
-      node = new ENode_TypeField<double>(descriptor, field, mode);
+      node = new ENode_TypeField<double>(descriptor, field, mode, type);
       break;
     case kTypeString:
     case kTypeVarChar:
-      node = new ENode_StringField(descriptor, field, mode);
+      node = new ENode_StringField(descriptor, field, mode, type);
       break;
     case kTypeFixedBinary:
     case kTypeVarBinary:
-      node = new ENode_BinaryField(descriptor, field, mode);
+      node = new ENode_BinaryField(descriptor, field, mode, type);
       break;
     case kTypeText:
-      node = new ENode_TextField(descriptor, field, mode);
+      node = new ENode_TextField(descriptor, field, mode, type);
       break;
     case kTypeMoney:
-      node = new ENode_MoneyField(descriptor, field, mode);
+      node = new ENode_MoneyField(descriptor, field, mode, type);
       break;
     case kTypeArray:
-      node = new ENode_ArrayField(descriptor, field, mode);
+      node = new ENode_ArrayField(descriptor, field, mode, type);
       break;
     default:
       if (mode == kTriggerReferencing_Old)
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using OLD alias against BLOB field");
-      if (IsBlobLikeType(field->get_Type()))
-        node = new ENode_BlobField(descriptor, field, mode);
+      if (IsBlobLikeType(type))
+        node = new ENode_BlobField(descriptor, field, mode, type);
       else
-        node = new ENode_Field(descriptor, field, mode);
+        node = new ENode_Field(descriptor, field, mode, type);
       break;
   }
   return smart_ptr<ENode_Field>(node);

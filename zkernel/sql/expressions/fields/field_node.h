@@ -34,6 +34,8 @@ class ENode_Field : public ENode {
  public:
   // Node type 5. The descriptor may be null; a reference is kept.
   ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+  // The same for a field whose value type the caller has read already.
+  ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode, uint32_t valueType);
   // Node type 0, with the qualifier written before the column.
   ENode_Field(ENode_Field_Desc* descriptor, I_FieldEx* field, String qualifier, ETriggerReferencing mode);
   ~ENode_Field() override;
@@ -137,7 +139,8 @@ template <class T>
 class ENode_TypeField final : public ENode_Field {
  public:
   // Integer fields of a user enumeration report that type as their user type.
-  ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+  ENode_TypeField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                  uint32_t valueType);
 
   int32_t get_Long(uint32_t record) override;
   int64_t get_LLong(uint32_t record) override;
@@ -216,7 +219,8 @@ class ENode_ArrayField final : public ENode_Field {
 // sorting and the text functions take its data as they take bytes.
 class ENode_BlobField final : public ENode_Field {
  public:
-  ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode);
+  ENode_BlobField(ENode_Field_Desc* descriptor, I_FieldEx* field, ETriggerReferencing mode,
+                  uint32_t valueType);
 
   // Data are no number: 0 with the is-NULL flag set, whatever the record
   // holds (its data are not read).
