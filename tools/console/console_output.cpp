@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -23,6 +24,7 @@ struct Streams {
   std::string err;
   FILE* pager = nullptr;
   bool outClosed = false;
+  int outError = 0;  // why standard output took no more, when not because its reader went away
 };
 
 Streams& streams() {
@@ -35,15 +37,16 @@ Streams& streams() {
 // interrupt watcher, which must not wait while closePager waits for the pager.
 std::atomic<bool> gPagerShowing{false};
 
-// Answers false when the reader has gone away.
-bool writeAll(int fd, std::string_view bytes) {
+// Answers 0 when every byte went out, else the error that stopped it.
+int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return !(written < 0 && errno == EPIPE);
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-  return true;
+  return 0;
 }
 
 void flushOutLocked(Streams& s) {
@@ -54,8 +57,11 @@ void flushOutLocked(Streams& s) {
       clearerr(s.pager);
       gPagerShowing = false;
     }
-  } else if (!s.outClosed && !writeAll(STDOUT_FILENO, s.out)) {
-    s.outClosed = true;
+  } else if (!s.outClosed) {
+    if (int error = writeAll(STDOUT_FILENO, s.out)) {
+      s.outClosed = true;
+      if (error != EPIPE) s.outError = error;
+    }
   }
   s.out.clear();
 }
@@ -142,6 +148,15 @@ void flushErr() {
   std::lock_guard guard(s.lock);
   if (!s.err.empty()) writeAll(STDERR_FILENO, s.err);
   s.err.clear();
+}
+
+int finishOutput(std::string_view prefix, int status) {
+  flushOut();
+  Streams& s = streams();
+  std::lock_guard guard(s.lock);
+  if (s.outError == 0) return status;
+  printError(prefix, std::string("cannot write standard output: ") + std::strerror(s.outError));
+  return status == 130 ? status : 1;
 }
 
 void startPager() {

@@ -31,6 +31,10 @@ void writeErr(char const* text);
 void writeErr(std::string_view text);
 void flushOut();
 void flushErr();
+// The exit status once what is left of standard output is written: output
+// refused for another reason than a reader that went away (a full disk, an
+// I/O error) lost part of the result, which is reported, and fails the run.
+int finishOutput(std::string_view prefix, int status);
 
 // Starts the pager (PAGER, else "more") once, only when standard output is
 // a terminal; standard output then goes to it until closePager.

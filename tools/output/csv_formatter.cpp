@@ -22,8 +22,7 @@ std::u16string quoteCsvField(std::u16string_view text, std::u16string_view separ
 void ZCLI_CSVFormatter::render(ZCLI_FormattedCursor const& cursor, ZCLI_Args& args) {
   std::u16string separator = utf8ToUtf16(args.get("separator"));
   // The first character, also one beyond the basic plane (a surrogate pair).
-  bool pair = separator.size() >= 2 && separator[0] >= 0xD800 && separator[0] <= 0xDBFF &&
-              separator[1] >= 0xDC00 && separator[1] <= 0xDFFF;
+  bool pair = separator.size() >= 2 && isHighSurrogate(separator[0]) && isLowSurrogate(separator[1]);
   if (separator.empty()) separator = u",";
   separator.resize(pair ? 2 : 1);
   render(cursor, std::u16string_view(separator), args.getBool("no-header"));

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "tools/output/unicode_text.h"
+
 namespace ZCLI {
 namespace {
 
 bool needsSanitizing(char16_t unit) {
   return unit < 32 || unit == 127 || (unit >= 0x80 && unit <= 0x9F) || unit == 0xFEFF;
-}
-
-bool isHighSurrogate(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool isLowSurrogate(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Moves a cut back by one unit when it would part a surrogate pair.

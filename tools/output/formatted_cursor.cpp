@@ -105,8 +105,14 @@ ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
 
 ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
   if (!value || value->get_IsNull()) return nullCell();
-  if (binary) return {encodeBinary(value->begin(), value->get_Length(), encoding)};
-  return plainCell(*value, value->get_Type(), encoding);
+  uint32_t const type = value->get_Type();
+  if (!binary) return plainCell(*value, type, encoding);
+  if (type == tqr::kTypeFixedBinary || type == tqr::kTypeVarBinary)
+    return {encodeBinary(value->begin(), value->get_Length(), encoding)};
+  // A column declared binary may hold a text or a number (SQLite keeps what
+  // it is given): its bytes are those of its text, not of the value's storage.
+  std::string const bytes = utf16ToUtf8(plainCell(*value, type, encoding).text);
+  return {encodeBinary(bytes.data(), static_cast<uint32_t>(bytes.size()), encoding)};
 }
 
 }  // namespace

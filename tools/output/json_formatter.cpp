@@ -9,11 +9,13 @@ std::u16string jsonEscaped(std::u16string_view text) {
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   std::u16string escaped;
   escaped.reserve(text.size());
-  for (char16_t unit : text) {
-    if (unit < 0x20) {
-      escaped += u"\\u00";
-      escaped += kHex[unit >> 4];
-      escaped += kHex[unit & 0xF];
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t unit = text[i];
+    // Half of a character beyond the basic plane (a text cut inside one) has
+    // no UTF-8 form: only the escape carries it to the reader.
+    if (unit < 0x20 || isUnpairedSurrogate(text, i)) {
+      escaped += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) escaped += kHex[(unit >> shift) & 0xF];
       continue;
     }
     if (unit == u'"' || unit == u'/' || unit == u'\\') escaped += u'\\';

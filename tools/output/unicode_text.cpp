@@ -91,4 +91,10 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+bool isUnpairedSurrogate(std::u16string_view text, size_t index) {
+  char16_t unit = text[index];
+  if (isHighSurrogate(unit)) return index + 1 >= text.size() || !isLowSurrogate(text[index + 1]);
+  return isLowSurrogate(unit) && (index == 0 || !isHighSurrogate(text[index - 1]));
+}
+
 }  // namespace ZCLI

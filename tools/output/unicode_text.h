@@ -13,4 +13,13 @@ std::string utf16ToUtf8(std::u16string_view text);
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
+inline bool isHighSurrogate(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+inline bool isLowSurrogate(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+// Whether the unit at the index is half of a surrogate pair without its other half.
+bool isUnpairedSurrogate(std::u16string_view text, size_t index);
+
 }  // namespace ZCLI

@@ -121,8 +121,7 @@ int convertArguments(int argc, char** argv) {
 }  // namespace ZCLI
 
 int main(int argc, char** argv) {
-  int status = ZCLI::convertArguments(argc, argv);
-  ZCLI::flushOut();
+  int status = ZCLI::finishOutput("zcli", ZCLI::convertArguments(argc, argv));
   ZCLI::flushErr();
   return status;
 }

@@ -36,8 +36,7 @@ int zdumpMain(int argc, char** argv) {
   // A reader that goes away ends the output, not the program.
   std::signal(SIGPIPE, SIG_IGN);
   startZdumpLibraries();
-  int status = runZdump(argc, argv);
-  flushOut();
+  int status = finishOutput("zdump", runZdump(argc, argv));
   flushErr();
   return status;
 }

@@ -3,7 +3,10 @@
 // the exit status.
 #include "tools/zcli/zcli_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -394,6 +397,45 @@ TEST(ZcliOutput, AClosedStandardOutputEndsOutputQuietly) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Output that a full disk refuses loses part of the result: the run says so
+// and fails, where a reader gone away only ends the output.
+TEST(ZcliOutput, AResultTheDiskRefusesFailsTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that refuses writes";
+  ZcliFolder folder;
+  ProgramRun made = folder.run({"--database=db.zdb", "--create=true", "--command=CREATE TABLE t (v LONG)"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  for (char const* format : {"--format=csv", "--format=auto"}) {
+    SCOPED_TRACE(format);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int full = ::open("/dev/full", O_WRONLY);
+      if (full < 0 || ::dup2(full, 1) < 0 || ::dup2(errors[1], 2) < 0) ::_exit(126);
+      ::close(errors[0]);
+      if (::chdir(folder.path("").c_str()) != 0) ::_exit(126);
+      ::execl(ZCLI_PROGRAM, ZCLI_PROGRAM, "--database=db.zdb", format,
+              "--command=INSERT INTO t VALUES (1); SELECT v FROM t", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) err.append(buffer, got);
+    ::close(errors[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "zcli: cannot write standard output: No space left on device\n");
+  }
+  // The statements ran: only their report was lost.
+  ProgramRun rows =
+      folder.run({"--database=db.zdb", "--format=csv", "--command=SELECT COUNT(*) AS n FROM t"});
+  EXPECT_EQ(rows.out, "n\n2\n") << rows.err;
 }
 
 // Started with a standard stream closed (`>&-`), zcli must not hand that

@@ -49,6 +49,19 @@ TEST_F(ZcliSqlite, PrintsResultsInEachFormat) {
   }
 }
 
+// A BLOB column of SQLite may hold texts and numbers too: each shows as its
+// own bytes, the UTF-8 of its text, as SQLite's hex() gives them.
+TEST_F(ZcliSqlite, ATextOrNumberInABlobColumnShowsItsOwnBytes) {
+  ProgramRun made =
+      run({"--command=INSERT INTO t VALUES (3, 'x', 'text'), (4, 'y', 5), (5, 'z', '\xC3\xA9')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun csv = run({"--command=SELECT b FROM t WHERE id >= 3 ORDER BY id", "--format=csv"});
+  EXPECT_EQ(csv.out, "b\n\\x74 65 78 74\n\\x35\n\\xC3 A9\n");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  ProgramRun json = run({"--command=SELECT b FROM t WHERE id = 3", "--format=json"});
+  EXPECT_EQ(json.out, "[\n  {\"b\": \"dGV4dA==\"}\n]\n");
+}
+
 // SQLite's reals show as the shortest text that reads back the same.
 TEST_F(ZcliSqlite, RealsShowAsTheNumbersTheyAre) {
   ProgramRun shown = run({"--command=SELECT 1e-10 AS a, 1e300 AS b, 0.1 AS c", "--format=csv"});

@@ -128,6 +128,24 @@ TEST_F(ZcliTables, ArrayLiteralsShowTheirElements) {
   EXPECT_EQ(stored.out, "[\n  {\"l\": \"[4,5,6]\"}\n]\n");
 }
 
+// A text cut inside a character beyond the basic plane keeps its lone half:
+// JSON escapes it, so that a reader gets back the value the engine gave, and
+// a whole pair stays one character.
+TEST_F(ZcliTables, JsonKeepsAHalfOfACutCharacter) {
+  ProgramRun made =
+      run({"--command=INSERT INTO t VALUES (7, 'a\xF0\x9F\x98\x80"
+           "b')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramRun json =
+      run({"--command=SELECT SUBSTR(name, 1, 2) AS head, SUBSTR(name, 3, 2) AS tail, name FROM t "
+           "WHERE id = 7",
+           "--format=json"});
+  EXPECT_EQ(json.out,
+            "[\n  {\"head\": \"a\\ud83d\", \"tail\": \"\\ude00b\", \"name\": \"a\xF0\x9F\x98\x80"
+            "b\"}\n]\n");
+  EXPECT_EQ(json.status, 0) << json.err;
+}
+
 TEST_F(ZcliTables, ChangesPrintTheCountAndTimeInEveryFormat) {
   int id = 10;
   for (char const* format : {"auto", "csv", "json"}) {
