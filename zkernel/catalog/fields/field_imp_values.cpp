@@ -2,6 +2,8 @@
 // default value or default expression, and the text of a calculated field's
 // method.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +48,24 @@ String BytesText(I_Value const& value) {
   text.reserve(1 + 2 * static_cast<size_t>(last - first));
   for (; first < last; ++first) text.append(sHex[*first], sHex[*first] + 2);
   return String(text.data(), static_cast<int>(text.size()));
+}
+
+// A floating-point number's own text form keeps the digits its scale asks
+// for (and at most 39 characters of them), which no longer reads back as
+// the same number; the shortest text that does is what the value's parser
+// reads.
+String ExactNumberText(double number) {
+  std::array<char, 32> text{};
+  auto const end = std::to_chars(text.data(), text.data() + text.size(), number).ptr;
+  return String(text.data(), static_cast<int>(end - text.data()));
+}
+
+// The stored text of a default.
+String DefaultText(I_Value const& value) {
+  if (value.get_IsNull()) return value.get_String(-1);
+  if (IsByteValue(value)) return BytesText(value);
+  if (value.get_Category() == VALUE_CATEGORY::Real) return ExactNumberText(value.get_Double());
+  return value.get_String(-1);
 }
 
 // False for a text of another form, which the value then parses itself.
@@ -263,9 +283,7 @@ void Field_Imp::SaveDefaultValue() {
     schema->WriteString(*this, property, nullptr);
     return;
   }
-  String const text = IsByteValue(*mDefaultValue) && !mDefaultValue->get_IsNull()
-                          ? BytesText(*mDefaultValue)
-                          : mDefaultValue->get_String(-1);
+  String const text = DefaultText(*mDefaultValue);
   if (text.length() > kMaxShortSchemaText)
     schema->WriteLongText(*this, property, text);
   else

@@ -2,6 +2,7 @@
 // properties it stores and loads back, and the checks of a loaded definition.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -346,6 +347,48 @@ TEST_F(FieldSchemaTest, ByteDefaultsAreStoredAsMarkedHexAndOlderTextsReadAsBefor
               row.bytes);
   }
 }
+
+// A floating-point default comes back as the very number it was, not as
+// the digits its scale prints, after the database opens again.
+struct NumberDefaultCase {
+  const char* name;
+  uint32_t type;
+  double given;
+};
+
+void PrintTo(NumberDefaultCase const& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class NumberDefaultTest : public ::testing::TestWithParam<NumberDefaultCase> {};
+
+TEST_P(NumberDefaultTest, ReadsTheSameAfterReopening) {
+  NumberDefaultCase const& row = GetParam();
+  RealTable table(RealTable::kOnDisk);
+  smart_ptr<Field_Imp> made = table.Add(u"d", row.type, kFieldFlagNullable);
+  smart_ptr<I_Value> given = made->get_Value()->Clone(false);
+  given->put_Double(row.given);
+  made->put_DefaultValue(given);
+  double const kept = made->get_DefaultValue()->get_Double();
+  made = nullptr;
+  table.Reopen();
+  Field_Imp& field = table.Named(u"d");
+  ASSERT_NE(field.get_DefaultValue(), nullptr);
+  EXPECT_EQ(std::bit_cast<uint64_t>(field.get_DefaultValue()->get_Double()), std::bit_cast<uint64_t>(kept))
+      << field.get_DefaultValue()->get_Double() << " for " << kept;
+  table.Load(table.AddRecord([] {}));
+  EXPECT_EQ(std::bit_cast<uint64_t>(field.get_Value()->get_Double()), std::bit_cast<uint64_t>(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NumberDefaultTest,
+    ::testing::Values(NumberDefaultCase{"DoubleManyDigits", kTypeDouble, 0.1234567890123456789},
+                      NumberDefaultCase{"DoubleNegativeZero", kTypeDouble, -0.0},
+                      NumberDefaultCase{"DoubleLargest", kTypeDouble, 1.7976931348623157e308},
+                      NumberDefaultCase{"DoubleTiny", kTypeDouble, 4.9e-324},
+                      NumberDefaultCase{"FloatManyDigits", kTypeFloat, 3.14159274},
+                      NumberDefaultCase{"FloatLargest", kTypeFloat, 3.4028234663852886e38}),
+    [](::testing::TestParamInfo<NumberDefaultCase> const& row) { return std::string(row.param.name); });
 
 // A default of bytes (a binary column's, or the payload a Variant column
 // keeps with its type) is stored so that every byte, a zero among them,
