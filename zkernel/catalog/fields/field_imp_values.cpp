@@ -1,6 +1,13 @@
 // A field's current value as the table and the application change it, its
 // default value or default expression, and the text of a calculated field's
 // method.
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
@@ -8,8 +15,10 @@
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/hashes/hex_text.h"
 #include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 
 namespace tqr {
 
@@ -17,6 +26,63 @@ namespace {
 
 // Texts above this many characters go to the schema's long-text store.
 constexpr int kMaxShortSchemaText = 503;
+
+// A default of bytes (a binary value's, or a Variant's type and payload) is
+// stored as this noncharacter followed by two upper-case hex digits a byte:
+// the bytes' text form reads them as 8-bit text, which a zero byte ends and
+// which loses every run that is no text in the default encoding. What an
+// older database stored there is that text form, read back as before: it
+// begins with the noncharacter only for bytes EF BF BF and is then taken
+// for hex only when hex digits alone follow.
+constexpr char16_t kBytesMark = u'\uFFFF';
+
+bool IsByteValue(I_Value const& value) {
+  VALUE_CATEGORY const category = value.get_Category();
+  return category == VALUE_CATEGORY::Binary || category == VALUE_CATEGORY::Variant;
+}
+
+String BytesText(I_Value const& value) {
+  auto const* first = reinterpret_cast<uint8_t const*>(value.begin());
+  auto const* last = reinterpret_cast<uint8_t const*>(value.end());
+  std::u16string text(1, kBytesMark);
+  text.reserve(1 + 2 * static_cast<size_t>(last - first));
+  for (; first < last; ++first) text.append(sHex[*first], sHex[*first] + 2);
+  return String(text.data(), static_cast<int>(text.size()));
+}
+
+// A floating-point number's own text form keeps the digits its scale asks
+// for (and at most 39 characters of them), which no longer reads back as
+// the same number; the shortest text that does is what the value's parser
+// reads.
+String ExactNumberText(double number) {
+  std::array<char, 32> text{};
+  auto const end = std::to_chars(text.data(), text.data() + text.size(), number).ptr;
+  return String(text.data(), static_cast<int>(end - text.data()));
+}
+
+// The stored text of a default.
+String DefaultText(I_Value const& value) {
+  if (value.get_IsNull()) return value.get_String(-1);
+  if (IsByteValue(value)) return BytesText(value);
+  if (value.get_Category() == VALUE_CATEGORY::Real) return ExactNumberText(value.get_Double());
+  return value.get_String(-1);
+}
+
+// False for a text of another form, which the value then parses itself.
+bool ReadBytesText(String const& text, I_Value& value) {
+  std::u16string_view const digits =
+      text.isEmpty() ? std::u16string_view() : std::u16string_view(text.c_str(), text.length());
+  if (!IsByteValue(value) || digits.empty() || digits.front() != kBytesMark || digits.size() % 2 == 0)
+    return false;
+  auto const isHex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); };
+  if (!std::all_of(digits.begin() + 1, digits.end(), isHex)) return false;
+  auto* binary = static_cast<I_ValueBinary*>(value.QueryInterface(kIID_ValueBinary));
+  if (!binary) return false;
+  auto length = static_cast<uint32_t>(digits.size() - 1);
+  std::unique_ptr<uint8_t[]> const bytes(DataFromHexString(digits.data() + 1, length));
+  binary->put_Data(bytes.get(), bytes ? length : 0);
+  return true;
+}
 
 }  // namespace
 
@@ -212,12 +278,16 @@ void Field_Imp::SetBlank(EValueAccess access) {
 void Field_Imp::SaveDefaultValue() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema || !get_IsStored()) return;
-  if (mDefaultValue) {
-    String text = mDefaultValue->get_String(-1);
-    schema->WriteString(*this, String(u"DefaultValue"), &text);
-  } else {
-    schema->WriteString(*this, String(u"DefaultValue"), nullptr);
+  const String property(u"DefaultValue");
+  if (!mDefaultValue) {
+    schema->WriteString(*this, property, nullptr);
+    return;
   }
+  String const text = DefaultText(*mDefaultValue);
+  if (text.length() > kMaxShortSchemaText)
+    schema->WriteLongText(*this, property, text);
+  else
+    schema->WriteString(*this, property, &text);
 }
 
 void Field_Imp::SaveDefaultExpression() {
@@ -235,10 +305,11 @@ void Field_Imp::SaveDefaultExpression() {
 void Field_Imp::LoadDefaultValue() {
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;
-  String text = schema->ReadString(*this, String(u"DefaultValue"));
+  // The schema reads a text its long-text write stored as well.
+  String const text = schema->ReadString(*this, String(u"DefaultValue"));
   if (text.isEmpty()) return;
   if (!mDefaultValue) mDefaultValue = MakeEmptyUserValue();
-  mDefaultValue->put_String(text);
+  if (!ReadBytesText(text, *mDefaultValue)) mDefaultValue->put_String(text);
 }
 
 bool Field_Imp::LoadDefaultExpression() {

@@ -2,7 +2,9 @@
 // properties it stores and loads back, and the checks of a loaded definition.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/index_stand_in.h"
@@ -17,6 +19,7 @@
 #include "zshared/foundation/properties/named_properties.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/values/core/i_value.h"
+#include "zshared/values/core/value_interfaces.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -265,6 +268,14 @@ struct TextDefaultCase {
   const char16_t* kept;
 };
 
+void PrintTo(TextDefaultCase const& row, std::ostream* out) {
+  *out << row.name;
+}
+
+// Longer than a schema keeps in its short texts.
+std::u16string const kLongTextHolder(600, u'x');
+const char16_t* const kLongText = kLongTextHolder.c_str();
+
 class TextDefaultTest : public ::testing::TestWithParam<TextDefaultCase> {};
 
 TEST_P(TextDefaultTest, ReadsTheSameAfterReopening) {
@@ -294,8 +305,183 @@ INSTANTIATE_TEST_SUITE_P(
         TextDefaultCase{"VarCharDropsASplitPair", kTypeVarChar, 2, u"a\U0001F600", u"a"},
         TextDefaultCase{"VarCharKeepsAPairThatFits", kTypeVarChar, 2, u"\U0001F600", u"\U0001F600"},
         TextDefaultCase{"TextWhole", kTypeText, 0, u"long \U0001F600 text", u"long \U0001F600 text"},
-        TextDefaultCase{"JsonWhole", kTypeJSON, 0, u"{\"k\":1}", u"{\"k\":1}"}),
+        TextDefaultCase{"JsonWhole", kTypeJSON, 0, u"{\"k\":1}", u"{\"k\":1}"},
+        TextDefaultCase{"TextLongerThanAShortSchemaText", kTypeText, 0, kLongText, kLongText}),
     [](::testing::TestParamInfo<TextDefaultCase> const& row) { return std::string(row.param.name); });
+
+// The stored form of a default of bytes, and the texts an older database
+// holds for one, which read back as they always did: the text's units taken
+// as bytes, also where it begins with the mark of hex digits but does not
+// go on with them.
+TEST_F(FieldSchemaTest, ByteDefaultsAreStoredAsMarkedHexAndOlderTextsReadAsBefore) {
+  smart_ptr<Field_Imp> field =
+      mTable.Add(u"bytes", kTypeVarBinary, kFieldFlagNullable, RealTable::MaxLength(8));
+  field->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+  smart_ptr<I_Value> given = field->get_Value()->Clone(false);
+  uint8_t const bytes[] = {0x00, 0xFF, 0x10};
+  static_cast<I_ValueBinary*>(given->QueryInterface(kIID_ValueBinary))->put_Data(bytes, sizeof bytes);
+  field->put_DefaultValue(given);
+  EXPECT_EQ(Text(*field, u"DefaultValue"), String(u"\uFFFF00FF10"));
+
+  int loads = 0;
+  struct OlderText {
+    const char16_t* text;
+    std::vector<uint8_t> bytes;
+  };
+  for (OlderText const& row : {OlderText{u"ab", {0x61, 0x00, 0x62, 0x00}},
+                               OlderText{u"\uFFFF610", {0xFF, 0xFF, 0x36, 0x00, 0x31, 0x00, 0x30, 0x00}},
+                               OlderText{u"\uFFFF6a", {0xFF, 0xFF, 0x36, 0x00, 0x61, 0x00}}}) {
+    SCOPED_TRACE(String(row.text).getBufferUtf8());
+    String const text(row.text);
+    mSchema->WriteString(*field, String(u"DefaultValue"), &text);
+    std::u16string const name = u"loaded" + std::u16string(1, static_cast<char16_t>(u'a' + loads++));
+    smart_ptr<Field_Imp> loaded =
+        mTable.Add(name.c_str(), kTypeVarBinary, kFieldFlagNullable, RealTable::MaxLength(8));
+    loaded->put_SchemaContainer(smart_ptr<I_Schema>(mSchema.get()));
+    loaded->put_SchemaID(field->get_SchemaID());
+    loaded->LoadDefaultValue();
+    ASSERT_NE(loaded->get_DefaultValue(), nullptr);
+    I_Value const& value = *loaded->get_DefaultValue();
+    EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<uint8_t const*>(value.begin()),
+                                   reinterpret_cast<uint8_t const*>(value.end())),
+              row.bytes);
+  }
+}
+
+// A floating-point default comes back as the very number it was, not as
+// the digits its scale prints, after the database opens again.
+struct NumberDefaultCase {
+  const char* name;
+  uint32_t type;
+  double given;
+};
+
+void PrintTo(NumberDefaultCase const& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class NumberDefaultTest : public ::testing::TestWithParam<NumberDefaultCase> {};
+
+TEST_P(NumberDefaultTest, ReadsTheSameAfterReopening) {
+  NumberDefaultCase const& row = GetParam();
+  RealTable table(RealTable::kOnDisk);
+  smart_ptr<Field_Imp> made = table.Add(u"d", row.type, kFieldFlagNullable);
+  smart_ptr<I_Value> given = made->get_Value()->Clone(false);
+  given->put_Double(row.given);
+  made->put_DefaultValue(given);
+  double const kept = made->get_DefaultValue()->get_Double();
+  made = nullptr;
+  table.Reopen();
+  Field_Imp& field = table.Named(u"d");
+  ASSERT_NE(field.get_DefaultValue(), nullptr);
+  EXPECT_EQ(std::bit_cast<uint64_t>(field.get_DefaultValue()->get_Double()), std::bit_cast<uint64_t>(kept))
+      << field.get_DefaultValue()->get_Double() << " for " << kept;
+  table.Load(table.AddRecord([] {}));
+  EXPECT_EQ(std::bit_cast<uint64_t>(field.get_Value()->get_Double()), std::bit_cast<uint64_t>(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NumberDefaultTest,
+    ::testing::Values(NumberDefaultCase{"DoubleManyDigits", kTypeDouble, 0.1234567890123456789},
+                      NumberDefaultCase{"DoubleNegativeZero", kTypeDouble, -0.0},
+                      NumberDefaultCase{"DoubleLargest", kTypeDouble, 1.7976931348623157e308},
+                      NumberDefaultCase{"DoubleTiny", kTypeDouble, 4.9e-324},
+                      NumberDefaultCase{"FloatManyDigits", kTypeFloat, 3.14159274},
+                      NumberDefaultCase{"FloatLargest", kTypeFloat, 3.4028234663852886e38}),
+    [](::testing::TestParamInfo<NumberDefaultCase> const& row) { return std::string(row.param.name); });
+
+// A default of bytes (a binary column's, or the payload a Variant column
+// keeps with its type) is stored so that every byte, a zero among them,
+// comes back when the database opens again, in either byte order of its
+// files; new records take the same bytes.
+struct ByteDefaultCase {
+  const char* name;
+  uint32_t type;
+  uint32_t maxLength;  // 0: the type's own
+  std::vector<uint8_t> bytes;
+  const char16_t* variantText;  // a Variant's payload instead of the bytes
+  int32_t variantLong;
+};
+
+void PrintTo(ByteDefaultCase const& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class ByteDefaultTest : public ::testing::TestWithParam<std::tuple<ByteDefaultCase, RealTable::Keep>> {
+ protected:
+  static std::vector<uint8_t> BytesOf(I_Value const& value) {
+    return {reinterpret_cast<uint8_t const*>(value.begin()), reinterpret_cast<uint8_t const*>(value.end())};
+  }
+  static smart_ptr<I_Value> Given(Field_Imp& field, ByteDefaultCase const& row) {
+    smart_ptr<I_Value> value = field.get_Value()->Clone(false);
+    if (row.type != kTypeVariant) {
+      static_cast<I_ValueBinary*>(value->QueryInterface(kIID_ValueBinary))
+          ->put_Data(row.bytes.data(), static_cast<uint32_t>(row.bytes.size()));
+      return value;
+    }
+    smart_ptr<I_Value> payload;
+    if (row.variantText) {
+      payload = smart_ptr<I_Value>(internal::CreateValue_Text(internal::kValueNullable, nullptr));
+      payload->put_String(String(row.variantText));
+    } else {
+      payload = smart_ptr<I_Value>(internal::CreateValue(kTypeLong, 0));
+      payload->put_Long(row.variantLong);
+    }
+    static_cast<I_ValueVariant*>(value->QueryInterface(kIID_ValueVariant))->put_VariantValue(payload);
+    return value;
+  }
+};
+
+TEST_P(ByteDefaultTest, ReadsTheSameAfterReopening) {
+  auto const& [row, keep] = GetParam();
+  RealTable table(keep);
+  smart_ptr<Field_Imp> made = table.Add(u"d", row.type, kFieldFlagNullable,
+                                        row.maxLength ? RealTable::MaxLength(row.maxLength) : nullptr);
+  made->put_DefaultValue(Given(*made, row));
+  std::vector<uint8_t> const kept = BytesOf(*made->get_DefaultValue());
+  ASSERT_FALSE(kept.empty());
+  made = nullptr;
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "after reopening" : "while open");
+    if (reopened) table.Reopen();
+    Field_Imp& field = table.Named(u"d");
+    ASSERT_NE(field.get_DefaultValue(), nullptr);
+    EXPECT_EQ(BytesOf(*field.get_DefaultValue()), kept);
+    table.Load(table.AddRecord([] {}));
+    EXPECT_EQ(BytesOf(*field.get_Value()), kept);
+    if (row.type == kTypeVariant) {
+      smart_ptr<I_Value> payload =
+          static_cast<I_ValueVariant*>(field.get_Value()->QueryInterface(kIID_ValueVariant))
+              ->get_VariantValue();
+      ASSERT_NE(payload, nullptr);
+      if (row.variantText)
+        EXPECT_EQ(payload->get_String(-1), String(row.variantText));
+      else
+        EXPECT_EQ(payload->get_Long(), row.variantLong);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ByteDefaultTest,
+    ::testing::Combine(
+        ::testing::Values(
+            // The bytes of the text 'ab' as SQL gives them to a binary column.
+            ByteDefaultCase{"VarBinaryTextUnits", kTypeVarBinary, 4, {0x61, 0x00, 0x62, 0x00}, nullptr, 0},
+            ByteDefaultCase{
+                "FixedBinaryTextUnits", kTypeFixedBinary, 4, {0x61, 0x00, 0x62, 0x00}, nullptr, 0},
+            ByteDefaultCase{"VarBinaryLeadingZero", kTypeVarBinary, 4, {0x00, 0xFF, 0x10}, nullptr, 0},
+            ByteDefaultCase{"VarBinaryNoText", kTypeVarBinary, 6, {0xC3, 0xA9, 0xFF}, nullptr, 0},
+            ByteDefaultCase{"VarBinaryAscii", kTypeVarBinary, 6, {0x61, 0x62, 0x63}, nullptr, 0},
+            ByteDefaultCase{"VarBinaryLong", kTypeVarBinary, 400, std::vector<uint8_t>(400, 0xA5), nullptr,
+                            0},
+            ByteDefaultCase{"VariantText", kTypeVariant, 0, {}, u"v", 0},
+            ByteDefaultCase{"VariantLong", kTypeVariant, 0, {}, nullptr, 5}),
+        ::testing::Values(RealTable::kOnDisk, RealTable::kOnDiskSwapped)),
+    [](::testing::TestParamInfo<std::tuple<ByteDefaultCase, RealTable::Keep>> const& row) {
+      return std::string(std::get<0>(row.param).name) +
+             (std::get<1>(row.param) == RealTable::kOnDisk ? "" : "OtherByteOrder");
+    });
 
 }  // namespace
 }  // namespace tqr
