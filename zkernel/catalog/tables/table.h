@@ -67,6 +67,7 @@ class Index_Imp;
 class I_SchemaStorable_Impl;
 class Node_Explain;
 class Schema_OnSysTables;
+class TableStorage_Imp;
 
 // The engine lock held from the last Release to the end of destruction: the
 // first base of the table, so that it is destroyed last.
@@ -793,6 +794,10 @@ class Table : private TableDestructionLock,
   // highest, clear of the own indexes' numbers, which count up from 1 (in
   // the temporary volume too, for a temporary table or a read-only file).
   uint16_t FreeTransientIndexFile() const;
+  // Throws out the transient index files of the table that a process which
+  // ended before dropping its indexes left in the volume: the ones above
+  // every number the schema's indexes may take.
+  void GiveBackLeftTransientIndexFiles(TableStorage_Imp& storage);
   // Rebuilds the index listed at the position in the file of that position;
   // an index whose file went already leaves nothing to throw out.
   void MoveCompoundIndexTo(uint32_t position, bool throwOutOld = true);
@@ -810,6 +815,9 @@ class Table : private TableDestructionLock,
   // The file numbers of the transient compound indexes, which follow the
   // own ones in mCompoundIndexes in this order.
   std::vector<uint16_t> mTransientIndexFiles;
+  // The compound index items the schema held when the table loaded.
+  uint32_t mStoredCompoundIndexes = 0;
+  bool mLeftTransientFilesChecked = false;
   // The compound indexes the current record change touches, by position.
   std::vector<bool> mAffectedCompoundIndexes;
   // ---- links

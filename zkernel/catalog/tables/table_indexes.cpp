@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@
 #include "zkernel/faces/nodes/i_method.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/table_storage/table_storage.h"
+#include "zkernel/storage/volumes/file_embedded.h"
+#include "zkernel/storage/volumes/i_file_embedded.h"
+#include "zkernel/storage/volumes/volume_on_file.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
@@ -728,6 +732,27 @@ uint16_t Table::FreeTransientIndexFile() const {
   return static_cast<uint16_t>(0xFFFFu - below);
 }
 
+void Table::GiveBackLeftTransientIndexFiles(TableStorage_Imp& storage) {
+  auto fileAt = [&](uint16_t number) {
+    return storage.MakeFile(kFileCompoundIndex, number, mStorageType, true, get_IsTemporary());
+  };
+  smart_ptr<I_File> const probe = fileAt(0xFFFF);
+  auto* embedded =
+      probe ? static_cast<I_File_Embedded*>(probe->QueryInterface(I_File_Embedded::kInterfaceId)) : nullptr;
+  auto* volume = embedded ? dynamic_cast<VolumeOnFile*>(embedded->get_Volume()) : nullptr;
+  if (!volume || volume->get_IsReadOnly()) return;
+  std::vector<uint16_t> numbers;
+  {
+    std::shared_lock names(volume->SegmentLock());
+    numbers = volume->Table().NumbersOfFiles(static_cast<uint32_t>(mId), kFileCompoundIndex);
+  }
+  // Only called while no transient index lives: every file above the
+  // schema's numbers is a leftover.
+  uint32_t const named = std::max(mStoredCompoundIndexes, get_OwnCompoundIndexCount());
+  for (uint16_t number : numbers)
+    if (number > named) fileAt(number)->ThrowOut();
+}
+
 smart_ptr<I_Index> Table::MakeListedCompoundIndex(String const& name, std::vector<I_Field*> const& fields,
                                                   bool unique, bool transient) {
   StGlobalEngineLock lock;
@@ -746,6 +771,11 @@ smart_ptr<I_Index> Table::MakeListedCompoundIndex(String const& name, std::vecto
   }
   CheckCompoundIndexName(indexName);
   int32_t const id = mDatabase ? mDatabase->GetNextIndexID(get_IsTemporary()) : 0;
+  if (transient && !mLeftTransientFilesChecked && mTransientIndexFiles.empty())
+    if (auto* storage = dynamic_cast<TableStorage_Imp*>(mStorage.get())) {
+      GiveBackLeftTransientIndexFiles(*storage);
+      mLeftTransientFilesChecked = true;
+    }
   uint16_t const transientFile = transient ? FreeTransientIndexFile() : 0;
   smart_ptr<Index_Imp> index = MakeCompoundIndexAt(
       transient ? transientFile : get_OwnCompoundIndexCount() + 1, indexName, fields, unique, id, transient);

@@ -561,9 +561,11 @@ void Table::LoadDeferredChecks() {
 }
 
 void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t item) {
+  uint32_t stored = 0;
   LoadChildrenOfKind(
       store, item, ESchemaKind::kCompoundIndex,
       [&](uint32_t child) {
+        ++stored;
         String const name = store.GetString(child, kCompoundIndexProp_Name);
         for (uint32_t position = 1; position <= get_CompoundIndexCount(); ++position) {
           auto* known = dynamic_cast<Index_Imp*>(get_CompoundIndex(position).get());
@@ -576,6 +578,7 @@ void Table::LoadCompoundIndexItems(Schema_OnSysTables const& store, uint32_t ite
         LoadCompoundIndex(static_cast<int32_t>(child));
       },
       nullptr, WarnLoadFailure);
+  mStoredCompoundIndexes = std::max(mStoredCompoundIndexes, stored);
 }
 
 smart_ptr<Table> Table::LoadFromItem(I_DatabaseEx* database, uint32_t schemaId, int32_t id) {

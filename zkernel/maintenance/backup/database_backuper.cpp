@@ -11,6 +11,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/maintenance/backup/database_backup_volumes.h"
 #include "zkernel/storage/header/version_probes.h"
+#include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/files/create_file.h"
 #include "zshared/foundation/locations/location_factories.h"
@@ -172,7 +173,8 @@ void DatabaseBackuper::PrepareBackupedFiles_OpenedDbCase() {
 void DatabaseBackuper::PrepareBackupedFiles_ClosedDbCase() {
   smart_ptr<I_Location> description = mDatabase->get_Location();
   String const descriptionPath = description->get_Path();
-  std::vector<uint16_t> const volumes = BackedUpVolumesOfMode(GetDatabaseMode(description));
+  // The files a closed database keeps are the ones its open would use.
+  std::vector<uint16_t> const volumes = BackedUpVolumesOfMode(OpenedMode(GetDatabaseMode(description)));
   char16_t const* const extensions[3] = {nullptr, u".dat", u".blb"};
   for (uint16_t index : volumes) {
     Slot& slot = mSlots[index];

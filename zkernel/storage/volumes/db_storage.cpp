@@ -125,6 +125,10 @@ uint32_t DescriptionSegmentSize(DbMode mode, uint32_t size) {
 
 }  // namespace
 
+DbMode OpenedMode(DbMode stored) {
+  return IsKnownMode(stored) ? stored : kDsc_Dat_Blb_Ind;
+}
+
 DbStorage::DbStorage(std::string descriptionPath, DbMode mode, EKind kind, FileFactory factory,
                      Cache* dataCache)
     : mPath(std::move(descriptionPath)),
@@ -531,7 +535,7 @@ void DbStorage::OpenVolumes() {
     // The description volume's header names the mode the other files follow.
     mVolumes[0]->Open();
     DbMode const stored = mHeader->get_Mode();
-    mMode = IsKnownMode(stored) ? stored : kDsc_Dat_Blb_Ind;
+    mMode = OpenedMode(stored);
     mSwapped = mVolumes[0]->get_SwappedByteOrder();
     MakeVolumesForMode(false);
     mMadeAnew = nullptr;

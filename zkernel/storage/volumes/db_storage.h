@@ -320,4 +320,8 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
 // the path: in the folder, or beside the description file when it is empty.
 std::string JournalPathOf(std::string const& descriptionPath, std::string const& folder = {});
 
+// The mode a database opens in when its header holds `stored`: a value
+// outside 1 to 8 opens as separate description, data, BLOB and index files.
+DbMode OpenedMode(DbMode stored);
+
 }  // namespace tqr

@@ -783,6 +783,14 @@ int32_t FilesTableEmb::FindRecordByName(uint64_t name, FileRecord& record) const
   return it->second.first;
 }
 
+std::vector<uint16_t> FilesTableEmb::NumbersOfFiles(uint32_t owner, uint16_t kind) const {
+  std::vector<uint16_t> numbers;
+  for (auto const& entry : mNames)
+    if ((entry.first & 0xFFFF'FFFF'FFFFu) == MakeInternalName(owner, kind, 0))
+      numbers.push_back(static_cast<uint16_t>(entry.first >> 48));
+  return numbers;
+}
+
 Cache* FilesTableEmb::TableCache(smart_ptr<File_Aspect_Cached>& aspect) {
   aspect = GetCachedAspect(this);
   return aspect ? aspect->get_Cache() : nullptr;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "zkernel/storage/volumes/i_file_embedded.h"
 #include "zshared/foundation/files/file.h"
@@ -198,6 +199,9 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   uint32_t get_RecordCount() const { return static_cast<uint32_t>(mRecord.mLength / FileRecord::kSize); }
   // Index -1 and an all-zero record when absent.
   int32_t FindRecordByName(uint64_t name, FileRecord& record) const;
+  // The last parts of the names of the files whose names begin with
+  // `owner` and `kind` (as MakeInternalName puts them together).
+  std::vector<uint16_t> NumbersOfFiles(uint32_t owner, uint16_t kind) const;
   FileRecord ReadRecord(int32_t index);
   void WriteRecord(int32_t index, FileRecord const& record, bool flush);
   void FreeRecord(int32_t index);

@@ -101,6 +101,22 @@ TEST_F(Backup, AClosedDatabaseCopiesTheFilesItsModeKeeps) {
   }
 }
 
+TEST_F(Backup, AClosedDatabaseWithAnUnknownModeCopiesTheFilesItsOpenUses) {
+  // The open takes a header mode outside 1 to 8 as separate files.
+  for (int32_t mode : {0, 9, 0xFFFF}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(mFolder.path());
+    fs::create_directories(mFolder.path());
+    std::string const path = MakeDatabase(static_cast<DbMode>(mode), {".dat", ".blb", ".ind"});
+    smart_ptr<DiskDatabase> database(new DiskDatabase(path));
+    DatabaseBackuper backuper(database.get(), String());
+    backuper.Execute();
+    fs::path const copies = Native(backuper.get_BackupFolder()->get_Path());
+    EXPECT_EQ(FileNames(copies), (std::set<std::string>{"db.zdb", "db.dat", "db.blb"}));
+    EXPECT_EQ(test::ReadBytes(copies / "db.blb"), test::ReadBytes(mFolder / "db.blb"));
+  }
+}
+
 TEST_F(Backup, AMissingFileTheModeNeedsFailsTheBackup) {
   std::string const path = MakeDatabase(kDsc_Dat_Blb_Ind, {".dat"});
   smart_ptr<DiskDatabase> database(new DiskDatabase(path));
