@@ -57,13 +57,12 @@ inline int CheckLogicalNumbers(LogicalFile_Imp& file, FuzzFileModel const& model
     if (file.Read_ushort(offset) != model.Number(offset, 2)) return 1;
     if (file.Read_ulong(offset) != model.Number(offset, 4)) return 1;
     if (file.Read_ullong(offset) != model.Number(offset, 8)) return 1;
-    // A read gets every byte the file holds there; one through the cache
-    // may go on past the end, where the page holds zeros.
+    // A read moves every byte asked for, the file's own and zeros past its
+    // end, whichever iterator reads it.
     char buffer[40];
-    uint32_t const got = file.Read(buffer, offset, sizeof buffer);
-    uint64_t const held = offset < end ? std::min<uint64_t>(sizeof buffer, end - offset) : 0;
-    if (got < held || got > sizeof buffer) return 1;
-    for (uint32_t i = 0; i < got; ++i)
+    std::memset(buffer, 0x5A, sizeof buffer);
+    if (file.Read(buffer, offset, sizeof buffer) != sizeof buffer) return 1;
+    for (uint32_t i = 0; i < sizeof buffer; ++i)
       if (static_cast<uint8_t>(buffer[i]) != model.At(offset + i)) return 1;
   }
   return 0;

@@ -35,7 +35,8 @@ class I_FileIterator : public I_Unknown {
   virtual void MoveForward(uint64_t count) = 0;
   // Writes what the iterator holds back to the file.
   virtual void Flush() = 0;
-  // Reading past the end gives zero bytes and still moves the position.
+  // Returns `count`: bytes past the end read as zeros, and the position
+  // moves by `count` all the same.
   virtual uint32_t Read(void* buffer, uint32_t count) = 0;
   // Read from `position`: one call where a column's item is read at a time.
   virtual uint32_t ReadAt(uint64_t position, void* buffer, uint32_t count) {

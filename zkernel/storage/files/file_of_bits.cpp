@@ -176,35 +176,42 @@ bool FileOfBits::get_Bit(uint32_t n) {
   return (ByteAt(index) >> ((n - 1) % 8) & 1) != 0;
 }
 
+// The scans count in 64 bits: a table of 2^32 - 1 records has a bit for
+// each, and a bit number one past the last must not wrap to the first.
 uint32_t FileOfBits::NextSetBit() {
-  uint32_t const count = BitCount();
-  for (uint32_t n = mCursor + 1; n <= count; ++n) {
-    uint8_t const byte = ByteAt((n - 1) / 8);
+  uint64_t const count = BitCount();
+  for (uint64_t n = uint64_t{mCursor} + 1; n <= count; ++n) {
+    uint8_t const byte = ByteAt(static_cast<uint32_t>((n - 1) / 8));
     if (byte == 0 && (n - 1) % 8 == 0) {
       n += 7;
       continue;
     }
-    if (byte >> ((n - 1) % 8) & 1) return mCursor = n;
+    if (byte >> ((n - 1) % 8) & 1) return mCursor = static_cast<uint32_t>(n);
   }
   return 0;
 }
 
-uint32_t FileOfBits::PrevSetBit() {
-  for (uint32_t n = std::min(mCursor, BitCount() + 1); n-- > 1;)
-    if (ByteAt((n - 1) / 8) >> ((n - 1) % 8) & 1) return mCursor = n;
+uint32_t FileOfBits::PrevSetBitBelow(uint64_t limit) {
+  for (uint64_t n = std::min(limit, uint64_t{BitCount()} + 1); n-- > 1;)
+    if (ByteAt(static_cast<uint32_t>((n - 1) / 8)) >> ((n - 1) % 8) & 1)
+      return mCursor = static_cast<uint32_t>(n);
   return 0;
 }
 
+uint32_t FileOfBits::PrevSetBit() {
+  return PrevSetBitBelow(mCursor);
+}
+
 uint32_t FileOfBits::LastSetBit() {
-  mCursor = BitCount() + 1;
-  return PrevSetBit();
+  mCursor = BitCount();
+  return PrevSetBitBelow(uint64_t{BitCount()} + 1);
 }
 
 uint32_t FileOfBits::FirstClearBit() {
-  uint32_t const count = BitCount();
+  uint64_t const count = BitCount();
   // A table that lost records reuses their ids, each add asking from the
   // first bit again: the bytes are read a block at a time.
-  uint32_t const bytes = (count + 7) / 8;
+  auto const bytes = static_cast<uint32_t>((count + 7) / 8);
   std::array<uint8_t, 512> block;
   uint32_t scanned = 0;
   while (scanned < bytes) {
@@ -213,20 +220,20 @@ uint32_t FileOfBits::FirstClearBit() {
     auto const open =
         std::find_if(block.begin(), block.begin() + size, [](uint8_t byte) { return byte != 0xFF; });
     if (open != block.begin() + size) {
-      uint32_t const n = (scanned + static_cast<uint32_t>(open - block.begin())) * 8 +
+      uint64_t const n = (uint64_t{scanned} + static_cast<uint32_t>(open - block.begin())) * 8 +
                          static_cast<uint32_t>(std::countr_one(*open)) + 1;
-      return n <= count ? (mCursor = n) : 0;
+      return n <= count ? (mCursor = static_cast<uint32_t>(n)) : 0;
     }
     scanned += size;
   }
   // A read that came short: byte by byte from where it stopped.
-  for (uint32_t n = scanned * 8 + 1; n <= count; ++n) {
-    uint8_t const byte = ByteAt((n - 1) / 8);
+  for (uint64_t n = uint64_t{scanned} * 8 + 1; n <= count; ++n) {
+    uint8_t const byte = ByteAt(static_cast<uint32_t>((n - 1) / 8));
     if (byte == 0xFF && (n - 1) % 8 == 0) {
       n += 7;
       continue;
     }
-    if ((byte >> ((n - 1) % 8) & 1) == 0) return mCursor = n;
+    if ((byte >> ((n - 1) % 8) & 1) == 0) return mCursor = static_cast<uint32_t>(n);
   }
   return 0;
 }
@@ -244,7 +251,7 @@ smart_ptr<BitSet> FileOfBits::ReadBits() {
   uint32_t const count = BitCount();
   if (count == 0) return nullptr;
   smart_ptr<BitSet> bits(new BitSet(count));
-  std::vector<char> bytes((count + 7) / 8);
+  std::vector<char> bytes((uint64_t{count} + 7) / 8);
   Read(bytes.data(), mHeaderLength, static_cast<uint32_t>(bytes.size()));
   std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(bits->get_ArrayPtr()));
   bits->RefreshCount_1();

@@ -94,6 +94,8 @@ class FileOfBits : public LogicalFile_Imp {
   void ResizeTo(uint32_t count, bool value);
   void PutBit(uint32_t n, bool value);
   uint32_t BitCount() const;
+  // The highest set bit below `limit`, made the cursor; 0 when none.
+  uint32_t PrevSetBitBelow(uint64_t limit);
   uint8_t ByteAt(uint32_t index);
   // Copies the bit bytes of the file's page `page`; false when none could be read.
   bool LoadWindow(uint64_t page);

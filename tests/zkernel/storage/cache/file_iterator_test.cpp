@@ -202,6 +202,8 @@ class IteratorKinds : public CacheFixture, public ::testing::WithParamInterface<
   }
 };
 
+// A read counts every byte asked for, the file's and the zeros after them,
+// so that no caller sees the end of a file in the count of one read.
 TEST_P(IteratorKinds, ReadPastTheEndGivesZerosAndMoves) {
   smart_ptr<I_File> file = Make("abc");
   smart_ptr<I_FileIterator> iterator = MakeNewFileIterator(1, file);
@@ -209,9 +211,13 @@ TEST_P(IteratorKinds, ReadPastTheEndGivesZerosAndMoves) {
   EXPECT_TRUE(iterator->get_IsEOF());
   char buffer[10];
   std::memset(buffer, 'q', sizeof buffer);
-  iterator->Read(buffer, 10);
+  EXPECT_EQ(iterator->Read(buffer, 10), 10u);
   EXPECT_EQ(std::string(buffer, 10), std::string(10, '\0'));
   EXPECT_EQ(iterator->get_Position(), 13u);
+  std::memset(buffer, 'q', sizeof buffer);
+  EXPECT_EQ(iterator->ReadAt(1, buffer, 10), 10u);
+  EXPECT_EQ(std::string(buffer, 10), std::string("bc") + std::string(8, '\0'));
+  EXPECT_EQ(iterator->get_Position(), 11u);
 }
 
 TEST_P(IteratorKinds, TypedWritesReadBack) {

@@ -1,7 +1,9 @@
 // Logical files in a volume's byte order, bit files and record locks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,54 @@ TEST(FileOfBitsTest, AllOnesHaveNoClearBit) {
   smart_ptr<FileOfBits> bits = NewBits(0);
   bits->Resize(24, true);
   EXPECT_EQ(bits->FirstClearBit(), 0u);
+}
+
+// A file that holds a few bytes at any offsets and zeros between them: the
+// bit map of a table of 2^32 - 1 records without writing 512 MB. Only its
+// length and its bytes differ from a file in memory.
+class SparseFile final : public File_RAM {
+ public:
+  SparseFile(uint64_t length, std::map<uint64_t, uint8_t> bytes)
+      : mLength(length), mBytes(std::move(bytes)) {}
+  uint64_t get_Length() const override { return mLength; }
+  uint32_t Read(void* buffer, uint64_t position, uint32_t count) override {
+    if (position >= mLength) return 0;
+    count = static_cast<uint32_t>(std::min<uint64_t>(count, mLength - position));
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::fill(out, out + count, uint8_t{0});
+    for (auto at = mBytes.lower_bound(position); at != mBytes.end() && at->first < position + count; ++at)
+      out[at->first - position] = at->second;
+    return count;
+  }
+
+ private:
+  uint64_t mLength;
+  std::map<uint64_t, uint8_t> mBytes;
+};
+
+// The scans near the last bit of a map of 2^32 - 1 records (the file holds
+// one spare bit, 2^32): no bit number wraps round to the map's start.
+TEST(FileOfBitsTest, ScansAtTheEndOfTheLargestMapStayThere) {
+  uint16_t const header = 4;
+  uint64_t const bytes = (uint64_t{UINT32_MAX} + 7) / 8;
+  uint64_t const lastByte = header + bytes - 1;
+  // Bits 3 and 2^32 - 8; of the last byte's, 2^32 - 7 to 2^32 all set but 2^32 - 2.
+  smart_ptr<FileOfBits> bits(new FileOfBits(
+      new SparseFile(header + bytes, {{header, 0x04}, {lastByte - 1, 0x80}, {lastByte, 0xDF}}), 1, header));
+  uint32_t const last = UINT32_MAX;
+  bits->put_Cursor(last - 1);
+  EXPECT_EQ(bits->NextSetBit(), last);
+  EXPECT_EQ(bits->NextSetBit(), 0u) << "a scan past the last bit starts again at the first";
+  EXPECT_EQ(bits->LastSetBit(), last);
+  EXPECT_EQ(bits->PrevSetBit(), last - 2);
+  bits->put_Cursor(last);
+  EXPECT_EQ(bits->PrevSetBit(), last - 2);
+  bits->put_Cursor(last - 6);
+  EXPECT_EQ(bits->PrevSetBit(), last - 7);
+  bits->put_Cursor(0);
+  EXPECT_EQ(bits->NextSetBit(), 3u);
+  EXPECT_TRUE(bits->get_Bit(last));
+  EXPECT_FALSE(bits->get_Bit(last - 1));
 }
 
 class RecordLockTest : public ::testing::Test {
