@@ -256,6 +256,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
     CheckCancellation();
     LogQueryPoolLookup(text, plan.get_Found());
     uint32_t total = 0;
+    const size_t shown = ShownStatement(environments);
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
       running = &environment;
@@ -282,17 +283,17 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment,
                            timed ? GetUnixTime_Microseconds() - started : 0);
-      // Only the last statement's result is shown: an earlier one's goes
-      // now, so that its cursor keeps no table from being dropped by a
-      // later statement of the text.
-      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
+      // Only the last statement's result is shown (empty ones after it
+      // aside): an earlier one's goes now, so that its cursor keeps no table
+      // from being dropped by a later statement of the text.
+      if (i != shown) environment.mResultCursor = nullptr;
     }
     running = nullptr;
     if (!environments.empty()) {
       SqlEnvironment& last = *environments.back();
       if (total != 0) result.put_AsULong(total);
       if (I_Database* object = last.get_Database()) result.put_LastRecID(object->get_LastInserted_RecID());
-      if (last.mResultCursor) result.put_AsCursor(last.mResultCursor);
+      if (environments[shown]->mResultCursor) result.put_AsCursor(environments[shown]->mResultCursor);
     }
   } catch (const xException& e) {
     plan.DoNotCache();

@@ -352,6 +352,7 @@ SqlStatement::Environments* SqlStatement::Ready(smart_ptr<BindValues> values, bo
 void SqlStatement::Run(Environments& environments, RunOutcome& outcome, ECursorLocation location,
                        ELockType lockType, ECursorDirection direction) {
   StDatabaseChanger changer(mDatabase);
+  const size_t shown = ShownStatement(environments);
   try {
     for (size_t i = 0; i < environments.size(); ++i) {
       SqlEnvironment& environment = *environments[i];
@@ -375,20 +376,20 @@ void SqlStatement::Run(Environments& environments, RunOutcome& outcome, ECursorL
       if (environment.mSqlDatabase)
         RecordStatementRun(*environment.mSqlDatabase, environment,
                            timed ? GetUnixTime_Microseconds() - start : 0);
-      // Only the last statement's result is shown: an earlier one's keeps no
-      // table from being dropped by a later statement.
-      if (i + 1 < environments.size()) environment.mResultCursor = nullptr;
+      // Only the last statement's result is shown (empty ones after it
+      // aside): an earlier one's keeps no table from being dropped by a
+      // later statement.
+      if (i != shown) environment.mResultCursor = nullptr;
     }
   } catch (xException const& error) {
     if (!environments.empty()) SqlDatabase::SetLastErrorVariables(*environments.back(), error);
     throw;
   }
   if (environments.empty()) return;
-  SqlEnvironment& last = *environments.back();
-  outcome.database = last.mSqlDatabase;
+  outcome.database = environments.back()->mSqlDatabase;
   // The reference moves: a kept cursor takes the engine lock for every
   // reference it lets go.
-  outcome.cursor = std::move(last.mResultCursor);
+  outcome.cursor = std::move(environments[shown]->mResultCursor);
   // The outcome holds the cursor now; a rerun makes a new one.
   for (std::unique_ptr<SqlEnvironment> const& environment : environments)
     environment->mResultCursor = nullptr;

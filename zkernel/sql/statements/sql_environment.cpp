@@ -19,6 +19,7 @@
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/local_connection.h"
+#include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/statements/tree_clone_producer.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
@@ -365,6 +366,12 @@ void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t posi
   auto* database =
       active ? static_cast<I_SqlDatabaseEx*>(active->QueryInterface(I_SqlDatabaseEx::kInterfaceId)) : nullptr;
   for (size_t i = position; i < environments.size(); ++i) environments[i]->SetSqlDatabase(database);
+}
+
+size_t ShownStatement(const SqlEnvironmentList& environments) {
+  size_t shown = environments.empty() ? 0 : environments.size() - 1;
+  while (shown > 0 && dynamic_cast<Node_EmptyExpr*>(environments[shown]->mNode.get())) --shown;
+  return shown;
 }
 
 void CheckTargetCardinality(I_Table& source, ArrayOfENodes const& variables, bool atMostOneRow) {

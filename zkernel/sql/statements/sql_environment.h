@@ -297,6 +297,11 @@ void ThrowIfRunningStatementUses(I_Table& table);
 // it run against the local connection's new current database.
 void RetargetFollowingEnvironments(SqlEnvironmentList& environments, size_t position);
 
+// The statement whose result a text shows: the last one that is not empty
+// (0 for a text of empty statements alone), so that a stray ';' at the end
+// keeps the rows of the query before it.
+size_t ShownStatement(const SqlEnvironmentList& environments);
+
 // The row source of FETCH, a cursor assignment or SELECT ... INTO against its
 // target variables: xCardinalitySQLError ERR_TOO_FEW_VALUES when it has more
 // columns than targets, ERR_TOO_MUCH_VALUES when it has fewer, or more than one row where at most one is

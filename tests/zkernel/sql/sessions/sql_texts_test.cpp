@@ -327,6 +327,20 @@ TEST_F(StatementTexts, RerunsWithNewValuesAndALongTextWhole) {
   EXPECT_EQ(Rows(*Run(*statement)), std::vector<std::string>{longText});
 }
 
+// Empty statements after the query leave its rows the statement's result,
+// run after run.
+TEST_F(StatementTexts, TrailingEmptyStatementsKeepTheQuerysRows) {
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT ?;; /* none */ ;"));
+  statement->BindLong(1, 7);
+  smart_ptr<zsql::I_Cursor> cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"7"});
+  statement->BindLong(1, 8);
+  cursor = Run(*statement);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(Rows(*cursor), std::vector<std::string>{"8"});
+}
+
 // Each form of a statement object's run answers what the run did, and a
 // rerun answers its own run alone: the rows affected, the last RecID, the
 // result cursor.
