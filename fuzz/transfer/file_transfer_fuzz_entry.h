@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "fuzz/support/bytes_wire.h"
 #include "fuzz/support/fuzz_inputs.h"
+#include "fuzz/support/memory_wire.h"
 #include "zserver/packets/packet_snd.h"
 #include "zserver/transfer/file_transfer.h"
 #include "zshared/foundation/compression/compressor.h"
@@ -36,7 +36,7 @@ inline uint64_t LittleEndian(uint8_t const* at, int bytes) {
 }
 
 // The records of the rest as transfer packets onto the wire.
-inline void FrameTransferPackets(uint8_t const* data, size_t size, bool enveloped, BytesWire& wire) {
+inline void FrameTransferPackets(uint8_t const* data, size_t size, bool enveloped, MemoryWire& wire) {
   constexpr size_t kRecordHead = 1 + 4 + 8 + 2;
   smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 8192));
   for (int count = 0; size >= kRecordHead && count < 64; ++count) {
@@ -64,12 +64,10 @@ inline int FuzzFileTransfer(uint8_t const* data, size_t size, char const* path) 
   UseKernelStringsOnce();
   if (size == 0) return 0;
   uint8_t const mode = data[0];
-  smart_ptr<BytesWire> in(new BytesWire());
-  smart_ptr<BytesWire> out(new BytesWire());
-  if (mode & 4)
-    in->mBytes.assign(data + 1, data + size);
-  else
-    FrameTransferPackets(data + 1, size - 1, (mode & 8) != 0, *in);
+  smart_ptr<MemoryWire> in((mode & 4) ? new MemoryWire(std::vector<uint8_t>(data + 1, data + size))
+                                      : new MemoryWire());
+  smart_ptr<MemoryWire> out(new MemoryWire());
+  if (!(mode & 4)) FrameTransferPackets(data + 1, size - 1, (mode & 8) != 0, *in);
   smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 8192));
   TransferLine const line{in.get(), out.get(), (mode & 1) ? compressor.get() : nullptr, false};
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz/support/bytes_wire.h"
 #include "fuzz/support/fuzz_inputs.h"
+#include "fuzz/support/memory_wire.h"
 #include "zserver/packets/packet_rcv.h"
 #include "zserver/packets/packet_snd.h"
 #include "zserver/serialisers/object_serialisers.h"
@@ -188,15 +188,14 @@ int FuzzWirePacket(const uint8_t* data, size_t size) {
   const uint8_t* wireBytes = data + 1 + kScript;
   const size_t wireSize = size - 1 - kScript;
 
-  smart_ptr<BytesWire> wire(new BytesWire());
+  smart_ptr<MemoryWire> wire(
+      (mode & 2) ? new MemoryWire() : new MemoryWire(std::vector<uint8_t>(wireBytes, wireBytes + wireSize)));
   smart_ptr<I_Compressor> compressor(new ZipCompressor(6, 1024));
   if (mode & 2) {
     PacketSnd packet(wire.get(), nullptr, (mode & 4) ? compressor.get() : nullptr);
     packet.Begin(1, 2, 0x380);
     packet.put_BinaryParam(wireBytes, static_cast<uint32_t>(wireSize));
     packet.Send();
-  } else {
-    wire->mBytes.assign(wireBytes, wireBytes + wireSize);
   }
   PacketRcv packet(wire.get(), nullptr, (mode & 1) ? compressor.get() : nullptr);
   packet.put_MaxPacketBytes(1u << 20);
