@@ -126,6 +126,10 @@ class CrashDisk {
     mThenFailAfter = later;
   }
   uint64_t get_Attempts() const { return mAttempts; }
+  // Deletes count as attempts too from now on, so that a planned failure
+  // may refuse one.
+  void put_ThrowOutsRefusable(bool refusable) { mThrowOutsRefusable = refusable; }
+  bool get_ThrowOutsRefusable() const { return mThrowOutsRefusable; }
   void BeforeWrite(std::string const& name) {
     ++mAttempts;
     if (mFailAt == 0 || mAttempts != mFailAt) return;
@@ -181,6 +185,7 @@ class CrashDisk {
   uint64_t mAttempts = 0;
   uint64_t mFailAt = 0;
   uint64_t mThenFailAfter = 0;
+  bool mThrowOutsRefusable = false;
 };
 
 class CrashFile final : public File {
@@ -225,6 +230,7 @@ class CrashFile final : public File {
   uint64_t DoGetLengthOfClosed() override { return mDisk.Bytes(mName).size(); }
   uint64_t DoGetLengthOfOpened() override { return mDisk.Bytes(mName).size(); }
   void DoThrowOut() override {
+    if (mDisk.get_ThrowOutsRefusable()) mDisk.BeforeWrite(mName);
     mDisk.Live(mName) = CrashDisk::Image{};
     mDisk.CountWrite({CrashDisk::Step::kThrowOut, mName, 0, {}, {}});
     // Deleting a file reaches the disk at once.

@@ -63,6 +63,20 @@ std::u16string sanitizeForDisplay(std::u16string_view text) {
   return result;
 }
 
+std::u16string sanitizeForOneLine(std::u16string_view text) {
+  std::u16string oneLine;
+  oneLine.reserve(text.size());
+  for (char16_t unit : text) {
+    if (unit == u'\r' || unit == u'\n') {
+      oneLine += u'^';
+      oneLine += static_cast<char16_t>(unit + 64);
+    } else {
+      oneLine += unit;
+    }
+  }
+  return sanitizeForDisplay(oneLine);
+}
+
 uint32_t displayWidth(std::u16string_view text) {
   std::u16string shown = sanitizeForDisplay(text);
   size_t widest = 0;

@@ -19,6 +19,10 @@ struct ZCLI_CellLimits {
 };
 
 std::u16string sanitizeForDisplay(std::u16string_view text);
+// The display form on one line: line breaks show as ^M and ^J, where a
+// text whose lines would stand apart from what follows them (a column name
+// before its value) must be told apart from its neighbours.
+std::u16string sanitizeForOneLine(std::u16string_view text);
 uint32_t displayWidth(std::u16string_view text);
 // A width of 0 is taken as 1, so that every line makes progress.
 std::vector<std::u16string> wrapCell(std::u16string_view value, uint32_t width, ZCLI_CellLimits limits);

@@ -77,9 +77,15 @@ void renderHorizontal(ZCLI_FormattedCursor const& cursor, Layout const& layout,
 void renderRecord(std::vector<std::u16string> const& names, ZCLI_Row const& row, uint64_t number,
                   uint32_t width, Layout const& layout) {
   bool showNames = !layout.noHeader;
+  // The display form on one line: a name's own line break would part it,
+  // and its second line would read as the name of the value beside it.
+  std::vector<std::u16string> shownNames;
   uint32_t nameWidth = 0;
   if (showNames)
-    for (std::u16string const& name : names) nameWidth = std::max(nameWidth, displayWidth(name));
+    for (std::u16string const& name : names) {
+      shownNames.push_back(sanitizeForOneLine(name));
+      nameWidth = std::max(nameWidth, displayWidth(shownNames.back()));
+    }
   if (number > 1) writeOut("\n");
   std::u16string header = u"-[ RECORD " + utf8ToUtf16(std::to_string(number)) + u" ]-";
   uint32_t w = width != 0 ? width : layout.terminalWidth.value_or(0);
@@ -90,8 +96,7 @@ void renderRecord(std::vector<std::u16string> const& names, ZCLI_Row const& row,
   for (size_t i = 0; i < row.size(); ++i) {
     std::u16string prefix;
     if (showNames) {
-      // The display form: a name with control characters must not reach the terminal raw.
-      prefix = sanitizeForDisplay(i < names.size() ? names[i] : std::u16string());
+      prefix = i < shownNames.size() ? shownNames[i] : std::u16string();
       uint32_t shown = displayWidth(prefix);
       if (shown < nameWidth) prefix += std::u16string(nameWidth - shown, u' ');
       prefix += u" | ";

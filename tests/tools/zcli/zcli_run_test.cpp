@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "N ms\n",
                 "",
                 0},
+        // A name's line break would part it, its second line reading as the
+        // name of its value: the name shows on one line.
+        RunCase{"vertical_record_name_with_line_breaks",
+                {"--command=SELECT 1 AS \"a\nb\", 2 AS \"c\r\nd\", 3 AS e", "--format=vertical-unbounded"},
+                "",
+                "-[ RECORD 1 ]---------------------------\na^Jb   | 1\nc^M^Jd | 2\ne      | 3\n(1 row)\n"
+                "Execution time: N ms\n",
+                "",
+                0},
         RunCase{"last_statement_shown",
                 {"--command=SELECT 1 AS a; SELECT 2 AS b", "--format=csv"},
                 "",

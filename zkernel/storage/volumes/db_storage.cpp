@@ -395,6 +395,7 @@ void DbStorage::CreateVolumes(bool underWorkingNames) {
   if (mPath.empty()) throw xDBError(ERR_DB_LOCATION);
   mCreating = false;
   mWorkingNames = underWorkingNames;
+  mMovedAside.clear();
   // An interrupted create leaves its files under working names, whatever
   // mode it made them for; a create of another process still holds them.
   for (uint16_t slot = 0; underWorkingNames && slot < 4; ++slot) {
@@ -430,18 +431,62 @@ void DbStorage::CreateVolumes(bool underWorkingNames) {
   mOpen = true;
 }
 
+void DbStorage::Rename(I_File& file, std::string const& to, std::string const& folderOf) {
+  if (mRenamer) {
+    mRenamer(file, to);
+    return;
+  }
+  RenameOnDisk(file, to);
+  SyncFolderOf(folderOf);
+}
+
 void DbStorage::PutInPlace(VolumeOnFile& volume) {
   // The open file goes on under its new name.
   std::string const path = PathOfSlot(volume.get_Index());
-  if (mRenamer)
-    mRenamer(*volume.get_File(), path);
-  else
-    RenameOnDisk(*volume.get_File(), path);
+  Rename(*volume.get_File(), path, path);
   volume.put_Location(CreateDiskLocation(path.c_str()));
+}
+
+void DbStorage::MoveAside(std::string const& path) {
+  smart_ptr<I_File> const file = MakeFile(path);
+  if (!file->get_Exists()) return;
+  Rename(*file, path + kAsideNameEnding, path);
+  mMovedAside.push_back(path);
+}
+
+void DbStorage::PutBackMovedAside() {
+  // The description file comes back last: until then the name stands for
+  // no database, never for its description over files of the new one.
+  while (!mMovedAside.empty()) {
+    std::string const& path = mMovedAside.back();
+    smart_ptr<I_File> const aside = MakeFile(path + kAsideNameEnding);
+    Rename(*aside, path, path);
+    mMovedAside.pop_back();
+  }
+}
+
+void DbStorage::ThrowOutMovedAside() {
+  mMovedAside.clear();
+  // What an earlier create stopped by a crash left aside goes too: the new
+  // database stands in the place of them all.
+  std::array<std::string, 5> const paths{PathOfSlot(0), PathOfSlot(1), PathOfSlot(2), PathOfSlot(3),
+                                         JournalPath()};
+  for (std::string const& path : paths) {
+    smart_ptr<I_File> const aside = MakeFile(path + kAsideNameEnding);
+    try {
+      if (aside->get_Exists() && !aside->get_IsOpenExternally()) aside->ThrowOut();
+    } catch (xOSFileError const&) {
+      // The new database is whole and in place; a replaced file the disk
+      // would not delete only takes room until the next create of this name
+      // deletes it. Failing here would make the caller throw out a database
+      // it holds.
+    }
+  }
 }
 
 void DbStorage::PutCreatedFilesInPlace() {
   if (!mOpen) return;
+  bool const renamed = mWorkingNames;
   if (mWorkingNames) {
     std::array<VolumeOnFile*, kSlotCount> const volumes = LastingVolumes();
     // A name may stand only for a file whose pages are all on the disk.
@@ -450,38 +495,33 @@ void DbStorage::PutCreatedFilesInPlace() {
     // A file of those names that another process holds is a database it
     // has open.
     auto notHeld = [this](std::string const& path) {
-      smart_ptr<I_File> file = MakeFile(path);
-      if (file->get_IsOpenExternally()) throw xOSFileError(ERR_OS_FILE_BUSY, path.c_str());
-      return file;
+      if (MakeFile(path)->get_IsOpenExternally()) throw xOSFileError(ERR_OS_FILE_BUSY, path.c_str());
     };
     for (VolumeOnFile* volume : volumes)
       if (volume && volume->get_Index() != 0) notHeld(PathOfSlot(volume->get_Index()));
-    smart_ptr<I_File> const description = notHeld(PathOfSlot(0));
-    smart_ptr<I_File> const journal = notHeld(JournalPath());
+    notHeld(PathOfSlot(0));
+    notHeld(JournalPath());
     // A database the new one replaces stays whole until the new one is
-    // complete, a change that its journal would take back included. Then
-    // its description file goes first: from there on its name stands for
-    // no database until the new one has it, never for old files whose
-    // journal is gone or for old files mixed with new ones.
-    if (description->get_Exists()) {
-      description->ThrowOut();
-      if (!mRenamer) SyncFolderOf(mPath);
-    }
-    // The records of a journal left beside the old files must not be played
-    // into the new ones.
-    if (journal->get_Exists()) {
-      journal->ThrowOut();
-      if (!mRenamer) SyncFolderOf(JournalPath());
-    }
+    // complete, a change that its journal would take back included. Then it
+    // moves aside, its description file first: from there on its name
+    // stands for no database until the new one has it, never for old files
+    // whose journal is gone or for old files mixed with new ones. Should
+    // the create fail from here on, the old files come back; they go only
+    // once the new database is whole. The records of the old journal are
+    // never played into the new files.
+    mMovedAside.clear();
+    MoveAside(PathOfSlot(0));
+    MoveAside(JournalPath());
+    for (VolumeOnFile* volume : volumes)
+      if (volume && volume->get_Index() != 0) MoveAside(PathOfSlot(volume->get_Index()));
     for (VolumeOnFile* volume : volumes)
       if (volume && volume->get_Index() != 0) PutInPlace(*volume);
-    if (!mRenamer) SyncFolderOf(mPath);
     PutInPlace(*mVolumes[0]);
-    if (!mRenamer) SyncFolderOf(mPath);
     mWorkingNames = false;
   }
   mJournal = BeginJournal(*this);
   mCreating = false;
+  if (renamed) ThrowOutMovedAside();
 }
 
 void DbStorage::Open(bool journaled, bool* rolledBack) {
@@ -700,6 +740,7 @@ void DbStorage::ThrowOutFailedCreate() {
   // that name belongs to the files it would have replaced.
   if (!mWorkingNames) throwOut(MakeFile(JournalPath()).get());
   mCreating = mWorkingNames = false;
+  PutBackMovedAside();
 }
 
 bool DbStorage::Diagnose(smart_ptr<I_OStream> stream, EVerboseLevel level) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "zkernel/storage/cache/global_caches.h"
 #include "zkernel/storage/header/database_header.h"
@@ -111,6 +112,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // What a created file is called until the database it belongs to is
   // whole: its own name and this ending.
   static constexpr char kWorkingNameEnding[] = ".creating";
+  // What a file of the database a create replaces is called from the moment
+  // the new files take their names until the new database is whole: its own
+  // name and this ending.
+  static constexpr char kAsideNameEnding[] = ".replaced";
 
   // Files named from a path; every volume works through `dataCache` (none
   // when null).
@@ -183,10 +188,12 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   // name and kWorkingNameEnding) where the files can be renamed, after
   // throwing out what an interrupted create left under those names; the
   // owner then writes what the new database holds and flushes it. The
-  // second gives the files their own names, the description file last (until
-  // it has its name there is no database), and begins the journal; a
-  // journal that cannot begin fails it. A file of those names that another
-  // process holds is not replaced.
+  // second moves the files of a database there aside (kAsideNameEnding),
+  // the description file first, gives the new files their own names, the
+  // description file last (until it has its name there is no database),
+  // begins the journal, and only then throws out the files it moved aside;
+  // a journal that cannot begin fails it. A file of those names that
+  // another process holds is not replaced.
   void CreateUnderWorkingNames();
   void PutCreatedFilesInPlace();
   // As Open; with `journaled` an interrupted run is rolled back first
@@ -214,8 +221,10 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   void RefuseCommits() { mCommitsRefused = true; }
   bool get_RefusesCommits() const { return mCommitsRefused; }
   // Deletes the files of a closed storage whose creation failed, with its
-  // journal once the files had their own names; a file that another
-  // process holds is left alone: a create over it failed before it touched it.
+  // journal once the files had their own names, and puts back the files of
+  // the database it was to replace; a file that another process holds is
+  // left alone: a create over it failed before it touched it. A step that
+  // fails stops the rest, so that no old file comes back beside a new one.
   void ThrowOutFailedCreate();
 
   // Each volume once, in slot order.
@@ -267,8 +276,17 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   void CreateVolumes(bool underWorkingNames = false);
   void CreateTemporary();
   std::string WorkingNameOf(uint16_t slot) const { return PathOfSlot(slot) + kWorkingNameEnding; }
+  // Gives a file the name `to`, which reaches the disk with the folder of
+  // `folderOf`.
+  void Rename(I_File& file, std::string const& to, std::string const& folderOf);
   // Renames a volume's file to its own name.
   void PutInPlace(VolumeOnFile& volume);
+  // Renames the file of that name, if there is one, to its aside name, and
+  // notes it; PutBackMovedAside gives the noted files their names again,
+  // the last moved first, and ThrowOutMovedAside deletes every aside file.
+  void MoveAside(std::string const& path);
+  void PutBackMovedAside();
+  void ThrowOutMovedAside();
   void CloseVolumes();
   Cache* CacheOf(GlobalCacheKind kind) const;
   std::string PathOfSlot(uint16_t slot) const;
@@ -310,6 +328,9 @@ class DbStorage final : public UnknownImpl<I_DatabaseStorage> {
   bool mCreating = false;
   // Volumes made now get working names; the files still bear them.
   bool mWorkingNames = false;
+  // The files of the replaced database that bear their aside names, in the
+  // order they moved.
+  std::vector<std::string> mMovedAside;
   // The temporary volume's file still has its name in the temporary folder;
   // once the name is gone another file may take it, and is not ours to
   // throw out.

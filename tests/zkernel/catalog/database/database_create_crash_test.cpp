@@ -7,6 +7,7 @@
 // ones.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/storage/journal/rollback_journal.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
@@ -60,19 +62,66 @@ class DatabaseCreateCrash : public ::testing::TestWithParam<CrashLayout> {
     if (!database->get_Storage()->Diagnose(nullptr, kVerbose_None))
       outcome = "does not check";
     else if (database->get_TableCount() == 1 && database->get_Table(String(u"first")))
-      outcome = "first only";
+      outcome = "first only" + RowsOfFirst(test::NativeTable(database->get_Table(String(u"first"))));
     else if (database->get_TableCount() != 0)
       outcome = "holds tables";
     database->Close();
     return outcome;
   }
 
+  // The values of the table's field, when it has one: " with rows 1 2 3".
+  static std::string RowsOfFirst(Table& table) {
+    if (table.get_FieldCount() == 0) return "";
+    std::string rows = " with rows";
+    smart_ptr<I_Value> value = table.get_Field(1)->get_Value()->Clone(false);
+    for (uint32_t record : Table::IDsOf(table.SelectAllRecordIDs())) {
+      test::FieldEx(*table.get_Field(1)).ReadValueInto(record, *value);
+      rows += " " + std::to_string(value->get_Long());
+    }
+    return rows;
+  }
+
   // The files a create left under names of its own.
   std::string WorkingFiles() const {
     std::string names;
     for (auto const& [name, image] : mDisk.LiveImages())
-      if (image.mExists && name.ends_with(DbStorage::kWorkingNameEnding)) names += name + " ";
+      if (image.mExists &&
+          (name.ends_with(DbStorage::kWorkingNameEnding) || name.ends_with(DbStorage::kAsideNameEnding)))
+        names += name + " ";
     return names;
+  }
+
+  // A whole database whose table "first" holds the rows 1 to 3, and a
+  // user's file.
+  CrashDisk::Images BaseWithRows() {
+    mDisk.Load({});
+    {
+      smart_ptr<Database> database = Make();
+      database->Create();
+      Table& first =
+          test::NativeTable(database->CreateTable(String(u"first"), kTblPermanent, kStorage_Default, 0));
+      first.CreateField(String(u"n"), kTypeLong, 0, nullptr);
+      for (int32_t n = 1; n <= 3; ++n) {
+        first.SetBlank(kValueAccess_ForAdd);
+        test::FieldEx(*first.get_Field(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(n);
+        first.AddRecord();
+      }
+      database->Close();
+    }
+    mDisk.Restart();
+    CrashDisk::Images base = mDisk.Durable();
+    base[kForeign] = Foreign();
+    return base;
+  }
+
+  // The write at which the last run moved a file of the old database
+  // aside first, or 0.
+  uint64_t FirstMoveAside() const {
+    std::vector<CrashDisk::Step> const& steps = mDisk.get_History().mSteps;
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (steps[i].mKind == CrashDisk::Step::kRename && steps[i].mTo.ends_with(DbStorage::kAsideNameEnding))
+        return i + 1;
+    return 0;
   }
 
   // A user's file, and the journal of a database whose files were deleted
@@ -274,6 +323,107 @@ TEST_P(DatabaseCreateCrash, ACreateOverAnInterruptedDatabaseKeepsItUntilTheNewOn
     expectSound("the failure");
     EXPECT_EQ(WorkingFiles(), "") << "left by the failed create";
   }
+}
+
+// A create over a whole database whose renames or deletes the disk refuses:
+// when the create fails, the old database is back as it was, its rows with
+// it, and when only the deletion of the replaced files failed, the new one
+// is whole and the next create takes those files away. Refused a second
+// time while it puts the old files back, it leaves the old database or
+// none, never old files mixed with new ones, and a crash while it puts them
+// back does the same.
+TEST_P(DatabaseCreateCrash, ACreateOverADatabaseThatFailsPutsTheOldOneBack) {
+  CrashDisk::Images const base = BaseWithRows();
+  std::string const old = "first only with rows 1 2 3";
+  mDisk.put_ThrowOutsRefusable(true);
+  constexpr uint64_t kLast = 40;
+  Counts const counts = CountedCreate(base);
+  ASSERT_GT(counts.mAttempts, 2 * kLast);
+  int failed = 0, putBack = 0, keptAside = 0;
+  // The failure furthest on that the create took back: the most files to put back.
+  uint64_t furthest = 0, furthestMoved = 0, furthestWrites = 0;
+  for (uint64_t k = counts.mAttempts - kLast; k <= counts.mAttempts; ++k) {
+    SCOPED_TRACE("failure at write " + std::to_string(k) + " of " + std::to_string(counts.mAttempts));
+    mDisk.Load(base);
+    mDisk.PlanFailureAt(k);
+    smart_ptr<Database> database = Make();
+    uint32_t const error = ErrorOf([&] { database->Create(); });
+    mDisk.PlanFailureAt(0);
+    uint64_t const moved = FirstMoveAside();
+    if (error == 0) {
+      ++keptAside;
+      database->Close();
+      EXPECT_EQ(Outcome(), "whole");
+      smart_ptr<Database> again = Make();
+      EXPECT_EQ(ErrorOf([&] { again->Create(); }), 0u) << "the next create";
+      again->Close();
+      EXPECT_EQ(WorkingFiles(), "") << "left by the next create";
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(error, uint32_t{ERR_OS_FILE});
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(test::FirstDifference(base, mDisk.LiveImages()), "");
+    EXPECT_EQ(Outcome(), old);
+    if (moved == 0) continue;
+    ++putBack;
+    furthest = k;
+    furthestMoved = moved;
+    furthestWrites = mDisk.get_History().mSteps.size();
+    for (uint64_t later = 1; later <= 4; ++later) {
+      SCOPED_TRACE("and at the " + std::to_string(later) + "th write after it");
+      mDisk.Load(base);
+      mDisk.PlanFailuresAt(k, later);
+      EXPECT_NE(ErrorOf([&] { Make()->Create(); }), 0u);
+      mDisk.PlanFailureAt(0);
+      // A new database whole in place before its journal failed may stay
+      // when the disk refuses to delete it.
+      std::string const found = Outcome();
+      EXPECT_TRUE(found == old || found == "none" || found == "whole") << found;
+    }
+  }
+  for (uint64_t crashAt = furthestMoved; furthest != 0 && crashAt <= furthestWrites; ++crashAt) {
+    SCOPED_TRACE("crash at write " + std::to_string(crashAt) + " of the create failing at write " +
+                 std::to_string(furthest));
+    mDisk.Load(base);
+    mDisk.PlanFailureAt(furthest);
+    mDisk.PlanCrashAt(crashAt);
+    {
+      (void)ErrorOf([&] { Make()->Create(); });
+    }
+    mDisk.PlanFailureAt(0);
+    mDisk.Restart();
+    std::string const found = Outcome();
+    EXPECT_TRUE(found == old || found == "none" || found == "whole") << found;
+  }
+  // The sweep reaches back before the first rename, and to the deletes.
+  EXPECT_GT(putBack, 0);
+  EXPECT_GT(failed, putBack);
+  EXPECT_GT(keptAside, 0);
+}
+
+// A crash at any of the last writes of a create over a whole database
+// leaves the old one with its rows, none, or the new one; the next create
+// leaves nothing of either under another name.
+TEST_P(DatabaseCreateCrash, ACreateOverADatabaseStoppedByACrashLeavesTheOldOneNoneOrTheNewOne) {
+  CrashDisk::Images const base = BaseWithRows();
+  constexpr uint64_t kLast = 40;
+  uint64_t const writes = CountedCreate(base).mWrites;
+  ASSERT_GT(writes, 2 * kLast);
+  std::set<std::string> seen;
+  for (uint64_t k = writes - kLast; k <= writes; ++k) {
+    SCOPED_TRACE("crash at write " + std::to_string(k) + " of " + std::to_string(writes));
+    ASSERT_NO_FATAL_FAILURE(CreateCrashingAt(base, k));
+    std::string const found = Outcome();
+    EXPECT_TRUE(found == "first only with rows 1 2 3" || found == "none" || found == "whole") << found;
+    ExpectForeignKept();
+    seen.insert(found);
+    smart_ptr<Database> again = Make();
+    EXPECT_EQ(ErrorOf([&] { again->Create(); }), 0u) << "a create after the crash";
+    again->Close();
+    EXPECT_EQ(WorkingFiles(), "") << "left after the next create";
+  }
+  EXPECT_EQ(seen.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Database, DatabaseCreateCrash,

@@ -175,6 +175,25 @@ TEST(DatabaseLifecycle, CreateAfterUseHandsOutIdentifiersFromOneAgain) {
   database->Close();
 }
 
+// On the disk itself the old files move aside and go once the new ones
+// are in place: nothing of them is left beside the new database.
+TEST(DatabaseLifecycle, CreateOverAClosedDatabaseLeavesOnlyTheNewFiles) {
+  test::TempFolder folder;
+  smart_ptr<Database> database = OnDisk(folder / "over.zdb");
+  database->put_Mode(kDsc_Dat_Blb_Ind);
+  database->Create();
+  database->CreateTable(String(u"old"), kTblPermanent, kStorage_Default, 0);
+  database->Close();
+  database->Create();
+  EXPECT_EQ(database->get_TableCount(), 0u);
+  database->Close();
+  EXPECT_EQ(FileNames(folder / ""),
+            (std::vector<std::string>{"over.blb", "over.dat", "over.ind", "over.zdb"}));
+  database->Open();
+  EXPECT_EQ(database->get_TableCount(), 0u);
+  database->Close();
+}
+
 TEST(DatabaseLifecycle, CreateOverAnOpenDatabaseChangesNothing) {
   test::TempFolder folder;
   smart_ptr<Database> database = OnDisk(folder / "open.zdb");
