@@ -43,12 +43,27 @@ SyntaxNodeStock::~SyntaxNodeStock() {
   // Nodes that outlive the stock must not name it: another stock may come
   // to stand at its address.
   for (antlr::ASTRef* block : mNodes) static_cast<SyntaxNode*>(block->ptr)->mStock = nullptr;
-  for (antlr::ASTRef* block : mNodes) Release(block);
+  for (antlr::ASTRef* block : mNodes) ReleaseFree(block);
 }
 
 void SyntaxNodeStock::Release(antlr::ASTRef* block) {
   // As a handle lets go: the last count frees the block and its node.
   if (block->decrement()) delete block;
+}
+
+void SyntaxNodeStock::ReleaseFree(antlr::ASTRef* block) {
+  // Its links name fellows without their counts: freed with them, the node
+  // would let go of counts it does not hold.
+  static_cast<SyntaxNode*>(block->ptr)->ClearFree();
+  block->count = 1;
+  Release(block);
+}
+
+void SyntaxNodeStock::Trim() {
+  while (mNodes.size() > kKeepLimit) {
+    ReleaseFree(mNodes.back());
+    mNodes.pop_back();
+  }
 }
 
 antlr::RefAST SyntaxNodeStock::TakeNew() {
@@ -92,28 +107,18 @@ void SyntaxNodeStock::Collect() {
     }
   }
   if (counts != fellows) return CollectHeld();
-  // A link to a fellow goes without its count, which is set whole here; one
-  // to a node of no stock lets go of it as a handle would.
-  const bool foreignLinks = links != fellows;
-  for (std::size_t i = 0; i < mLent; ++i) {
-    antlr::ASTRef* block = mNodes[i];
-    auto* node = static_cast<SyntaxNode*>(block->ptr);
-    if (foreignLinks) {
+  // A link to a fellow stays as it is, and the fellow's count with it: both
+  // are set anew when the nodes are lent again. One to a node of no stock
+  // lets go of it as a handle would.
+  if (links != fellows) {
+    for (std::size_t i = 0; i < mLent; ++i) {
+      auto* node = static_cast<SyntaxNode*>(mNodes[i]->ptr);
       if (node->down && !Stocked(node->down.get())) PointHandle(node->down, nullptr);
       if (node->right && !Stocked(node->right.get())) PointHandle(node->right, nullptr);
     }
-    *reinterpret_cast<antlr::ASTRef**>(&node->down) = nullptr;
-    *reinterpret_cast<antlr::ASTRef**>(&node->right) = nullptr;
-    block->count = 1;
-    node->ttype = antlr::Token::INVALID_TYPE;
-    node->text.clear();
-    node->mStaticText = nullptr;
   }
   mLent = 0;
-  while (mNodes.size() > kKeepLimit) {
-    Release(mNodes.back());
-    mNodes.pop_back();
-  }
+  Trim();
 }
 
 void SyntaxNodeStock::CollectHeld() {
@@ -160,10 +165,7 @@ void SyntaxNodeStock::CollectHeld() {
   mNodes.erase(mNodes.begin() + static_cast<std::ptrdiff_t>(kept),
                mNodes.begin() + static_cast<std::ptrdiff_t>(mLent));
   mLent = 0;
-  while (mNodes.size() > kKeepLimit) {
-    Release(mNodes.back());
-    mNodes.pop_back();
-  }
+  Trim();
 }
 
 StActiveNodeStock::StActiveNodeStock(SyntaxNodeStock& stock) : mPrevious(tActiveNodeStock) {

@@ -11,10 +11,13 @@
 // keeps its block, so a parse of a text like the last one makes neither.
 // While a stock is active on a thread (StActiveNodeStock), the factory takes
 // its nodes from it. Collect, run when the last trees are dropped, finds the
-// nodes that no handle outside the stock and their own trees reaches, unlinks
-// them and keeps them for reuse (up to kKeepLimit); a node still held stays
-// with its holder and leaves the stock. A stock and its nodes belong to one
-// parser, used by one thread at a time.
+// nodes that no handle outside the stock and their own trees reaches and
+// keeps them for reuse (up to kKeepLimit); a node still held stays with its
+// holder and leaves the stock. A free node may keep the links and counts of
+// its last tree, which count for nothing: it is cleared when it is lent
+// again or let go of, so that a text's nodes are visited once when they are
+// collected. A stock and its nodes belong to one parser, used by one thread
+// at a time.
 #pragma once
 
 #include <antlr/ASTRefCount.hpp>
@@ -171,6 +174,14 @@ class SyntaxNode final : public antlr::CommonAST, public PooledBlocks {
 
   // What a new node holds, links included.
   void Clear();
+  // The same for a free node of a stock, whose links count for nothing.
+  void ClearFree() {
+    SlotOf(down) = nullptr;
+    SlotOf(right) = nullptr;
+    ttype = antlr::Token::INVALID_TYPE;
+    text.clear();
+    mStaticText = nullptr;
+  }
   // The scanned text never overlaps the node's own, and a node of the stock
   // comes with its text cleared and its room kept: an append copies the
   // text in place, where an assignment would first check for an overlap.
@@ -196,7 +207,7 @@ class SyntaxNodeStock {
   ~SyntaxNodeStock();
 
   antlr::RefAST Take() {
-    if (mLent < mNodes.size()) return HandleOfBlock(mNodes[mLent++]);
+    if (mLent < mNodes.size()) return Lend(mNodes[mLent++]);
     return TakeNew();
   }
   void Collect();
@@ -210,11 +221,25 @@ class SyntaxNodeStock {
   SyntaxNode* Stocked(antlr::BaseAST* link) const;
   // Collect where some node is still held outside its trees.
   void CollectHeld();
+  // A handle of a free node, cleared, counted once for the stock and once
+  // for the handle.
+  static antlr::RefAST Lend(antlr::ASTRef* block) {
+    static_cast<SyntaxNode*>(block->ptr)->ClearFree();
+    block->count = 2;
+    antlr::RefAST handle;
+    SlotOf(handle) = block;
+    return handle;
+  }
   // Lets go of the stock's count of a node.
   static void Release(antlr::ASTRef* block);
+  // The same for a free node, whose links and count are left over.
+  static void ReleaseFree(antlr::ASTRef* block);
+  // Lets go of the free nodes past kKeepLimit.
+  void Trim();
 
   // The nodes by their count blocks: the first mLent are handed out since
-  // the last Collect, the rest are free. The stock holds one count of each.
+  // the last Collect, the rest are free. The stock holds one count of each
+  // lent node; a free node's count is left over from its last tree.
   std::vector<antlr::ASTRef*> mNodes;
   std::size_t mLent = 0;
 };

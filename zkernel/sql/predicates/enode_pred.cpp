@@ -28,7 +28,7 @@ ENode_Pred::ENode_Pred(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
     : ENode_Func_Int(std::move(arg1), std::move(arg2)) {
   Preset();
 }
-ENode_Pred::ENode_Pred(DescribedByClass, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2)
+ENode_Pred::ENode_Pred(DescribedByClass, smart_ptr<I_ENode>&& arg1, smart_ptr<I_ENode>&& arg2)
     : ENode_Func_Int(std::move(arg1), std::move(arg2)) {}
 ENode_Pred::ENode_Pred(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
     : ENode_Func_Int(std::move(arg1), std::move(arg2), std::move(arg3)) {

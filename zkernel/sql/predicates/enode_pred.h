@@ -89,7 +89,7 @@ class ENode_Pred : public ENode_Func_Int {
   // For a class whose constructor describes the node itself: the preset
   // would only be written over, for every comparison of every statement.
   struct DescribedByClass {};
-  ENode_Pred(DescribedByClass, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  ENode_Pred(DescribedByClass, smart_ptr<I_ENode>&& arg1, smart_ptr<I_ENode>&& arg2);
 
  private:
   void Preset();

@@ -708,14 +708,19 @@ namespace {
 // The digits of an integer literal, refused when they run past `highest`:
 // a literal that no integer type holds would otherwise stand for another
 // number without a word.
-uint64_t LiteralMagnitude(std::string const& text, uint64_t highest) {
+uint64_t LiteralMagnitude(std::string_view text, uint64_t highest) {
   if (StartsWithTrueWord(text)) return 1;
   size_t at = 0;
   SkipBlanksAndSign(text, at);
+  // value * 10 + digit stays within highest while value is below its tenth,
+  // or equal to it with a digit up to highest's last one.
+  uint64_t const tenth = highest / 10;
+  uint64_t const lastDigit = highest % 10;
   uint64_t value = 0;
   for (; at < text.size() && IsDigit(text[at]); ++at) {
     auto const digit = static_cast<uint64_t>(text[at] - '0');
-    if (value > (highest - digit) / 10) throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+    if (value >= tenth && (value > tenth || digit > lastDigit))
+      throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
     value = value * 10 + digit;
   }
   return value;
@@ -723,7 +728,7 @@ uint64_t LiteralMagnitude(std::string const& text, uint64_t highest) {
 
 }  // namespace
 
-ENodePtr ZSQL_TreeParserBase::MakeNegativeInteger(std::string const& text) {
+ENodePtr ZSQL_TreeParserBase::MakeNegativeInteger(std::string_view text) {
   // The magnitude is read unsigned, so that the lowest value keeps its last
   // digit.
   uint64_t const magnitude = LiteralMagnitude(text, uint64_t{1} << 63);
@@ -734,7 +739,7 @@ ENodePtr ZSQL_TreeParserBase::MakeNegativeDouble(std::string const& text) {
   return ENodePtr(new ENode_Double(-Decimal(text)));
 }
 
-ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string const& text) {
+ENodePtr ZSQL_TreeParserBase::MakeUnsignedInteger(std::string_view text) {
   return ENodePtr(new ENode_UInt(LiteralMagnitude(text, std::numeric_limits<uint64_t>::max())));
 }
 
@@ -960,6 +965,9 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
   auto operand = [](antlr::AST* primary) {
     switch (primary->getType()) {
       case T::NODE_CONST_UINT:
+        // Read where the parser's node holds it, not from a copy.
+        if (typeid(*primary) == typeid(SyntaxNode))
+          return MakeUnsignedInteger(static_cast<SyntaxNode*>(primary)->get_TextView());
         return MakeUnsignedInteger(primary->getText());
       case T::NODE_CONST_DOUBLE:
         return MakeDouble(primary->getText());

@@ -158,9 +158,9 @@ class ZSQL_TreeParserBase : public virtual antlr::TreeParser {
 
   // ---- literals
   static ENodePtr MakeGeneralLiteral(antlr::RefAST const& node);
-  static ENodePtr MakeNegativeInteger(std::string const& text);
+  static ENodePtr MakeNegativeInteger(std::string_view text);
   static ENodePtr MakeNegativeDouble(std::string const& text);
-  static ENodePtr MakeUnsignedInteger(std::string const& text);
+  static ENodePtr MakeUnsignedInteger(std::string_view text);
   static ENodePtr MakeDouble(std::string const& text);
   static ENodePtr MakeHexNumber(std::string const& text);
   // TRUE, FALSE and UNKNOWN in a value: a Boolean constant, NULL for UNKNOWN.

@@ -37,11 +37,11 @@ ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENod
     : ENode_Pred(std::move(arg1), std::move(arg2), std::move(arg3)) {}
 ENode_Pred_Primary::ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments)
     : ENode_Pred(std::move(arguments)) {}
-ENode_Pred_Primary::ENode_Pred_Primary(DescribedByClass described, smart_ptr<I_ENode> arg1,
-                                       smart_ptr<I_ENode> arg2)
+ENode_Pred_Primary::ENode_Pred_Primary(DescribedByClass described, smart_ptr<I_ENode>&& arg1,
+                                       smart_ptr<I_ENode>&& arg2)
     : ENode_Pred(described, std::move(arg1), std::move(arg2)) {}
 
-ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_Primary(DescribedByClass{}, std::move(left), std::move(right)) {}
 ENode_Pred_CmpOp::ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3)
     : ENode_Pred_Primary(std::move(arg1), std::move(arg2), std::move(arg3)) {}
@@ -111,27 +111,27 @@ smart_ptr<ArrayOfENodeRanges> ENode_Pred_CmpOp::RangesAgainstRight(PredicateKind
 
 // ---- the operator bases
 
-ENode_Pred_Less::ENode_Pred_Less(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_Less::ENode_Pred_Less(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator("<");
 }
-ENode_Pred_LessEqual::ENode_Pred_LessEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_LessEqual::ENode_Pred_LessEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator("<=");
 }
-ENode_Pred_NotEqual::ENode_Pred_NotEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_NotEqual::ENode_Pred_NotEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator("<>");
 }
-ENode_Pred_GreaterEqual::ENode_Pred_GreaterEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_GreaterEqual::ENode_Pred_GreaterEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator(">=");
 }
-ENode_Pred_Greater::ENode_Pred_Greater(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_Greater::ENode_Pred_Greater(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator(">");
 }
-ENode_Pred_Equal::ENode_Pred_Equal(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_Equal::ENode_Pred_Equal(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator("EQUAL");
 }
@@ -143,7 +143,7 @@ smart_ptr<I_Value> ENode_Pred_Equal::get_Value() {
 
 // ---- the outer-join markers
 
-ENode_Pred_OuterJoinMarker::ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+ENode_Pred_OuterJoinMarker::ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right,
                                                        char const* displayName)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)) {
   DescribeOperator(displayName);
@@ -153,16 +153,16 @@ int32_t ENode_Pred_OuterJoinMarker::get_Long(uint32_t) {
   return 0;
 }
 
-ENode_Pred_StarEqual::ENode_Pred_StarEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_StarEqual::ENode_Pred_StarEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=") {}
-ENode_Pred_EqualStar::ENode_Pred_EqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_EqualStar::ENode_Pred_EqualStar(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=") {}
-ENode_Pred_StarEqualStar::ENode_Pred_StarEqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
+ENode_Pred_StarEqualStar::ENode_Pred_StarEqualStar(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
     : ENode_Pred_OuterJoinMarker(std::move(left), std::move(right), "*=*") {}
 
 // ---- the comparison of operands without a kind yet
 
-ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right,
                                              PredicateKind op)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)), mOperator(op) {
   // Three are announced though it always holds two: its own preprocessing
@@ -201,7 +201,7 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
 namespace {
 
 template <class Op>
-ENode_Pred_CmpOp* MakeTyped(CmpKind kind, smart_ptr<I_ENode> left, smart_ptr<I_ENode> right) {
+ENode_Pred_CmpOp* MakeTyped(CmpKind kind, smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right) {
   switch (kind) {
     case kCmp_Int:
       return new ENode_Pred_Typed<Op, CmpInt>(std::move(left), std::move(right));

@@ -49,7 +49,9 @@ class ENode_Pred_Primary : public ENode_Pred {
   ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
   ENode_Pred_Primary(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
   explicit ENode_Pred_Primary(smart_ptr<ArrayOfENodes> arguments);
-  ENode_Pred_Primary(DescribedByClass, smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2);
+  // The operands are taken over by reference down to the function base: every
+  // statement makes its comparisons anew.
+  ENode_Pred_Primary(DescribedByClass, smart_ptr<I_ENode>&& arg1, smart_ptr<I_ENode>&& arg2);
   ENode_Pred_Primary(ENode_Pred_Primary const&) = default;
 };
 
@@ -79,7 +81,7 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
 
  protected:
   // Each class of two operands describes itself (DescribeOperator).
-  ENode_Pred_CmpOp(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_CmpOp(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_CmpOp(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_ptr<I_ENode> arg3);
   ENode_Pred_CmpOp(ENode_Pred_CmpOp const&) = default;
 
@@ -105,7 +107,7 @@ class ENode_Pred_Less : public ENode_Pred_CmpOp {
   smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_Less); }
 
  protected:
-  ENode_Pred_Less(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Less(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_Less(ENode_Pred_Less const&) = default;
 };
 
@@ -119,7 +121,7 @@ class ENode_Pred_LessEqual : public ENode_Pred_CmpOp {
   smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_LessEqual); }
 
  protected:
-  ENode_Pred_LessEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_LessEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_LessEqual(ENode_Pred_LessEqual const&) = default;
 };
 
@@ -133,7 +135,7 @@ class ENode_Pred_NotEqual : public ENode_Pred_CmpOp {
   smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_NotEqual); }
 
  protected:
-  ENode_Pred_NotEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_NotEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_NotEqual(ENode_Pred_NotEqual const&) = default;
 };
 
@@ -147,7 +149,7 @@ class ENode_Pred_GreaterEqual : public ENode_Pred_CmpOp {
   smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_GreaterEqual); }
 
  protected:
-  ENode_Pred_GreaterEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_GreaterEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_GreaterEqual(ENode_Pred_GreaterEqual const&) = default;
 };
 
@@ -161,7 +163,7 @@ class ENode_Pred_Greater : public ENode_Pred_CmpOp {
   smart_ptr<ArrayOfENodeRanges> get_Ranges() override { return RangesAgainstRight(kPred_Greater); }
 
  protected:
-  ENode_Pred_Greater(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Greater(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_Greater(ENode_Pred_Greater const&) = default;
 };
 
@@ -177,7 +179,7 @@ class ENode_Pred_Equal : public ENode_Pred_CmpOp {
   smart_ptr<I_Value> get_Value() override;
 
  protected:
-  ENode_Pred_Equal(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_Equal(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   ENode_Pred_Equal(ENode_Pred_Equal const&) = default;
 };
 
@@ -189,13 +191,13 @@ class ENode_Pred_OuterJoinMarker : public ENode_Pred_CmpOp {
   int32_t get_Long(uint32_t record) override;
 
  protected:
-  ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, char const* displayName);
+  ENode_Pred_OuterJoinMarker(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right, char const* displayName);
   ENode_Pred_OuterJoinMarker(ENode_Pred_OuterJoinMarker const&) = default;
 };
 
 class ENode_Pred_StarEqual final : public ENode_Pred_OuterJoinMarker {
  public:
-  ENode_Pred_StarEqual(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_StarEqual(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_StarEqual(*this); }
   PredicateKind GetPredicateKind() const override { return kPred_StarEqual; }
 
@@ -206,7 +208,7 @@ class ENode_Pred_StarEqual final : public ENode_Pred_OuterJoinMarker {
 // Printed "*=" like StarEqual.
 class ENode_Pred_EqualStar final : public ENode_Pred_OuterJoinMarker {
  public:
-  ENode_Pred_EqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_EqualStar(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_EqualStar(*this); }
   PredicateKind GetPredicateKind() const override { return kPred_EqualStar; }
 
@@ -216,7 +218,7 @@ class ENode_Pred_EqualStar final : public ENode_Pred_OuterJoinMarker {
 
 class ENode_Pred_StarEqualStar final : public ENode_Pred_OuterJoinMarker {
  public:
-  ENode_Pred_StarEqualStar(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right);
+  ENode_Pred_StarEqualStar(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right);
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_StarEqualStar(*this); }
   PredicateKind GetPredicateKind() const override { return kPred_StarEqualStar; }
 
@@ -232,7 +234,7 @@ class ENode_Pred_StarEqualStar final : public ENode_Pred_OuterJoinMarker {
 // have then, or is UNKNOWN.
 class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
  public:
-  ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, PredicateKind op);
+  ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right, PredicateKind op);
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_CmpOp_Desc(*this); }
 
   PredicateKind GetPredicateKind() const override { return mOperator; }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zshared/foundation/schema/i_type.h"
@@ -183,8 +184,8 @@ std::string TypedComparisonName() {
 template <class Op, class Kind>
 class ENode_Pred_Typed final : public Op {
  public:
-  ENode_Pred_Typed(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right)
-      : Op(left, right), mKind(*this->get_Arg(1), *this->get_Arg(2)) {
+  ENode_Pred_Typed(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
+      : Op(std::move(left), std::move(right)), mKind(*this->get_Arg(1), *this->get_Arg(2)) {
     // The class's name, put together once: every statement makes its
     // comparisons anew.
     static std::string const kName = TypedComparisonName<Op, Kind>();
