@@ -801,8 +801,10 @@ void Cache::AllocateVolumeSegmentsIfNeededFor(PageHeader* page) {
   I_Volume* volume = embedded->get_Volume();
   uint32_t const have = embedded->get_Record().mSegmentCount;
   if (!volume || have == 0) return;
-  uint64_t const need = page->mOffset / volume->get_SegmentSize() + 1;
-  if (need > have) embedded->EnsureSegments(page->mOffset, page->mLength);
+  // Past the bytes the file's segments hold; asked before every change of a
+  // page, so a product rather than a quotient.
+  if (page->mOffset >= uint64_t{have} * volume->get_SegmentSize())
+    embedded->EnsureSegments(page->mOffset, page->mLength);
 }
 
 void Cache::BringToFront(PageHeader* page) {
