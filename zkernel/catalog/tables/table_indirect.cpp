@@ -515,23 +515,23 @@ smart_ptr<I_Field> Table_Indirect::MirrorField(I_Field* field, String const& nam
 
 // ---- sharing between runs
 
-bool Table_Indirect::CanPark() const {
+uint64_t Table_Indirect::ParkingStamp() const {
   // The base must be a table of the plain kind stored on disk: the schema
   // count of a database on disk moves with every change of its fields, and
   // such a table drops the spare before its own parts go.
-  if (mJoin || mDatabaseGone || !mBase || !mRowList || !IsPlainTable(*mBase) || mBase->get_IsTemporary() ||
-      mBase->get_IsStatic() || SchemaStamp() == 0)
-    return false;
-  I_DatabaseEx* database = mBase->get_DatabaseEx();
-  DbStorage* files = database ? database->get_Storage() : nullptr;
-  if (!files || files->get_IsInMemory()) return false;
+  if (mJoin || mDatabaseGone || !mBase || !mRowList || !IsPlainTable(*mBase) || mBase->get_IsStatic() ||
+      mBase->get_IsTemporary())
+    return 0;
   uint16_t const count = get_FieldCount();
-  if (!get_CalculatedFields().empty() || !mRecIDColumns.empty() || count != mProxies.size()) return false;
+  if (!get_CalculatedFields().empty() || !mRecIDColumns.empty() || count != mProxies.size()) return 0;
   for (uint16_t i = 1; i <= count; ++i) {
     Proxy const& proxy = mProxies[i - 1u];
-    if (get_FieldPtr(i) != proxy.column.get() || proxy.column->get_RefsCount() != proxy.ownRefs) return false;
+    if (get_FieldPtr(i) != proxy.column.get() || proxy.column->get_RefsCount() != proxy.ownRefs) return 0;
   }
-  return true;
+  I_DatabaseEx* database = mBase->get_DatabaseEx();
+  DbStorage* files = database ? database->get_Storage() : nullptr;
+  if (!files || files->get_IsInMemory()) return 0;
+  return database->get_SchemaChangesCounter(true);
 }
 
 bool Table_Indirect::ShowsExactly(std::span<ShownColumn const> columns) const {
@@ -549,10 +549,12 @@ bool Table_Indirect::ShowsExactly(std::span<ShownColumn const> columns) const {
 void Table_Indirect::Park(smart_ptr<Table_Indirect> table) {
   StGlobalEngineLock lock;
   // Held by `table` alone: no cursor, query or client reads it any more.
-  if (!table || table->get_RefsCount() != 1 || !table->CanPark()) return;
+  if (!table || table->get_RefsCount() != 1) return;
+  uint64_t const stamp = table->ParkingStamp();
+  if (stamp == 0) return;
   smart_ptr<Table> base = std::move(table->mBase);
   base->RegisterDependent(false);
-  table->mParkedSchema = table->SchemaStampOf(*base);
+  table->mParkedSchema = stamp;
   table->mResolver = nullptr;
   table->mResolverFactory = nullptr;
   table->mFilter = nullptr;

@@ -201,8 +201,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   smart_ptr<I_ENode> const& get_Filter() const { return mFilter; }
   void put_FilterResolverFactory(FilterResolverFactory factory) { mResolverFactory = std::move(factory); }
   // The resolver itself, for a caller that filters at once: no factory is
-  // kept for it (a function object of counted captures is a heap block).
-  void put_FilterResolver(std::unique_ptr<I_FilterResolver> resolver) {
+  // kept for it (a function object of counted captures is a heap block). The
+  // caller may keep it and give it to the tables of its later runs too.
+  void put_FilterResolver(std::shared_ptr<I_FilterResolver> resolver) {
     mResolver = std::move(resolver);
     mResolverFactory = nullptr;
   }
@@ -228,7 +229,9 @@ class Table_Indirect : public Table, public PooledBlocks {
     // means someone else still reads it.
     uint32_t ownRefs = 0;
   };
-  bool CanPark() const;
+  // The schema count that the table waits under in its base's spare place;
+  // 0 when it may not wait there.
+  uint64_t ParkingStamp() const;
   bool ShowsExactly(std::span<ShownColumn const> columns) const;
 
   // The base record id of a row (0: the current row); 0 when none.
@@ -280,7 +283,7 @@ class Table_Indirect : public Table, public PooledBlocks {
   std::unique_ptr<IndirectRows> mRowList;
   smart_ptr<TableStorage_Join_Array> mJoinStorage;
   smart_ptr<I_ENode> mFilter;
-  std::unique_ptr<I_FilterResolver> mResolver;
+  std::shared_ptr<I_FilterResolver> mResolver;
   FilterResolverFactory mResolverFactory;
   String mAlias;
   smart_ptr<ArraySet> mOrderMap;

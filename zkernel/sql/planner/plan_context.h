@@ -1,8 +1,10 @@
 // The shared record of one search plan: its root node and its table. Every
 // node of the plan points to it; it owns the root, so it outlives the nodes.
-// A context belongs to exactly one WHERE condition and goes with it.
+// A context belongs to exactly one WHERE condition and goes with it; a
+// statement run from text makes one each time, from the object pool.
 #pragma once
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_table.h"
 
@@ -10,7 +12,7 @@ namespace tqr {
 
 class PNode;
 
-class PlanContext {
+class PlanContext : public PooledBlocks {
  public:
   explicit PlanContext(I_Table* table);
   ~PlanContext();

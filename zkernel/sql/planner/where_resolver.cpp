@@ -175,8 +175,16 @@ smart_ptr<PNode> WhereResolver::Negated(smart_ptr<PNode> node, bool negate) {
 WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
   FieldOperand found;
   // Every operand of a condition passes here: the final class is known by its
-  // exact type, as a failed cast searches the operand's whole class tree.
+  // exact type, as a failed cast searches the operand's whole class tree. A
+  // field, the common operand, is asked first: comparing two types that
+  // differ compares their names.
   if (!operand) return found;
+  if (auto* reference = CastByClass<ENode_Field>(operand)) {
+    if (reference->get_Referencing() != kTriggerReferencing_None) return found;
+    I_FieldEx* field = reference->get_BoundField();
+    if (field && field->get_TablePtr() == mTable) found.field = field;
+    return found;
+  }
   if (typeid(*operand) == typeid(ENode_Pointed_Field)) {
     auto* pointed = static_cast<ENode_Pointed_Field*>(operand);
     auto* target = dynamic_cast<ENode_Field*>(pointed->get_TargetNode());
@@ -184,12 +192,7 @@ WhereResolver::FieldOperand WhereResolver::FieldOf(I_ENode* operand) const {
       return found;
     found.field = target->get_BoundField();
     found.pointed = pointed;
-    return found;
   }
-  auto* reference = CastByClass<ENode_Field>(operand);
-  if (!reference || reference->get_Referencing() != kTriggerReferencing_None) return found;
-  I_FieldEx* field = reference->get_BoundField();
-  if (field && field->get_TablePtr() == mTable) found.field = field;
   return found;
 }
 

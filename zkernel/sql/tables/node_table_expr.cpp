@@ -25,32 +25,44 @@
 namespace tqr::zsql {
 namespace {
 
-// The rows of a result table are what the table expression's condition
-// selects; the plan the condition built at its first resolution is reused.
-// Each run makes one: it comes from the object pool.
-class WhereResolver final : public I_FilterResolver, public PooledBlocks {
- public:
-  WhereResolver(std::shared_ptr<WhereCondition> condition, std::shared_ptr<FilterOrder const> sortWish)
-      : mCondition(std::move(condition)), mSortWish(std::move(sortWish)) {}
-  smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
-    auto* explain = static_cast<Node_Explain*>(context);
-    mLastOrder = FilterOrder();
-    if (!mSortWish || !mSortWish->field) return ResolveWhereSet(*mCondition, explain);
-    smart_ptr<I_RowSet> rows;
-    if (ResolveWhereInSortOrder(*mCondition, rows, explain, mSortWish->field, mSortWish->ascending))
-      mLastOrder = *mSortWish;
-    return rows ? rows->get_Set() : nullptr;
-  }
-  FilterOrder get_LastOrder() const override { return mLastOrder; }
-
- private:
-  std::shared_ptr<WhereCondition> mCondition;
-  // The order the statement sorts the rows in, read at each resolution.
-  std::shared_ptr<FilterOrder const> mSortWish;
-  FilterOrder mLastOrder;
+// The standard allocator's face of the object pool: std::allocate_shared
+// then makes an object and its counts in one pooled block.
+template <class T>
+struct PooledAllocator {
+  using value_type = T;
+  PooledAllocator() = default;
+  template <class U>
+  PooledAllocator(PooledAllocator<U> const&) noexcept {}
+  T* allocate(std::size_t count) { return static_cast<T*>(PooledBlocks::operator new(count * sizeof(T))); }
+  void deallocate(T* block, std::size_t) noexcept { PooledBlocks::operator delete(block); }
+  friend bool operator==(PooledAllocator const&, PooledAllocator const&) { return true; }
 };
 
 }  // namespace
+
+// The rows of a result table are what the table expression's condition
+// selects; the plan the condition built at its first resolution is reused.
+// The node and its result tables share it: the node sets the order the
+// statement sorts the rows in before each resolution. A statement run from
+// text makes one each time, and makes it with its counts in one pooled block.
+struct Node_TableExpr::Filter final : I_FilterResolver {
+  Filter(smart_ptr<I_Table> table, smart_ptr<I_ENode> where)
+      : condition(std::move(table), std::move(where)) {}
+  smart_ptr<I_Set> Resolve(I_ENode*, void* context) override {
+    auto* explain = static_cast<Node_Explain*>(context);
+    lastOrder = FilterOrder();
+    if (!sortWish.field) return ResolveWhereSet(condition, explain);
+    smart_ptr<I_RowSet> rows;
+    if (ResolveWhereInSortOrder(condition, rows, explain, sortWish.field, sortWish.ascending))
+      lastOrder = sortWish;
+    return rows ? rows->get_Set() : nullptr;
+  }
+  FilterOrder get_LastOrder() const override { return lastOrder; }
+
+  WhereCondition condition;
+  FilterOrder sortWish;
+  FilterOrder lastOrder;
+};
 
 Node_TableExpr::Node_TableExpr(bool fromDistinct, smart_ptr<TableRefArray> from, smart_ptr<I_ENode> where,
                                smart_ptr<ArrayOfENodes> groupBy, smart_ptr<I_ENode> having)
@@ -58,8 +70,7 @@ Node_TableExpr::Node_TableExpr(bool fromDistinct, smart_ptr<TableRefArray> from,
       mFrom(std::move(from)),
       mWhere(std::move(where)),
       mGroupBy(std::move(groupBy)),
-      mHaving(std::move(having)),
-      mSortWish(std::make_shared<FilterOrder>()) {
+      mHaving(std::move(having)) {
   if (!mFrom) mFrom = new TableRefArray();
 }
 
@@ -68,8 +79,7 @@ Node_TableExpr::Node_TableExpr(Node_TableExpr const& other)
       SqlNode(other),
       mFromDistinct(other.mFromDistinct),
       mRollup(other.mRollup),
-      mSelectDistinct(other.mSelectDistinct),
-      mSortWish(std::make_shared<FilterOrder>()) {
+      mSelectDistinct(other.mSelectDistinct) {
   NodeCloneRegistries& registries = GetNodeCloneRegistries();
   mFrom = new TableRefArray(other.mFrom->get_Count());
   for (uint32_t i = 1; i <= other.mFrom->get_Count(); ++i) {
@@ -150,7 +160,7 @@ void Node_TableExpr::PrepareFromList(SqlEnvironment& environment) {
 }
 
 void Node_TableExpr::PrepareWhere(SqlEnvironment& environment) {
-  mCondition = nullptr;
+  mFilter = nullptr;
   if (mWhere) {
     if (mWhere->get_HasAggregate()) throw xSyntaxOrAccessSQLError(ERR_AGGR_FUNC_IN_WHERE_OR_HAVING);
     if (mWhere->get_HasWindowFunction()) throw xSyntaxOrAccessSQLError(ERR_WINDOW_FUNC_IN_WHERE_OR_HAVING);
@@ -169,7 +179,8 @@ void Node_TableExpr::ResetCachedResults() {
 }
 
 void Node_TableExpr::put_SortWish(I_Field const* field, bool ascending) {
-  *mSortWish = FilterOrder{field, ascending};
+  mSortField = field;
+  mSortAscending = ascending;
 }
 
 Node_Table_NonJoin* Node_TableExpr::get_SingleItem() const {
@@ -232,6 +243,7 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
     return false;
   }
   try {
+    if (mFilter) mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
     table->put_Filter(mWhere, explain);
   } catch (...) {
     DropKeptCursor();
@@ -245,7 +257,7 @@ void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
   if (mSelectList && mSelectList->mHasAggregate)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Aggregate functions over a table");
   // A plan made on another schema may name indexes and fields that went.
-  if (mCondition && SourceSchemaStamp() != mConditionStamp) mCondition = nullptr;
+  if (mFilter && SourceSchemaStamp() != mConditionStamp) mFilter = nullptr;
   if (mKeptCursor && RerunKeptCursor(environment, explain)) return;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<Table_Indirect> table =
@@ -325,11 +337,15 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResultTable(smart_ptr<Table> sourc
     else if (mSelectList && withColumns)
       mSelectList->AddColumnsToTable(*result);
   }
-  if (mWhere && !mCondition) {
-    mCondition = std::make_shared<WhereCondition>(smart_ptr<I_Table>(source.get()), mWhere);
+  if (mWhere && !mFilter) {
+    mFilter =
+        std::allocate_shared<Filter>(PooledAllocator<Filter>(), smart_ptr<I_Table>(source.get()), mWhere);
     mConditionStamp = SourceSchemaStamp();
   }
-  if (mCondition) result->put_FilterResolver(std::make_unique<WhereResolver>(mCondition, mSortWish));
+  if (mFilter) {
+    mFilter->sortWish = FilterOrder{mSortField, mSortAscending};
+    result->put_FilterResolver(mFilter);
+  }
   result->put_Filter(mWhere, explain);
   return result;
 }

@@ -40,7 +40,6 @@ namespace tqr {
 class Table;
 class Table_Indirect;
 class WhereCondition;
-struct FilterOrder;
 }  // namespace tqr
 
 namespace tqr::zsql {
@@ -128,10 +127,13 @@ class Node_TableExpr final : public SqlNode {
   // The schema stamp of the single FROM table's database; 0 without one.
   uint64_t SourceSchemaStamp() const;
 
-  // Shared with the resolvers of the result tables, which may outlive a run.
-  std::shared_ptr<WhereCondition> mCondition;
-  // Made by each constructor; a clone has its own.
-  std::shared_ptr<FilterOrder> mSortWish;
+  // The planned WHERE and the resolver of the result tables' rows: shared
+  // with them, as they may outlive a run.
+  struct Filter;
+  std::shared_ptr<Filter> mFilter;
+  // The order put_SortWish gave; the filter takes it before each resolution.
+  I_Field const* mSortField = nullptr;
+  bool mSortAscending = true;
 
   // The FROM clause's join, when it is one.
   smart_ptr<Node_Table_Join> mJoin;
