@@ -160,6 +160,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   smart_ptr<I_Value> get_Value(EValueAccess access);
   void put_Value(smart_ptr<I_Value> value) override;
   bool get_IsDirty() const override;
+  // As get_IsDirty, for a caller that holds the engine lock: a stored
+  // field's mark is read inline, without the call.
+  bool HoldsChange() const { return HasFlags(kFieldFlagMethod) ? get_IsDirty() : mDirty; }
   void put_IsDirty(bool dirty) override;
   uint16_t get_OriginalFieldID() const override;
   int32_t get_OriginalTableID() const override;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/record_id_method.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
@@ -188,7 +189,8 @@ std::span<Record_Imp::UserField const> Record_Imp::get_UserFields() const {
   for (uint32_t i = get_SystemFieldCount() + 1u; i <= mFields->get_Count(); ++i) {
     I_Field* field = mFields->get_ItemAt(i).get();
     I_FieldEx* face = AsFieldEx(field);
-    mUserFields.push_back({field, face, face && !field->get_IsMethod()});
+    mUserFields.push_back(
+        {field, face, face && !field->get_IsMethod(), dynamic_cast<Field_Imp const*>(face)});
   }
   mUserFieldsKnown = true;
   return mUserFields;

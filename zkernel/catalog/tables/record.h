@@ -16,6 +16,7 @@
 
 namespace tqr {
 
+class Field_Imp;
 class I_FieldEx;
 
 class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
@@ -64,6 +65,8 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
     I_FieldEx* face;
     // A face whose field keeps a value of its own (not calculated).
     bool stored;
+    // The face as the kernel's field class, null for any other class.
+    Field_Imp const* own;
   };
   // The fields behind the pseudo-fields in their order. Every record added
   // would otherwise ask each field for its face and whether it is

@@ -167,9 +167,10 @@ I_Field* Table::FieldAt(uint16_t position) const {
 
 bool Table::HasDirtyField() const {
   if (!mRecord) return false;
-  ArrayOfFields const& fields = mRecord->Record_Imp::get_Fields();
-  for (uint32_t at = uint32_t{mSystemFieldCount} + 1, count = fields.get_Count(); at <= count; ++at)
-    if (I_Field* field = fields.get_ItemAt(at).get(); field && field->get_IsDirty()) return true;
+  // A cursor asks before each read of the row it holds: the kept list of
+  // the fields behind the pseudo-fields, each mark read without a call.
+  for (Record_Imp::UserField const& user : mRecord->get_UserFields())
+    if (user.own ? user.own->HoldsChange() : user.field && user.field->get_IsDirty()) return true;
   return false;
 }
 

@@ -390,7 +390,7 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
     else if (listed.size() == count)
       AddRecordToIndex(recID, values, listed[i - 1u], log);
     else if (I_Field* field = get_FieldPtr(i))
-      AddRecordToIndex(recID, values, {field, AsFieldEx(field), false}, log);
+      AddRecordToIndex(recID, values, {field, AsFieldEx(field), false, nullptr}, log);
   }
 }
 

@@ -70,6 +70,7 @@ void FileOfBits::Forget() {
   mCachedIndex = UINT32_MAX;
   mWindowSize = 0;
   mLastMissPage = UINT64_MAX;
+  mMisses = 0;
 }
 
 uint8_t FileOfBits::ByteAt(uint32_t index) {
@@ -77,10 +78,12 @@ uint8_t FileOfBits::ByteAt(uint32_t index) {
   if (index - mWindowStart < mWindowSize) return mWindow[index - mWindowStart];
   uint64_t const offset = uint64_t{mHeaderLength} + index;
   uint64_t const page = offset / kCachePageSize;
-  // A second read in the page of the last one is taken as a sign of more:
-  // scattered reads over a large map never pay for a copy.
-  if (page == mLastMissPage && LoadWindow(page) && index - mWindowStart < mWindowSize)
+  // A second read in the page of the last one is taken as a sign of more;
+  // a copy of the whole map stays whole, as its next misses are new rows.
+  bool const whole = mWindowSize > kCachePageSize;
+  if (page == mLastMissPage && !whole && LoadWindow(page) && index - mWindowStart < mWindowSize)
     return mWindow[index - mWindowStart];
+  if (LoadWholeAfterMisses() && index - mWindowStart < mWindowSize) return mWindow[index - mWindowStart];
   mLastMissPage = page;
   mCachedByte = Read_uchar(offset);
   mCachedIndex = index;
@@ -88,18 +91,38 @@ uint8_t FileOfBits::ByteAt(uint32_t index) {
 }
 
 bool FileOfBits::LoadWindow(uint64_t page) {
+  return LoadWindow(page * kCachePageSize, (page + 1) * kCachePageSize);
+}
+
+bool FileOfBits::LoadWindow(uint64_t from, uint64_t to) {
   mWindowSize = 0;
-  uint64_t const length = get_Length();
-  uint64_t const from = std::max<uint64_t>(page * kCachePageSize, mHeaderLength);
-  uint64_t const to = std::min<uint64_t>((page + 1) * kCachePageSize, length);
+  from = std::max<uint64_t>(from, mHeaderLength);
+  to = std::min<uint64_t>(to, get_Length());
   if (from >= to) return false;
+  auto const count = static_cast<uint32_t>(to - from);
   // The read fills what the copy holds: nothing is cleared first.
-  if (!mWindow) mWindow = std::make_unique_for_overwrite<uint8_t[]>(kCachePageSize);
-  uint32_t const got = Read(reinterpret_cast<char*>(mWindow.get()), from, static_cast<uint32_t>(to - from));
+  if (count > mWindowCapacity) {
+    mWindowCapacity = std::max(count, kCachePageSize);
+    mWindow = std::make_unique_for_overwrite<uint8_t[]>(mWindowCapacity);
+  }
+  uint32_t const got = Read(reinterpret_cast<char*>(mWindow.get()), from, count);
   // (unsigned)-1: the read failed, and the copy holds nothing.
-  mWindowSize = got <= to - from ? got : 0;
+  mWindowSize = got <= count ? got : 0;
   mWindowStart = static_cast<uint32_t>(from - mHeaderLength);
   return mWindowSize != 0;
+}
+
+bool FileOfBits::LoadWholeAfterMisses() {
+  // A map of up to a million records is copied whole, after four misses a
+  // page: the copy costs about as much as reading a page's byte that often.
+  constexpr uint64_t kWholeLimit = 128 * 1024;
+  constexpr uint32_t kMissesPerPage = 4;
+  uint64_t const length = get_Length();
+  if (length <= mHeaderLength || length - mHeaderLength > kWholeLimit) return false;
+  uint64_t const pages = (length - mHeaderLength + kCachePageSize - 1) / kCachePageSize;
+  if (pages < 2 || ++mMisses < kMissesPerPage * pages) return false;
+  mMisses = 0;
+  return LoadWindow(mHeaderLength, length);
 }
 
 void FileOfBits::put_FileIterator(smart_ptr<I_FileIterator> iterator) {

@@ -5,8 +5,11 @@
 //
 // Reads that keep coming back to one page of the file (a small table's null
 // map is a single page, read for every nullable column of every row) copy
-// that page's bytes once and answer from the copy. Every write through this
-// object updates or forgets the copy, as it does the byte it keeps.
+// that page's bytes once and answer from the copy. Reads scattered over a
+// map of a few dozen pages (rows fetched by a key) come back to each of its
+// pages as often: once they have missed a few times per page, the whole
+// map is copied. Every write through this object updates or forgets the
+// copy, as it does the byte it keeps.
 #pragma once
 
 #include <bit>
@@ -99,6 +102,10 @@ class FileOfBits : public LogicalFile_Imp {
   uint8_t ByteAt(uint32_t index);
   // Copies the bit bytes of the file's page `page`; false when none could be read.
   bool LoadWindow(uint64_t page);
+  // Copies the bit bytes of [from, to) of the file; false when none could be read.
+  bool LoadWindow(uint64_t from, uint64_t to);
+  // Copies the whole bit area after enough scattered misses; false when it did not.
+  bool LoadWholeAfterMisses();
   void Forget();
   // Forgets the byte remembered and the copy where [offset, offset + count)
   // of the file overlaps them.
@@ -109,12 +116,15 @@ class FileOfBits : public LogicalFile_Imp {
   uint32_t mCachedIndex = UINT32_MAX;
   uint32_t mCursor = 0;
   // The copy: bit bytes mWindowStart .. mWindowStart + mWindowSize - 1, in
-  // a buffer of a page made at the first copy and kept.
+  // a buffer made at the first copy and kept (a page, or the whole map).
   std::unique_ptr<uint8_t[]> mWindow;
+  uint32_t mWindowCapacity = 0;
   uint32_t mWindowSize = 0;
   uint32_t mWindowStart = 0;
   // The file page of the last byte read outside the copy.
   uint64_t mLastMissPage = UINT64_MAX;
+  // Bytes read outside the copy since the whole map was last copied.
+  uint32_t mMisses = 0;
 };
 
 }  // namespace tqr

@@ -123,8 +123,9 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   template <class T>
   T ReadNumber(uint64_t offset) {
     uint8_t bytes[sizeof(T)] = {};
-    mIterator->put_Position(offset);
-    mIterator->Read(bytes, sizeof(T));
+    // One call, whose fast paths serve a few bytes on the current page or
+    // on another one (a large null map's byte of a row fetched by a key).
+    mIterator->ReadAt(offset, bytes, sizeof(T));
     return LoadOrdered<T>(bytes, mSwap);
   }
   template <class T>

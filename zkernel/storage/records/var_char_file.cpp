@@ -30,7 +30,38 @@ uint16_t Swapped(uint16_t value) {
 // above it; 0 when the ids settle nothing (a record before the first page,
 // or ids out of order, as a damaged ref file may hold).
 uint32_t RememberedPageOf(std::vector<uint32_t> const& firsts, uint32_t recID) {
-  auto const after = std::upper_bound(firsts.begin(), firsts.end(), recID);
+  auto begin = firsts.begin();
+  auto end = firsts.end();
+  size_t const n = firsts.size();
+  uint32_t const low = n != 0 ? firsts.front() : 0;
+  uint32_t const high = n != 0 ? firsts.back() : 0;
+  // Pages hold about as many records each: the record's share of the ids
+  // guesses its page, and steps that double out from the guess bracket it.
+  // A search of the whole list would touch a line of it every halving.
+  if (n > 16 && low < high) {
+    size_t const guess = recID <= low    ? 0
+                         : recID >= high ? n - 1
+                                         : size_t{uint64_t{recID - low} * (n - 1) / (high - low)};
+    size_t from = guess;
+    size_t to = guess + 1;
+    if (firsts[guess] <= recID) {
+      // firsts[from] is not above the record; the bracket ends at one above it.
+      for (size_t step = 1; to < n && firsts[to] <= recID; step *= 2) {
+        from = to;
+        to = std::min(n, to + step);
+      }
+    } else {
+      // firsts[to - 1] is above the record; the bracket starts at one not above it.
+      to = guess;
+      for (size_t step = 1; from > 0 && firsts[from] > recID; step *= 2) {
+        to = from;
+        from = from > step ? from - step : 0;
+      }
+    }
+    begin = firsts.begin() + static_cast<std::ptrdiff_t>(from);
+    end = firsts.begin() + static_cast<std::ptrdiff_t>(to);
+  }
+  auto const after = std::upper_bound(begin, end, recID);
   if (after == firsts.begin()) return 0;
   auto const logical = static_cast<uint32_t>(after - firsts.begin());
   bool const holds = firsts[logical - 1] <= recID && (logical == firsts.size() || recID < firsts[logical]);

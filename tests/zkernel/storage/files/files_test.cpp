@@ -214,9 +214,11 @@ bool RawBit(FileOfBits& bits, uint16_t header, uint32_t n) {
   return !byte.empty() && (byte[0] >> ((n - 1) % 8) & 1) != 0;
 }
 
-// Reads that come back to one page answer from a copy of it: each way of
-// changing the file through the object, after the copy was made, reads back
-// at once, in the changed byte, its neighbours and the other pages.
+// Reads that come back to one page answer from a copy of it, and reads
+// scattered over the pages of a map, many times each, from a copy of the
+// whole map: each way of changing the file through the object, after the
+// copy was made, reads back at once, in the changed byte, its neighbours
+// and the other pages.
 TEST(FileOfBitsTest, ReadsAfterEveryKindOfWriteSeeTheWrite) {
   constexpr uint32_t kPageBits = 4096 * 8;
   struct Change {
@@ -243,22 +245,42 @@ TEST(FileOfBitsTest, ReadsAfterEveryKindOfWriteSeeTheWrite) {
       {"put_BitCount shorter", [](FileOfBits& f, uint16_t) { f.put_BitCount(kPageBits + 3); }},
       {"Resize longer with set bits", [](FileOfBits& f, uint16_t) { f.Resize(4 * kPageBits, true); }},
   };
+  struct Copy {
+    char const* name;
+    std::function<void(FileOfBits&, uint16_t)> make;
+  };
+  std::vector<Copy> const copies = {
+      {"a page's copy",
+       [](FileOfBits& f, uint16_t h) {
+         // Two reads in the second page make the copy of it.
+         EXPECT_EQ(f.get_Bit(kPageBits + 64), RawBit(f, h, kPageBits + 64));
+         EXPECT_EQ(f.get_Bit(kPageBits + 200), RawBit(f, h, kPageBits + 200));
+       }},
+      {"the whole map's copy",
+       [](FileOfBits& f, uint16_t h) {
+         // Never two reads in a row in one page, more than four times a page.
+         for (uint32_t i = 0; i < 40; ++i) {
+           uint32_t const n = (i % 3) * kPageBits + 100 + 8 * i;
+           EXPECT_EQ(f.get_Bit(n), RawBit(f, h, n)) << "bit " << n;
+         }
+       }},
+  };
   for (uint16_t header : {0, 5}) {
-    for (Change const& change : changes) {
-      SCOPED_TRACE(std::string(change.name) + ", header " + std::to_string(header));
-      smart_ptr<FileOfBits> bits = NewBits(header);
-      bits->Resize(3 * kPageBits, false);
-      for (uint32_t n = 1; n <= 3 * kPageBits; n += 7) bits->put_Bit(n, true);
-      // Two reads in the second page make the copy of it.
-      EXPECT_EQ(bits->get_Bit(kPageBits + 64), RawBit(*bits, header, kPageBits + 64));
-      EXPECT_EQ(bits->get_Bit(kPageBits + 200), RawBit(*bits, header, kPageBits + 200));
-      change.apply(*bits, header);
-      for (uint32_t n : {1u, 8u, kPageBits - 1, kPageBits + 1, kPageBits + 3, kPageBits + 4, kPageBits + 64,
-                         kPageBits + 65, kPageBits + 70, kPageBits + 71, kPageBits + 77, kPageBits + 80,
-                         kPageBits + 100, kPageBits + 330, 2 * kPageBits - 1, 2 * kPageBits + 9,
-                         3 * kPageBits, 3 * kPageBits + 1, 4 * kPageBits})
-        EXPECT_EQ(bits->get_Bit(n), n <= bits->get_Length() * 8 - header * 8 && RawBit(*bits, header, n))
-            << "bit " << n;
+    for (Copy const& copy : copies) {
+      for (Change const& change : changes) {
+        SCOPED_TRACE(std::string(change.name) + ", " + copy.name + ", header " + std::to_string(header));
+        smart_ptr<FileOfBits> bits = NewBits(header);
+        bits->Resize(3 * kPageBits, false);
+        for (uint32_t n = 1; n <= 3 * kPageBits; n += 7) bits->put_Bit(n, true);
+        copy.make(*bits, header);
+        change.apply(*bits, header);
+        for (uint32_t n : {1u, 8u, kPageBits - 1, kPageBits + 1, kPageBits + 3, kPageBits + 4, kPageBits + 64,
+                           kPageBits + 65, kPageBits + 70, kPageBits + 71, kPageBits + 77, kPageBits + 80,
+                           kPageBits + 100, kPageBits + 330, 2 * kPageBits - 1, 2 * kPageBits + 9,
+                           3 * kPageBits, 3 * kPageBits + 1, 4 * kPageBits})
+          EXPECT_EQ(bits->get_Bit(n), n <= bits->get_Length() * 8 - header * 8 && RawBit(*bits, header, n))
+              << "bit " << n;
+      }
     }
   }
 }

@@ -244,8 +244,10 @@ class CachedVarCharFileTest : public ::testing::TestWithParam<bool> {
   smart_ptr<LogicalFile_Imp> mRef;
 };
 
+// Enough pages that the search from the remembered ids starts at a guess
+// and brackets the record, around pages of a few records each after splits.
 TEST_P(CachedVarCharFileTest, ScatteredReadsFollowEveryChangeOfTheRefFile) {
-  constexpr uint32_t kRecords = 600;
+  constexpr uint32_t kRecords = 2400;
   std::vector<std::string> values;
   for (uint32_t r = 1; r <= kRecords; ++r) {
     values.push_back("value-" + std::to_string(r) + std::string(30, 'x'));
@@ -253,7 +255,7 @@ TEST_P(CachedVarCharFileTest, ScatteredReadsFollowEveryChangeOfTheRefFile) {
     Put(*mFile, r, values.back());
   }
   uint32_t const pages = mFile->get_LogicalPageCount();
-  ASSERT_GE(pages, 5u);
+  ASSERT_GE(pages, 20u);
   CheckAll(values, "after the load");
   for (uint32_t r : {3u, 4u, 5u, 150u, 151u, 599u}) {
     values[r - 1] = std::string(1200, static_cast<char>('a' + r % 26));
