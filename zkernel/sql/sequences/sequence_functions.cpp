@@ -181,8 +181,11 @@ double ENode_Func_Double_Seq<Operation>::get_Double(uint32_t record) {
     given = get_Arg(2)->get_Double(record);
     if (get_Arg(2)->get_IsNull()) return false;
     double const steps = std::ceil(given / 0.1);
-    if (!(std::fabs(steps) < 9.2e18))
-      throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, sequence.get_Name().c_str());
+    if (!(std::fabs(steps) < 9.2e18)) {
+      String shown;
+      shown.setDouble(given);
+      throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, sequence.get_Name().c_str(), shown.c_str());
+    }
     counter = static_cast<int64_t>(steps);
     return true;
   });
