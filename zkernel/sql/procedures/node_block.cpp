@@ -350,11 +350,18 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     if (mDeferred[index]) {
       // Its error now, when the statements before it have run, is the one
       // it has; prepared once, it runs as prepared on the block's next runs.
+      // The environment starts with what the block's statements used when
+      // they were prepared, which a statement of this run may have dropped
+      // since: only what this preparation adds is new, and still there.
+      size_t const inherited = child.get_GoodsUsed().size();
       mStatements.get_ItemAt(i)->PreprocessSql(child);
       mDeferred[index] = false;
       mPreparedStamps[index] = child.get_SchemaStamp();
-      for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
-      StLateUses::Tell(child.get_GoodsUsed());
+      std::vector<I_Goods*> const added(
+          child.get_GoodsUsed().begin() + static_cast<std::ptrdiff_t>(inherited),
+          child.get_GoodsUsed().end());
+      for (I_Goods* goods : added) environment.AddGoodsUsed(goods, true);
+      StLateUses::Tell(added);
     }
     // Any other statement either replaces the block's result or fails, and
     // a failure never shows it: the result of the statement before goes
