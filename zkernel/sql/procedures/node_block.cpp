@@ -42,10 +42,12 @@ bool IsDeclaration(I_SqlNode& statement) {
   return dynamic_cast<Node_VariableDef*>(&statement) || dynamic_cast<Node_CursorDef*>(&statement);
 }
 
-// A table or a column that is missing: an earlier statement may make it.
+// A table, a column or a sequence that is missing, or a sequence name that
+// is taken: an earlier statement may make it, or drop the one that has it.
 bool MayBeMadeLater(xException const& error) {
   uint32_t const code = error.get_ErrorCode();
-  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND;
+  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND ||
+         code == ERR_SEQUENCE_NOT_FOUND || code == ERR_SEQUENCE_NAME_NOT_UNIQUE;
 }
 
 // A statement that a schema change prepares again from its parsed form.
