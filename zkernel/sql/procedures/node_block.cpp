@@ -83,10 +83,10 @@ StLateUses::~StLateUses() {
   tLateUses = mOuter;
 }
 
-void StLateUses::Tell(std::vector<I_Goods*> const& used) {
+void StLateUses::Tell(std::vector<I_Goods*> const& used, size_t from) {
   if (!tLateUses || !tLateUses->mReceiver) return;
-  for (I_Goods* goods : used)
-    if (goods) tLateUses->mReceiver(*goods);
+  for (size_t i = from; i < used.size(); ++i)
+    if (used[i]) tLateUses->mReceiver(*used[i]);
 }
 
 Node_Block::Node_Block(bool realBlock, EUpper upper)
@@ -359,11 +359,9 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       mStatements.get_ItemAt(i)->PreprocessSql(child);
       mDeferred[index] = false;
       mPreparedStamps[index] = child.get_SchemaStamp();
-      std::vector<I_Goods*> const added(
-          child.get_GoodsUsed().begin() + static_cast<std::ptrdiff_t>(inherited),
-          child.get_GoodsUsed().end());
-      for (I_Goods* goods : added) environment.AddGoodsUsed(goods, true);
-      StLateUses::Tell(added);
+      std::vector<I_Goods*> const& used = child.get_GoodsUsed();
+      for (size_t k = inherited; k < used.size(); ++k) environment.AddGoodsUsed(used[k], true);
+      StLateUses::Tell(used, inherited);
     }
     // Any other statement either replaces the block's result or fails, and
     // a failure never shows it: the result of the statement before goes
