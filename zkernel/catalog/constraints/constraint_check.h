@@ -40,6 +40,10 @@ class Constraint_Check_Imp {
   void put_CheckText(String const& text);
   I_TableEx* get_CheckTable() const { return mTable; }
 
+  // The kind by which what a check reads knows it: a sequence refuses to
+  // go while a check draws from it, as the check would draw from nothing.
+  static constexpr int32_t kConsumerKind = 9;
+
  protected:
   // False only when the expression answers false for the record (0: the
   // current record).
@@ -72,6 +76,7 @@ class Constraint_Check final : public UnknownJoined<Constraint_Imp_1, Consumer_I
   bool UsesField(I_Field const* field) const override;
   // A check is enforced by no index.
   I_Index* get_Index() const override { return nullptr; }
+  int32_t get_ConsumerKind() const override { return kConsumerKind; }
   String get_ConsumerName() const override;
 
  protected:
@@ -97,6 +102,7 @@ class Constraint_Check_N final : public UnknownJoined<Constraint_Imp_N, Consumer
   void CheckInsert() override;
   void CheckUpdate(uint32_t) override { CheckInsert(); }
   void CheckExistingRecords() override;
+  int32_t get_ConsumerKind() const override { return kConsumerKind; }
   String get_ConsumerName() const override;
 
  protected:

@@ -277,6 +277,9 @@ void Database_imp::DropTable(smart_ptr<I_Table> table) {
   // outlives its table.
   if (auto* own = dynamic_cast<Table*>(table.get())) {
     while (own->get_ConstraintCount() != 0) own->RemoveConstraint(own->get_ConstraintAt(1));
+    // A link that joins the table to another would keep reaching it from
+    // there: such links go too.
+    own->DropLinks();
     own->DropCompoundIndexes();
     DropTableFullText(table.get());
   }

@@ -136,6 +136,10 @@ void Node_CursorOpenClose::PrepareAgain(CursorDef& cursor) {
   if (!query || !cursor.mWrittenEnvironment) throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
   auto prepared = std::make_unique<SqlEnvironment>(*cursor.mWrittenEnvironment);
   UseCursorSettings(*prepared);
+  // The environment starts with what the statements before the cursor used,
+  // which one of them may have dropped since: only what the query adds is
+  // new, and still there.
+  size_t const inherited = prepared->get_GoodsUsed().size();
   query->PreprocessSql(*prepared);
   if (cursor.mStatement) cursor.mRetired.push_back(std::move(cursor.mStatement));
   cursor.mStatement = smart_ptr<I_SqlNode>(query.get());
@@ -147,7 +151,7 @@ void Node_CursorOpenClose::PrepareAgain(CursorDef& cursor) {
   cursor.mPreparedEnvironment = std::move(prepared);
   cursor.mDeclaringEnvironment = cursor.mPreparedEnvironment.get();
   cursor.mWaiting = false;
-  StLateUses::Tell(cursor.mDeclaringEnvironment->get_GoodsUsed());
+  StLateUses::Tell(cursor.mDeclaringEnvironment->get_GoodsUsed(), inherited);
 }
 
 void Node_CursorOpenClose::Open(SqlEnvironment& environment, CursorDef& cursor, Node_Explain* explain) {

@@ -42,10 +42,12 @@ bool IsDeclaration(I_SqlNode& statement) {
   return dynamic_cast<Node_VariableDef*>(&statement) || dynamic_cast<Node_CursorDef*>(&statement);
 }
 
-// A table or a column that is missing: an earlier statement may make it.
+// A table, a column or a sequence that is missing, or a sequence name that
+// is taken: an earlier statement may make it, or drop the one that has it.
 bool MayBeMadeLater(xException const& error) {
   uint32_t const code = error.get_ErrorCode();
-  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND;
+  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND ||
+         code == ERR_SEQUENCE_NOT_FOUND || code == ERR_SEQUENCE_NAME_NOT_UNIQUE;
 }
 
 // A statement that a schema change prepares again from its parsed form.
@@ -81,10 +83,10 @@ StLateUses::~StLateUses() {
   tLateUses = mOuter;
 }
 
-void StLateUses::Tell(std::vector<I_Goods*> const& used) {
+void StLateUses::Tell(std::vector<I_Goods*> const& used, size_t from) {
   if (!tLateUses || !tLateUses->mReceiver) return;
-  for (I_Goods* goods : used)
-    if (goods) tLateUses->mReceiver(*goods);
+  for (size_t i = from; i < used.size(); ++i)
+    if (used[i]) tLateUses->mReceiver(*used[i]);
 }
 
 Node_Block::Node_Block(bool realBlock, EUpper upper)
@@ -350,11 +352,16 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     if (mDeferred[index]) {
       // Its error now, when the statements before it have run, is the one
       // it has; prepared once, it runs as prepared on the block's next runs.
+      // The environment starts with what the block's statements used when
+      // they were prepared, which a statement of this run may have dropped
+      // since: only what this preparation adds is new, and still there.
+      size_t const inherited = child.get_GoodsUsed().size();
       mStatements.get_ItemAt(i)->PreprocessSql(child);
       mDeferred[index] = false;
       mPreparedStamps[index] = child.get_SchemaStamp();
-      for (I_Goods* goods : child.get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
-      StLateUses::Tell(child.get_GoodsUsed());
+      std::vector<I_Goods*> const& used = child.get_GoodsUsed();
+      for (size_t k = inherited; k < used.size(); ++k) environment.AddGoodsUsed(used[k], true);
+      StLateUses::Tell(used, inherited);
     }
     // Any other statement either replaces the block's result or fails, and
     // a failure never shows it: the result of the statement before goes

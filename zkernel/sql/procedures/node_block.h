@@ -46,7 +46,9 @@ class StLateUses {
   StLateUses(StLateUses const&) = delete;
   StLateUses& operator=(StLateUses const&) = delete;
 
-  static void Tell(std::vector<I_Goods*> const& used);
+  // Tells the receiver the used objects from position `from` on: those
+  // before it were told when they were new.
+  static void Tell(std::vector<I_Goods*> const& used, size_t from = 0);
 
  private:
   StLateUses* mOuter;

@@ -25,6 +25,7 @@
 #include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/fields/field_creation.h"
 #include "zshared/values/sql/project_manager.h"
+#include "zshared/values/sql/render/xml_forms.h"
 
 namespace tqr::zsql {
 namespace {
@@ -109,13 +110,20 @@ void CheckXmlColumnNames(I_Table& source, int32_t mode, bool elements) {
   if (elements) return;
   uint16_t const count = source.get_FieldCount();
   std::vector<smart_ptr<I_Field>> columns;
-  for (uint16_t i = 1; i <= count; ++i) columns.push_back(source.get_Field(i));
+  // Compared as written: two names that are no XML names may be escaped
+  // into one ("a b" and "a_x0020_b").
+  std::vector<String> written;
+  for (uint16_t i = 1; i <= count; ++i) {
+    columns.push_back(source.get_Field(i));
+    written.emplace_back();
+    if (columns.back()) AppendXmlElementName(columns.back()->get_Name(), written.back());
+  }
   for (size_t i = 0; i < columns.size(); ++i)
     for (size_t j = i + 1; j < columns.size(); ++j) {
-      if (!columns[i] || !columns[j] || columns[i]->get_Name() != columns[j]->get_Name()) continue;
+      if (!columns[i] || !columns[j] || written[i] != written[j]) continue;
       if (mode == 2 && JoinTableOfColumn(source, *columns[i]) != JoinTableOfColumn(source, *columns[j]))
         continue;
-      throw xXMLParserError(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE, columns[i]->get_Name().c_str());
+      throw xXMLParserError(ERR_XML_ATTRIBUTE_NAME_NOT_UNIQUE, written[i].c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zshared/foundation/enums/value_types.h"
@@ -215,6 +216,19 @@ uint32_t Dumper_XML_Table_To_String::SourceTableOf(I_Field& column) const {
   return index > 0 ? static_cast<uint32_t>(index) : 0;
 }
 
+String Dumper_XML_Table_To_String::JoinTableName(uint32_t table) const {
+  // A join of the query's own FROM list joins its tables in the order of the
+  // query's aliases; the join itself knows only their tables, which a table
+  // joined to itself holds twice.
+  auto const* join = dynamic_cast<Table_Join const*>(mIndirect->get_BaseTable().get());
+  if (mTables && join && mTables->get_Count() == join->get_SourceCount() && table <= mTables->get_Count())
+    if (smart_ptr<TableOrAlias> const& entry = mTables->get_ItemAt(table);
+        entry && entry->get_Table() &&
+        dynamic_cast<Table*>(entry->get_Table().get()) == join->get_SourceTable(table))
+      return entry->get_Name();
+  return mIndirect->get_JoinTableName(table);
+}
+
 void Dumper_XML_Table_To_String::WriteJoinRows(WriteFieldValueMode mode) {
   if (!mTable->FirstRecord()) return;
   uint32_t tableCount = 1;
@@ -240,7 +254,7 @@ void Dumper_XML_Table_To_String::WriteJoinTable(uint32_t table, uint32_t tableCo
   bool const opens = parentOpens || current != mIndirect->get_PrevJoinRecID(table);
   bool const closes = parentCloses || current != mIndirect->get_NextJoinRecID(table);
   String element;
-  AppendXmlElementName(mIndirect->get_JoinTableName(table), element);
+  AppendXmlElementName(JoinTableName(table), element);
   if (mode == kElement) {
     if (opens) {
       WriteIndent();

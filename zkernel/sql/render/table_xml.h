@@ -75,6 +75,8 @@ class Dumper_XML_Table_To_String final : public Dumper_XML_Writer {
                       bool parentCloses);
   // The number of the joined table a column comes from; 0 outside a join.
   uint32_t SourceTableOf(I_Field& column) const;
+  // The name of the joined table's elements: the query's alias for it.
+  String JoinTableName(uint32_t table) const;
   void WriteFieldValue(I_Field& field, WriteFieldValueMode mode);
   void WriteFieldValue_Prefix(String const& name, WriteFieldValueMode mode);
   void WriteFieldValue_Sufix(String const& name, WriteFieldValueMode mode, bool empty);

@@ -5,10 +5,12 @@
 
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/schema/consumer.h"
+#include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 
 namespace tqr {
 namespace {
@@ -84,6 +86,13 @@ bool RunSequenceOperation(Op operation, I_Sequence& sequence, int64_t& value, Se
 
 }  // namespace
 
+int64_t SequenceNumberOf(I_ENode& node, uint32_t record) {
+  int64_t const number = node.get_LLong(record);
+  if (number < 0 && !node.get_IsNull() && IsUnsigned64(node))
+    throw zsql::xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE);
+  return number;
+}
+
 StSequencesUntouched::StSequencesUntouched(bool untouched) : mUntouched(untouched) {
   if (mUntouched) ++tSequencesUntouched;
 }
@@ -141,7 +150,7 @@ int64_t ENode_Func_Int_Seq<Operation>::get_LLong(uint32_t record) {
   I_Sequence& sequence = mLookup.Resolve(*this, record);
   int64_t value = 0;
   bool const present = RunSequenceOperation(Operation, sequence, value, [&](int64_t& counter) {
-    counter = get_Arg(2)->get_LLong(record);
+    counter = SequenceNumberOf(*get_Arg(2), record);
     return !get_Arg(2)->get_IsNull();
   });
   mIsNull = !present;
@@ -172,8 +181,11 @@ double ENode_Func_Double_Seq<Operation>::get_Double(uint32_t record) {
     given = get_Arg(2)->get_Double(record);
     if (get_Arg(2)->get_IsNull()) return false;
     double const steps = std::ceil(given / 0.1);
-    if (!(std::fabs(steps) < 9.2e18))
-      throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, sequence.get_Name().c_str());
+    if (!(std::fabs(steps) < 9.2e18)) {
+      String shown;
+      shown.setDouble(given);
+      throw xSequenceError(ERR_SEQUENCE_BAD_VALUE, sequence.get_Name().c_str(), shown.c_str());
+    }
     counter = static_cast<int64_t>(steps);
     return true;
   });

@@ -41,6 +41,12 @@ class SequenceLookup {
 
 enum class ESequenceOperation { kCurrVal, kCurrValGlobal, kNextVal, kSetVal };
 
+// The node's integer as a sequence number, which is signed 64-bit: an
+// unsigned number beyond them is refused (xDataSQLError
+// ERR_NUMERIC_VALUE_OUT_OF_RANGE), never taken wrapped round to a negative
+// one. NULL reads 0 with the node's null mark set.
+int64_t SequenceNumberOf(I_ENode& node, uint32_t record);
+
 // The integer kind.
 template <ESequenceOperation Operation>
 class ENode_Func_Int_Seq final : public ENode_Func_Int {

@@ -6,6 +6,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/sequences/sequence_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -32,7 +33,7 @@ bool IsSequenceNameChar(char16_t c) {
 // The constant's value; a NULL constant leaves the default.
 int64_t ValueOr(I_ENode* node, int64_t otherwise) {
   if (!node) return otherwise;
-  int64_t const value = node->get_LLong(0);
+  int64_t const value = SequenceNumberOf(*node, 0);
   return node->get_IsNull() ? otherwise : value;
 }
 
