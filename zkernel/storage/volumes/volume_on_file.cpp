@@ -57,6 +57,7 @@ VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCa
       mTableCache(dataCache ? tableCache : nullptr),
       mMapCache(dataCache ? mapCache : nullptr),
       mFile(std::move(file)),
+      mDiskFile(dynamic_cast<FileWin*>(mFile.get())),
       mMap(*this) {
   mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
   mOpenFiles.push_back(mTable.get());
@@ -431,6 +432,11 @@ void VolumeOnFile::FlushDataPages() {
 }
 
 void VolumeOnFile::Flush() {
+  WriteBack();
+  Sync();
+}
+
+void VolumeOnFile::WriteBack() {
   // Dirty data pages first, outside the segment lock: writing them takes it,
   // and eviction in the data cache writes them while it holds the cache's
   // mutex, so that mutex comes before the segment lock.
@@ -442,12 +448,17 @@ void VolumeOnFile::Flush() {
   // A flush through the database wrote them before the journal was synced.
   WritePendingRecords();
   // The table's and the map's cached pages reach the file before it is
-  // synced below; writing the data pages may have changed records.
+  // synced; writing the data pages may have changed records.
   mTable->Flush();
   if (mMapFile->get_IsCached()) mMapFile->Flush();
   std::lock_guard mainLock(mMainLock);
   WriteHeaderCore();
-  if (!mIsReadOnly) mFile->Flush();
+  if (!mIsReadOnly && mDiskFile) mDiskFile->StartWriteBack();
+}
+
+void VolumeOnFile::Sync() {
+  std::lock_guard mainLock(mMainLock);
+  if (mIsOpen && !mIsReadOnly) mFile->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {
