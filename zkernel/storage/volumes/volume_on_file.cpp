@@ -1,6 +1,7 @@
 #include "zkernel/storage/volumes/volume_on_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -646,20 +647,18 @@ void VolumeOnFile::JournalTablePages(bool wholeTable, std::vector<int32_t> const
   smart_ptr<File_Aspect_Cached> const tableAspect =
       mTableCache && mTableCache->get_PageSize() == kJournalPageSize ? GetCachedAspect(mTable.get())
                                                                      : nullptr;
-  std::unique_ptr<uint8_t[]> copy;
+  // Every commit journals a table page or two: the copy needs no allocation.
+  std::array<uint8_t, kJournalPageSize> copy;
   auto journalTablePage = [&](uint64_t offset) {
     if (!WantsDataPage(mTable.get(), offset)) return;
-    uint32_t held = 0;
-    if (tableAspect) {
-      if (!copy) copy = std::make_unique_for_overwrite<uint8_t[]>(kJournalPageSize);
-      held = mTableCache->CopyCleanPage(tableAspect.get(), offset, copy.get());
-    }
+    uint32_t const held =
+        tableAspect ? mTableCache->CopyCleanPage(tableAspect.get(), offset, copy.data()) : 0;
     if (held == 0)
       JournalDataPage(nullptr, mTable.get(), offset);
     else if (held < kJournalPageSize)
-      JournalShortDataPage(copy.get(), mTable.get(), offset);
+      JournalShortDataPage(copy.data(), mTable.get(), offset);
     else
-      JournalDataPage(copy.get(), mTable.get(), offset);
+      JournalDataPage(copy.data(), mTable.get(), offset);
   };
   if (wholeTable) {
     for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize) journalTablePage(offset);
