@@ -278,9 +278,12 @@ void RollbackJournal::WriteServicePage(ServicePage& page) {
 }
 
 void RollbackJournal::StartServicePage(uint64_t offset, uint64_t previous) {
-  mCurrent = ServicePage{};
+  // In place: every commit starts one, and a page made aside is copied whole.
   mCurrent.mOffset = offset;
+  mCurrent.mNext = 0;
   mCurrent.mPrev = previous;
+  mCurrent.mCursor = kRecordsStart;
+  mCurrent.mBytes.fill(0);
   mHasCurrent = true;
 }
 

@@ -628,8 +628,13 @@ void DbStorage::Flush() {
       if (volume && volume->get_IsOpen()) volume->JournalUnwrittenPages();
     mJournal->FlushIfNeeded();
   }
+  // Every volume is written before the first is synced, so that the disk
+  // works on the writes of all of them at once; the journal was synced
+  // before any of these writes, and nothing forgets it before every sync.
   for (VolumeOnFile* volume : volumes)
-    if (volume && volume->get_IsOpen()) volume->Flush();
+    if (volume && volume->get_IsOpen()) volume->WriteBack();
+  for (VolumeOnFile* volume : volumes)
+    if (volume && volume->get_IsOpen()) volume->Sync();
   // Only once every volume is on the disk may the journal forget the old pages.
   if (mJournal) mJournal->Reset();
 }

@@ -1,6 +1,7 @@
 #include "zkernel/storage/volumes/volume_on_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -57,6 +58,7 @@ VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCa
       mTableCache(dataCache ? tableCache : nullptr),
       mMapCache(dataCache ? mapCache : nullptr),
       mFile(std::move(file)),
+      mDiskFile(dynamic_cast<FileWin*>(mFile.get())),
       mMap(*this) {
   mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
   mOpenFiles.push_back(mTable.get());
@@ -431,6 +433,11 @@ void VolumeOnFile::FlushDataPages() {
 }
 
 void VolumeOnFile::Flush() {
+  WriteBack();
+  Sync();
+}
+
+void VolumeOnFile::WriteBack() {
   // Dirty data pages first, outside the segment lock: writing them takes it,
   // and eviction in the data cache writes them while it holds the cache's
   // mutex, so that mutex comes before the segment lock.
@@ -442,12 +449,17 @@ void VolumeOnFile::Flush() {
   // A flush through the database wrote them before the journal was synced.
   WritePendingRecords();
   // The table's and the map's cached pages reach the file before it is
-  // synced below; writing the data pages may have changed records.
+  // synced; writing the data pages may have changed records.
   mTable->Flush();
   if (mMapFile->get_IsCached()) mMapFile->Flush();
   std::lock_guard mainLock(mMainLock);
   WriteHeaderCore();
-  if (!mIsReadOnly) mFile->Flush();
+  if (!mIsReadOnly && mDiskFile) mDiskFile->StartWriteBack();
+}
+
+void VolumeOnFile::Sync() {
+  std::lock_guard mainLock(mMainLock);
+  if (mIsOpen && !mIsReadOnly) mFile->Flush();
 }
 
 void VolumeOnFile::ThrowOut() {
@@ -635,20 +647,18 @@ void VolumeOnFile::JournalTablePages(bool wholeTable, std::vector<int32_t> const
   smart_ptr<File_Aspect_Cached> const tableAspect =
       mTableCache && mTableCache->get_PageSize() == kJournalPageSize ? GetCachedAspect(mTable.get())
                                                                      : nullptr;
-  std::unique_ptr<uint8_t[]> copy;
+  // Every commit journals a table page or two: the copy needs no allocation.
+  std::array<uint8_t, kJournalPageSize> copy;
   auto journalTablePage = [&](uint64_t offset) {
     if (!WantsDataPage(mTable.get(), offset)) return;
-    uint32_t held = 0;
-    if (tableAspect) {
-      if (!copy) copy = std::make_unique_for_overwrite<uint8_t[]>(kJournalPageSize);
-      held = mTableCache->CopyCleanPage(tableAspect.get(), offset, copy.get());
-    }
+    uint32_t const held =
+        tableAspect ? mTableCache->CopyCleanPage(tableAspect.get(), offset, copy.data()) : 0;
     if (held == 0)
       JournalDataPage(nullptr, mTable.get(), offset);
     else if (held < kJournalPageSize)
-      JournalShortDataPage(copy.get(), mTable.get(), offset);
+      JournalShortDataPage(copy.data(), mTable.get(), offset);
     else
-      JournalDataPage(copy.get(), mTable.get(), offset);
+      JournalDataPage(copy.data(), mTable.get(), offset);
   };
   if (wholeTable) {
     for (uint64_t offset = 0; offset < tableLength; offset += kJournalPageSize) journalTablePage(offset);

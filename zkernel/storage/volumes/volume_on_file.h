@@ -38,6 +38,7 @@
 namespace tqr {
 
 class Cache;
+class FileWin;
 
 class VolumeOnFile final : public UnknownImpl<I_Volume> {
  public:
@@ -63,6 +64,11 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // Drops the data cache's pages of the embedded files, unwritten.
   void DropUnwrittenDataPages();
   void Flush() override;
+  // Flush in two steps, so that a commit over several volumes keeps the
+  // disk busy with all of them at once: WriteBack writes what Flush writes
+  // and sets the disk to work on it; Sync makes it durable.
+  void WriteBack();
+  void Sync();
   void ThrowOut() override;
 
   // I_Volume
@@ -195,6 +201,8 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   Cache* mTableCache;
   Cache* mMapCache;
   smart_ptr<I_File> mFile;
+  // mFile when it is a file of the operating system.
+  FileWin* mDiskFile;
   RollbackJournal* mJournal = nullptr;
   bool mIsOpen = false;
   bool mIsReadOnly = false;

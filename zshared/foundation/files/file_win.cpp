@@ -265,6 +265,16 @@ void FileWin::Flush() {
   mWrittenSinceFlush = 0;
 }
 
+void FileWin::StartWriteBack() {
+  if (mHandle < 0 || mLostWrite || !mWrittenSinceFlush) return;
+#ifdef __linux__
+  // Only a start: the pages stay the system's to write, and a write that
+  // fails is reported by the Flush that must follow, so what this call
+  // answers changes nothing.
+  (void)::sync_file_range(mHandle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool FileWin::get_IsOpenExternally() const {
   if (mHandle >= 0) return false;
   std::string path = NativePath(get_Path());

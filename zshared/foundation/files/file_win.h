@@ -26,6 +26,10 @@ class FileWin : public File {
   bool get_IsOpenExternally() const override;
   // Reaches the disk only when the file was written since the last flush.
   void Flush() override;
+  // Sets the disk to work on what was written since the last flush, without
+  // waiting for it, so that the writes of several files overlap; only Flush
+  // makes them durable and reports what failed.
+  void StartWriteBack();
   // Method 0 from the beginning, 1 from the current position, 2 from the end.
   uint64_t Seek(int64_t position, int method);
   // A write past the known end lengthens the file by itself.
