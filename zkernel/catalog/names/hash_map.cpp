@@ -192,12 +192,17 @@ void* HashMap::Find(String const& name) const {
 }
 
 void* HashMap::FindKey(std::u16string_view key) const {
+  uint32_t const count = get_Count();
+  if (count == 0) return nullptr;
   uint32_t const hash = HashUnits(key.data(), key.size());
-  bool found = false;
-  for (uint32_t i = Position(hash, found); found && i <= get_Count() && get_ItemAt(i)->mHash == hash; ++i) {
-    hash_item const& item = *get_ItemAt(i);
-    if (item.mKey == key) return item.mValue;
-  }
+  // Straight over the items: a field name is looked up for every column a
+  // statement names, and positions counted from 1 cost a step each.
+  hash_item* const* const first = &get_ItemAt(1);
+  hash_item* const* const last = first + count;
+  hash_item* const* at = std::lower_bound(
+      first, last, hash, [](hash_item const* item, uint32_t wanted) { return item->mHash < wanted; });
+  for (; at != last && (*at)->mHash == hash; ++at)
+    if ((*at)->mKey == key) return (*at)->mValue;
   return nullptr;
 }
 

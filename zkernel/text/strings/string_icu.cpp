@@ -51,6 +51,32 @@ std::unique_ptr<char16_t[]> NewBuffer(int32_t capacity) {
   return std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity));
 }
 
+// A copy of at most 12 units (24 bytes), as a few fixed-width moves that
+// overlap instead of a call: names, keys and numbers are that short, and a
+// call to memcpy costs more than the copy.
+void CopyFewUnits(char16_t* to, char16_t const* from, size_t count) {
+  auto* out = reinterpret_cast<unsigned char*>(to);
+  auto const* in = reinterpret_cast<unsigned char const*>(from);
+  size_t const bytes = count * sizeof(char16_t);
+  if (bytes >= 8) {
+    uint64_t head, middle, tail;
+    std::memcpy(&head, in, 8);
+    std::memcpy(&middle, in + (bytes >= 16 ? 8 : bytes - 8), 8);
+    std::memcpy(&tail, in + bytes - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + (bytes >= 16 ? 8 : bytes - 8), &middle, 8);
+    std::memcpy(out + bytes - 8, &tail, 8);
+  } else if (bytes >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, in, 4);
+    std::memcpy(&tail, in + bytes - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + bytes - 4, &tail, 4);
+  } else if (bytes == 2) {
+    *to = *from;
+  }
+}
+
 }  // namespace
 
 int32_t TextLength(char16_t const* text, int32_t length) {
@@ -60,7 +86,11 @@ int32_t TextLength(char16_t const* text, int32_t length) {
 
 String_ICU::String_ICU(char16_t const* text, int32_t length) : mCapacity(length + 1), mLength(length) {
   mText = SpareBuffer(mCapacity, mHeap);
-  if (length > 0) std::memcpy(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
+  static_assert(kInlineUnits <= 12, "the inline text is copied as at most 24 bytes");
+  if (mText == mInline)
+    CopyFewUnits(mText, text, static_cast<size_t>(length));
+  else if (length > 0)
+    std::memcpy(mText, text, sizeof(char16_t) * static_cast<size_t>(length));
   mText[length] = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "zkernel/text/strings/string_icu.h"
 
@@ -90,11 +91,14 @@ TEST(StringICUModel, RandomEditsMatchTheModel) {
   }
 }
 
-// Texts on both sides of the length the object holds inline, through every
-// operation that makes, moves or hands out a buffer.
+// Texts of every length the object holds inline (each copied in its own
+// widths), and longer ones, through every operation that makes, moves or
+// hands out a buffer.
 TEST(StringICUModel, ShortAndLongTextsKeepTheirUnitsThroughEveryBufferChange) {
-  for (int32_t length : {0, 1, String_ICU::kInlineUnits - 2, String_ICU::kInlineUnits - 1,
-                         String_ICU::kInlineUnits, String_ICU::kInlineUnits + 1, 40}) {
+  std::vector<int32_t> lengths;
+  for (int32_t length = 0; length <= String_ICU::kInlineUnits + 1; ++length) lengths.push_back(length);
+  lengths.push_back(40);
+  for (int32_t length : lengths) {
     SCOPED_TRACE(length);
     std::u16string model;
     for (int32_t i = 0; i < length; ++i) model += static_cast<char16_t>(u'a' + i % 26);

@@ -189,7 +189,8 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
       return MakePathFieldNode(BuildPathOperations(resolved.field, nullptr), resolved.joinPosition);
     smart_ptr<ENode_Field> node = MakeFieldNode(this, resolved.field, mReferencing);
     node->put_JoinPosition(resolved.joinPosition);
-    node->put_Qualifier(mDescQualifier);
+    // A new node has no qualifier: most names are written without one.
+    if (!mDescQualifier.isEmpty()) node->put_Qualifier(mDescQualifier);
     node->put_RollupIndex(mRollupIndex);
     return smart_ptr<I_ENode>(node.get());
   }
