@@ -55,6 +55,16 @@ smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& fi
     properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(array->get_DimSize())));
     return properties;
   }
+  if (type == kTypeEnum8 || type == kTypeEnum16) {
+    // An enumerated column is made only with its type, which the column read
+    // carries.
+    smart_ptr<I_PropertyContainer> own = field.get_Properties();
+    smart_ptr<I_Property> enumType = own ? own->get_Property(u"EnumType") : nullptr;
+    if (!enumType) return nullptr;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(enumType);
+    return properties;
+  }
   if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
     return nullptr;
   smart_ptr<I_PropertyContainer> properties(new PropertyContainer());

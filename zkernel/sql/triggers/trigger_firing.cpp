@@ -247,6 +247,10 @@ void Trigger::OnConsumerChanged(I_Consumer* consumer) {
   if (mTable && isOwner(mTable)) FixTriggerText(mTable->get_Name());
   if (mView && isOwner(mView)) FixTriggerText(mView->get_Name());
   if (mLink && isOwner(static_cast<I_Link*>(mLink))) FixTriggerText(mLink->get_LinkName());
+  // The new text left the trigger uncompiled, and so without the objects its
+  // body reads in use: they could be dropped under it. It compiles again as
+  // a loaded trigger does.
+  CompileLoaded();
 }
 
 void Trigger::FixTriggerText(String const& name) {
