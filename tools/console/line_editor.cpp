@@ -52,9 +52,13 @@ void restoreModes() {
 }
 
 void onFatalSignal(int signal) {
+  // The signal stays blocked until the handler returns, and the interrupted
+  // code may still read errno before it is delivered.
+  int const interruptedErrno = errno;
   restoreModes();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+  errno = interruptedErrno;
 }
 
 class RawMode {

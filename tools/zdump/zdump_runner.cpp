@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,10 +96,14 @@ void StReplacedOnSuccess::putBack(Slot& slot) {
 }
 
 void StReplacedOnSuccess::onEndingSignal(int signal) {
+  // The signal stays blocked until the handler returns, and the interrupted
+  // code may still read errno before it is delivered.
+  int const interruptedErrno = errno;
   for (Slot& slot : sSlots)
     if (slot.active) putBack(slot);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+  errno = interruptedErrno;
 }
 
 StReplacedOnSuccess::StReplacedOnSuccess(std::string const& given) {
