@@ -460,7 +460,16 @@ bool Table::get_IsSchemaLoading() const {
 // ---- loading from the schema
 
 smart_ptr<I_Constraint> Table::LoadConstraint(int32_t itemID, String const& name) {
-  if (I_Constraint* existing = get_ConstraintByName(name)) return smart_ptr<I_Constraint>(existing);
+  if (I_Constraint* existing = get_ConstraintByName(name)) {
+    // A check that could not load (its function was gone) left its name to
+    // another: the two items stay two, or dropping the one would remove the
+    // other's item and bring the dropped one back.
+    I_SchemaStorable_Impl const* part = SchemaPartOf(existing);
+    if (existing->get_Kind() == kConstraint_Check && part && part->get_SchemaID() != 0 &&
+        part->get_SchemaID() != itemID)
+      throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, name.c_str());
+    return smart_ptr<I_Constraint>(existing);
+  }
   StoredItem item(SchemaPart(), itemID);
   auto const kind = static_cast<EConstraintKind>(item.ReadSchemaInt(kConstraintProp_Kind));
   auto const level = static_cast<EConstraintLevel>(item.ReadSchemaInt(kConstraintProp_Level));

@@ -62,6 +62,17 @@ class StoredRoutinesTest : public ::testing::Test {
     }
     Kernel().Open();
   }
+  // Opens the database through a new database object, as a new process
+  // does: nothing the closed object remembered carries over.
+  void OpenAfresh() {
+    {
+      StGlobalEngineLock lock;
+      Kernel().Close();
+    }
+    mSql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    Kernel().put_Location(smart_ptr<I_Location>(CreateDiskLocation((mFolder / "routines.zdb").c_str())));
+    Kernel().Open();
+  }
 
   TempFolder mFolder;
   smart_ptr<zsql::I_SqlDatabase> mSql;
@@ -165,6 +176,28 @@ TEST_F(StoredRoutinesTest, ARoutineThatDoesNotPrepareAtTheOpenFailsAtItsCall) {
   Run(u"CREATE TABLE missing (a LONG)");
   EXPECT_EQ(Value(u"CALL later()"), 0);
   EXPECT_EQ(UserNamedBy(*mSql, u"DROP TABLE missing"), "stored procedure 'later'");
+}
+
+// A check whose function is gone does not load, so its name is free for
+// another check. Once the function is back, the two stored checks of one
+// name stay two: dropping the one that loads drops it for good, and the
+// old one comes back in its place.
+TEST_F(StoredRoutinesTest, ACheckOfADroppedFunctionDoesNotTakeOverTheCheckOfItsName) {
+  Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x; END");
+  Run(u"CREATE TABLE c (a LONG, CONSTRAINT ck CHECK (f(a) < 10))");
+  Run(u"DROP FUNCTION f");
+  OpenAfresh();
+  Run(u"ALTER TABLE c ADD CONSTRAINT ck CHECK (a > 0)");
+  Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x; END");
+  OpenAfresh();
+  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (-5)"); }),
+            static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+  Run(u"ALTER TABLE c DROP CONSTRAINT ck");
+  OpenAfresh();
+  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (-5)"); }), 0u) << "the dropped check came back";
+  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (50)"); }),
+            static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION))
+      << "the check of the function is lost";
 }
 
 // A kept body of a function goes with its database: a reopened database
