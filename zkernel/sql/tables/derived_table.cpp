@@ -5,6 +5,8 @@
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -63,6 +65,11 @@ smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& fi
     if (!enumType) return nullptr;
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     properties->Add(enumType);
+    return properties;
+  }
+  if (uint32_t const segment = BlobSegmentSizeOf(field)) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
     return properties;
   }
   if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
@@ -306,7 +313,7 @@ void DerivedTable::CopyColumns(I_Table& source) {
     throw xViewError(ERR_VIEW_COLUMNS_TOO_FEW, mOwnerName.c_str());
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = source.get_Field(i);
-    uint32_t type = field->get_Type();
+    uint32_t type = OwnTypeOf(*field);
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
