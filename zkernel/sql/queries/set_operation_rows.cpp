@@ -39,7 +39,9 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
 smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
   smart_ptr<I_PropertyContainer> properties = field.get_Properties();
   smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
-  return type ? type->get_I_Unknown() : nullptr;
+  if (type) return type->get_I_Unknown();
+  // Grouped and aggregated rows: their values know it.
+  return smart_ptr<I_Unknown>(EnumTypeOfValue(field.get_Value().get()).get());
 }
 
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {

@@ -46,12 +46,6 @@ String RenamedColumn(String name, uint32_t position, std::function<bool(String c
 
 namespace {
 
-smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value) {
-  if (auto* enum8 = dynamic_cast<Value_enum8 const*>(value)) return enum8->get_EnumType();
-  if (auto* enum16 = dynamic_cast<Value_enum16 const*>(value)) return enum16->get_EnumType();
-  return nullptr;
-}
-
 smart_ptr<Environment::ParameterDefs> CopyOfDefinitions(Environment::ParameterDefs const* source) {
   smart_ptr<Environment::ParameterDefs> copy(new Environment::ParameterDefs());
   for (uint32_t i = 1; source && i <= source->get_Count(); ++i) copy->AddItem(source->get_ItemAt(i));
@@ -93,6 +87,12 @@ class StOpeningWith {
 thread_local uint32_t tPreparingBlocks = 0;
 
 }  // namespace
+
+smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value) {
+  if (auto* enum8 = dynamic_cast<Value_enum8 const*>(value)) return enum8->get_EnumType();
+  if (auto* enum16 = dynamic_cast<Value_enum16 const*>(value)) return enum16->get_EnumType();
+  return nullptr;
+}
 
 smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& field) {
   if (type == kTypeArray) {
