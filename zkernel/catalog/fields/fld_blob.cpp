@@ -445,6 +445,11 @@ uint32_t ZBlob::ReadLeadingDataAt(uint32_t reference, char* buffer, uint32_t siz
   return ReadDataAt_(reference, buffer, size);
 }
 
+uint32_t BlobSegmentSizeOf(I_Field const& field) {
+  auto* blob = static_cast<I_FldBlobEx*>(field.QueryInterface(I_FldBlobEx::kInterfaceId));
+  return blob ? blob->get_BlobSegmentSize() : 0;
+}
+
 smart_ptr<I_Value> CurrentBlobDataValue(I_Field& field) {
   smart_ptr<I_Value> value(internal::CreateValue(kTypeVarBinary, internal::kValueNullable, nullptr));
   auto* data = dynamic_cast<Value_Raw_imp*>(value.get());

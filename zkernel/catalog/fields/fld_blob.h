@@ -73,6 +73,9 @@ class I_FldBlobEx : public I_FldBlob {
 // (VarBinary; NULL without data), read once into the value's buffer.
 smart_ptr<I_Value> CurrentBlobDataValue(I_Field& field);
 
+// The segment size of a BLOB-like field; 0 for another field.
+uint32_t BlobSegmentSizeOf(I_Field const& field);
+
 class ZBlob : public UnknownJoined<Field_Imp, I_FldBlobEx> {
  public:
   static constexpr uint32_t kMinSegmentSize = 128;

@@ -355,6 +355,10 @@ void ZString::LoadDefinition() {
 
 // ----------------------------------------------------------------- VarChar
 
+uint32_t OwnTypeOf(I_Field const& field) {
+  return dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
+}
+
 ZVarChar::ZVarChar(String name, uint32_t maxLength)
     : ZString(std::move(name), std::min(maxLength, kMaxVarCharLength)) {}
 

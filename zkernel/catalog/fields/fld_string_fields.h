@@ -172,4 +172,8 @@ class ZVarChar : public ZString {
   VarCharFile* get_VarCharFile() const;
 };
 
+// The type a field is made again with: a VarChar field answers the type of
+// its String values, but a copy must be a VarChar to keep its storage.
+uint32_t OwnTypeOf(I_Field const& field);
+
 }  // namespace tqr

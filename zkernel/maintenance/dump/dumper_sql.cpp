@@ -852,9 +852,7 @@ void Dumper_SQL::WriteField(I_Field* field) {
     if (gWarningsMode.Get() != 0) LogWarning("Dumper_SQL::WriteField()", "got NULL pointer inField.");
     return;
   }
-  // A VarChar field answers the type of its String values; written as that,
-  // it would load back as a String field.
-  uint32_t const type = dynamic_cast<ZVarChar const*>(field) ? kTypeVarChar : field->get_Type();
+  uint32_t const type = OwnTypeOf(*field);
   Text("\t");
   Text(QuotedName(field->get_Name()));
   Text(" ");

@@ -153,9 +153,7 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
     uint16_t const flags = field.get_Nullable() ? kFieldFlagNullable : 0;
     smart_ptr<I_PropertyContainer> properties = field.get_Properties();
     if (properties && properties->get_Property(u"METHOD_TEXT")) properties->Remove(u"METHOD_TEXT");
-    // A VarChar column answers the type of its String values; its own is
-    // VarChar.
-    uint32_t type = dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
+    uint32_t type = OwnTypeOf(field);
     if (type == kTypeString || type == kTypeVarChar) {
       // The result's properties may leave the length out (the kernel's
       // default of 20 would cut an expression's texts): the copy takes

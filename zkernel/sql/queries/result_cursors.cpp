@@ -13,8 +13,6 @@
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/errors/exception.h"
-#include "zshared/foundation/properties/named_properties.h"
-#include "zshared/foundation/properties/property_container.h"
 
 namespace tqr::zsql {
 namespace {
@@ -32,13 +30,8 @@ smart_ptr<I_Cursor> MakeEmptyCursorLike(SqlEnvironment& environment, smart_ptr<A
       environment.get_Database()->CreateTable(String(), kTblResultTable, kStorage_RAM, 0);
   for (uint16_t i = 1; i <= shape->get_FieldCount(); ++i) {
     smart_ptr<I_Field> column = shape->get_Field(i);
-    smart_ptr<I_PropertyContainer> properties;
     const uint32_t type = column->get_Type();
-    if (type == kTypeString || type == kTypeVarChar || type == kTypeVarBinary) {
-      properties = new PropertyContainer();
-      properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(column->get_MaxLength())));
-    }
-    empty->CreateField(column->get_Name(), type, 0, properties);
+    empty->CreateField(column->get_Name(), type, 0, CopiedColumnProperties(type, *column));
   }
   smart_ptr<Cursor> cursor(new Cursor(environment.mSqlDatabase, empty, kCursor_Client, kLock_NoLocks,
                                       kDirection_Random, environment.mQueryText));

@@ -8,6 +8,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_array.h"
 #include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -38,18 +39,14 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
 smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
   smart_ptr<I_PropertyContainer> properties = field.get_Properties();
   smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
-  return type ? type->get_I_Unknown() : nullptr;
-}
-
-uint32_t SegmentSizeOf(I_Field const& field) {
-  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
-  smart_ptr<I_Property> size = properties ? properties->get_Property(u"segmentSize") : nullptr;
-  return size ? static_cast<uint32_t>(size->get_Long()) : 0;
+  if (type) return type->get_I_Unknown();
+  // Grouped and aggregated rows: their values know it.
+  return smart_ptr<I_Unknown>(EnumTypeOfValue(field.get_Value().get()).get());
 }
 
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
   if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
-    const uint32_t segment = std::max(SegmentSizeOf(left), SegmentSizeOf(right));
+    const uint32_t segment = std::max(BlobSegmentSizeOf(left), BlobSegmentSizeOf(right));
     if (segment == 0) return nullptr;
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
     properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
@@ -267,6 +264,9 @@ void BuildSetResultColumns(I_Table& left, I_Table& right, I_Table& result, Strin
         properties->Add(smart_ptr<I_Property>(new Prop_EnumType(enumType)));
       }
     }
+    // Two VarChar columns answer String; their union is a VarChar still. A
+    // String beside one may be longer than a VarChar holds.
+    if (OwnTypeOf(*first) == kTypeVarChar && OwnTypeOf(*second) == kTypeVarChar) type = kTypeVarChar;
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     if (type == kTypeArray && t1 == t2) properties = SetArrayColumnProperties(left, right, c);

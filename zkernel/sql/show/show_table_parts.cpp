@@ -192,13 +192,8 @@ String ValueText(I_Value const& value) {
   }
 }
 
-// A VarChar field answers the type of its String values; its own is VarChar.
-uint32_t TypeCodeOf(I_Field const& field) {
-  return dynamic_cast<ZVarChar const*>(&field) ? kTypeVarChar : field.get_Type();
-}
-
 String TypeText(I_Field const& field) {
-  uint32_t const type = TypeCodeOf(field);
+  uint32_t const type = OwnTypeOf(field);
   if (type == kTypeEnum) return field.get_TypeString("en_US");
   char const* name = GetInternalTypeCodeString(type);
   return String(name ? name : "");
@@ -238,7 +233,7 @@ void PutColumnRow(ShowRows& rows, I_Field& field) {
   if (byDefault && !byDefault->get_IsNull()) rows.PutText(kColDefaultValue, ValueText(*byDefault));
   String const expression = field.get_DefaultExpression();
   if (!expression.isEmpty()) rows.PutText(kColDefaultExpression, expression);
-  rows.PutNumber(kColNumericType, TypeCodeOf(field));
+  rows.PutNumber(kColNumericType, OwnTypeOf(field));
   if (I_Encryptable* keyed = ShowFaceOf<I_Encryptable>(&field)) {
     rows.PutBool(kColEncrypted, keyed->get_IsEncrypted());
     rows.PutBool(kColStructureEncrypted, keyed->get_IsStructureEncrypted());

@@ -5,6 +5,8 @@
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/fld_blob.h"
+#include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/sql/changes/statement_undo.h"
@@ -24,6 +26,7 @@
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/schema/i_field.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/enums/value_enum.h"
 
 namespace tqr::zsql {
 
@@ -42,35 +45,6 @@ String RenamedColumn(String name, uint32_t position, std::function<bool(String c
 }
 
 namespace {
-
-smart_ptr<I_PropertyContainer> DerivedFieldProperties(uint32_t type, I_Field& field) {
-  if (type == kTypeArray) {
-    // An array column is made only with its item type and count, which a
-    // computed column's value holds.
-    smart_ptr<I_Value> value = field.get_Value();
-    auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_I_ValueArray)) : nullptr;
-    if (!array) return nullptr;
-    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(array->get_ItemsType())));
-    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(array->get_DimSize())));
-    return properties;
-  }
-  if (type == kTypeEnum8 || type == kTypeEnum16) {
-    // An enumerated column is made only with its type, which the column read
-    // carries.
-    smart_ptr<I_PropertyContainer> own = field.get_Properties();
-    smart_ptr<I_Property> enumType = own ? own->get_Property(u"EnumType") : nullptr;
-    if (!enumType) return nullptr;
-    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(enumType);
-    return properties;
-  }
-  if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
-    return nullptr;
-  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(field.get_MaxLength())));
-  return properties;
-}
 
 smart_ptr<Environment::ParameterDefs> CopyOfDefinitions(Environment::ParameterDefs const* source) {
   smart_ptr<Environment::ParameterDefs> copy(new Environment::ParameterDefs());
@@ -113,6 +87,50 @@ class StOpeningWith {
 thread_local uint32_t tPreparingBlocks = 0;
 
 }  // namespace
+
+smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value) {
+  if (auto* enum8 = dynamic_cast<Value_enum8 const*>(value)) return enum8->get_EnumType();
+  if (auto* enum16 = dynamic_cast<Value_enum16 const*>(value)) return enum16->get_EnumType();
+  return nullptr;
+}
+
+smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& field) {
+  if (type == kTypeArray) {
+    // An array column is made only with its item type and count, which a
+    // computed column's value holds.
+    smart_ptr<I_Value> value = field.get_Value();
+    auto* array = value ? static_cast<I_ValueArray*>(value->QueryInterface(kIID_I_ValueArray)) : nullptr;
+    if (!array) return nullptr;
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemType(array->get_ItemsType())));
+    properties->Add(smart_ptr<I_Property>(new Prop_ArrayItemCount(array->get_DimSize())));
+    return properties;
+  }
+  if (type == kTypeEnum8 || type == kTypeEnum16) {
+    // An enumerated column is made only with its type, which the column read
+    // carries, or else (grouped and aggregated rows) its values.
+    smart_ptr<I_PropertyContainer> own = field.get_Properties();
+    smart_ptr<I_Property> enumType = own ? own->get_Property(u"EnumType") : nullptr;
+    if (!enumType) {
+      smart_ptr<I_Type_Enumerated> valueType = EnumTypeOfValue(field.get_Value().get());
+      if (!valueType) return nullptr;
+      enumType = new Prop_EnumType(smart_ptr<I_Unknown>(valueType.get()));
+    }
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(enumType);
+    return properties;
+  }
+  if (uint32_t const segment = BlobSegmentSizeOf(field)) {
+    smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+    properties->Add(smart_ptr<I_Property>(new Prop_SegmentSize(segment)));
+    return properties;
+  }
+  if (type != kTypeString && type != kTypeVarChar && type != kTypeFixedBinary && type != kTypeVarBinary)
+    return nullptr;
+  smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
+  properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(field.get_MaxLength())));
+  return properties;
+}
 
 StPreparingBlock::StPreparingBlock() {
   ++tPreparingBlocks;
@@ -306,7 +324,7 @@ void DerivedTable::CopyColumns(I_Table& source) {
     throw xViewError(ERR_VIEW_COLUMNS_TOO_FEW, mOwnerName.c_str());
   for (uint16_t i = 1; i <= count; ++i) {
     smart_ptr<I_Field> field = source.get_Field(i);
-    uint32_t type = field->get_Type();
+    uint32_t type = OwnTypeOf(*field);
     if (type == kTypeRecID) type = kTypeULong;
     if (type == kTypeOID) type = kTypeLLong;
     String name = mColumnNames.empty() ? field->get_Name() : mColumnNames[i - 1];
@@ -316,7 +334,7 @@ void DerivedTable::CopyColumns(I_Table& source) {
       name = RenamedColumn(name, mTable->get_FieldCount() + 1,
                            [this](String const& candidate) { return HasFieldNamed(*mTable, candidate); });
     }
-    mTable->CreateField(name, type, kFieldFlagNullable, DerivedFieldProperties(type, *field));
+    mTable->CreateField(name, type, kFieldFlagNullable, CopiedColumnProperties(type, *field));
   }
 }
 

@@ -69,6 +69,14 @@ uint64_t ResultSourceBytes(I_Table* source);
 // the source's rows take more than kResultTableInMemoryBytes, else in memory.
 smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database);
 
+// The enumerated type an Enum8 or Enum16 value takes; null for another value.
+smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value);
+
+// The properties a result column copied from the field is made with, by
+// the type it is made of: its length, segment size, enumerated type or
+// array items; null for a type that needs none.
+smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& field);
+
 // A fresh copy of a query tree, to be prepared and run on its own.
 smart_ptr<Node_QueryExpr> CloneQueryTree(Node_QueryExpr const& query);
 
