@@ -51,8 +51,14 @@ void PauseBeforeWrongKey() {
 Encryptable_Imp::~Encryptable_Imp() {
   StGlobalEngineLock guard;
   PutHasOwnKey_(mHasOwnKey, false);
-  for (I_EncryptableEx* child : mChildren)
-    if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
+  for (I_EncryptableEx* child : mChildren) {
+    // A child whose last reference another thread drops may be part way
+    // through its own destructors, its virtual table already rewritten: its
+    // link here is a plain member, which only the engine lock's holder
+    // changes, and its own destructor waits for that lock.
+    Encryptable_Imp* const registered = static_cast<Encryptable_Imp*>(child);
+    if (registered->mParent == this) registered->mParent = nullptr;
+  }
   if (mParent) mParent->RemoveEncryptionChild(this);
 }
 

@@ -206,6 +206,7 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   String mKeyCheck;
   // The clients that gave a valid key.
   std::set<uint32_t> mKeyedClients;
+  // Each an Encryptable_Imp, the one class of the extended face.
   std::vector<I_EncryptableEx*> mChildren;
 };
 
