@@ -10,6 +10,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/properties/named_properties.h"
@@ -168,6 +169,10 @@ void Node_TabledDef_FromSelect::CopyInto(I_Table& source, I_Table& target) {
         properties->Add(smart_ptr<I_Property>(new Prop_MaxLen(length)));
     }
     if (type == kTypeArray) properties = CopiedArrayProperties(source, field, properties);
+    // A grouped or aggregated column keeps its enumerated type in its values
+    // only.
+    if ((type == kTypeEnum8 || type == kTypeEnum16) && !(properties && properties->get_Property(u"EnumType")))
+      properties = CopiedColumnProperties(type, field);
     to.push_back(target.CreateField(field.get_Name(), type, flags, properties));
   }
   for (bool more = source.FirstRecord(); more; more = source.NextRecord()) {
