@@ -35,15 +35,6 @@ uint32_t SetColumnType(uint32_t left, uint32_t right, bool leftBlobLike) {
   return std::max(left, right);
 }
 
-// The enumerated type a field's values take; null for another field.
-smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
-  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
-  smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
-  if (type) return type->get_I_Unknown();
-  // Grouped and aggregated rows: their values know it.
-  return smart_ptr<I_Unknown>(EnumTypeOfValue(field.get_Value().get()).get());
-}
-
 smart_ptr<I_PropertyContainer> SetColumnProperties(uint32_t type, I_Field const& left, I_Field const& right) {
   if (type == kTypeBLOB || type == kTypeText || type == kTypePicture || type == kTypeSound) {
     const uint32_t segment = std::max(BlobSegmentSizeOf(left), BlobSegmentSizeOf(right));

@@ -88,9 +88,16 @@ thread_local uint32_t tPreparingBlocks = 0;
 
 }  // namespace
 
-smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value) {
-  if (auto* enum8 = dynamic_cast<Value_enum8 const*>(value)) return enum8->get_EnumType();
-  if (auto* enum16 = dynamic_cast<Value_enum16 const*>(value)) return enum16->get_EnumType();
+smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field) {
+  smart_ptr<I_PropertyContainer> properties = field.get_Properties();
+  smart_ptr<I_Property> type = properties ? properties->get_Property(u"EnumType") : nullptr;
+  if (type) return type->get_I_Unknown();
+  // Grouped and aggregated rows: their values know it.
+  smart_ptr<I_Value> value = field.get_Value();
+  if (auto* enum8 = dynamic_cast<Value_enum8 const*>(value.get()))
+    return smart_ptr<I_Unknown>(enum8->get_EnumType().get());
+  if (auto* enum16 = dynamic_cast<Value_enum16 const*>(value.get()))
+    return smart_ptr<I_Unknown>(enum16->get_EnumType().get());
   return nullptr;
 }
 
@@ -107,17 +114,11 @@ smart_ptr<I_PropertyContainer> CopiedColumnProperties(uint32_t type, I_Field& fi
     return properties;
   }
   if (type == kTypeEnum8 || type == kTypeEnum16) {
-    // An enumerated column is made only with its type, which the column read
-    // carries, or else (grouped and aggregated rows) its values.
-    smart_ptr<I_PropertyContainer> own = field.get_Properties();
-    smart_ptr<I_Property> enumType = own ? own->get_Property(u"EnumType") : nullptr;
-    if (!enumType) {
-      smart_ptr<I_Type_Enumerated> valueType = EnumTypeOfValue(field.get_Value().get());
-      if (!valueType) return nullptr;
-      enumType = new Prop_EnumType(smart_ptr<I_Unknown>(valueType.get()));
-    }
+    // An enumerated column is made only with its type.
+    smart_ptr<I_Unknown> enumType = EnumTypeOfField(field);
+    if (!enumType) return nullptr;
     smart_ptr<I_PropertyContainer> properties(new PropertyContainer());
-    properties->Add(enumType);
+    properties->Add(smart_ptr<I_Property>(new Prop_EnumType(enumType)));
     return properties;
   }
   if (uint32_t const segment = BlobSegmentSizeOf(field)) {

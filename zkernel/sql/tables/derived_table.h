@@ -69,8 +69,9 @@ uint64_t ResultSourceBytes(I_Table* source);
 // the source's rows take more than kResultTableInMemoryBytes, else in memory.
 smart_ptr<I_Table> CreateTemporaryResultTable(I_Table* source, I_Database& database);
 
-// The enumerated type an Enum8 or Enum16 value takes; null for another value.
-smart_ptr<I_Type_Enumerated> EnumTypeOfValue(I_Value const* value);
+// The enumerated type a field's values take, which the field carries or else
+// (grouped and aggregated rows) its values; null for another field.
+smart_ptr<I_Unknown> EnumTypeOfField(I_Field const& field);
 
 // The properties a result column copied from the field is made with, by
 // the type it is made of: its length, segment size, enumerated type or
