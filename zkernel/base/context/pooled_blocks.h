@@ -22,4 +22,15 @@ struct PooledBlocks {
   static void operator delete(void* block) noexcept;
 };
 
+// A class of a lower layer, which cannot derive from PooledBlocks itself,
+// made from the pool: the arrays of nodes that every statement makes and drops
+// with its tree. Its destructor must be virtual when it is dropped through its
+// base, so that the pool takes the block back.
+template <class T>
+struct Pooled final : T, PooledBlocks {
+  using T::T;
+  using PooledBlocks::operator new;
+  using PooledBlocks::operator delete;
+};
+
 }  // namespace tqr

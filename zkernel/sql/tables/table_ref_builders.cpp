@@ -1,5 +1,6 @@
 #include "zkernel/sql/tables/table_ref_builders.h"
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/sql/parser/utf16_text.h"
 #include "zkernel/sql/queries/node_query_table.h"
 
@@ -20,7 +21,7 @@ String AliasOf(std::string const& alias) {
 }  // namespace
 
 TableRefsPtr CreateTableRefArray() {
-  return TableRefsPtr(new TableRefArray());
+  return TableRefsPtr(new Pooled<TableRefArray>());
 }
 
 TableRefPtr CreateNode_Table_NonJoin_Local(std::string const& name, std::string const& alias) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ZSQL_TreeParserTokenTypes.hpp"
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/faces/nodes/i_func_node.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
@@ -550,7 +551,7 @@ ENodeRowsPtr ZSQL_TreeParserBase::NewRows() {
 }
 
 SelectElementsPtr ZSQL_TreeParserBase::NewSelectElements() {
-  return SelectElementsPtr(new SelectElements());
+  return SelectElementsPtr(new Pooled<SelectElements>());
 }
 
 SelectListPtr ZSQL_TreeParserBase::MakeSelectList(SelectElementsPtr elements) {
