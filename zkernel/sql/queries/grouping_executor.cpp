@@ -215,8 +215,8 @@ void GroupingExecutor::Prepare(SqlEnvironment& environment, Node_TableExpr* tabl
       throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Window functions in a grouped query");
     mItems.push_back(element->mExpression);
     // ORDER BY finds an unnamed column by the name it shows.
-    if (element->mAlias.isEmpty()) element->mAlias = SelectList_Elem_Expr::DefaultName(i);
-    mNames.push_back(element->mAlias);
+    if (element->get_AliasName().isEmpty()) element->put_AliasName(SelectList_Elem_Expr::DefaultName(i));
+    mNames.push_back(element->get_AliasName());
   }
   if (tableExpr) PrepareKeys(environment, *tableExpr, selectList);
   CheckSelectList(selectList);
@@ -288,7 +288,8 @@ void GroupingExecutor::PrepareKeys(SqlEnvironment& environment, Node_TableExpr& 
       // A name that no FROM table has may be a result column's alias.
       for (uint32_t e = 1; e <= selectList.get_Count() && !key.mElement; ++e) {
         auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
-        if (element && element->mHasAlias && element->mAlias.caseCompare(written) == 0) key.mElement = e;
+        if (element && element->mHasAlias && element->get_AliasName().caseCompare(written) == 0)
+          key.mElement = e;
       }
       if (key.mElement) key.mNode = mItems[key.mElement - 1];
     }
@@ -529,7 +530,7 @@ void GroupingExecutor::BindHavingAliases(smart_ptr<I_ENode>& node, SqlEnvironmen
       return;
     for (uint32_t e = 1; e <= selectList.get_Count() && e <= mItems.size(); ++e) {
       auto* element = dynamic_cast<SelectList_Elem_Expr*>(selectList.get_Element(e));
-      if (!element || !element->mHasAlias || element->mAlias.caseCompare(name) != 0) continue;
+      if (!element || !element->mHasAlias || element->get_AliasName().caseCompare(name) != 0) continue;
       smart_ptr<ENode_HavingAlias> alias(new ENode_HavingAlias(e - 1));
       alias->put_ItemNode(mItems[e - 1].get());
       mHavingAliases.push_back(alias);

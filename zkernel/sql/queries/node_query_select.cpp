@@ -134,7 +134,7 @@ void Node_QuerySelect::BuildRowWithoutFrom() {
     auto* element = dynamic_cast<SelectList_Elem_Expr*>(mSelectList->get_Element(i));
     if (!element || !element->mExpression) continue;
     row->AddItem(element->mExpression);
-    mNamesWithoutFrom.push_back(element->mAlias);
+    mNamesWithoutFrom.push_back(element->get_AliasName());
   }
   mRowWithoutFrom = new ArrayOfENodeRows(1);
   mRowWithoutFrom->AddItem(std::move(row));

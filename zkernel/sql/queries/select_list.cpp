@@ -95,10 +95,10 @@ void SelectList_Elem::CheckGroupBy(ArrayOfENodes const&) {
 // ---- expression elements
 
 SelectList_Elem_Expr::SelectList_Elem_Expr(smart_ptr<I_ENode> expression, String alias)
-    : mExpression(std::move(expression)), mAlias(std::move(alias)), mHasAlias(!mAlias.isEmpty()) {}
+    : mExpression(std::move(expression)), mHasAlias(!alias.isEmpty()), mAlias(std::move(alias)) {}
 
 SelectList_Elem_Expr::SelectList_Elem_Expr(SelectList_Elem_Expr const& other)
-    : I_Unknown(other), SelectList_Elem(other), mAlias(other.mAlias), mHasAlias(other.mHasAlias) {
+    : I_Unknown(other), SelectList_Elem(other), mHasAlias(other.mHasAlias), mAlias(other.get_AliasName()) {
   GetNodeCloneRegistries().CloneNode(mExpression, other.mExpression.get());
 }
 
@@ -113,7 +113,7 @@ void SelectList_Elem_Expr::Print(I_OStream& stream) {
     PrintParsedNode(stream, mExpression.get());
   else
     PrintNodeText(stream, "NUL");
-  if (!mAlias.isEmpty()) PrintLabel(stream, "Alias", mAlias);
+  if (!get_AliasName().isEmpty()) PrintLabel(stream, "Alias", get_AliasName());
   stream.IndentLeft();
 }
 
@@ -129,10 +129,10 @@ void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   // name is read from it then, not copied before.
   auto* descriptor = ExactCast<ENode_Field_Desc>(mExpression.get());
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
-    // Copied straight into the alias: no temporary copy to make and free.
+    // The descriptor names the column: it is kept, its name not copied.
     if (descriptor && mAlias.isEmpty() &&
         (replacement->get_NodeType() == kENode_FieldRef || descriptor->get_ReadsJoinedColumn()))
-      mAlias = descriptor->get_Name();
+      mNamedBy = smart_ptr<ENode_Field_Desc>(descriptor);
     mExpression = std::move(replacement);
   }
 }
@@ -156,24 +156,24 @@ I_Field* SelectList_Elem_Expr::get_PlainField() const {
 }
 
 String const& SelectList_Elem_Expr::NameColumn(uint32_t position) {
-  if (mColumnNames && mColumnNames->get_Count() > 0) mAlias = mColumnNames->NextName();
-  if (mAlias.isEmpty()) mAlias = DefaultName(position);
-  return mAlias;
+  if (mColumnNames && mColumnNames->get_Count() > 0) put_AliasName(mColumnNames->NextName());
+  if (get_AliasName().isEmpty()) put_AliasName(DefaultName(position));
+  return get_AliasName();
 }
 
 void SelectList_Elem_Expr::AddColumns(Table_Indirect& table) {
   NameColumn(table.get_FieldCount() + 1u);
   I_Field* field = get_PlainField();
   if (field)
-    table.AddField(field, mAlias, static_cast<int32_t>(mExpression->get_JoinIndex().mPosition));
+    table.AddField(field, get_AliasName(), static_cast<int32_t>(mExpression->get_JoinIndex().mPosition));
   else
-    table.AddExpressionColumn(mExpression, mAlias);
+    table.AddExpressionColumn(mExpression, get_AliasName());
   ++mColumnCount;
 }
 
 uint32_t SelectList_Elem_Expr::MatchColumn(String const& qualifier, String const& name, I_Collator*,
                                            uint32_t& before, bool* explicitAlias) {
-  if (!mAlias.isEmpty() && qualifier.isEmpty() && SameName(mAlias, name)) {
+  if (!get_AliasName().isEmpty() && qualifier.isEmpty() && SameName(get_AliasName(), name)) {
     if (explicitAlias && mHasAlias) *explicitAlias = true;
     return 1;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
@@ -75,7 +76,14 @@ class SelectList_Elem_Expr final : public SelectList_Elem {
   uint32_t MatchColumn(String const& qualifier, String const& name, I_Collator* collation, uint32_t& before,
                        bool* explicitAlias) override;
   void CheckGroupBy(ArrayOfENodes const& groupBy) override;
-  String get_Alias() const override { return mAlias; }
+  String get_Alias() const override { return get_AliasName(); }
+  // The alias given or set, else the name of the column that an unnamed plain
+  // column reads.
+  String const& get_AliasName() const { return mAlias.isEmpty() && mNamedBy ? mNamedBy->get_Name() : mAlias; }
+  void put_AliasName(String alias) {
+    mAlias = std::move(alias);
+    mNamedBy = nullptr;
+  }
 
   // The alias a column takes that has none given: "No_name" and its position.
   static String DefaultName(uint32_t position);
@@ -85,11 +93,15 @@ class SelectList_Elem_Expr final : public SelectList_Elem {
   String const& NameColumn(uint32_t position);
 
   smart_ptr<I_ENode> mExpression;
-  String mAlias;
   bool mHasAlias;
 
  private:
   SelectList_Elem_Expr(SelectList_Elem_Expr const& other);
+
+  String mAlias;
+  // The descriptor an unnamed plain column was written as: its name is the
+  // column's, read where it is kept instead of copied for every run.
+  smart_ptr<ENode_Field_Desc> mNamedBy;
 };
 
 // *, and ** (every column of the table's full collection, RecID and OID

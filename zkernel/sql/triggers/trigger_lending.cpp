@@ -79,7 +79,7 @@ class ViewColumnMaker {
         if (!expression->mExpression) return false;
         uint32_t length = 0;
         uint32_t const type = expression->mExpression->get_StorageValueType(&length, nullptr);
-        String name = expression->mAlias;
+        String name = expression->get_AliasName();
         if (name.isEmpty()) name = SelectList_Elem_Expr::DefaultName(mMade + 1);
         if (!Make(name, type, length)) return false;
       } else if (element && element->get_Kind() == SelectList_Elem::kKindStar) {
