@@ -586,6 +586,63 @@ TEST_F(ConcurrentSessions, ASequenceDrawnFromManyThreadsGivesEveryValueOnce) {
   EXPECT_EQ(*values.rbegin(), kThreads * kDraws);
 }
 
+// Another session drops the sequence that a cursor's column draws from, or
+// drops it and makes it again, between two calls of this one: a row read
+// after the drop draws from the sequence that bears the name then, and
+// without one the read is refused. Likewise a statement prepared with a
+// temporary sequence, whose drop writes no definition.
+TEST_F(ConcurrentSessions, ASequenceDroppedUnderAnOpenCursorOrAPreparedStatementIsLookedUpAgain) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  // The rows, or the error, of a cursor opened before `between` runs.
+  auto rowsOf = [](std::function<smart_ptr<zsql::I_Cursor>()> const& open,
+                   std::function<void()> const& between) -> std::vector<std::string> {
+    smart_ptr<zsql::I_Cursor> cursor = open();
+    between();
+    try {
+      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    } catch (xException const& error) {
+      return {"error " + std::to_string(error.get_ErrorCode())};
+    }
+  };
+  std::vector<std::string> const notFound{"error " + std::to_string(ERR_SEQUENCE_NOT_FOUND)};
+  for (char const* draw : {"NEXTVAL", "CURRVAL", "NEXTDOUBLEVAL", "NEXTSTRINGVAL", "NEXTDATEVAL"})
+    for (bool const madeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(draw) + (madeAgain ? " made again" : " dropped"));
+      Execute("CREATE SEQUENCE s START WITH 10");
+      std::string const query = std::string("SELECT ") + draw + "('s'), n FROM t";
+      std::vector<std::string> const rows =
+          rowsOf([&] { return mSql->SqlSelect(String(Utf16(query).c_str())); },
+                 [&] {
+                   Execute("DROP SEQUENCE s");
+                   if (madeAgain) Execute("CREATE SEQUENCE s START WITH 40");
+                 });
+      if (!madeAgain) {
+        // A row read before the drop may be kept; the next one finds none.
+        EXPECT_EQ(rows, notFound);
+      } else if (std::string(draw) == "NEXTVAL") {
+        // The first row may have been drawn before the drop; every later
+        // one comes from the new sequence, which goes on after them.
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2], "41|3");
+        EXPECT_EQ(Row("SELECT NEXTVAL('s')"), "42");
+      } else {
+        EXPECT_EQ(rows.size(), 3u);
+      }
+      ErrorOf([&] { Execute("DROP SEQUENCE s"); });
+    }
+  Execute("CREATE TEMPORARY SEQUENCE ts");
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT NEXTVAL('ts')"));
+  auto run = [&] {
+    return statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  };
+  EXPECT_EQ(rowsOf(run, [] {}), std::vector<std::string>{"1"});
+  Execute("DROP SEQUENCE ts");
+  EXPECT_EQ(ErrorOf(run), ERR_SEQUENCE_NOT_FOUND);
+  Execute("CREATE TEMPORARY SEQUENCE ts START WITH 50");
+  EXPECT_EQ(rowsOf(run, [] {}), std::vector<std::string>{"50"});
+}
+
 // Cancels from another thread stop statements at their start: an INSERT that
 // reports success added its row, one that was cancelled added nothing.
 TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
