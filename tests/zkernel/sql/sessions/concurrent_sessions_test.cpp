@@ -62,6 +62,18 @@ class ConcurrentSessions : public SqlSessionTest {
     }
   }
 
+  // The rows, or the error code, of a cursor opened before `between` runs.
+  static std::vector<std::string> RowsAfter(std::function<smart_ptr<zsql::I_Cursor>()> const& open,
+                                            std::function<void()> const& between) {
+    smart_ptr<zsql::I_Cursor> cursor = open();
+    between();
+    try {
+      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    } catch (xException const& error) {
+      return {"error " + std::to_string(error.get_ErrorCode())};
+    }
+  }
+
   // Runs every job on a thread of its own, all at once, and waits for them.
   // An exception that leaves a job ends it and is kept, with the job's number,
   // for the test to show; it also ends the jobs that run until mDone.
@@ -594,17 +606,6 @@ TEST_F(ConcurrentSessions, ASequenceDrawnFromManyThreadsGivesEveryValueOnce) {
 TEST_F(ConcurrentSessions, ASequenceDroppedUnderAnOpenCursorOrAPreparedStatementIsLookedUpAgain) {
   Execute("CREATE TABLE t (n LONG)");
   InsertNumbers("t", 1, 3);
-  // The rows, or the error, of a cursor opened before `between` runs.
-  auto rowsOf = [](std::function<smart_ptr<zsql::I_Cursor>()> const& open,
-                   std::function<void()> const& between) -> std::vector<std::string> {
-    smart_ptr<zsql::I_Cursor> cursor = open();
-    between();
-    try {
-      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
-    } catch (xException const& error) {
-      return {"error " + std::to_string(error.get_ErrorCode())};
-    }
-  };
   std::vector<std::string> const notFound{"error " + std::to_string(ERR_SEQUENCE_NOT_FOUND)};
   for (char const* draw : {"NEXTVAL", "CURRVAL", "NEXTDOUBLEVAL", "NEXTSTRINGVAL", "NEXTDATEVAL"})
     for (bool const madeAgain : {false, true}) {
@@ -612,11 +613,11 @@ TEST_F(ConcurrentSessions, ASequenceDroppedUnderAnOpenCursorOrAPreparedStatement
       Execute("CREATE SEQUENCE s START WITH 10");
       std::string const query = std::string("SELECT ") + draw + "('s'), n FROM t";
       std::vector<std::string> const rows =
-          rowsOf([&] { return mSql->SqlSelect(String(Utf16(query).c_str())); },
-                 [&] {
-                   Execute("DROP SEQUENCE s");
-                   if (madeAgain) Execute("CREATE SEQUENCE s START WITH 40");
-                 });
+          RowsAfter([&] { return mSql->SqlSelect(String(Utf16(query).c_str())); },
+                    [&] {
+                      Execute("DROP SEQUENCE s");
+                      if (madeAgain) Execute("CREATE SEQUENCE s START WITH 40");
+                    });
       if (!madeAgain) {
         // A row read before the drop may be kept; the next one finds none.
         EXPECT_EQ(rows, notFound);
@@ -636,11 +637,47 @@ TEST_F(ConcurrentSessions, ASequenceDroppedUnderAnOpenCursorOrAPreparedStatement
   auto run = [&] {
     return statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
   };
-  EXPECT_EQ(rowsOf(run, [] {}), std::vector<std::string>{"1"});
+  EXPECT_EQ(RowsAfter(run, [] {}), std::vector<std::string>{"1"});
   Execute("DROP SEQUENCE ts");
   EXPECT_EQ(ErrorOf(run), ERR_SEQUENCE_NOT_FOUND);
   Execute("CREATE TEMPORARY SEQUENCE ts START WITH 50");
-  EXPECT_EQ(rowsOf(run, [] {}), std::vector<std::string>{"50"});
+  EXPECT_EQ(RowsAfter(run, [] {}), std::vector<std::string>{"50"});
+}
+
+// Another session drops or changes a column that the subquery of a cursor's
+// column reads, between two calls of this one: a row read after it runs the
+// subquery over columns that are gone, which is refused as reading a gone
+// column of the cursor's own is; a change that leaves the columns leaves
+// the rows.
+TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverAColumnChangedUnderIt) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  std::vector<std::string> const refused{"error " + std::to_string(ERR_FEATURE_NOT_SUPPORTED_ADV)};
+  struct Case {
+    char const* change;
+    bool refuses;
+  };
+  std::vector<Case> const changes = {{"ALTER TABLE u DROP COLUMN b", true},
+                                     {"ALTER TABLE u MODIFY b VARCHAR(5)", true},
+                                     {"ALTER TABLE u ADD z LONG", false},
+                                     {"CREATE INDEX u_b ON u (b)", false},
+                                     {"CREATE TABLE other (a LONG)", false}};
+  for (char const* subquery : {"(SELECT MAX(b) FROM u)", "(SELECT SUM(b) FROM u)",
+                               "(SELECT b FROM u WHERE a = 2)", "(SELECT b FROM u WHERE a = t.n)",
+                               "n IN (SELECT b FROM u)", "EXISTS (SELECT 1 FROM u WHERE b = t.n)"})
+    for (Case const& change : changes) {
+      SCOPED_TRACE(std::string(subquery) + " after " + change.change);
+      Execute("CREATE TABLE u (a LONG, b LONG)");
+      Execute("INSERT INTO u VALUES (1, 2), (2, 5)");
+      std::string const query = std::string("SELECT ") + subquery + ", n FROM t";
+      auto open = [&] { return mSql->SqlSelect(String(Utf16(query).c_str())); };
+      std::vector<std::string> const before = RowsAfter(open, [] {});
+      ASSERT_EQ(before.size(), 3u) << before.front();
+      std::vector<std::string> const after = RowsAfter(open, [&] { Execute(change.change); });
+      EXPECT_EQ(after, change.refuses ? refused : before);
+      Execute("DROP TABLE u");
+      ErrorOf([&] { Execute("DROP TABLE other"); });
+    }
 }
 
 // Cancels from another thread stop statements at their start: an INSERT that
