@@ -775,7 +775,13 @@ TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErr
       }
     }
   };
-  RunTogether({[&] { session(true); }, [&] { session(false); },
+  // Asks the statement for its database while the close forgets it.
+  auto asker = [&] {
+    while (!closed.load())
+      if (!statement->get_Database() && !closing.load()) Note("the statement lost its open database");
+    if (statement->get_Database()) Note("the statement kept its closed database");
+  };
+  RunTogether({[&] { session(true); }, [&] { session(false); }, asker,
                [&] {
                  while (calls.load() < 20 && !mDone.load()) std::this_thread::yield();
                  closing = true;
