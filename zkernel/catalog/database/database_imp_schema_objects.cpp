@@ -88,6 +88,10 @@ void Database_imp::DropSequence(Sequence* sequence) {
     users->WarnAffectedConsumers(DropReason(u"Drop sequence ", sequence->get_Name()));
   if (I_SchemaStorable_Impl* stored = SchemaFace(sequence); stored && mSchema && !sequence->get_IsTemporary())
     mSchema->RemoveDefinition(*stored);
+  // A temporary one has no definition whose removal counts: counted here,
+  // as for a temporary table, so that statements prepared with it are
+  // prepared again instead of drawing from it.
+  if (mSchema && sequence->get_IsTemporary()) mSchema->IncrementChangeCounter();
   mSequences.Remove(sequence);
 }
 

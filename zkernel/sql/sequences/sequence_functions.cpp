@@ -119,15 +119,20 @@ void SequenceLookup::Prepare(ENode_Func& node, Environment* environment) {
 }
 
 I_Sequence& SequenceLookup::Resolve(ENode_Func& node, uint32_t record) {
-  if (mNameIsConstant && mSequence) return *mSequence;
+  if (mNameIsConstant && mSequence && mSequenceSchema == SchemaStamp_()) return *mSequence;
   I_ENode* argument = node.get_Arg(1);
   String name = argument ? argument->get_String(record, -1) : String();
   bool const isNull = !argument || argument->get_IsNull();
   if (isNull) name = String();
-  // The database keeps the object alive; the node keeps it unowned.
-  mSequence = !isNull && mDatabase ? mDatabase->get_Sequence(name).get() : nullptr;
+  mSequence = nullptr;
+  if (!isNull && mDatabase) mSequence = mDatabase->get_Sequence(name);
   if (!mSequence) throw xSequenceError(ERR_SEQUENCE_NOT_FOUND, name.c_str());
+  mSequenceSchema = SchemaStamp_();
   return *mSequence;
+}
+
+uint64_t SequenceLookup::SchemaStamp_() const {
+  return mDatabase ? mDatabase->get_SchemaChangesCounter(true) : 0;
 }
 
 // ---- the integer kind

@@ -23,6 +23,10 @@ namespace tqr {
 class I_DatabaseEx;
 
 // The lookup of the sequence argument 1 names; a copy looks it up again.
+// A sequence found for a constant name is kept, and counted, until the
+// database's schema changes: an expression that outlives its statement (the
+// column of an open cursor) then finds the sequence by its name again, or
+// none, instead of drawing from one that was dropped.
 class SequenceLookup {
  public:
   SequenceLookup() = default;
@@ -34,8 +38,11 @@ class SequenceLookup {
   I_Sequence& Resolve(ENode_Func& node, uint32_t record);
 
  private:
+  uint64_t SchemaStamp_() const;
+
   I_DatabaseEx* mDatabase = nullptr;
-  I_Sequence* mSequence = nullptr;
+  smart_ptr<I_Sequence> mSequence;
+  uint64_t mSequenceSchema = 0;
   bool mNameIsConstant = false;
 };
 

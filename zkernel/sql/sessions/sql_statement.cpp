@@ -79,6 +79,8 @@ INTERFACE_ITEM const* SqlStatement::GetInterfaceTable() const {
 }
 
 smart_ptr<I_SqlDatabase> SqlStatement::get_Database() const {
+  // The close forgets the database under the engine lock, on any thread.
+  StGlobalEngineLock lock;
   return smart_ptr<I_SqlDatabase>(mDatabase);
 }
 

@@ -62,6 +62,18 @@ class ConcurrentSessions : public SqlSessionTest {
     }
   }
 
+  // The rows, or the error code, of a cursor opened before `between` runs.
+  static std::vector<std::string> RowsAfter(std::function<smart_ptr<zsql::I_Cursor>()> const& open,
+                                            std::function<void()> const& between) {
+    smart_ptr<zsql::I_Cursor> cursor = open();
+    between();
+    try {
+      return cursor ? CursorTextRows(*cursor) : std::vector<std::string>{};
+    } catch (xException const& error) {
+      return {"error " + std::to_string(error.get_ErrorCode())};
+    }
+  }
+
   // Runs every job on a thread of its own, all at once, and waits for them.
   // An exception that leaves a job ends it and is kept, with the job's number,
   // for the test to show; it also ends the jobs that run until mDone.
@@ -586,6 +598,88 @@ TEST_F(ConcurrentSessions, ASequenceDrawnFromManyThreadsGivesEveryValueOnce) {
   EXPECT_EQ(*values.rbegin(), kThreads * kDraws);
 }
 
+// Another session drops the sequence that a cursor's column draws from, or
+// drops it and makes it again, between two calls of this one: a row read
+// after the drop draws from the sequence that bears the name then, and
+// without one the read is refused. Likewise a statement prepared with a
+// temporary sequence, whose drop writes no definition.
+TEST_F(ConcurrentSessions, ASequenceDroppedUnderAnOpenCursorOrAPreparedStatementIsLookedUpAgain) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  std::vector<std::string> const notFound{"error " + std::to_string(ERR_SEQUENCE_NOT_FOUND)};
+  for (char const* draw : {"NEXTVAL", "CURRVAL", "NEXTDOUBLEVAL", "NEXTSTRINGVAL", "NEXTDATEVAL"})
+    for (bool const madeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(draw) + (madeAgain ? " made again" : " dropped"));
+      Execute("CREATE SEQUENCE s START WITH 10");
+      std::string const query = std::string("SELECT ") + draw + "('s'), n FROM t";
+      std::vector<std::string> const rows =
+          RowsAfter([&] { return mSql->SqlSelect(String(Utf16(query).c_str())); },
+                    [&] {
+                      Execute("DROP SEQUENCE s");
+                      if (madeAgain) Execute("CREATE SEQUENCE s START WITH 40");
+                    });
+      if (!madeAgain) {
+        // A row read before the drop may be kept; the next one finds none.
+        EXPECT_EQ(rows, notFound);
+      } else if (std::string(draw) == "NEXTVAL") {
+        // The first row may have been drawn before the drop; every later
+        // one comes from the new sequence, which goes on after them.
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2], "41|3");
+        EXPECT_EQ(Row("SELECT NEXTVAL('s')"), "42");
+      } else {
+        EXPECT_EQ(rows.size(), 3u);
+      }
+      ErrorOf([&] { Execute("DROP SEQUENCE s"); });
+    }
+  Execute("CREATE TEMPORARY SEQUENCE ts");
+  smart_ptr<zsql::I_SqlStatement> statement = mSql->Create(String(u"SELECT NEXTVAL('ts')"));
+  auto run = [&] {
+    return statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  };
+  EXPECT_EQ(RowsAfter(run, [] {}), std::vector<std::string>{"1"});
+  Execute("DROP SEQUENCE ts");
+  EXPECT_EQ(ErrorOf(run), ERR_SEQUENCE_NOT_FOUND);
+  Execute("CREATE TEMPORARY SEQUENCE ts START WITH 50");
+  EXPECT_EQ(RowsAfter(run, [] {}), std::vector<std::string>{"50"});
+}
+
+// Another session drops or changes a column that the subquery of a cursor's
+// column reads, between two calls of this one: a row read after it runs the
+// subquery over columns that are gone, which is refused as reading a gone
+// column of the cursor's own is; a change that leaves the columns leaves
+// the rows.
+TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverAColumnChangedUnderIt) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  std::vector<std::string> const refused{"error " + std::to_string(ERR_FEATURE_NOT_SUPPORTED_ADV)};
+  struct Case {
+    char const* change;
+    bool refuses;
+  };
+  std::vector<Case> const changes = {{"ALTER TABLE u DROP COLUMN b", true},
+                                     {"ALTER TABLE u MODIFY b VARCHAR(5)", true},
+                                     {"ALTER TABLE u ADD z LONG", false},
+                                     {"CREATE INDEX u_b ON u (b)", false},
+                                     {"CREATE TABLE other (a LONG)", false}};
+  for (char const* subquery : {"(SELECT MAX(b) FROM u)", "(SELECT SUM(b) FROM u)",
+                               "(SELECT b FROM u WHERE a = 2)", "(SELECT b FROM u WHERE a = t.n)",
+                               "n IN (SELECT b FROM u)", "EXISTS (SELECT 1 FROM u WHERE b = t.n)"})
+    for (Case const& change : changes) {
+      SCOPED_TRACE(std::string(subquery) + " after " + change.change);
+      Execute("CREATE TABLE u (a LONG, b LONG)");
+      Execute("INSERT INTO u VALUES (1, 2), (2, 5)");
+      std::string const query = std::string("SELECT ") + subquery + ", n FROM t";
+      auto open = [&] { return mSql->SqlSelect(String(Utf16(query).c_str())); };
+      std::vector<std::string> const before = RowsAfter(open, [] {});
+      ASSERT_EQ(before.size(), 3u) << before.front();
+      std::vector<std::string> const after = RowsAfter(open, [&] { Execute(change.change); });
+      EXPECT_EQ(after, change.refuses ? refused : before);
+      Execute("DROP TABLE u");
+      ErrorOf([&] { Execute("DROP TABLE other"); });
+    }
+}
+
 // Cancels from another thread stop statements at their start: an INSERT that
 // reports success added its row, one that was cancelled added nothing.
 TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
@@ -681,7 +775,13 @@ TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErr
       }
     }
   };
-  RunTogether({[&] { session(true); }, [&] { session(false); },
+  // Asks the statement for its database while the close forgets it.
+  auto asker = [&] {
+    while (!closed.load())
+      if (!statement->get_Database() && !closing.load()) Note("the statement lost its open database");
+    if (statement->get_Database()) Note("the statement kept its closed database");
+  };
+  RunTogether({[&] { session(true); }, [&] { session(false); }, asker,
                [&] {
                  while (calls.load() < 20 && !mDone.load()) std::this_thread::yield();
                  closing = true;

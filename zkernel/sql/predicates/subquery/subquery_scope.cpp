@@ -150,6 +150,7 @@ void ZSQL_NodePredicateImp::PrepareSubquery(Node_QueryExpr& query, SqlEnvironmen
     StInheritedMode mode(child, parent.mInheritedMode);
     query.PreprocessSql(child);
   }
+  KeepColumnsPrepared_();
   // What the subquery reads, the statement reads: a routine or trigger
   // holding it depends on those tables too.
   for (I_Goods* goods : child.get_GoodsUsed()) parent.AddGoodsUsed(goods, true);
@@ -191,8 +192,38 @@ smart_ptr<Node_Explain> ZSQL_NodePredicateImp::OpenExplainEntry() {
   return Node_Explain::AddTimedEntry(statement);
 }
 
+void ZSQL_NodePredicateImp::KeepColumnsPrepared_() {
+  mColumnsPrepared.clear();
+  ArrayOfTableOrAlias const& tables = mChildEnvironment->get_Tables();
+  for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
+    TableOrAlias const* entry = tables.get_ItemAt(i).get();
+    smart_ptr<I_Table> const table = entry ? entry->get_Table() : nullptr;
+    if (!table) continue;
+    for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
+      if (smart_ptr<I_Field> column = table->get_Field(f)) mColumnsPrepared.push_back({table, column});
+  }
+  mColumnsSchema = mChildEnvironment->get_SchemaStamp();
+}
+
+void ZSQL_NodePredicateImp::CheckColumnsPrepared_() {
+  uint64_t const stamp = mChildEnvironment->get_SchemaStamp();
+  if (stamp == mColumnsSchema) return;
+  for (ColumnPrepared const& kept : mColumnsPrepared) {
+    bool shown = false;
+    for (uint16_t f = 1; f <= kept.table->get_FieldCount() && !shown; ++f)
+      shown = kept.table->get_Field(f).get() == kept.column.get();
+    if (shown) continue;
+    String what(u"Running a subquery after a change of its column ");
+    what << kept.column->get_Name();
+    String const instead(u"the query run again");
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
+  }
+  mColumnsSchema = stamp;
+}
+
 smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query, Node_Explain* explain) {
   SqlEnvironment& child = *mChildEnvironment;
+  CheckColumnsPrepared_();
   {
     StStatementExplain current(explain ? explain : CurrentStatementExplain());
     query.Execute(child, explain);

@@ -12,6 +12,11 @@
 // reuses the result within it.
 // A correlated one runs again for every outer row.
 //
+// The subquery may run after its statement has ended (for a row of a cursor
+// that reads it) and after the schema has changed: it keeps the columns of
+// its tables as they were prepared, and a run that finds one of them gone
+// from its table refuses, as reading a cursor's own column does.
+//
 // A copy (the owner's clone) takes nothing: it is prepared again.
 #pragma once
 
@@ -90,6 +95,18 @@ class ZSQL_NodePredicateImp {
   };
   std::vector<OuterRead> mOuterReads;
   uint64_t mExplainedRun = 0;
+
+  // A column of one of the subquery's tables, held as it was prepared.
+  struct ColumnPrepared {
+    smart_ptr<I_Table> table;
+    smart_ptr<I_Field> column;
+  };
+  void KeepColumnsPrepared_();
+  // xFeatureError ERR_FEATURE_NOT_SUPPORTED_ADV when a kept column is no
+  // longer its table's; looked at only once the schema has changed.
+  void CheckColumnsPrepared_();
+  std::vector<ColumnPrepared> mColumnsPrepared;
+  uint64_t mColumnsSchema = 0;
 };
 
 // The joined tables `node` reads, with those that the subqueries in it read
