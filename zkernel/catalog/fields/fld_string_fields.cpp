@@ -165,6 +165,7 @@ void ZString::CarryEncodingTo(ZString& field) const {
 
 bool ZString::put_MaxLength(uint32_t length) {
   StGlobalEngineLock lock;
+  if (length > kMaxStringLength) throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.c_str());
   bool const allocated = Field_Imp::put_MaxLength(length);
   mMaxLength = get_MaxLength();
   RebuildStorageCopy();
@@ -275,9 +276,13 @@ void ZString::DropIndexing() {
 }
 
 void ZString::ApplyCreationProperties(uint32_t type, I_PropertyContainer* properties) {
+  // The length is unsigned: one beyond 31 bits is not a negative one.
   if (smart_ptr<I_Property> maxLength = properties ? properties->get_Property(u"maxlen") : nullptr)
-    mMaxLength = static_cast<uint32_t>(std::max<int32_t>(1, maxLength->get_Long()));
-  if (type == kTypeVarChar) mMaxLength = std::min(mMaxLength, ZVarChar::kMaxVarCharLength);
+    mMaxLength = std::max<uint32_t>(1, static_cast<uint32_t>(maxLength->get_Long()));
+  if (type == kTypeVarChar)
+    mMaxLength = std::min(mMaxLength, ZVarChar::kMaxVarCharLength);
+  else if (mMaxLength > kMaxStringLength)
+    throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, mName.c_str());
   if (smart_ptr<I_Property> encoding = properties ? properties->get_Property(u"Encoding") : nullptr) {
     String const name = encoding->get_String();
     std::unique_ptr<I_Converter> const wanted = MakeStoredTextConverter(name.getBufferA());

@@ -41,6 +41,10 @@ class VarCharFile;
 class ZString : public FldStringField<Field_Imp, FieldLocalizable> {
  public:
   static constexpr uint32_t kDefaultMaxLength = 20;
+  // Every record's item takes the whole length, and each value a buffer of
+  // it: a String column is refused a length beyond what a type's length
+  // holds, xFieldError ERR_FIELD_MAX_LENGTH_TOO_BIG.
+  static constexpr uint32_t kMaxStringLength = 65535;
 
   explicit ZString(String name, uint32_t maxLength = kDefaultMaxLength);
 

@@ -1,5 +1,6 @@
 #include "zkernel/catalog/fields/fld_var_binary.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "zkernel/access/columns/var_char_storage.h"
@@ -33,7 +34,8 @@ String ZVarBinary::get_TypeString(const char*) const {
 }
 
 void ZVarBinary::InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) {
-  uint32_t length = MaxLenOf(properties.get(), kMaxLength);
+  // As a VarChar's: a longer one asked for at creation is held at the most.
+  uint32_t length = std::min(MaxLenOf(properties.get(), kMaxLength), kMaxLength);
   smart_ptr<I_Value> value(
       internal::CreateValue(type, static_cast<uint16_t>(flags & internal::kValueNullable), &length, nullptr));
   if (!value) throw xFieldError(ERR_FIELD_CANT_BE_CREATED, mName.c_str());

@@ -24,7 +24,7 @@ class ZVarBinary final : public FldBinary_Imp {
   // an unchanged length.
   bool put_MaxLength(uint32_t length) override;
   String get_TypeString(const char* locale) const override;
-  // Values whose allocation is the maximal length: "maxlen" or 2044.
+  // Values whose allocation is the maximal length: "maxlen", at most 2044.
   void InitValues(uint32_t type, uint16_t flags, smart_ptr<I_PropertyContainer> properties) override;
   void CreateStorage(uint16_t flags) override;
   smart_ptr<Field_Imp> MakeSameField() const override;

@@ -48,6 +48,24 @@ void PrintNamed(I_OStream& stream, char const* title, String const& name) {
   if (!name.isEmpty()) PrintNodeText(stream, name);
 }
 
+// Dynamic SQL run from dynamic SQL on this thread: a text that runs itself
+// again would run until the stack gave out. One level too many is refused
+// before the text runs.
+constexpr uint32_t kMaxDynamicDepth = 64;
+thread_local uint32_t tDynamicDepth = 0;
+
+class StDynamicDepth {
+ public:
+  StDynamicDepth() {
+    if (tDynamicDepth >= kMaxDynamicDepth)
+      throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Dynamic SQL nested deeper than 64");
+    ++tDynamicDepth;
+  }
+  ~StDynamicDepth() { --tDynamicDepth; }
+  StDynamicDepth(StDynamicDepth const&) = delete;
+  StDynamicDepth& operator=(StDynamicDepth const&) = delete;
+};
+
 }  // namespace
 
 smart_ptr<I_SqlStatement> FindNamedStatement(SqlEnvironment const& environment, String const& name) {
@@ -102,6 +120,7 @@ void Node_Execute::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   if (mUsing) statement->Bind(environment.MakeUsingValues(mUsing.get()));
   // The text's tables are no part of a routine that runs it.
   StLateUses const apart(nullptr);
+  StDynamicDepth const depth;
   // The count is the executed statement's own, not this statement's.
   statement->SqlExecute();
   CloseEntry(entry, u"EXECUTE SQLSTATEMENT");
@@ -134,6 +153,7 @@ void Node_ExecuteImmediate::Execute(SqlEnvironment& environment, Node_Explain*) 
   if (text.isEmpty()) return;
   smart_ptr<Environment::BindValues> values = mUsing ? environment.MakeUsingValues(mUsing.get()) : nullptr;
   StLateUses const apart(nullptr);
+  StDynamicDepth const depth;
   smart_ptr<QueryResult> result = environment.mSqlDatabase->SqlQuery(text, kCursor_Client, kLock_ReadOnly,
                                                                      kDirection_ForwardOnly, values);
   if (!result) return;

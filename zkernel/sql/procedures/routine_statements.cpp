@@ -297,6 +297,10 @@ StRoutineCallDepth::~StRoutineCallDepth() {
   --tRoutineCallDepth;
 }
 
+uint32_t StRoutineCallDepth::get_Depth() {
+  return tRoutineCallDepth;
+}
+
 // ---- lookup and bodies
 
 smart_ptr<I_StoredProcedure> FindProcedure(SqlEnvironment& environment, String const& name) {

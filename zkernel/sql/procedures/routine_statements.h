@@ -175,6 +175,8 @@ bool LazySqlCompilation();
 class StRoutineCallDepth {
  public:
   static constexpr uint32_t kMaxDepth = 64;
+  // The calls under way on this thread.
+  static uint32_t get_Depth();
   StRoutineCallDepth();
   ~StRoutineCallDepth();
   StRoutineCallDepth(StRoutineCallDepth const&) = delete;

@@ -5,6 +5,7 @@
 
 #include "zkernel/base/context/cancellation.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/catalog/tables/table_indirect.h"
@@ -12,6 +13,7 @@
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/queries/node_query_with.h"
 #include "zkernel/sql/queries/set_operation_rows.h"
@@ -82,6 +84,34 @@ class StOpeningWith {
 
  private:
   WithScope* mScope;
+};
+
+// The views whose queries are being prepared on this thread, each with the
+// depth of routine calls it was opened at: a function that its query calls
+// may read the view again, as deep as routine calls go.
+thread_local std::vector<std::pair<I_View const*, uint32_t>> tOpeningViews;
+
+class StOpeningView {
+ public:
+  explicit StOpeningView(I_View const* view) : mOpens(view != nullptr) {
+    if (!mOpens) return;
+    std::pair<I_View const*, uint32_t> const entry(view, StRoutineCallDepth::get_Depth());
+    if (std::find(tOpeningViews.begin(), tOpeningViews.end(), entry) != tOpeningViews.end()) {
+      String text(u"Recursive view \"");
+      text += view->get_Name();
+      text += String(u"\"");
+      throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, text.c_str());
+    }
+    tOpeningViews.push_back(entry);
+  }
+  ~StOpeningView() {
+    if (mOpens) tOpeningViews.pop_back();
+  }
+  StOpeningView(StOpeningView const&) = delete;
+  StOpeningView& operator=(StOpeningView const&) = delete;
+
+ private:
+  bool mOpens;
 };
 
 thread_local uint32_t tPreparingBlocks = 0;
@@ -244,7 +274,11 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   {
     StOpeningWith opening(mWith);
     StSequencesUntouched const untouched(forColumns);
-    tried = PreparesUdfCall([&] { mQuery->PreprocessSql(*mEnvironment); }) && !mServesThisRun;
+    auto const prepare = [&] {
+      StOpeningView const openingView(mView);
+      mQuery->PreprocessSql(*mEnvironment);
+    };
+    tried = PreparesUdfCall(prepare) && !mServesThisRun;
     if (tried) {
       StSequencesUntouched const unchanged(true);
       RunTakenBack([&] {

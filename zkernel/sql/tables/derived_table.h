@@ -40,6 +40,7 @@
 
 namespace tqr {
 class I_DatabaseEx;
+class I_View;
 class Node_Explain;
 }  // namespace tqr
 
@@ -123,6 +124,10 @@ class DerivedTable {
   // opened, for its columns: what the functions change is taken back, and
   // the statement's runs, each inside its own undo, make the rows.
   void put_ServesThisRun(bool serves) { mServesThisRun = serves; }
+  // The view whose query this is. A view opened again while its own query
+  // is being prepared, with no routine call between, reads itself without
+  // end: xFeatureError "Recursive view "<name>"".
+  void put_View(I_View const* view) { mView = view; }
   // Two result columns of one name fail with xViewError
   // ERR_VIEW_COLUMN_NAME_NOT_UNIQUE (owner, name) instead of being renamed.
   void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
@@ -140,6 +145,7 @@ class DerivedTable {
   String mOwnerName;
   // Only while the table is opened.
   WithScope* mWith = nullptr;
+  I_View const* mView = nullptr;
   std::unique_ptr<SqlEnvironment> mEnvironment;
   smart_ptr<Table> mTable;
   bool mSeesVariables = false;

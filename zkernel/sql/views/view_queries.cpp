@@ -58,6 +58,7 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
   {
     DerivedTable probe(CloneQueryTree(*definition->mQuery), definition->get_ColumnNames(), view.get_Name());
     probe.put_ForColumnsOnly(true);
+    probe.put_View(&view);
     probe.Open(environment);
     RecordViewDependencies(view, probe.get_Used());
   }
@@ -68,7 +69,10 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
 std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view) {
   smart_ptr<Node_ViewDef> definition = CopyViewDefinition(environment, view);
   if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
-  return std::make_shared<DerivedTable>(definition->mQuery, definition->get_ColumnNames(), view.get_Name());
+  auto made =
+      std::make_shared<DerivedTable>(definition->mQuery, definition->get_ColumnNames(), view.get_Name());
+  made->put_View(&view);
+  return made;
 }
 
 }  // namespace tqr::zsql

@@ -1503,7 +1503,7 @@ type_spec[tqr::ENode_TypeDef* d]
 // where the size was missing stands for.
 array_type[tqr::ENode_TypeDef* d] { bool sized = false; }
     : #(a:NODE_ARRAY_TYPE type_spec[d]
-        ( u:UINT { d->mArrayItemsCount = static_cast<uint32_t>(tqr::zsql::SignedDecimal(u->getText())); sized = true; } )*
+        ( u:UINT { d->mArrayItemsCount = Length32(u->getText()); sized = true; } )*
         { if (!sized) throw antlr::NoViableAltException(a); } )
     ;
 

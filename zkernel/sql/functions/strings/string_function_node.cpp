@@ -1,8 +1,16 @@
 #include "zkernel/sql/functions/strings/string_function_node.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "zkernel/sql/functions/strings/char_buffer.h"
 
 namespace tqr {
+
+int32_t LengthArgument(I_ENode& node, uint32_t record) {
+  return static_cast<int32_t>(std::clamp<int64_t>(node.get_LLong(record), std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 bool StringFunctionNode::Evaluate(uint32_t record, int32_t bound, std::u16string_view& result) {
   // A node evaluated without preprocessing has not had its count checked yet.

@@ -12,6 +12,11 @@
 
 namespace tqr {
 
+// A length, count or position argument's value for the record. One beyond
+// 32 bits is held at their edge: it asks for more than a text may hold, or
+// for less than nothing, instead of wrapping around to a small number.
+int32_t LengthArgument(I_ENode& node, uint32_t record);
+
 class StringFunctionNode : public ENode_Func_String {
  public:
   // At most `capacity` units and a zero; null for NULL.

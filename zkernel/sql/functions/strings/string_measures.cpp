@@ -12,6 +12,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/functions/strings/string_function_node.h"
 #include "zshared/foundation/encoding/locale.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/localizable.h"
@@ -197,7 +198,7 @@ int32_t ENode_Func_Locate::Position(uint32_t record) {
   mIsNull = false;
   int32_t position = 0;
   if (I_ENode* const from = get_Arg(3)) {
-    position = from->get_Long(record);
+    position = LengthArgument(*from, record);
     if (from->get_IsNull()) return Null(0);
     if (position < 0) return 0;
   }

@@ -71,7 +71,7 @@ smart_ptr<I_ENode> ENode_Func_Left::Preprocess_alg(Environment* environment) {
 }
 
 bool ENode_Func_Left::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  int32_t const length = Arg(2).get_Long(record);
+  int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length < 0) return Empty(result);
   if (!mText.Read(Arg(1), record, static_cast<int32_t>(Bounded(length, bound)))) return false;
@@ -82,7 +82,7 @@ bool ENode_Func_Left::Compute(uint32_t record, int32_t bound, std::u16string_vie
 int32_t ENode_Func_Left::CalcStringLength(uint32_t record) {
   int64_t const text = mArgCount != 0 ? MaxLengthOf(Arg(1), record) : 0;
   if (!mLenIsConstant) return ClampLength(text);
-  int64_t const length = Arg(2).get_Long(0);
+  int64_t const length = LengthArgument(Arg(2), 0);
   return ClampLength(std::min(std::max<int64_t>(length, 0), text));
 }
 
@@ -104,7 +104,7 @@ smart_ptr<I_ENode> ENode_Func_Right::Preprocess_alg(Environment* environment) {
 
 bool ENode_Func_Right::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
   if (!mText.Read(Arg(1), record)) return false;
-  int32_t const length = Arg(2).get_Long(record);
+  int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length < 0) return Empty(result);
   auto const count = static_cast<size_t>(std::min<int64_t>(Bounded(length, bound), mText.length()));
@@ -115,7 +115,7 @@ bool ENode_Func_Right::Compute(uint32_t record, int32_t bound, std::u16string_vi
 int32_t ENode_Func_Right::CalcStringLength(uint32_t record) {
   int64_t const text = mArgCount != 0 ? MaxLengthOf(Arg(1), record) : 0;
   if (!mLenIsConstant) return ClampLength(text);
-  int64_t const length = Arg(2).get_Long(0);
+  int64_t const length = LengthArgument(Arg(2), 0);
   return ClampLength(std::min(std::max<int64_t>(length, 0), text));
 }
 
@@ -153,12 +153,12 @@ smart_ptr<I_ENode> ENode_Func_SubStr::Preprocess_alg(Environment* environment) {
   mPosIsConstant = mLenIsConstant = mConstantIsNull = false;
   mPos = mLen = 0;
   if (IsConstantArg(2)) {
-    mPos = Arg(2).get_Long(0);
+    mPos = LengthArgument(Arg(2), 0);
     mConstantIsNull = Arg(2).get_IsNull();
     mPosIsConstant = true;
   }
   if (mArgCount >= 3 && IsConstantArg(3)) {
-    mLen = Arg(3).get_Long(0);
+    mLen = LengthArgument(Arg(3), 0);
     mConstantIsNull = mConstantIsNull || Arg(3).get_IsNull();
     mLenIsConstant = true;
   }
@@ -170,7 +170,7 @@ bool ENode_Func_SubStr::Compute(uint32_t record, int32_t bound, std::u16string_v
   if (mConstantIsNull) return false;
   int32_t position = mPos;
   if (!mPosIsConstant) {
-    position = Arg(2).get_Long(record);
+    position = LengthArgument(Arg(2), record);
     if (Arg(2).get_IsNull()) return false;
   }
   if (position <= 0) return Empty(result);
@@ -178,7 +178,7 @@ bool ENode_Func_SubStr::Compute(uint32_t record, int32_t bound, std::u16string_v
   if (mArgCount >= 3) {
     length = mLen;
     if (!mLenIsConstant) {
-      length = Arg(3).get_Long(record);
+      length = LengthArgument(Arg(3), record);
       if (Arg(3).get_IsNull()) return false;
     }
   }
@@ -205,11 +205,11 @@ int32_t ENode_Func_SubStr::CalcStringLength(uint32_t record) {
   int64_t const text = mArgCount != 0 ? MaxLengthOf(Arg(1), record) : 0;
   if (!mNodeIsConstant) return ClampLength(text);
   if (mConstantIsNull) return 0;
-  int64_t const skipped = int64_t{mPosIsConstant ? mPos : Arg(2).get_Long(record)} - 1;
+  int64_t const skipped = int64_t{mPosIsConstant ? mPos : LengthArgument(Arg(2), record)} - 1;
   if (skipped < 0 || skipped >= text) return 0;
   int64_t length = text - skipped;
   if (mArgCount >= 3) {
-    int64_t const asked = mLenIsConstant ? mLen : Arg(3).get_Long(record);
+    int64_t const asked = mLenIsConstant ? mLen : LengthArgument(Arg(3), record);
     if (asked < 0) return 0;
     if (asked != 0) length = std::min(length, asked);
   }
@@ -281,7 +281,7 @@ ENode_Func_RPad::ENode_Func_RPad() {
 }
 
 bool ENode_Func_LPad::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  int32_t const length = Arg(2).get_Long(record);
+  int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length <= 0) return Empty(result);
   auto const wanted = static_cast<int32_t>(Bounded(length, bound));
@@ -312,7 +312,7 @@ void ENode_Func_LPad::InitStringKind() {
 
 int32_t ENode_Func_LPad::CalcStringLength(uint32_t record) {
   if (mArgCount < 3) return 0;
-  int64_t const length = Arg(2).get_Long(get_StringKind() == kStringKind_Fixed ? 0 : record);
+  int64_t const length = LengthArgument(Arg(2), get_StringKind() == kStringKind_Fixed ? 0 : record);
   return ClampLength(std::max(MaxLengthOf(Arg(1), record), length));
 }
 
@@ -404,7 +404,7 @@ ENode_Func_Space::ENode_Func_Space() {
 }
 
 bool ENode_Func_Space::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  int32_t const count = Arg(1).get_Long(record);
+  int32_t const count = LengthArgument(Arg(1), record);
   if (Arg(1).get_IsNull()) return false;
   auto const units = static_cast<int32_t>(Bounded(std::max(count, 0), bound));
   std::fill_n(mResult.Reserve(units), units, u' ');
@@ -419,7 +419,7 @@ void ENode_Func_Space::InitStringKind() {
 }
 
 int32_t ENode_Func_Space::CalcStringLength(uint32_t record) {
-  return mArgCount != 0 ? std::max(Arg(1).get_Long(record), 0) : 0;
+  return mArgCount != 0 ? std::max(LengthArgument(Arg(1), record), 0) : 0;
 }
 
 // ---- REPEAT
@@ -441,7 +441,7 @@ smart_ptr<I_ENode> ENode_Func_Repeat::Preprocess_alg(Environment* environment) {
 }
 
 bool ENode_Func_Repeat::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  int32_t const count = Arg(2).get_Long(record);
+  int32_t const count = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (!mText.Read(Arg(1), record)) return false;
   if (count <= 0 || mText.length() == 0) return Empty(result);
@@ -464,7 +464,7 @@ void ENode_Func_Repeat::InitStringKind() {
 
 int32_t ENode_Func_Repeat::CalcStringLength(uint32_t record) {
   if (mArgCount < 2) return 0;
-  int64_t const count = Arg(2).get_Long(mCountIsConstant ? 0 : record);
+  int64_t const count = LengthArgument(Arg(2), mCountIsConstant ? 0 : record);
   return ClampLength(std::max<int64_t>(count, 0) * MaxLengthOf(Arg(1), record));
 }
 
@@ -483,10 +483,10 @@ ENode_Func_Insert::ENode_Func_Insert() {
 bool ENode_Func_Insert::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
   if (!mText.Read(Arg(1), record)) return false;
   result = mText.view();
-  int32_t const position = Arg(2).get_Long(record);
+  int32_t const position = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (position <= 0 || position > mText.length()) return true;
-  int32_t const length = Arg(3).get_Long(record);
+  int32_t const length = LengthArgument(Arg(3), record);
   if (Arg(3).get_IsNull()) return false;
   if (length < 0) return true;
   auto const start = static_cast<size_t>(position - 1);
@@ -512,8 +512,8 @@ int32_t ENode_Func_Insert::CalcStringLength(uint32_t record) {
   int64_t const text = MaxLengthOf(Arg(1), record);
   int64_t const inserted = MaxLengthOf(Arg(4), record);
   if (!IsConstantArg(2) || !IsConstantArg(3)) return ClampLength(text + inserted);
-  int64_t const position = Arg(2).get_Long(0);
-  int64_t const length = Arg(3).get_Long(0);
+  int64_t const position = LengthArgument(Arg(2), 0);
+  int64_t const length = LengthArgument(Arg(3), 0);
   int64_t const replaced = text < position + length - 1 ? text - position + 1 : length;
   return ClampLength(text + std::max<int64_t>(inserted - replaced, 0));
 }

@@ -266,7 +266,7 @@ int32_t ENode_Func_BinaryLeft::CalcStringLength(uint32_t record) {
 }
 
 bool ENode_Func_BinaryLeft::Compute(uint32_t record, int32_t bound, std::u16string_view& result) {
-  int32_t const length = Arg(2).get_Long(record);
+  int32_t const length = LengthArgument(Arg(2), record);
   if (Arg(2).get_IsNull()) return false;
   if (length < 0) {
     result = {};
