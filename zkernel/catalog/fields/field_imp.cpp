@@ -512,6 +512,10 @@ uint32_t Field_Imp::get_TableRecordCount() const {
 }
 
 uint32_t Field_Imp::get_TablePhysicalRecordCount() const {
+  // Asked on every key search: a table of its own records answers without
+  // the virtual call.
+  if (Table* stored = ExactCast<Table>(mRecord ? mRecord->get_Table() : nullptr))
+    return stored->Table::get_PhysicalRecordCount();
   I_TableEx* table = get_TableEx();
   return table ? table->get_PhysicalRecordCount() : 0;
 }

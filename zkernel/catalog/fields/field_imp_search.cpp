@@ -39,6 +39,8 @@ namespace {
 // String fields of this many characters or more keep only short keys usable.
 constexpr uint32_t kLongStringChars = 128;
 constexpr uint32_t kMaxIndexedChars = stringformat::kWholeKeyUnits;
+// The longest text of a 64-bit integer, "-9223372036854775808", is whole in a key.
+static_assert(kMaxIndexedChars > 20);
 constexpr int kIndexAttempts = 3;
 
 smart_ptr<I_Set> NullIfEmpty(smart_ptr<I_Set> set) {
@@ -115,6 +117,12 @@ bool Field_Imp::TextsOutgrowKeys() const {
 }
 
 bool Field_Imp::KeysTooShortFor(const I_Value* value) const {
+  // An integer's text never reaches a key's length, whatever the field: the
+  // usual key search answers without asking the field's type and length.
+  if (value) {
+    VALUE_CATEGORY const category = value->get_Category();
+    if (category == VALUE_CATEGORY::Integer || category == VALUE_CATEGORY::UInteger) return false;
+  }
   return TextsOutgrowKeys() && TextTooLong(value);
 }
 

@@ -34,7 +34,7 @@ class ListRows final : public IndirectRows {
     return smart_ptr<ArraySet>(new ArraySet(get_Count()));
   }
   bool get_KeepsOrder() const override { return true; }
-  ArraySet const* get_List() const override { return mList->get_Records().get(); }
+  ArraySet const* get_List() const override { return mList->PeekRecords(); }
 
  private:
   smart_ptr<TableStorage_ArraySet> mList;

@@ -189,7 +189,10 @@ bool Table_Indirect::get_IsTemporary() const {
 
 uint32_t Table_Indirect::get_PhysicalRecordCount() const {
   StGlobalEngineLock lock;
-  return mBase ? mBase->get_PhysicalRecordCount() : 0;
+  // Asked at every step of a walk: a plain base answers without the
+  // virtual call.
+  if (!mBase) return 0;
+  return IsPlainTable(*mBase) ? mBase->Table::get_PhysicalRecordCount() : mBase->get_PhysicalRecordCount();
 }
 
 uint32_t Table_Indirect::get_RecordCount() const {

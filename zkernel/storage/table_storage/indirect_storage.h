@@ -74,6 +74,9 @@ class TableStorage_ArraySet final : public TableStorage_Indirect {
   void KeepRange(uint32_t from, uint32_t to);
   // The list itself, shared: changing it changes the table.
   smart_ptr<ArraySet> get_Records() const { return mItems; }
+  // The same list for a look that takes no hold of it, as every filter of a
+  // kept query asks: no count to raise and drop.
+  ArraySet const* PeekRecords() const { return mItems.get(); }
   void put_SelectionBits(smart_ptr<BitSet> bits) override;
   void put_SelectionArray(smart_ptr<ArraySet> items) override;
   uint32_t get_RecIDAt(uint32_t position) const;

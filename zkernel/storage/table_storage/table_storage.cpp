@@ -368,7 +368,7 @@ uint32_t TableStorage_Separate::get_RecordCount() const {
   return mHeader.mRecordCount;
 }
 
-uint32_t TableStorage_Separate::get_PhysicalRecordCount() const {
+uint32_t TableStorage_Separate::PhysicalRecordCountForDiagnose() const {
   StDiagnoseRead diagnose;
   return mHeader.mPhysicalRecCount;
 }

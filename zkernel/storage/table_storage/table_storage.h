@@ -31,6 +31,7 @@
 #include "zshared/foundation/files/i_file.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/values/sets/bit_set.h"
 
 namespace tqr {
@@ -147,7 +148,11 @@ class TableStorage_Separate final : public TableStorage_Imp {
   uint64_t get_Size() const override;
 
   uint32_t get_RecordCount() const;
-  uint32_t get_PhysicalRecordCount() const;
+  // Asked on every key search: inline on the threads that hold the engine
+  // lock, which serialises it; a diagnose worker reads under its own lock.
+  uint32_t get_PhysicalRecordCount() const {
+    return gIsThisDiagnoseMTThread.Get() ? PhysicalRecordCountForDiagnose() : mHeader.mPhysicalRecCount;
+  }
   void put_PhysicalRecordCount(uint32_t count);
   void put_RecordCount(uint32_t count);
   void AddRecordID(uint32_t record);
@@ -189,6 +194,7 @@ class TableStorage_Separate final : public TableStorage_Imp {
   void ThrowOutOwnFiles() override;
 
  private:
+  uint32_t PhysicalRecordCountForDiagnose() const;
   void MakeBitmap();
   FileOfBits& Bitmap() const;
   void ReadHeader();
