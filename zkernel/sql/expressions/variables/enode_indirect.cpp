@@ -95,7 +95,9 @@ void ENode_Indirect::Reset() {
   // An unbound NULL rather than no target: a node reached before its owner
   // binds it again reads as NULL instead of failing.
   mTarget = new ENode_Null();
-  mHolder = nullptr;
+  // The holder stays: it is the variable's declared type, which the next
+  // run of a reused tree needs as the first did. Each read takes the
+  // target's value into it, so nothing of this run is read again.
   mConstantTarget = false;
 }
 
