@@ -76,15 +76,20 @@ String UpperTypeName(I_ENode::ResultType type) {
 thread_local StLateUses* tLateUses = nullptr;
 
 // An OUT or INOUT parameter is bound to its argument itself, which then takes
-// every value the body gives the parameter. A variable is meant to; a column
-// only where SET could assign it, in a trigger's body; a constant of the call
-// (a literal, a value given by EXECUTE ... USING) would keep the value for the
-// call's next run, so the body gets one of its own.
+// every value the body gives the parameter. A variable is meant to, but a
+// system variable, which SET may not assign; a column only where SET could
+// assign it, in a trigger's body; a constant of the call (a literal, a value
+// given by EXECUTE ... USING) would keep the value for the call's next run, so
+// the body gets one of its own.
 smart_ptr<I_ENode> OutArgument(smart_ptr<I_ENode> argument, Environment const& environment) {
-  if (auto const* field = dynamic_cast<ENode_Field const*>(argument.get()))
+  if (auto const* variable = dynamic_cast<ENode_ParameterDef const*>(argument.get())) {
+    if (variable->get_Name().startsWith(String(u"@@")))
+      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, variable->get_Name().c_str());
+  } else if (auto const* field = dynamic_cast<ENode_Field const*>(argument.get())) {
     field->CheckAssignment(environment);
-  else if (argument && dynamic_cast<ENode_Const const*>(argument.get()))
+  } else if (argument && dynamic_cast<ENode_Const const*>(argument.get())) {
     return ConstantOfValue(*argument);
+  }
   return argument;
 }
 
