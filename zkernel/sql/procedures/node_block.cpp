@@ -6,7 +6,9 @@
 #include "zkernel/faces/nodes/node_explain.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/enode.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/procedures/control_flow.h"
 #include "zkernel/sql/procedures/cursor_statements.h"
@@ -72,6 +74,24 @@ String UpperTypeName(I_ENode::ResultType type) {
 }
 
 thread_local StLateUses* tLateUses = nullptr;
+
+// An OUT or INOUT parameter is bound to its argument itself, which then takes
+// every value the body gives the parameter. A variable is meant to, but a
+// system variable, which SET may not assign; a column only where SET could
+// assign it, in a trigger's body; a constant of the call (a literal, a value
+// given by EXECUTE ... USING) would keep the value for the call's next run, so
+// the body gets one of its own.
+smart_ptr<I_ENode> OutArgument(smart_ptr<I_ENode> argument, Environment const& environment) {
+  if (auto const* variable = dynamic_cast<ENode_ParameterDef const*>(argument.get())) {
+    if (variable->get_Name().startsWith(String(u"@@")))
+      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, variable->get_Name().c_str());
+  } else if (auto const* field = dynamic_cast<ENode_Field const*>(argument.get())) {
+    field->CheckAssignment(environment);
+  } else if (argument && dynamic_cast<ENode_Const const*>(argument.get())) {
+    return ConstantOfValue(*argument);
+  }
+  return argument;
+}
 
 }  // namespace
 
@@ -439,14 +459,19 @@ void Node_Block::ResetCachedResults() {
 
 // ---- arguments
 
-void Node_Block::BindArguments(ArrayOfENodes const* arguments) {
+void Node_Block::BindArguments(ArrayOfENodes const* arguments, Environment const& environment) {
   if (mParameterCount == 0) return;
   const uint32_t given = arguments ? arguments->get_Count() : 0;
   const uint32_t parameters = std::min(mParameterCount, mVariables ? mVariables->get_Count() : 0u);
   if (given > parameters) throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
   for (uint32_t i = given + 1; i <= parameters; ++i)
     if (!mVariables->get_ItemAt(i)->get_DefaultExpression()) throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
-  for (uint32_t i = 1; i <= given; ++i) mVariables->get_ItemAt(i)->Assign(arguments->get_ItemAt(i));
+  for (uint32_t i = 1; i <= given; ++i) {
+    ENode_ParameterDef* parameter = mVariables->get_ItemAt(i).get();
+    smart_ptr<I_ENode> argument = arguments->get_ItemAt(i);
+    if (parameter->get_Kind() != ENode_ParameterDef::kKind_In) argument = OutArgument(argument, environment);
+    parameter->Assign(argument);
+  }
   for (uint32_t i = given + 1; i <= parameters; ++i) {
     ENode_ParameterDef* parameter = mVariables->get_ItemAt(i).get();
     parameter->Assign(smart_ptr<I_ENode>(parameter->get_DefaultExpression()));

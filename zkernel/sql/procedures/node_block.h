@@ -87,7 +87,9 @@ class Node_Block final : public SqlNode {
   // default. Too few for the parameters without defaults:
   // xCardinalitySQLError ERR_TOO_FEW_VALUES; more than the parameters:
   // ERR_TOO_MUCH_VALUES. A body without parameters ignores its arguments.
-  void BindArguments(ArrayOfENodes const* arguments);
+  // A column given for an OUT or INOUT parameter must be one that SET could
+  // assign in the environment's trigger body (ENode_Field::CheckAssignment).
+  void BindArguments(ArrayOfENodes const* arguments, Environment const& environment);
 
   bool get_IsRealBlock() const { return mRealBlock; }
   EUpper get_Upper() const { return mUpper; }

@@ -722,7 +722,7 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
       if (tree) tree->mBusy = false;
     }
   } busy(reusable && reusable->mBody == body ? reusable.get() : nullptr);
-  body->BindArguments(values.get());
+  body->BindArguments(values.get(), environment);
   StLateUses const late(LateUsesOf(*function));
   try {
     RefuseEscapedJump([&] { body->Execute(environment, nullptr); }, false);
@@ -803,7 +803,7 @@ void Node_CallProcedureDef::Execute(SqlEnvironment& environment, Node_Explain* e
   mBody = ObtainRoutineBody(environment, *procedure);
   // The arguments are worked out here, before the body runs: a failure
   // takes back what the functions they call changed.
-  RunAsOneQueryIf(mArgumentsCallUdf, [&] { mBody->BindArguments(mArguments.get()); });
+  RunAsOneQueryIf(mArgumentsCallUdf, [&] { mBody->BindArguments(mArguments.get(), environment); });
   StLateUses const late(LateUsesOf(*procedure));
   // The body ends here whatever jump leaves it: a bare RETURN ends the call,
   // LEAVE and ITERATE are refused rather than reaching the caller's loop.

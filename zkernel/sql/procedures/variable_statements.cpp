@@ -217,7 +217,10 @@ smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment,
                                                std::vector<String> const& names) {
   smart_ptr<ArrayOfENodes> nodes(new ArrayOfENodes(static_cast<uint32_t>(names.size())));
   for (String const& name : names) {
-    bool const user = NameStartsWith(name, u"@") && !NameStartsWith(name, u"@@");
+    // The kernel alone sets a system variable, as SET is told.
+    if (NameStartsWith(name, u"@@"))
+      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, name.c_str());
+    bool const user = NameStartsWith(name, u"@");
     smart_ptr<I_ENode> found = user ? FindExistingUserVariable(name) : FindVariable(environment, name);
     if (!found && !user) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());
     nodes->AddItem(found);

@@ -103,7 +103,8 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
 // The variables that the names of an INTO list designate, as FindVariables
 // finds them, but that a user variable ("@x") that does not exist yet stays
 // null: MakeMissingUserVariables makes it once the statement assigns, so
-// that a statement that fails leaves none behind.
+// that a statement that fails leaves none behind. A system variable ("@@x")
+// is refused: xZarquineError ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR.
 smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment, std::vector<String> const& names);
 void MakeMissingUserVariables(SqlEnvironment& environment, std::vector<String> const& names,
                               ArrayOfENodes& variables);

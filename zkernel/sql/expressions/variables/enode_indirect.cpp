@@ -5,6 +5,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/expressions/fields/field_node.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
@@ -64,10 +65,12 @@ void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
   } else {
     ResultType const type = mTarget->get_ResultType();
     // An OUT or INOUT parameter is bound to its argument's variable, or to
-    // that variable's own indirect node: a value of another type (a NULL
-    // among them) is the variable's new value, not a new target.
+    // that variable's own indirect node, or in a trigger's body to a column
+    // of the record: a value of another type (a NULL among them) is the new
+    // value of that variable or column, not a new target.
     bool const targetIsVariable = dynamic_cast<ENode_ParameterDef*>(mTarget.get()) != nullptr ||
-                                  dynamic_cast<ENode_Indirect*>(mTarget.get()) != nullptr;
+                                  dynamic_cast<ENode_Indirect*>(mTarget.get()) != nullptr ||
+                                  (!mValueMode && dynamic_cast<ENode_Field*>(mTarget.get()) != nullptr);
     if (node && !targetIsVariable && type != kResult_ENUM && node->get_ResultType() != type &&
         node->IndexOfArg(this) == 0)
       Bind(std::move(node));
@@ -95,7 +98,9 @@ void ENode_Indirect::Reset() {
   // An unbound NULL rather than no target: a node reached before its owner
   // binds it again reads as NULL instead of failing.
   mTarget = new ENode_Null();
-  mHolder = nullptr;
+  // The holder stays: it is the variable's declared type, which the next
+  // run of a reused tree needs as the first did. Each read takes the
+  // target's value into it, so nothing of this run is read again.
   mConstantTarget = false;
 }
 

@@ -112,8 +112,9 @@ class ENode_Indirect final : public ENode {
   void Assign(smart_ptr<I_ENode> node) override;
   // The target's own step; a replacement becomes the target and is answered.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override;
-  // Unbinds and lets go of the target, the holder and the snapshot; the
-  // target is a NULL constant again until the owner binds a new one.
+  // Unbinds and lets go of the target and the snapshot; the target is a NULL
+  // constant again until the owner binds a new one. The holder, the declared
+  // type, stays.
   void Reset() override;
 
  private:

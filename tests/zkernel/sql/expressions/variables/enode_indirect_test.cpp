@@ -115,14 +115,16 @@ TEST(IndirectNode, AConstantTargetNoLongerRefreshesTheHolderAfterPreprocessing) 
   }
 }
 
-TEST(IndirectNode, ResetLeavesAnUnboundNullNode) {
+TEST(IndirectNode, ResetLeavesAnUnboundNullNodeOfTheDeclaredType) {
   smart_ptr<ENode_Indirect> node(new ENode_Indirect(LongType()));
   node->Assign(Int(5));
   node->Reset();
   EXPECT_FALSE(node->get_IsBound());
-  EXPECT_EQ(node->get_Holder(), nullptr);
   EXPECT_EQ(ReadText(*node), "NULL");
-  node->Assign(Int(6));
+  // A reused tree binds its variables again: they read as declared, as in
+  // the run that prepared them.
+  node->Assign(Text("6"));
+  EXPECT_EQ(node->get_ResultType(), I_ENode::kResult_INT) << "the holder answers the type";
   EXPECT_EQ(ReadText(*node), "6");
 }
 
