@@ -13,7 +13,8 @@ bool IsNullLiteral(I_ENode const* node) {
 }  // namespace
 
 TruthValue TruthOf(I_ENode& node, uint32_t record) {
-  int32_t const value = node.get_Long(record);
+  // All 64 bits: a 32-bit read would take 4294967296 for zero.
+  int64_t const value = node.get_LLong(record);
   if (node.get_IsNull()) return kTruth_Unknown;
   return value != 0 ? kTruth_True : kTruth_False;
 }

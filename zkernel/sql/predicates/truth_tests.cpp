@@ -216,9 +216,10 @@ ENode_Pred_Expr::ENode_Pred_Expr(smart_ptr<I_ENode> expression) : ENode_Pred(std
 int32_t ENode_Pred_Expr::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
-  int32_t const value = expression->get_Long(record);
+  // Read whole, so that a value whose low 32 bits are zero still holds.
+  int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
-  return value;
+  return value == static_cast<int32_t>(value) ? static_cast<int32_t>(value) : 1;
 }
 
 smart_ptr<I_ENode> ENode_Pred_Expr::Simplify() {
@@ -233,7 +234,7 @@ ENode_Pred_TruthValue::ENode_Pred_TruthValue(smart_ptr<I_ENode> expression)
 int32_t ENode_Pred_TruthValue::get_Long(uint32_t record) {
   I_ENode* const expression = get_Arg(1);
   if (expression == nullptr) return Null(int32_t{0});
-  int32_t const value = expression->get_Long(record);
+  int64_t const value = expression->get_LLong(record);
   mIsNull = expression->get_IsNull();
   return !mIsNull && value != 0 ? 1 : 0;
 }

@@ -56,7 +56,7 @@ bool KeptConditionHolds(I_ENode* condition, KeptCondition const& kept) {
 bool ConditionHolds(I_ENode* condition) {
   if (!condition) return false;
   StStatementRun run;
-  const int32_t value = condition->get_Long(0);
+  const int64_t value = condition->get_LLong(0);
   return !condition->get_IsNull() && value != 0;
 }
 
