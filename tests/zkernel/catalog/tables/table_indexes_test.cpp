@@ -23,6 +23,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_compound.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/catalog/constraints/constraint_keys.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/catalog/tables/table.h"
@@ -495,6 +496,42 @@ TEST(TableCompoundIndexTest, OnDiskAHalfBuiltIndexIsBuiltAgainWhenLoaded) {
     smart_ptr<I_Index> loaded = t.table->LoadCompoundIndex(item);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(dynamic_cast<Index_Imp&>(*loaded).get_IsValid());
+    EXPECT_EQ(t.CompoundKeys(loaded.get(), {1, 2}), (Records{r1, r2}));
+    database->RemoveTable(t.table.get());
+  }
+  database->Close();
+}
+
+// An index whose constraint cannot be made while it loads is left out, its
+// file kept; the records it then misses are built into it at the next load
+// instead of being answered from its stale keys.
+TEST(TableCompoundIndexTest, OnDiskAnIndexLeftOutOfALoadIsBuiltAgainAtTheNext) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
+  database->Create();
+  {
+    Fixture t({0, 0, 0},
+              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+    smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
+    uint32_t const r1 = t.Add({1, 2, 3});
+    int32_t const item =
+        dynamic_cast<I_SchemaStorable_Impl*>(dynamic_cast<Index_Imp&>(*ab).get_SchemaStorable())
+            ->get_SchemaID();
+    ab = nullptr;
+    t.table->DropCompoundIndexes();
+
+    // Another constraint holds the index's name: its own cannot be made.
+    smart_ptr<I_Constraint> holder(
+        new Constraint_Index(String(u"ab"), kConstraintLevel_Table, t.fields[2].get(), false));
+    t.table->AddConstraint(holder);
+    EXPECT_EQ(ErrorOf([&] { t.table->LoadCompoundIndex(item); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
+    EXPECT_EQ(t.table->get_CompoundIndexCount(), 0u);
+    uint32_t const r2 = t.Add({1, 2, 4});
+    t.table->RemoveConstraint(holder.get());
+
+    smart_ptr<I_Index> loaded = t.table->LoadCompoundIndex(item);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(t.CompoundKeys(loaded.get(), {1, 2}), (Records{r1, r2}));
     database->RemoveTable(t.table.get());
   }
