@@ -185,6 +185,11 @@ TEST_P(DamagedPageFileTest, OpeningRefusesTheHeader) {
   smart_ptr<PageFile> reopened(new PageFile(volume.File(), 4096));
   reopened->Open();
   EXPECT_EQ(ErrorOf([&] { reopened->InitOnOpen(); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
+  // Left unread, as made: the next use reads the header again.
+  EXPECT_EQ(reopened->get_InventoryPageCount(), 0u);
+  EXPECT_EQ(reopened->get_PhysicalPageCount(), 0u);
+  EXPECT_EQ(reopened->get_PageSize(), 4096u);
+  EXPECT_EQ(ErrorOf([&] { reopened->InitOnOpen(); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
