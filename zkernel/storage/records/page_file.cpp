@@ -168,7 +168,11 @@ bool Page::LoadPhysicalPage(uint32_t physical) {
 
 bool Page::LoadLogicalPage(uint32_t logical) {
   if (logical == 0 || logical > mOwner->get_LogicalPageCount()) return false;
-  bool const loaded = LoadPhysicalPage(mOwner->get_InventoryPage()->get_PhysicalPage(logical));
+  uint32_t physical = mOwner->get_InventoryPage()->get_PhysicalPage(logical);
+  // A damaged entry naming an inventory page would hand its words out as
+  // data, and the next write of the page would go over the inventory.
+  if (physical <= mOwner->get_InventoryPageCount()) physical = 0;
+  bool const loaded = LoadPhysicalPage(physical);
   mLogicalPage = loaded ? logical : 0;
   return loaded;
 }
