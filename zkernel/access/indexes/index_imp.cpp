@@ -241,6 +241,8 @@ void Index_Imp::CreateFile(bool forBuild) {
   // Re-creating an open index: its file cannot be created over itself.
   if (get_IsOpen()) Close();
   BeginNewFile();
+  // A header that failed its checks may have left its page size behind.
+  mPageSize = kPageSize;
   mHeader = IndexHeader();
   mHeader.mKeyRules = get_ExpectedKeyRules();
   // The page file's first sync already carries the mark: no state of the

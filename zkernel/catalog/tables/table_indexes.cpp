@@ -905,7 +905,9 @@ smart_ptr<I_Index> Table::LoadCompoundIndex(int32_t itemID) {
   try {
     MakeOwningConstraint(listed, name, unique, false, false);
   } catch (xException const&) {
-    // Forgotten, not thrown out: the stored index stays for a later open.
+    // Forgotten, not thrown out: the stored index stays for a later open,
+    // which builds it again, as the records change without it until then.
+    index->put_IsValid(false);
     if (listed->get_IsOpen()) listed->Close();
     if (mDatabase) mDatabase->RemoveIndex(listed.get());
     std::erase(mCompoundIndexes, listed);

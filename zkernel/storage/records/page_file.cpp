@@ -168,7 +168,11 @@ bool Page::LoadPhysicalPage(uint32_t physical) {
 
 bool Page::LoadLogicalPage(uint32_t logical) {
   if (logical == 0 || logical > mOwner->get_LogicalPageCount()) return false;
-  bool const loaded = LoadPhysicalPage(mOwner->get_InventoryPage()->get_PhysicalPage(logical));
+  uint32_t physical = mOwner->get_InventoryPage()->get_PhysicalPage(logical);
+  // A damaged entry naming an inventory page would hand its words out as
+  // data, and the next write of the page would go over the inventory.
+  if (physical <= mOwner->get_InventoryPageCount()) physical = 0;
+  bool const loaded = LoadPhysicalPage(physical);
   mLogicalPage = loaded ? logical : 0;
   return loaded;
 }
@@ -541,17 +545,26 @@ void PageFile::ReleasePlaceForInvPage() {
 
 void PageFile::InitOnOpen() {
   if (!get_IsOpen()) throw xOSFileError(ERR_OS_FILE_NOT_OPEN, u"");
+  uint32_t const madeWith = mPageSize;
   ReadHeader();
-  if (mPageSize == 0) ThrowCorrupted("tqr::PageFile::InitOnOpen", "zero page size");
+  // A refused header leaves the file unread and its page size as made, so
+  // that every later use reads and refuses it again instead of working from
+  // its damaged words.
+  auto refuse = [&](char const* what) {
+    mPageSize = madeWith;
+    mInventoryPageCount = 0;
+    mPhysicalPageCount = 0;
+    ThrowCorrupted("tqr::PageFile::InitOnOpen", what);
+  };
+  if (mPageSize == 0) refuse("zero page size");
   // Checks beyond the stored page size keep a damaged header from steering
   // allocations and page arithmetic.
-  if (mPageSize % 4 != 0 || mPageSize > kMaxPageSize)
-    ThrowCorrupted("tqr::PageFile::InitOnOpen", "wrong page size");
+  if (mPageSize % 4 != 0 || mPageSize > kMaxPageSize) refuse("wrong page size");
   uint64_t const length = get_Length();
   mPhysicalPageCount = length > kHeaderSize ? static_cast<uint32_t>((length - kHeaderSize) / mPageSize) : 0;
   mCutPending = false;
   if (mInventoryPageCount == 0 || mInventoryPageCount > mPhysicalPageCount)
-    ThrowCorrupted("tqr::PageFile::InitOnOpen", "wrong inventory page count");
+    refuse("wrong inventory page count");
   if (mInventoryPage) mInventoryPage->DropEntries();
 }
 

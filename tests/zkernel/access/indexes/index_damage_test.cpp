@@ -103,6 +103,37 @@ INSTANTIATE_TEST_SUITE_P(Damage, IndexDamageTest,
                                   (std::get<1>(row.param) ? "_Swapped" : "_Native");
                          });
 
+// A table makes an index again over a file whose header it could not take,
+// as it does when it opens; the new file has the index's own page size, not
+// the one the damaged header named.
+class IndexRemadeOverDamagedHeader : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(IndexRemadeOverDamagedHeader, KeepsItsOwnPageSize) {
+  test::IndexVolume volume(false);
+  smart_ptr<Index_Unique> index = test::NewUnique(volume.File());
+  index->Create();
+  for (uint32_t k = 1; k <= 600; ++k) index->Insert(ULong(k).get(), k);
+  index->Close();
+  volume.Poke(0, Word(GetParam(), false));
+  index = test::NewUnique(volume.File());
+  index->Open();
+  EXPECT_NE(ErrorOf([&] { static_cast<void>(index->get_KeyCount()); }), 0u);
+  index->CreateForBuild();
+  for (uint32_t k = 1; k <= 600; ++k) index->Insert(ULong(k).get(), k);
+  index->put_IsValid(true);
+  index->Close();
+  index = test::NewUnique(volume.File());
+  index->Open();
+  EXPECT_EQ(index->get_PageSize(), 4096u);
+  EXPECT_EQ(index->get_KeyCount(), 600u);
+  EXPECT_EQ(index->FindFirstRecID(*ULong(599)), 599u);
+  bool sound = false;
+  std::string const text = DiagnosisOf(*index, &sound);
+  EXPECT_TRUE(sound) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, IndexRemadeOverDamagedHeader, ::testing::Values(0u, 8u, 8192u));
+
 TEST(IndexDiagnosis, KeysOutOfOrderOnAPageAreReported) {
   test::IndexVolume volume(false);
   smart_ptr<Index_Unique> index = test::NewUnique(volume.File());

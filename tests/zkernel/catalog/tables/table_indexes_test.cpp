@@ -23,6 +23,7 @@
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_compound.h"
 #include "zkernel/access/indexes/index_imp.h"
+#include "zkernel/catalog/constraints/constraint_keys.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
 #include "zkernel/catalog/tables/table.h"
@@ -135,6 +136,22 @@ struct Fixture {
 };
 
 using Records = std::vector<uint32_t>;
+
+// Runs `body` over table T of a database on disk, made for it and closed
+// after it.
+void OnDisk(std::function<void(Fixture&)> const& body) {
+  test::TempFolder folder;
+  smart_ptr<Database> database(new Database(kStorage_Disk, false));
+  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
+  database->Create();
+  {
+    Fixture t({0, 0, 0},
+              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+    body(t);
+    database->RemoveTable(t.table.get());
+  }
+  database->Close();
+}
 
 TEST(TableIndexUpkeepTest, KeysFollowAddUpdateAndDelete) {
   Fixture t({kFieldFlagIndexed, 0, 0});
@@ -435,13 +452,7 @@ TEST(TableCompoundIndexTest, TheSchemaKeepsTheDefinitionAndLoadingRebuildsALostF
 // a removal the indexes that followed move into the files of their new
 // positions, so that loading them in list order opens each its own file.
 TEST(TableCompoundIndexTest, OnDiskTheIndexesAfterARemovalLoadFromTheirOwnFiles) {
-  test::TempFolder folder;
-  smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
-  database->Create();
-  {
-    Fixture t({0, 0, 0},
-              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+  OnDisk([](Fixture& t) {
     std::vector<smart_ptr<I_Index>> made;
     for (auto const& [name, positions] : std::vector<std::pair<char16_t const*, std::vector<size_t>>>{
              {u"ab", {0, 1}}, {u"bc", {1, 2}}, {u"ca", {2, 0}}})
@@ -466,22 +477,14 @@ TEST(TableCompoundIndexTest, OnDiskTheIndexesAfterARemovalLoadFromTheirOwnFiles)
     EXPECT_EQ(t.CompoundKeys(ca.get(), {6, 4}), Records{r2});
     EXPECT_EQ(bc->get_KeyCount(), 2u);
     EXPECT_EQ(ca->get_KeyCount(), 2u);
-    database->RemoveTable(t.table.get());
-  }
-  database->Close();
+  });
 }
 
 // A build broken off by a crash leaves its mark in the index's file; the
 // table that loads such an index builds it again from the records instead of
 // answering from a file that may miss some of their keys.
 TEST(TableCompoundIndexTest, OnDiskAHalfBuiltIndexIsBuiltAgainWhenLoaded) {
-  test::TempFolder folder;
-  smart_ptr<Database> database(new Database(kStorage_Disk, false));
-  database->put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "db.zdb").c_str())));
-  database->Create();
-  {
-    Fixture t({0, 0, 0},
-              smart_ptr<StoredTable>(new StoredTable(database.get(), database->GetNextTableID(false))));
+  OnDisk([](Fixture& t) {
     smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
     uint32_t const r1 = t.Add({1, 2, 3});
     uint32_t const r2 = t.Add({1, 2, 4});
@@ -496,9 +499,35 @@ TEST(TableCompoundIndexTest, OnDiskAHalfBuiltIndexIsBuiltAgainWhenLoaded) {
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(dynamic_cast<Index_Imp&>(*loaded).get_IsValid());
     EXPECT_EQ(t.CompoundKeys(loaded.get(), {1, 2}), (Records{r1, r2}));
-    database->RemoveTable(t.table.get());
-  }
-  database->Close();
+  });
+}
+
+// An index whose constraint cannot be made while it loads is left out, its
+// file kept; the records it then misses are built into it at the next load
+// instead of being answered from its stale keys.
+TEST(TableCompoundIndexTest, OnDiskAnIndexLeftOutOfALoadIsBuiltAgainAtTheNext) {
+  OnDisk([](Fixture& t) {
+    smart_ptr<I_Index> ab = t.table->CreateCompoundIndex(String(u"ab"), t.Of({0, 1}), false);
+    uint32_t const r1 = t.Add({1, 2, 3});
+    int32_t const item =
+        dynamic_cast<I_SchemaStorable_Impl*>(dynamic_cast<Index_Imp&>(*ab).get_SchemaStorable())
+            ->get_SchemaID();
+    ab = nullptr;
+    t.table->DropCompoundIndexes();
+
+    // Another constraint holds the index's name: its own cannot be made.
+    smart_ptr<I_Constraint> holder(
+        new Constraint_Index(String(u"ab"), kConstraintLevel_Table, t.fields[2].get(), false));
+    t.table->AddConstraint(holder);
+    EXPECT_EQ(ErrorOf([&] { t.table->LoadCompoundIndex(item); }), ERR_CONSTRAINT_NAME_NOT_UNIQUE);
+    EXPECT_EQ(t.table->get_CompoundIndexCount(), 0u);
+    uint32_t const r2 = t.Add({1, 2, 4});
+    t.table->RemoveConstraint(holder.get());
+
+    smart_ptr<I_Index> loaded = t.table->LoadCompoundIndex(item);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(t.CompoundKeys(loaded.get(), {1, 2}), (Records{r1, r2}));
+  });
 }
 
 TEST(TableCompoundIndexTest, ItemsTextRoundTrips) {

@@ -165,6 +165,29 @@ TEST_P(PageFileTest, ReopenedFileKnowsItsPages) {
   reopened->Close();
 }
 
+// An inventory entry names a data page: one naming no page, an inventory
+// page or a page past the end is refused when the file is read again,
+// never loaded as the logical page's bytes for a later write to land on.
+TEST_P(PageFileTest, AnEntryNamingNoDataPageIsRefused) {
+  for (uint32_t k = 1; k <= 2; ++k) {
+    mFile->MakeNewLogicalPage(k);
+    Mark(k, 7 * k);
+  }
+  mFile->Close();
+  for (uint32_t const entry : {0u, 1u, 4u}) {
+    SCOPED_TRACE(entry);
+    mVolume.Poke(4096, Word(entry, GetParam()));
+    smart_ptr<PageFile> reopened(new PageFile(mVolume.File(), 4096));
+    reopened->Open();
+    reopened->InitOnOpen();
+    Page* page = reopened->get_Page(1);
+    EXPECT_FALSE(page->LoadLogicalPage(1));
+    EXPECT_TRUE(page->LoadLogicalPage(2));
+    page->Unlock();
+    reopened->Close();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, PageFileTest, ::testing::Values(false, true), test::OrderName);
 
 struct DamagedHeader {
@@ -184,6 +207,11 @@ TEST_P(DamagedPageFileTest, OpeningRefusesTheHeader) {
   file->Close();
   smart_ptr<PageFile> reopened(new PageFile(volume.File(), 4096));
   reopened->Open();
+  EXPECT_EQ(ErrorOf([&] { reopened->InitOnOpen(); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
+  // Left unread, as made: the next use reads the header again.
+  EXPECT_EQ(reopened->get_InventoryPageCount(), 0u);
+  EXPECT_EQ(reopened->get_PhysicalPageCount(), 0u);
+  EXPECT_EQ(reopened->get_PageSize(), 4096u);
   EXPECT_EQ(ErrorOf([&] { reopened->InitOnOpen(); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
 }
 

@@ -400,6 +400,46 @@ TEST_P(VarCharFileTest, DamagedOffsetsAreRefused) {
   EXPECT_EQ(ErrorOf([&] { reopened->WriteValue(2, "x", 1); }), ERR_INTERNAL_VARCHAR_CORRUPTED);
 }
 
+// A VarChar file of records 1..count, three letters each, opened again
+// over its ref file after `damage` went to byte `offset` of it.
+smart_ptr<VarCharFile> ReopenedWithDamage(test::SwappedVolume const& volume, uint32_t count, uint64_t offset,
+                                          std::vector<uint8_t> const& damage) {
+  smart_ptr<VarCharFile> file(new VarCharFile(volume.File()));
+  file->Create();
+  smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(volume.Volume()->CreateEmbeddedFile(78), 1));
+  ref->Create();
+  file->put_RefFile(ref);
+  for (uint32_t r = 1; r <= count; ++r) {
+    std::string const value(3, static_cast<char>('a' + r));
+    file->WriteValue(r, value.data(), 3);
+  }
+  file->Flush();
+  ref->Flush();
+  volume.File()->Write(damage.data(), offset, static_cast<uint32_t>(damage.size()));
+  file->get_VarCharPage()->Clear();
+  file->LogicalFile_Imp::Close();
+  smart_ptr<VarCharFile> reopened(new VarCharFile(volume.File()));
+  reopened->Open();
+  reopened->put_RefFile(ref);
+  return reopened;
+}
+
+// A header refused once leaves the file unread: a record count asked for
+// or grown after the refusal meets the same refusal, not the damaged words.
+TEST_P(VarCharFileTest, AHeaderRefusedOnceIsRefusedByEveryLaterUse) {
+  for (uint32_t const pageSize : {0x6B8A2E14u, 4098u}) {
+    SCOPED_TRACE(pageSize);
+    test::SwappedVolume volume(GetParam());
+    smart_ptr<VarCharFile> reopened = ReopenedWithDamage(volume, 3, 0, Word(pageSize, GetParam()));
+    EXPECT_EQ(ErrorOf([&] { reopened->get_RecordCount(); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
+    EXPECT_EQ(reopened->get_InventoryPageCount(), 0u);
+    EXPECT_EQ(reopened->get_PageSize(), 4096u);
+    EXPECT_EQ(ErrorOf([&] { reopened->SetRecordCount(5000); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
+    EXPECT_EQ(ErrorOf([&] { reopened->WriteValue(4, "x", 1); }), ERR_INTERNAL_PAGEFILE_CORRUPTED);
+    reopened->LogicalFile_Imp::Close();
+  }
+}
+
 // Every load walks the page's offsets, four at a time and the rest one by
 // one: a damaged one anywhere refuses every read and change of the page.
 // Ten items of three bytes: e[j] = 3j, entry j at 4 + 2j bytes before the
@@ -423,24 +463,8 @@ TEST_P(VarCharFileTest, DamagedOffsetsAnywhereRefuseEveryReadAndChange) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mName);
     test::SwappedVolume volume(GetParam());
-    smart_ptr<VarCharFile> file(new VarCharFile(volume.File()));
-    file->Create();
-    smart_ptr<LogicalFile_Imp> ref(new LogicalFile_Imp(volume.Volume()->CreateEmbeddedFile(78), 1));
-    ref->Create();
-    file->put_RefFile(ref);
-    for (uint32_t r = 1; r <= 10; ++r) {
-      std::string const value(3, static_cast<char>('a' + r));
-      file->WriteValue(r, value.data(), 3);
-    }
-    file->Flush();
-    ref->Flush();
-    std::vector<uint8_t> const bad = Half(c.mValue, GetParam());
-    volume.File()->Write(bad.data(), 8192 + 4096 - 4 - 2 * c.mEntry, 2);
-    file->get_VarCharPage()->Clear();
-    file->LogicalFile_Imp::Close();
-    smart_ptr<VarCharFile> reopened(new VarCharFile(volume.File()));
-    reopened->Open();
-    reopened->put_RefFile(ref);
+    smart_ptr<VarCharFile> reopened =
+        ReopenedWithDamage(volume, 10, 8192 + 4096 - 4 - 2 * c.mEntry, Half(c.mValue, GetParam()));
     char buffer[16] = {};
     if (c.mSound) {
       EXPECT_EQ(reopened->ReadValue(1, buffer, 16), 3u);
