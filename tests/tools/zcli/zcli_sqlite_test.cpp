@@ -62,6 +62,34 @@ TEST_F(ZcliSqlite, ATextOrNumberInABlobColumnShowsItsOwnBytes) {
   EXPECT_EQ(json.out, "[\n  {\"b\": \"dGV4dA==\"}\n]\n");
 }
 
+// SQLite keeps a BLOB in a column of any declared type, or of none, and an
+// expression's result has no declared type: a BLOB value shows as its bytes
+// wherever it stands, never as those bytes read as text.
+TEST_F(ZcliSqlite, ABlobValueShowsAsItsBytesInAnyColumn) {
+  ProgramRun made =
+      run({"--command=CREATE TABLE m (u, w BYTES, c Blob); "
+           "INSERT INTO m VALUES (x'00FF41', x'0A', x'FB'), ('t', 7, 'text')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* format;
+    char const* query;
+    std::string out;
+  } const cases[] = {
+      {"csv", "SELECT u, w, c FROM m", "u,w,c\n\\x00 FF 41,\\x0A,\\xFB\nt,7,text\n"},
+      {"json", "SELECT u, w, c FROM m",
+       "[\n  {\"u\": \"AP9B\", \"w\": \"Cg==\", \"c\": \"+w==\"},\n"
+       "  {\"u\": \"t\", \"w\": \"7\", \"c\": \"text\"}\n]\n"},
+      {"csv", "SELECT x'0001' AS e, zeroblob(2) AS z, x'' AS n", "e,z,n\n\\x00 01,\\x00 00,\n"},
+      {"json", "SELECT x'0001' AS e", "[\n  {\"e\": \"AAE=\"}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + ": " + c.query);
+    ProgramRun shown = run({std::string("--command=") + c.query, std::string("--format=") + c.format});
+    EXPECT_EQ(shown.out, c.out);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+  }
+}
+
 // SQLite's reals show as the shortest text that reads back the same.
 TEST_F(ZcliSqlite, RealsShowAsTheNumbersTheyAre) {
   ProgramRun shown = run({"--command=SELECT 1e-10 AS a, 1e300 AS b, 0.1 AS c", "--format=csv"});
