@@ -77,14 +77,23 @@ void SqliteDatabase_Imp::OpenWith(int flags) {
     ThrowSqliteError(ERR_SQLITE_DATABASE, mPath, message);
   }
   sqlite3_busy_timeout(handle, mBusySeconds > 0 ? mBusySeconds * 1000 : 0);
-  if (mCacheMebibytes > 0) {
-    // A negative size counts kibibytes.
-    const std::string pragma = "PRAGMA cache_size = -" + std::to_string(int64_t{mCacheMebibytes} * 1024);
-    sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr);
-  }
   std::lock_guard<std::mutex> lock(mHandleLock);
   mHandle = handle;
   mKeyed = false;
+  mCachePending = mCacheMebibytes > 0;
+}
+
+sqlite3* SqliteDatabase_Imp::ReadyHandle() {
+  sqlite3* handle = Handle();
+  if (!mCachePending) return handle;
+  // Setting the cache reads the file's first page, so it waits for a key
+  // that the caller may still give (a key set later resets the cache), and
+  // it fails as a statement does on a locked or damaged file.
+  // A negative size counts kibibytes.
+  const std::string pragma = "PRAGMA cache_size = -" + std::to_string(int64_t{mCacheMebibytes} * 1024);
+  if (sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(SQLITE_ERROR);
+  mCachePending = false;
+  return handle;
 }
 
 void SqliteDatabase_Imp::Close() {
@@ -124,7 +133,7 @@ void SqliteDatabase_Imp::Encrypt(const String& key, int32_t cipher) {
 }
 
 smart_ptr<I_SqliteStatement> SqliteDatabase_Imp::CreateStatement(const String& text) {
-  Handle();
+  ReadyHandle();
   return smart_ptr<I_SqliteStatement>(
       new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), Utf8Of(text)));
 }
@@ -132,7 +141,7 @@ smart_ptr<I_SqliteStatement> SqliteDatabase_Imp::CreateStatement(const String& t
 void SqliteDatabase_Imp::SqlExecute(const String& text) {
   const std::string utf8 = Utf8Of(text);
   char* message = nullptr;
-  if (sqlite3_exec(Handle(), utf8.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(ReadyHandle(), utf8.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string copy = message ? message : sqlite3_errmsg(Handle());
     sqlite3_free(message);
     Fail(copy.c_str());

@@ -35,6 +35,9 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
 
   // The open connection; throws when the database is closed.
   sqlite3* Handle() const;
+  // The open connection with the engine's settings applied, for running
+  // statements on; throws when the database is closed.
+  sqlite3* ReadyHandle();
   // The library's last error on the connection as an exception.
   [[noreturn]] void Fail(int code) const;
   [[noreturn]] void Fail(const char* message) const;
@@ -50,6 +53,8 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   mutable std::mutex mHandleLock;
   sqlite3* mHandle = nullptr;
   bool mKeyed = false;
+  // The cache size waits for the first statement.
+  bool mCachePending = false;
 };
 
 }  // namespace tqr::zsql

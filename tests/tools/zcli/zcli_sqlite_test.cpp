@@ -133,5 +133,28 @@ TEST_F(ZcliSqlite, AKeyMadeWithTheFileIsNeededToReadIt) {
   EXPECT_EQ(withoutKey.err.rfind("zcli: 0x", 0), 0u) << withoutKey.err;
 }
 
+// The page cache a run asks for holds for an encrypted file as for a plain
+// one, whether the run makes the file or opens it.
+TEST_F(ZcliSqlite, AnEncryptedFileGetsThePageCacheOfAPlainOne) {
+  std::string const ask = "--command=PRAGMA cache_size";
+  ProgramRun plain = run({ask, "--format=csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_NE(plain.out, "cache_size\n-2000\n") << "the library's default";
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+  } const cases[] = {
+      {"made",
+       {"--create=true", "--sqlite-encryption-key=s3cret", ask + "; CREATE TABLE k (v)", "--format=csv"}},
+      {"opened", {"--sqlite-encryption-key=s3cret", ask, "--format=csv"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun keyed = run(c.arguments, "k.sqlite");
+    EXPECT_EQ(keyed.out, plain.out);
+    EXPECT_EQ(keyed.status, 0) << keyed.err;
+  }
+}
+
 }  // namespace
 }  // namespace tqr::test
