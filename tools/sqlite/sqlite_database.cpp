@@ -1,7 +1,9 @@
 #include "tools/sqlite/sqlite_database.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "tools/sqlite/sqlite_statement.h"
 #include "zshared/foundation/errors/exception.h"
@@ -11,6 +13,8 @@ namespace tqr::zsql {
 namespace {
 
 constexpr char kMemoryPath[] = ":memory:";
+// How often a statement that waits for another connection's lock tries again.
+constexpr int kLockPollMilliseconds = 10;
 
 // The key's UTF-8 bytes, wiped when they go.
 class StKeyBytes {
@@ -76,15 +80,28 @@ void SqliteDatabase_Imp::OpenWith(int flags) {
     sqlite3_close_v2(handle);
     ThrowSqliteError(ERR_SQLITE_DATABASE, mPath, message);
   }
-  sqlite3_busy_timeout(handle, mBusySeconds > 0 ? mBusySeconds * 1000 : 0);
+  if (mBusySeconds > 0) sqlite3_busy_handler(handle, &SqliteDatabase_Imp::WaitForLock, this);
   std::lock_guard<std::mutex> lock(mHandleLock);
   mHandle = handle;
   mKeyed = false;
+  mInterrupted.store(false, std::memory_order_relaxed);
   mCachePending = mCacheMebibytes > 0;
+}
+
+int SqliteDatabase_Imp::WaitForLock(void* self, int attempt) {
+  auto* database = static_cast<SqliteDatabase_Imp*>(self);
+  // The library's own wait does not look at an interrupt, so it would hold
+  // a cancelled statement for the whole wait.
+  if (database->mInterrupted.load(std::memory_order_relaxed)) return 0;
+  if (int64_t{attempt} * kLockPollMilliseconds >= int64_t{database->mBusySeconds} * 1000) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMilliseconds));
+  return 1;
 }
 
 sqlite3* SqliteDatabase_Imp::ReadyHandle() {
   sqlite3* handle = Handle();
+  // A new statement starts: an interrupt of the one before is spent.
+  mInterrupted.store(false, std::memory_order_relaxed);
   if (!mCachePending) return handle;
   // Setting the cache reads the file's first page, so it waits for a key
   // that the caller may still give (a key set later resets the cache), and
@@ -150,7 +167,9 @@ void SqliteDatabase_Imp::SqlExecute(const String& text) {
 
 void SqliteDatabase_Imp::Interrupt() {
   std::lock_guard<std::mutex> lock(mHandleLock);
-  if (mHandle) sqlite3_interrupt(mHandle);
+  if (!mHandle) return;
+  mInterrupted.store(true, std::memory_order_relaxed);
+  sqlite3_interrupt(mHandle);
 }
 
 sqlite3* SqliteDatabase_Imp::Handle() const {

@@ -4,6 +4,7 @@
 // never through SQL text, and are kept nowhere.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -43,6 +44,9 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   [[noreturn]] void Fail(const char* message) const;
 
  private:
+  // The library's busy handler: waits for another connection's lock until
+  // the engine's seconds are over or the statement is interrupted.
+  static int WaitForLock(void* self, int attempt);
   bool IsMemory() const;
   void OpenWith(int flags);
 
@@ -53,6 +57,8 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   mutable std::mutex mHandleLock;
   sqlite3* mHandle = nullptr;
   bool mKeyed = false;
+  // Set by Interrupt from any thread, spent when the next statement starts.
+  std::atomic<bool> mInterrupted{false};
   // The cache size waits for the first statement.
   bool mCachePending = false;
 };
