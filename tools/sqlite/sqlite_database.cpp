@@ -1,5 +1,6 @@
 #include "tools/sqlite/sqlite_database.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -149,14 +150,24 @@ void SqliteDatabase_Imp::Encrypt(const String& key, int32_t cipher) {
   mKeyed = true;
 }
 
+std::string SqliteDatabase_Imp::StatementText(const String& text) const {
+  // The library ends a statement text at a zero byte, and would drop the
+  // statements after it without a word.
+  const char16_t* units = text.begin();
+  if (units && std::find(units, units + text.length(), u'\0') != units + text.length())
+    Fail("the statement text holds a zero byte");
+  return Utf8Of(text);
+}
+
 smart_ptr<I_SqliteStatement> SqliteDatabase_Imp::CreateStatement(const String& text) {
+  std::string utf8 = StatementText(text);
   ReadyHandle();
   return smart_ptr<I_SqliteStatement>(
-      new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), Utf8Of(text)));
+      new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), std::move(utf8)));
 }
 
 void SqliteDatabase_Imp::SqlExecute(const String& text) {
-  const std::string utf8 = Utf8Of(text);
+  const std::string utf8 = StatementText(text);
   char* message = nullptr;
   if (sqlite3_exec(ReadyHandle(), utf8.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string copy = message ? message : sqlite3_errmsg(Handle());

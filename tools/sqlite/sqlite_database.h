@@ -47,6 +47,8 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   // The library's busy handler: waits for another connection's lock until
   // the engine's seconds are over or the statement is interrupted.
   static int WaitForLock(void* self, int attempt);
+  // The UTF-8 of a statement text; throws when the text holds a zero.
+  std::string StatementText(const String& text) const;
   bool IsMemory() const;
   void OpenWith(int flags);
 

@@ -105,6 +105,24 @@ TEST_F(ZcliSqlite, EachResultSetOfATextIsShownAndOnlyChangesGiveTheSum) {
   EXPECT_EQ(quiet.status, 0) << quiet.err;
 }
 
+// The library reads a statement text only up to a zero byte, so a text
+// holding one is refused whole rather than losing what stands after it.
+TEST_F(ZcliSqlite, ATextWithAZeroByteIsRefusedWhole) {
+  std::string const texts[] = {
+      std::string("DELETE FROM t WHERE id = 1;\0DELETE FROM t;\n", 43),
+      std::string("INSERT INTO t VALUES (3, 'a\0b', NULL);\n", 39),
+  };
+  for (std::string const& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    ProgramRun refused = mFolder.run({"--engine=sqlite", "--database=db.sqlite"}, {}, text);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("zero byte"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.status, 1);
+  }
+  ProgramRun after = run({"--command=SELECT id FROM t", "--format=csv"});
+  EXPECT_EQ(after.out, "id\n1\n2\n");
+}
+
 TEST_F(ZcliSqlite, AnExistingFileIsOpenedNotMadeAgain) {
   ProgramRun again = run({"--create=true", "--command=SELECT name FROM t WHERE id = 1", "--format=csv"});
   EXPECT_EQ(again.out, "name\nHello\n");
