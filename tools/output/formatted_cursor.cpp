@@ -106,9 +106,12 @@ ZCLI_Cell nativeCell(tqr::I_Field& field, ZCLI_EBinaryEncoding encoding) {
 ZCLI_Cell valueCell(tqr::smart_ptr<tqr::I_Value> const& value, bool binary, ZCLI_EBinaryEncoding encoding) {
   if (!value || value->get_IsNull()) return nullCell();
   uint32_t const type = value->get_Type();
-  if (!binary) return plainCell(*value, type, encoding);
+  // SQLite keeps a BLOB in a column of any declared type or of none, and an
+  // expression has no declared type: a binary value is encoded wherever it
+  // stands, since its bytes read as text lose what they hold.
   if (type == tqr::kTypeFixedBinary || type == tqr::kTypeVarBinary)
     return {encodeBinary(value->begin(), value->get_Length(), encoding)};
+  if (!binary) return plainCell(*value, type, encoding);
   // A column declared binary may hold a text or a number (SQLite keeps what
   // it is given): its bytes are those of its text, not of the value's storage.
   std::string const bytes = utf16ToUtf8(plainCell(*value, type, encoding).text);

@@ -1,7 +1,10 @@
 #include "tools/sqlite/sqlite_database.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "tools/sqlite/sqlite_statement.h"
 #include "zshared/foundation/errors/exception.h"
@@ -11,6 +14,8 @@ namespace tqr::zsql {
 namespace {
 
 constexpr char kMemoryPath[] = ":memory:";
+// How often a statement that waits for another connection's lock tries again.
+constexpr int kLockPollMilliseconds = 10;
 
 // The key's UTF-8 bytes, wiped when they go.
 class StKeyBytes {
@@ -76,15 +81,37 @@ void SqliteDatabase_Imp::OpenWith(int flags) {
     sqlite3_close_v2(handle);
     ThrowSqliteError(ERR_SQLITE_DATABASE, mPath, message);
   }
-  sqlite3_busy_timeout(handle, mBusySeconds > 0 ? mBusySeconds * 1000 : 0);
-  if (mCacheMebibytes > 0) {
-    // A negative size counts kibibytes.
-    const std::string pragma = "PRAGMA cache_size = -" + std::to_string(int64_t{mCacheMebibytes} * 1024);
-    sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr);
-  }
+  if (mBusySeconds > 0) sqlite3_busy_handler(handle, &SqliteDatabase_Imp::WaitForLock, this);
   std::lock_guard<std::mutex> lock(mHandleLock);
   mHandle = handle;
   mKeyed = false;
+  mInterrupted.store(false, std::memory_order_relaxed);
+  mCachePending = mCacheMebibytes > 0;
+}
+
+int SqliteDatabase_Imp::WaitForLock(void* self, int attempt) {
+  auto* database = static_cast<SqliteDatabase_Imp*>(self);
+  // The library's own wait does not look at an interrupt, so it would hold
+  // a cancelled statement for the whole wait.
+  if (database->mInterrupted.load(std::memory_order_relaxed)) return 0;
+  if (int64_t{attempt} * kLockPollMilliseconds >= int64_t{database->mBusySeconds} * 1000) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMilliseconds));
+  return 1;
+}
+
+sqlite3* SqliteDatabase_Imp::ReadyHandle() {
+  sqlite3* handle = Handle();
+  // A new statement starts: an interrupt of the one before is spent.
+  mInterrupted.store(false, std::memory_order_relaxed);
+  if (!mCachePending) return handle;
+  // Setting the cache reads the file's first page, so it waits for a key
+  // that the caller may still give (a key set later resets the cache), and
+  // it fails as a statement does on a locked or damaged file.
+  // A negative size counts kibibytes.
+  const std::string pragma = "PRAGMA cache_size = -" + std::to_string(int64_t{mCacheMebibytes} * 1024);
+  if (sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(SQLITE_ERROR);
+  mCachePending = false;
+  return handle;
 }
 
 void SqliteDatabase_Imp::Close() {
@@ -123,16 +150,26 @@ void SqliteDatabase_Imp::Encrypt(const String& key, int32_t cipher) {
   mKeyed = true;
 }
 
+std::string SqliteDatabase_Imp::StatementText(const String& text) const {
+  // The library ends a statement text at a zero byte, and would drop the
+  // statements after it without a word.
+  const char16_t* units = text.begin();
+  if (units && std::find(units, units + text.length(), u'\0') != units + text.length())
+    Fail("the statement text holds a zero byte");
+  return Utf8Of(text);
+}
+
 smart_ptr<I_SqliteStatement> SqliteDatabase_Imp::CreateStatement(const String& text) {
-  Handle();
+  std::string utf8 = StatementText(text);
+  ReadyHandle();
   return smart_ptr<I_SqliteStatement>(
-      new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), Utf8Of(text)));
+      new SqliteStatement_Imp(smart_ptr<SqliteDatabase_Imp>(this), std::move(utf8)));
 }
 
 void SqliteDatabase_Imp::SqlExecute(const String& text) {
-  const std::string utf8 = Utf8Of(text);
+  const std::string utf8 = StatementText(text);
   char* message = nullptr;
-  if (sqlite3_exec(Handle(), utf8.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(ReadyHandle(), utf8.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     const std::string copy = message ? message : sqlite3_errmsg(Handle());
     sqlite3_free(message);
     Fail(copy.c_str());
@@ -141,7 +178,9 @@ void SqliteDatabase_Imp::SqlExecute(const String& text) {
 
 void SqliteDatabase_Imp::Interrupt() {
   std::lock_guard<std::mutex> lock(mHandleLock);
-  if (mHandle) sqlite3_interrupt(mHandle);
+  if (!mHandle) return;
+  mInterrupted.store(true, std::memory_order_relaxed);
+  sqlite3_interrupt(mHandle);
 }
 
 sqlite3* SqliteDatabase_Imp::Handle() const {

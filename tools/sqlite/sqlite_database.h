@@ -4,6 +4,7 @@
 // never through SQL text, and are kept nowhere.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -35,11 +36,19 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
 
   // The open connection; throws when the database is closed.
   sqlite3* Handle() const;
+  // The open connection with the engine's settings applied, for running
+  // statements on; throws when the database is closed.
+  sqlite3* ReadyHandle();
   // The library's last error on the connection as an exception.
   [[noreturn]] void Fail(int code) const;
   [[noreturn]] void Fail(const char* message) const;
 
  private:
+  // The library's busy handler: waits for another connection's lock until
+  // the engine's seconds are over or the statement is interrupted.
+  static int WaitForLock(void* self, int attempt);
+  // The UTF-8 of a statement text; throws when the text holds a zero.
+  std::string StatementText(const String& text) const;
   bool IsMemory() const;
   void OpenWith(int flags);
 
@@ -50,6 +59,10 @@ class SqliteDatabase_Imp : public UnknownImpl<I_SqliteDatabase> {
   mutable std::mutex mHandleLock;
   sqlite3* mHandle = nullptr;
   bool mKeyed = false;
+  // Set by Interrupt from any thread, spent when the next statement starts.
+  std::atomic<bool> mInterrupted{false};
+  // The cache size waits for the first statement.
+  bool mCachePending = false;
 };
 
 }  // namespace tqr::zsql

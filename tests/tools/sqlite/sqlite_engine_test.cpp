@@ -289,6 +289,35 @@ TEST_F(SqliteEngine, InterruptStopsTheRunningStatementFromAnotherThread) {
   EXPECT_EQ(Rows(*Run(*database, "SELECT 7")->get_Cursor()), (std::vector<std::vector<std::string>>{{"7"}}));
 }
 
+// Waiting for a lock that another connection holds is part of the
+// statement: an interrupt ends the wait instead of letting it run its time.
+TEST_F(SqliteEngine, InterruptEndsTheWaitForALock) {
+  smart_ptr<I_SqliteDatabase> holder = NewDatabase("locked.sqlite");
+  holder->SqlExecute(Text("CREATE TABLE t(a); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1)"));
+  constexpr int32_t kWaitSeconds = 20;
+  smart_ptr<I_SqliteDatabase> waiter = CreateSqliteDatabase(
+      smart_ptr<I_Location>(CreateDiskLocation((mFolder / "locked.sqlite").c_str())), kWaitSeconds, 50);
+  waiter->Open();
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      waiter->Interrupt();
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const uint32_t error = ErrorOf([&] { Run(*waiter, "SELECT count(*) FROM t"); });
+  const auto waited = std::chrono::steady_clock::now() - start;
+  done = true;
+  interrupter.join();
+  EXPECT_EQ(error, static_cast<uint32_t>(ERR_SQLITE_DATABASE));
+  EXPECT_LT(waited, std::chrono::seconds(kWaitSeconds / 2));
+  // The lock's holder goes on and the waiter reads once it is free.
+  holder->SqlExecute(Text("COMMIT"));
+  EXPECT_EQ(Rows(*Run(*waiter, "SELECT count(*) FROM t")->get_Cursor()),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
 TEST_F(SqliteEngine, CursorRecordsAreArraysOfTheRowsValues) {
   smart_ptr<I_SqliteDatabase> database = NewDatabase("a.sqlite");
   smart_ptr<I_SqliteCursor> cursor = Run(*database, "SELECT 1, NULL UNION ALL SELECT 2, 'b'")->get_Cursor();

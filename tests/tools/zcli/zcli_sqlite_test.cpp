@@ -62,6 +62,34 @@ TEST_F(ZcliSqlite, ATextOrNumberInABlobColumnShowsItsOwnBytes) {
   EXPECT_EQ(json.out, "[\n  {\"b\": \"dGV4dA==\"}\n]\n");
 }
 
+// SQLite keeps a BLOB in a column of any declared type, or of none, and an
+// expression's result has no declared type: a BLOB value shows as its bytes
+// wherever it stands, never as those bytes read as text.
+TEST_F(ZcliSqlite, ABlobValueShowsAsItsBytesInAnyColumn) {
+  ProgramRun made =
+      run({"--command=CREATE TABLE m (u, w BYTES, c Blob); "
+           "INSERT INTO m VALUES (x'00FF41', x'0A', x'FB'), ('t', 7, 'text')"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct Case {
+    char const* format;
+    char const* query;
+    std::string out;
+  } const cases[] = {
+      {"csv", "SELECT u, w, c FROM m", "u,w,c\n\\x00 FF 41,\\x0A,\\xFB\nt,7,text\n"},
+      {"json", "SELECT u, w, c FROM m",
+       "[\n  {\"u\": \"AP9B\", \"w\": \"Cg==\", \"c\": \"+w==\"},\n"
+       "  {\"u\": \"t\", \"w\": \"7\", \"c\": \"text\"}\n]\n"},
+      {"csv", "SELECT x'0001' AS e, zeroblob(2) AS z, x'' AS n", "e,z,n\n\\x00 01,\\x00 00,\n"},
+      {"json", "SELECT x'0001' AS e", "[\n  {\"e\": \"AAE=\"}\n]\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + ": " + c.query);
+    ProgramRun shown = run({std::string("--command=") + c.query, std::string("--format=") + c.format});
+    EXPECT_EQ(shown.out, c.out);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+  }
+}
+
 // SQLite's reals show as the shortest text that reads back the same.
 TEST_F(ZcliSqlite, RealsShowAsTheNumbersTheyAre) {
   ProgramRun shown = run({"--command=SELECT 1e-10 AS a, 1e300 AS b, 0.1 AS c", "--format=csv"});
@@ -75,6 +103,24 @@ TEST_F(ZcliSqlite, EachResultSetOfATextIsShownAndOnlyChangesGiveTheSum) {
   ProgramRun quiet = run({"--command=CREATE TABLE u (x)"});
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.status, 0) << quiet.err;
+}
+
+// The library reads a statement text only up to a zero byte, so a text
+// holding one is refused whole rather than losing what stands after it.
+TEST_F(ZcliSqlite, ATextWithAZeroByteIsRefusedWhole) {
+  std::string const texts[] = {
+      std::string("DELETE FROM t WHERE id = 1;\0DELETE FROM t;\n", 43),
+      std::string("INSERT INTO t VALUES (3, 'a\0b', NULL);\n", 39),
+  };
+  for (std::string const& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    ProgramRun refused = mFolder.run({"--engine=sqlite", "--database=db.sqlite"}, {}, text);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("zero byte"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.status, 1);
+  }
+  ProgramRun after = run({"--command=SELECT id FROM t", "--format=csv"});
+  EXPECT_EQ(after.out, "id\n1\n2\n");
 }
 
 TEST_F(ZcliSqlite, AnExistingFileIsOpenedNotMadeAgain) {
@@ -103,6 +149,29 @@ TEST_F(ZcliSqlite, AKeyMadeWithTheFileIsNeededToReadIt) {
   ProgramRun withoutKey = run({"--command=SELECT count(*) AS n FROM k"}, "k.sqlite");
   EXPECT_EQ(withoutKey.status, 1);
   EXPECT_EQ(withoutKey.err.rfind("zcli: 0x", 0), 0u) << withoutKey.err;
+}
+
+// The page cache a run asks for holds for an encrypted file as for a plain
+// one, whether the run makes the file or opens it.
+TEST_F(ZcliSqlite, AnEncryptedFileGetsThePageCacheOfAPlainOne) {
+  std::string const ask = "--command=PRAGMA cache_size";
+  ProgramRun plain = run({ask, "--format=csv"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_NE(plain.out, "cache_size\n-2000\n") << "the library's default";
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+  } const cases[] = {
+      {"made",
+       {"--create=true", "--sqlite-encryption-key=s3cret", ask + "; CREATE TABLE k (v)", "--format=csv"}},
+      {"opened", {"--sqlite-encryption-key=s3cret", ask, "--format=csv"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun keyed = run(c.arguments, "k.sqlite");
+    EXPECT_EQ(keyed.out, plain.out);
+    EXPECT_EQ(keyed.status, 0) << keyed.err;
+  }
 }
 
 }  // namespace
