@@ -542,9 +542,11 @@ bool Table_Indirect::ShowsExactly(std::span<ShownColumn const> columns) const {
   for (size_t i = 0; i < columns.size(); ++i) {
     Proxy const& proxy = mProxies[i];
     if (proxy.base.get() != columns[i].field) return false;
-    String const& wanted = columns[i].name.isEmpty() ? columns[i].field->get_Name() : columns[i].name;
+    // An empty view is an empty name, read without a call of its own.
+    std::u16string_view wanted = columns[i].name.view();
+    if (wanted.empty()) wanted = columns[i].field->get_Name().view();
     // Equal units, as an equal comparison means, without the ordering call.
-    if (proxy.column->get_Name().view() != wanted.view()) return false;
+    if (proxy.column->get_Name().view() != wanted) return false;
   }
   return true;
 }

@@ -21,7 +21,7 @@ String AliasOf(std::string const& alias) {
 }  // namespace
 
 TableRefsPtr CreateTableRefArray() {
-  return TableRefsPtr(new Pooled<TableRefArray>());
+  return TableRefsPtr(new Pooled<ArrayOfSmartPtrsWithRoom<smart_ptr<Node_TableRef>, 10>>());
 }
 
 TableRefPtr CreateNode_Table_NonJoin_Local(std::string const& name, std::string const& alias) {

@@ -551,7 +551,7 @@ ENodeRowsPtr ZSQL_TreeParserBase::NewRows() {
 }
 
 SelectElementsPtr ZSQL_TreeParserBase::NewSelectElements() {
-  return SelectElementsPtr(new Pooled<SelectElements>());
+  return SelectElementsPtr(new Pooled<ArrayOfSmartPtrsWithRoom<smart_ptr<SelectList_Elem>, 10>>());
 }
 
 SelectListPtr ZSQL_TreeParserBase::MakeSelectList(SelectElementsPtr elements) {

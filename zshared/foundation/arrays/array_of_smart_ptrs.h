@@ -1,7 +1,8 @@
 // A reference-counted growable array of smart pointers that crosses the
 // interfaces as an argument or result: it holds one reference per non-null
 // item. Positions count from 1. The block comes from the process heap
-// (realloc, also for the first block) and never shrinks before destruction.
+// (realloc, also for the first block) and never shrinks before destruction;
+// ArrayOfSmartPtrsWithRoom starts in a room of slots inside the object.
 // Not synchronised: one thread changes it at a time.
 #pragma once
 
@@ -34,7 +35,7 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
   explicit ArrayOfSmartPtrs(uint32_t capacity = 10) { Reserve(capacity); }
   ~ArrayOfSmartPtrs() override {
     ReleaseFrom(0);
-    std::free(mFirst);
+    if (mFirst != mRoom) std::free(mFirst);
   }
   ArrayOfSmartPtrs(const ArrayOfSmartPtrs&) = delete;
   ArrayOfSmartPtrs& operator=(const ArrayOfSmartPtrs&) = delete;
@@ -94,8 +95,10 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
     if (n >= kMaxArraySlots) throw std::bad_alloc();
     const uint32_t count = get_Count();
     const uint32_t old = get_Capacity();
-    void* block = ResizeSlotBlock(mFirst, old * sizeof(T), n * sizeof(T));
+    const bool inRoom = mFirst != nullptr && mFirst == mRoom;
+    void* block = ResizeSlotBlock(inRoom ? nullptr : mFirst, old * sizeof(T), n * sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
+    if (inRoom) std::memcpy(block, static_cast<void*>(mRoom), old * sizeof(T));
     mFirst = static_cast<T*>(block);
     mEnd = mFirst + count;
     mStorageEnd = mFirst + n;
@@ -104,6 +107,15 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
   const INTERFACE_ITEM* GetInterfaceTable() const override {
     static const INTERFACE_ITEM table[] = {{1, 0}, {0, 0}};
     return table;
+  }
+
+ protected:
+  // Starts the array, still empty and without a block, in the caller's
+  // room of slots; it moves to the heap once it outgrows them.
+  void StartInRoom(void* room, uint32_t slots) {
+    std::memset(room, 0, slots * sizeof(T));
+    mRoom = mFirst = mEnd = static_cast<T*>(room);
+    mStorageEnd = mFirst + slots;
   }
 
  private:
@@ -131,6 +143,23 @@ class ArrayOfSmartPtrs : public UnknownImpl<I_Unknown> {
   T* mStorageEnd = nullptr;
   T* mFirst = nullptr;
   T* mEnd = nullptr;
+  T* mRoom = nullptr;  // the slots inside a derived object, if any
+};
+
+// An array whose first N slots are part of the object: one that a statement
+// makes and drops with its tree costs no heap block while it holds few items.
+template <class T, uint32_t N>
+class ArrayOfSmartPtrsWithRoom : public ArrayOfSmartPtrs<T> {
+ public:
+  explicit ArrayOfSmartPtrsWithRoom(uint32_t capacity = N) : ArrayOfSmartPtrs<T>(0) {
+    this->StartInRoom(mSlots, N);
+    this->Reserve(capacity);
+  }
+  // The items go while their room is still part of a whole object.
+  ~ArrayOfSmartPtrsWithRoom() override { this->Clear(); }
+
+ private:
+  alignas(T) unsigned char mSlots[N * sizeof(T)];
 };
 
 }  // namespace tqr

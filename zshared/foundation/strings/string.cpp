@@ -108,11 +108,6 @@ char16_t const* String::end() const {
   return buffer ? buffer + mImpl->length() : nullptr;
 }
 
-std::u16string_view String::view() const {
-  char16_t const* buffer = mImpl ? mImpl->getBuffer() : nullptr;
-  return buffer ? std::u16string_view(buffer, static_cast<size_t>(mImpl->length())) : std::u16string_view();
-}
-
 String const& String::sEmpty() {
   return EmptyString_Singleton::Instance()->text;
 }

@@ -99,7 +99,11 @@ class String {
   void releaseBufferA(int newLength = -1) { Write().releaseBufferA(newLength); }
   char* getBufferOwnershipA() { return Write().getBufferOwnershipA(); }
   // Text view over the UTF-16 buffer (empty when there is none).
-  std::u16string_view view() const;
+  // Inline: the SQL text paths call it per token and per name compare.
+  std::u16string_view view() const {
+    char16_t const* buffer = mImpl ? mImpl->getBuffer() : nullptr;
+    return buffer ? std::u16string_view(buffer, static_cast<size_t>(mImpl->length())) : std::u16string_view();
+  }
 
   String& setInt(int32_t v) {
     Write().setInt(v);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "zshared/foundation/arrays/array.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
@@ -114,6 +116,43 @@ TEST(ArrayOfSmartPtrs, InsertRemoveAndSetCount) {
   EXPECT_FALSE(sized->get_ItemAt(25));
   EXPECT_THROW(sized->Reserve(1u << 30), std::bad_alloc);
   EXPECT_EQ(sized->get_Capacity(), 25u);
+}
+
+// The slots inside the object hold the first items; past them the items move
+// to a heap block, in order and with their references, and each one is
+// released once when the array goes, wherever it then lives.
+TEST(ArrayOfSmartPtrs, RoomInsideTheObjectThenTheHeap) {
+  using RoomArray = ArrayOfSmartPtrsWithRoom<smart_ptr<Probe>, 4>;
+  struct Case {
+    uint32_t capacity;
+    int items;
+    uint32_t capacityAfter;  // after one more item than `items` was in it
+  };
+  for (Case const& c : {Case{4, 0, 4}, Case{4, 3, 4}, Case{4, 4, 8}, Case{4, 5, 8}, Case{4, 9, 16},
+                        Case{2, 4, 8}, Case{6, 5, 6}, Case{6, 7, 12}}) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << ", items " << c.items);
+    int deleted = 0;
+    std::vector<smart_ptr<Probe>> probes;
+    for (int i = 0; i < c.items; ++i) probes.emplace_back(new Probe(&deleted));
+    {
+      smart_ptr<RoomArray> array(new RoomArray(c.capacity));
+      EXPECT_EQ(array->get_Capacity(), std::max<uint32_t>(c.capacity, 4));
+      for (auto const& probe : probes) array->AddItem(probe);
+      // One inserted in front of the rest, then removed, moves every slot.
+      array->InsertItem(smart_ptr<Probe>(new Probe(&deleted)), 0);
+      array->RemoveItem(array->get_ItemAt(1));
+      EXPECT_EQ(deleted, 1);
+      ASSERT_EQ(array->get_Count(), static_cast<uint32_t>(c.items));
+      EXPECT_EQ(array->get_Capacity(), c.capacityAfter);
+      for (int i = 0; i < c.items; ++i) {
+        EXPECT_EQ(array->get_ItemAt(i + 1).get(), probes[i].get()) << "item " << i + 1;
+        EXPECT_EQ(probes[i]->get_RefsCount(), 2u) << "item " << i + 1;
+      }
+    }
+    for (auto const& probe : probes) EXPECT_EQ(probe->get_RefsCount(), 1u);
+    probes.clear();
+    EXPECT_EQ(deleted, c.items + 1);
+  }
 }
 
 struct Tracked {

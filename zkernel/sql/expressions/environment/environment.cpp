@@ -13,7 +13,7 @@ Environment::Environment(smart_ptr<I_Database> database, smart_ptr<BindValues> b
                          smart_ptr<I_Location> location)
     : mBindValues(std::move(bindValues)),
       mLocation(std::move(location)),
-      mTables(new Pooled<ArrayOfTableOrAlias>(kInitialRoom)) {
+      mTables(new Pooled<TablesWithRoom>(kInitialRoom)) {
   mGoodsUsed.reserve(kInitialRoom);
   SetDatabase(database.get());
 }
@@ -21,7 +21,7 @@ Environment::Environment(smart_ptr<I_Database> database, smart_ptr<BindValues> b
 Environment::Environment(Environment const& other)
     : mBindValues(other.mBindValues),
       mLocation(other.mLocation),
-      mTables(new Pooled<ArrayOfTableOrAlias>(std::max<uint32_t>(other.mTables->get_Count(), kInitialRoom))),
+      mTables(new Pooled<TablesWithRoom>(std::max<uint32_t>(other.mTables->get_Count(), kInitialRoom))),
       mRunningTrigger(other.mRunningTrigger),
       mVariables(other.mVariables),
       mParameterDefs(other.mParameterDefs),

@@ -105,6 +105,8 @@ class Environment {
 
  private:
   static constexpr size_t kInitialRoom = 10;
+  // Most statements name a few tables: their list needs no heap block.
+  using TablesWithRoom = ArrayOfSmartPtrsWithRoom<smart_ptr<TableOrAlias>, kInitialRoom>;
 
   void TakeCollator() const;
 
