@@ -487,7 +487,11 @@ class Database_imp : private DatabaseDestructionLock,
   // The schema was installed before the storage existed: Create keeps it.
   uint8_t mSchemaBeforeStorage = 0;
   uint8_t mRolledBack = 0;
-  int32_t mMonitoredState = 0;
+  // The cached answer of get_IsMonitored.
+  static constexpr int32_t kMonitoredUnknown = 0;
+  static constexpr int32_t kMonitoredYes = 1;
+  static constexpr int32_t kMonitoredNo = 2;
+  int32_t mMonitoredState = kMonitoredUnknown;
   smart_ptr<I_Location> mJournalFolder;
   // DB_StartUp, DB_Shutdown, DB_LogOn, DB_LogOff.
   std::array<smart_ptr<I_Trigger>, 4> mDatabaseTriggers;
@@ -728,6 +732,12 @@ class Database_imp : private DatabaseDestructionLock,
   void put_IsMonitored(bool monitored);
   // get_IsMonitored, asked once per open or change of the switch.
   bool get_IsMonitoredCached();
+  // Whether get_IsMonitoredCached has found the database unmonitored; inline,
+  // since every statement run asks before it reads the clock and after it.
+  bool get_IsKnownUnmonitored() const {
+    StGlobalEngineLock lock;
+    return mMonitoredState == kMonitoredNo;
+  }
 
  protected:
   // A structure key set before Create enciphers the new schema from its first page.

@@ -38,11 +38,6 @@ constexpr uint16_t kMinTime = 4;
 constexpr uint16_t kMaxTime = 5;
 constexpr uint16_t kSumTime = 6;
 
-// The cached answer of get_IsMonitored.
-constexpr int32_t kMonitoredUnknown = 0;
-constexpr int32_t kMonitoredYes = 1;
-constexpr int32_t kMonitoredNo = 2;
-
 }  // namespace
 
 uint32_t QueryDigest(String const& normalizedText) {

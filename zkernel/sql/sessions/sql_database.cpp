@@ -295,7 +295,10 @@ Database_imp* NativeOfSession(I_SqlDatabaseEx& database, I_DatabaseEx* kernel) {
 }
 
 bool RecordsQueryStatisticsNow(Database_imp* native) {
-  return native && native->get_IsOpen() && native->get_IsMonitoredCached();
+  // A database found unmonitored stays so until its switch or its opening
+  // asks again: the usual answer needs neither the storage nor the calls.
+  return native && !native->get_IsKnownUnmonitored() && native->get_IsOpen() &&
+         native->get_IsMonitoredCached();
 }
 
 }  // namespace
