@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <vector>
@@ -228,6 +229,12 @@ bool readKey(ZCLI_EKey& key, std::string& text) {
 void recall(ZCLI_LineEditor& editor, std::string const& text) {
   editor.buffer = text;
   editor.cursor = editor.buffer.size();
+  editor.untouched = 0;
+}
+
+// An edit at `at` changes what the screen shows from there on.
+void touch(ZCLI_LineEditor& editor, size_t at) {
+  editor.untouched = std::min(editor.untouched, at);
 }
 
 }  // namespace
@@ -243,6 +250,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
     case ZCLI_EKey::Backspace: {
       if (cursor == 0) return ZCLI_EKeyResult::Continue;
       size_t start = previousStart(buffer, cursor);
+      touch(editor, start);
       buffer.erase(start, cursor - start);
       cursor = start;
       return ZCLI_EKeyResult::Redraw;
@@ -250,6 +258,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
     case ZCLI_EKey::Enter:
       return ZCLI_EKeyResult::Accept;
     case ZCLI_EKey::ShiftEnter:
+      touch(editor, cursor);
       buffer.insert(cursor, 1, '\n');
       ++cursor;
       return ZCLI_EKeyResult::Redraw;
@@ -271,6 +280,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Delete:
       if (cursor == buffer.size()) return ZCLI_EKeyResult::Continue;
+      touch(editor, cursor);
       buffer.erase(cursor, characterLength(buffer, cursor));
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Up:
@@ -288,6 +298,7 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
       return ZCLI_EKeyResult::Redraw;
     case ZCLI_EKey::Character:
       if (text.empty() || static_cast<unsigned char>(text[0]) < 32) return ZCLI_EKeyResult::Continue;
+      touch(editor, cursor);
       buffer.insert(cursor, text);
       cursor += text.size();
       return ZCLI_EKeyResult::Redraw;
@@ -321,10 +332,34 @@ size_t cellsOf(UChar32 point) {
   return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
-}  // namespace
+constexpr std::string_view kIndent = "   -> ";
 
-std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
-                       size_t& row, size_t width) {
+// A line break: the next line starts after the indentation of continuation lines.
+void startNextLine(size_t& row, size_t& column) {
+  ++row;
+  column = kIndent.size();
+}
+
+// The cells of the character at `at`, moving `row` and `column` to the start
+// of the next row when it no longer fits the cells left in this one.
+size_t placeCharacter(std::string_view buffer, size_t at, size_t length, size_t width, size_t& row,
+                      size_t& column) {
+  size_t const cells = cellsOf(codePointAt(buffer, at, length));
+  if (width != 0 && cells > 0 && column + cells > width) {
+    ++row;
+    column = 0;
+  }
+  return cells;
+}
+
+// Where the input ends on the screen, as the last draw laid it out.
+struct InputEnd {
+  size_t row = 0;
+  size_t column = 0;
+};
+
+std::string redraw(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
+                   size_t& row, size_t width, InputEnd& end) {
   // The input is laid out as the terminal draws it, in cells: each line
   // after its prompt, a line longer than the terminal's width over more
   // than one of its rows, and a character that no longer fits the cells
@@ -349,17 +384,12 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
         lastRowFilled = filled;
         break;
       }
-      ++screenRow;
-      column = 6;
+      startNextLine(screenRow, column);
       ++i;
       continue;
     }
     size_t const length = characterLength(buffer, i);
-    size_t const cells = cellsOf(codePointAt(buffer, i, length));
-    if (width != 0 && cells > 0 && column + cells > width) {
-      ++screenRow;
-      column = 0;
-    }
+    size_t const cells = placeCharacter(buffer, i, length, width, screenRow, column);
     if (cursorHere) {
       cursorRow = screenRow;
       cursorColumn = column;
@@ -368,15 +398,17 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
     column += cells;
     i += length;
   }
+  end = {screenRow, column};
   size_t screenRows = screenRow + 1;
   std::string out = "\r";
   if (previousRow > 0) out += "\x1b[" + std::to_string(previousRow) + "A";
   out += "\x1b[J";
   out += prompt;
   for (char c : buffer) {
-    if (c == '\n')
-      out += "\r\n   -> ";
-    else
+    if (c == '\n') {
+      out += "\r\n";
+      out += kIndent;
+    } else
       out += c;
   }
   // A last line that fills its row exactly leaves the terminal's cursor on
@@ -394,6 +426,69 @@ std::string redrawText(std::string_view prompt, std::string_view buffer, size_t 
   out += "\r";
   if (cursorColumn != 0) out += "\x1b[" + std::to_string(cursorColumn) + "C";
   row = cursorRow;
+  return out;
+}
+
+}  // namespace
+
+std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
+                       size_t& row, size_t width) {
+  InputEnd end;
+  return redraw(prompt, buffer, cursor, previousRow, row, width, end);
+}
+
+std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t width) {
+  std::string_view const buffer = editor.buffer;
+  bool const appendOnly = editor.drawnCursorAtEnd && editor.cursor == buffer.size() &&
+                          editor.untouched >= editor.drawnLength && buffer.size() >= editor.drawnLength &&
+                          width == editor.drawnWidth;
+  auto keepDrawn = [&] {
+    editor.drawnLength = buffer.size();
+    editor.untouched = buffer.size();
+    editor.drawnCursorAtEnd = editor.cursor == buffer.size();
+    editor.drawnWidth = width;
+  };
+  if (appendOnly) {
+    // The terminal draws the added text where the last draw left its
+    // cursor, wrapping rows itself; only a last row filled exactly needs
+    // care, as the draw then already moved the cursor to the row below.
+    size_t row = editor.endRow, column = editor.endColumn;
+    bool belowFilledRow = width != 0 && column >= width;
+    std::string out;
+    size_t i = editor.drawnLength;
+    for (; i < buffer.size(); belowFilledRow = false) {
+      if (buffer[i] == '\n') {
+        if (!belowFilledRow) out += "\r\n";
+        out += kIndent;
+        startNextLine(row, column);
+        ++i;
+        continue;
+      }
+      size_t const length = characterLength(buffer, i);
+      size_t const cells = placeCharacter(buffer, i, length, width, row, column);
+      // A mark belongs to the character before it, on the row above.
+      if (belowFilledRow && cells == 0) break;
+      out.append(buffer.substr(i, length));
+      column += cells;
+      i += length;
+    }
+    if (i == buffer.size()) {
+      bool const filled = width != 0 && column >= width;
+      if (filled && buffer.size() > editor.drawnLength) out += "\r\n";
+      editor.endRow = row;
+      editor.endColumn = column;
+      editor.previousRow = filled ? row + 1 : row;
+      keepDrawn();
+      return out;
+    }
+  }
+  size_t row = 0;
+  InputEnd end;
+  std::string out = redraw(prompt, buffer, editor.cursor, editor.previousRow, row, width, end);
+  editor.endRow = end.row;
+  editor.endColumn = end.column;
+  editor.previousRow = row;
+  keepDrawn();
   return out;
 }
 
@@ -423,11 +518,10 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
       editor.savedNewLine.clear();
       editor.cursor = 0;
       editor.previousRow = 0;
+      editor.drawnCursorAtEnd = false;
       auto draw = [&] {
-        size_t row = 0;
-        writeOut(redrawText(prompt, editor.buffer, editor.cursor, editor.previousRow, row, screenWidth()));
+        writeOut(echoText(editor, prompt, screenWidth()));
         flushOut();
-        editor.previousRow = row;
       };
       draw();
       ZCLI_EKey key{};
@@ -440,9 +534,9 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
           return false;
         }
         ZCLI_EKeyResult result = handleKey(editor, key, text);
-        // Each redraw writes the whole input: a pasted text redrawn after
-        // every character took time and output that grew with its square.
-        // The line is drawn once the keys that wait have been taken.
+        // A redraw writes the whole input: a pasted text redrawn after every
+        // character took time and output that grew with its square. The
+        // line is drawn once the keys that wait have been taken.
         pending = pending || result == ZCLI_EKeyResult::Redraw;
         if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) {
           if (pending && !inputWaiting()) {

@@ -27,6 +27,17 @@ struct ZCLI_LineEditor {
   std::string savedNewLine;
   size_t cursor = 0;
   size_t previousRow = 0;
+  // The leading bytes of the buffer that no edit has touched since the last draw.
+  size_t untouched = 0;
+
+  // What the last draw left on the screen: text typed or pasted at the end
+  // of the line is then drawn by writing only that text.
+  size_t drawnLength = 0;
+  bool drawnCursorAtEnd = false;
+  size_t drawnWidth = 0;
+  // Where the drawn text ends, in the terminal's rows and cells.
+  size_t endRow = 0;
+  size_t endColumn = 0;
 };
 
 enum class ZCLI_EKey : int32_t {
@@ -56,6 +67,10 @@ ZCLI_EKeyResult handleKey(ZCLI_LineEditor& editor, ZCLI_EKey key, std::string_vi
 // for the next redraw.
 std::string redrawText(std::string_view prompt, std::string_view buffer, size_t cursor, size_t previousRow,
                        size_t& row, size_t width = 0);
+// The bytes that bring the screen from the last draw to the editor's
+// buffer and cursor: only the added text when the line grew at its end
+// with the cursor there, else a whole redraw. Keeps what was drawn.
+std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t width);
 
 // False at the end of input; true with the line, or with an empty line and
 // promptInterrupted set after Ctrl-C.

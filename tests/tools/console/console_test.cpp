@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
@@ -90,11 +91,14 @@ TEST_F(Console, CursorKeysEditInsideTheLine) {
   leave();
 }
 
+// Typed at the end, the text is written as it comes; a cursor key redraws.
 TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
   atPrompt("ab");
-  expectShown("\r\x1b[Jzcli> ab\r\x1b[8C");
+  expectShown("ab");
   mTerminal.type(kLeft);
   expectShown("\r\x1b[Jzcli> ab\r\x1b[7C");
+  mTerminal.type(kEnd);
+  expectShown("\r\x1b[Jzcli> ab\r\x1b[8C");
   mTerminal.type("\x03");
   leave();
 }
@@ -104,10 +108,12 @@ TEST_F(Console, RedrawShowsThePromptAndPutsTheCursorAfterTheText) {
 TEST_F(Console, ALineLongerThanTheTerminalIsRedrawnFromItsFirstRow) {
   std::string const text = "SELECT '" + std::string(80, 'x') + "' AS w;";
   atPrompt(text);
-  expectShown(text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
+  expectShown(text);
   mTerminal.type(kHome);
   expectShown("\r\x1b[1A\x1b[Jzcli> " + text + "\x1b[1A\r\x1b[6C");
-  mTerminal.type(std::string(kEnd) + "\r");
+  mTerminal.type(kEnd);
+  expectShown("\r\x1b[Jzcli> " + text + "\r\x1b[21C");  // 6 + 95 characters: row 2, column 21
+  mTerminal.type("\r");
   expectShown("w\r\n" + std::string(80, 'x') + "\r\n");
   leave();
 }
@@ -122,6 +128,31 @@ TEST_F(Console, APastedStatementIsDrawnOnceItsKeysAreRead) {
   mTerminal.type(text + "\r");
   expectShown("pasted\r\n" + value + "\r\n");
   EXPECT_LT(mTerminal.output().size() - before, 20 * text.size()) << "the line was drawn after every key";
+  leave();
+}
+
+// A long paste reaches the console in pieces, with pauses between them: each
+// piece is written once, not the whole line again after every pause.
+TEST_F(Console, APasteInPiecesIsWrittenOnce) {
+  std::string value;
+  std::vector<std::string> pieces;
+  for (int piece = 0; piece < 200; ++piece) {
+    pieces.push_back(std::string(1000, 'q') + "<" + std::to_string(piece) + ">");
+    value += pieces.back();
+  }
+  pieces.front() = "SELECT '" + pieces.front();
+  pieces.back() += "' AS pasted;";
+  ASSERT_TRUE(mTerminal.waitFor(kPrompt)) << mTerminal.output();
+  size_t const before = mTerminal.output().size();
+  for (std::string const& piece : pieces) {
+    mTerminal.type(piece);
+    // Shown once the console has read the piece and found no more input.
+    ASSERT_TRUE(mTerminal.waitFor(piece.substr(piece.size() - 20))) << piece.substr(piece.size() - 20);
+  }
+  size_t const echoed = mTerminal.output().size() - before;
+  mTerminal.type("\r");
+  expectShown("pasted\r\n" + value + "\r\n");
+  EXPECT_LT(echoed, 2 * value.size()) << "the line was written again after pauses";
   leave();
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tqr {
 namespace line_editor_test {
@@ -80,6 +82,85 @@ TEST(RedrawCells, WideCharactersTakeTwoCellsAndMarksNone) {
     size_t row = 99;
     EXPECT_EQ(ZCLI::redrawText("zcli> ", c.buffer, c.cursor, c.previousRow, row, c.width), c.out);
     EXPECT_EQ(row, c.row);
+  }
+}
+
+// What each draw writes after the keys before it, from the prompt on: text
+// added at the end with the cursor there is written as it is (the terminal
+// wraps it), anything else redraws the whole input as above.
+struct EchoStep {
+  std::vector<std::pair<ZCLI::ZCLI_EKey, std::string>> keys;
+  size_t width;
+  std::string out;
+  size_t row;
+};
+
+std::vector<std::pair<ZCLI::ZCLI_EKey, std::string>> typed(std::string const& text) {
+  std::vector<std::pair<ZCLI::ZCLI_EKey, std::string>> keys;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
+    keys.emplace_back(ZCLI::ZCLI_EKey::Character, text.substr(i, length));
+    i += length;
+  }
+  return keys;
+}
+
+std::vector<std::pair<ZCLI::ZCLI_EKey, std::string>> key(ZCLI::ZCLI_EKey k) {
+  return {{k, ""}};
+}
+
+TEST(Echo, TextAddedAtTheEndIsWrittenAloneAndOtherEditsRedraw) {
+  using K = ZCLI::ZCLI_EKey;
+  struct EchoCase {
+    char const* name;
+    std::vector<EchoStep> steps;
+  };
+  std::vector<std::string> const history = {"SELECT 1;"};
+  EchoCase const cases[] = {
+      {"typing_at_the_end", {{typed("ab"), 80, "ab", 0}, {typed("c"), 80, "c", 0}}},
+      {"nothing_changed", {{typed("ab"), 80, "ab", 0}, {{{K::Left, ""}, {K::Right, ""}}, 80, "", 0}}},
+      {"wrapping_rows", {{typed("abcdefg"), 10, "abcdefg", 1}, {typed("h"), 10, "h", 1}}},
+      // The filled row's cursor already stands on the row below.
+      {"filling_a_row",
+       {{typed("abcd"), 10, "abcd\r\n", 1},
+        {typed("e"), 10, "e", 1},
+        {typed("fghijklmn"), 10, "fghijklmn\r\n", 2}}},
+      {"line_break_after_a_filled_row",
+       {{typed("abcd"), 10, "abcd\r\n", 1}, {key(K::ShiftEnter), 10, "   -> ", 1}}},
+      {"line_breaks",
+       {{typed("ab"), 80, "ab", 0}, {key(K::ShiftEnter), 80, "\r\n   -> ", 1}, {typed("c"), 80, "c", 1}}},
+      {"mark_after_a_filled_row",
+       {{typed("abcd"), 10, "abcd\r\n", 1},
+        {typed("\xCC\x81"), 10, "\r\x1b[1A\x1b[Jzcli> abcd\xCC\x81\r\n\r", 1}}},
+      {"wide_character_in_the_last_cell",
+       {{typed("abc"), 10, "abc", 0}, {typed("\xE4\xB8\xAD"), 10, "\xE4\xB8\xAD", 1}}},
+      {"insert_in_the_middle",
+       {{typed("ab"), 80, "ab", 0},
+        {key(K::Left), 80, "\r\x1b[Jzcli> ab\r\x1b[7C", 0},
+        {typed("x"), 80, "\r\x1b[Jzcli> axb\r\x1b[8C", 0},
+        {key(K::End), 80, "\r\x1b[Jzcli> axb\r\x1b[9C", 0},
+        {typed("y"), 80, "y", 0}}},
+      {"backspace", {{typed("ab"), 80, "ab", 0}, {key(K::Backspace), 80, "\r\x1b[Jzcli> a\r\x1b[7C", 0}}},
+      {"retyped_after_backspace",
+       {{typed("abcdefg"), 10, "abcdefg", 1},
+        {{{K::Backspace, ""}, {K::Character, "g"}}, 10, "\r\x1b[1A\x1b[Jzcli> abcdefg\r\x1b[3C", 1}}},
+      {"history_recall",
+       {{typed("ab"), 80, "ab", 0}, {key(K::Up), 80, "\r\x1b[Jzcli> SELECT 1;\r\x1b[15C", 0}}},
+      {"resized",
+       {{typed("abcdefg"), 80, "abcdefg", 0}, {typed("h"), 10, "\r\x1b[Jzcli> abcdefgh\r\x1b[4C", 1}}}};
+  for (EchoCase const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZCLI::ZCLI_LineEditor editor(history);
+    EXPECT_EQ(ZCLI::echoText(editor, "zcli> ", c.steps.front().width), "\r\x1b[Jzcli> \r\x1b[6C");
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      EchoStep const& step = c.steps[i];
+      for (auto const& [k, text] : step.keys) ZCLI::handleKey(editor, k, text);
+      EXPECT_EQ(ZCLI::echoText(editor, "zcli> ", step.width), step.out);
+      EXPECT_EQ(editor.previousRow, step.row);
+    }
   }
 }
 
