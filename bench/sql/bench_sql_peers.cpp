@@ -17,7 +17,9 @@
 //   in (parsed and planned each time);
 // - a join of a 100,000-row table u(k, w) to t on the indexed key;
 // - UPDATE of a tenth by key, DELETE of another tenth by key, each in one
-//   transaction; 1,000 single-row INSERTs, each its own durable commit.
+//   transaction; 1,000 single-row INSERTs, each its own durable commit;
+// - CREATE TABLE of 2,000 BOOLEAN columns (the most SQLite takes), each of
+//   which Zarquine indexes.
 // A commit on Zarquine is a flush of its database, which its rollback journal
 // makes durable; SQLite runs journal_mode=DELETE with synchronous=FULL; DuckDB
 // a file database with SET threads = 1. SQLite's and Zarquine's page caches
@@ -91,6 +93,7 @@ constexpr uint32_t kTextLookups = 10000;
 constexpr uint32_t kTextRanges = 1000;
 constexpr uint32_t kJoinRows = 100000;
 constexpr uint32_t kSingleCommits = 1000;
+constexpr uint32_t kWideColumns = 2000;
 constexpr int kAnalyticRuns = 3;
 constexpr size_t kNameLength = 40;
 
@@ -187,6 +190,12 @@ std::string RangeText(int64_t a) {
   return "SELECT k, v FROM t WHERE k BETWEEN " + std::to_string(a) + " AND " +
          std::to_string(a + kRangeWidth - 1) + " ORDER BY k";
 }
+std::string CreateWide() {
+  std::string text = "CREATE TABLE wide (";
+  for (uint32_t i = 1; i <= kWideColumns; ++i)
+    text += (i == 1 ? "b" : ", b") + std::to_string(i) + " BOOLEAN";
+  return text + ")";
+}
 }  // namespace sql
 
 // One step's figures as a side reports them.
@@ -206,6 +215,7 @@ char const* const kJoinStep = "join 100,000 rows to t";
 char const* const kUpdateStep = "UPDATE 10% by key";
 char const* const kDeleteStep = "DELETE 10% by key";
 char const* const kCommitStep = "1,000 durable 1-row INSERTs";
+char const* const kWideStep = "CREATE TABLE of 2,000 columns";
 char const* const kStateStep = "(state after the steps)";
 
 // The short names --steps takes, each with the step it times; "analytic"
@@ -223,6 +233,7 @@ StepName const kStepNames[] = {
     {"update", kUpdateStep},
     {"delete", kDeleteStep},
     {"commit", kCommitStep},
+    {"wide", kWideStep},
     {"analytic", nullptr},
     {"group", sql::kAnalytic[0].step},
     {"filtered-sum", sql::kAnalytic[1].step},
@@ -711,6 +722,7 @@ void Oltp(Side& side, Work const& work, Results& results) {
       side.Commit();
     }
   });
+  Timed(results, kWideStep, [&](Digest&) { side.Exec(sql::CreateWide().c_str()); });
   // Untimed: what the table holds after every change, and what the updated
   // rows hold.
   Digest& state = results[kStateStep].digest;
@@ -903,7 +915,7 @@ void PrintTable(uint32_t rows, std::map<Peer, SideRun> const& runs) {
   std::vector<char const*> steps = {kInsertStep};
   for (sql::Analytic const& query : sql::kAnalytic) steps.push_back(query.step);
   for (char const* step : {kPointStep, kRangeStep, kTextPointStep, kTextRangeStep, kJoinStep, kUpdateStep,
-                           kDeleteStep, kCommitStep})
+                           kDeleteStep, kCommitStep, kWideStep})
     steps.push_back(step);
   for (char const* step : steps) {
     if (!IsChosen(step)) continue;

@@ -738,8 +738,13 @@ class Table : private TableDestructionLock,
   void CheckConstraintName(I_Constraint& constraint) const;
   void DropConstraintAt(uint16_t position, smart_ptr<I_Constraint> constraint);
   void RemoveConstraintAt(uint16_t position, I_Constraint& constraint);
-  void RebuildConstraintMatrix() const;
-  // Rebuilds a matrix made for other fields (one was created or dropped).
+  // Marks the matrix to be made again where it is next read: a table of many
+  // columns, each adding a constraint, would otherwise make it once per
+  // column over every constraint so far.
+  void RebuildConstraintMatrix() const { mMatrixStale = true; }
+  void BuildConstraintMatrix() const;
+  // Makes the matrix again when it was marked so, or made for other fields
+  // (one was created or dropped).
   void KeepMatrixOfCurrentFields() const;
   // Whether a field marked changed has a constraint: most changes write
   // none, and then need no set of the changed positions.
@@ -757,6 +762,7 @@ class Table : private TableDestructionLock,
   mutable std::vector<smart_ptr<BitSet>> mFieldsOfConstraint;
   // The fields the matrix was made for, in record order.
   mutable std::vector<I_Field const*> mMatrixFields;
+  mutable bool mMatrixStale = false;
 
   // ---- indexes
   class IndexChangeLog;

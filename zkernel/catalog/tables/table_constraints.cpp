@@ -97,9 +97,13 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
   EConstraintKind const kind = constraint->get_Kind();
   auto at = mConstraints.end();
   while (at != mConstraints.begin() && (*(at - 1))->get_Kind() > kind) --at;
+  // A constraint that the schema's load brings enters the matrix only with
+  // UpdateConstraintMatrix: what was marked before it is made without it.
+  bool const enters = mMatrixAlwaysCurrent || !get_IsSchemaLoading();
+  if (!enters && mMatrixStale) BuildConstraintMatrix();
   mConstraints.insert(at, constraint);
   HoldConstraintName(constraint->get_Name());
-  if (mMatrixAlwaysCurrent || !get_IsSchemaLoading()) RebuildConstraintMatrix();
+  if (enters) RebuildConstraintMatrix();
   try {
     constraint->OnAttach();
   } catch (xException const&) {
@@ -353,7 +357,8 @@ void Table::UpdateConstraintMatrix() {
   RebuildConstraintMatrix();
 }
 
-void Table::RebuildConstraintMatrix() const {
+void Table::BuildConstraintMatrix() const {
+  mMatrixStale = false;
   uint16_t const fieldCount = get_FieldCount();
   mMatrixFields.clear();
   for (uint16_t i = 1; i <= fieldCount; ++i) mMatrixFields.push_back(get_FieldPtr(i));
@@ -399,6 +404,10 @@ void Table::RebuildConstraintMatrix() const {
 }
 
 void Table::KeepMatrixOfCurrentFields() const {
+  if (mMatrixStale) {
+    BuildConstraintMatrix();
+    return;
+  }
   // Never built (constraints added while the schema loads wait for
   // UpdateConstraintMatrix), or built for the same fields: nothing to do.
   if (mMatrixFields.empty() && mConstraintsOfField.empty()) return;
@@ -413,7 +422,7 @@ void Table::KeepMatrixOfCurrentFields() const {
       same = at <= fields.get_Count() && mMatrixFields[i - 1u] == fields.get_ItemAt(at).get();
     }
   }
-  if (!same) RebuildConstraintMatrix();
+  if (!same) BuildConstraintMatrix();
 }
 
 bool Table::get_FieldHasConstraints(uint16_t position) const {
