@@ -1,6 +1,5 @@
 #include "tools/sqlite/sqlite_database.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -153,9 +152,7 @@ void SqliteDatabase_Imp::Encrypt(const String& key, int32_t cipher) {
 std::string SqliteDatabase_Imp::StatementText(const String& text) const {
   // The library ends a statement text at a zero byte, and would drop the
   // statements after it without a word.
-  const char16_t* units = text.begin();
-  if (units && std::find(units, units + text.length(), u'\0') != units + text.length())
-    Fail("the statement text holds a zero byte");
+  if (text.view().find(u'\0') != std::u16string_view::npos) Fail("the statement text holds a zero byte");
   return Utf8Of(text);
 }
 

@@ -83,8 +83,7 @@ thread_local StLateUses* tLateUses = nullptr;
 // the body gets one of its own.
 smart_ptr<I_ENode> OutArgument(smart_ptr<I_ENode> argument, Environment const& environment) {
   if (auto const* variable = dynamic_cast<ENode_ParameterDef const*>(argument.get())) {
-    if (variable->get_Name().startsWith(String(u"@@")))
-      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, variable->get_Name().c_str());
+    RefuseSystemVariable(variable->get_Name());
   } else if (auto const* field = dynamic_cast<ENode_Field const*>(argument.get())) {
     field->CheckAssignment(environment);
   } else if (argument && dynamic_cast<ENode_Const const*>(argument.get())) {

@@ -54,6 +54,11 @@ smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression) {
   return ValueToENode(value);
 }
 
+void RefuseSystemVariable(String const& name) {
+  if (NameStartsWith(name, u"@@"))
+    throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, name.c_str());
+}
+
 // ---- DECLARE
 
 smart_ptr<I_Node> Node_VariableDef::Clone() const {
@@ -172,8 +177,7 @@ void Node_AssignStatementListDef::PrepareAssignments(SqlEnvironment& environment
       if (smart_ptr<I_ENode> replacement = assignment.index->Preprocess(&environment))
         assignment.index = std::move(replacement);
     assignment.name = name->get_Name();
-    if (NameStartsWith(assignment.name, u"@@"))
-      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, assignment.name.c_str());
+    RefuseSystemVariable(assignment.name);
     if (NameStartsWith(assignment.name, u"@")) {
       assignment.target = FindExistingUserVariable(assignment.name);
       continue;
@@ -217,9 +221,7 @@ smart_ptr<ArrayOfENodes> FindAssignedVariables(SqlEnvironment& environment,
                                                std::vector<String> const& names) {
   smart_ptr<ArrayOfENodes> nodes(new ArrayOfENodes(static_cast<uint32_t>(names.size())));
   for (String const& name : names) {
-    // The kernel alone sets a system variable, as SET is told.
-    if (NameStartsWith(name, u"@@"))
-      throw xZarquineError(ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, name.c_str());
+    RefuseSystemVariable(name);
     bool const user = NameStartsWith(name, u"@");
     smart_ptr<I_ENode> found = user ? FindExistingUserVariable(name) : FindVariable(environment, name);
     if (!found && !user) throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name.c_str());

@@ -100,6 +100,11 @@ class Node_AssignCursorDef final : public SqlNode {
 // The constant of an expression's current value: ENode_Null for NULL.
 smart_ptr<I_ENode> ConstantOfValue(I_ENode& expression);
 
+// A system variable ("@@x") is set by the kernel alone: naming one as the
+// target of an assignment (SET, INTO, an OUT argument) is refused with
+// xZarquineError ERR_ZARQUINE_ASSIGN_TO_SYSTEM_VARIABLE_ERROR.
+void RefuseSystemVariable(String const& name);
+
 // The variables that the names of an INTO list designate, as FindVariables
 // finds them, but that a user variable ("@x") that does not exist yet stays
 // null: MakeMissingUserVariables makes it once the statement assigns, so
