@@ -35,6 +35,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+class I_Database;
 class I_Table;
 class Table;
 }  // namespace tqr
@@ -104,6 +105,13 @@ class StStatementUndo {
   void TakeBack();
   // Whether the changes on this thread are journaled now.
   static bool IsJournaling() { return ChangeJournal::Current() != nullptr; }
+  // A schema change (a routine defined or dropped, say) that a statement
+  // of a stored function, a trigger or their dynamic SQL made while a
+  // statement runs on the thread: `undo`, in `database`, takes it back if
+  // that statement fails, after what came later. Outside every statement
+  // (a CALL's body, a block's own statements) nothing is noted: the change
+  // stays, as their other changes do.
+  static void NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo);
 
  private:
   StStatementUndo* mEnclosing;
@@ -118,6 +126,12 @@ class StStatementUndo {
   bool mJournaling = false;
   ChangeJournal mJournal;
 };
+
+// A table that a statement of a stored function, a trigger or their dynamic
+// SQL made while a statement runs on the thread goes again if that
+// statement fails (StStatementUndo::NoteSchemaChange): what used it since
+// (the routine that filled it) forgets it first.
+void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 
 // A failed statement's own putting back of what it recorded (it ran
 // without a journal) in `table`'s database: a failure of it leaves that
