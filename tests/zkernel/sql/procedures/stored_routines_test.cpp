@@ -208,10 +208,13 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore)
   Run(u"INSERT INTO k (z) VALUES (0)");
   Run(u"CREATE FUNCTION g() RETURNS LONG BEGIN RETURN 7; END");
   Run(u"CREATE PROCEDURE p() BEGIN SELECT 5; END");
-  Run(u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN DROP PROCEDURE p; EXECUTE IMMEDIATE "
-      u"'CREATE OR REPLACE FUNCTION g() RETURNS LONG BEGIN RETURN 8; END'; EXECUTE IMMEDIATE 'CREATE "
-      u"FUNCTION "
-      u"h() RETURNS LONG BEGIN RETURN 3; END'; CREATE TABLE made (a LONG); END IF RETURN x - 2; END");
+  Run(u"CREATE SEQUENCE s START 10");
+  Run(u"CREATE TABLE fired (n LONG)");
+  Run(u"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO fired VALUES (NEW.a)");
+  Run(u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN DROP PROCEDURE p; "
+      u"EXECUTE IMMEDIATE 'CREATE OR REPLACE FUNCTION g() RETURNS LONG BEGIN RETURN 8; END'; "
+      u"EXECUTE IMMEDIATE 'CREATE FUNCTION h() RETURNS LONG BEGIN RETURN 3; END'; "
+      u"CREATE TABLE made (a LONG); DROP SEQUENCE s; DROP TRIGGER tr; END IF RETURN x - 2; END");
   // The second record of t writes a 0.
   EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO k (z) SELECT changer(a) FROM t"); }),
             static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
@@ -223,6 +226,9 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore)
     EXPECT_EQ(ErrorOf([&] { Run(u"SELECT COUNT(*) FROM made"); }),
               static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM k"), 1);
+    EXPECT_EQ(Value(u"SELECT NEXTVAL('s')"), 10 + round);
+    Run(u"INSERT INTO t (a) VALUES (10)");
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM fired"), 1 + round);
     OpenAfresh();
   }
 }
