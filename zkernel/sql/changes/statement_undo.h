@@ -1,5 +1,7 @@
 // A data-change statement that fails leaves the database as it was, also
-// what the trigger bodies it fired and the link rules it set off changed.
+// what the trigger bodies it fired and the link rules it set off changed,
+// and the routines, tables, triggers, sequences and views that those bodies
+// and its stored functions made or dropped (NoteSchemaChange).
 // Each statement runs inside a StStatementUndo. When it may fail part way
 // (its target fires triggers or applies link rules), or it runs inside
 // another statement (a statement of a trigger body), the scope opens a

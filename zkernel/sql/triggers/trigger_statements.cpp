@@ -312,7 +312,16 @@ void Node_TriggerAlterDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TriggerStatementDatabase(environment);
   smart_ptr<I_Trigger> trigger = FindTriggerQuietly(database, mName);
   if (!trigger) throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
+  auto* stored = dynamic_cast<Trigger*>(trigger.get());
+  bool const was = stored ? stored->get_Enabled() : mEnable;
   trigger->put_Enabled(mEnable);
+  if (was != mEnable)
+    StStatementUndo::NoteSchemaChange(
+        &database, [database = smart_ptr<I_DatabaseEx>(&database), trigger, was] {
+          StGlobalEngineLock lock;
+          if (FindTriggerQuietly(*database, trigger->get_Name()).get() == trigger.get())
+            trigger->put_Enabled(was);
+        });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
