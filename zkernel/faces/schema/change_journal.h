@@ -5,7 +5,8 @@
 // changes happen. Undoing the notes last first restores every table, link
 // and store the statement reached, what its triggers and the link rules
 // changed included. The SQL statements open and close the journals
-// (zkernel/sql/changes/statement_undo.h); the kernel only notes.
+// (zkernel/sql/changes/statement_undo.h) and note the schema changes that
+// the statements inside them make; the kernel notes the data changes.
 //
 // A note runs without triggers, constraints or link rules: it puts back
 // values the database held before. While notes run, no journal is current,

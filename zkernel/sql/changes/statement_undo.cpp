@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -92,6 +94,20 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
   }
 }
 
+void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table) {
+  StStatementUndo::NoteSchemaChange(
+      &database, [database = smart_ptr<I_Database>(&database), table = std::move(table)] {
+        StGlobalEngineLock lock;
+        bool listed = false;
+        for (uint32_t i = 1; i <= database->get_TableCount() && !listed; ++i)
+          listed = database->get_Table(i).get() == table.get();
+        if (!listed) return;
+        if (auto* users = static_cast<I_Goods*>(table->QueryInterface(I_Goods::kInterfaceId)))
+          users->WarnAffectedConsumers(String());
+        database->DropTable(table);
+      });
+}
+
 // Inlined into the constructors: every changing statement makes one.
 [[gnu::always_inline]] inline void StStatementUndo::Enter(I_Table* target, bool always, bool query) {
   // A statement that runs inside another one (a stored function's, called
@@ -144,6 +160,16 @@ void StStatementUndo::TakeBack() {
   ChangeJournal::Failure const failure = mJournal.UndoAll();
   for (I_Database* database : failure.databases) RefuseCommitsOf(database);
   if (failure) std::rethrow_exception(failure.error);
+}
+
+void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {
+  StStatementUndo* current = tCurrentStatementUndo;
+  if (!current) return;
+  // A statement that journals with no journal current has paused it: what
+  // changes meanwhile stays also when it fails.
+  if (current->mJournaling && !ChangeJournal::Current()) return;
+  current->StartJournaling();
+  ChangeJournal::Current()->Note(database, std::move(undo));
 }
 
 void StStatementUndo::UndoCurrent() {

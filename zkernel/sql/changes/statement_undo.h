@@ -1,5 +1,7 @@
 // A data-change statement that fails leaves the database as it was, also
-// what the trigger bodies it fired and the link rules it set off changed.
+// what the trigger bodies it fired and the link rules it set off changed,
+// and the routines, tables, triggers, sequences and views that those bodies
+// and its stored functions made or dropped (NoteSchemaChange).
 // Each statement runs inside a StStatementUndo. When it may fail part way
 // (its target fires triggers or applies link rules), or it runs inside
 // another statement (a statement of a trigger body), the scope opens a
@@ -35,6 +37,7 @@
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
+class I_Database;
 class I_Table;
 class Table;
 }  // namespace tqr
@@ -104,6 +107,13 @@ class StStatementUndo {
   void TakeBack();
   // Whether the changes on this thread are journaled now.
   static bool IsJournaling() { return ChangeJournal::Current() != nullptr; }
+  // A schema change (a routine defined or dropped, say) that a statement
+  // of a stored function, a trigger or their dynamic SQL made while a
+  // statement runs on the thread: `undo`, in `database`, takes it back if
+  // that statement fails, after what came later. Outside every statement
+  // (a CALL's body, a block's own statements) nothing is noted: the change
+  // stays, as their other changes do.
+  static void NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo);
 
  private:
   StStatementUndo* mEnclosing;
@@ -118,6 +128,12 @@ class StStatementUndo {
   bool mJournaling = false;
   ChangeJournal mJournal;
 };
+
+// A table that a statement of a stored function, a trigger or their dynamic
+// SQL made while a statement runs on the thread goes again if that
+// statement fails (StStatementUndo::NoteSchemaChange): what used it since
+// (the routine that filled it) forgets it first.
+void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 
 // A failed statement's own putting back of what it recorded (it ran
 // without a journal) in `table`'s database: a failure of it leaves that

@@ -11,6 +11,7 @@
 #include "zkernel/catalog/database/schema_objects.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
 #include "zkernel/sql/definitions/reference_constraint.h"
@@ -218,6 +219,9 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     throw;
   }
   ReleaseTables();
+  // A replaced table's records are gone: only a table made afresh can go
+  // again with a failing statement around this one.
+  if (!existing) NoteMadeTable(database, table);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -8,6 +8,7 @@
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/fld_string_fields.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
@@ -136,6 +137,7 @@ void Node_TabledDef_FromSelect::Execute(SqlEnvironment& environment, Node_Explai
     }
     throw;
   }
+  NoteMadeTable(database, table);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -1,5 +1,6 @@
 #include "zkernel/sql/procedures/routine_statements.h"
 
+#include <optional>
 #include <utility>
 
 #include "zkernel/base/context/client_context.h"
@@ -32,6 +33,7 @@
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -124,6 +126,71 @@ StLateUses::Receiver LateUsesOf(I_StoredProcedure& procedure) {
   };
 }
 
+// A routine's definition as it stands, enough to define it again: what a
+// replacement that fails brings back, and so does a failing statement
+// around the DROP or CREATE that changed it.
+struct KeptRoutine {
+  String name;
+  String text;
+  SP_Language language = kSP_SQL;
+  bool isFunction = false;
+  int32_t level = 1;
+  int32_t length = 0;
+  MakeFuncDesc entry;
+  bool hadEntry = false;
+};
+
+String CatalogKeyOf(String const& name) {
+  String key = name;
+  key.toLower();
+  return key;
+}
+
+KeptRoutine KeepRoutine(I_DatabaseEx& database, I_StoredProcedure& routine) {
+  KeptRoutine kept;
+  kept.name = routine.get_Name();
+  kept.text = routine.get_Text();
+  kept.language = routine.get_Language();
+  kept.isFunction = routine.get_IsUDF();
+  kept.level = routine.get_DeterministicLevel();
+  kept.length = routine.get_UDFResultLength();
+  auto const found = database.get_Functions().find(CatalogKeyOf(kept.name));
+  if (kept.isFunction && found != database.get_Functions().end()) {
+    kept.entry = found->second;
+    kept.hadEntry = true;
+  }
+  return kept;
+}
+
+// Defines the kept routine again, with its catalog entry, unless its name
+// is taken; its body compiles at its next call.
+void RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
+  if (database.get_Procedure(kept.name)) return;
+  smart_ptr<I_StoredProcedure> back =
+      database.CreateStoredProcedure(kept.name, kept.text, nullptr, kept.language);
+  if (!kept.isFunction) return;
+  back->put_IsUDF(true);
+  back->put_DeterministicLevel(kept.level);
+  if (kept.length != 0) back->put_UDFResultLength(kept.length);
+  if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
+}
+
+// A routine statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` (the routine it defined) goes,
+// then `old` (the one it dropped or replaced) comes back.
+void NoteRoutineChange(I_DatabaseEx& database, smart_ptr<I_StoredProcedure> made,
+                       std::optional<KeptRoutine> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    if (made && database->get_Procedure(made->get_Name()).get() == made.get()) {
+      if (made->get_IsUDF()) UnregisterFunction(*database, made->get_Name());
+      database->DropStoredProcedure(made.get());
+    }
+    if (old) RestoreRoutine(*database, *old);
+  });
+}
+
 // The result kind of a constant of the return type.
 I_ENode::ResultType ReturnResultType(ENode_TypeDef const& type, String const& name) {
   DeclaredType declared;
@@ -153,8 +220,7 @@ bool IsScriptLanguage(SP_Language language) {
 }
 
 bool IsListedWithoutReturnType(I_DatabaseEx& database, String const& name) {
-  String key = name;
-  key.toLower();
+  String const key = CatalogKeyOf(name);
   smart_ptr<I_FuncNode> const call = MakeFuncFromMap(key, database.get_Functions());
   auto const* udf = dynamic_cast<ENode_Func_UDF const*>(call.get());
   return udf && udf->get_ResultType() == I_ENode::kResult_NULL;
@@ -163,8 +229,7 @@ bool IsListedWithoutReturnType(I_DatabaseEx& database, String const& name) {
 // The catalog entry of a compiled function takes its return type; when that
 // fails the entry stays as it was.
 void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& definition) {
-  String key = definition.get_Name();
-  key.toLower();
+  String const key = CatalogKeyOf(definition.get_Name());
   FuncMap& functions = database.get_Functions();
   auto const found = functions.find(key);
   if (found == functions.end()) return;
@@ -458,8 +523,7 @@ void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
   I_ENode::ResultType const resultType = ReturnResultType(*mReturnType, mName);
   FuncNodeMaker const maker = GetUserFunctionCreatorOfType(mReturnType->mDataType, resultType);
   if (!maker) throw xUDFError(ERR_UDF_NOT_SUPPORTED_RETURN_TYPE, mName.c_str());
-  String key = mName;
-  key.toLower();
+  String const key = CatalogKeyOf(mName);
   if (gFuncMap.count(key) != 0 || !RegisterFunc(mName, maker, database.get_Functions()))
     throw xUDFError(ERR_UDF_NAME_NOT_UNIQUE, mName.c_str());
 }
@@ -483,57 +547,40 @@ smart_ptr<I_StoredProcedure> Node_Procedure_Def::CreateStored(SqlEnvironment& en
 void Node_Procedure_Def::CreateProcedure(SqlEnvironment& environment, I_DatabaseEx& database,
                                          String const& text) {
   smart_ptr<I_StoredProcedure> old = database.get_Procedure(mName);
-  String oldText;
-  SP_Language oldLanguage = kSP_SQL;
+  std::optional<KeptRoutine> kept;
   if (old) {
     if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
     if (old->get_IsUDF()) throw xStoredProcedureError(ERR_SP_CANT_BE_DROPPED_ERROR, mName.c_str());
-    oldText = old->get_Text();
-    oldLanguage = old->get_Language();
+    kept = KeepRoutine(database, *old);
     database.DropStoredProcedure(old.get());
   }
+  smart_ptr<I_StoredProcedure> made;
   try {
-    CreateStored(environment, database, text);
+    made = CreateStored(environment, database, text);
   } catch (xException const&) {
     // The replaced procedure comes back: a failed replacement loses nothing.
-    if (old && !database.get_Procedure(mName))
-      database.CreateStoredProcedure(mName, oldText, nullptr, oldLanguage);
+    if (kept) RestoreRoutine(database, *kept);
     throw;
   }
+  NoteRoutineChange(database, made, std::move(kept));
 }
 
 void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseEx& database,
                                         String const& text) {
   smart_ptr<I_StoredProcedure> old = database.get_Procedure(mName);
-  String key = mName;
-  key.toLower();
-  struct OldFunction {
-    String text;
-    SP_Language language = kSP_SQL;
-    int32_t level = 1;
-    int32_t length = 0;
-    MakeFuncDesc entry;
-    bool hadEntry = false;
-  } kept;
+  std::optional<KeptRoutine> kept;
   if (old) {
     if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
     if (!old->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
-    kept.text = old->get_Text();
-    kept.language = old->get_Language();
-    kept.level = old->get_DeterministicLevel();
-    kept.length = old->get_UDFResultLength();
-    auto found = database.get_Functions().find(key);
-    if (found != database.get_Functions().end()) {
-      kept.entry = found->second;
-      kept.hadEntry = true;
-    }
+    kept = KeepRoutine(database, *old);
     UnregisterFunction(database, mName);
     database.DropStoredProcedure(old.get());
   }
+  smart_ptr<I_StoredProcedure> made;
   try {
     RegisterDefinition(database);
     try {
-      smart_ptr<I_StoredProcedure> made = CreateStored(environment, database, text);
+      made = CreateStored(environment, database, text);
       // The body's errors are the CREATE's, unless compilation waits for
       // the first call.
       auto* producer = dynamic_cast<KeptRoutineBody*>(mCompiled.get());
@@ -549,23 +596,17 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
         RegisterUsedObjects(*made, environment);
       }
     } catch (xException const&) {
-      if (smart_ptr<I_StoredProcedure> made = database.get_Procedure(mName))
-        database.DropStoredProcedure(made.get());
+      if (smart_ptr<I_StoredProcedure> failed = database.get_Procedure(mName))
+        database.DropStoredProcedure(failed.get());
       UnregisterFunction(database, mName);
       throw;
     }
   } catch (xException const&) {
     // The replaced function comes back, with its catalog entry.
-    if (old && !database.get_Procedure(mName)) {
-      smart_ptr<I_StoredProcedure> back =
-          database.CreateStoredProcedure(mName, kept.text, nullptr, kept.language);
-      back->put_IsUDF(true);
-      back->put_DeterministicLevel(kept.level);
-      if (kept.length != 0) back->put_UDFResultLength(kept.length);
-      if (kept.hadEntry) database.get_Functions()[key] = kept.entry;
-    }
+    if (kept) RestoreRoutine(database, *kept);
     throw;
   }
+  NoteRoutineChange(database, made, std::move(kept));
 }
 
 void Node_Procedure_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
@@ -605,7 +646,9 @@ void Node_ProcedureDropDef::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (mIfExists) return;
     throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
   }
+  KeptRoutine kept = KeepRoutine(*database, *procedure);
   database->DropStoredProcedure(procedure.get());
+  NoteRoutineChange(*database, nullptr, std::move(kept));
   environment.mQueryFlags = static_cast<uint16_t>(environment.mQueryFlags | kSchemaWasModified);
 }
 
@@ -615,8 +658,7 @@ StLentFunctionName::StLentFunctionName(I_Database* database, String const& name,
                                        ENode_TypeDef const* returns) {
   auto* extended = database ? dynamic_cast<I_DatabaseEx*>(database) : nullptr;
   if (!extended || !returns) return;
-  String key = name;
-  key.toLower();
+  String const key = CatalogKeyOf(name);
   if (extended->get_Functions().count(key) != 0 || gFuncMap.count(key) != 0) return;
   FuncNodeMaker const maker =
       GetUserFunctionCreatorOfType(returns->mDataType, ReturnResultType(*returns, name));
@@ -639,8 +681,7 @@ FuncNodeMaker UserFunctionMakerOf(ENode_TypeDef const& returns, String const& na
 }
 
 void UnregisterFunction(I_DatabaseEx& database, String const& name) {
-  String key = name;
-  key.toLower();
+  String const key = CatalogKeyOf(name);
   auto const found = database.get_Functions().find(key);
   if (found == database.get_Functions().end()) {
     if (gFuncMap.count(key) != 0) throw xUDFError(ERR_UDF_MASK_STANDARD_FUNCTION, key.c_str());
@@ -663,12 +704,15 @@ void Node_FunctionDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using without active database");
   smart_ptr<I_StoredProcedure> function = database->get_Procedure(mName);
   if (function && !function->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
+  std::optional<KeptRoutine> kept;
+  if (function) kept = KeepRoutine(*database, *function);
   UnregisterFunction(*database, mName);
   if (!function) {
     if (mIfExists) return;
     throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
   }
   database->DropStoredProcedure(function.get());
+  NoteRoutineChange(*database, nullptr, std::move(kept));
   environment.mQueryFlags = static_cast<uint16_t>(environment.mQueryFlags | kSchemaWasModified);
 }
 

@@ -1,14 +1,19 @@
 #include "zkernel/sql/sequences/sequence_statements.h"
 
+#include <optional>
+#include <utility>
+
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/sequence.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/sequences/sequence_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -42,6 +47,35 @@ smart_ptr<I_ENode> CloneConstant(I_ENode* node) {
   smart_ptr<I_ENode> copy;
   GetNodeCloneRegistries().CloneNode(copy, node);
   return dynamic_cast<ENode_Const*>(copy.get()) ? copy : nullptr;
+}
+
+// A sequence statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `dropped` comes back
+// with the definition and the counter it had (a number drawn is never
+// given back).
+void NoteSequenceChange(I_DatabaseEx& database, smart_ptr<Sequence> made, smart_ptr<Sequence> dropped) {
+  struct Kept {
+    String name;
+    bool autoDropped, temporary, cycled;
+    int64_t minimum, maximum, increment, start, current;
+  };
+  std::optional<Kept> kept;
+  if (dropped)
+    kept = Kept{dropped->get_Name(),           dropped->get_IsAutoDropped(), dropped->get_IsTemporary(),
+                dropped->get_IsCycled(),       dropped->get_MinValue(),      dropped->get_MaxValue(),
+                dropped->get_IncrementValue(), dropped->get_StartValue(),    dropped->get_CurrentValue()};
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), kept = std::move(kept)] {
+    StGlobalEngineLock lock;
+    StWarningsModeSaver quiet(0);
+    if (made && database->get_Sequence(made->get_Name()).get() == made.get())
+      database->DropSequence(made.get());
+    if (!kept || database->get_Sequence(kept->name)) return;
+    smart_ptr<Sequence> back =
+        database->CreateSequence(kept->name, kept->autoDropped, kept->temporary, kept->minimum, kept->maximum,
+                                 kept->increment, kept->cycled, kept->start);
+    if (kept->current != kept->start) back->put_CurrentValue(kept->current);
+  });
 }
 
 }  // namespace
@@ -89,9 +123,10 @@ void Node_CreateSequence::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_CreateSequence::Execute(SqlEnvironment& environment, Node_Explain*) {
-  SequenceDatabase(environment)
-      .CreateSequence(mName, mAutoDrop, mTemporary, mMinimumValue, mMaximumValue, mIncrementValue, mCycle,
-                      mStartValue);
+  I_DatabaseEx& database = SequenceDatabase(environment);
+  smart_ptr<Sequence> made = database.CreateSequence(mName, mAutoDrop, mTemporary, mMinimumValue,
+                                                     mMaximumValue, mIncrementValue, mCycle, mStartValue);
+  NoteSequenceChange(database, std::move(made), nullptr);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -108,8 +143,11 @@ void Node_DropSequence::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_DropSequence::Execute(SqlEnvironment& environment, Node_Explain*) {
-  SequenceDatabase(environment).DropSequence(mSequence.get());
+  I_DatabaseEx& database = SequenceDatabase(environment);
+  smart_ptr<Sequence> dropped = std::move(mSequence);
   mSequence = nullptr;
+  database.DropSequence(dropped.get());
+  NoteSequenceChange(database, nullptr, std::move(dropped));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -1,5 +1,6 @@
 #include "zkernel/sql/triggers/trigger_statements.h"
 
+#include <optional>
 #include <utility>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -8,6 +9,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -16,6 +18,7 @@
 #include "zkernel/sql/triggers/trigger.h"
 #include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -91,6 +94,32 @@ TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
       break;
   }
   return d;
+}
+
+// Whether the trigger's owner is still the database's: a table, view or
+// link that went since has no place for the trigger.
+bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
+  StWarningsModeSaver quiet(0);
+  if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
+  if (d.view) return database.get_View(d.view->get_Name()).get() == d.view.get();
+  if (!d.link) return true;
+  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
+    if (database.get_Link(i).get() == d.link.get()) return true;
+  return false;
+}
+
+// A trigger statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `old` comes back.
+void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
+                       std::optional<TriggerDefinition> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    if (made && FindTriggerQuietly(*database, made->get_Name()).get() == made.get())
+      database->DropTrigger(made);
+    if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
+      MakeTrigger(*database, *old);
+  });
 }
 
 }  // namespace
@@ -209,7 +238,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     return own && own->mName == mName;
   });
   smart_ptr<I_Trigger> old;
-  TriggerDefinition kept;
+  std::optional<TriggerDefinition> kept;
   if (mReplace || mIfNotExists) {
     old = FindTriggerQuietly(database, mName);
     if (old && !mReplace) return;
@@ -218,6 +247,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     kept = DefinitionOf(database, *old);
     database.DropTrigger(old);
   }
+  smart_ptr<I_Trigger> made;
   try {
     TriggerDefinition next;
     next.name = mName;
@@ -228,7 +258,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     next.text = text;
     next.time = static_cast<TriggeredTime>(mTime);
     next.events = mEventMask;
-    smart_ptr<I_Trigger> made = MakeTrigger(database, next);
+    made = MakeTrigger(database, next);
     try {
       // With lazy compilation the first firing compiles the body.
       if (auto* trigger = dynamic_cast<Trigger*>(made.get()); trigger && !LazySqlCompilation())
@@ -240,9 +270,10 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
   } catch (...) {
     // The old definition comes back as it was; what failed is what the
     // caller hears of.
-    if (old) MakeTrigger(database, kept);
+    if (kept) MakeTrigger(database, *kept);
     throw;
   }
+  NoteTriggerChange(database, made, std::move(kept));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -260,7 +291,9 @@ void Node_TriggerDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TriggerStatementDatabase(environment);
   smart_ptr<I_Trigger> trigger = FindTriggerQuietly(database, mName);
   if (trigger) {
+    TriggerDefinition kept = DefinitionOf(database, *trigger);
     database.DropTrigger(trigger);
+    NoteTriggerChange(database, nullptr, std::move(kept));
   } else if (!mIfExists) {
     throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
   }
@@ -279,7 +312,16 @@ void Node_TriggerAlterDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_DatabaseEx& database = TriggerStatementDatabase(environment);
   smart_ptr<I_Trigger> trigger = FindTriggerQuietly(database, mName);
   if (!trigger) throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
+  auto* stored = dynamic_cast<Trigger*>(trigger.get());
+  bool const was = stored ? stored->get_Enabled() : mEnable;
   trigger->put_Enabled(mEnable);
+  if (was != mEnable)
+    StStatementUndo::NoteSchemaChange(
+        &database, [database = smart_ptr<I_DatabaseEx>(&database), trigger, was] {
+          StGlobalEngineLock lock;
+          if (FindTriggerQuietly(*database, trigger->get_Name()).get() == trigger.get())
+            trigger->put_Enabled(was);
+        });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

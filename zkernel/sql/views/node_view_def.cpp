@@ -11,12 +11,14 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/views/view_queries.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -167,6 +169,7 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
       });
   std::vector<smart_ptr<I_Trigger>> kept;
   std::vector<KeptViewProperty> properties;
+  bool replaced = false;
   if (mReplace || mIfNotExists || mMustExist) {
     smart_ptr<I_View> existing;
     {
@@ -185,6 +188,7 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     // Taken off the old view, so that dropping it leaves them.
     for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
     if (existing) database.DropView(existing.get());
+    replaced = existing != nullptr;
   }
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
   GiveViewProperties(*view, properties);
@@ -195,6 +199,15 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     view->put_SqlNode(KeepViewDefinition(*this));
     RecordViewDependencies(*view, mUsed);
   }
+  // A view made afresh by a function's or a trigger's dynamic SQL goes
+  // again when the statement around it fails; one that replaced another
+  // stays.
+  if (!replaced)
+    StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database), view] {
+      StGlobalEngineLock lock;
+      StWarningsModeSaver quiet(0);
+      if (database->get_View(view->get_Name()).get() == view.get()) database->DropView(view.get());
+    });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

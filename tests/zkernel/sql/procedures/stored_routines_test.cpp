@@ -200,6 +200,39 @@ TEST_F(StoredRoutinesTest, ACheckOfADroppedFunctionDoesNotTakeOverTheCheckOfItsN
       << "the check of the function is lost";
 }
 
+// What a failing statement's function dropped, replaced or made is back as
+// it was, in the stored schema too: the database opened afresh has the
+// routines and tables of before the statement.
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore) {
+  Run(u"CREATE TABLE k (z LONG UNIQUE)");
+  Run(u"INSERT INTO k (z) VALUES (0)");
+  Run(u"CREATE FUNCTION g() RETURNS LONG BEGIN RETURN 7; END");
+  Run(u"CREATE PROCEDURE p() BEGIN SELECT 5; END");
+  Run(u"CREATE SEQUENCE s START 10");
+  Run(u"CREATE TABLE fired (n LONG)");
+  Run(u"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO fired VALUES (NEW.a)");
+  Run(u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN DROP PROCEDURE p; "
+      u"EXECUTE IMMEDIATE 'CREATE OR REPLACE FUNCTION g() RETURNS LONG BEGIN RETURN 8; END'; "
+      u"EXECUTE IMMEDIATE 'CREATE FUNCTION h() RETURNS LONG BEGIN RETURN 3; END'; "
+      u"CREATE TABLE made (a LONG); DROP SEQUENCE s; DROP TRIGGER tr; END IF RETURN x - 2; END");
+  // The second record of t writes a 0.
+  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO k (z) SELECT changer(a) FROM t"); }),
+            static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "before reopening" : "after reopening");
+    EXPECT_EQ(Value(u"SELECT g()"), 7);
+    EXPECT_EQ(Value(u"CALL p()"), 5);
+    EXPECT_EQ(ErrorOf([&] { Value(u"SELECT h()"); }), static_cast<uint32_t>(ERR_METHOD_NOT_FOUND));
+    EXPECT_EQ(ErrorOf([&] { Run(u"SELECT COUNT(*) FROM made"); }),
+              static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM k"), 1);
+    EXPECT_EQ(Value(u"SELECT NEXTVAL('s')"), 10 + round);
+    Run(u"INSERT INTO t (a) VALUES (10)");
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM fired"), 1 + round);
+    OpenAfresh();
+  }
+}
+
 // A kept body of a function goes with its database: a reopened database
 // prepares its functions again.
 TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
