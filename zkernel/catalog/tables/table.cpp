@@ -15,6 +15,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/table_storage/table_storage_factory.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/values/core/i_value.h"
@@ -172,6 +173,13 @@ void Table::CheckChangePreconditions() const {
   ThrowIfStorageNotOpen();
   ThrowIfReadOnly();
   ThrowIfNoValidKey();
+  // A refusal no handler of the body may take: the row would be written
+  // from a buffer that the change took over.
+  if (mPreparingRow)
+    throw zsql::xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Changing table \"" +
+                                                            std::string(mName.getBufferUtf8()) +
+                                                            "\" in its BEFORE row trigger \"" +
+                                                            mPreparingRow->get_Name().getBufferUtf8() + "\"");
 }
 
 void Table::ForEachField(std::function<void(I_Field*)> const& function) {

@@ -990,6 +990,9 @@ class Table : private TableDestructionLock,
   // Fires the row-level update trigger of the time for the record, the
   // fields its body reads made ready first.
   void FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector<I_FieldEx*> const& changed);
+  // Fires a row-level trigger; a BEFORE one of an insert or update refuses
+  // every change of this table while it runs (CheckChangePreconditions).
+  void FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID, bool recompile);
   // The fields a prepared row-level trigger reads as NEW hold the record's
   // stored values, those it reads as OLD keep them as their old values;
   // the fields in `changed` keep both as the change made them. Once the
@@ -1016,6 +1019,10 @@ class Table : private TableDestructionLock,
   std::array<smart_ptr<I_Trigger>, kTriggerSlotCount> mTriggerSlots;
   // The slots that hold a trigger: asked by every change of a record.
   uint32_t mOccupiedSlots = 0;
+  // The BEFORE INSERT or UPDATE row trigger running now: the record buffer
+  // holds the row it is preparing, which a change of this table from its
+  // body would overwrite. Null when none runs.
+  I_Trigger* mPreparingRow = nullptr;
   std::unique_ptr<RecordLocker> mLocker;
   // ---- end of triggers, set-wise update, truncation and record locks
 

@@ -112,7 +112,28 @@ void Table::FireTrigger(uint16_t event, TriggeredTime time, bool forEachRow, uin
   // Most slots are empty: they are told without taking a reference.
   if (!get_HasTrigger(event, time, forEachRow)) return;
   smart_ptr<I_Trigger> const trigger = get_Trigger(event, time, forEachRow);
-  if (trigger->get_IsActive()) trigger->Fire(recID, true);
+  if (!trigger->get_IsActive()) return;
+  if (forEachRow)
+    FireRowTrigger(*trigger, time, event, recID, true);
+  else
+    trigger->Fire(recID, true);
+}
+
+void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t event, uint32_t recID,
+                           bool recompile) {
+  if (time != kTriggeredTime_Before || event == kTriggerEvent_Delete) {
+    trigger.Fire(recID, recompile);
+    return;
+  }
+  struct StPreparingRow {
+    I_Trigger*& running;
+    I_Trigger* const outer;
+    StPreparingRow(I_Trigger*& slot, I_Trigger& trigger) : running(slot), outer(slot) { slot = &trigger; }
+    ~StPreparingRow() { running = outer; }
+    StPreparingRow(StPreparingRow const&) = delete;
+    StPreparingRow& operator=(StPreparingRow const&) = delete;
+  } const preparing(mPreparingRow, trigger);
+  trigger.Fire(recID, recompile);
 }
 
 }  // namespace tqr

@@ -55,7 +55,7 @@ void Table::FireRowUpdateTrigger(TriggeredTime time, uint32_t recID, std::vector
   // Only a prepared body tells which fields it reads.
   trigger->Prepare();
   ReadyFieldsForRowTrigger(*trigger, recID, changed, time == kTriggeredTime_After);
-  trigger->Fire(recID, false);
+  FireRowTrigger(*trigger, time, kTriggerEvent_Update, recID, false);
 }
 
 void Table::KeepOldCalculatedValues(uint32_t recID, std::vector<I_FieldEx*> const& changed) {

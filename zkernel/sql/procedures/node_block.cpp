@@ -127,7 +127,8 @@ Node_Block::Node_Block(Node_Block const& other)
       mParameterCount(other.mParameterCount),
       mRequiredParameters(other.mRequiredParameters),
       mTotalParameters(other.mTotalParameters),
-      mSignature(other.mSignature) {
+      mSignature(other.mSignature),
+      mReturnType(other.mReturnType) {
   for (uint32_t i = 1; i <= other.mStatements.get_Count(); ++i)
     if (smart_ptr<SqlNode> clone = CloneStatementNode(other.mStatements.get_ItemAt(i).get()))
       mStatements.AddItem(smart_ptr<I_SqlNode>(clone.get()));

@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/sql/procedures/cursor_def.h"
@@ -98,6 +101,9 @@ class Node_Block final : public SqlNode {
   uint16_t get_TotalParameterCount() const { return mTotalParameters; }
   String const& get_ParameterSignature() const { return mSignature; }
   Environment::ParameterDefs* get_Variables() const { return mVariables.get(); }
+  // A function body's declared return type, which its RETURN value takes.
+  std::optional<DeclaredType> const& get_ReturnType() const { return mReturnType; }
+  void put_ReturnType(std::optional<DeclaredType> type) { mReturnType = std::move(type); }
 
  private:
   Node_Block(Node_Block const& other);
@@ -143,6 +149,7 @@ class Node_Block final : public SqlNode {
   uint16_t mRequiredParameters = 0;
   uint16_t mTotalParameters = 0;
   String mSignature;
+  std::optional<DeclaredType> mReturnType;
 };
 
 }  // namespace tqr::zsql

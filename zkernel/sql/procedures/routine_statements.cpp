@@ -17,6 +17,7 @@
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
 #include "zkernel/sql/parser/sql_parser.h"
@@ -516,6 +517,7 @@ void Node_Procedure_Def::PreprocessSql(SqlEnvironment& environment) {
 void Node_Procedure_Def::put_Returns(smart_ptr<ENode_TypeDef> type, int32_t volatility) {
   mReturnType = std::move(type);
   mVolatility = volatility;
+  if (mBody) mBody->put_ReturnType(DeclaredTypeOf(mReturnType.get()));
 }
 
 void Node_Procedure_Def::RegisterDefinition(I_DatabaseEx& database) const {
@@ -777,7 +779,11 @@ smart_ptr<I_ENode> ExecuteStoredFunction(smart_ptr<I_DatabaseEx> database, Strin
   }
   smart_ptr<I_ENode> result = std::move(environment.mReturnValue);
   environment.mReturnValue = nullptr;
-  return result ? ConstantOfValue(*result) : nullptr;
+  if (!result) return nullptr;
+  smart_ptr<I_ENode> value = ConstantOfValue(*result);
+  if (std::optional<DeclaredType> const& returns = body->get_ReturnType())
+    if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*returns, *value)) return converted;
+  return value;
 }
 
 // ---- CALL

@@ -11,6 +11,7 @@
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
@@ -92,13 +93,7 @@ void Node_VariableDef::Execute(SqlEnvironment&, Node_Explain*) {
     mVariable->Assign(ConstantOfValue(*mDefault));
     return;
   }
-  DeclaredType declared;
-  if (auto const* type = dynamic_cast<ENode_TypeDef const*>(mVariable->get_TypeDefinition())) {
-    declared.typeCode = type->mDataType;
-    declared.length = type->mLength;
-    declared.userType = type->get_UserType();
-    declared.arraySize = type->mArrayItemsCount;
-  }
+  DeclaredType const declared = DeclaredTypeOf(mVariable->get_TypeDefinition()).value_or(DeclaredType());
   // An array type gives its items, each NULL, so that SET name[i] finds them.
   uint32_t const code = declared.arraySize != 0 ? kTypeArray : declared.typeCode;
   smart_ptr<I_ENode> empty = MakeENodeFromValue(nullptr, &declared, declared.userType, code);
@@ -136,6 +131,18 @@ smart_ptr<I_ENode> ArrayWithElement(I_ENode& variable, I_ENode& indexNode, I_ENo
   return ValueToENode(copy);
 }
 
+// The declared type of the variable or parameter whose value node this is.
+std::optional<DeclaredType> DeclaredTypeOfValueNode(Environment& environment, I_ENode const& node) {
+  for (Environment* level = &environment; level != nullptr; level = level->get_Parent()) {
+    Environment::ParameterDefs const* variables = level->get_Variables();
+    for (uint32_t i = 1; variables && i <= variables->get_Count(); ++i)
+      if (ENode_ParameterDef const* variable = variables->get_ItemAt(i).get();
+          variable && variable->get_CurrentValueNode() == &node)
+        return DeclaredTypeOf(variable->get_TypeDefinition());
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 smart_ptr<I_Node> Node_AssignStatementListDef::Clone() const {
@@ -159,7 +166,7 @@ void Node_AssignStatementListDef::Print(I_OStream& stream) {
 
 void Node_AssignStatementListDef::AddAssignment(smart_ptr<I_ENode> target, smart_ptr<I_ENode> value,
                                                 smart_ptr<I_ENode> index) {
-  mAssignments.push_back({std::move(target), std::move(value), String(), std::move(index)});
+  mAssignments.push_back({std::move(target), std::move(value), String(), std::move(index), std::nullopt});
 }
 
 void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& environment) {
@@ -186,6 +193,8 @@ void Node_AssignStatementListDef::PrepareAssignments(SqlEnvironment& environment
       assignment.target = std::move(replacement);
     if (auto* field = dynamic_cast<ENode_Field*>(assignment.target.get()))
       field->CheckAssignment(environment);
+    else if (dynamic_cast<ENode_Const*>(assignment.target.get()))
+      assignment.declared = DeclaredTypeOfValueNode(environment, *assignment.target);
   }
 }
 
@@ -199,6 +208,9 @@ void Node_AssignStatementListDef::Assign(SqlEnvironment& environment, Node_Expla
     smart_ptr<Node_Explain> entry = Node_Explain::AddEntry(explain, String(u"VAR"), assignment.name);
     smart_ptr<I_ENode> value =
         assignment.value ? ConstantOfValue(*assignment.value) : smart_ptr<I_ENode>(new ENode_Null());
+    if (assignment.declared)
+      if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*assignment.declared, *value))
+        value = std::move(converted);
     bool const isUser = NameStartsWith(assignment.name, u"@");
     // An earlier statement of the block, or another connection, may have
     // made the user variable since the preparation.

@@ -3,9 +3,11 @@
 // list of variables (SELECT ... INTO, SET a, b = SELECT ...).
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
+#include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
@@ -50,6 +52,8 @@ class Node_AssignStatementListDef final : public SqlNode {
     // Set for name[index] = value: the variable keeps its array with the
     // one element replaced.
     smart_ptr<I_ENode> index;
+    // An IN parameter's declared type: its constant would take any value.
+    std::optional<DeclaredType> declared;
   };
 
   Node_AssignStatementListDef() = default;

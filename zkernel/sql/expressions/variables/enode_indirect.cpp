@@ -6,6 +6,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/fields/field_node.h"
+#include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
@@ -14,12 +15,16 @@
 namespace tqr {
 
 ENode_Indirect::ENode_Indirect(std::optional<DeclaredType> const& declared)
-    : ENode(kENode_Plain), mTarget(new ENode_Null()) {
+    : ENode(kENode_Plain), mTarget(new ENode_Null()), mDeclared(declared) {
   if (declared) mHolder = TypeDefToENode(*declared);
 }
 
 ENode_Indirect::ENode_Indirect(ENode_Indirect const& other)
-    : I_Unknown(other), ENode(other), mBound(other.mBound), mValueMode(other.mValueMode) {}
+    : I_Unknown(other),
+      ENode(other),
+      mBound(other.mBound),
+      mValueMode(other.mValueMode),
+      mDeclared(other.mDeclared) {}
 
 smart_ptr<I_Node> ENode_Indirect::Clone() const {
   smart_ptr<ENode_Indirect> copy(new ENode_Indirect(*this));
@@ -54,12 +59,21 @@ void ENode_Indirect::SetTarget(smart_ptr<I_ENode> node) {
   RefreshHolder();
 }
 
+smart_ptr<I_ENode> ENode_Indirect::AsDeclared(smart_ptr<I_ENode> node) const {
+  if (!mDeclared || !node || !IsHeldValue(*node)) return node;
+  smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*mDeclared, *node);
+  // A number the type holds goes in as given: the holder reads it in the
+  // declared type.
+  return converted && AltersValues(*mDeclared) ? converted : node;
+}
+
 void ENode_Indirect::AssignValue(smart_ptr<I_ENode> node) {
-  mTarget->Assign(std::move(node));
+  mTarget->Assign(AsDeclared(std::move(node)));
   RefreshHolder();
 }
 
 void ENode_Indirect::Assign(smart_ptr<I_ENode> node) {
+  node = AsDeclared(std::move(node));
   if (!mBound) {
     Bind(std::move(node));
   } else {

@@ -127,6 +127,8 @@ class ENode_Indirect final : public ENode {
   template <class T, class Read>
   T ReadThrough(T nothing, Read read);
   void RefreshHolder();
+  // A value as the declared type holds it; a binding as it is.
+  smart_ptr<I_ENode> AsDeclared(smart_ptr<I_ENode> node) const;
   // Makes the node the target, refusing one that leads back here.
   void Bind(smart_ptr<I_ENode> node);
 
@@ -136,6 +138,7 @@ class ENode_Indirect final : public ENode {
   smart_ptr<I_Value> mSnapshot;
   smart_ptr<I_ENode> mHolder;
   bool mConstantTarget = false;
+  std::optional<DeclaredType> mDeclared;
 };
 
 // Whether `node` leads to `target` (by identity) through function

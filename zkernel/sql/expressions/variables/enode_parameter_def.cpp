@@ -12,6 +12,7 @@
 #include "zkernel/sql/expressions/constants/enode_array.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
+#include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/storage/files/record_locks.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -39,15 +40,9 @@ class StReading {
 // definition, and a user type must have been prepared (resolved) first.
 std::optional<DeclaredType> ReadDeclaredType(I_ENode* typeDefinition) {
   auto const* definition = dynamic_cast<ENode_TypeDef const*>(typeDefinition);
-  if (definition == nullptr) return std::nullopt;
-  if (definition->mDataType == ENode_TypeDef::kUserDefinedDataType)
+  if (definition && definition->mDataType == ENode_TypeDef::kUserDefinedDataType)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Reading an unprepared user type of a variable");
-  DeclaredType declared;
-  declared.typeCode = definition->mDataType;
-  declared.length = definition->mLength;
-  declared.userType = definition->get_UserType();
-  declared.arraySize = definition->mArrayItemsCount;
-  return declared;
+  return DeclaredTypeOf(typeDefinition);
 }
 
 }  // namespace
@@ -290,6 +285,12 @@ smart_ptr<I_Value> ENode_ParameterDef::get_Variant(uint32_t record) {
 void ENode_ParameterDef::Assign(smart_ptr<I_ENode> node) {
   SelectContextValue();
   if (!mValue || node.get() == static_cast<I_ENode*>(this)) return;
+  // An IN parameter's constant takes the value of any node now, as its
+  // declared type holds it; an indirect node sees to the other kinds.
+  if (node && mKind == kKind_In)
+    if (std::optional<DeclaredType> const declared = ReadDeclaredType(mTypeDefinition.get()))
+      if (smart_ptr<I_ENode> converted = ConstantOfDeclaredType(*declared, *node))
+        node = std::move(converted);
   if (mIndirect && node) {
     bool const readsItself =
         node->IndexOfArg(this) != 0 || (mIndirect->get_IsBound() && NodeLeadsTo(node.get(), mIndirect.get()));
