@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "zkernel/sql/expressions/environment/environment.h"
@@ -48,7 +49,7 @@ class StLateUses {
 
   // Tells the receiver the used objects from position `from` on: those
   // before it were told when they were new.
-  static void Tell(std::vector<I_Goods*> const& used, size_t from = 0);
+  static void Tell(std::span<I_Goods* const> used, size_t from = 0);
 
  private:
   StLateUses* mOuter;
