@@ -33,4 +33,18 @@ struct Pooled final : T, PooledBlocks {
   using PooledBlocks::operator delete;
 };
 
+// The standard allocator's face of the pool: a container that every
+// statement fills and drops, or std::allocate_shared's one block of an
+// object and its counts.
+template <class T>
+struct PooledAllocator {
+  using value_type = T;
+  PooledAllocator() = default;
+  template <class U>
+  PooledAllocator(PooledAllocator<U> const&) noexcept {}  // NOLINT(google-explicit-constructor)
+  T* allocate(std::size_t count) { return static_cast<T*>(PooledBlocks::operator new(count * sizeof(T))); }
+  void deallocate(T* block, std::size_t) noexcept { PooledBlocks::operator delete(block); }
+  friend bool operator==(PooledAllocator const&, PooledAllocator const&) { return true; }
+};
+
 }  // namespace tqr

@@ -246,7 +246,7 @@ void SqlParser::SqlQuery_(StCancellationScope& scope, QueryResult& result, I_Sql
   // more) only for one that does.
   StClientStatus status(GetClientContext()->ClientHandler ? Redacted(text) : String());
   StDatabaseChanger changer(database);
-  StQueryPoolPlan plan(database, text, binds, bindFile);
+  StQueryPoolPlan plan(database, text, binds, bindFile, mEnvironmentsRoom);
   SqlEnvironmentList& environments = plan.get_Environments();
   SqlEnvironment* running = nullptr;
   try {

@@ -142,6 +142,8 @@ class SqlParser {
   SqlGrammarParser mParser;
   SqlTreeWalker mWalker;
   std::string mUtf8;
+  // The block of the environments list, kept from one text to the next.
+  SqlEnvironmentList mEnvironmentsRoom;
   bool mAllCommands = true;
   // The database a dump command switched to (USE, CREATE DATABASE); the
   // local connection keeps it as its active database.

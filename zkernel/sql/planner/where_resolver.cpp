@@ -29,7 +29,6 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/exact_cast.h"
-#include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
 
@@ -113,13 +112,8 @@ smart_ptr<I_Value> SearchConstant(I_FieldEx& field, I_ENode* node) {
   if (typeid(*node) == typeid(ENode_UInt) || typeid(*node) == typeid(ENode_Int)) {
     uint32_t const fieldType = field.get_Type();
     int64_t const bits = node->get_LLong(0);
-    if (!node->get_IsNull() && FitsPlainInteger(fieldType, node->get_ValueType(), bits)) {
-      smart_ptr<I_Value> value(internal::CreateValue(fieldType, internal::kValueNullable));
-      if (value) {
-        value->put_LLong(bits);
-        return value;
-      }
-    }
+    if (!node->get_IsNull() && FitsPlainInteger(fieldType, node->get_ValueType(), bits))
+      if (smart_ptr<I_Value> value = MakePlainIntegerValue(fieldType, bits)) return value;
   }
   smart_ptr<I_Value> value = node->get_Value();
   if (!value || value->get_IsNull() || node->get_IsNull()) return nullptr;

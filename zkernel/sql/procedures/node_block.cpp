@@ -102,7 +102,7 @@ StLateUses::~StLateUses() {
   tLateUses = mOuter;
 }
 
-void StLateUses::Tell(std::vector<I_Goods*> const& used, size_t from) {
+void StLateUses::Tell(std::span<I_Goods* const> used, size_t from) {
   if (!tLateUses || !tLateUses->mReceiver) return;
   for (size_t i = from; i < used.size(); ++i)
     if (used[i]) tLateUses->mReceiver(*used[i]);
@@ -379,7 +379,7 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       mStatements.get_ItemAt(i)->PreprocessSql(child);
       mDeferred[index] = false;
       mPreparedStamps[index] = child.get_SchemaStamp();
-      std::vector<I_Goods*> const& used = child.get_GoodsUsed();
+      Environment::GoodsList const& used = child.get_GoodsUsed();
       for (size_t k = inherited; k < used.size(); ++k) environment.AddGoodsUsed(used[k], true);
       StLateUses::Tell(used, inherited);
     }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,7 @@ class StLateUses {
 
   // Tells the receiver the used objects from position `from` on: those
   // before it were told when they were new.
-  static void Tell(std::vector<I_Goods*> const& used, size_t from = 0);
+  static void Tell(std::span<I_Goods* const> used, size_t from = 0);
 
  private:
   StLateUses* mOuter;

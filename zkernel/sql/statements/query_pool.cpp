@@ -68,8 +68,11 @@ QueryPool& QueryPoolOf(I_SqlDatabaseEx& database) {
 }
 
 StQueryPoolPlan::StQueryPoolPlan(I_SqlDatabaseEx* database, String const& text,
-                                 smart_ptr<Environment::BindValues> binds, smart_ptr<I_Location> location)
-    : mDatabase(database), mText(text) {
+                                 smart_ptr<Environment::BindValues> binds, smart_ptr<I_Location> location,
+                                 SqlEnvironmentList& room)
+    : mDatabase(database), mText(text), mRoom(room) {
+  // A run nested in one that holds the block finds the room without one.
+  mEnvironments.swap(mRoom);
   if (binds && binds->get_Count() > 0) mBinds = std::move(binds);
   StGlobalEngineLock lock;
   if (!mDatabase || !mDatabase->get_EnableQueryPool()) return;
@@ -102,6 +105,7 @@ StQueryPoolPlan::~StQueryPoolPlan() {
   }
   // The statements and what they left go while the lock is held.
   mEnvironments.clear();
+  mRoom.swap(mEnvironments);
 }
 
 bool StQueryPoolPlan::ShouldStore() const {

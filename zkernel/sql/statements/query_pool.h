@@ -66,10 +66,14 @@ QueryPool& QueryPoolOf(I_SqlDatabaseEx& database);
 // the plan's statements and does not parse) or says that the statements may
 // be stored (candidate: the caller keeps tree copies while it parses). When
 // the run ends without failure, a new list is stored.
+//
+// The list of the run's environments starts in `room`'s block and gives it
+// back emptied when the run ends: a caller that runs one text after another
+// keeps one block for all of them.
 class StQueryPoolPlan {
  public:
   StQueryPoolPlan(I_SqlDatabaseEx* database, String const& text, smart_ptr<Environment::BindValues> binds,
-                  smart_ptr<I_Location> location);
+                  smart_ptr<I_Location> location, SqlEnvironmentList& room);
   ~StQueryPoolPlan();
   StQueryPoolPlan(StQueryPoolPlan const&) = delete;
   StQueryPoolPlan& operator=(StQueryPoolPlan const&) = delete;
@@ -92,6 +96,7 @@ class StQueryPoolPlan {
   bool mDoNotCache = false;
   QueryPool* mPool = nullptr;
   SqlEnvironmentList mEnvironments;
+  SqlEnvironmentList& mRoom;
 };
 
 }  // namespace tqr::zsql

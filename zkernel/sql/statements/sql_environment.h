@@ -282,7 +282,7 @@ class StRunningStatement {
 
  private:
   friend void ThrowIfRunningStatementUses(I_Table& table);
-  std::vector<I_Goods*> const* mUses = nullptr;
+  Environment::GoodsList const* mUses = nullptr;
   I_Goods* mTable = nullptr;
   StRunningStatement* mOuter;
 };

@@ -23,22 +23,6 @@
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
-namespace {
-
-// The standard allocator's face of the object pool: std::allocate_shared
-// then makes an object and its counts in one pooled block.
-template <class T>
-struct PooledAllocator {
-  using value_type = T;
-  PooledAllocator() = default;
-  template <class U>
-  PooledAllocator(PooledAllocator<U> const&) noexcept {}
-  T* allocate(std::size_t count) { return static_cast<T*>(PooledBlocks::operator new(count * sizeof(T))); }
-  void deallocate(T* block, std::size_t) noexcept { PooledBlocks::operator delete(block); }
-  friend bool operator==(PooledAllocator const&, PooledAllocator const&) { return true; }
-};
-
-}  // namespace
 
 // The rows of a result table are what the table expression's condition
 // selects; the plan the condition built at its first resolution is reused.

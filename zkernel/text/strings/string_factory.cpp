@@ -102,7 +102,7 @@ I_String* StringFactory::MakeString(char const* text, int length, I_Converter* c
     status = 0;
   }
   for (;;) {
-    auto buffer = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity));
+    String_ICU::Units buffer = String_ICU::NewUnits(capacity);
     int n = converter->ToUnicode(buffer.get(), capacity, text, length, &status);
     if (status <= 0 && n >= 0 && n < capacity) {
       buffer[n] = 0;

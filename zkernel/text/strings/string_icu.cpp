@@ -47,10 +47,6 @@ bool IsWhite(UChar32 c) {
   return c == 0x20 || u_isWhitespace(c);
 }
 
-std::unique_ptr<char16_t[]> NewBuffer(int32_t capacity) {
-  return std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(capacity));
-}
-
 // A copy of at most 12 units (24 bytes), as a few fixed-width moves that
 // overlap instead of a call: names, keys and numbers are that short, and a
 // call to memcpy costs more than the copy.
@@ -84,6 +80,15 @@ int32_t TextLength(char16_t const* text, int32_t length) {
   return length == -1 ? u_strlen(text) : length;
 }
 
+String_ICU::Units String_ICU::NewUnits(int32_t capacity) {
+  return Units(
+      static_cast<char16_t*>(PooledBlocks::operator new(sizeof(char16_t) * static_cast<size_t>(capacity))));
+}
+
+void String_ICU::UnitsDeleter::operator()(char16_t* units) const noexcept {
+  PooledBlocks::operator delete(units);
+}
+
 String_ICU::String_ICU(char16_t const* text, int32_t length) : mCapacity(length + 1), mLength(length) {
   mText = SpareBuffer(mCapacity, mHeap);
   static_assert(kInlineUnits <= 12, "the inline text is copied as at most 24 bytes");
@@ -99,22 +104,22 @@ I_String* String_ICU::Clone() const {
   return new String_ICU(mText, mLength);
 }
 
-char16_t* String_ICU::SpareBuffer(int32_t& capacity, std::unique_ptr<char16_t[]>& heap) {
+char16_t* String_ICU::SpareBuffer(int32_t& capacity, Units& heap) {
   if (capacity <= kInlineUnits && mText != mInline) {
     capacity = kInlineUnits;
     return mInline;
   }
-  heap = NewBuffer(capacity);
+  heap = NewUnits(capacity);
   return heap.get();
 }
 
-void String_ICU::Install(char16_t* buffer, std::unique_ptr<char16_t[]> heap, int32_t capacity) {
+void String_ICU::Install(char16_t* buffer, Units heap, int32_t capacity) {
   mHeap = std::move(heap);
   mText = buffer;
   mCapacity = capacity;
 }
 
-void String_ICU::TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length) {
+void String_ICU::TakeBuffer(Units buffer, int32_t capacity, int32_t length) {
   char16_t* text = buffer.get();
   Install(text, std::move(buffer), capacity);
   mLength = length;
@@ -129,7 +134,7 @@ void String_ICU::Assign(char16_t const* text, int32_t length) {
   if (mCapacity < length + 1) {
     // The text may lie in the old buffer: it is copied before that goes.
     int32_t capacity = length + 1;
-    std::unique_ptr<char16_t[]> heap;
+    Units heap;
     char16_t* buffer = SpareBuffer(capacity, heap);
     std::memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(length));
     buffer[length] = 0;
@@ -147,9 +152,9 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
   start = std::clamp(start, 0, mLength);
   count = std::clamp(count, 0, mLength - start);
   // Text taken from this very buffer must survive the move below.
-  std::unique_ptr<char16_t[]> copy;
+  Units copy;
   if (length > 0 && mText && text >= mText && text < mText + mCapacity) {
-    copy = NewBuffer(length);
+    copy = NewUnits(length);
     std::memcpy(copy.get(), text, sizeof(char16_t) * static_cast<size_t>(length));
     text = copy.get();
   }
@@ -164,7 +169,7 @@ void String_ICU::Replace(int32_t start, int32_t count, char16_t const* text, int
     // A text that grows keeps its spare room for more, which the inline
     // buffer cannot give.
     auto capacity = static_cast<int32_t>(capacity64);
-    std::unique_ptr<char16_t[]> heap;
+    Units heap;
     char16_t* buffer = SpareBuffer(capacity, heap);
     if (mText) {
       std::memcpy(buffer, mText, sizeof(char16_t) * static_cast<size_t>(start));
@@ -246,7 +251,7 @@ char16_t* String_ICU::getBuffer(int size) {
   if (size < 0) size = 0;
   if (mText && mCapacity >= size + 1) return mText;
   int32_t capacity = size + 1;
-  std::unique_ptr<char16_t[]> heap;
+  Units heap;
   char16_t* buffer = SpareBuffer(capacity, heap);
   buffer[0] = 0;
   Install(buffer, std::move(heap), capacity);
@@ -267,12 +272,14 @@ int String_ICU::releaseBuffer(int newLength) {
 }
 
 char16_t* String_ICU::getBufferOwnership() {
-  if (mText == mInline) {
-    // The caller frees what it takes as a heap block.
-    mHeap = NewBuffer(mCapacity);
-    std::memcpy(mHeap.get(), mInline, sizeof(char16_t) * static_cast<size_t>(mCapacity));
+  // The caller frees what it takes as an array of the heap, which neither
+  // the inline room nor a pool block is.
+  char16_t* owned = nullptr;
+  if (mText) {
+    owned = new char16_t[static_cast<size_t>(mCapacity)];
+    std::memcpy(owned, mText, sizeof(char16_t) * static_cast<size_t>(mCapacity));
   }
-  char16_t* owned = mHeap.release();
+  mHeap = nullptr;
   mText = nullptr;
   mCapacity = 0;
   mLength = 0;
@@ -523,12 +530,12 @@ template <class Map>
 void String_ICU::MapCase(Map map) {
   if (mLength == 0) return;
   int32_t capacity = std::max(mCapacity, mLength + 1);
-  std::unique_ptr<char16_t[]> buffer = NewBuffer(capacity);
+  Units buffer = NewUnits(capacity);
   UErrorCode status = U_ZERO_ERROR;
   int32_t mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR || mapped >= capacity) {
     capacity = mapped + 1;
-    buffer = NewBuffer(capacity);
+    buffer = NewUnits(capacity);
     status = U_ZERO_ERROR;
     mapped = map(buffer.get(), capacity, mText, mLength, nullptr, &status);
   }
@@ -634,7 +641,7 @@ void String_ICU::addJsonEncoding() {
   if (room == 0) return;
   int64_t capacity = mLength + room + 1;
   if (capacity > INT32_MAX) throw std::bad_alloc();
-  std::unique_ptr<char16_t[]> buffer = NewBuffer(static_cast<int32_t>(capacity));
+  Units buffer = NewUnits(static_cast<int32_t>(capacity));
   static constexpr char16_t kHex[] = u"0123456789abcdef";
   int32_t n = 0;
   for (int32_t i = 0; i < mLength; ++i) {
@@ -660,7 +667,7 @@ void String_ICU::escape(char16_t ch) {
   for (int32_t i = 0; i < mLength; ++i) occurrences += mText[i] == ch;
   if (occurrences == 0) return;
   int32_t capacity = mLength + occurrences + 1;
-  std::unique_ptr<char16_t[]> buffer = NewBuffer(capacity);
+  Units buffer = NewUnits(capacity);
   int32_t n = 0;
   for (int32_t i = 0; i < mLength; ++i) {
     if (mText[i] == ch) buffer[n++] = u'\\';

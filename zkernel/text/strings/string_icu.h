@@ -3,7 +3,8 @@
 // string may have no buffer at all; every operation accepts that state.
 // A short text (names, keys, numbers: most strings a statement makes) lives
 // in the object itself, in the room its pool block has beyond the members;
-// a longer one in a heap buffer of its own.
+// a longer one (a statement's text, a long value) in a buffer of its own,
+// which the pool serves too and sends on to the heap when it is large.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,17 @@ class String_ICU final : public I_String, public PooledBlocks {
   // smallest block holds beside the members.
   static constexpr int32_t kInlineUnits = 10;
 
+  // A buffer of units of its own, given back to the pool that made it.
+  struct UnitsDeleter {
+    void operator()(char16_t* units) const noexcept;
+  };
+  using Units = std::unique_ptr<char16_t[], UnitsDeleter>;
+  // Room for `capacity` units, not yet set.
+  static Units NewUnits(int32_t capacity);
+
   String_ICU() = default;
   // Takes over a buffer of `capacity` units holding `length` units and a terminator.
-  String_ICU(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length)
+  String_ICU(Units buffer, int32_t capacity, int32_t length)
       : mHeap(std::move(buffer)), mText(mHeap.get()), mCapacity(capacity), mLength(length) {}
   // A copy of `length` units of text.
   String_ICU(char16_t const* text, int32_t length);
@@ -119,18 +128,18 @@ class String_ICU final : public I_String, public PooledBlocks {
  private:
   void SetNumberText(char16_t const* text, char16_t const* end, bool append);
   void SetHexText(char const* text);
-  void TakeBuffer(std::unique_ptr<char16_t[]> buffer, int32_t capacity, int32_t length);
+  void TakeBuffer(Units buffer, int32_t capacity, int32_t length);
   // A buffer for at least `capacity` units that is not the current one: the
   // inline one when it is free and large enough, else a new heap block, which
   // `heap` then owns. `capacity` is set to what the buffer holds.
-  char16_t* SpareBuffer(int32_t& capacity, std::unique_ptr<char16_t[]>& heap);
+  char16_t* SpareBuffer(int32_t& capacity, Units& heap);
   // Makes the buffer from SpareBuffer the current one, freeing the old one.
-  void Install(char16_t* buffer, std::unique_ptr<char16_t[]> heap, int32_t capacity);
+  void Install(char16_t* buffer, Units heap, int32_t capacity);
   template <class Map>
   void MapCase(Map map);
 
-  // The heap buffer, when the text is not inline.
-  std::unique_ptr<char16_t[]> mHeap;
+  // The buffer of its own, when the text is not inline.
+  Units mHeap;
   // mInline, mHeap's block, or null.
   char16_t* mText = nullptr;
   int32_t mCapacity = 0;

@@ -21,7 +21,7 @@ class QueryPools : public ::testing::Test {
   bool Run(std::u16string_view text, bool withBinds = true, bool fail = false) {
     String const query(text.data(), static_cast<int>(text.size()));
     smart_ptr<Environment::BindValues> binds = withBinds ? Binds({LongValue(1)}) : nullptr;
-    StQueryPoolPlan plan(mDatabase.get(), query, binds, nullptr);
+    StQueryPoolPlan plan(mDatabase.get(), query, binds, nullptr, mRoom);
     if (!plan.get_Found())
       mParser.ParseCommand(mDatabase.get(), query, binds, nullptr, plan.get_Environments(),
                            plan.get_Candidate());
@@ -34,6 +34,7 @@ class QueryPools : public ::testing::Test {
 
   SqlTestDatabase mDatabase;
   SqlParser mParser;
+  SqlEnvironmentList mRoom;
 };
 
 TEST_F(QueryPools, ATextRunWithBindsIsFoundTheSecondTime) {
@@ -111,6 +112,41 @@ TEST_F(QueryPools, APooledTextRunsWithTheBindsOfItsRun) {
     EXPECT_EQ(cursor->get_Field(1)->get_Value()->get_LLong(), value + 1);
   }
   EXPECT_EQ(Kept(), 1u);
+}
+
+// The environments list starts in the room's block and gives it back empty;
+// a run made while another holds the block keeps its own list, and neither
+// takes or drops the other's statements.
+TEST_F(QueryPools, ARunBorrowsTheListsRoomAndGivesItBackEmpty) {
+  String const two(u"select 1; select 2");
+  String const one(u"select 3");
+  auto parse = [&](StQueryPoolPlan& plan, String const& text) {
+    mParser.ParseCommand(mDatabase.get(), text, nullptr, nullptr, plan.get_Environments(), false);
+  };
+  {
+    StQueryPoolPlan outer(mDatabase.get(), two, nullptr, nullptr, mRoom);
+    parse(outer, two);
+    {
+      StQueryPoolPlan inner(mDatabase.get(), one, nullptr, nullptr, mRoom);
+      parse(inner, one);
+      ASSERT_EQ(inner.get_Environments().size(), 1u);
+      EXPECT_EQ(inner.get_Environments()[0]->mQueryText.get(), one);
+    }
+    EXPECT_TRUE(mRoom.empty());
+    ASSERT_EQ(outer.get_Environments().size(), 2u);
+    for (auto const& environment : outer.get_Environments()) EXPECT_TRUE(environment->mNode);
+  }
+  EXPECT_TRUE(mRoom.empty());
+  size_t const room = mRoom.capacity();
+  EXPECT_GE(room, 1u);
+  // The next run takes that block again instead of a new one.
+  {
+    StQueryPoolPlan next(mDatabase.get(), two, nullptr, nullptr, mRoom);
+    EXPECT_GE(next.get_Environments().capacity(), room);
+    parse(next, two);
+    EXPECT_EQ(next.get_Environments().size(), 2u);
+  }
+  EXPECT_TRUE(mRoom.empty());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zshared/values/numeric/value_nullable.h"
 #include "zshared/values/registry/value_registry.h"
 
 namespace tqr {
@@ -263,6 +265,35 @@ void ENode_Double::PrintSelf(I_OStream& stream) {
   String number;
   number.setDouble(mValue);
   PrintNodeText(stream, NumberLine(mValueType == kTypeMoney ? "ENode_Money" : "ENode_Double", number));
+}
+
+namespace {
+
+template <class Value>
+I_Value* NewPooledValue() {
+  return new Pooled<Value>();
+}
+
+}  // namespace
+
+smart_ptr<I_Value> MakePlainIntegerValue(uint32_t type, int64_t bits) {
+  struct Kind {
+    uint32_t type;
+    I_Value* (*make)();
+  };
+  static constexpr Kind kKinds[] = {
+      {kTypeByte, &NewPooledValue<Value_byte_null>},     {kTypeShort, &NewPooledValue<Value_short_null>},
+      {kTypeUShort, &NewPooledValue<Value_ushort_null>}, {kTypeLong, &NewPooledValue<Value_long_null>},
+      {kTypeULong, &NewPooledValue<Value_ulong_null>},   {kTypeLLong, &NewPooledValue<Value_llong_null>},
+      {kTypeULLong, &NewPooledValue<Value_ullong_null>},
+  };
+  for (Kind const& kind : kKinds) {
+    if (kind.type != type) continue;
+    smart_ptr<I_Value> value(kind.make());
+    value->put_LLong(bits);
+    return value;
+  }
+  return nullptr;
 }
 
 }  // namespace tqr

@@ -162,4 +162,10 @@ class ENode_Money final : public ENode_Double {
   ENode_Money(ENode_Money const&) = default;
 };
 
+// A nullable value of a plain integer field type (Byte, Short, UShort, Long,
+// ULong, LLong, ULLong) that holds `bits`, made from the object pool: a
+// statement makes one for each integer it searches a key for, and drops it
+// with its plan. Null for any other type.
+smart_ptr<I_Value> MakePlainIntegerValue(uint32_t type, int64_t bits);
+
 }  // namespace tqr

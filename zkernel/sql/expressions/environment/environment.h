@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "zkernel/base/context/pooled_blocks.h"
 #include "zkernel/catalog/tables/table_lookup.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
@@ -100,8 +101,10 @@ class Environment {
 
   // The schema objects used by what was prepared here, not counted, in the
   // order they were added. `onlyWhenMissing` skips an object already listed.
+  // Every statement makes its list and drops it: the block is the pool's.
+  using GoodsList = std::vector<I_Goods*, PooledAllocator<I_Goods*>>;
   void AddGoodsUsed(I_Goods* goods, bool onlyWhenMissing);
-  std::vector<I_Goods*> const& get_GoodsUsed() const { return mGoodsUsed; }
+  GoodsList const& get_GoodsUsed() const { return mGoodsUsed; }
 
  private:
   static constexpr size_t kInitialRoom = 10;
@@ -125,7 +128,7 @@ class Environment {
   Environment* mParent = nullptr;
   uint8_t mSqlFlag = 0;
   std::array<uint8_t, 3> mSqlScratch{};
-  std::vector<I_Goods*> mGoodsUsed;
+  GoodsList mGoodsUsed;
   std::vector<JoinedColumn> mJoinedColumns;
 };
 

@@ -226,6 +226,33 @@ TEST(NumberConstants, PreprocessingKeepsTheTextLengthFixedAndPrintsBelowAStabili
   EXPECT_EQ(test::Utf8(error->get_TextBelowStability(2)), "ENode_Int( 3 )\n");
 }
 
+// The search value of an integer literal is the field type's own nullable
+// value holding the literal's bits (a clone of it too); a type that is no
+// plain integer gets none.
+TEST(NumberConstants, APlainIntegerValueHasTheFieldsTypeAndTheBits) {
+  struct Case {
+    uint32_t type;
+    int64_t bits;
+  };
+  for (Case const c :
+       {Case{kTypeByte, 200}, Case{kTypeShort, -32768}, Case{kTypeUShort, 65535}, Case{kTypeLong, -7},
+        Case{kTypeULong, 4294967295ll}, Case{kTypeLLong, INT64_MIN}, Case{kTypeULLong, -1}}) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", bits " << c.bits);
+    smart_ptr<I_Value> value = MakePlainIntegerValue(c.type, c.bits);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->get_Type(), c.type);
+    EXPECT_TRUE(value->get_IsNullable());
+    EXPECT_FALSE(value->get_IsNull());
+    EXPECT_EQ(value->get_LLong(), c.bits);
+    smart_ptr<I_Value> copy = value->Clone(true);
+    value = nullptr;
+    EXPECT_EQ(copy->get_Type(), c.type);
+    EXPECT_EQ(copy->get_LLong(), c.bits);
+  }
+  for (uint32_t type : {kTypeBoolean, kTypeMedium, kTypeUMedium, kTypeDouble, kTypeString, kTypeRecID})
+    EXPECT_FALSE(MakePlainIntegerValue(type, 1)) << "type " << type;
+}
+
 }  // namespace
 }  // namespace enode_number_test
 }  // namespace tqr
