@@ -680,6 +680,41 @@ TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverAColumnChanged
     }
 }
 
+// Another session drops the table that the subquery of a cursor's column
+// reads, between two calls of this one: a row read after it refuses by the
+// table's name, as the query run again would, or, when a table of that name
+// was made again, as for a changed column. A subquery that holds its table
+// as a cursor does keeps it from being dropped, and its rows with it.
+TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverATableDroppedUnderIt) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  for (char const* subquery : {"(SELECT MAX(b) FROM u)", "(SELECT SUM(b) FROM u)",
+                               "(SELECT b FROM u WHERE a = 2)", "(SELECT b FROM u WHERE a = t.n)",
+                               "n IN (SELECT b FROM u)", "EXISTS (SELECT 1 FROM u WHERE b = t.n)"})
+    for (bool const madeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(subquery) + (madeAgain ? " after the table was made again" : ""));
+      Execute("CREATE TABLE u (a LONG, b LONG)");
+      Execute("INSERT INTO u VALUES (1, 2), (2, 5)");
+      std::string const query = std::string("SELECT ") + subquery + ", n FROM t";
+      auto open = [&] { return mSql->SqlSelect(String(Utf16(query).c_str())); };
+      std::vector<std::string> const before = RowsAfter(open, [] {});
+      ASSERT_EQ(before.size(), 3u) << before.front();
+      uint32_t dropped = 0;
+      std::vector<std::string> const after = RowsAfter(open, [&] {
+        dropped = ErrorOf([&] { Execute("DROP TABLE u"); });
+        if (!dropped && madeAgain) Execute("CREATE TABLE u (a LONG, b LONG)");
+      });
+      if (dropped) {
+        EXPECT_EQ(dropped, ERR_TABLE_IN_USE);
+        EXPECT_EQ(after, before);
+      } else {
+        uint32_t const refusal = madeAgain ? ERR_FEATURE_NOT_SUPPORTED_ADV : ERR_TABLE_NOT_FOUND;
+        EXPECT_EQ(after, std::vector<std::string>{"error " + std::to_string(refusal)});
+      }
+      ErrorOf([&] { Execute("DROP TABLE u"); });
+    }
+}
+
 // Cancels from another thread stop statements at their start: an INSERT that
 // reports success added its row, one that was cancelled added nothing.
 TEST_F(ConcurrentSessions, CancelsFromAnotherThreadStopWholeStatementsOnly) {
