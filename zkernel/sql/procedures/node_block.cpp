@@ -330,7 +330,6 @@ void Node_Block::PreprocessSql(SqlEnvironment& environment) {
 // ---- execution
 
 void Node_Block::Merge(SqlEnvironment& block, SqlEnvironment& statement) {
-  statement.MovePreparedStatementsTo(block);
   block.mResultCursor = statement.mResultCursor;
   block.mResultFinal = statement.mResultFinal;
   block.mAffectedCount += statement.mAffectedCount;
@@ -368,7 +367,7 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     child.mResultCursor = nullptr;
     child.mResultFinal = false;
     child.mQueryText = environment.mQueryText;
-    child.CopyPreparedStatementsFrom(environment);
+    SqlEnvironment::StPreparedStatementsLent lent(environment, child);
     if (mDeferred[index]) {
       // Its error now, when the statements before it have run, is the one
       // it has; prepared once, it runs as prepared on the block's next runs.
@@ -394,6 +393,7 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
       StStatementRun run;
       mStatements.get_ItemAt(i)->Execute(child, explain);
     }
+    lent.Keep();
     Merge(environment, child);
     // The block holds the statement's result now; the statement's own
     // environment, kept for its next run, would keep the tables the result
@@ -414,8 +414,12 @@ bool Node_Block::HandleError(SqlEnvironment& environment, Node_Explain* explain,
   section.mQueryFlags = kNoQueryFlags;
   section.mResultCursor = nullptr;
   section.mQueryText = environment.mQueryText;
-  section.CopyPreparedStatementsFrom(environment);
-  const bool handled = mExceptionSection->Handle(section, explain, error.get_ErrorCode());
+  bool handled = false;
+  {
+    SqlEnvironment::StPreparedStatementsLent lent(environment, section);
+    handled = mExceptionSection->Handle(section, explain, error.get_ErrorCode());
+    lent.Keep();
+  }
   Merge(environment, section);
   if (section.mReturnValue) std::swap(environment.mReturnValue, section.mReturnValue);
   return handled;

@@ -112,8 +112,8 @@ class Node_Block final : public SqlNode {
   void PrepareSignature(SqlEnvironment& environment);
   void AppendVariable(ENode_ParameterDef* variable);
   void AppendCursor(CursorDef* cursor);
-  // Environment `index` into the block's: prepared statements, cursor,
-  // count, flags.
+  // Environment `index` into the block's: cursor, count, flags; the
+  // prepared statements come back with the list the block lent it.
   // A statement's environment, a child of the block's.
   std::unique_ptr<SqlEnvironment> MakeStatementEnvironment(SqlEnvironment& environment) const;
   void Merge(SqlEnvironment& block, SqlEnvironment& statement);

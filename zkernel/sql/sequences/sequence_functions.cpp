@@ -9,6 +9,7 @@
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/strings/char_buffer.h"
+#include "zkernel/storage/header/version_probes.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
 
@@ -125,6 +126,10 @@ I_Sequence& SequenceLookup::Resolve(ENode_Func& node, uint32_t record) {
   bool const isNull = !argument || argument->get_IsNull();
   if (isNull) name = String();
   mSequence = nullptr;
+  // A closed database keeps no sequences: its file is named, as for every
+  // other statement over its objects, rather than the name given.
+  if (mDatabase && !mDatabase->get_IsOpen())
+    throw xOSFileError(ERR_OS_FILE_NOT_OPEN, GetDatabaseName(smart_ptr<I_Database>(mDatabase)).c_str());
   if (!isNull && mDatabase) mSequence = mDatabase->get_Sequence(name);
   if (!mSequence) throw xSequenceError(ERR_SEQUENCE_NOT_FOUND, name.c_str());
   mSequenceSchema = SchemaStamp_();

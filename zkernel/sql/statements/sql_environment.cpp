@@ -73,7 +73,7 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
 
 SqlEnvironment::~SqlEnvironment() {
   // What the run produced goes before the node that produced it.
-  mPreparedStatements.clear();
+  mPreparedStatements = PreparedStatementList();
   mCursorDeclarations = nullptr;
   mReturnValue = nullptr;
   mResultCursor = nullptr;
@@ -292,32 +292,37 @@ bool SqlEnvironment::NamesCaseInsensitive() const {
 smart_ptr<I_SqlNode> SqlEnvironment::FindPreparedStatement(String const& name) const {
   const bool insensitive = NamesCaseInsensitive();
   for (SqlEnvironment const* environment = this; environment; environment = environment->mEnclosing)
-    for (PreparedStatement const& entry : environment->mPreparedStatements)
-      if (insensitive ? entry.name.caseCompare(name) == 0 : entry.name == name) return entry.statement;
+    if (smart_ptr<I_SqlNode> found = environment->mPreparedStatements.Find(name, insensitive)) return found;
   return nullptr;
 }
 
 smart_ptr<I_SqlNode> SqlEnvironment::FindOwnPreparedStatement(String const& name) const {
-  const bool insensitive = NamesCaseInsensitive();
-  for (PreparedStatement const& entry : mPreparedStatements)
-    if (insensitive ? entry.name.caseCompare(name) == 0 : entry.name == name) return entry.statement;
-  return nullptr;
+  return mPreparedStatements.Find(name, NamesCaseInsensitive());
 }
 
 bool SqlEnvironment::RemovePreparedStatement(String const& name) {
   const bool insensitive = NamesCaseInsensitive();
   for (SqlEnvironment* environment = this; environment; environment = environment->mEnclosing)
-    for (auto it = environment->mPreparedStatements.begin(); it != environment->mPreparedStatements.end();
-         ++it)
-      if (insensitive ? it->name.caseCompare(name) == 0 : it->name == name) {
-        environment->mPreparedStatements.erase(it);
-        return true;
-      }
+    if (environment->mPreparedStatements.Remove(name, insensitive)) return true;
   return false;
 }
 
 void SqlEnvironment::AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement) {
-  mPreparedStatements.push_back({std::move(name), std::move(statement)});
+  mPreparedStatements.Add(std::move(name), std::move(statement));
+}
+
+SqlEnvironment::StPreparedStatementsLent::StPreparedStatementsLent(SqlEnvironment& lender,
+                                                                   SqlEnvironment& borrower)
+    : mLender(lender), mBorrower(borrower) {
+  borrower.mPreparedStatements = std::move(lender.mPreparedStatements);
+  lender.mPreparedStatements = PreparedStatementList();
+  mMark = borrower.mPreparedStatements.BeginLending();
+}
+
+SqlEnvironment::StPreparedStatementsLent::~StPreparedStatementsLent() {
+  mBorrower.mPreparedStatements.EndLending(mMark, mKept);
+  mLender.mPreparedStatements = std::move(mBorrower.mPreparedStatements);
+  mBorrower.mPreparedStatements = PreparedStatementList();
 }
 
 smart_ptr<Environment::BindValues> SqlEnvironment::MakeUsingValues(Name_List const* names) {

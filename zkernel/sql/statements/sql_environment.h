@@ -20,6 +20,7 @@
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/sql/expressions/environment/environment.h"
 #include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/prepared_statement_list.h"
 #include "zkernel/sql/statements/shared_text.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/strings/string.h"
@@ -78,14 +79,25 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   smart_ptr<I_SqlNode> FindOwnPreparedStatement(String const& name) const;
   bool RemovePreparedStatement(String const& name);
   void AddPreparedStatement(String name, smart_ptr<I_SqlNode> statement);
-  // A block's statement starts from the block's list and hands its own back.
-  void CopyPreparedStatementsFrom(SqlEnvironment const& source) {
-    mPreparedStatements = source.mPreparedStatements;
-  }
-  void MovePreparedStatementsTo(SqlEnvironment& target) {
-    target.mPreparedStatements = std::move(mPreparedStatements);
-    mPreparedStatements.clear();
-  }
+
+  // A block's statement runs on the block's list of prepared statements,
+  // lent to the statement's environment for the run: the block gets it
+  // back when the statement ends, with what the statement changed when it
+  // ended normally (Keep), and as it was lent when it failed or jumped out.
+  class StPreparedStatementsLent {
+   public:
+    StPreparedStatementsLent(SqlEnvironment& lender, SqlEnvironment& borrower);
+    ~StPreparedStatementsLent();
+    StPreparedStatementsLent(StPreparedStatementsLent const&) = delete;
+    StPreparedStatementsLent& operator=(StPreparedStatementsLent const&) = delete;
+    void Keep() { mKept = true; }
+
+   private:
+    SqlEnvironment& mLender;
+    SqlEnvironment& mBorrower;
+    size_t mMark;
+    bool mKept = false;
+  };
 
   // The values of EXECUTE ... USING: a variable's value, or for a name that
   // is no variable a string value holding the name; null for no names.
@@ -181,14 +193,10 @@ class SqlEnvironment : public Environment, public PooledBlocks {
   smart_ptr<I_Unknown> mCursorDeclarations;
 
  private:
-  struct PreparedStatement {
-    String name;
-    smart_ptr<I_SqlNode> statement;
-  };
   bool NamesCaseInsensitive() const;
   void WarnUnusedBinds() const;
 
-  std::vector<PreparedStatement> mPreparedStatements;
+  PreparedStatementList mPreparedStatements;
   // Counted, so that a database closed and released while a prepared
   // statement keeps this environment is never reached through a dangling
   // pointer.

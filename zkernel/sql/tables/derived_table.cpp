@@ -115,6 +115,8 @@ class StOpeningView {
 };
 
 thread_local uint32_t tPreparingBlocks = 0;
+// The derived tables whose queries run while they are opened.
+thread_local uint32_t tRunningOpens = 0;
 
 }  // namespace
 
@@ -279,6 +281,10 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
       mQuery->PreprocessSql(*mEnvironment);
     };
     tried = PreparesUdfCall(prepare) && !mServesThisRun;
+    struct StRunningOpen {
+      StRunningOpen() { ++tRunningOpens; }
+      ~StRunningOpen() { --tRunningOpens; }
+    } const runningOpen;
     if (tried) {
       StSequencesUntouched const unchanged(true);
       RunTakenBack([&] {
@@ -299,12 +305,13 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   for (I_Goods* goods : mEnvironment->get_GoodsUsed()) environment.AddGoodsUsed(goods, true);
   if (tried) {
     mFresh = false;
-    return mTable;
+  } else {
+    MakeTable(*result, *database);
+    CopySetRows(*result, *mTable);
+    // Read for variables that held no value yet, the rows serve no run.
+    mFresh = !readsVariables && !forColumns;
   }
-  MakeTable(*result, *database);
-  CopySetRows(*result, *mTable);
-  // Read for variables that held no value yet, the rows serve no run.
-  mFresh = !readsVariables && !forColumns;
+  if (mOnOpened) std::exchange(mOnOpened, nullptr)(*this);
   return mTable;
 }
 
@@ -320,6 +327,11 @@ void DerivedTable::Refresh(Node_Explain* explain) {
     // A statement run since (a block's statement before this one) may have
     // changed what the query reads.
     if (CurrentStatementRun() == mOpenedAfterRun + 1) return;
+    // The query of the FROM item that opened this one, run as it is opened
+    // itself, with no statement run since: the rows just copied are this
+    // run's. A chain of views so runs each query once, not once for every
+    // view above it.
+    if (tRunningOpens != 0 && StatementRunsTaken() == mOpenedAfterRun) return;
   }
   if (!mTable || !mEnvironment) return;
   StRunningStatement running(*mEnvironment);

@@ -133,6 +133,8 @@ class DerivedTable {
   void put_RefuseRepeatedNames(bool refuse) { mRefuseRepeatedNames = refuse; }
   // The tables and views the query read, once opened.
   std::vector<smart_ptr<I_Unknown>> get_Used() const;
+  // Called once, when the table has been opened.
+  void put_OnOpened(std::function<void(DerivedTable const&)> onOpened) { mOnOpened = std::move(onOpened); }
 
  private:
   smart_ptr<I_Cursor> RunQuery(Node_Explain* explain);
@@ -157,6 +159,7 @@ class DerivedTable {
   bool mRefuseRepeatedNames = false;
   bool mForColumnsOnly = false;
   bool mServesThisRun = false;
+  std::function<void(DerivedTable const&)> mOnOpened;
 };
 
 }  // namespace tqr::zsql

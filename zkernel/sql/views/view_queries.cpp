@@ -32,6 +32,16 @@ class KeptViewDefinition final : public UnknownImpl<tqr::I_SqlNode> {
   smart_ptr<SqlTreeCloneProducer> mProducer;
 };
 
+// The definition of a view kept with its text only. A text that does not
+// define a view: xViewError ERR_VIEW_ERROR naming the view.
+smart_ptr<Node_ViewDef> ParseViewDefinition(SqlEnvironment& environment, I_View& view) {
+  SqlParser parser;
+  smart_ptr<zsql::I_SqlNode> parsed = parser.ParseSingleCommand(environment.mSqlDatabase, view.get_Text());
+  smart_ptr<Node_ViewDef> definition(dynamic_cast<Node_ViewDef*>(parsed.get()));
+  if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
+  return definition;
+}
+
 }  // namespace
 
 void RecordViewDependencies(I_View& view, std::vector<smart_ptr<I_Unknown>> const& used) {
@@ -49,10 +59,7 @@ smart_ptr<tqr::I_SqlNode> KeepViewDefinition(Node_ViewDef& definition) {
 smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& view) {
   if (auto* kept = dynamic_cast<KeptViewDefinition*>(view.get_SqlNode().get())) return kept->Copy();
   // Loaded from the schema with its text only: parsed now, once.
-  SqlParser parser;
-  smart_ptr<zsql::I_SqlNode> parsed = parser.ParseSingleCommand(environment.mSqlDatabase, view.get_Text());
-  smart_ptr<Node_ViewDef> definition(dynamic_cast<Node_ViewDef*>(parsed.get()));
-  if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
+  smart_ptr<Node_ViewDef> definition = ParseViewDefinition(environment, view);
   smart_ptr<tqr::I_SqlNode> keep = KeepViewDefinition(*definition);
   // The view reads what a copy of its query reads now.
   {
@@ -67,11 +74,26 @@ smart_ptr<Node_ViewDef> CopyViewDefinition(SqlEnvironment& environment, I_View& 
 }
 
 std::shared_ptr<DerivedTable> MakeViewTable(SqlEnvironment& environment, I_View& view) {
-  smart_ptr<Node_ViewDef> definition = CopyViewDefinition(environment, view);
+  smart_ptr<Node_ViewDef> definition;
+  smart_ptr<tqr::I_SqlNode> keep;
+  if (auto* kept = dynamic_cast<KeptViewDefinition*>(view.get_SqlNode().get())) {
+    definition = kept->Copy();
+  } else {
+    // Loaded with its text only: the table's own opening tells what the
+    // view reads, where a probe of its own would open every view below it
+    // once more.
+    definition = ParseViewDefinition(environment, view);
+    keep = KeepViewDefinition(*definition);
+  }
   if (!definition || !definition->mQuery) throw xViewError(ERR_VIEW_ERROR, view.get_Name().c_str());
   auto made =
       std::make_shared<DerivedTable>(definition->mQuery, definition->get_ColumnNames(), view.get_Name());
   made->put_View(&view);
+  if (keep)
+    made->put_OnOpened([owner = smart_ptr<I_View>(&view), keep](DerivedTable const& opened) {
+      RecordViewDependencies(*owner, opened.get_Used());
+      owner->put_SqlNode(keep);
+    });
   return made;
 }
 

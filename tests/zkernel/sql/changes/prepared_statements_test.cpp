@@ -96,6 +96,22 @@ TEST_F(PreparedStatementTest, NamesAreFoundOutwardByTheDatabasesRuleForIdentifie
   EXPECT_EQ(ErrorOf([&] { Run(drop, inner); }), uint32_t{ERR_NAMED_SQLSTATEMENT_NOT_FOUND});
 }
 
+// With identifiers compared by code units, names that differ in case only
+// are two statements, each found, run and dropped under its own name.
+TEST_F(PreparedStatementTest, NamesDifferingInCaseAreTwoWhereIdentifiersKeepTheirCase) {
+  Kernel().put_IdentsCaseSensitive(true);
+  std::unique_ptr<SqlEnvironment> block = Environment();
+  Prepare(*block, u"s1", u"INSERT INTO t VALUES (1)");
+  Prepare(*block, u"S1", u"INSERT INTO t VALUES (2), (3)");
+  ExecuteNamed(*block, u"S1");
+  EXPECT_EQ(Records(), 2u);
+  zsql::Node_DeallocatePrepare drop(String(u"s1"));
+  Run(drop, *block);
+  EXPECT_EQ(ErrorOf([&] { ExecuteNamed(*block, u"s1"); }), uint32_t{ERR_NAMED_SQLSTATEMENT_NOT_FOUND});
+  ExecuteNamed(*block, u"S1");
+  EXPECT_EQ(Records(), 4u);
+}
+
 TEST_F(PreparedStatementTest, EmptyNamesAndTextsAreRefused) {
   std::unique_ptr<SqlEnvironment> block = Environment();
   EXPECT_EQ(ErrorOf([&] { Prepare(*block, u"", u"SELECT 1"); }), uint32_t{ERR_FEATURE_NOT_SUPPORTED});

@@ -74,6 +74,24 @@ class ConcurrentSessions : public SqlSessionTest {
     }
   }
 
+  // The subqueries over u (a, b) that a cursor's column over t reads, with
+  // and without the row of t.
+  static constexpr char const* kSubqueriesOverU[] = {
+      "(SELECT MAX(b) FROM u)",          "(SELECT SUM(b) FROM u)", "(SELECT b FROM u WHERE a = 2)",
+      "(SELECT b FROM u WHERE a = t.n)", "n IN (SELECT b FROM u)", "EXISTS (SELECT 1 FROM u WHERE b = t.n)"};
+  // Makes u with two rows; `before` gets the rows of the subquery's column
+  // with n over t, read whole, and the answer the rows of a cursor of the
+  // same query opened before `between` runs.
+  std::vector<std::string> RowsOverUAfter(char const* subquery, std::function<void()> const& between,
+                                          std::vector<std::string>& before) const {
+    Execute("CREATE TABLE u (a LONG, b LONG)");
+    Execute("INSERT INTO u VALUES (1, 2), (2, 5)");
+    std::string const query = std::string("SELECT ") + subquery + ", n FROM t";
+    auto open = [&] { return mSql->SqlSelect(String(Utf16(query).c_str())); };
+    before = RowsAfter(open, [] {});
+    return RowsAfter(open, between);
+  }
+
   // Runs every job on a thread of its own, all at once, and waits for them.
   // An exception that leaves a job ends it and is kept, with the job's number,
   // for the test to show; it also ends the jobs that run until mDone.
@@ -662,21 +680,48 @@ TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverAColumnChanged
                                      {"ALTER TABLE u ADD z LONG", false},
                                      {"CREATE INDEX u_b ON u (b)", false},
                                      {"CREATE TABLE other (a LONG)", false}};
-  for (char const* subquery : {"(SELECT MAX(b) FROM u)", "(SELECT SUM(b) FROM u)",
-                               "(SELECT b FROM u WHERE a = 2)", "(SELECT b FROM u WHERE a = t.n)",
-                               "n IN (SELECT b FROM u)", "EXISTS (SELECT 1 FROM u WHERE b = t.n)"})
+  for (char const* subquery : kSubqueriesOverU)
     for (Case const& change : changes) {
       SCOPED_TRACE(std::string(subquery) + " after " + change.change);
-      Execute("CREATE TABLE u (a LONG, b LONG)");
-      Execute("INSERT INTO u VALUES (1, 2), (2, 5)");
-      std::string const query = std::string("SELECT ") + subquery + ", n FROM t";
-      auto open = [&] { return mSql->SqlSelect(String(Utf16(query).c_str())); };
-      std::vector<std::string> const before = RowsAfter(open, [] {});
+      std::vector<std::string> before;
+      std::vector<std::string> const after = RowsOverUAfter(
+          subquery, [&] { Execute(change.change); }, before);
       ASSERT_EQ(before.size(), 3u) << before.front();
-      std::vector<std::string> const after = RowsAfter(open, [&] { Execute(change.change); });
       EXPECT_EQ(after, change.refuses ? refused : before);
       Execute("DROP TABLE u");
       ErrorOf([&] { Execute("DROP TABLE other"); });
+    }
+}
+
+// Another session drops the table that the subquery of a cursor's column
+// reads, between two calls of this one: a row read after it refuses by the
+// table's name, as the query run again would, or, when a table of that name
+// was made again, as for a changed column. A subquery that holds its table
+// as a cursor does keeps it from being dropped, and its rows with it.
+TEST_F(ConcurrentSessions, ASubqueryOfAnOpenCursorRefusesToRunOverATableDroppedUnderIt) {
+  Execute("CREATE TABLE t (n LONG)");
+  InsertNumbers("t", 1, 3);
+  for (char const* subquery : kSubqueriesOverU)
+    for (bool const madeAgain : {false, true}) {
+      SCOPED_TRACE(std::string(subquery) + (madeAgain ? " after the table was made again" : ""));
+      uint32_t dropped = 0;
+      std::vector<std::string> before;
+      std::vector<std::string> const after = RowsOverUAfter(
+          subquery,
+          [&] {
+            dropped = ErrorOf([&] { Execute("DROP TABLE u"); });
+            if (!dropped && madeAgain) Execute("CREATE TABLE u (a LONG, b LONG)");
+          },
+          before);
+      ASSERT_EQ(before.size(), 3u) << before.front();
+      if (dropped) {
+        EXPECT_EQ(dropped, ERR_TABLE_IN_USE);
+        EXPECT_EQ(after, before);
+      } else {
+        uint32_t const refusal = madeAgain ? ERR_FEATURE_NOT_SUPPORTED_ADV : ERR_TABLE_NOT_FOUND;
+        EXPECT_EQ(after, std::vector<std::string>{"error " + std::to_string(refusal)});
+      }
+      ErrorOf([&] { Execute("DROP TABLE u"); });
     }
 }
 

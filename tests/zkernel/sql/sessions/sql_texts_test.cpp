@@ -875,6 +875,7 @@ class SqlOnAClosedDatabase : public SqlTextsOnDisk, public testing::WithParamInt
 
 TEST_P(SqlOnAClosedDatabase, IsRefusedAndLeavesTheFileAsItWas) {
   mSql->SqlExecute(String(u"CREATE INDEX t_k ON t (k)"));
+  mSql->SqlExecute(String(u"CREATE SEQUENCE q START WITH 10"));
   std::vector<std::string> const before{"1|one", "2|two"};
   EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT k, s FROM t ORDER BY k"))), before);
   std::string const path = Text(GetDatabaseName(smart_ptr<I_Database>(&Kernel())));
@@ -890,6 +891,7 @@ TEST_P(SqlOnAClosedDatabase, IsRefusedAndLeavesTheFileAsItWas) {
   Kernel().Open();
   EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT k, s FROM t ORDER BY k"))), before);
   EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT s FROM t WHERE k = 2"))), std::vector<std::string>{"two"});
+  EXPECT_EQ(Rows(*mSql->SqlSelect(String(u"SELECT NEXTVAL('q')"))), std::vector<std::string>{"10"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -902,7 +904,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedDatabaseCase{"delete", u"DELETE FROM t WHERE k = 1"},
                     ClosedDatabaseCase{"truncate", u"TRUNCATE TABLE t"},
                     ClosedDatabaseCase{"create_index", u"CREATE INDEX t_s ON t (s)"},
-                    ClosedDatabaseCase{"add_unique", u"ALTER TABLE t ADD CONSTRAINT t_u UNIQUE (s)"}),
+                    ClosedDatabaseCase{"add_unique", u"ALTER TABLE t ADD CONSTRAINT t_u UNIQUE (s)"},
+                    ClosedDatabaseCase{"nextval", u"SELECT NEXTVAL('q')"},
+                    ClosedDatabaseCase{"nextval_by_name", u"SELECT NEXTSTRINGVAL(CONCAT('', 'q'))"},
+                    ClosedDatabaseCase{"currval", u"SELECT CURRVAL('q')"},
+                    ClosedDatabaseCase{"setval", u"SELECT SETVAL('q', 50)"}),
     [](testing::TestParamInfo<ClosedDatabaseCase> const& row) { return std::string(row.param.name); });
 
 // A statement prepared before the close is refused after it, and one made

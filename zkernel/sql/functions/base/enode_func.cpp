@@ -90,7 +90,7 @@ ENode_Func::ENode_Func(smart_ptr<I_ENode> arg1, smart_ptr<I_ENode> arg2, smart_p
 }
 
 ENode_Func::ENode_Func(smart_ptr<ArrayOfENodes> arguments) : ENode(kENode_Function) {
-  SetArguments(std::move(arguments));
+  TakeArgumentList(arguments.get());
 }
 
 ENode_Func::ENode_Func(ENode_Func const& other)
@@ -248,11 +248,14 @@ void ENode_Func::TakeArguments(ArrayOfENodes const* arguments) {
 }
 
 void ENode_Func::SetArguments(smart_ptr<FuncArguments> arguments) {
-  uint32_t const count = arguments ? arguments->get_Count() : 0;
-  CheckArgCount(count);
-  if (count > kUnlimitedArgs)
+  CheckArgCount(arguments ? arguments->get_Count() : 0);
+  TakeArgumentList(arguments.get());
+}
+
+void ENode_Func::TakeArgumentList(ArrayOfENodes const* arguments) {
+  if (arguments && arguments->get_Count() > kUnlimitedArgs)
     throw xMethodError(ERR_METHOD_PARAMS_TOO_MUCH, mName, std::to_string(kUnlimitedArgs).c_str());
-  TakeArguments(arguments.get());
+  TakeArguments(arguments);
 }
 
 // ---- description

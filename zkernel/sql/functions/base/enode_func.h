@@ -206,6 +206,12 @@ class ENode_Func : public ENode, public I_FuncNode {
                 char16_t const* params, char16_t const* help);
   // Throws the count errors when `count` is outside the expected counts.
   void CheckArgCount(uint32_t count) const;
+  // Replaces the argument list by `arguments`, of which the 16-bit count
+  // holds at most kUnlimitedArgs (more: ERR_METHOD_PARAMS_TOO_MUCH with the
+  // display name); the class's own counts wait for preprocessing. A class
+  // given its list when made takes it here once it has described itself,
+  // so that the refusal names it.
+  void TakeArgumentList(ArrayOfENodes const* arguments);
 
   // Nearly every function and operator takes up to three arguments: a list
   // of that room lives in the node itself, a longer one in a heap block.

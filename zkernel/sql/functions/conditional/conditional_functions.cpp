@@ -232,9 +232,9 @@ char16_t* ENode_Func_NullIf::CopyString(uint32_t record, char16_t* buffer, int32
 
 // ---- COALESCE
 
-ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments)
-    : ENode_Func_Conditional(std::move(arguments)) {
+ENode_Func_Coalesce::ENode_Func_Coalesce(smart_ptr<ArrayOfENodes> arguments) {
   Describe("Coalesce", kFuncCat_Service, 2, kUnlimitedArgs, u"arg1, arg2 [, ... , argN]", u"");
+  TakeArgumentList(arguments.get());
 }
 
 smart_ptr<I_Node> ENode_Func_Coalesce::Clone() const {

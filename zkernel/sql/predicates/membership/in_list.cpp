@@ -39,8 +39,9 @@ bool AreEqualConstants(I_ENode* a, I_ENode* b, ValueKind kind) {
 }  // namespace
 
 ENode_Pred_In::ENode_Pred_In(smart_ptr<I_ENode> left, smart_ptr<ArrayOfENodes> items, bool isNot)
-    : ENode_Pred(std::move(items)), mLeft(std::move(left)), mIsNot(isNot) {
+    : mLeft(std::move(left)), mIsNot(isNot) {
   Describe("IN", kFuncCat_Predicates, 1, kUnlimitedArgs, u"arg1 [, ... , argN]", u"");
+  TakeArgumentList(items.get());
   if (!mLeft) mLeft = MakeNullArgument();
 }
 

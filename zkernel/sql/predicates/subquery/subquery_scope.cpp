@@ -1,8 +1,11 @@
 #include "zkernel/sql/predicates/subquery/subquery_scope.h"
 
+#include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/fld_blob.h"
 #include "zkernel/faces/nodes/node_explain.h"
+#include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/expressions/enode.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/expressions/variables/enode_parameter_def.h"
@@ -64,6 +67,19 @@ JoinIndex SubqueriesJoinIndex(I_ENode const& node) {
     if (I_ENode const* argument = node.get_Arg(i))
       read = CombinedJoinIndex(read, SubqueriesJoinIndex(*argument));
   return read;
+}
+
+// The table that `table`'s database holds by its name now: `table` itself
+// while it stays, another after a drop and a create, null after a drop or
+// for a table that no database holds.
+I_Table const* TableOfItsDatabase(I_Table& table) {
+  auto* kernel = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
+  auto* database = kernel ? dynamic_cast<I_DatabaseEx*>(kernel->get_DatabasePtr()) : nullptr;
+  if (!database) return nullptr;
+  // A name that is no table's is an answer here, not a warning.
+  if (gWarningsMode.Get() == 0) return database->FindTable(table.get_Name());
+  StWarningsModeSaver quiet(0);
+  return database->FindTable(table.get_Name());
 }
 
 }  // namespace
@@ -194,11 +210,15 @@ smart_ptr<Node_Explain> ZSQL_NodePredicateImp::OpenExplainEntry() {
 
 void ZSQL_NodePredicateImp::KeepColumnsPrepared_() {
   mColumnsPrepared.clear();
+  mTablesPrepared.clear();
   ArrayOfTableOrAlias const& tables = mChildEnvironment->get_Tables();
   for (uint32_t i = 1; i <= tables.get_Count(); ++i) {
     TableOrAlias const* entry = tables.get_ItemAt(i).get();
     smart_ptr<I_Table> const table = entry ? entry->get_Table() : nullptr;
     if (!table) continue;
+    // The tables of queries in FROM and of views are the statement's own:
+    // only those the database holds can be dropped under it.
+    if (TableOfItsDatabase(*table) == table.get()) mTablesPrepared.push_back(table);
     for (uint16_t f = 1; f <= table->get_FieldCount(); ++f)
       if (smart_ptr<I_Field> column = table->get_Field(f)) mColumnsPrepared.push_back({table, column});
   }
@@ -208,6 +228,15 @@ void ZSQL_NodePredicateImp::KeepColumnsPrepared_() {
 void ZSQL_NodePredicateImp::CheckColumnsPrepared_() {
   uint64_t const stamp = mChildEnvironment->get_SchemaStamp();
   if (stamp == mColumnsSchema) return;
+  String const instead(u"the query run again");
+  for (smart_ptr<I_Table> const& table : mTablesPrepared) {
+    I_Table const* now = TableOfItsDatabase(*table);
+    if (now == table.get()) continue;
+    if (!now) throw xTableError(ERR_TABLE_NOT_FOUND, table->get_Name().c_str());
+    String what(u"Running a subquery after a change of its table ");
+    what << table->get_Name();
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
+  }
   for (ColumnPrepared const& kept : mColumnsPrepared) {
     bool shown = false;
     for (uint16_t f = 1; f <= kept.table->get_FieldCount() && !shown; ++f)
@@ -215,7 +244,6 @@ void ZSQL_NodePredicateImp::CheckColumnsPrepared_() {
     if (shown) continue;
     String what(u"Running a subquery after a change of its column ");
     what << kept.column->get_Name();
-    String const instead(u"the query run again");
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
   }
   mColumnsSchema = stamp;

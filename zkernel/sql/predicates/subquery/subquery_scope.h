@@ -103,9 +103,14 @@ class ZSQL_NodePredicateImp {
   };
   void KeepColumnsPrepared_();
   // xFeatureError ERR_FEATURE_NOT_SUPPORTED_ADV when a kept column is no
-  // longer its table's; looked at only once the schema has changed.
+  // longer its table's; looked at only once the schema has changed. A
+  // table of its database that was dropped since: xTableError
+  // ERR_TABLE_NOT_FOUND with its name, as the query run again would say;
+  // one whose name another table took since: ERR_FEATURE_NOT_SUPPORTED_ADV.
   void CheckColumnsPrepared_();
   std::vector<ColumnPrepared> mColumnsPrepared;
+  // The subquery's tables that their database held by name when prepared.
+  std::vector<smart_ptr<I_Table>> mTablesPrepared;
   uint64_t mColumnsSchema = 0;
 };
 
