@@ -9,7 +9,8 @@
 // of the list made here; a listed constraint renamed tells the list
 // (NamesChanged), which makes the index again when next asked. A hit is
 // checked against the constraint's name as it is now. While two listed
-// names fold alike, which the table refuses, look-ups walk the list.
+// names fold alike, which the table refuses, look-ups walk the list. The
+// list holds no lock: its table reads and changes it under the engine lock.
 #pragma once
 
 #include <cstddef>

@@ -48,6 +48,9 @@ I_Constraint* Table::get_ConstraintAt(uint16_t position) const {
 }
 
 I_Constraint* Table::get_ConstraintByName(String const& name) const {
+  // A look-up may make the list's name index: it runs under the engine
+  // lock, as the changes of the list do.
+  StGlobalEngineLock lock;
   return mConstraints.Find(name).get();
 }
 
