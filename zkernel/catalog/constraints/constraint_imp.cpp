@@ -113,8 +113,9 @@ void Constraint_Imp::put_Name(String const& name) {
 void Constraint_Imp::put_Name(char16_t const* name) {
   ThrowIfSchemaReadOnly();
   String renamed(name ? name : u"");
-  MoveRegisteredName(renamed);
+  I_Constrainable* const list = MoveRegisteredName(renamed);
   mName = std::move(renamed);
+  if (list) list->ConstraintRenamed();
   smart_ptr<I_Schema> schema = get_SchemaContainer();
   if (!schema) return;
   if (get_IsStored() && get_IsPersistent())
@@ -123,22 +124,24 @@ void Constraint_Imp::put_Name(char16_t const* name) {
     CountSchemaChange();
 }
 
-void Constraint_Imp::MoveRegisteredName(String const& to) const {
-  // An unnamed or unlisted constraint holds no name yet: the table registers
-  // the name when it lists the constraint.
-  I_TableEx* table = mName.isEmpty() ? nullptr : OwnerTable();
+I_Constrainable* Constraint_Imp::MoveRegisteredName(String const& to) const {
+  I_TableEx* table = OwnerTable();
   auto* list =
       table ? static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId)) : nullptr;
-  if (!list || list->get_ConstraintByName(mName) != this) return;
+  if (!list || list->get_ConstraintByName(mName) != this) return nullptr;
+  // An unnamed or unlisted constraint holds no name yet: the table registers
+  // the name when it lists the constraint.
+  if (mName.isEmpty()) return list;
   if (mName.caseCompare(to) != 0 && !list->get_IsConstraintNameFree(to))
     throw xConstraintError(ERR_CONSTRAINT_NAME_NOT_UNIQUE, to.c_str());
   I_DatabaseEx* database = table->get_DatabaseEx();
   ConstraintNames* names = database ? database->get_ConstraintNames() : nullptr;
-  if (!names || names->get_Holder(mName) != table) return;
+  if (!names || names->get_Holder(mName) != table) return list;
   if (to.isEmpty())
     names->Unregister(mName, table);
   else
     names->Rename(mName, to, table);
+  return list;
 }
 
 void Constraint_Imp::StoreDefinition() {

@@ -82,7 +82,8 @@ class Constraint_Imp : public UnknownImpl<I_Constraint>, public I_SchemaStorable
  private:
   // A listed constraint's name moves in the database's register of names:
   // refused (xConstraintError 0x2350A) when another constraint holds `to`.
-  void MoveRegisteredName(String const& to) const;
+  // Answers the list of the table that lists it; null when none does.
+  I_Constrainable* MoveRegisteredName(String const& to) const;
 
   String mName;
   EConstraintLevel mLevel;

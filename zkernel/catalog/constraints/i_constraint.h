@@ -113,6 +113,8 @@ class I_Constrainable : public I_Unknown {
   virtual void AddConstraint(smart_ptr<I_Constraint> constraint) = 0;
   // Detaches (which may refuse) and unlists it.
   virtual void RemoveConstraint(I_Constraint* constraint) = 0;
+  // A constraint of the list took another name.
+  virtual void ConstraintRenamed() {}
 };
 
 }  // namespace tqr

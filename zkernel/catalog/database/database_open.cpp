@@ -207,6 +207,8 @@ void Database_imp::LoadSchemaAndUpgrade_() {
   {
     // Loading writes nothing back.
     StSchemaWriteSuspender const loading(*this);
+    auto* stored = dynamic_cast<SysTablesSchema*>(mSchema.get());
+    StOwnerListsKept const lists(stored ? &stored->get_Store().get_SysItem() : nullptr);
     // Columns of an older file are read as they lie, for their conversion.
     struct ConversionMode {
       DbStorage& storage;

@@ -164,7 +164,7 @@ void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   if (schemaId != 0) {
     std::vector<uint32_t> items = mSysItem->FindItems(schemaId, RowId(row));
     if (!items.empty() && mSysItem->get_Table().get_Exists(items.front()))
-      mSysItem->get_Table().DeleteRecord(items.front());
+      mSysItem->DeleteItem(items.front());
   }
   CountSchemaChange();
   TellSchemaChanged();

@@ -61,6 +61,14 @@ void SysItem::OpenTables(bool readOnly, bool reindex) {
 }
 
 std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
+  if (mKeepDepth != 0) {
+    uint32_t const desc = DescriptionOf(id);
+    OwnerList const& list = ListOfOwner(ownerId);
+    auto first = std::lower_bound(list.begin(), list.end(), std::pair<uint32_t, uint32_t>(desc, 0));
+    std::vector<uint32_t> both;
+    for (auto it = first; it != list.end() && it->first == desc; ++it) both.push_back(it->second);
+    return both;
+  }
   uint32_t desc = mDescription->FindRecID(id);
   std::vector<uint32_t> ofDesc = mTable.FindValue(kItemDescrPtr, SysValue(int64_t{desc}));
   if (ofDesc.empty()) return {};
@@ -71,12 +79,52 @@ std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
   return both;
 }
 
+SysItem::OwnerList const& SysItem::ListOfOwner(uint32_t ownerId) const {
+  auto [at, added] = mOwnerLists.try_emplace(ownerId);
+  if (!added) return at->second;
+  OwnerList& list = at->second;
+  for (uint32_t recId : mTable.FindValue(kParentPtr, SysValue(int64_t{ownerId}))) {
+    SysValue desc = mTable.ReadValue(recId, kItemDescrPtr);
+    auto const* descRec = std::get_if<int64_t>(&desc);
+    // A record that names no description is found as the search for
+    // description 0 finds it.
+    uint32_t const named =
+        descRec && *descRec > 0 && *descRec <= UINT32_MAX ? static_cast<uint32_t>(*descRec) : 0;
+    list.emplace_back(named, recId);
+  }
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+uint32_t SysItem::DescriptionOf(int32_t id) const {
+  // The description table changes only as the tables are made or opened,
+  // before any list is kept.
+  auto [at, added] = mDescriptions.try_emplace(id, 0);
+  if (added) at->second = mDescription->FindRecID(id);
+  return at->second;
+}
+
+void SysItem::KeepOwnerLists(bool keep) {
+  if (keep) {
+    ++mKeepDepth;
+  } else if (mKeepDepth != 0 && --mKeepDepth == 0) {
+    DropOwnerLists();
+    mDescriptions.clear();
+  }
+}
+
+void SysItem::DeleteItem(uint32_t recId) {
+  DropOwnerLists();
+  mTable.DeleteRecord(recId);
+}
+
 uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
                       Column into, Column other) {
   if (ownerId == 0) return 0;
   uint32_t desc = mDescription->FindRecID(id);
   // A record naming no description would be found by nothing and never removed.
   if (desc == 0) return 0;
+  DropOwnerLists();
   uint32_t existing = 0;
   if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);
@@ -140,6 +188,7 @@ std::optional<ESchemaKind> SysItem::KindOfObject(uint32_t recId) const {
 uint32_t SysItem::AddObjectRecord(int32_t kindId, uint32_t parentId) {
   uint32_t desc = mDescription->FindRecID(kindId);
   if (desc == 0) return 0;
+  DropOwnerLists();
   std::vector<SysValue> values(kColumns.size());
   values[kItemDescrPtr] = int64_t{desc};
   values[kParentPtr] = int64_t{parentId};
@@ -147,6 +196,7 @@ uint32_t SysItem::AddObjectRecord(int32_t kindId, uint32_t parentId) {
 }
 
 void SysItem::DeleteWithDependents(uint32_t recId) {
+  DropOwnerLists();
   // Gathered first, breadth first; a damaged table whose parents form a
   // cycle is walked once per record.
   std::vector<uint32_t> order{recId};

@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zkernel/catalog/schema/schema_catalogue.h"
@@ -48,6 +50,15 @@ class SysItem {
   std::u16string GetText(uint32_t ownerId, int32_t id, bool* found) const;
   // The records of an owner that name the description of ID; ascending.
   std::vector<uint32_t> FindItems(uint32_t ownerId, int32_t id) const;
+  // Deletes one attribute record, as FindItems found it.
+  void DeleteItem(uint32_t recId);
+
+  // While kept (scopes nest), each owner's records are listed at its first
+  // look-up with the description each names, and FindItems reads that
+  // list: a load reads every attribute of one object after another, and
+  // each search by description alone would meet that row of every object.
+  // Any write through the accessor drops the lists.
+  void KeepOwnerLists(bool keep);
 
   // The kind of an object record; none for a missing record or one that
   // names no kind row.
@@ -63,9 +74,34 @@ class SysItem {
   uint32_t Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
                Column into, Column other);
   std::u16string Get(uint32_t ownerId, int32_t id, bool* found, Column from) const;
+  // (description record, RecID) of each record of the owner, ascending.
+  using OwnerList = std::vector<std::pair<uint32_t, uint32_t>>;
+  OwnerList const& ListOfOwner(uint32_t ownerId) const;
+  // The description record of ID, remembered while the lists are kept.
+  uint32_t DescriptionOf(int32_t id) const;
+  void DropOwnerLists() { mOwnerLists.clear(); }
 
   I_SysTable& mTable;
   std::shared_ptr<SysItemDescription> mDescription;
+  uint32_t mKeepDepth = 0;
+  mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
+  mutable std::unordered_map<int32_t, uint32_t> mDescriptions;
+};
+
+// Keeps the owner lists of an accessor (none: nothing) for its lifetime.
+class StOwnerListsKept {
+ public:
+  explicit StOwnerListsKept(SysItem* items) : mItems(items) {
+    if (mItems) mItems->KeepOwnerLists(true);
+  }
+  ~StOwnerListsKept() {
+    if (mItems) mItems->KeepOwnerLists(false);
+  }
+  StOwnerListsKept(StOwnerListsKept const&) = delete;
+  StOwnerListsKept& operator=(StOwnerListsKept const&) = delete;
+
+ private:
+  SysItem* mItems;
 };
 
 }  // namespace tqr

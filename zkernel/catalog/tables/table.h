@@ -30,6 +30,7 @@
 #include "zkernel/base/context/rec_id_value.h"
 #include "zkernel/base/reporting/statistics.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
+#include "zkernel/catalog/constraints/named_constraints.h"
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/fulltext/fts_catalog.h"
 #include "zkernel/catalog/names/hash_map.h"
@@ -386,6 +387,7 @@ class Table : private TableDestructionLock,
   void AddConstraint(smart_ptr<I_Constraint> constraint) override;
   // ERR_CONSTRAINT_NOT_FOUND when the constraint is not the table's.
   void RemoveConstraint(I_Constraint* constraint) override;
+  void ConstraintRenamed() override { mConstraints.NamesChanged(); }
   // A listed constraint checks the records already there (a refusal takes
   // it out of the table again) and is stored in the schema.
   void RegisterConstraint(smart_ptr<I_Constraint> constraint);
@@ -753,7 +755,7 @@ class Table : private TableDestructionLock,
   // The table's schema-storage part; null for a table that keeps none.
   I_SchemaStorable_Impl* SchemaPart() const;
 
-  std::vector<smart_ptr<I_Constraint>> mConstraints;
+  NamedConstraints mConstraints;
   bool mConstraintRegistration = true;
   bool mMatrixAlwaysCurrent = false;
   // The constraint/field matrix, by position from 1 (entry 0 unused): the

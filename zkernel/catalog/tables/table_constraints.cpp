@@ -48,7 +48,10 @@ I_Constraint* Table::get_ConstraintAt(uint16_t position) const {
 }
 
 I_Constraint* Table::get_ConstraintByName(String const& name) const {
-  return FindConstraintByName(mConstraints, name).get();
+  // A look-up may make the list's name index: it runs under the engine
+  // lock, as the changes of the list do.
+  StGlobalEngineLock lock;
+  return mConstraints.Find(name).get();
 }
 
 I_Constraint* Table::get_PrimaryKey() const {
@@ -101,14 +104,14 @@ void Table::AddConstraint(smart_ptr<I_Constraint> constraint) {
   // UpdateConstraintMatrix: what was marked before it is made without it.
   bool const enters = mMatrixAlwaysCurrent || !get_IsSchemaLoading();
   if (!enters && mMatrixStale) BuildConstraintMatrix();
-  mConstraints.insert(at, constraint);
+  mConstraints.Insert(at, constraint);
   HoldConstraintName(constraint->get_Name());
   if (enters) RebuildConstraintMatrix();
   try {
     constraint->OnAttach();
   } catch (xException const&) {
     // A constraint that could not attach is no constraint of the table.
-    std::erase(mConstraints, constraint);
+    mConstraints.Erase(constraint.get());
     ReleaseConstraintName(constraint->get_Name());
     RebuildConstraintMatrix();
     throw;
@@ -124,7 +127,7 @@ void Table::RegisterConstraint(smart_ptr<I_Constraint> constraint) {
     } catch (xException const&) {
       // The constraint undid its own marks; the table lets it go, so that a
       // constraint the records do not meet is never left in force.
-      std::erase(mConstraints, constraint);
+      mConstraints.Erase(constraint.get());
       ReleaseConstraintName(constraint->get_Name());
       RebuildConstraintMatrix();
       throw;
@@ -160,7 +163,7 @@ smart_ptr<I_Constraint> Table::CreateTableConstraint(String const& name, EConstr
 
 void Table::DropConstraint(String const& name) {
   uint32_t position = 0;
-  smart_ptr<I_Constraint> found = FindConstraintByName(mConstraints, name, &position);
+  smart_ptr<I_Constraint> found = mConstraints.Find(name, &position);
   if (!found) throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, mName.c_str(), name.c_str());
   DropConstraintAt(static_cast<uint16_t>(position), std::move(found));
 }
@@ -190,9 +193,9 @@ void Table::RemoveConstraintAt(uint16_t position, I_Constraint& constraint) {
   // A compound constraint's detach takes its index out of the table, which
   // may have unlisted the constraint already.
   if (position >= 1 && position <= mConstraints.size() && mConstraints[position - 1u] == kept)
-    mConstraints.erase(mConstraints.begin() + (position - 1));
+    mConstraints.EraseAt(mConstraints.begin() + (position - 1));
   else
-    std::erase(mConstraints, kept);
+    mConstraints.Erase(kept.get());
   ReleaseConstraintName(constraint.get_Name());
   RebuildConstraintMatrix();
   I_SchemaStorable_Impl* tablePart = SchemaPart();
@@ -255,8 +258,8 @@ void Table::CheckConstraintsOnUpdate(uint32_t recID) {
           field->ReadValue(recID);
     }
   }
-  CallCheckUpdateFor(*affected, recID, mConstraints);
-  CallCascadeUpdateFor(*affected, recID, mConstraints);
+  CallCheckUpdateFor(*affected, recID, mConstraints.get_List());
+  CallCascadeUpdateFor(*affected, recID, mConstraints.get_List());
 }
 
 void Table::CheckRecordDeletable(uint32_t recID) {

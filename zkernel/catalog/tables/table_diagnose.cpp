@@ -153,7 +153,8 @@ bool Table::DiagnoseStreamWithExplain(I_OStream* stream, EVerboseLevel verbosity
   ok = Guarded(stream, [&] { return DiagnoseLinks(stream, verbosity); }) && ok;
   if (ok || stream) ok = Guarded(stream, [&] { return DiagnoseIndexes(stream, verbosity, entry); }) && ok;
   if (verbosity == kVerbose_VeryHigh && stream)
-    for (smart_ptr<I_Constraint> const& constraint : std::vector<smart_ptr<I_Constraint>>(mConstraints)) {
+    for (smart_ptr<I_Constraint> const& constraint :
+         std::vector<smart_ptr<I_Constraint>>(mConstraints.get_List())) {
       if (!ok) break;
       ok = constraint->Diagnose(stream, kVerbose_VeryHigh, entry);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -617,14 +618,35 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
 // ---- the constraints of the fields' flags
 
 void Table::CreateFlagConstraintsOfFields() {
+  // The kinds of each field's own constraints, from one pass over the list:
+  // a search of the list per field would take the square of the columns of
+  // a wide table. A constraint made here reads only its own field, so the
+  // kinds gathered first hold for every later field.
+  std::unordered_map<I_Field const*, uint32_t> ownKinds;
+  bool gathered = true;
+  for (smart_ptr<I_Constraint> const& constraint : mConstraints) {
+    EConstraintKind const kind = constraint->get_Kind();
+    if ((kind != kConstraint_PrimaryKey && kind != kConstraint_Unique && kind != kConstraint_Index) ||
+        !constraint->get_IsEnabled() || constraint->get_IsCompound())
+      continue;
+    // A key that names no field tells nothing of the fields it uses.
+    if (constraint->get_FieldCount() == 0) gathered = false;
+    for (uint16_t i = 1; i <= constraint->get_FieldCount(); ++i)
+      if (I_Field const* read = constraint->get_Field(i); read && constraint->UsesField(read))
+        ownKinds[read] |= 1u << kind;
+  }
   for (uint16_t position = 1; position <= get_FieldCount(); ++position) {
     auto* field = dynamic_cast<Field_Imp*>(get_FieldPtr(position));
     if (!field) continue;
+    auto owns = [&](EConstraintKind kind) {
+      if (!gathered) return field->FindOwnConstraint(kind) != nullptr;
+      auto const found = ownKinds.find(static_cast<I_Field const*>(field));
+      return found != ownKinds.end() && (found->second & (1u << kind)) != 0;
+    };
     // A stored key of the table already makes the field unique and indexed;
     // a stored index constraint already indexes it.
-    bool const keyed =
-        field->FindOwnConstraint(kConstraint_PrimaryKey) || field->FindOwnConstraint(kConstraint_Unique);
-    if (keyed || (!field->get_Unique() && field->FindOwnConstraint(kConstraint_Index))) continue;
+    bool const keyed = owns(kConstraint_PrimaryKey) || owns(kConstraint_Unique);
+    if (keyed || (!field->get_Unique() && owns(kConstraint_Index))) continue;
     field->CreateFlagConstraint(this);
   }
 }

@@ -796,7 +796,7 @@ smart_ptr<I_Index> Table::MakeListedCompoundIndex(String const& name, std::vecto
   } catch (xException const&) {
     if (I_Constraint* owner = OwnerOf(*this, listed.get())) {
       ReleaseConstraintName(owner->get_Name());
-      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+      mConstraints.Erase(owner);
     }
     RebuildConstraintMatrix();
     RemoveCompoundIndex(listed.get());
@@ -935,7 +935,7 @@ void Table::RemoveCompoundIndex(I_Index const* index) {
   mAffectedCompoundIndexes.assign(mCompoundIndexes.size(), false);
   // Called on its own, or by one owning constraint's detach: every
   // constraint over the index goes, as it would check an index that is gone.
-  if (std::erase_if(mConstraints, [this, &removed](smart_ptr<I_Constraint> const& own) {
+  if (mConstraints.EraseIf([this, &removed](smart_ptr<I_Constraint> const& own) {
         bool const over = own->get_IsCompound() && own->get_Index() == removed.get();
         if (over) ReleaseConstraintName(own->get_Name());
         return over;
@@ -994,7 +994,7 @@ void Table::DropCompoundIndexes() {
     if (index->get_IsOpen()) index->Close();
     if (I_Constraint* owner = OwnerOf(*this, index.get())) {
       ReleaseConstraintName(owner->get_Name());
-      std::erase_if(mConstraints, [owner](smart_ptr<I_Constraint> const& own) { return own.get() == owner; });
+      mConstraints.Erase(owner);
     }
     if (mDatabase) mDatabase->RemoveIndex(index.get());
   }

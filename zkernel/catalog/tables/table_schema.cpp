@@ -4,7 +4,9 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "zkernel/access/columns/i_fld_storage.h"
 #include "zkernel/access/indexes/index_imp.h"
@@ -451,19 +453,33 @@ void Table::LoadDefinition() {
   // Field IDs name the column files: a skipped field keeps its ID reserved.
   SchemaIdCounter fieldIds;
   fieldIds.Reserve(mFieldIds.get_Next() - 1u);
+  // The fields the table was made with (a table kept from before), walked
+  // for each item, and those loaded here, found by name: a walk over them
+  // too would take the square of the columns of a wide table.
+  std::vector<Field_Imp*> declared;
+  for (uint16_t position = 1; position <= get_FieldCount(); ++position)
+    if (Field_Imp* known = AsFieldImp(get_FieldPtr(position))) declared.push_back(known);
+  std::unordered_map<std::u16string, Field_Imp*> loaded;
   LoadChildrenOfKind(
       *store, item, ESchemaKind::kField,
       [&](uint32_t child) {
         String const name = store->GetString(child, kFieldNameRow);
-        // A field the table was made with (a table kept from before) takes its item again.
-        for (uint16_t position = 1; position <= get_FieldCount(); ++position)
-          if (Field_Imp* known = AsFieldImp(get_FieldPtr(position)); known && known->get_Name() == name) {
-            known->put_SchemaKind(ESchemaKind::kField);
-            known->put_SchemaID(static_cast<int32_t>(child));
-            known->LoadStoredProperties();
-            fieldIds.Reserve(known->get_ID());
-            return;
+        Field_Imp* known = nullptr;
+        for (Field_Imp* field : declared)
+          if (field->get_Name() == name) {
+            known = field;
+            break;
           }
+        if (auto const found = loaded.find(std::u16string(name.view())); !known && found != loaded.end())
+          known = found->second;
+        // Such a field takes its item again.
+        if (known) {
+          known->put_SchemaKind(ESchemaKind::kField);
+          known->put_SchemaID(static_cast<int32_t>(child));
+          known->LoadStoredProperties();
+          fieldIds.Reserve(known->get_ID());
+          return;
+        }
         // A table declared in code is expected to declare every stored
         // field; one it lacks is made from its item all the same.
         if (mIsStatic && gWarningsMode.Get() != 0) {
@@ -487,6 +503,7 @@ void Table::LoadDefinition() {
         if (field->get_IsMethod() && field->get_Type() != kTypeRecID && field->get_Type() != kTypeOID)
           AddCalculatedField(smart_ptr<I_Field>(field.get()));
         fieldIds.Reserve(field->get_ID());
+        loaded.try_emplace(std::u16string(field->get_Name().view()), field.get());
       },
       &fieldIds, WarnSkippedItem);
   uint64_t const next = std::min<uint64_t>(fieldIds.get_Next(), FieldIdCounter::kExhausted);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -160,6 +161,55 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
   EXPECT_EQ(Utf8(schema->GetString(other, kFieldNameRow)), "B");
   EXPECT_EQ(Counter(), 14u) << "every counted change once";
+}
+
+// While the owner lists are kept, as for a database's load, the attributes
+// of an object are found by one search of its owner's records instead of a
+// search of that attribute row of every object; the answers stay those of
+// the searches, also after writes that add, rewrite or remove records.
+TEST_F(SchemaOnSysTablesTest, KeptOwnerListsAnswerAsTheSearchesDoAndFollowWrites) {
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  String tableName(u"T");
+  schema->PutString(table, kTableNameRow, &tableName, true);
+  std::vector<uint32_t> fields;
+  for (char16_t const* name : {u"a", u"b", u"c"}) {
+    fields.push_back(schema->AddObject(ESchemaKind::kField, table));
+    String text(name);
+    schema->PutString(fields.back(), kFieldNameRow, &text, true);
+  }
+  auto nameOf = [&](uint32_t owner, uint32_t row) {
+    bool found = false;
+    String const text = schema->GetString(owner, row, &found);
+    return found ? Utf8(text) : std::string("(none)");
+  };
+  auto& searches = tables.item.searches;
+  std::optional<StOwnerListsKept> kept(tables.sysItem.get());
+  searches.clear();
+  EXPECT_EQ(schema->FindChildren(table, ESchemaKind::kField), fields);
+  EXPECT_EQ(nameOf(table, kTableNameRow), "T");
+  EXPECT_EQ(nameOf(table, kTableIdRow), "(none)");
+  for (size_t i = 0; i < fields.size(); ++i)
+    EXPECT_EQ(nameOf(fields[i], kFieldNameRow), std::string(1, static_cast<char>('a' + i))) << "field " << i;
+  EXPECT_EQ(searches[SysItem::kItemDescrPtr], 0) << "no search by attribute row";
+  EXPECT_EQ(searches[SysItem::kParentPtr], 4) << "one search per owner";
+
+  String renamed(u"B");
+  schema->PutString(fields[1], kFieldNameRow, &renamed, true);
+  EXPECT_EQ(nameOf(fields[1], kFieldNameRow), "B");
+  schema->PutLong(table, kTableIdRow, 7, true);
+  EXPECT_EQ(nameOf(table, kTableIdRow), "7") << "an attribute added to an owner listed before";
+  schema->RemoveAttribute(fields[0], kFieldNameRow);
+  EXPECT_EQ(nameOf(fields[0], kFieldNameRow), "(none)");
+  uint32_t const added = schema->AddObject(ESchemaKind::kField, table);
+  EXPECT_EQ(schema->FindChildren(table, ESchemaKind::kField),
+            (std::vector<uint32_t>{fields[0], fields[1], fields[2], added}));
+  schema->RemoveObject(fields[2]);
+  EXPECT_EQ(nameOf(fields[2], kFieldNameRow), "(none)");
+  EXPECT_EQ(schema->FindChildren(table, ESchemaKind::kField),
+            (std::vector<uint32_t>{fields[0], fields[1], added}));
+  kept.reset();
+  EXPECT_EQ(nameOf(fields[1], kFieldNameRow), "B");
+  EXPECT_EQ(nameOf(table, kTableNameRow), "T");
 }
 
 TEST_F(SchemaOnSysTablesTest, LongTextsGoToTheTextColumn) {
