@@ -229,10 +229,13 @@ void InventoryPage::WriteUnwrittenEntries() {
 }
 
 uint32_t InventoryPage::get_PhysicalPage(uint32_t logical) {
+  return get_Entry(logical);
+}
+
+uint32_t InventoryPage::LoadedEntry(uint32_t logical) {
   LoadEntries();
   ++mReads;
-  if (logical == 0 || logical > mEntries.size()) return 0;
-  return mEntries[logical - 1];
+  return logical != 0 && logical <= mEntries.size() ? mEntries[logical - 1] : 0;
 }
 
 uint32_t InventoryPage::FindLogicalPage(uint32_t physical) {

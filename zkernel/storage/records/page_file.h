@@ -179,7 +179,13 @@ class InventoryPage : public Page {
   virtual void put_PhysicalPage(uint32_t logical, uint32_t physical);
   virtual void ReleaseInventoryPage();
   // The whole entry of a logical page as stored, 0 beyond the inventory.
-  uint32_t get_Entry(uint32_t logical) { return InventoryPage::get_PhysicalPage(logical); }
+  // Every load of a page asks, most of them several times: inline once the
+  // entries are in memory.
+  uint32_t get_Entry(uint32_t logical) {
+    if (mEntries.empty()) return LoadedEntry(logical);
+    ++mReads;
+    return logical != 0 && logical <= mEntries.size() ? mEntries[logical - 1] : 0;
+  }
   // Puts an entry back as it was before a change that failed: in memory at
   // once, on the disk now or, when that write fails too, with the next
   // change of the inventory or the next flush.
@@ -200,6 +206,8 @@ class InventoryPage : public Page {
 
  private:
   void LoadEntries();
+  // get_Entry with the entries loaded first.
+  uint32_t LoadedEntry(uint32_t logical);
   // Entries from..to, together with any left unwritten by a failed write.
   void WriteEntries(uint32_t from, uint32_t to);
 
