@@ -300,6 +300,13 @@ PageView FileIterator_Cached_Base::ViewPage() {
   return view;
 }
 
+PageView FileIterator_Cached_Base::ViewPageAt(uint64_t position) {
+  // Every page a page file loads in place comes here: the move and the view
+  // without a dispatch each.
+  FileIterator_Cached_Base::put_Position(position);
+  return FileIterator_Cached_Base::ViewPage();
+}
+
 void FileIterator_Cached_Base::OnTruncate(uint64_t length) {
   if (length >= mFile->get_Length()) return;
   LeavePage();

@@ -72,8 +72,7 @@ bool Page::LockInPlace(uint32_t size) {
   if (size != kCachePageSize || mOffset % kCachePageSize != 0 || !get_ReadsInPlace()) return false;
   I_FileIterator* iterator = mOwner->get_LogicalFile().get_Iterator();
   if (!iterator) return false;
-  iterator->put_Position(mOffset);
-  PageView view = iterator->ViewPage();
+  PageView view = iterator->ViewPageAt(mOffset);
   if (!view.mData) return false;
   mView = std::move(view);
   mData = mView.mData;
