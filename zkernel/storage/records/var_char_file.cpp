@@ -42,6 +42,9 @@ uint32_t RememberedPageOf(std::vector<uint32_t> const& firsts, uint32_t recID) {
     size_t const guess = recID <= low    ? 0
                          : recID >= high ? n - 1
                                          : size_t{uint64_t{recID - low} * (n - 1) / (high - low)};
+    // The guess is the page itself for nearly every record.
+    if (firsts[guess] <= recID && (guess + 1 == n || recID < firsts[guess + 1]))
+      return static_cast<uint32_t>(guess + 1);
     size_t from = guess;
     size_t to = guess + 1;
     if (firsts[guess] <= recID) {

@@ -30,7 +30,7 @@ struct VarCharTableView {
   uint32_t mPhysicalRecordCount = 0;
 };
 
-class VarCharPage_2 : public Page {
+class VarCharPage_2 final : public Page {
  public:
   explicit VarCharPage_2(I_PageFile* owner);
 
@@ -69,7 +69,7 @@ class VarCharPage_2 : public Page {
   bool mSound = true;
 };
 
-class VarCharFile : public PageFile {
+class VarCharFile final : public PageFile {
  public:
   explicit VarCharFile(smart_ptr<I_File> file);
 
