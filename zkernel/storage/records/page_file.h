@@ -90,16 +90,18 @@ class Page : public UnknownImpl<I_Unknown> {
 
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
-  virtual void Clear();
-  virtual void Lock(int32_t mode);
-  virtual void Unlock();
-  virtual void SetDirty();
+  // The same for every kind of page, which differ in OnLock and OnUnlock:
+  // a load of a page is one call, its steps inline.
+  void Clear();
+  void Lock(int32_t mode);
+  void Unlock();
+  void SetDirty();
+  bool LoadPhysicalPage(uint32_t physical);
+  bool LoadLogicalPage(uint32_t logical);
   virtual bool Diagnose(I_OStream* stream, int32_t level);
   virtual bool Diagnose_Content(I_OStream* stream, int32_t level);
   virtual void OnLock() {}
   virtual void OnUnlock() {}
-  virtual bool LoadPhysicalPage(uint32_t physical);
-  virtual bool LoadLogicalPage(uint32_t logical);
 
   // The page's bytes become a copy of its own, in the held form, when they
   // are the cache's; before any change of a loaded page.
