@@ -6,24 +6,32 @@
 
 namespace tqr::zsql {
 
-StDatabaseChanger::StDatabaseChanger(I_SqlDatabase* database) {
+// Every statement run passes here: the connection's own class switches
+// without the references and calls of its public face.
+StDatabaseChanger::StDatabaseChanger(I_SqlDatabase* database) : mConnection(GetLocalConnectionObject()) {
   StGlobalEngineLock lock;
-  // Every statement run passes here: the connection's own class switches
-  // without the references and calls of its public face.
-  LocalConnection& connection = GetLocalConnectionObject();
-  mPrevious = smart_ptr<I_SqlDatabase>(connection.get_ActiveRaw());
-  if (database) connection.put_ActiveRaw(database);
+  I_SqlDatabase* const active = mConnection.get_ActiveRaw();
+  // Most runs find their own database current: nothing to switch, and no
+  // reference to count up and down again.
+  if (database && active == database) {
+    mKept = database;
+    return;
+  }
+  mPrevious = smart_ptr<I_SqlDatabase>(active);
+  if (database) mConnection.put_ActiveRaw(database);
 }
 
-StDatabaseChanger::StDatabaseChanger() {
+StDatabaseChanger::StDatabaseChanger() : mConnection(GetLocalConnectionObject()) {
   StGlobalEngineLock lock;
-  mPrevious = GetLocalConnection()->get_ActiveDatabase();
+  mPrevious = smart_ptr<I_SqlDatabase>(mConnection.get_ActiveRaw());
 }
 
 StDatabaseChanger::~StDatabaseChanger() {
   if (!mRestore) return;
   StGlobalEngineLock lock;
-  GetLocalConnectionObject().put_ActiveRaw(mPrevious.get());
+  // Whatever the run left current without a USE (a switch by a callee or
+  // another caller meanwhile), the remembered database is current again.
+  mConnection.put_ActiveRaw(mKept ? mKept : mPrevious.get());
 }
 
 }  // namespace tqr::zsql

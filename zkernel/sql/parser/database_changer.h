@@ -10,6 +10,7 @@
 namespace tqr::zsql {
 
 class I_SqlDatabase;
+class LocalConnection;
 
 class StDatabaseChanger : public noncopyable {
  public:
@@ -23,7 +24,12 @@ class StDatabaseChanger : public noncopyable {
   void NoChangesRequired() { mRestore = false; }
 
  private:
+  LocalConnection& mConnection;
   smart_ptr<I_SqlDatabase> mPrevious;
+  // The database that was current already when the scope began and is its
+  // own: remembered without a reference, since the caller holds it for the
+  // run, and made current again only where the run left another current.
+  I_SqlDatabase* mKept = nullptr;
   bool mRestore = true;
 };
 

@@ -285,19 +285,26 @@ PageView FileIterator_Cached_Base::ViewPage() {
   // would cost the switch twice over. A second view of it in a row makes
   // it current.
   uint64_t const wanted = mPosition - mPosition % kCachePageSize;
-  PageHeader_Ptr page;
+  PageView view;
   if (MayReadAside() && wanted != mAsidePage && (wanted != mPageOffset || !mCurrent.load())) {
     mAsidePage = wanted;
-    page = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
+    view.mPage = mCache->GetPage(mAspect.get(), mPosition, kZAccessRead);
   } else {
-    page = PageForTransfer(kZAccessRead);
+    view.mPage = PageForTransfer(kZAccessRead);
   }
-  if (!page) return PageView();
-  PageView view;
+  if (!view.mPage) return view;
   view.mCache = mCache;
-  view.mData = mCache->PtrOf(page.get());
-  view.mPage = std::move(page);
+  view.mData = mCache->PtrOf(view.mPage.get());
   return view;
+}
+
+PageView FileIterator_Cached_Base::ViewPageAt(uint64_t position) {
+  // Every page a page file loads in place comes here: the move and the view
+  // without a dispatch each.
+  // Mostly away from a page the iterator holds: none to leave.
+  if (mCurrent.load()) FileIterator_Cached_Base::put_Position(position);
+  mPosition = position;
+  return FileIterator_Cached_Base::ViewPage();
 }
 
 void FileIterator_Cached_Base::OnTruncate(uint64_t length) {

@@ -40,6 +40,7 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   PageView LockPage(EZAccessType access) override;
   void UnlockPage(PageView& view) override;
   PageView ViewPage() override;
+  PageView ViewPageAt(uint64_t position) override;
   void OnTruncate(uint64_t length) override;
   void ScanForward(FormulaWithPredicate& formula, ID_TYPE firstRecord, I_Set const* candidates,
                    uint32_t itemSize) override;

@@ -68,6 +68,11 @@ class I_FileIterator : public I_Unknown {
   // LockPage for writing), which journals its old bytes first, so a view
   // sees every change made since it was taken and never makes one.
   virtual PageView ViewPage() = 0;
+  // ViewPage at `position`, where the position moves first.
+  virtual PageView ViewPageAt(uint64_t position) {
+    put_Position(position);
+    return ViewPage();
+  }
   virtual bool get_CanRead() const = 0;
   virtual bool get_CanWrite() const = 0;
   // The file was cut to `length`: drops what lies past it.

@@ -190,13 +190,11 @@ void FileOfBits::PutBit(uint32_t n, bool value) {
   mCachedIndex = index;
 }
 
-bool FileOfBits::get_Bit(uint32_t n) {
-  if (n == 0) return false;
-  uint32_t const index = (n - 1) / 8;
-  // The copy holds only bytes inside the file: every change of its length forgets it.
-  if (index - mWindowStart < mWindowSize) return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
-  if (n > BitCount()) return false;
-  return (ByteAt(index) >> ((n - 1) % 8) & 1) != 0;
+// The copy holds only bytes inside the file: every change of its length
+// forgets it, so a bit it holds needs no check against the length.
+bool FileOfBits::BitOutsideCopy(uint32_t n) {
+  if (n == 0 || n > BitCount()) return false;
+  return (ByteAt((n - 1) / 8) >> ((n - 1) % 8) & 1) != 0;
 }
 
 // The scans count in 64 bits: a table of 2^32 - 1 records has a bit for

@@ -42,7 +42,14 @@ class FileOfBits : public LogicalFile_Imp {
     if (n != 0 && (n - 1) / 8 == mCachedIndex && ((mCachedByte >> ((n - 1) % 8) & 1) != 0) == value) return;
     PutBit(n, value);
   }
-  bool get_Bit(uint32_t n);
+  // Every read of a nullable column's value asks: a bit in the copy is
+  // answered inline.
+  bool get_Bit(uint32_t n) {
+    uint32_t const index = (n - 1) / 8;
+    if (n != 0 && index - mWindowStart < mWindowSize)
+      return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
+    return BitOutsideCopy(n);
+  }
   // 0 when there is none.
   uint32_t NextSetBit();
   uint32_t PrevSetBit();
@@ -110,6 +117,8 @@ class FileOfBits : public LogicalFile_Imp {
   // Forgets the byte remembered and the copy where [offset, offset + count)
   // of the file overlaps them.
   void ForgetCovered(uint64_t offset, uint64_t count);
+  // get_Bit of a bit the copy does not hold.
+  bool BitOutsideCopy(uint32_t n);
 
   uint16_t mHeaderLength;
   uint8_t mCachedByte = 0;

@@ -35,7 +35,7 @@ void PutNumber(I_OStream* stream, int32_t level, int32_t least, uint64_t value) 
 
 // ---------------------------------------------------------------- Page
 
-Page::Page(I_PageFile* owner, uint16_t kind) : mOwner(owner), mKind(kind) {}
+Page::Page(PageFile* owner, uint16_t kind) : mOwner(owner), mKind(kind) {}
 
 Page::~Page() = default;
 
@@ -72,8 +72,7 @@ bool Page::LockInPlace(uint32_t size) {
   if (size != kCachePageSize || mOffset % kCachePageSize != 0 || !get_ReadsInPlace()) return false;
   I_FileIterator* iterator = mOwner->get_LogicalFile().get_Iterator();
   if (!iterator) return false;
-  iterator->put_Position(mOffset);
-  PageView view = iterator->ViewPage();
+  PageView view = iterator->ViewPageAt(mOffset);
   if (!view.mData) return false;
   mView = std::move(view);
   mData = mView.mData;
@@ -179,8 +178,7 @@ bool Page::LoadLogicalPage(uint32_t logical) {
 
 // ---------------------------------------------------------------- InventoryPage
 
-InventoryPage::InventoryPage(I_PageFile* owner)
-    : Page(owner, 0), mEntriesPerPage(owner->get_PageSize() / 4) {}
+InventoryPage::InventoryPage(PageFile* owner) : Page(owner, 0), mEntriesPerPage(owner->get_PageSize() / 4) {}
 
 void InventoryPage::LoadEntries() {
   if (!mEntries.empty()) return;
@@ -229,10 +227,13 @@ void InventoryPage::WriteUnwrittenEntries() {
 }
 
 uint32_t InventoryPage::get_PhysicalPage(uint32_t logical) {
+  return get_Entry(logical);
+}
+
+uint32_t InventoryPage::LoadedEntry(uint32_t logical) {
   LoadEntries();
   ++mReads;
-  if (logical == 0 || logical > mEntries.size()) return 0;
-  return mEntries[logical - 1];
+  return logical != 0 && logical <= mEntries.size() ? mEntries[logical - 1] : 0;
 }
 
 uint32_t InventoryPage::FindLogicalPage(uint32_t physical) {
@@ -376,10 +377,6 @@ char const* PageFile::GetZeroBufferFor(uint32_t size) {
   return kZeros.data();
 }
 
-uint32_t PageFile::get_LogicalPageCount() const {
-  return mPhysicalPageCount > mInventoryPageCount ? mPhysicalPageCount - mInventoryPageCount : 0;
-}
-
 uint8_t PageFile::get_Fragmentation() {
   return mInventoryPage ? mInventoryPage->get_Fragmentation() : 0;
 }
@@ -402,11 +399,6 @@ uint32_t PageFile::WriteHeader() {
   Write_ulong(4, mInventoryPageCount);
   mHeaderChanged = false;
   return 8;
-}
-
-uint64_t PageFile::get_PageOffset(uint32_t physical) const {
-  if (physical == 0 || physical > mPhysicalPageCount) return 0;
-  return kHeaderSize + static_cast<uint64_t>(physical - 1) * mPageSize;
 }
 
 uint32_t PageFile::AppendPage() {

@@ -85,21 +85,23 @@ class I_PageFile {
 // before the first.
 class Page : public UnknownImpl<I_Unknown> {
  public:
-  Page(I_PageFile* owner, uint16_t kind);
+  Page(PageFile* owner, uint16_t kind);
   ~Page() override;
 
   INTERFACE_ITEM const* GetInterfaceTable() const override;
 
-  virtual void Clear();
-  virtual void Lock(int32_t mode);
-  virtual void Unlock();
-  virtual void SetDirty();
+  // The same for every kind of page, which differ in OnLock and OnUnlock:
+  // a load of a page is one call, its steps inline.
+  void Clear();
+  void Lock(int32_t mode);
+  void Unlock();
+  void SetDirty();
+  bool LoadPhysicalPage(uint32_t physical);
+  bool LoadLogicalPage(uint32_t logical);
   virtual bool Diagnose(I_OStream* stream, int32_t level);
   virtual bool Diagnose_Content(I_OStream* stream, int32_t level);
   virtual void OnLock() {}
   virtual void OnUnlock() {}
-  virtual bool LoadPhysicalPage(uint32_t physical);
-  virtual bool LoadLogicalPage(uint32_t logical);
 
   // The page's bytes become a copy of its own, in the held form, when they
   // are the cache's; before any change of a loaded page.
@@ -121,7 +123,9 @@ class Page : public UnknownImpl<I_Unknown> {
   // cache's bytes can serve as the held ones.
   virtual bool get_ReadsInPlace() const { return true; }
 
-  I_PageFile* mOwner;
+  // The file's own class: a page load asks it for its counts, offsets and
+  // inventory a dozen times, which its final accessors answer inline.
+  PageFile* mOwner;
   uint16_t mKind;
   int32_t mLockCount = 0;
   bool mDirty = false;
@@ -167,7 +171,7 @@ class StPageInPlace {
 // after the first use and written through on every change.
 class InventoryPage : public Page {
  public:
-  explicit InventoryPage(I_PageFile* owner);
+  explicit InventoryPage(PageFile* owner);
 
   bool Diagnose_Content(I_OStream* stream, int32_t level) override;
 
@@ -179,7 +183,13 @@ class InventoryPage : public Page {
   virtual void put_PhysicalPage(uint32_t logical, uint32_t physical);
   virtual void ReleaseInventoryPage();
   // The whole entry of a logical page as stored, 0 beyond the inventory.
-  uint32_t get_Entry(uint32_t logical) { return InventoryPage::get_PhysicalPage(logical); }
+  // Every load of a page asks, most of them several times: inline once the
+  // entries are in memory.
+  uint32_t get_Entry(uint32_t logical) {
+    if (mEntries.empty()) return LoadedEntry(logical);
+    ++mReads;
+    return logical != 0 && logical <= mEntries.size() ? mEntries[logical - 1] : 0;
+  }
   // Puts an entry back as it was before a change that failed: in memory at
   // once, on the disk now or, when that write fails too, with the next
   // change of the inventory or the next flush.
@@ -200,6 +210,8 @@ class InventoryPage : public Page {
 
  private:
   void LoadEntries();
+  // get_Entry with the entries loaded first.
+  uint32_t LoadedEntry(uint32_t logical);
   // Entries from..to, together with any left unwritten by a failed write.
   void WriteEntries(uint32_t from, uint32_t to);
 
@@ -228,16 +240,21 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
   void Close() override;
   void Flush() override;
 
-  uint32_t get_HeaderSize() const override { return kHeaderSize; }
-  uint32_t get_PageSize() const override { return mPageSize; }
+  uint32_t get_HeaderSize() const final { return kHeaderSize; }
+  uint32_t get_PageSize() const final { return mPageSize; }
   uint32_t get_MinPhysicalPageCount() const override { return 1; }
-  uint32_t get_PhysicalPageCount() const override { return mPhysicalPageCount; }
-  uint32_t get_LogicalPageCount() const override;
+  uint32_t get_PhysicalPageCount() const final { return mPhysicalPageCount; }
+  uint32_t get_LogicalPageCount() const final {
+    return mPhysicalPageCount > mInventoryPageCount ? mPhysicalPageCount - mInventoryPageCount : 0;
+  }
   uint8_t get_Fragmentation() override;
   Page* get_Page(uint32_t logical) override;
   uint32_t ReadHeader() override;
   uint32_t WriteHeader() override;
-  uint64_t get_PageOffset(uint32_t physical) const override;
+  uint64_t get_PageOffset(uint32_t physical) const final {
+    if (physical == 0 || physical > mPhysicalPageCount) return 0;
+    return kHeaderSize + static_cast<uint64_t>(physical - 1) * mPageSize;
+  }
   uint32_t AppendPage() override;
   void DeleteLastPhysicalPage() override;
   void MakeNewPages() override;
@@ -246,12 +263,12 @@ class PageFile : public UnknownJoined<LogicalFile_Imp, I_PageFile> {
   void DeleteLogicalPage(uint32_t logical) override;
   void OnMakeNewLogicalPage(uint32_t logical, uint32_t physical) override;
   void OnDeleteLogicalPage(uint32_t logical, uint32_t physical) override;
-  uint32_t get_InventoryPageCount() const override { return mInventoryPageCount; }
+  uint32_t get_InventoryPageCount() const final { return mInventoryPageCount; }
   void put_InventoryPageCount(uint32_t count) override { mInventoryPageCount = count; }
-  InventoryPage* get_InventoryPage() const override { return mInventoryPage.get(); }
+  InventoryPage* get_InventoryPage() const final { return mInventoryPage.get(); }
   void ReleasePlaceForInvPage() override;
   bool Diagnose(I_OStream* stream, int32_t level) override;
-  LogicalFile_Imp& get_LogicalFile() override { return *this; }
+  LogicalFile_Imp& get_LogicalFile() final { return *this; }
 
   virtual void InitOnOpen();
   virtual void DestroyPages();

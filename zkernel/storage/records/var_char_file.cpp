@@ -42,6 +42,9 @@ uint32_t RememberedPageOf(std::vector<uint32_t> const& firsts, uint32_t recID) {
     size_t const guess = recID <= low    ? 0
                          : recID >= high ? n - 1
                                          : size_t{uint64_t{recID - low} * (n - 1) / (high - low)};
+    // The guess is the page itself for nearly every record.
+    if (firsts[guess] <= recID && (guess + 1 == n || recID < firsts[guess + 1]))
+      return static_cast<uint32_t>(guess + 1);
     size_t from = guess;
     size_t to = guess + 1;
     if (firsts[guess] <= recID) {
@@ -75,33 +78,33 @@ uint32_t RememberedPageOf(std::vector<uint32_t> const& firsts, uint32_t recID) {
 // Every change of a VarChar page follows a SetDirty of the same call, with
 // no other page loaded in between (a split changes its pages as copies):
 // the page changes in the cache's own bytes.
-VarCharPage_2::VarCharPage_2(I_PageFile* owner) : Page(owner, 0) {
+VarCharPage_2::VarCharPage_2(VarCharFile* owner) : Page(owner, 0), mFile(owner) {
   put_WritesInPlace(true);
 }
 
 uint16_t VarCharPage_2::get_ItemCount() const {
   uint16_t count = 0;
-  std::memcpy(&count, mData + mOwner->get_PageSize() - 2, 2);
+  std::memcpy(&count, mData + mFile->get_PageSize() - 2, 2);
   return count;
 }
 
 void VarCharPage_2::put_ItemCount(uint16_t count) {
-  std::memcpy(mData + mOwner->get_PageSize() - 2, &count, 2);
+  std::memcpy(mData + mFile->get_PageSize() - 2, &count, 2);
 }
 
 uint16_t VarCharPage_2::Entry(uint32_t j) const {
   uint16_t value = 0;
-  std::memcpy(&value, mData + mOwner->get_PageSize() - 4 - 2 * j, 2);
+  std::memcpy(&value, mData + mFile->get_PageSize() - 4 - 2 * j, 2);
   return value;
 }
 
 void VarCharPage_2::put_Entry(uint32_t j, uint16_t value) {
-  std::memcpy(mData + mOwner->get_PageSize() - 4 - 2 * j, &value, 2);
+  std::memcpy(mData + mFile->get_PageSize() - 4 - 2 * j, &value, 2);
 }
 
 int64_t VarCharPage_2::FreeSpace() const {
   uint32_t const count = get_ItemCount();
-  return static_cast<int64_t>(mOwner->get_PageSize()) - 4 - 2 * count - Entry(count);
+  return static_cast<int64_t>(mFile->get_PageSize()) - 4 - 2 * count - Entry(count);
 }
 
 // Pages are turned into the machine's order while they are held, and back
@@ -113,11 +116,11 @@ void VarCharPage_2::SwapEntries() {
 }
 
 bool VarCharPage_2::get_ReadsInPlace() const {
-  return !mOwner->get_LogicalFile().get_NeedByteSwap();
+  return !mFile->get_NeedByteSwap();
 }
 
 void VarCharPage_2::OnLock() {
-  if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
+  if (mFile->get_NeedByteSwap()) {
     put_ItemCount(Swapped(get_ItemCount()));
     SwapEntries();
     CheckLayout();
@@ -150,7 +153,7 @@ void VarCharPage_2::CheckLayout() {
   // compared in the lanes of a 64-bit word: with every entry below 0x8000
   // (a sound one is below the page size), (a | 0x8000) - b keeps its lane's
   // high bit exactly when a >= b, and no lane borrows from the next.
-  uint32_t const pageSize = mOwner->get_PageSize();
+  uint32_t const pageSize = mFile->get_PageSize();
   char const* const low = mData + pageSize - 4 - 2 * static_cast<size_t>(count);
   constexpr uint64_t kHigh = 0x8000800080008000ull;
   uint64_t highs = 0;
@@ -176,7 +179,7 @@ void VarCharPage_2::CheckLayout() {
 }
 
 void VarCharPage_2::OnUnlock() {
-  if (mOwner->get_LogicalFile().get_NeedByteSwap()) {
+  if (mFile->get_NeedByteSwap()) {
     SwapEntries();
     put_ItemCount(Swapped(get_ItemCount()));
   }
@@ -221,7 +224,7 @@ uint32_t VarCharPage_2::ReadItem(uint32_t recID, char* buffer, uint32_t length) 
   // Every read of a value ends here: the count and the item's two entries
   // are read from the page's end once, not through a call each.
   if (!mData || recID < mFirstRecID) return 0;
-  char const* const end = mData + mOwner->get_PageSize();
+  char const* const end = mData + mFile->get_PageSize();
   uint16_t count = 0;
   std::memcpy(&count, end - 2, 2);
   uint32_t const j = recID - mFirstRecID;
@@ -257,7 +260,7 @@ void VarCharPage_2::ReplaceItem(uint32_t recID, char const* bytes, uint32_t leng
   if (delta != 0) {
     using Words = uint16_t __attribute__((vector_size(16)));
     uint16_t const shift = static_cast<uint16_t>(delta);
-    char* at = mData + mOwner->get_PageSize() - 4 - 2 * static_cast<size_t>(count);
+    char* at = mData + mFile->get_PageSize() - 4 - 2 * static_cast<size_t>(count);
     char* const end = at + 2 * static_cast<size_t>(count - j);
     for (; end - at >= static_cast<std::ptrdiff_t>(sizeof(Words)); at += sizeof(Words)) {
       Words words;
@@ -778,7 +781,7 @@ bool VarCharPage_2::ClearDeletedValues(VarCharTableView const& table, uint32_t m
   uint32_t const count = std::min<uint32_t>(get_ItemCount(), get_MaxItemCount());
   bool changed = false;
   for (uint32_t j = 0; j < count; ++j) {
-    uint32_t const limit = mOwner->get_PageSize() - 4 - 2 * get_ItemCount();
+    uint32_t const limit = mFile->get_PageSize() - 4 - 2 * get_ItemCount();
     uint32_t const start = Entry(j);
     uint32_t const end = Entry(j + 1);
     if (start > limit || end < start || end - start > maxLength || end == start) continue;
@@ -800,7 +803,7 @@ bool VarCharPage_2::Diagnose_Records(I_OStream* stream, int32_t level, VarCharTa
             " is bigger than max possible value =" + std::to_string(get_MaxItemCount()) + "\n");
     return false;
   }
-  uint32_t const limit = mOwner->get_PageSize() - 2 * count - 4;
+  uint32_t const limit = mFile->get_PageSize() - 2 * count - 4;
   for (uint32_t j = 0; j < count; ++j) {
     uint32_t const recID = mFirstRecID + j;
     uint32_t const start = Entry(j);

@@ -30,9 +30,11 @@ struct VarCharTableView {
   uint32_t mPhysicalRecordCount = 0;
 };
 
-class VarCharPage_2 : public Page {
+class VarCharFile;
+
+class VarCharPage_2 final : public Page {
  public:
-  explicit VarCharPage_2(I_PageFile* owner);
+  explicit VarCharPage_2(VarCharFile* owner);
 
   void OnLock() override;
   void OnUnlock() override;
@@ -65,11 +67,14 @@ class VarCharPage_2 : public Page {
   // A page of the processor's order is read as it is stored.
   bool get_ReadsInPlace() const override;
 
+  // The owner as its own class: every read of the page asks its page size
+  // and byte order, which it answers without a dispatch.
+  VarCharFile* mFile;
   uint32_t mFirstRecID = 0;
   bool mSound = true;
 };
 
-class VarCharFile : public PageFile {
+class VarCharFile final : public PageFile {
  public:
   explicit VarCharFile(smart_ptr<I_File> file);
 
