@@ -304,6 +304,28 @@ TEST(ZcliDatabase, AFileThatIsNoDatabaseIsNamedAsWritten) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A folder is no database of any engine, also when creation is asked: the
+// message names it as written and says what it is, and nothing is made in it.
+TEST(ZcliDatabase, AFolderIsRefusedByName) {
+  std::vector<std::string> const engines[] = {
+      {}, {"--create=true"}, {"--engine=sqlite"}, {"--engine=sqlite", "--create=true"}};
+  for (char const* path : {"sub", "sub/", "."}) {
+    for (std::vector<std::string> const& engine : engines) {
+      SCOPED_TRACE(std::string(path) + " " + testing::PrintToString(engine));
+      ZcliFolder folder;
+      std::filesystem::create_directory(folder.path("sub"));
+      std::vector<std::string> arguments{std::string("--database=") + path, "--command=SELECT 1"};
+      arguments.insert(arguments.end(), engine.begin(), engine.end());
+      ProgramRun run = folder.run(arguments);
+      std::string const message = std::string("zcli: cannot open database '") + path + "': it is a folder\n";
+      EXPECT_EQ(run.err, message);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path("sub")));
+    }
+  }
+}
+
 TEST(ZcliDatabase, AnEmptyCommandCreatesNothing) {
   ZcliFolder folder;
   ProgramRun run = folder.run({"--database=none.zdb", "--create=true", "--command="});
