@@ -199,6 +199,8 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
 int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
                                        std::string const& text) {
   auto start = std::chrono::steady_clock::now();
+  // Read before the text runs, as the native engine's is.
+  ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_SqliteRunState state;
   tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
       tqr::String(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8()));
@@ -210,7 +212,7 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
     statement = database.CreateStatement(tail);
   }
   if (state.printedResult) {
-    if (!isMachineFormat(outputFormat(args))) printExecutionTime(start);
+    if (!isMachineFormat(kind)) printExecutionTime(start);
   } else if (state.affected != 0) {
     printAffectedCount(state.affected);
     printExecutionTime(start);
@@ -221,6 +223,9 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
                                          std::string const& text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
+  // Chosen before the text runs, for whatever it gives back: a text that
+  // fails has read the format as one that succeeds does.
+  ZCLI_EOutputFormat const kind = outputFormat(args);
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);
   tqr::String query(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8());
@@ -237,7 +242,6 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
     tqr::smart_ptr<tqr::zsql::I_Cursor> cursor = result->get_AsCursor();
     if (!cursor || cursor->get_FieldCount() == 0) status = 2;
   }
-  ZCLI_EOutputFormat kind = outputFormat(args);
   {
     ZCLI_OutputScope scope(args);
     createFormatter(kind)->renderQueryResult(result, args);

@@ -164,6 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "zcli: 0x71000: line 1:1: unexpected token: SELEC\n"
                 "zcli: warning: option '--no-header' was provided but not used\n",
                 1},
+        // The format is chosen for whatever the statement gives back, so a
+        // statement that fails has read it too.
+        RunCase{"format_read_by_a_failed_statement",
+                {"--command=SELEC 1", "--format=json"},
+                "",
+                "",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\n",
+                1},
         RunCase{"pager_on_redirected_writes_the_file",
                 {"--command=SELECT 1 AS id", "--format=csv", "--pager=on"},
                 "",
@@ -214,8 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--interactive=true", "--format=csv"},
                 "SELECT 6 AS f\nexit\n;\n",
                 "",
-                "zcli: 0x71000: line 2:5: unexpected end of file\n"
-                "zcli: warning: option '--format' was provided but not used\n",
+                "zcli: 0x71000: line 2:5: unexpected end of file\n",
                 0}),
     [](testing::TestParamInfo<RunCase> const& row) { return std::string(row.param.name); });
 

@@ -123,6 +123,18 @@ TEST_F(ZcliSqlite, ATextWithAZeroByteIsRefusedWhole) {
   EXPECT_EQ(after.out, "id\n1\n2\n");
 }
 
+// The format is chosen for the whole text: a text that fails at its first
+// statement has read it too.
+TEST_F(ZcliSqlite, AFailedStatementReadsTheFormat) {
+  for (char const* text : {"SELEC 1", "SELECT nope FROM t", "SELECT 1; SELEC 2"}) {
+    SCOPED_TRACE(text);
+    ProgramRun failed = run({std::string("--command=") + text, "--format=csv"});
+    EXPECT_EQ(failed.err.rfind("zcli: 0x", 0), 0u) << failed.err;
+    EXPECT_EQ(failed.err.find("warning"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.status, 1);
+  }
+}
+
 TEST_F(ZcliSqlite, AnExistingFileIsOpenedNotMadeAgain) {
   ProgramRun again = run({"--create=true", "--command=SELECT name FROM t WHERE id = 1", "--format=csv"});
   EXPECT_EQ(again.out, "name\nHello\n");
