@@ -78,6 +78,9 @@ int ZCLI_ZcliRunner::runAISchema(ZCLI_Args& args) {
 }
 
 int ZCLI_ZcliRunner::runWithLifecycle(ZCLI_Args& args, Request const& request) {
+  // The format belongs to every result of the run, so it is read before
+  // anything opens: a run that fails early has not left it unused.
+  if (!std::holds_alternative<AISchemaRequest>(request)) outputFormat(args);
   int status = 1;
   try {
     status = ZCLI_CommonRunner::runWithContext(
@@ -206,7 +209,6 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
 int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
                                        std::string const& text) {
   auto start = std::chrono::steady_clock::now();
-  // Read before the text runs, as the native engine's is.
   ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_SqliteRunState state;
   tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
@@ -230,8 +232,6 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
                                          std::string const& text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
-  // Chosen before the text runs, for whatever it gives back: a text that
-  // fails has read the format as one that succeeds does.
   ZCLI_EOutputFormat const kind = outputFormat(args);
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);

@@ -392,6 +392,18 @@ TEST(ZcliWarnings, AnEnvironmentOptionTheRunNeverReadsIsWarned) {
   EXPECT_EQ(run.status, 0);
 }
 
+// The format belongs to every result of the run: a run that fails before
+// its first statement has read it too, as one that runs does.
+TEST(ZcliWarnings, ARunThatCannotOpenItsDatabaseHasReadTheFormat) {
+  for (char const* engine : {"--engine=didorudedi", "--engine=sqlite"}) {
+    SCOPED_TRACE(engine);
+    ZcliFolder folder;
+    ProgramRun run = folder.run({engine, "--database=missing.db", "--format=csv", "--command=SELECT 1"});
+    EXPECT_EQ(run.err, "zcli: 0x59502: File \"missing.db\" does not exist.\n");
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
 TEST(ZcliFileSource, RunsTheWholeFile) {
   for (char const* start : {"", "\xEF\xBB\xBF"}) {
     SCOPED_TRACE(testing::PrintToString(start));
