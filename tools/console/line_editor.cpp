@@ -95,28 +95,57 @@ class RawMode {
   bool mActive = false;
 };
 
-// -1 at the end of input or a failed read.
-int readByte() {
-  unsigned char byte = 0;
-  for (;;) {
-    ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-    if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
-    return -1;
+// The keys the terminal holds, taken in one read and decoded from the
+// block: read a byte at a time, a paste cost two system calls for each of
+// its bytes. What a line leaves unread starts the next line.
+class KeyInput {
+ public:
+  // -1 at the end of input or a failed read.
+  int next() {
+    if (mAt == mEnd && !fill()) return -1;
+    return mBlock[mAt++];
   }
-}
+  // A byte that follows within a short wait, so that a lone ESC key does
+  // not block; -2 when none comes.
+  int following() {
+    if (mAt == mEnd && !readable(50)) return -2;
+    return next();
+  }
+  // Whether more typed or pasted input waits to be read.
+  bool waiting() { return mAt < mEnd || readable(0); }
 
-// A byte that follows within a short wait, so that a lone ESC key does not block.
-int readFollowingByte() {
-  pollfd wait{STDIN_FILENO, POLLIN, 0};
-  if (::poll(&wait, 1, 50) <= 0) return -2;
-  return readByte();
+ private:
+  static bool readable(int milliseconds) {
+    pollfd wait{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&wait, 1, milliseconds) > 0;
+  }
+  bool fill() {
+    for (;;) {
+      ssize_t const got = ::read(STDIN_FILENO, mBlock, sizeof mBlock);
+      if (got > 0) {
+        mAt = 0;
+        mEnd = static_cast<size_t>(got);
+        return true;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      return false;
+    }
+  }
+
+  unsigned char mBlock[4096];
+  size_t mAt = 0;
+  size_t mEnd = 0;
+};
+
+KeyInput& keyInput() {
+  static KeyInput input;
+  return input;
 }
 
 // Reads one key; false when input ended.
-bool readKey(ZCLI_EKey& key, std::string& text) {
+bool readKey(KeyInput& input, ZCLI_EKey& key, std::string& text) {
   text.clear();
-  int byte = readByte();
+  int byte = input.next();
   if (byte < 0) return false;
   switch (byte) {
     case 3:
@@ -150,7 +179,7 @@ bool readKey(ZCLI_EKey& key, std::string& text) {
         return true;
       }
       while (text.size() < length) {
-        int next = readByte();
+        int next = input.next();
         if (next < 0) return false;
         if (!isContinuation(static_cast<unsigned char>(next))) {
           key = ZCLI_EKey::Ignored;
@@ -163,7 +192,7 @@ bool readKey(ZCLI_EKey& key, std::string& text) {
     }
   }
   // ESC: Alt+Enter, or a CSI / SS3 sequence.
-  int next = readFollowingByte();
+  int next = input.following();
   if (next == -1) return false;
   key = ZCLI_EKey::Ignored;
   if (next == 13 || next == 10) {
@@ -171,7 +200,7 @@ bool readKey(ZCLI_EKey& key, std::string& text) {
     return true;
   }
   if (next == 'O') {
-    int final = readFollowingByte();
+    int final = input.following();
     if (final == -1) return false;
     key = final == 'A'   ? ZCLI_EKey::Up
           : final == 'B' ? ZCLI_EKey::Down
@@ -186,7 +215,7 @@ bool readKey(ZCLI_EKey& key, std::string& text) {
   std::string parameters;
   int final = 0;
   for (;;) {
-    final = readFollowingByte();
+    final = input.following();
     if (final == -1) return false;
     if (final < 0) return true;
     if (final >= 0x40 && final <= 0x7E) break;
@@ -494,12 +523,6 @@ std::string echoText(ZCLI_LineEditor& editor, std::string_view prompt, size_t wi
 
 namespace {
 
-// Whether more typed or pasted input waits to be read.
-bool inputWaiting() {
-  pollfd wait{STDIN_FILENO, POLLIN, 0};
-  return ::poll(&wait, 1, 0) > 0;
-}
-
 // The terminal's width in columns, or 0 when it cannot be read.
 size_t screenWidth() {
   winsize size{};
@@ -528,7 +551,7 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
       std::string text;
       bool pending = false;
       for (;;) {
-        if (!readKey(key, text)) {
+        if (!readKey(keyInput(), key, text)) {
           writeOut("\r\n");
           flushOut();
           return false;
@@ -539,7 +562,7 @@ bool readConsoleLine(ZCLI_LineEditor& editor, std::string_view prompt, std::stri
         // line is drawn once the keys that wait have been taken.
         pending = pending || result == ZCLI_EKeyResult::Redraw;
         if (result == ZCLI_EKeyResult::Continue || result == ZCLI_EKeyResult::Redraw) {
-          if (pending && !inputWaiting()) {
+          if (pending && !keyInput().waiting()) {
             draw();
             pending = false;
           }

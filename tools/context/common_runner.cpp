@@ -1,5 +1,6 @@
 #include "tools/context/common_runner.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "tools/console/console_output.h"
@@ -110,6 +111,15 @@ tqr::I_DatabaseEx& lifecycleOf(tqr::I_Database& database) {
   return *ex;
 }
 
+// The engines read a folder as a file that is missing or unreadable, and
+// name it by a path of their own. A remote run's path is the server's.
+void refuseLocalFolder(ZCLI_Args& args) {
+  std::string const database = args.get("database");
+  std::error_code error;
+  if (args.get("host").empty() && std::filesystem::is_directory(database, error))
+    throw std::runtime_error("cannot open database '" + database + "': it is a folder");
+}
+
 }  // namespace
 
 ZCLI_ConnectionHolder::ZCLI_ConnectionHolder(ZCLI_ConnectionHolder&& other) noexcept
@@ -166,6 +176,7 @@ bool ZCLI_CommonRunner::shouldCreate(ZCLI_Args& args) {
 
 void ZCLI_CommonRunner::openZarquineDatabase(ZCLI_CommonRunContext& context, ZCLI_Args& args,
                                              tqr::I_Database& database) {
+  refuseLocalFolder(args);
   database.put_Location(context.location);
   applyKeys(args, database, false);
   lifecycleOf(database).Open();
@@ -191,7 +202,9 @@ void ZCLI_CommonRunner::openOrCreateZarquineDatabase(ZCLI_CommonRunContext& cont
 
 void ZCLI_CommonRunner::openSqliteDatabase(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args) {
   std::string key = args.get("sqlite-encryption-key");
-  if (shouldCreate(args) && !database.get_Exists()) {
+  bool const create = shouldCreate(args);
+  refuseLocalFolder(args);
+  if (create && !database.get_Exists()) {
     database.Create();
     if (!key.empty()) database.Encrypt(tqr::String(key.c_str()), 0);
     return;

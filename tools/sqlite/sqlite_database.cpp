@@ -68,7 +68,10 @@ void SqliteDatabase_Imp::Create() {
 
 void SqliteDatabase_Imp::Open() {
   if (!IsMemory() && !get_Exists()) throw xOSFileError(ERR_OS_FILE_NOT_FOUND, StringOfUtf8(mPath).c_str());
-  OpenWith(SQLITE_OPEN_READWRITE);
+  // The library opens the files that ATTACH names with the main file's
+  // flags, so without leave to create, ATTACH of a new file would fail
+  // only because the main file existed already.
+  OpenWith(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 void SqliteDatabase_Imp::OpenWith(int flags) {

@@ -58,6 +58,13 @@ int unavailableEngine(char const* engine) {
 }  // namespace
 
 int ZCLI_ZcliRunner::runText(ZCLI_Args& args, std::string const& text) {
+  // Editors start a saved script with a byte-order mark, which neither
+  // engine reads as blank: the text's start goes without it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) {
+    std::string const rest = text.substr(kByteOrderMark.size());
+    return rest.empty() ? 0 : runWithLifecycle(args, std::cref(rest));
+  }
   if (text.empty()) return 0;
   return runWithLifecycle(args, std::cref(text));
 }
@@ -71,6 +78,9 @@ int ZCLI_ZcliRunner::runAISchema(ZCLI_Args& args) {
 }
 
 int ZCLI_ZcliRunner::runWithLifecycle(ZCLI_Args& args, Request const& request) {
+  // The format belongs to every result of the run, so it is read before
+  // anything opens: a run that fails early has not left it unused.
+  if (!std::holds_alternative<AISchemaRequest>(request)) outputFormat(args);
   int status = 1;
   try {
     status = ZCLI_CommonRunner::runWithContext(
@@ -199,6 +209,7 @@ int ZCLI_ZcliRunner::runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql:
 int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,
                                        std::string const& text) {
   auto start = std::chrono::steady_clock::now();
+  ZCLI_EOutputFormat const kind = outputFormat(args);
   ZCLI_SqliteRunState state;
   tqr::smart_ptr<tqr::zsql::I_SqliteStatement> statement = database.CreateStatement(
       tqr::String(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8()));
@@ -210,7 +221,7 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
     statement = database.CreateStatement(tail);
   }
   if (state.printedResult) {
-    if (!isMachineFormat(outputFormat(args))) printExecutionTime(start);
+    if (!isMachineFormat(kind)) printExecutionTime(start);
   } else if (state.affected != 0) {
     printAffectedCount(state.affected);
     printExecutionTime(start);
@@ -221,6 +232,7 @@ int ZCLI_ZcliRunner::executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZC
 int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCLI_Args& args,
                                          std::string const& text, std::function<void()> const& beforeReport) {
   auto start = std::chrono::steady_clock::now();
+  ZCLI_EOutputFormat const kind = outputFormat(args);
   uint16_t flags = (args.has("warnings") ? tqr::zsql::kQueryOption_Warnings : 0) |
                    (args.has("tunes") ? tqr::zsql::kQueryOption_Tunes : 0);
   tqr::String query(text.data(), static_cast<int>(text.size()), tqr::GetConverter_UTF8());
@@ -237,7 +249,6 @@ int ZCLI_ZcliRunner::executeZarquineText(tqr::zsql::I_SqlDatabase& database, ZCL
     tqr::smart_ptr<tqr::zsql::I_Cursor> cursor = result->get_AsCursor();
     if (!cursor || cursor->get_FieldCount() == 0) status = 2;
   }
-  ZCLI_EOutputFormat kind = outputFormat(args);
   {
     ZCLI_OutputScope scope(args);
     createFormatter(kind)->renderQueryResult(result, args);

@@ -156,6 +156,34 @@ TEST_F(Console, APasteInPiecesIsWrittenOnce) {
   leave();
 }
 
+// Keys that arrive together are read together: what follows the end of a
+// line, or a Ctrl-C, is the start of the next line, also when the line
+// before runs a statement first.
+TEST_F(Console, KeysAfterTheEndOfALineStartTheNextOne) {
+  struct Case {
+    char const* name;
+    std::string keys;
+    std::vector<std::string> shown;
+  } const cases[] = {
+      {"two statements", "SELECT 1 AS a;\rSELECT 2 AS b;\r", {"a\r\n1\r\n", "b\r\n2\r\n"}},
+      {"a continuation line and keys",
+       std::string("SELECT 3 AS c,\r4 AS d") + kLeft + kEnd + ";\r",
+       {"c,d\r\n3,4\r\n"}},
+      {"ctrl-c then a statement", "SELECT 5 AS e\x03SELECT 6 AS f;\r", {"f\r\n6\r\n"}},
+      {"a statement then ctrl-c",
+       "SELECT 7 AS g;\rSELECT 8 AS h\x03SELECT 9 AS i;\r",
+       {"g\r\n7\r\n", "i\r\n9\r\n"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    atPrompt(c.keys);
+    for (std::string const& shown : c.shown) expectShown(shown);
+  }
+  for (char const* dropped : {"e\r\n5", "h\r\n8"})
+    EXPECT_EQ(mTerminal.output().find(dropped), std::string::npos) << dropped << " ran";
+  leave();
+}
+
 TEST_F(Console, CtrlCWhileTypingDropsTheStatement) {
   atPrompt("SELECT 99 AS z,\r");
   ASSERT_TRUE(mTerminal.waitFor(kMore));

@@ -50,6 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"table_then_time", {"--command=SELECT 1 AS id, 'Hello' AS name"}, "", kOneRow, "", 0},
         RunCase{"piped_text", {}, "SELECT 1 AS id, 'Hello' AS name", kOneRow, "", 0},
         RunCase{"piped_text_crlf", {}, "SELECT 1 AS id,\r\n'Hello' AS name\r\n", kOneRow, "", 0},
+        // Editors start a saved script with a byte-order mark; only the
+        // text's start may hold one.
+        RunCase{
+            "piped_text_byte_order_mark", {}, "\xEF\xBB\xBFSELECT 1 AS id, 'Hello' AS name", kOneRow, "", 0},
+        RunCase{"piped_byte_order_mark_inside",
+                {},
+                "SELECT 1 AS id;\n\xEF\xBB\xBFSELECT 2 AS id",
+                "",
+                "zcli: 0x71000: line 2:1: unexpected token: \xEF\xBB\xBFSELECT\n",
+                1},
+        RunCase{"piped_byte_order_mark_alone",
+                {},
+                "\xEF\xBB\xBF",
+                "",
+                "zcli: warning: option '--create' was provided but not used\n"
+                "zcli: warning: option '--database' was provided but not used\n",
+                0},
         RunCase{"csv_has_no_time_line",
                 {"--command=SELECT 1 AS id, 'Hello' AS name", "--format=csv"},
                 "",
@@ -164,6 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "zcli: 0x71000: line 1:1: unexpected token: SELEC\n"
                 "zcli: warning: option '--no-header' was provided but not used\n",
                 1},
+        // The format is chosen for whatever the statement gives back, so a
+        // statement that fails has read it too.
+        RunCase{"format_read_by_a_failed_statement",
+                {"--command=SELEC 1", "--format=json"},
+                "",
+                "",
+                "zcli: 0x71000: line 1:1: unexpected token: SELEC\n",
+                1},
         RunCase{"pager_on_redirected_writes_the_file",
                 {"--command=SELECT 1 AS id", "--format=csv", "--pager=on"},
                 "",
@@ -214,8 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--interactive=true", "--format=csv"},
                 "SELECT 6 AS f\nexit\n;\n",
                 "",
-                "zcli: 0x71000: line 2:5: unexpected end of file\n"
-                "zcli: warning: option '--format' was provided but not used\n",
+                "zcli: 0x71000: line 2:5: unexpected end of file\n",
                 0}),
     [](testing::TestParamInfo<RunCase> const& row) { return std::string(row.param.name); });
 
@@ -304,6 +328,28 @@ TEST(ZcliDatabase, AFileThatIsNoDatabaseIsNamedAsWritten) {
   EXPECT_EQ(run.status, 1);
 }
 
+// A folder is no database of any engine, also when creation is asked: the
+// message names it as written and says what it is, and nothing is made in it.
+TEST(ZcliDatabase, AFolderIsRefusedByName) {
+  std::vector<std::string> const engines[] = {
+      {}, {"--create=true"}, {"--engine=sqlite"}, {"--engine=sqlite", "--create=true"}};
+  for (char const* path : {"sub", "sub/", "."}) {
+    for (std::vector<std::string> const& engine : engines) {
+      SCOPED_TRACE(std::string(path) + " " + testing::PrintToString(engine));
+      ZcliFolder folder;
+      std::filesystem::create_directory(folder.path("sub"));
+      std::vector<std::string> arguments{std::string("--database=") + path, "--command=SELECT 1"};
+      arguments.insert(arguments.end(), engine.begin(), engine.end());
+      ProgramRun run = folder.run(arguments);
+      std::string const message = std::string("zcli: cannot open database '") + path + "': it is a folder\n";
+      EXPECT_EQ(run.err, message);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_TRUE(std::filesystem::is_empty(folder.path("sub")));
+    }
+  }
+}
+
 TEST(ZcliDatabase, AnEmptyCommandCreatesNothing) {
   ZcliFolder folder;
   ProgramRun run = folder.run({"--database=none.zdb", "--create=true", "--command="});
@@ -346,12 +392,27 @@ TEST(ZcliWarnings, AnEnvironmentOptionTheRunNeverReadsIsWarned) {
   EXPECT_EQ(run.status, 0);
 }
 
+// The format belongs to every result of the run: a run that fails before
+// its first statement has read it too, as one that runs does.
+TEST(ZcliWarnings, ARunThatCannotOpenItsDatabaseHasReadTheFormat) {
+  for (char const* engine : {"--engine=didorudedi", "--engine=sqlite"}) {
+    SCOPED_TRACE(engine);
+    ZcliFolder folder;
+    ProgramRun run = folder.run({engine, "--database=missing.db", "--format=csv", "--command=SELECT 1"});
+    EXPECT_EQ(run.err, "zcli: 0x59502: File \"missing.db\" does not exist.\n");
+    EXPECT_EQ(run.status, 1);
+  }
+}
+
 TEST(ZcliFileSource, RunsTheWholeFile) {
-  ZcliFolder folder;
-  std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
-  ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
-  EXPECT_EQ(run.out, "seven\n7\n");
-  EXPECT_EQ(run.status, 0) << run.err;
+  for (char const* start : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(testing::PrintToString(start));
+    ZcliFolder folder;
+    std::ofstream(folder.path("q.sql"), std::ios::binary) << start << "SELECT 7 AS seven;\r\n";
+    ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+    EXPECT_EQ(run.out, "seven\n7\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
 }
 
 // Standard input that cannot be read is no empty script: the run says so

@@ -351,7 +351,10 @@ TEST(ZcliSafety, ADamagedFileEndsTheRunWithAnError) {
         folder.run({"--database=x.zdb", "--format=csv", "--command=SELECT COUNT(*) FROM t"});
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("zcli: 0x")) << run.err;
+    // A folder is refused by name before the kernel looks at it.
+    bool const folderCase = std::string_view(c.how) == "folder";
+    EXPECT_TRUE(run.err.starts_with(folderCase ? "zcli: cannot open database 'x.zdb'" : "zcli: 0x"))
+        << run.err;
   }
 }
 

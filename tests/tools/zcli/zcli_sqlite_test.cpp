@@ -2,6 +2,8 @@
 // printed results and the affected-row sum of a text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tools/zcli/zcli_run.h"
 
 namespace tqr::test {
@@ -121,6 +123,42 @@ TEST_F(ZcliSqlite, ATextWithAZeroByteIsRefusedWhole) {
   }
   ProgramRun after = run({"--command=SELECT id FROM t", "--format=csv"});
   EXPECT_EQ(after.out, "id\n1\n2\n");
+}
+
+// A script saved with a byte-order mark at its start runs as without one.
+TEST_F(ZcliSqlite, AByteOrderMarkStartingTheTextIsSkipped) {
+  ProgramRun piped = mFolder.run({"--engine=sqlite", "--database=db.sqlite", "--format=csv"}, {},
+                                 "\xEF\xBB\xBFSELECT id FROM t WHERE id = 1;\n");
+  EXPECT_EQ(piped.out, "id\n1\n");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+// The format is chosen for the whole text: a text that fails at its first
+// statement has read it too.
+TEST_F(ZcliSqlite, AFailedStatementReadsTheFormat) {
+  for (char const* text : {"SELEC 1", "SELECT nope FROM t", "SELECT 1; SELEC 2"}) {
+    SCOPED_TRACE(text);
+    ProgramRun failed = run({std::string("--command=") + text, "--format=csv"});
+    EXPECT_EQ(failed.err.rfind("zcli: 0x", 0), 0u) << failed.err;
+    EXPECT_EQ(failed.err.find("warning"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.status, 1);
+  }
+}
+
+// ATTACH of a file that does not exist makes it, whether or not this run
+// made the main file; only the main file must exist without --create.
+TEST_F(ZcliSqlite, AttachMakesANewFileBesideAnOpenedOne) {
+  ProgramRun attached =
+      run({"--command=ATTACH 'new.sqlite' AS x; CREATE TABLE x.n (v); "
+           "INSERT INTO x.n SELECT id FROM t"});
+  EXPECT_EQ(attached.status, 0) << attached.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(mFolder.path("new.sqlite")));
+  ProgramRun read = run({"--command=SELECT v FROM n ORDER BY v", "--format=csv"}, "new.sqlite");
+  EXPECT_EQ(read.out, "v\n1\n2\n");
+  EXPECT_EQ(read.status, 0) << read.err;
+  ProgramRun missing = run({"--command=SELECT 1"}, "missing.sqlite");
+  EXPECT_EQ(missing.err.rfind("zcli: 0x59502: ", 0), 0u) << missing.err;
+  EXPECT_FALSE(std::filesystem::exists(mFolder.path("missing.sqlite")));
 }
 
 TEST_F(ZcliSqlite, AnExistingFileIsOpenedNotMadeAgain) {
