@@ -58,13 +58,6 @@ int unavailableEngine(char const* engine) {
 }  // namespace
 
 int ZCLI_ZcliRunner::runText(ZCLI_Args& args, std::string const& text) {
-  // Editors start a saved script with a byte-order mark, which neither
-  // engine reads as blank: the text's start goes without it.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) {
-    std::string const rest = text.substr(kByteOrderMark.size());
-    return rest.empty() ? 0 : runWithLifecycle(args, std::cref(rest));
-  }
   if (text.empty()) return 0;
   return runWithLifecycle(args, std::cref(text));
 }

@@ -50,23 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"table_then_time", {"--command=SELECT 1 AS id, 'Hello' AS name"}, "", kOneRow, "", 0},
         RunCase{"piped_text", {}, "SELECT 1 AS id, 'Hello' AS name", kOneRow, "", 0},
         RunCase{"piped_text_crlf", {}, "SELECT 1 AS id,\r\n'Hello' AS name\r\n", kOneRow, "", 0},
-        // Editors start a saved script with a byte-order mark; only the
-        // text's start may hold one.
-        RunCase{
-            "piped_text_byte_order_mark", {}, "\xEF\xBB\xBFSELECT 1 AS id, 'Hello' AS name", kOneRow, "", 0},
-        RunCase{"piped_byte_order_mark_inside",
-                {},
-                "SELECT 1 AS id;\n\xEF\xBB\xBFSELECT 2 AS id",
-                "",
-                "zcli: 0x71000: line 2:1: unexpected token: \xEF\xBB\xBFSELECT\n",
-                1},
-        RunCase{"piped_byte_order_mark_alone",
-                {},
-                "\xEF\xBB\xBF",
-                "",
-                "zcli: warning: option '--create' was provided but not used\n"
-                "zcli: warning: option '--database' was provided but not used\n",
-                0},
         RunCase{"csv_has_no_time_line",
                 {"--command=SELECT 1 AS id, 'Hello' AS name", "--format=csv"},
                 "",
@@ -405,14 +388,11 @@ TEST(ZcliWarnings, ARunThatCannotOpenItsDatabaseHasReadTheFormat) {
 }
 
 TEST(ZcliFileSource, RunsTheWholeFile) {
-  for (char const* start : {"", "\xEF\xBB\xBF"}) {
-    SCOPED_TRACE(testing::PrintToString(start));
-    ZcliFolder folder;
-    std::ofstream(folder.path("q.sql"), std::ios::binary) << start << "SELECT 7 AS seven;\r\n";
-    ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
-    EXPECT_EQ(run.out, "seven\n7\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-  }
+  ZcliFolder folder;
+  std::ofstream(folder.path("q.sql"), std::ios::binary) << "SELECT 7 AS seven;\r\n";
+  ProgramRun run = folder.run({"--database=db.zdb", "--create=true", "--file=q.sql", "--format=csv"});
+  EXPECT_EQ(run.out, "seven\n7\n");
+  EXPECT_EQ(run.status, 0) << run.err;
 }
 
 // Standard input that cannot be read is no empty script: the run says so

@@ -125,14 +125,6 @@ TEST_F(ZcliSqlite, ATextWithAZeroByteIsRefusedWhole) {
   EXPECT_EQ(after.out, "id\n1\n2\n");
 }
 
-// A script saved with a byte-order mark at its start runs as without one.
-TEST_F(ZcliSqlite, AByteOrderMarkStartingTheTextIsSkipped) {
-  ProgramRun piped = mFolder.run({"--engine=sqlite", "--database=db.sqlite", "--format=csv"}, {},
-                                 "\xEF\xBB\xBFSELECT id FROM t WHERE id = 1;\n");
-  EXPECT_EQ(piped.out, "id\n1\n");
-  EXPECT_EQ(piped.status, 0) << piped.err;
-}
-
 // The format is chosen for the whole text: a text that fails at its first
 // statement has read it too.
 TEST_F(ZcliSqlite, AFailedStatementReadsTheFormat) {
