@@ -60,23 +60,29 @@ inline int FuzzVolumeFile(uint8_t const* data, size_t size) {
   return 0;
 }
 
+// A closed sound volume in memory, of 512-byte segments, holding the
+// embedded files 1 to 3 of the lengths `lengthOf` gives them.
+template <typename LengthOf>
+smart_ptr<I_File> SmallVolume(LengthOf const& lengthOf) {
+  smart_ptr<I_File> file(new File_RAM());
+  smart_ptr<VolumeOnFile> volume(new VolumeOnFile(0, file));
+  volume->put_SegmentSize(512);
+  volume->Create();
+  for (uint64_t name = 1; name <= 3; ++name) {
+    smart_ptr<I_File> embedded = volume->CreateEmbeddedFile(name);
+    embedded->Create();
+    embedded->put_Length(lengthOf(name), true);
+    embedded->Close();
+  }
+  volume->Close();
+  return file;
+}
+
 // A sound volume of small segments whose segment map is overwritten with
 // the bytes: the tree walks must end on any map.
 inline int FuzzSegmentMap(uint8_t const* data, size_t size) {
   UseKernelStringsOnce();
-  smart_ptr<I_File> file(new File_RAM());
-  {
-    smart_ptr<VolumeOnFile> volume(new VolumeOnFile(0, file));
-    volume->put_SegmentSize(512);
-    volume->Create();
-    for (uint64_t name = 1; name <= 3; ++name) {
-      smart_ptr<I_File> embedded = volume->CreateEmbeddedFile(name);
-      embedded->Create();
-      embedded->put_Length(name * 5 * 512, true);
-      embedded->Close();
-    }
-    volume->Close();
-  }
+  smart_ptr<I_File> file = SmallVolume([](uint64_t name) { return name * 5 * 512; });
   file->Open();
   // The first map segment holds the records of segments 1 to 64.
   size = std::min<size_t>(size, 512);

@@ -313,7 +313,12 @@ class Index_ListPage : public Index_Page_imp {
     SearchContext context;
     context.mValue = &value;
     mIndex->Locate(context, true);
-    if (!get_IsLoaded() || !FindPosition(context)) return false;
+    if (!get_IsLoaded()) return false;
+    // The page search loads its last page without comparing the value with
+    // it: a page without record ids there is damage, which must not pass for
+    // a page without the value (an index keeps no empty data page).
+    if (get_IsEmptyPage()) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+    if (!FindPosition(context)) return false;
     *position = context.mPosition;
     *first = *last = mLogicalPage;
     if (get_IsBig()) {

@@ -999,12 +999,20 @@ bool Index_String_Page::CollectRangeFiltered(RecIDSink& sink, RangeBounds const&
   return true;
 }
 
+uint32_t Index_String_Page::LoadEntries(uint32_t page) {
+  mIndex->LoadPageOrThrow(page, false);
+  // An emptied data page leaves the index at once: one without record ids
+  // is damage, which a search must not take for a page of no matching keys
+  // (a page that continues a run holds record ids and no entry).
+  if (get_IsEmptyPage()) mIndex->ThrowIndexError(ERR_INDEX_CORRUPTED);
+  return get_V();
+}
+
 uint32_t Index_String_Page::FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict) {
   uint32_t lo = mIndex->get_SpecialPageCount() + 1, hi = mIndex->get_LogicalPageCount() + 1;
   while (lo < hi) {
     uint32_t const mid = lo + (hi - lo) / 2;
-    mIndex->LoadPageOrThrow(mid, false);
-    uint32_t const values = get_V();
+    uint32_t const values = LoadEntries(mid);
     int const order = values == 0 ? -1 : CompareKey(value, values - 1, comparedLength);
     if (order < 0 || (order == 0 && !strict))
       hi = mid;
@@ -1019,8 +1027,7 @@ uint32_t Index_String_Page::LastPageNotAbove(I_Value const& value, uint32_t comp
   // The last page whose first key is below (or not above) the value.
   while (lo < hi) {
     uint32_t const mid = lo + (hi - lo + 1) / 2;
-    mIndex->LoadPageOrThrow(mid, false);
-    int const order = get_V() == 0 ? 1 : CompareKey(value, 0, comparedLength);
+    int const order = LoadEntries(mid) == 0 ? 1 : CompareKey(value, 0, comparedLength);
     if (order > 0 || (order == 0 && !strict))
       lo = mid;
     else
@@ -1049,8 +1056,7 @@ PagePosition Index_String_Page::PrefixLeftOrExact(I_Value const& value, uint32_t
                                                   bool inclusive) {
   uint32_t const page = FirstPageNotBelow(value, comparedLength, !inclusive);
   if (page > mIndex->get_LogicalPageCount()) return PagePosition::Past();
-  mIndex->LoadPageOrThrow(page, false);
-  uint32_t const values = get_V();
+  uint32_t const values = LoadEntries(page);
   uint32_t lo = 0, hi = values;
   while (lo < hi) {
     uint32_t const mid = (lo + hi) / 2;
@@ -1069,8 +1075,7 @@ PagePosition Index_String_Page::PrefixRightOrExact(I_Value const& value, uint32_
   uint32_t const special = mIndex->get_SpecialPageCount();
   uint32_t const page = LastPageNotAbove(value, comparedLength, !inclusive);
   if (page <= special) return {PagePosition::kAt, special, kWholeStringPage};
-  mIndex->LoadPageOrThrow(page, false);
-  uint32_t const values = get_V();
+  uint32_t const values = LoadEntries(page);
   // The first entry above the value; the one before it is the last taken.
   uint32_t lo = 0, hi = values;
   while (lo < hi) {

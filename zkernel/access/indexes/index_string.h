@@ -269,6 +269,9 @@ class Index_String_Page : public Index_ListPage<Index_String_Page> {
   // made for.
   void EnsureOffsets() const;
   void OpenSlot(uint32_t slot, uint32_t recID);
+  // Loads data page `page` and answers its entry count; a page without
+  // record ids is a damaged index.
+  uint32_t LoadEntries(uint32_t page);
   // Binary search over the data pages: the first page whose last key is
   // not below (or above, `strict`) the value, in the leading characters.
   uint32_t FirstPageNotBelow(I_Value const& value, uint32_t comparedLength, bool strict);

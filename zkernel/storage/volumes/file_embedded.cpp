@@ -758,6 +758,33 @@ void FilesTableEmb::DoOpen() {
   mOpen = true;
   SetLength(mRecord.mLength);
   LoadNameMap();
+  try {
+    RefuseSharedSegments();
+  } catch (...) {
+    mOpen = false;
+    mNames.clear();
+    mRecord = FileRecord{};
+    throw;
+  }
+}
+
+void FilesTableEmb::RefuseSharedSegments() {
+  // In table order, so that the error names the same two files each time.
+  std::vector<std::pair<int32_t, FileRecord const*>> files;
+  files.reserve(mNames.size());
+  for (auto const& entry : mNames) files.emplace_back(entry.second.first, &entry.second.second);
+  std::sort(files.begin(), files.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+  std::vector<uint32_t> roots;
+  roots.reserve(files.size());
+  for (auto const& file : files) roots.push_back(file.second->mRootSegment);
+  VolumeOnFile& volume = Volume();
+  SegmentMap_RBTree::SharedSegment const shared = volume.Map().FindSharedSegment(roots);
+  if (shared.mSegment == 0) return;
+  throw xOSFileError(ERR_OS_FILE_NOT_ZARQUINE_DATABASE, volume.PathText().c_str(),
+                     ("damaged volume: segment " + std::to_string(shared.mSegment) +
+                      " belongs to the files " + std::to_string(files[shared.mFirst].second->get_Name()) +
+                      " and " + std::to_string(files[shared.mSecond].second->get_Name()))
+                         .c_str());
 }
 
 void FilesTableEmb::Reload() {

@@ -225,6 +225,9 @@ class FilesTableEmb final : public File_Embedded_OnFile {
   uint32_t DoRead(void* buffer, uint64_t position, uint32_t count) override;
 
  private:
+  // Throws the damaged-volume error when the segment trees of two files
+  // reach one segment: a write to either would overwrite the other.
+  void RefuseSharedSegments();
   // The table cache when the table works through it, with the aspect.
   Cache* TableCache(smart_ptr<File_Aspect_Cached>& aspect);
   // Bytes of the table, through its cache pages when it has them.

@@ -60,6 +60,31 @@ bool SegmentMap_RBTree::IsNodeSegment(uint32_t segment) const {
   return segment > mVolume.MapArea() && segment <= Capacity();
 }
 
+SegmentMap_RBTree::SharedSegment SegmentMap_RBTree::FindSharedSegment(
+    std::vector<uint32_t> const& roots) const {
+  // Which file (its position + 1) first reached each segment. Every record
+  // of the map is in memory, so the walk reads no page; each segment is
+  // claimed once, so it takes one step per used segment at most.
+  std::vector<uint32_t> owners(mRecords.size() + 1, 0);
+  std::vector<std::pair<uint32_t, int>> pending;
+  for (size_t file = 0; file < roots.size(); ++file) {
+    auto const claim = static_cast<uint32_t>(file + 1);
+    pending.assign(1, {roots[file], 0});
+    while (!pending.empty()) {
+      auto const [segment, depth] = pending.back();
+      pending.pop_back();
+      if (!IsNodeSegment(segment) || segment > mRecords.size() || depth > kMaxDepth) continue;
+      MapNode const node = MapNode::Unpack(mRecords[segment - 1]);
+      if (node.IsFree() || owners[segment] == claim) continue;
+      if (owners[segment] != 0) return {segment, size_t{owners[segment] - 1}, file};
+      owners[segment] = claim;
+      if (node.mLeft != kNoSegment) pending.emplace_back(node.mLeft, depth + 1);
+      if (node.mRight != kNoSegment) pending.emplace_back(node.mRight, depth + 1);
+    }
+  }
+  return {};
+}
+
 MapNode SegmentMap_RBTree::Load(uint32_t segment) {
   if (segment == 0 || segment > Capacity()) Corrupted("Embedded file's tree names a segment outside the map");
   if (segment <= mRecords.size()) return MapNode::Unpack(mRecords[segment - 1]);

@@ -172,6 +172,17 @@ class SegmentMap_RBTree {
   void LoadAll();
   // Segment numbers a link may name: past the map, within its capacity.
   bool IsNodeSegment(uint32_t segment) const;
+  // A segment that the trees of two files reach, with the two files'
+  // positions in `roots` (their root segments); segment 0 when every segment
+  // belongs to one file at most. Damage inside one tree (a free record, a
+  // link past the map, a cycle) ends that tree's walk there: opening that
+  // file refuses it.
+  struct SharedSegment {
+    uint32_t mSegment = 0;
+    size_t mFirst = 0;
+    size_t mSecond = 0;
+  };
+  SharedSegment FindSharedSegment(std::vector<uint32_t> const& roots) const;
   uint32_t Capacity() const;
 
  private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -19,8 +20,10 @@
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/streams/string_stream.h"
 #include "zshared/values/compound/value_compound.h"
 #include "zshared/values/core/value_interfaces.h"
+#include "zshared/values/ranges/range.h"
 #include "zshared/values/sets/array_set.h"
 
 namespace tqr {
@@ -203,6 +206,82 @@ TEST_P(CompoundTest, AUniqueIndexRefusesAnEqualKeyOnly) {
   EXPECT_EQ(ErrorOf([&] { mIndex->Insert(Pair(1, u"x").get(), 3); }), ERR_INDEX_UNIQUE_VIOLATION);
   EXPECT_EQ(mIndex->get_RecordCount(), 2u);
   EXPECT_TRUE(mIndex->get_IsUnique());
+}
+
+// A zeroed data page (the diagnosis's "Corrupted Header (RecIDs Count)")
+// makes every look-up that reaches it fail as a damaged index, whichever
+// page it is; none answers fewer or more records than the index holds.
+TEST_P(CompoundTest, AZeroedDataPageIsRefusedByEveryLookUp) {
+  constexpr uint32_t kParts = 20;
+  for (uint32_t a = 0; a < kParts; ++a)
+    for (uint32_t b = 0; b < kParts; ++b) Add(a, B(b));
+  uint32_t const dataPages = mIndex->get_DataPageCount();
+  ASSERT_GE(dataPages, 4u);
+  mIndex->Close();
+  mVolume.File()->Open();
+  std::vector<uint8_t> const sound = mVolume.Bytes(0, static_cast<uint32_t>(mVolume.File()->get_Length()));
+  mVolume.File()->Close();
+  struct Reader {
+    char const* mName;
+    std::function<std::vector<uint32_t>(Index_Compound& index, uint32_t a, std::u16string const& b)> mFind;
+    bool mWholeKey;
+  };
+  std::vector<Reader> const readers = {
+      {"FindByLeadingValues of the first part",
+       [](Index_Compound& index, uint32_t a, std::u16string const&) {
+         return Sorted(IdsOf(index.FindByLeadingValues(*Pair(a, std::nullopt))));
+       },
+       false},
+      {"FindByLeadingValues of both parts",
+       [](Index_Compound& index, uint32_t a, std::u16string const& b) {
+         return Sorted(IdsOf(index.FindByLeadingValues(*Pair(a, b))));
+       },
+       true},
+      {"FindAsBitSet",
+       [](Index_Compound& index, uint32_t a, std::u16string const& b) {
+         return Sorted(IdsOf(index.FindAsBitSet(*Pair(a, b), 1000)));
+       },
+       true},
+      {"FindRange over one key",
+       [](Index_Compound& index, uint32_t a, std::u16string const& b) {
+         smart_ptr<const I_Value> key = Pair(a, b);
+         return Sorted(IdsOf(index.FindRange(Range(true, key, key, true), 1000)));
+       },
+       true},
+  };
+  // The data pages are physical pages 3 onwards.
+  for (uint32_t physical = 3; physical < 3 + dataPages; ++physical) {
+    SCOPED_TRACE("physical page " + std::to_string(physical));
+    mVolume.Poke(0, sound);
+    mVolume.Poke(4096ull * physical, std::vector<uint8_t>(4096, 0));
+    smart_ptr<Index_Compound> index = NewCompound(mVolume.File(), false);
+    index->Open();
+    for (Reader const& reader : readers) {
+      SCOPED_TRACE(reader.mName);
+      uint32_t refused = 0;
+      for (uint32_t a = 0; a < kParts; ++a)
+        for (uint32_t b = 0; b < (reader.mWholeKey ? kParts : 1u); ++b) {
+          std::vector<uint32_t> found;
+          uint32_t const error = ErrorOf([&] { found = reader.mFind(*index, a, B(b)); });
+          if (error != 0) {
+            EXPECT_EQ(error, ERR_INDEX_CORRUPTED) << a << ", " << b;
+            ++refused;
+          } else {
+            EXPECT_EQ(found, ModelIds(a, reader.mWholeKey ? std::optional(B(b)) : std::nullopt))
+                << a << ", " << b;
+          }
+        }
+      EXPECT_GT(refused, 0u) << "no look-up reached the zeroed page";
+    }
+    String text;
+    smart_ptr<I_OStream> out(new String_Stream(text));
+    EXPECT_FALSE(index->Diagnose(out.get(), kVerbose_VeryHigh));
+    EXPECT_NE(std::string(text.getBufferUtf8()).find("Corrupted Header (RecIDs Count)"), std::string::npos);
+    index->Close();
+  }
+  mVolume.Poke(0, sound);
+  mIndex = NewCompound(mVolume.File(), false);
+  mIndex->Open();
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, CompoundTest, ::testing::Bool(), test::OrderName);

@@ -2,6 +2,7 @@
 // them: truncated, zeroed and self-referring volumes, maps and journals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ Bytes Header(uint16_t mark, uint32_t segment, uint32_t map, uint32_t files, uint
   return bytes;
 }
 
+// A sound volume of three one-segment files whose third record names the
+// second file's segment as its root: each tree alone is sound.
+Bytes TwoFilesOnOneSegment() {
+  smart_ptr<I_File> raw = fuzz::SmallVolume([](uint64_t) { return uint64_t{100}; });
+  raw->Open();
+  Bytes bytes(static_cast<size_t>(raw->get_Length()));
+  raw->Read(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+  raw->Close();
+  // Record 3 of the file table (segment 2) takes record 2's root.
+  std::memcpy(bytes.data() + 4096 + 512 + 3 * 24, bytes.data() + 4096 + 512 + 2 * 24, 4);
+  return bytes;
+}
+
 TEST(StorageFuzzEntry, VolumeFilesSurviveHostileSeeds) {
   std::vector<Bytes> const seeds = {
       {},
@@ -39,6 +53,7 @@ TEST(StorageFuzzEntry, VolumeFilesSurviveHostileSeeds) {
       Header(0, 512, 1, 0xFFFFFFFF, 2, 4096 + 4 * 512),
       Header(0, 1u << 30, 1, 1, 2, 8192),
       Header(0, 512, 0xFFFF, 1, 2, 4096 + 8 * 512),
+      TwoFilesOnOneSegment(),
   };
   for (size_t i = 0; i < seeds.size(); ++i)
     EXPECT_EQ(RunEntry(fuzz::FuzzVolumeFile, seeds[i]), 0) << "seed " << i;
