@@ -306,6 +306,9 @@ smart_ptr<Table> DerivedTable::Open(SqlEnvironment& environment) {
   if (tried) {
     mFresh = false;
   } else {
+    // The cursor makes its rows as they are copied: a run for the columns
+    // draws no more while it copies them than while it ran.
+    StSequencesUntouched const untouched(forColumns);
     MakeTable(*result, *database);
     CopySetRows(*result, *mTable);
     // Read for variables that held no value yet, the rows serve no run.
