@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -97,6 +98,10 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   // every file of the volume for it twice.
   File_Aspect_Cached* get_DataAspect() const { return mDataAspect; }
   void put_DataAspect(File_Aspect_Cached* aspect) { mDataAspect = aspect; }
+  // The file's place in the volume's list of open files, kept by the volume
+  // under its list lock so that a closing file leaves the list at once.
+  size_t get_ListSlot() const { return mListSlot; }
+  void put_ListSlot(size_t slot) { mListSlot = slot; }
   // The volume is going away.
   void CutLoose() {
     mVolume = nullptr;
@@ -155,6 +160,7 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void OpenRecord(bool checkTree);
 
   VolumeOnFile* mVolume;
+  size_t mListSlot = 0;
   File_Aspect_Cached* mDataAspect = nullptr;
   uint64_t mName;
   FileRecord mRecord;

@@ -61,7 +61,7 @@ VolumeOnFile::VolumeOnFile(uint16_t index, smart_ptr<I_File> file, Cache* dataCa
       mDiskFile(dynamic_cast<FileWin*>(mFile.get())),
       mMap(*this) {
   mTable = smart_ptr<FilesTableEmb>(new FilesTableEmb(this));
-  mOpenFiles.push_back(mTable.get());
+  List(mTable.get());
   mMapFile = smart_ptr<SegmentMapFile>(new SegmentMapFile(this));
   // Without a data cache the map and the table work on the file directly.
   if (mMapCache) new File_Aspect_Cached(mMapFile.get(), mMapCache);
@@ -83,8 +83,10 @@ VolumeOnFile::~VolumeOnFile() {
   }
   {
     std::lock_guard lock(mListLock);
-    for (File_Embedded_OnFile* file : mOpenFiles) file->CutLoose();
+    for (File_Embedded_OnFile* file : mOpenFiles)
+      if (file) file->CutLoose();
     mOpenFiles.clear();
+    mListHoles = 0;
   }
   mTable = nullptr;
   // Pages still cached (a volume whose file could not close) are dropped
@@ -305,7 +307,7 @@ std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::OpenFiles() {
   files.reserve(mOpenFiles.size());
   // A file whose last reference is going away is no longer taken.
   for (File_Embedded_OnFile* file : mOpenFiles)
-    if (file->get_RefsCount() != 0) files.emplace_back(file);
+    if (file && file->get_RefsCount() != 0) files.emplace_back(file);
   return files;
 }
 
@@ -317,7 +319,7 @@ std::vector<smart_ptr<File_Embedded_OnFile>> VolumeOnFile::FilesWithDirtyPages()
   // A commit asks twice per volume and most files have nothing to write:
   // the list takes its room once, at the first file that has.
   for (auto at = mOpenFiles.begin(); at != mOpenFiles.end(); ++at)
-    if (File_Embedded_OnFile* file = *at; file != mTable.get() && file->get_RefsCount() != 0)
+    if (File_Embedded_OnFile* file = *at; file && file != mTable.get() && file->get_RefsCount() != 0)
       if (File_Aspect_Cached* aspect = file->get_DataAspect(); aspect && aspect->HasDirtyPages()) {
         if (files.empty()) files.reserve(static_cast<size_t>(mOpenFiles.end() - at));
         files.emplace_back(file);
@@ -329,7 +331,7 @@ std::vector<I_File_Embedded*> VolumeOnFile::ListedFiles() const {
   std::vector<I_File_Embedded*> files;
   files.reserve(mOpenFiles.size());
   for (File_Embedded_OnFile* file : mOpenFiles)
-    if (file->get_RefsCount() != 0) files.push_back(file);
+    if (file && file->get_RefsCount() != 0) files.push_back(file);
   return files;
 }
 
@@ -347,9 +349,25 @@ void VolumeOnFile::WritePendingRecords() {
   }
 }
 
+void VolumeOnFile::List(File_Embedded_OnFile* file) {
+  file->put_ListSlot(mOpenFiles.size());
+  mOpenFiles.push_back(file);
+}
+
 void VolumeOnFile::Unlist(File_Embedded_OnFile* file) {
   std::lock_guard lock(mListLock);
-  mOpenFiles.erase(std::remove(mOpenFiles.begin(), mOpenFiles.end(), file), mOpenFiles.end());
+  // Closing a database lets thousands of files go: each leaves its slot
+  // without a search of the list.
+  size_t const slot = file->get_ListSlot();
+  if (slot >= mOpenFiles.size() || mOpenFiles[slot] != file) return;
+  mOpenFiles[slot] = nullptr;
+  if (++mListHoles * 2 > mOpenFiles.size()) CloseListHoles();
+}
+
+void VolumeOnFile::CloseListHoles() {
+  std::erase(mOpenFiles, nullptr);
+  for (size_t slot = 0; slot < mOpenFiles.size(); ++slot) mOpenFiles[slot]->put_ListSlot(slot);
+  mListHoles = 0;
 }
 
 void VolumeOnFile::Close() {
@@ -375,7 +393,7 @@ void VolumeOnFile::Close() {
   }
   std::vector<File_Embedded_OnFile*> const files = mOpenFiles;
   for (File_Embedded_OnFile* embedded : files)
-    if (embedded != mTable.get() && embedded->get_IsOpen()) embedded->Close();
+    if (embedded && embedded != mTable.get() && embedded->get_IsOpen()) embedded->Close();
   // The map's pages always go back to the volume before it closes; the
   // table's are written by its close, unless the volume is the temporary one.
   mMapFile->Close();
@@ -412,11 +430,12 @@ void VolumeOnFile::CloseUnwritten() {
   {
     std::lock_guard listLock(mListLock);
     // A file cut loose refuses every later use and unlists itself no more.
-    std::erase_if(mOpenFiles, [this](File_Embedded_OnFile* file) {
-      if (file == mTable.get()) return false;
-      file->CutLoose();
-      return true;
-    });
+    for (File_Embedded_OnFile*& file : mOpenFiles)
+      if (file && file != mTable.get()) {
+        file->CutLoose();
+        file = nullptr;
+      }
+    CloseListHoles();
     mTable->DropPendingRecord();
     mPendingRecords.clear();
   }
@@ -473,7 +492,7 @@ smart_ptr<I_File> VolumeOnFile::CreateEmbeddedFile(uint64_t name) {
   smart_ptr<File_Embedded_OnFile> file(new File_Embedded_OnFile(this, name));
   {
     std::lock_guard lock(mListLock);
-    mOpenFiles.push_back(file.get());
+    List(file.get());
   }
   if (mDataCache) file->put_DataAspect(new File_Aspect_Cached(file.get(), mDataCache));
   return smart_ptr<I_File>(static_cast<I_File*>(file.get()));

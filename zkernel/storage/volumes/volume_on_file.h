@@ -188,6 +188,10 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   // Writes the data cache's dirty pages of the open embedded files; called
   // without the volume's locks.
   void FlushDataPages();
+  // Adds a file at the list's end; Unlist leaves a hole in its place, and the
+  // list closes its holes once they are half of it. Under the list lock.
+  void List(File_Embedded_OnFile* file);
+  void CloseListHoles();
 
   uint16_t mIndex;
   bool mZeroNew = true;
@@ -221,7 +225,10 @@ class VolumeOnFile final : public UnknownImpl<I_Volume> {
   VolumeLock mSegmentLock;
   VolumeLock mListLock;
   VolumeLock mMainLock;
+  // In the order the files were made, the file table first; null where a
+  // file left.
   std::vector<File_Embedded_OnFile*> mOpenFiles;
+  size_t mListHoles = 0;
   std::vector<File_Embedded_OnFile*> mPendingRecords;
 };
 

@@ -248,6 +248,34 @@ TEST(VolumeTest, SegmentSizeThatIsNoPageMultipleStillOpens) {
   EXPECT_EQ(again->get_SegmentSize(), 6000u);
 }
 
+// Files leave the volume's list in any order; the rest keep the order they
+// were made in, the file table first, through the list's closing of holes.
+TEST(VolumeTest, OpenFilesKeepTheirOrderWhileOthersGo) {
+  smart_ptr<VolumeOnFile> volume = NewVolume(false, 32768);
+  std::vector<smart_ptr<I_File>> files;
+  for (uint64_t name = 1; name <= 12; ++name) files.push_back(NewFile(*volume, name));
+  auto listed = [&volume] {
+    std::vector<uint64_t> names;
+    for (smart_ptr<File_Embedded_OnFile> const& file : volume->OpenFiles())
+      if (file.get() != &volume->Table()) names.push_back(file->get_InternalName());
+    return names;
+  };
+  auto drop = [&files](std::vector<uint64_t> const& names) {
+    for (uint64_t name : names) files[name - 1] = nullptr;
+  };
+  EXPECT_EQ(volume->OpenFiles().front().get(), &volume->Table());
+  drop({7, 2, 11});
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{1, 3, 4, 5, 6, 8, 9, 10, 12}));
+  // Past half the list, so the holes close and the files move up.
+  drop({12, 1, 9, 5});
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{3, 4, 6, 8, 10}));
+  files.push_back(NewFile(*volume, 13));
+  drop({6, 13, 3});
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{4, 8, 10}));
+  smart_ptr<VolumeOnFile> again = Reopen(volume);
+  EXPECT_TRUE(again->get_IsOpen());
+}
+
 }  // namespace
 }  // namespace volume_test
 }  // namespace tqr
