@@ -9,6 +9,8 @@
 #include "zkernel/catalog/database/schema_notices.h"
 #include "zkernel/catalog/database/schema_object_storages.h"
 #include "zkernel/catalog/schema/schema_in_memory.h"
+#include "zkernel/catalog/schema/schema_on_sys_tables.h"
+#include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/record.h"
 #include "zkernel/catalog/tables/table_schema.h"
 #include "zkernel/storage/cache/cache.h"
@@ -98,6 +100,7 @@ Database_imp::~Database_imp() {
       // close, and their files hold pages of them until they go: the schema
       // that keeps them goes here, the collections with the members, the
       // caches after both.
+      self.mLiveSchemaChanges = nullptr;
       self.mSchema = nullptr;
       self.put_SchemaContainer(nullptr);
     }
@@ -295,6 +298,7 @@ smart_ptr<I_Schema> Database_imp::MakeSchema_() {
   if (mStorageType == kStorage_RAM || mStorage->get_IsInMemory()) {
     auto* schema = new Schema_InMemory();
     schema->put_Database(static_cast<I_DatabaseEx const*>(this));
+    mLiveSchemaChanges = &schema->get_ChangeCounterCell();
     return smart_ptr<I_Schema>(schema);
   }
   std::vector<smart_ptr<I_Table>> systemTables;
@@ -302,12 +306,15 @@ smart_ptr<I_Schema> Database_imp::MakeSchema_() {
   for (smart_ptr<I_Table> const& table : systemTables) AddTable(table, true);
   // The system tables hold the first two table IDs.
   if (mNextIds[kTable] <= kSysItemTableId) mNextIds[kTable] = kSysItemTableId + 1;
+  auto const* onTables = dynamic_cast<SysTablesSchema const*>(schema.get());
+  mLiveSchemaChanges = onTables ? &onTables->get_Store().get_ChangeCountCell() : nullptr;
   return schema;
 }
 
 void Database_imp::Reset_() {
   if (mStorage && mStorage->get_IsOpen()) return;
   DetachSchema_();
+  mLiveSchemaChanges = nullptr;
   mSchema = nullptr;
   mSchemaBeforeStorage = 0;
   put_SchemaContainer(nullptr);
@@ -570,9 +577,10 @@ void Database_imp::ApplyIdentsCaseSensitive_(bool sensitive) {
 }
 
 uint64_t Database_imp::get_SchemaChangesCounter(bool live) const {
-  if (!mSchema) return 0;
   // The live counter is read several times a statement: its path keeps no
-  // frame for the stored one's text.
+  // frame for the stored one's text, nor a call into the schema.
+  if (live && mLiveSchemaChanges) return *mLiveSchemaChanges;
+  if (!mSchema) return 0;
   return live ? mSchema->get_ChangeCounter() : StoredSchemaChangesCounter_();
 }
 

@@ -500,6 +500,9 @@ class Database_imp : private DatabaseDestructionLock,
 
   EStorageType mStorageType;
   smart_ptr<I_Schema> mSchema;
+  // The live counter of the schema MakeSchema_ last made, read on every
+  // statement's checks without a call; null while there is no schema.
+  uint64_t const* mLiveSchemaChanges = nullptr;
   mutable String mName;
 
   // Sequences, stored procedures and views.

@@ -33,6 +33,7 @@ class Schema_InMemory final : public UnknownImpl<I_Schema> {
 
   void IncrementChangeCounter() override { ++mChanges; }
   uint64_t get_ChangeCounter() const override { return mChanges; }
+  uint64_t const& get_ChangeCounterCell() const { return mChanges; }
 
   void CreateSystemTables() override { mActive = true; }
   void OpenSystemTables() override { mActive = true; }

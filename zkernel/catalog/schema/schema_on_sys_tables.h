@@ -60,6 +60,7 @@ class Schema_OnSysTables {
   // Read-only once the host is detached.
   bool get_IsReadOnly() const { return !mHost || mHost->get_IsReadOnly(); }
   uint64_t get_ChangeCount() const { return mChangeCount; }
+  uint64_t const& get_ChangeCountCell() const { return mChangeCount; }
   void IncChangeCount() { ++mChangeCount; }
   uint64_t get_Size() const;
 

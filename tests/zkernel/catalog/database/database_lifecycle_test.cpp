@@ -18,6 +18,7 @@
 #include "support/warnings_collector.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/database/database_engines.h"
+#include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locations/location.h"
@@ -173,6 +174,40 @@ TEST(DatabaseLifecycle, CreateAfterUseHandsOutIdentifiersFromOneAgain) {
   EXPECT_EQ(database->GetNextTableID(false), 3);
   EXPECT_EQ(database->GetNextTableID(true), -1);
   database->Close();
+}
+
+// Each create and open makes the database a new schema: the count of schema
+// changes a statement checks is always the schema's own, never one a schema
+// dropped before kept.
+TEST(DatabaseLifecycle, SchemaChangesCountIsTheCurrentSchemasThroughCreateCloseAndOpen) {
+  test::TempFolder folder;
+  smart_ptr<Database> onDisk = OnDisk(folder / "count.zdb");
+  smart_ptr<Database> inMemory(new Database(kStorage_RAM, false));
+  inMemory->put_Location(Location(folder / "memory.zdb"));
+  for (Database* database : {onDisk.get(), inMemory.get()}) {
+    SCOPED_TRACE(database == onDisk.get() ? "on disk" : "in memory");
+    auto const matchesSchema = [&](char const* when) {
+      smart_ptr<I_Schema> const schema = database->get_Schema();
+      ASSERT_TRUE(schema) << when;
+      EXPECT_EQ(database->get_SchemaChangesCounter(true), schema->get_ChangeCounter()) << when;
+    };
+    EXPECT_EQ(database->get_SchemaChangesCounter(true), 0u) << "before any schema";
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      database->Create();
+      matchesSchema("created");
+      uint64_t const before = database->get_SchemaChangesCounter(true);
+      database->CreateTable(String(u"t"), kTblPermanent, kStorage_Default, 0);
+      EXPECT_GT(database->get_SchemaChangesCounter(true), before) << "a new table counts";
+      matchesSchema("after a table");
+      database->Close();
+      if (database == onDisk.get()) {
+        database->Open();
+        matchesSchema("reopened");
+        database->Close();
+      }
+    }
+  }
 }
 
 // On the disk itself the old files move aside and go once the new ones
