@@ -5,6 +5,7 @@
 // id, a statement-level one once per operation with 0); which slots are
 // occupied also decides the path of the set-wise update and whether a table
 // may be truncated. The callers hold the engine lock.
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zshared/foundation/errors/exception.h"
@@ -125,14 +126,7 @@ void Table::FireRowTrigger(I_Trigger& trigger, TriggeredTime time, uint16_t even
     trigger.Fire(recID, recompile);
     return;
   }
-  struct StPreparingRow {
-    I_Trigger*& running;
-    I_Trigger* const outer;
-    StPreparingRow(I_Trigger*& slot, I_Trigger& trigger) : running(slot), outer(slot) { slot = &trigger; }
-    ~StPreparingRow() { running = outer; }
-    StPreparingRow(StPreparingRow const&) = delete;
-    StPreparingRow& operator=(StPreparingRow const&) = delete;
-  } const preparing(mPreparingRow, trigger);
+  StRestoreValue<I_Trigger*> const preparing(mPreparingRow, &trigger);
   trigger.Fire(recID, recompile);
 }
 

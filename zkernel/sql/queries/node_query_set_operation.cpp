@@ -1,5 +1,6 @@
 #include "zkernel/sql/queries/node_query_set_operation.h"
 
+#include "zkernel/base/context/restore_value.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zkernel/faces/nodes/node_explain.h"
@@ -17,20 +18,6 @@ namespace {
 
 // Operand results of more rows than this together are combined on disk.
 constexpr uint64_t kSetResultInMemoryRows = 1000;
-
-// Gives a flag back its value on every way out.
-template <class T>
-class StRestoreValue {
- public:
-  StRestoreValue(T& target, T value) : mTarget(target), mSaved(target) { mTarget = value; }
-  ~StRestoreValue() { mTarget = mSaved; }
-  StRestoreValue(StRestoreValue const&) = delete;
-  StRestoreValue& operator=(StRestoreValue const&) = delete;
-
- private:
-  T& mTarget;
-  T mSaved;
-};
 
 smart_ptr<I_Cursor> RunOperand(Node_QueryExpr& operand, SqlEnvironment& environment, uint32_t inheritedMode,
                                Node_Explain* explain) {
