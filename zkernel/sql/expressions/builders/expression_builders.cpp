@@ -5,6 +5,7 @@
 
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/builders/node_makers.h"
+#include "zkernel/sql/predicates/comparison/cmp_predicate.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -162,7 +163,12 @@ smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression) {
 
 smart_ptr<I_ENode> MakeCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> left,
                                         smart_ptr<I_ENode> right) {
-  // The comparison factory's last flag stays false for comparisons the SQL text writes.
+  // The comparison factory's last flag stays false for comparisons the SQL text writes. While the
+  // factory is the maker, the operands go to it straight: a request, its list and the maker's call cost
+  // more than the node itself, for every comparison of every statement. A maker installed in its place
+  // gets the request.
+  if (FindENodeMaker(kCmpPredicateMaker) == &MakeCmpPredicateOfRequest)
+    return MakeCmpPredicate(std::move(left), std::move(right), static_cast<int32_t>(operatorCode));
   return MakeENodeOfClass(kCmpPredicateMaker, RequestOf(operatorCode, std::move(left), std::move(right)));
 }
 

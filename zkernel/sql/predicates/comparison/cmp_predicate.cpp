@@ -256,13 +256,13 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
   }
 }
 
+}  // namespace
+
 smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request) {
   CheckArgumentCount("MakeCmpPredicate", 2, 2, static_cast<uint32_t>(request.mOperands.size()));
   return MakeCmpPredicate(std::move(request.mOperands[0]), std::move(request.mOperands[1]),
                           static_cast<int32_t>(request.mCode), request.mFlag);
 }
-
-}  // namespace
 
 smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                     bool onlyTyped) {

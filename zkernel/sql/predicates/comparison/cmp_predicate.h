@@ -20,6 +20,7 @@
 namespace tqr {
 
 class I_Value;
+struct ENodeMakeRequest;
 
 // How a pair of operand types is compared; the values are those of the
 // kernel's comparison kind table (gComparisonKindMap).
@@ -257,6 +258,10 @@ class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
 // operands are shared, never copied; their checks come at preprocessing.
 smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                     bool onlyTyped = false);
+
+// The factory as the builders' maker: the request's two operands, its code
+// as the operator and its flag as onlyTyped.
+smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request);
 
 // Installs the comparison factory as the builders' kCmpPredicateMaker: two
 // operands, the operator as the request's code and onlyTyped as its flag.
