@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -17,6 +18,15 @@ namespace tqr::zsql {
 namespace {
 
 thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
+
+// The objects that undo steps made again, by the one each stands for; both
+// held, so that no address is taken by another object meanwhile. Made at
+// the first one, so that a statement pays nothing for it otherwise.
+struct MadeAgain {
+  smart_ptr<I_Unknown> dropped;
+  smart_ptr<I_Unknown> madeAgain;
+};
+thread_local std::unordered_map<I_Unknown const*, MadeAgain>* tMadeAgain = nullptr;
 
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
@@ -138,6 +148,7 @@ void StStatementUndo::StartJournaling() {
 StStatementUndo::~StStatementUndo() {
   tCurrentStatementUndo = mEnclosing;
   ChangeJournal::put_Current(mEnclosingJournal);
+  if (!mEnclosing && tMadeAgain) delete std::exchange(tMadeAgain, nullptr);
 }
 
 void StStatementUndo::Commit() {
@@ -170,6 +181,26 @@ void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo
   if (current->mJournaling && !ChangeJournal::Current()) return;
   current->StartJournaling();
   ChangeJournal::Current()->Note(database, std::move(undo));
+}
+
+void StStatementUndo::NoteMadeAgain(smart_ptr<I_Unknown> dropped, smart_ptr<I_Unknown> madeAgain) {
+  if (!dropped || !madeAgain || !tCurrentStatementUndo) return;
+  if (!tMadeAgain) tMadeAgain = new std::unordered_map<I_Unknown const*, MadeAgain>();
+  I_Unknown const* const key = dropped.get();
+  (*tMadeAgain)[key] = MadeAgain{std::move(dropped), std::move(madeAgain)};
+}
+
+bool StStatementUndo::IsMadeOrStandsFor(I_Unknown const* current, I_Unknown const* made) {
+  if (!current) return false;
+  // What was made again may have been dropped and made again in its turn,
+  // each time as a new object: the chain ends.
+  for (I_Unknown const* standing = made; standing != current;) {
+    if (!standing || !tMadeAgain) return false;
+    auto const found = tMadeAgain->find(standing);
+    if (found == tMadeAgain->end()) return false;
+    standing = found->second.madeAgain.get();
+  }
+  return true;
 }
 
 void StStatementUndo::UndoCurrent() {

@@ -114,6 +114,13 @@ class StStatementUndo {
   // (a CALL's body, a block's own statements) nothing is noted: the change
   // stays, as their other changes do.
   static void NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo);
+  // A step that takes a drop back makes the object again from its
+  // definition: a new object, which stands for the dropped one to the steps
+  // of the changes before the drop, since each knows the object it made by
+  // its address. Known until the outermost statement on the thread ends.
+  static void NoteMadeAgain(smart_ptr<I_Unknown> dropped, smart_ptr<I_Unknown> madeAgain);
+  // Whether `current` is `made`, or was made again in its place.
+  static bool IsMadeOrStandsFor(I_Unknown const* current, I_Unknown const* made);
 
  private:
   StStatementUndo* mEnclosing;

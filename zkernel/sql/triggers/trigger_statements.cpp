@@ -109,16 +109,19 @@ bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
 }
 
 // A trigger statement that a function or a trigger ran inside another
-// statement: when that one fails, `made` goes, then `old` comes back.
-void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
+// statement: when that one fails, `made` goes, then `old` (what `dropped`
+// was) comes back.
+void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made, smart_ptr<I_Trigger> dropped,
                        std::optional<TriggerDefinition> old) {
   StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
-                                                made = std::move(made), old = std::move(old)] {
+                                                made = std::move(made), dropped = std::move(dropped),
+                                                old = std::move(old)] {
     StGlobalEngineLock lock;
-    if (made && FindTriggerQuietly(*database, made->get_Name()).get() == made.get())
-      database->DropTrigger(made);
+    if (smart_ptr<I_Trigger> const current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr;
+        StStatementUndo::IsMadeOrStandsFor(current.get(), made.get()))
+      database->DropTrigger(current);
     if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
-      MakeTrigger(*database, *old);
+      StStatementUndo::NoteMadeAgain(dropped, MakeTrigger(*database, *old));
   });
 }
 
@@ -273,7 +276,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (kept) MakeTrigger(database, *kept);
     throw;
   }
-  NoteTriggerChange(database, made, std::move(kept));
+  NoteTriggerChange(database, made, old, std::move(kept));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -293,7 +296,7 @@ void Node_TriggerDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (trigger) {
     TriggerDefinition kept = DefinitionOf(database, *trigger);
     database.DropTrigger(trigger);
-    NoteTriggerChange(database, nullptr, std::move(kept));
+    NoteTriggerChange(database, nullptr, trigger, std::move(kept));
   } else if (!mIfExists) {
     throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
   }
@@ -319,8 +322,8 @@ void Node_TriggerAlterDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     StStatementUndo::NoteSchemaChange(
         &database, [database = smart_ptr<I_DatabaseEx>(&database), trigger, was] {
           StGlobalEngineLock lock;
-          if (FindTriggerQuietly(*database, trigger->get_Name()).get() == trigger.get())
-            trigger->put_Enabled(was);
+          smart_ptr<I_Trigger> const current = FindTriggerQuietly(*database, trigger->get_Name());
+          if (StStatementUndo::IsMadeOrStandsFor(current.get(), trigger.get())) current->put_Enabled(was);
         });
   environment.mQueryFlags |= kSchemaWasModified;
 }

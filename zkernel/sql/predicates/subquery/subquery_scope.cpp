@@ -258,6 +258,10 @@ smart_ptr<I_Cursor> ZSQL_NodePredicateImp::RunSubquery(Node_QueryExpr& query, No
   }
   smart_ptr<I_Cursor> cursor = query.get_Result();
   if (!cursor) cursor = child.mResultCursor;
+  // The caller copies what it reads: the rows go with its cursor, where the
+  // environment, kept with the statement, kept them and the tables they
+  // came from, which a later statement of a block could then not drop.
+  child.mResultCursor = nullptr;
   if (!cursor) throw xSyntaxOrAccessSQLError(ERR_SYNTAX_ERROR_OR_ACCESS_RULE_VIOLATION);
   return cursor;
 }
