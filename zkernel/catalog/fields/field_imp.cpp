@@ -430,9 +430,7 @@ void Field_Imp::InsertIntoIndex(uint32_t recID, bool usePrevious) {
 }
 
 I_Index* Field_Imp::InsertKeyIfIndexed(uint32_t recID, bool usePrevious, bool uniqueOnly) {
-  if (!mStorage) return nullptr;
-  uint16_t const flags = mStorage->get_Flags();
-  if (!(flags & (uniqueOnly ? kFieldFlagUnique : kFieldFlagIndexed))) return nullptr;
+  if (!KeepsKeysOnAdd(uniqueOnly)) return nullptr;
   bool const existed = mStorage->get_Index(false) != nullptr;
   InsertIntoIndex(recID, usePrevious);
   return existed ? mStorage->get_Index(false) : nullptr;

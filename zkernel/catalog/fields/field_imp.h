@@ -372,6 +372,12 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
 
   // The flags word of the column (0 without a column storage).
   uint16_t get_Flags() const { return mStorage ? mStorage->get_Flags() : uint16_t{0}; }
+  // Whether an added record's key goes into the field's index; with index
+  // changes off only a unique index keeps its keys. Asked for every field of
+  // every record added, most of which have no index: inline, not a call.
+  bool KeepsKeysOnAdd(bool uniqueOnly) const {
+    return (get_Flags() & (uniqueOnly ? kFieldFlagUnique : kFieldFlagIndexed)) != 0;
+  }
   // Whether the clone byte is set.
   bool get_IsClone() const { return mClone; }
 

@@ -26,6 +26,7 @@
 #include "zkernel/catalog/constraints/constraint_compound.h"
 #include "zkernel/catalog/constraints/constraint_factory.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fulltext/fts_store_diagnosis.h"
 #include "zkernel/catalog/fulltext/fts_table_hooks.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
@@ -387,10 +388,14 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
     if (compound) MarkCompoundIndexesOfField(i);
     if (!add)
       DeleteRecordFromIndex(recID, values, i, log);
-    else if (listed.size() == count)
-      AddRecordToIndex(recID, values, listed[i - 1u], log);
-    else if (I_Field* field = get_FieldPtr(i))
+    else if (listed.size() == count) {
+      // The kernel's own field class tells inline that it keeps no key, as
+      // most fields of an added record do.
+      Record_Imp::UserField const& user = listed[i - 1u];
+      if (!user.own || user.own->KeepsKeysOnAdd(!mIndexChanges)) AddRecordToIndex(recID, values, user, log);
+    } else if (I_Field* field = get_FieldPtr(i)) {
       AddRecordToIndex(recID, values, {field, AsFieldEx(field), false, nullptr}, log);
+    }
   }
 }
 

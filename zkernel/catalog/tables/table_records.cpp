@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/fields/field_rename_texts.h"
 #include "zkernel/catalog/fulltext/fts_table_hooks.h"
 #include "zkernel/catalog/names/name_checks.h"
@@ -439,13 +440,15 @@ std::vector<I_FieldEx*> Table::ChangedFields(BitSet* positions) const {
   changed.reserve(count);
   // Every change of a record asks: the buffer's list of the table's own
   // fields, in their positions, knows each one's face and whether it keeps
-  // a value, so only the marks are asked.
+  // a value, so only the marks are asked, those of the kernel's own field
+  // class without a call.
   std::span<Record_Imp::UserField const> const listed =
       mRecord ? mRecord->get_UserFields() : std::span<Record_Imp::UserField const>();
   if (listed.size() == count) {
     for (size_t i = 0; i < listed.size(); ++i)
-      if (listed[i].stored && listed[i].field->get_IsDirty()) {
-        changed.push_back(listed[i].face);
+      if (Record_Imp::UserField const& user = listed[i];
+          user.stored && (user.own ? user.own->HoldsChange() : user.field->get_IsDirty())) {
+        changed.push_back(user.face);
         if (positions) positions->Append(static_cast<uint32_t>(i + 1));
       }
     return changed;
