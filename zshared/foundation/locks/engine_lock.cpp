@@ -9,11 +9,11 @@ DiagnoseWorkerFlag gIsThisDiagnoseMTThread;
 TLS_SimpleType_Var<bool> gIsThisZKernelThread(false);
 TLS_SimpleType_Var<bool> gIsThisZServerThread(false);
 
-void StGlobalEngineLock::TakeUnlessDiagnoseWorker() {
-  if (gIsThisDiagnoseMTThread.Get()) return;
+EngineMutex* StGlobalEngineLock::TakeUnlessDiagnoseWorker() {
+  if (tIsDiagnoseWorker) return nullptr;
   gEngineMutex.lock();
-  mLock = &gEngineMutex;
-  mFlag->Set(true);
+  tEngineLockTaken = true;
+  return &gEngineMutex;
 }
 
 }  // namespace tqr

@@ -43,25 +43,20 @@ extern TLS_SimpleType_Var<bool> gIsThisZServerThread;
 
 class StGlobalEngineLock {
  public:
-  StGlobalEngineLock(bool take, EngineLockFlag* flag, EngineMutex* lock) : mFlag(flag) {
-    if (!take || mFlag->Get()) return;
-    lock->lock();
-    mLock = lock;
-    mFlag->Set(true);
-  }
-  // The usual form: the engine lock, unless this thread is a diagnose worker.
-  // Most guards are nested in an outer one: the thread's flag is read first,
-  // and the lock and the diagnose mark only by a guard that may take it.
-  // The nested case is inline and the taking one out of line, so that the
-  // dozens of inner guards per record stay a load and a compare each; forced
-  // inline, since the compiler left the guard itself out of line in the
-  // large units, a call for every nested guard.
-  [[gnu::always_inline]] StGlobalEngineLock() : mFlag(&gIsGlobalLockTaken) {
-    if (!mFlag->Get()) TakeUnlessDiagnoseWorker();
+  // The engine lock, unless this thread is a diagnose worker. Most guards are
+  // nested in an outer one: the thread's flag is read first, and the lock and
+  // the diagnose mark only by a guard that may take it. The nested case is
+  // inline and the taking one out of line, so that the dozens of inner guards
+  // per record stay a load and a compare each; forced inline, since the
+  // compiler left the guard itself out of line in the large units, a call for
+  // every nested guard. The taker hands back what it took: no guard's address
+  // escapes, so that each stays in a register instead of on the stack.
+  [[gnu::always_inline]] StGlobalEngineLock() {
+    if (!tEngineLockTaken) mLock = TakeUnlessDiagnoseWorker();
   }
   [[gnu::always_inline]] ~StGlobalEngineLock() {
     if (!mLock) return;
-    mFlag->Set(false);
+    tEngineLockTaken = false;
     mLock->unlock();
   }
   StGlobalEngineLock(StGlobalEngineLock const&) = delete;
@@ -70,10 +65,11 @@ class StGlobalEngineLock {
   bool owns_lock() const { return mLock != nullptr; }
 
  private:
-  void TakeUnlessDiagnoseWorker();
+  // The engine lock, taken, with the thread's flag set; null on a diagnose
+  // worker.
+  static EngineMutex* TakeUnlessDiagnoseWorker();
 
   EngineMutex* mLock = nullptr;
-  EngineLockFlag* mFlag;
 };
 
 }  // namespace tqr
