@@ -277,8 +277,18 @@ void NativeSysTable::Reindex() {
     if (column->get_Indexed()) column->Reindex();
 }
 
+bool NativeSysTable::KeptByTable(Field_Imp const& field) const {
+  // With index changes off the table keeps only the unique keys.
+  return mTable->get_IndexChanges() ? field.get_Indexed() : field.get_Unique();
+}
+
 void NativeSysTable::SyncKey(Field_Imp& field, uint32_t recId, I_Value const* before, I_Value const* now) {
-  if (!field.get_Indexed()) return;
+  // The table's own upkeep moved the keys of a field that takes part in its
+  // indexes, and a failure of it threw: only a field it leaves out (index
+  // changes off) is brought in line here. The check below builds a set of
+  // the whole table for each key, whose cost would grow with the square of
+  // the records a statement adds.
+  if (!field.get_Indexed() || KeptByTable(field)) return;
   smart_ptr<I_FldStorage> storage = field.get_Storage();
   I_Index* index = storage ? storage->get_Index(true) : nullptr;
   if (!index) return;

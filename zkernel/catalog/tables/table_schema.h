@@ -68,6 +68,8 @@ class NativeSysTable final : public I_SysTable {
   // Makes the index of an indexed column hold exactly (value, recId) for
   // `now` and not for `before` (when given).
   void SyncKey(Field_Imp& field, uint32_t recId, I_Value const* before, I_Value const* now);
+  // Whether the table's own record changes move the column's keys.
+  bool KeptByTable(Field_Imp const& field) const;
 
   smart_ptr<Table> mTable;
   std::function<Table*(char16_t const*)> mOthers;
