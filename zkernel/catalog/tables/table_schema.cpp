@@ -372,6 +372,25 @@ std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const&
   return found;
 }
 
+size_t NativeSysTable::CountValue(uint32_t column, SysValue const& value) const {
+  Field_Imp& field = Column(column);
+  auto const* number = std::get_if<int64_t>(&value);
+  smart_ptr<I_FldStorage> storage =
+      number && get_IsOpen() && field.get_Indexed() ? field.get_Storage() : nullptr;
+  I_Index* index = storage ? storage->get_Index(true) : nullptr;
+  if (index) {
+    smart_ptr<I_Value> wanted = field.get_Value()->Clone(false);
+    Assign(*wanted, mKinds[column], value);
+    try {
+      return index->get_KeyRecordCount(*wanted);
+    } catch (xException const&) {
+      // An index that cannot answer (damaged, its build unfinished) gives no
+      // count: the search below mends or reports it as every search does.
+    }
+  }
+  return FindValue(column, value).size();
+}
+
 std::vector<uint32_t> NativeSysTable::SelectAllRecords() const {
   if (!get_IsOpen()) return {};
   return Table::IDsOf(mTable->SelectAllRecordIDs());

@@ -60,6 +60,7 @@ class NativeSysTable final : public I_SysTable {
   bool get_Exists(uint32_t recId) const override;
   SysValue ReadValue(uint32_t recId, uint32_t column) const override;
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override;
+  size_t CountValue(uint32_t column, SysValue const& value) const override;
   std::vector<uint32_t> SelectAllRecords() const override;
 
  private:
