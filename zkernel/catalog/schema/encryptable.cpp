@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "zkernel/base/context/client_context.h"
@@ -281,16 +282,16 @@ void Encryptable_Imp::AcceptParentKey(smart_ptr<I_Encryptor> encryptor, smart_pt
 
 void Encryptable_Imp::AddEncryptionChild(I_EncryptableEx* child) {
   StGlobalEngineLock guard;
-  if (!child || std::find(mChildren.begin(), mChildren.end(), child) != mChildren.end()) return;
+  if (!child || !mChildSet.insert(child).second) return;
   mChildren.push_back(child);
   child->put_EncryptionParent(this);
 }
 
 void Encryptable_Imp::RemoveEncryptionChild(I_EncryptableEx* child) {
   StGlobalEngineLock guard;
-  auto const it = std::find(mChildren.begin(), mChildren.end(), child);
-  if (it == mChildren.end()) return;
-  mChildren.erase(it);
+  if (mChildSet.erase(child) == 0) return;
+  // The newest children most often leave first.
+  mChildren.erase(std::prev(std::find(mChildren.rbegin(), mChildren.rend(), child).base()));
   if (child->get_EncryptionParent() == this) child->put_EncryptionParent(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "zkernel/storage/volumes/encryptor.h"
@@ -206,8 +207,11 @@ class Encryptable_Imp : public I_Encryptable, public I_EncryptableEx {
   String mKeyCheck;
   // The clients that gave a valid key.
   std::set<uint32_t> mKeyedClients;
-  // Each an Encryptable_Imp, the one class of the extended face.
+  // Each an Encryptable_Imp, the one class of the extended face, in the
+  // order registered; the set beside it answers whether one is registered
+  // without a walk (a table registers each of its thousands of fields).
   std::vector<I_EncryptableEx*> mChildren;
+  std::unordered_set<I_EncryptableEx*> mChildSet;
 };
 
 // The pause before a missing key is refused, which slows down guessing. It

@@ -70,6 +70,21 @@ std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
     return both;
   }
   uint32_t desc = mDescription->FindRecID(id);
+  if (desc != 0 && ownerId != 0) {
+    // Either list may be long (a row every field has, the children of a
+    // table of thousands of fields): the shorter one is searched and its
+    // records checked for the other value.
+    SysValue const ofDescValue(int64_t{desc}), ofOwnerValue(int64_t{ownerId});
+    bool const byOwner =
+        mTable.CountValue(kParentPtr, ofOwnerValue) <= mTable.CountValue(kItemDescrPtr, ofDescValue);
+    std::vector<uint32_t> found =
+        mTable.FindValue(byOwner ? kParentPtr : kItemDescrPtr, byOwner ? ofOwnerValue : ofDescValue);
+    std::erase_if(found, [&](uint32_t recId) {
+      return mTable.ReadValue(recId, byOwner ? kItemDescrPtr : kParentPtr) !=
+             (byOwner ? ofDescValue : ofOwnerValue);
+    });
+    return found;
+  }
   std::vector<uint32_t> ofDesc = mTable.FindValue(kItemDescrPtr, SysValue(int64_t{desc}));
   if (ofDesc.empty()) return {};
   std::vector<uint32_t> ofOwner = mTable.FindValue(kParentPtr, SysValue(int64_t{ownerId}));

@@ -72,6 +72,11 @@ class I_SysTable {
   virtual SysValue ReadValue(uint32_t recId, uint32_t column) const = 0;
   // RecIDs ascending.
   virtual std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const = 0;
+  // About how many records FindValue would find, to choose the shorter of
+  // two searches: a table with an index answers from it without a list.
+  virtual size_t CountValue(uint32_t column, SysValue const& value) const {
+    return FindValue(column, value).size();
+  }
   virtual std::vector<uint32_t> SelectAllRecords() const = 0;
 };
 

@@ -70,9 +70,10 @@ I_Field* Record_Imp::get_Field(uint16_t position) const {
 }
 
 void Record_Imp::AddField(smart_ptr<I_Field> field) {
-  if (!field || get_FieldPosition(field.get()) != 0) return;
+  if (!field || mListed.contains(field.get())) return;
   I_Field* added = field.get();
   mFields->AddItem(std::move(field));
+  List(added);
   ForgetUserFields();
   Names().Add(added->get_Name(), added);
 }
@@ -82,6 +83,8 @@ void Record_Imp::put_Field(smart_ptr<I_Field> field, uint16_t position) {
   // The field that was there may go with this assignment: keep it until the
   // slot holds its successor.
   smart_ptr<I_Field> previous = mFields->get_ItemAt(position);
+  Unlist(previous.get());
+  List(field.get());
   mFields->get_ItemAt(position) = std::move(field);
   ForgetUserFields();
 }
@@ -103,9 +106,19 @@ uint16_t Record_Imp::RemoveField(I_Field const* field) {
   uint16_t const position = get_FieldPosition(field);
   if (position == 0) return 0;
   mFields->RemoveItem(keep);
+  Unlist(field);
   ForgetUserFields();
   Renumber(position);
   return position;
+}
+
+void Record_Imp::List(I_Field const* field) {
+  if (field) ++mListed[field];
+}
+
+void Record_Imp::Unlist(I_Field const* field) {
+  auto const it = mListed.find(field);
+  if (it != mListed.end() && --it->second == 0) mListed.erase(it);
 }
 
 void Record_Imp::Renumber(uint16_t position) {

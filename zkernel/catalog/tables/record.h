@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "zkernel/catalog/names/hash_map.h"
@@ -91,12 +92,18 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   HashMap& Names() const;
   // Renumbers the fields from `position` on after a removal.
   void Renumber(uint16_t position);
+  void List(I_Field const* field);
+  void Unlist(I_Field const* field);
 
   uint32_t mMark = 0;
   I_Table* mTable;
   uint32_t mRecID = 0;
   uint8_t mFlag = 0;
   smart_ptr<ArrayOfFields> mFields{new ArrayOfFields()};
+  // How many slots of mFields hold each field, so that adding one of a
+  // table's thousands of fields needs no walk of the list to refuse a field
+  // listed already.
+  std::unordered_map<I_Field const*, uint32_t> mListed;
   mutable smart_ptr<HashMap> mNames;
   mutable std::vector<UserField> mUserFields;
   mutable bool mUserFieldsKnown = false;

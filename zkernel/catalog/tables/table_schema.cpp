@@ -277,8 +277,18 @@ void NativeSysTable::Reindex() {
     if (column->get_Indexed()) column->Reindex();
 }
 
+bool NativeSysTable::KeptByTable(Field_Imp const& field) const {
+  // With index changes off the table keeps only the unique keys.
+  return mTable->get_IndexChanges() ? field.get_Indexed() : field.get_Unique();
+}
+
 void NativeSysTable::SyncKey(Field_Imp& field, uint32_t recId, I_Value const* before, I_Value const* now) {
-  if (!field.get_Indexed()) return;
+  // The table's own upkeep moved the keys of a field that takes part in its
+  // indexes, and a failure of it threw: only a field it leaves out (index
+  // changes off) is brought in line here. The check below builds a set of
+  // the whole table for each key, whose cost would grow with the square of
+  // the records a statement adds.
+  if (!field.get_Indexed() || KeptByTable(field)) return;
   smart_ptr<I_FldStorage> storage = field.get_Storage();
   I_Index* index = storage ? storage->get_Index(true) : nullptr;
   if (!index) return;
@@ -360,6 +370,25 @@ std::vector<uint32_t> NativeSysTable::FindValue(uint32_t column, SysValue const&
   std::vector<uint32_t> found = Table::IDsOf(field.FindValue(*wanted, nullptr, 0));
   std::erase_if(found, [this](uint32_t recId) { return !mTable->get_RecordExists(recId); });
   return found;
+}
+
+size_t NativeSysTable::CountValue(uint32_t column, SysValue const& value) const {
+  Field_Imp& field = Column(column);
+  auto const* number = std::get_if<int64_t>(&value);
+  smart_ptr<I_FldStorage> storage =
+      number && get_IsOpen() && field.get_Indexed() ? field.get_Storage() : nullptr;
+  I_Index* index = storage ? storage->get_Index(true) : nullptr;
+  if (index) {
+    smart_ptr<I_Value> wanted = field.get_Value()->Clone(false);
+    Assign(*wanted, mKinds[column], value);
+    try {
+      return index->get_KeyRecordCount(*wanted);
+    } catch (xException const&) {
+      // An index that cannot answer (damaged, its build unfinished) gives no
+      // count: the search below mends or reports it as every search does.
+    }
+  }
+  return FindValue(column, value).size();
 }
 
 std::vector<uint32_t> NativeSysTable::SelectAllRecords() const {

@@ -60,6 +60,7 @@ class NativeSysTable final : public I_SysTable {
   bool get_Exists(uint32_t recId) const override;
   SysValue ReadValue(uint32_t recId, uint32_t column) const override;
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override;
+  size_t CountValue(uint32_t column, SysValue const& value) const override;
   std::vector<uint32_t> SelectAllRecords() const override;
 
  private:
@@ -68,6 +69,8 @@ class NativeSysTable final : public I_SysTable {
   // Makes the index of an indexed column hold exactly (value, recId) for
   // `now` and not for `before` (when given).
   void SyncKey(Field_Imp& field, uint32_t recId, I_Value const* before, I_Value const* now);
+  // Whether the table's own record changes move the column's keys.
+  bool KeptByTable(Field_Imp const& field) const;
 
   smart_ptr<Table> mTable;
   std::function<Table*(char16_t const*)> mOthers;

@@ -127,6 +127,29 @@ TEST(Encryptable, AKeyReachesRegisteredChildrenOnly) {
   EXPECT_FALSE(gone->get_IsEncrypted());
 }
 
+TEST(Encryptable, AChildThatLeftFromTheMiddleCanBeRegisteredAgain) {
+  smart_ptr<Object> parent(new Object());
+  std::vector<smart_ptr<Object>> children;
+  for (int i = 0; i < 3; ++i) {
+    children.emplace_back(new Object());
+    parent->AddEncryptionChild(children.back().get());
+  }
+  parent->RemoveEncryptionChild(children[1].get());
+  parent->RemoveEncryptionChild(children[1].get());
+  EXPECT_EQ(parent->get_EncryptionChildCount(), 2u);
+  EXPECT_EQ(children[1]->get_EncryptionParent(), nullptr);
+  parent->AddEncryptionChild(children[1].get());
+  parent->AddEncryptionChild(children[0].get());
+  EXPECT_EQ(parent->get_EncryptionChildCount(), 3u);
+  parent->put_IsEncrypted(true);
+  parent->UseEncryptionKey(Key("k"));
+  for (size_t i = 0; i < children.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(children[i]->get_EncryptionParent(), parent.get());
+    EXPECT_TRUE(children[i]->get_IsKeyValid());
+  }
+}
+
 TEST(Encryptable, ChildrenAskTheNearestEncryptedRootForTheCallersKey) {
   smart_ptr<Object> database(new Object());
   smart_ptr<Object> table(new Object());

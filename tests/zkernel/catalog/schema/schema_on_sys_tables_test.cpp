@@ -212,6 +212,47 @@ TEST_F(SchemaOnSysTablesTest, KeptOwnerListsAnswerAsTheSearchesDoAndFollowWrites
   EXPECT_EQ(nameOf(table, kTableNameRow), "T");
 }
 
+// An object's attribute is looked for through the shorter of two lists, the
+// owner's records or the records of that row of every object: either way
+// the answer is the records that hold both.
+TEST_F(SchemaOnSysTablesTest, AnAttributeIsFoundWhicheverOfItsListsIsShorter) {
+  std::vector<uint32_t> tablesMade, fields;
+  for (char16_t const* name : {u"T", u"U"}) {
+    tablesMade.push_back(schema->AddObject(ESchemaKind::kTable, 1));
+    String text(name);
+    schema->PutString(tablesMade.back(), kTableNameRow, &text, true);
+  }
+  for (int i = 0; i < 6; ++i) {
+    fields.push_back(schema->AddObject(ESchemaKind::kField, tablesMade[0]));
+    String text(u"f");
+    schema->PutString(fields.back(), kFieldNameRow, &text, true);
+  }
+  auto holdingBoth = [&](uint32_t owner, uint32_t row) {
+    SysValue const desc(int64_t{tables.sysItem->get_Description().FindRecID(CatalogueRowAt(row).id)});
+    std::vector<uint32_t> both;
+    for (uint32_t recId : tables.item.FindValue(SysItem::kParentPtr, SysValue(int64_t{owner})))
+      if (tables.item.ReadValue(recId, SysItem::kItemDescrPtr) == desc) both.push_back(recId);
+    return both;
+  };
+  struct Case {
+    char const* what;
+    uint32_t owner;
+    uint32_t row;
+    size_t count;
+  } const cases[] = {
+      {"a table of many records, a row of two", tablesMade[0], kTableNameRow, 1},
+      {"the other table", tablesMade[1], kTableNameRow, 1},
+      {"a field of few records, a row of many", fields[3], kFieldNameRow, 1},
+      {"a row the owner has not", tablesMade[1], kFieldNameRow, 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> const found = tables.sysItem->FindItems(c.owner, CatalogueRowAt(c.row).id);
+    EXPECT_EQ(found.size(), c.count);
+    EXPECT_EQ(found, holdingBoth(c.owner, c.row));
+  }
+}
+
 TEST_F(SchemaOnSysTablesTest, LongTextsGoToTheTextColumn) {
   uint32_t field = schema->AddObject(ESchemaKind::kField, 1);
   int const idOf = CatalogueRowAt(kFieldMethodRow).id;

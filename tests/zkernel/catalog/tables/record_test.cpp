@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -295,6 +296,30 @@ TEST(RecordFields, RemovingAnAbsentFieldChangesOnlyTheNameIndex) {
   EXPECT_EQ(record.FindField(String(u"old")), nullptr);
   EXPECT_EQ(record.get_FieldCount(), 1);
   EXPECT_EQ(record.get_Field(1), other.get());
+}
+
+// Whether a field may be added follows every way a field enters or leaves
+// the list, the slot assignment and the removal included.
+TEST(RecordFields, AFieldCanBeAddedOnceWhileListedAndAgainOnceItLeft) {
+  smart_ptr<Table> table = HostTable();
+  Record_Separate record(table.get());
+  std::array<smart_ptr<I_Field>, 3> const fields{Field(u"a"), Field(u"b"), Field(u"c")};
+  auto const& [a, b, c] = fields;
+  for (auto const& field : {a, b}) record.AddField(field);
+  record.put_Field(c, 1);
+  record.AddField(c);  // listed by the assignment
+  ASSERT_EQ(record.get_FieldCount(), 2);
+  record.AddField(a);  // left by the assignment
+  ASSERT_EQ(record.get_FieldCount(), 3);
+  EXPECT_EQ(record.get_FieldPosition(a.get()), 3);
+  record.RemoveField(b.get());
+  record.AddField(b);
+  ASSERT_EQ(record.get_FieldCount(), 3);
+  EXPECT_EQ(record.get_FieldPosition(b.get()), 3);
+  record.put_Field(c, 2);  // c in two slots: it stays listed while one holds it
+  record.put_Field(b, 1);
+  record.AddField(c);
+  EXPECT_EQ(record.get_FieldCount(), 3);
 }
 
 TEST(RecordFields, AReplacementTakesThePlaceIndexAndNameEntryOfTheOld) {
