@@ -917,6 +917,8 @@ const ErrorTableRow gKernelErrorTable[kKernelErrorTableSize] = {
     {0x94504, "ERR_UDF_CANT_BE_DROPPED_ERROR",
      "Can't drop UDF \"%S\". It is an SP - use DROP PROCEDURE instead.",
      "Невозможно удалить UDF \"%S\". Это хранимая процедура - используйте DROP PROCEDURE."},
+    {0x94505, "ERR_UDF_IN_USE", "User defined function \"%S\" is used by %S.",
+     "Пользовательская функция \"%S\" используется объектом %S."},
 
     // 0x95 xReportError: reports and projects
     {0x95000, "ERR_REPORT_CURSOR_IS_NULL", "Cursor is NULL.", "Курсор равен NULL."},

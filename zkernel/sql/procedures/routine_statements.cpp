@@ -1,11 +1,15 @@
 #include "zkernel/sql/procedures/routine_statements.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/constraint_check.h"
 #include "zkernel/catalog/database/database_attachments.h"
 #include "zkernel/catalog/database/function_registry.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -17,6 +21,7 @@
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
+#include "zkernel/sql/expressions/environment/compile_table_expression.h"
 #include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
@@ -178,6 +183,61 @@ smart_ptr<I_StoredProcedure> RestoreRoutine(I_DatabaseEx& database, KeptRoutine 
   if (kept.length != 0) back->put_UDFResultLength(kept.length);
   if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
   return back;
+}
+
+// Whether the text of a table's check, formula or default calls the
+// function: the text compiled over the table tells the names it calls. A
+// text that does not compile calls nothing, as its check does not load
+// and its field computes nothing.
+bool CallsFunction(I_Table& table, String const& text, String const& key) {
+  String lowered = text;
+  lowered.toLower();
+  if (lowered.indexOf(key) < 0) return false;
+  std::vector<String> called;
+  {
+    StCalledFunctions const collecting(called);
+    std::vector<I_Goods*> used;
+    try {
+      CompileTableExpression(table, used, text);
+    } catch (xException const&) {
+      // A text that does not compile calls nothing.
+      return false;
+    }
+  }
+  return std::any_of(called.begin(), called.end(),
+                     [&key](String const& name) { return CatalogKeyOf(name) == key; });
+}
+
+// The check or field of the table that calls the function, named for a
+// message; empty when none does.
+std::string CallerOf(I_Table& table, String const& key) {
+  if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kInterfaceId)))
+    for (uint16_t position = 1; position <= constraints->get_ConstraintCount(); ++position)
+      if (auto const* check =
+              dynamic_cast<Constraint_Check_Imp const*>(constraints->get_ConstraintAt(position));
+          check && CallsFunction(table, check->get_CheckText(), key))
+        return "constraint '" +
+               std::string(constraints->get_ConstraintAt(position)->get_Name().getBufferUtf8()) +
+               "' of table '" + table.get_Name().getBufferUtf8() + "'";
+  for (uint16_t position = 1; position <= table.get_FieldCount(); ++position)
+    if (smart_ptr<I_Field> const field = table.get_Field(position);
+        field && (CallsFunction(table, field->get_MethodText(), key) ||
+                  CallsFunction(table, field->get_DefaultExpression(), key)))
+      return "field '" + std::string(table.get_Name().getBufferUtf8()) + "." +
+             field->get_Name().getBufferUtf8() + "'";
+  return std::string();
+}
+
+// A function that a table's check or field calls by name stays: without
+// it the check, once the database is opened again, would not load and so
+// no longer hold, and the field would read NULL. What they call is read
+// from their texts, as they call it by name whichever function bears it.
+void RefuseDropOfCalledFunction(I_DatabaseEx& database, String const& name) {
+  String const key = CatalogKeyOf(name);
+  for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
+    if (smart_ptr<I_Table> const table = database.get_Table(i))
+      if (std::string const user = CallerOf(*table, key); !user.empty())
+        throw xUDFError(ERR_UDF_IN_USE, name.getBufferUtf8(), user);
 }
 
 // A routine statement that a function or a trigger ran inside another
@@ -713,7 +773,10 @@ void Node_FunctionDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   smart_ptr<I_StoredProcedure> function = database->get_Procedure(mName);
   if (function && !function->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
   std::optional<KeptRoutine> kept;
-  if (function) kept = KeepRoutine(*database, *function);
+  if (function) {
+    RefuseDropOfCalledFunction(*database, function->get_Name());
+    kept = KeepRoutine(*database, *function);
+  }
   UnregisterFunction(*database, mName);
   if (!function) {
     if (mIfExists) return;

@@ -18,6 +18,7 @@
 #include "zkernel/catalog/database/database_dump.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/catalog/objects/stored_procedure.h"
+#include "zkernel/sql/procedures/routine_statements.h"
 #include "zkernel/sql/properties/global_switches.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_database.h"
@@ -119,11 +120,12 @@ TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
 }
 
 // The user that a refused DROP names; empty when nothing refuses it.
-std::string UserNamedBy(zsql::I_SqlDatabase& sql, char16_t const* text) {
+std::string UserNamedBy(zsql::I_SqlDatabase& sql, char16_t const* text,
+                        ErrorCode refusal = ERR_TABLE_IN_USE) {
   try {
     sql.SqlExecute(String(text));
   } catch (xException const& error) {
-    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(ERR_TABLE_IN_USE)) << error.what();
+    EXPECT_EQ(error.get_ErrorCode(), static_cast<uint32_t>(refusal)) << error.what();
     return error.get_Param(2).getBufferUtf8();
   }
   return std::string();
@@ -178,6 +180,49 @@ TEST_F(StoredRoutinesTest, ARoutineThatDoesNotPrepareAtTheOpenFailsAtItsCall) {
   EXPECT_EQ(UserNamedBy(*mSql, u"DROP TABLE missing"), "stored procedure 'later'");
 }
 
+std::string CallerNamedBy(zsql::I_SqlDatabase& sql, char16_t const* text) {
+  return UserNamedBy(sql, text, ERR_UDF_IN_USE);
+}
+
+// A field's formula and default compile at their first use, not when the
+// database opens: after reopening, the function that they and a check call
+// still refuses to go while they are there.
+TEST_F(StoredRoutinesTest, WhatChecksAndFieldsCallStaysAfterReopening) {
+  Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x * 2; END");
+  Run(u"CREATE TABLE c (a LONG, CONSTRAINT ck CHECK (f(a) < 10))");
+  Run(u"CREATE TABLE m (a LONG, b LONG METHOD('f(a)'))");
+  Run(u"CREATE TABLE d (a LONG, e LONG DEFAULT METHOD('f(3)'))");
+  struct Case {
+    char const* user;
+    char16_t const* drop;
+  } const cases[] = {
+      {"constraint 'ck' of table 'c'", u"ALTER TABLE c DROP CONSTRAINT ck"},
+      {"field 'm.b'", u"ALTER TABLE m DROP b"},
+      {"field 'd.e'", u"DROP TABLE d"},
+  };
+  for (bool afresh : {false, true}) {
+    SCOPED_TRACE(afresh ? "opened afresh" : "reopened");
+    if (afresh)
+      OpenAfresh();
+    else
+      Reopen();
+    EXPECT_EQ(CallerNamedBy(*mSql, u"DROP FUNCTION f"), cases[0].user);
+  }
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.user);
+    EXPECT_EQ(CallerNamedBy(*mSql, u"DROP FUNCTION f"), c.user);
+    Run(c.drop);
+    Reopen();
+  }
+  EXPECT_EQ(CallerNamedBy(*mSql, u"DROP FUNCTION f"), "");
+}
+
+// As a build that let DROP FUNCTION pass under a check left the database.
+void DropFunctionUnderItsUsers(I_DatabaseEx& database, char16_t const* name) {
+  zsql::UnregisterFunction(database, String(name));
+  database.DropStoredProcedure(database.get_Procedure(String(name)).get());
+}
+
 // A check whose function is gone does not load, so its name is free for
 // another check. Once the function is back, the two stored checks of one
 // name stay two: dropping the one that loads drops it for good, and the
@@ -185,7 +230,7 @@ TEST_F(StoredRoutinesTest, ARoutineThatDoesNotPrepareAtTheOpenFailsAtItsCall) {
 TEST_F(StoredRoutinesTest, ACheckOfADroppedFunctionDoesNotTakeOverTheCheckOfItsName) {
   Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x; END");
   Run(u"CREATE TABLE c (a LONG, CONSTRAINT ck CHECK (f(a) < 10))");
-  Run(u"DROP FUNCTION f");
+  DropFunctionUnderItsUsers(Kernel(), u"f");
   OpenAfresh();
   Run(u"ALTER TABLE c ADD CONSTRAINT ck CHECK (a > 0)");
   Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x; END");

@@ -16,6 +16,8 @@ constinit thread_local uint64_t tPreparedUdfCalls __attribute__((tls_model("init
 
 namespace {
 
+thread_local std::vector<String>* tCalledFunctions = nullptr;
+
 // A field read anywhere in the tree gives the record's value at record 0.
 void BindTree(I_ENode* node, uint32_t record) {
   if (node == nullptr) return;
@@ -24,6 +26,14 @@ void BindTree(I_ENode* node, uint32_t record) {
 }
 
 }  // namespace
+
+StCalledFunctions::StCalledFunctions(std::vector<String>& called) : mOuter(tCalledFunctions) {
+  tCalledFunctions = &called;
+}
+
+StCalledFunctions::~StCalledFunctions() {
+  tCalledFunctions = mOuter;
+}
 
 ENode_Func_UDF::ENode_Func_UDF(ResultType resultType, uint32_t valueType) {
   mResultType = resultType;
@@ -86,6 +96,7 @@ smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
   smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(std::max<uint32_t>(mArgCount, 1)));
   for (uint32_t i = 1; i <= mArgCount; ++i) arguments->AddItem(smart_ptr<I_ENode>(get_Arg(i)));
   mArgNodes = std::move(arguments);
+  if (tCalledFunctions) tCalledFunctions->push_back(get_FunctionName());
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zkernel/sql/functions/base/enode_func.h"
 #include "zshared/values/core/i_value.h"
@@ -36,6 +37,19 @@ bool PreparesUdfCall(Prepare&& prepare) {
   prepare();
   return tPreparedUdfCalls != before;
 }
+
+// While one lives on this thread, every call of a stored function that is
+// prepared adds the name it calls to `called`.
+class StCalledFunctions {
+ public:
+  explicit StCalledFunctions(std::vector<String>& called);
+  ~StCalledFunctions();
+  StCalledFunctions(StCalledFunctions const&) = delete;
+  StCalledFunctions& operator=(StCalledFunctions const&) = delete;
+
+ private:
+  std::vector<String>* mOuter;
+};
 
 class ENode_Func_UDF final : public ENode_Func {
  public:
