@@ -527,5 +527,64 @@ TEST(ZcliOutput, AClosedStandardStreamNeverLandsInTheDatabase) {
   }
 }
 
+// A long script runs statement after statement in one text: each one runs,
+// the last one's result is shown, the first that fails ends the text with its
+// error and those before it stay, and a text that does not parse runs none.
+struct LongScriptCase {
+  char const* name;
+  std::string failing;  // put in place of the middle INSERT; none when empty
+  std::string last;     // the script's last statements
+  std::string out;
+  std::string err;
+  int status;
+  int64_t rows;  // in t after the run
+};
+
+void PrintTo(LongScriptCase const& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ZcliLongScripts : public testing::TestWithParam<LongScriptCase> {};
+
+constexpr int kLongScriptInserts = 2000;
+
+TEST_P(ZcliLongScripts, RunsEveryStatementUpToTheFirstFailure) {
+  LongScriptCase const& c = GetParam();
+  ZcliFolder folder;
+  ASSERT_EQ(folder.run({"--database=db.zdb", "--create=true", "--command=CREATE TABLE t (id LONG)"}).status,
+            0);
+  {
+    std::ofstream script(folder.path("long.sql"), std::ios::binary);
+    for (int i = 0; i < kLongScriptInserts; ++i)
+      script << (i == kLongScriptInserts / 2 && !c.failing.empty()
+                     ? c.failing
+                     : "INSERT INTO t VALUES (" + std::to_string(i) + ")")
+             << ";\n";
+    script << c.last << ";\n";
+  }
+  ProgramRun run = folder.run({"--database=db.zdb", "--file=long.sql", "--format=csv"});
+  EXPECT_EQ(MaskTime(run.out), c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+  ProgramRun count =
+      folder.run({"--database=db.zdb", "--command=SELECT COUNT(*) AS n FROM t", "--format=csv"});
+  EXPECT_EQ(count.out, "n\n" + std::to_string(c.rows) + "\n") << count.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ZcliLongScripts,
+    testing::Values(LongScriptCase{"ShowsTheLastResult", "", "SELECT COUNT(*) AS n, MAX(id) AS top FROM t; ;",
+                                   "n,top\n2000,1999\n", "", 0, kLongScriptInserts},
+                    LongScriptCase{"CountsEveryChange", "", "INSERT INTO t VALUES (-1)",
+                                   "2001 rows affected\nExecution time: N ms\n", "", 0,
+                                   kLongScriptInserts + 1},
+                    LongScriptCase{"StopsAtAFailureInTheMiddle", "INSERT INTO missing VALUES (1)",
+                                   "INSERT INTO t VALUES (-1)", "",
+                                   "zcli: 0x70503: Table \"missing\" not found.\n", 1,
+                                   kLongScriptInserts / 2},
+                    LongScriptCase{"RunsNoneWhenTheLastDoesNotParse", "", "INSERT INTO t VALUES (", "",
+                                   "zcli: 0x71000: line 2001:23: unexpected token: ;\n", 1, 0}),
+    [](testing::TestParamInfo<LongScriptCase> const& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace tqr::test
