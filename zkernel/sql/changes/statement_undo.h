@@ -1,7 +1,8 @@
 // A data-change statement that fails leaves the database as it was, also
 // what the trigger bodies it fired and the link rules it set off changed,
-// and the routines, tables, triggers, sequences and views that those bodies
-// and its stored functions made or dropped (NoteSchemaChange).
+// and the routines, tables, triggers, sequences, views, types, aggregates,
+// key-value stores and stored properties that those bodies and its stored
+// functions made, replaced, dropped or set (NoteSchemaChange).
 // Each statement runs inside a StStatementUndo. When it may fail part way
 // (its target fires triggers or applies link rules), or it runs inside
 // another statement (a statement of a trigger body), the scope opens a

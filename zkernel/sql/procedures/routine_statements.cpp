@@ -184,9 +184,11 @@ void NoteRoutineChange(I_DatabaseEx& database, smart_ptr<I_StoredProcedure> made
   StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
                                                 made = std::move(made), old = std::move(old)] {
     StGlobalEngineLock lock;
-    if (made && database->get_Procedure(made->get_Name()).get() == made.get()) {
-      if (made->get_IsUDF()) UnregisterFunction(*database, made->get_Name());
-      database->DropStoredProcedure(made.get());
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    if (smart_ptr<I_StoredProcedure> current = made ? database->get_Procedure(made->get_Name()) : nullptr) {
+      if (current->get_IsUDF()) UnregisterFunction(*database, current->get_Name());
+      database->DropStoredProcedure(current.get());
     }
     if (old) RestoreRoutine(*database, *old);
   });

@@ -47,19 +47,35 @@ String EventBitsText(uint16_t bits) {
   return text;
 }
 
-// What the database needs to make a trigger; also what is kept of the one
-// that OR REPLACE drops, to make it again when the new one fails.
-struct TriggerDefinition {
-  String name;
-  smart_ptr<I_Table> table;
-  smart_ptr<I_View> view;
-  smart_ptr<I_Link> link;
-  bool forEachRow = false;
-  String text;
-  bool enabled = true;
-  TriggeredTime time = kTriggeredTime_Unknown;
-  uint16_t events = 0;
-};
+// Whether the trigger's owner is still the database's: a table, view or
+// link that went since has no place for the trigger.
+bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
+  StWarningsModeSaver quiet(0);
+  if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
+  if (d.view) return database.get_View(d.view->get_Name()).get() == d.view.get();
+  if (!d.link) return true;
+  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
+    if (database.get_Link(i).get() == d.link.get()) return true;
+  return false;
+}
+
+// A trigger statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `old` comes back.
+void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
+                       std::optional<TriggerDefinition> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    if (smart_ptr<I_Trigger> current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr)
+      database->DropTrigger(current);
+    if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
+      MakeTrigger(*database, *old);
+  });
+}
+
+}  // namespace
 
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
   if (d.table)
@@ -95,34 +111,6 @@ TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
   }
   return d;
 }
-
-// Whether the trigger's owner is still the database's: a table, view or
-// link that went since has no place for the trigger.
-bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
-  StWarningsModeSaver quiet(0);
-  if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
-  if (d.view) return database.get_View(d.view->get_Name()).get() == d.view.get();
-  if (!d.link) return true;
-  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
-    if (database.get_Link(i).get() == d.link.get()) return true;
-  return false;
-}
-
-// A trigger statement that a function or a trigger ran inside another
-// statement: when that one fails, `made` goes, then `old` comes back.
-void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
-                       std::optional<TriggerDefinition> old) {
-  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
-                                                made = std::move(made), old = std::move(old)] {
-    StGlobalEngineLock lock;
-    if (made && FindTriggerQuietly(*database, made->get_Name()).get() == made.get())
-      database->DropTrigger(made);
-    if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
-      MakeTrigger(*database, *old);
-  });
-}
-
-}  // namespace
 
 // ---- Node_Trigger_Event
 

@@ -55,6 +55,13 @@ class StoredRoutinesTest : public ::testing::Test {
     if (!cursor || !cursor->FirstRecord()) return -1;
     return cursor->get_Field(1)->get_Value()->get_LLong();
   }
+  // The same as text.
+  String Text(char16_t const* text) const {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(text));
+    EXPECT_TRUE(cursor && cursor->FirstRecord()) << "no row";
+    if (!cursor || !cursor->FirstRecord()) return String();
+    return cursor->get_Field(1)->get_Value()->get_String();
+  }
   void Reopen() const {
     {
       StGlobalEngineLock lock;
@@ -229,6 +236,42 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore)
     EXPECT_EQ(Value(u"SELECT NEXTVAL('s')"), 10 + round);
     Run(u"INSERT INTO t (a) VALUES (10)");
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM fired"), 1 + round);
+    OpenAfresh();
+  }
+}
+
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionChangedOfViewsTypesAndAggregatesIsStoredAsBefore) {
+  Run(u"CREATE TABLE k (z LONG UNIQUE)");
+  Run(u"INSERT INTO k (z) VALUES (0)");
+  Run(u"CREATE VIEW dropped AS SELECT a FROM t");
+  Run(u"SET PROPERTY Note OF TABLE dropped TO 'kept'");
+  Run(u"CREATE VIEW replaced AS SELECT a FROM t WHERE a = 1");
+  Run(u"SET PROPERTY Note OF TABLE t TO 'before'");
+  Run(u"CREATE TYPE colour AS ENUM ('red', 'green'), 'de': ('rot', 'gruen')");
+  Run(u"CREATE FUNCTION addx(st LONG, v LONG) RETURNS LONG BEGIN RETURN st + v; END");
+  Run(u"CREATE AGGREGATE total (SFUNC = addx, STYPE = 'INT', RTYPE = 'INT', INITCOND = '0', "
+      u"ArgsDescription = 'x', FuncDescription = 'sum', ExpectedArgCountMin = 1, ExpectedArgCountMax = 1)");
+  Run(u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN DROP VIEW dropped; "
+      u"EXECUTE IMMEDIATE 'CREATE OR REPLACE VIEW replaced AS SELECT a + 100 AS a FROM t'; "
+      u"EXECUTE IMMEDIATE 'DROP TYPE colour'; DROP AGGREGATE total; SET PROPERTY Note OF TABLE t TO 'after'; "
+      u"EXECUTE IMMEDIATE 'CREATE TYPE made AS ENUM (''x'')'; EXECUTE IMMEDIATE 'CREATE VIEW made_view AS "
+      u"SELECT a FROM t'; "
+      u"END IF RETURN x - 2; END");
+  // The second record of t writes a 0.
+  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO k (z) SELECT changer(a) FROM t"); }),
+            static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "before reopening" : "after reopening");
+    EXPECT_EQ(Value(u"SELECT SUM(a) FROM dropped"), 6);
+    EXPECT_EQ(Value(u"SELECT SUM(a) FROM replaced"), 1);
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TABLE dropped"), String(u"kept"));
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TABLE t"), String(u"before"));
+    EXPECT_EQ(Value(u"SELECT total(a) FROM t"), 6);
+    Run(u"CREATE TABLE typed (c colour)");
+    EXPECT_NE(ErrorOf([&] { Run(u"CREATE TABLE mistyped (d made)"); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { Run(u"SELECT COUNT(*) FROM made_view"); }),
+              static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
+    Run(u"DROP TABLE typed");
     OpenAfresh();
   }
 }
