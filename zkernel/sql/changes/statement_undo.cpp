@@ -1,5 +1,6 @@
 #include "zkernel/sql/changes/statement_undo.h"
 
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 #include <utility>
@@ -95,6 +96,8 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
 }
 
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table) {
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
+  tCurrentStatementUndo->mMadeTables.push_back(table.get());
   StStatementUndo::NoteSchemaChange(
       &database, [database = smart_ptr<I_Database>(&database), table = std::move(table)] {
         StGlobalEngineLock lock;
@@ -141,6 +144,8 @@ StStatementUndo::~StStatementUndo() {
 }
 
 void StStatementUndo::Commit() {
+  if (mEnclosing)
+    mEnclosing->mMadeTables.insert(mEnclosing->mMadeTables.end(), mMadeTables.begin(), mMadeTables.end());
   if (!mJournaling) return;
   if (mEnclosingJournal)
     mEnclosingJournal->Append(mJournal);
@@ -162,13 +167,24 @@ void StStatementUndo::TakeBack() {
   if (failure) std::rethrow_exception(failure.error);
 }
 
-void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {
-  StStatementUndo* current = tCurrentStatementUndo;
-  if (!current) return;
+bool StStatementUndo::TakesBackSchemaChanges() {
+  StStatementUndo const* current = tCurrentStatementUndo;
   // A statement that journals with no journal current has paused it: what
   // changes meanwhile stays also when it fails.
-  if (current->mJournaling && !ChangeJournal::Current()) return;
-  current->StartJournaling();
+  return current && !(current->mJournaling && !ChangeJournal::Current());
+}
+
+bool StStatementUndo::MadeByRunningStatements(I_Table const& table) {
+  for (StStatementUndo const* running = tCurrentStatementUndo; running; running = running->mEnclosing)
+    if (std::find(running->mMadeTables.begin(), running->mMadeTables.end(), &table) !=
+        running->mMadeTables.end())
+      return true;
+  return false;
+}
+
+void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {
+  if (!TakesBackSchemaChanges()) return;
+  tCurrentStatementUndo->StartJournaling();
   ChangeJournal::Current()->Note(database, std::move(undo));
 }
 

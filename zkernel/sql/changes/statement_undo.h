@@ -115,6 +115,12 @@ class StStatementUndo {
   // (a CALL's body, a block's own statements) nothing is noted: the change
   // stays, as their other changes do.
   static void NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo);
+  // Whether NoteSchemaChange notes now: a schema change that cannot be
+  // taken back (a table's files and records thrown out) is refused then.
+  static bool TakesBackSchemaChanges();
+  // Whether the statements running on the thread made `table`
+  // (NoteMadeTable): a failure takes it away whole, so it may go earlier.
+  static bool MadeByRunningStatements(I_Table const& table);
 
  private:
   StStatementUndo* mEnclosing;
@@ -128,6 +134,9 @@ class StStatementUndo {
 
   bool mJournaling = false;
   ChangeJournal mJournal;
+  // The tables this statement and those that succeeded inside it made.
+  std::vector<I_Table const*> mMadeTables;
+  friend void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 };
 
 // A table that a statement of a stored function, a trigger or their dynamic
