@@ -48,11 +48,12 @@ String EventBitsText(uint16_t bits) {
 }
 
 // Whether the trigger's owner is still the database's: a table, view or
-// link that went since has no place for the trigger.
-bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
+// link that went since has no place for the trigger. A view is found by its
+// name and put into `d`: taking its drop back made it again, as a new object.
+bool FindOwner(I_DatabaseEx& database, TriggerDefinition& d) {
   StWarningsModeSaver quiet(0);
   if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
-  if (d.view) return database.get_View(d.view->get_Name()).get() == d.view.get();
+  if (d.view) return (d.view = database.get_View(d.view->get_Name())) != nullptr;
   if (!d.link) return true;
   for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
     if (database.get_Link(i).get() == d.link.get()) return true;
@@ -70,8 +71,8 @@ void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
     // replaced, as a new object.
     if (smart_ptr<I_Trigger> current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr)
       database->DropTrigger(current);
-    if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
-      MakeTrigger(*database, *old);
+    if (!old || FindTriggerQuietly(*database, old->name)) return;
+    if (TriggerDefinition back = *old; FindOwner(*database, back)) MakeTrigger(*database, back);
   });
 }
 
