@@ -1,6 +1,7 @@
 #include "zkernel/sql/aggregates/udf_aggr_statements.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -8,9 +9,11 @@
 #include "zkernel/catalog/aggregates/udf_aggr.h"
 #include "zkernel/catalog/database/database_imp.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -98,6 +101,34 @@ Database_imp& NativeDatabase(SqlEnvironment& environment) {
   auto* database = dynamic_cast<Database_imp*>(environment.get_Database());
   if (!database) throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Aggregates of this kind of database");
   return *database;
+}
+
+// An aggregate statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `old` comes back with
+// the definition it had.
+void NoteAggregateChange(Database_imp& database, smart_ptr<I_UDF_Aggr> made, smart_ptr<I_UDF_Aggr> old) {
+  struct Kept {
+    String name;
+    String text;
+    smart_ptr<UDF_Aggr_Description> description;
+  };
+  std::optional<Kept> kept;
+  if (auto* stored = dynamic_cast<UDF_Aggr*>(old.get()))
+    kept = Kept{stored->get_Name(), stored->get_Text(), stored->get_StoredDescription()};
+  if (!made && !kept) return;
+  StStatementUndo::NoteSchemaChange(
+      &database, [held = smart_ptr<I_DatabaseEx>(&database), database = &database, made = std::move(made),
+                  kept = std::move(kept)] {
+        StGlobalEngineLock lock;
+        StWarningsModeSaver const quiet;
+        // By name: a later statement taken back first made again what it had
+        // replaced, as a new object.
+        if (smart_ptr<I_UDF_Aggr> current = made ? database->get_UDF_Aggr(made->get_Name()) : nullptr)
+          database->DropUDF_Aggr(current);
+        if (!kept || database->get_UDF_Aggr(kept->name)) return;
+        if (smart_ptr<I_UDF_Aggr> back = database->CreateUDF_Aggr(kept->name, kept->text, kept->description))
+          back->BindFunctions();
+      });
 }
 
 }  // namespace
@@ -206,6 +237,7 @@ void Node_UDF_Aggr_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
     throw;
   }
   if (made) made->BindFunctions();
+  NoteAggregateChange(database, made, old);
 }
 
 void Node_UDF_Aggr_Drop::Print(I_OStream& stream) {
@@ -225,6 +257,7 @@ void Node_UDF_Aggr_Drop::Execute(SqlEnvironment& environment, Node_Explain*) {
     throw xUDF_AggrError(ERR_AGGR_FUNCTION_NOT_FOUND, mName.c_str());
   }
   database.DropUDF_Aggr(aggregate);
+  NoteAggregateChange(database, nullptr, aggregate);
 }
 
 smart_ptr<SqlNode> CreateNode_UDF_Aggr_Create(std::string const& name, bool orReplace,

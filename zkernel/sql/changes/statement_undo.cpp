@@ -1,8 +1,8 @@
 #include "zkernel/sql/changes/statement_undo.h"
 
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -18,15 +18,6 @@ namespace tqr::zsql {
 namespace {
 
 thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
-
-// The objects that undo steps made again, by the one each stands for; both
-// held, so that no address is taken by another object meanwhile. Made at
-// the first one, so that a statement pays nothing for it otherwise.
-struct MadeAgain {
-  smart_ptr<I_Unknown> dropped;
-  smart_ptr<I_Unknown> madeAgain;
-};
-thread_local std::unordered_map<I_Unknown const*, MadeAgain>* tMadeAgain = nullptr;
 
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
@@ -105,6 +96,8 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
 }
 
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table) {
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
+  tCurrentStatementUndo->mMadeTables.push_back(table.get());
   StStatementUndo::NoteSchemaChange(
       &database, [database = smart_ptr<I_Database>(&database), table = std::move(table)] {
         StGlobalEngineLock lock;
@@ -148,10 +141,11 @@ void StStatementUndo::StartJournaling() {
 StStatementUndo::~StStatementUndo() {
   tCurrentStatementUndo = mEnclosing;
   ChangeJournal::put_Current(mEnclosingJournal);
-  if (!mEnclosing && tMadeAgain) delete std::exchange(tMadeAgain, nullptr);
 }
 
 void StStatementUndo::Commit() {
+  if (mEnclosing)
+    mEnclosing->mMadeTables.insert(mEnclosing->mMadeTables.end(), mMadeTables.begin(), mMadeTables.end());
   if (!mJournaling) return;
   if (mEnclosingJournal)
     mEnclosingJournal->Append(mJournal);
@@ -173,34 +167,25 @@ void StStatementUndo::TakeBack() {
   if (failure) std::rethrow_exception(failure.error);
 }
 
-void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {
-  StStatementUndo* current = tCurrentStatementUndo;
-  if (!current) return;
+bool StStatementUndo::TakesBackSchemaChanges() {
+  StStatementUndo const* current = tCurrentStatementUndo;
   // A statement that journals with no journal current has paused it: what
   // changes meanwhile stays also when it fails.
-  if (current->mJournaling && !ChangeJournal::Current()) return;
-  current->StartJournaling();
+  return current && !(current->mJournaling && !ChangeJournal::Current());
+}
+
+bool StStatementUndo::MadeByRunningStatements(I_Table const& table) {
+  for (StStatementUndo const* running = tCurrentStatementUndo; running; running = running->mEnclosing)
+    if (std::find(running->mMadeTables.begin(), running->mMadeTables.end(), &table) !=
+        running->mMadeTables.end())
+      return true;
+  return false;
+}
+
+void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {
+  if (!TakesBackSchemaChanges()) return;
+  tCurrentStatementUndo->StartJournaling();
   ChangeJournal::Current()->Note(database, std::move(undo));
-}
-
-void StStatementUndo::NoteMadeAgain(smart_ptr<I_Unknown> dropped, smart_ptr<I_Unknown> madeAgain) {
-  if (!dropped || !madeAgain || !tCurrentStatementUndo) return;
-  if (!tMadeAgain) tMadeAgain = new std::unordered_map<I_Unknown const*, MadeAgain>();
-  I_Unknown const* const key = dropped.get();
-  (*tMadeAgain)[key] = MadeAgain{std::move(dropped), std::move(madeAgain)};
-}
-
-bool StStatementUndo::IsMadeOrStandsFor(I_Unknown const* current, I_Unknown const* made) {
-  if (!current) return false;
-  // What was made again may have been dropped and made again in its turn,
-  // each time as a new object: the chain ends.
-  for (I_Unknown const* standing = made; standing != current;) {
-    if (!standing || !tMadeAgain) return false;
-    auto const found = tMadeAgain->find(standing);
-    if (found == tMadeAgain->end()) return false;
-    standing = found->second.madeAgain.get();
-  }
-  return true;
 }
 
 void StStatementUndo::UndoCurrent() {

@@ -1,7 +1,8 @@
 // A data-change statement that fails leaves the database as it was, also
 // what the trigger bodies it fired and the link rules it set off changed,
-// and the routines, tables, triggers, sequences and views that those bodies
-// and its stored functions made or dropped (NoteSchemaChange).
+// and the routines, tables, triggers, sequences, views, types, aggregates,
+// key-value stores and stored properties that those bodies and its stored
+// functions made, replaced, dropped or set (NoteSchemaChange).
 // Each statement runs inside a StStatementUndo. When it may fail part way
 // (its target fires triggers or applies link rules), or it runs inside
 // another statement (a statement of a trigger body), the scope opens a
@@ -112,15 +113,16 @@ class StStatementUndo {
   // statement runs on the thread: `undo`, in `database`, takes it back if
   // that statement fails, after what came later. Outside every statement
   // (a CALL's body, a block's own statements) nothing is noted: the change
-  // stays, as their other changes do.
+  // stays, as their other changes do. A step finds the object it changed
+  // by its name: taking a later change back first may have made it again
+  // from its definition, as a new object.
   static void NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo);
-  // A step that takes a drop back makes the object again from its
-  // definition: a new object, which stands for the dropped one to the steps
-  // of the changes before the drop, since each knows the object it made by
-  // its address. Known until the outermost statement on the thread ends.
-  static void NoteMadeAgain(smart_ptr<I_Unknown> dropped, smart_ptr<I_Unknown> madeAgain);
-  // Whether `current` is `made`, or was made again in its place.
-  static bool IsMadeOrStandsFor(I_Unknown const* current, I_Unknown const* made);
+  // Whether NoteSchemaChange notes now: a schema change that cannot be
+  // taken back (a table's files and records thrown out) is refused then.
+  static bool TakesBackSchemaChanges();
+  // Whether the statements running on the thread made `table`
+  // (NoteMadeTable): a failure takes it away whole, so it may go earlier.
+  static bool MadeByRunningStatements(I_Table const& table);
 
  private:
   StStatementUndo* mEnclosing;
@@ -134,6 +136,9 @@ class StStatementUndo {
 
   bool mJournaling = false;
   ChangeJournal mJournal;
+  // The tables this statement and those that succeeded inside it made.
+  std::vector<I_Table const*> mMadeTables;
+  friend void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 };
 
 // A table that a statement of a stored function, a trigger or their dynamic

@@ -21,6 +21,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/check_constraint.h"
 #include "zkernel/sql/definitions/key_constraints.h"
 #include "zkernel/sql/definitions/node_lists.h"
@@ -32,6 +33,7 @@
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -671,7 +673,19 @@ void Node_Alter_Rename::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_Rename::Execute(SqlEnvironment& environment, Node_Explain*) {
-  AlterTableEx(mTable.get()).put_Name(mName);
+  I_TableEx& table = AlterTableEx(mTable.get());
+  String const old = table.get_Name();
+  table.put_Name(mName);
+  // Renamed by a function or a trigger inside another statement: the old
+  // name comes back when that one fails, unless the name is taken again.
+  I_Database* database = environment.get_Database();
+  StStatementUndo::NoteSchemaChange(
+      database, [database = smart_ptr<I_Database>(database), table = mTable, old, renamed = mName] {
+        StGlobalEngineLock lock;
+        StWarningsModeSaver quiet;
+        if (database->get_Table(renamed).get() != table.get() || database->get_Table(old)) return;
+        AlterTableEx(table.get()).put_Name(old);
+      });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

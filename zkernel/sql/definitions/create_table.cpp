@@ -199,6 +199,12 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     existing = database.get_Table(mName);
     if (existing && !mOrReplace) return;
   }
+  // The replaced table's records go for good, which a failing statement
+  // around this one could not give back: as DROP TABLE, a function or a
+  // trigger inside a statement replaces only a table that statement made.
+  if (existing && StStatementUndo::TakesBackSchemaChanges() &&
+      !StStatementUndo::MadeByRunningStatements(*existing))
+    throw xTableError(ERR_TABLE_IN_USE, mName.c_str(), u"a running statement");
   // The table replaced stays, with its records, until its successor is made.
   std::optional<StTableAside> aside;
   if (existing) aside.emplace(database, existing);
@@ -219,9 +225,7 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     throw;
   }
   ReleaseTables();
-  // A replaced table's records are gone: only a table made afresh can go
-  // again with a failing statement around this one.
-  if (!existing) NoteMadeTable(database, table);
+  NoteMadeTable(database, table);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -9,6 +9,7 @@
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -29,6 +30,11 @@ void CheckDroppable(I_Database& database, I_Table& table) {
       database.get_IsReadOnly())
     throw xDBError(ERR_DB_READ_ONLY);
   ThrowIfRunningStatementUses(table);
+  // The drop throws the table's files and records out at once, which a
+  // failing statement around it could not give back: a function or a
+  // trigger inside a statement drops only a table that statement made.
+  if (StStatementUndo::TakesBackSchemaChanges() && !StStatementUndo::MadeByRunningStatements(table))
+    throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
   if (auto* own = dynamic_cast<Table*>(kernel)) {
     if (own->get_DependentCount() != 0)
       throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"some cursor");

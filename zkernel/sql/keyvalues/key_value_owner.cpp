@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -215,6 +216,30 @@ void KeyValueOwner::Drop(SqlEnvironment& environment, smart_ptr<I_KeyValueEx> co
     }
     default:
       database.DropKeyValue(face);
+  }
+}
+
+std::function<void()> KeyValueOwner::LaterDrop(SqlEnvironment& environment, String const& store) const {
+  smart_ptr<I_KeyValue> made(Get(environment, store).get());
+  // The owner as it is now: a later rename leaves it the store's.
+  auto drop = [made, store](auto* owner, smart_ptr<I_Unknown> held) {
+    return [made, store, owner, held = std::move(held)] {
+      if (owner->get_KeyValue(store).get() == made.get()) owner->DropKeyValue(made);
+    };
+  };
+  I_DatabaseEx& database = KeyValueDatabase(environment);
+  switch (mKind) {
+    case kTable: {
+      Table& table = OwnerTable(database, mName);
+      return drop(&table, smart_ptr<I_Unknown>(static_cast<I_Table*>(&table)));
+    }
+    case kLink: {
+      smart_ptr<I_Link> held;
+      I_LinkEx& link = OwnerLink(database, mName, held);
+      return drop(&link, smart_ptr<I_Unknown>(held.get()));
+    }
+    default:
+      return drop(&database, smart_ptr<I_Unknown>(&database));
   }
 }
 

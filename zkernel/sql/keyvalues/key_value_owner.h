@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zkernel/catalog/key_values/i_key_value_ex.h"
@@ -38,6 +39,9 @@ struct KeyValueOwner {
   void CheckCreate(SqlEnvironment& environment, uint64_t attributes,
                    smart_ptr<KeyStructure> const& key) const;
   void Drop(SqlEnvironment& environment, smart_ptr<I_KeyValueEx> const& store) const;
+  // What drops the owner's store of the name, as it is now, when called
+  // later: nothing if the owner holds another store of the name by then.
+  std::function<void()> LaterDrop(SqlEnvironment& environment, String const& store) const;
   // "table" or "link" and the name, for the texts of the nodes.
   String Describe() const;
 };

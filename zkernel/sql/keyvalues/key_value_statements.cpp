@@ -15,11 +15,18 @@
 #include "zkernel/text/strings/user_regex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 #include "zshared/values/fields/field_creation.h"
 
 namespace tqr::zsql {
 namespace {
+
+// A store dropped throws its pairs out at once, which a failing statement
+// around the drop could not give back: refused inside one.
+void RefuseDropInsideStatement(char const* statement) {
+  if (StStatementUndo::TakesBackSchemaChanges()) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, statement);
+}
 
 String KeyValueNameOf(std::string const& utf8) {
   return String(utf8.data(), static_cast<int>(utf8.size()), "UTF-8");
@@ -124,12 +131,21 @@ void Node_CreateKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (mOptions.orReplace || mOptions.ifNotExists) {
     if (smart_ptr<I_KeyValueEx> existing = mOwner.Find(environment, mName)) {
       if (!mOptions.orReplace) return;
+      RefuseDropInsideStatement("CREATE OR REPLACE KEYVALUE");
       // What would refuse the new store refuses before the old one goes.
       mOwner.CheckCreate(environment, attributes, mKey);
       mOwner.Drop(environment, existing);
     }
   }
   mOwner.Create(environment, mName, attributes, mKey);
+  // Made by a function or a trigger inside another statement: it goes again
+  // when that one fails, after its pairs.
+  if (StStatementUndo::TakesBackSchemaChanges())
+    StStatementUndo::NoteSchemaChange(&KeyValueDatabase(environment),
+                                      [drop = mOwner.LaterDrop(environment, mName)] {
+                                        StGlobalEngineLock lock;
+                                        drop();
+                                      });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -153,6 +169,7 @@ void Node_DropKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (!mIfExists) throw xKeyValueError(ERR_KEYVALUE_NOT_FOUND, mName.c_str());
     return;
   }
+  RefuseDropInsideStatement("DROP KEYVALUE");
   mOwner.Drop(environment, store);
   environment.mQueryFlags |= kSchemaWasModified;
 }

@@ -144,7 +144,6 @@ struct KeptRoutine {
   int32_t length = 0;
   MakeFuncDesc entry;
   bool hadEntry = false;
-  smart_ptr<I_StoredProcedure> object;
 };
 
 String CatalogKeyOf(String const& name) {
@@ -161,7 +160,6 @@ KeptRoutine KeepRoutine(I_DatabaseEx& database, I_StoredProcedure& routine) {
   kept.isFunction = routine.get_IsUDF();
   kept.level = routine.get_DeterministicLevel();
   kept.length = routine.get_UDFResultLength();
-  kept.object = smart_ptr<I_StoredProcedure>(&routine);
   auto const found = database.get_Functions().find(CatalogKeyOf(kept.name));
   if (kept.isFunction && found != database.get_Functions().end()) {
     kept.entry = found->second;
@@ -171,18 +169,16 @@ KeptRoutine KeepRoutine(I_DatabaseEx& database, I_StoredProcedure& routine) {
 }
 
 // Defines the kept routine again, with its catalog entry, unless its name
-// is taken; its body compiles at its next call. The routine made; null when
-// the name was taken.
-smart_ptr<I_StoredProcedure> RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
-  if (database.get_Procedure(kept.name)) return nullptr;
+// is taken; its body compiles at its next call.
+void RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
+  if (database.get_Procedure(kept.name)) return;
   smart_ptr<I_StoredProcedure> back =
       database.CreateStoredProcedure(kept.name, kept.text, nullptr, kept.language);
-  if (!kept.isFunction) return back;
+  if (!kept.isFunction) return;
   back->put_IsUDF(true);
   back->put_DeterministicLevel(kept.level);
   if (kept.length != 0) back->put_UDFResultLength(kept.length);
   if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
-  return back;
 }
 
 // Whether the text of a table's check, formula or default calls the
@@ -248,13 +244,13 @@ void NoteRoutineChange(I_DatabaseEx& database, smart_ptr<I_StoredProcedure> made
   StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
                                                 made = std::move(made), old = std::move(old)] {
     StGlobalEngineLock lock;
-    if (smart_ptr<I_StoredProcedure> const current =
-            made ? database->get_Procedure(made->get_Name()) : nullptr;
-        StStatementUndo::IsMadeOrStandsFor(current.get(), made.get())) {
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    if (smart_ptr<I_StoredProcedure> current = made ? database->get_Procedure(made->get_Name()) : nullptr) {
       if (current->get_IsUDF()) UnregisterFunction(*database, current->get_Name());
       database->DropStoredProcedure(current.get());
     }
-    if (old) StStatementUndo::NoteMadeAgain(old->object, RestoreRoutine(*database, *old));
+    if (old) RestoreRoutine(*database, *old);
   });
 }
 

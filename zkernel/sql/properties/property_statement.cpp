@@ -1,5 +1,6 @@
 #include "zkernel/sql/properties/property_statement.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "zkernel/catalog/schema/stored_property.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -20,6 +22,7 @@
 #include "zshared/foundation/errors/sql_exception.h"
 #include "zshared/foundation/hooks/hooks.h"
 #include "zshared/foundation/interfaces/localizable.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/i_property.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -50,6 +53,37 @@ smart_ptr<I_ENode> PreparedValue(smart_ptr<I_ENode> const& value, SqlEnvironment
       return smart_ptr<I_ENode>(new ENode_Str(word->get_Name()));
   if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) return replacement;
   return value;
+}
+
+// A user-defined property of the object: `value` set (none removes it) in
+// its container and stored at once.
+void WriteStoredProperty(I_SchemaStorable_Impl& storable, String const& name,
+                         std::optional<String> const& value) {
+  smart_ptr<I_PropertyContainer> container = storable.get_SchemaProperties();
+  smart_ptr<I_Property> property = container->get_Property(name);
+  bool const persisted = storable.get_IsStored() && storable.get_IsPersistent();
+  smart_ptr<I_Schema> const schema = storable.get_SchemaContainer();
+  if (!value) {
+    if (!property) return;
+    String const storedName = property->get_Name();
+    container->Remove(property);
+    if (persisted) schema->DeleteStoredProperty(storable, storedName);
+    return;
+  }
+  if (property && property->get_Type() != kPropString) {
+    container->Remove(property);
+    property = nullptr;
+  }
+  if (!property) {
+    property = smart_ptr<I_Property>(new StoredProperty(name));
+    container->Add(property);
+  }
+  property->put_String(*value);
+  if (!persisted) return;
+  if (static_cast<size_t>(value->length()) > StoredProperty::kMaxShortValue)
+    schema->WriteLongText(storable, property->get_Name(), *value);
+  else
+    schema->WriteString(storable, property->get_Name(), &*value);
 }
 
 }  // namespace
@@ -203,6 +237,7 @@ void Node_SetProperty::TakeFaces(I_Unknown* target, bool localizable, bool encry
   mLocalizable = localizable ? FaceOf<I_Localizable>(target, kIID_Localizable) : nullptr;
   mEncryptable = encryptable ? FaceOf<I_Encryptable>(target, I_Encryptable::kInterfaceId) : nullptr;
   mStorable = StorableFaceOf(target);
+  mTarget = target;
 }
 
 void Node_SetProperty::SetEncryptionProperty() const {
@@ -235,7 +270,7 @@ void Node_SetProperty::SetLocalizableAttribute(CollationPropertyName id, uint16_
   mLocalizable->put_CollationAttribute(CollationAttributeOf(id), value);
 }
 
-void Node_SetProperty::SetStoredProperty(SqlEnvironment&, uint32_t index) {
+void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t index) {
   if (!mStorable) return;
   mStorable->ThrowIfSchemaReadOnly();
   String const& name = NameAt(index);
@@ -243,32 +278,21 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment&, uint32_t index) {
   if (std::optional<ESchemaKind> const kind = mStorable->get_SchemaKind())
     if (CatalogueRowOfName(*kind, std::u16string_view(name.c_str(), static_cast<size_t>(name.length()))))
       throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
-  smart_ptr<I_PropertyContainer> container = mStorable->get_SchemaProperties();
-  smart_ptr<I_Property> property = container->get_Property(name);
-  bool const persisted = mStorable->get_IsStored() && mStorable->get_IsPersistent();
-  smart_ptr<I_Schema> const schema = mStorable->get_SchemaContainer();
-  if (ValueIsNullLiteral(index)) {
-    if (!property) return;
-    String const storedName = property->get_Name();
-    container->Remove(property);
-    if (persisted) schema->DeleteStoredProperty(*mStorable, storedName);
-    return;
-  }
-  String const text = ValueText(index);
-  if (property && property->get_Type() != kPropString) {
-    container->Remove(property);
-    property = nullptr;
-  }
-  if (!property) {
-    property = smart_ptr<I_Property>(new StoredProperty(name));
-    container->Add(property);
-  }
-  property->put_String(text);
-  if (!persisted) return;
-  if (static_cast<size_t>(text.length()) > StoredProperty::kMaxShortValue)
-    schema->WriteLongText(*mStorable, property->get_Name(), text);
-  else
-    schema->WriteString(*mStorable, property->get_Name(), &text);
+  std::optional<String> old;
+  if (smart_ptr<I_Property> property = mStorable->get_SchemaProperties()->get_Property(name))
+    old = property->get_String();
+  std::optional<String> value;
+  if (!ValueIsNullLiteral(index)) value = ValueText(index);
+  if (!old && !value) return;
+  WriteStoredProperty(*mStorable, name, value);
+  // Set by a function or a trigger inside another statement: the old value
+  // comes back when that one fails, unless the object went meanwhile.
+  StStatementUndo::NoteSchemaChange(
+      environment.get_Database(), [storable = mStorable, target = mTarget, name, old = std::move(old)] {
+        StGlobalEngineLock lock;
+        if (storable->get_IsStored() && storable->get_IsPersistent() && storable->get_SchemaID() == 0) return;
+        WriteStoredProperty(*storable, name, old);
+      });
 }
 
 // ---- GET PROPERTY

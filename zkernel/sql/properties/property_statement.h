@@ -89,6 +89,8 @@ class Node_SetProperty : public SqlNode {
   I_Localizable* mLocalizable = nullptr;
   I_Encryptable* mEncryptable = nullptr;
   I_SchemaStorable_Impl* mStorable = nullptr;
+  // Held for an undo of a stored property that may outlive the statement.
+  smart_ptr<I_Unknown> mTarget;
   smart_ptr<PropertyName_List> mNames;
   smart_ptr<ArrayOfENodes> mValues;
   std::vector<bool> mNullLiterals;

@@ -64,21 +64,18 @@ void NoteSequenceChange(I_DatabaseEx& database, smart_ptr<Sequence> made, smart_
     kept = Kept{dropped->get_Name(),           dropped->get_IsAutoDropped(), dropped->get_IsTemporary(),
                 dropped->get_IsCycled(),       dropped->get_MinValue(),      dropped->get_MaxValue(),
                 dropped->get_IncrementValue(), dropped->get_StartValue(),    dropped->get_CurrentValue()};
-  StStatementUndo::NoteSchemaChange(
-      &database, [database = smart_ptr<I_DatabaseEx>(&database), made = std::move(made),
-                  dropped = std::move(dropped), kept = std::move(kept)] {
-        StGlobalEngineLock lock;
-        StWarningsModeSaver quiet(0);
-        if (smart_ptr<Sequence> const current = made ? database->get_Sequence(made->get_Name()) : nullptr;
-            StStatementUndo::IsMadeOrStandsFor(current.get(), made.get()))
-          database->DropSequence(current.get());
-        if (!kept || database->get_Sequence(kept->name)) return;
-        smart_ptr<Sequence> back =
-            database->CreateSequence(kept->name, kept->autoDropped, kept->temporary, kept->minimum,
-                                     kept->maximum, kept->increment, kept->cycled, kept->start);
-        if (kept->current != kept->start) back->put_CurrentValue(kept->current);
-        StStatementUndo::NoteMadeAgain(dropped, back);
-      });
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), kept = std::move(kept)] {
+    StGlobalEngineLock lock;
+    StWarningsModeSaver quiet(0);
+    if (smart_ptr<Sequence> current = made ? database->get_Sequence(made->get_Name()) : nullptr)
+      database->DropSequence(current.get());
+    if (!kept || database->get_Sequence(kept->name)) return;
+    smart_ptr<Sequence> back =
+        database->CreateSequence(kept->name, kept->autoDropped, kept->temporary, kept->minimum, kept->maximum,
+                                 kept->increment, kept->cycled, kept->start);
+    if (kept->current != kept->start) back->put_CurrentValue(kept->current);
+  });
 }
 
 }  // namespace

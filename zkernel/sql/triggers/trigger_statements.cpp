@@ -47,19 +47,36 @@ String EventBitsText(uint16_t bits) {
   return text;
 }
 
-// What the database needs to make a trigger; also what is kept of the one
-// that OR REPLACE drops, to make it again when the new one fails.
-struct TriggerDefinition {
-  String name;
-  smart_ptr<I_Table> table;
-  smart_ptr<I_View> view;
-  smart_ptr<I_Link> link;
-  bool forEachRow = false;
-  String text;
-  bool enabled = true;
-  TriggeredTime time = kTriggeredTime_Unknown;
-  uint16_t events = 0;
-};
+// Whether the trigger's owner is still the database's: a table, view or
+// link that went since has no place for the trigger. A view is found by its
+// name and put into `d`: taking its drop back made it again, as a new object.
+bool FindOwner(I_DatabaseEx& database, TriggerDefinition& d) {
+  StWarningsModeSaver quiet(0);
+  if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
+  if (d.view) return (d.view = database.get_View(d.view->get_Name())) != nullptr;
+  if (!d.link) return true;
+  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
+    if (database.get_Link(i).get() == d.link.get()) return true;
+  return false;
+}
+
+// A trigger statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `old` comes back.
+void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
+                       std::optional<TriggerDefinition> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    if (smart_ptr<I_Trigger> current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr)
+      database->DropTrigger(current);
+    if (!old || FindTriggerQuietly(*database, old->name)) return;
+    if (TriggerDefinition back = *old; FindOwner(*database, back)) MakeTrigger(*database, back);
+  });
+}
+
+}  // namespace
 
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
   if (d.table)
@@ -95,37 +112,6 @@ TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
   }
   return d;
 }
-
-// Whether the trigger's owner is still the database's: a table, view or
-// link that went since has no place for the trigger.
-bool OwnerIsThere(I_DatabaseEx& database, TriggerDefinition const& d) {
-  StWarningsModeSaver quiet(0);
-  if (d.table) return database.get_Table(d.table->get_Name()).get() == d.table.get();
-  if (d.view) return database.get_View(d.view->get_Name()).get() == d.view.get();
-  if (!d.link) return true;
-  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
-    if (database.get_Link(i).get() == d.link.get()) return true;
-  return false;
-}
-
-// A trigger statement that a function or a trigger ran inside another
-// statement: when that one fails, `made` goes, then `old` (what `dropped`
-// was) comes back.
-void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made, smart_ptr<I_Trigger> dropped,
-                       std::optional<TriggerDefinition> old) {
-  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
-                                                made = std::move(made), dropped = std::move(dropped),
-                                                old = std::move(old)] {
-    StGlobalEngineLock lock;
-    if (smart_ptr<I_Trigger> const current = made ? FindTriggerQuietly(*database, made->get_Name()) : nullptr;
-        StStatementUndo::IsMadeOrStandsFor(current.get(), made.get()))
-      database->DropTrigger(current);
-    if (old && !FindTriggerQuietly(*database, old->name) && OwnerIsThere(*database, *old))
-      StStatementUndo::NoteMadeAgain(dropped, MakeTrigger(*database, *old));
-  });
-}
-
-}  // namespace
 
 // ---- Node_Trigger_Event
 
@@ -276,7 +262,7 @@ void Node_Trigger_Def::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (kept) MakeTrigger(database, *kept);
     throw;
   }
-  NoteTriggerChange(database, made, old, std::move(kept));
+  NoteTriggerChange(database, made, std::move(kept));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -296,7 +282,7 @@ void Node_TriggerDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (trigger) {
     TriggerDefinition kept = DefinitionOf(database, *trigger);
     database.DropTrigger(trigger);
-    NoteTriggerChange(database, nullptr, trigger, std::move(kept));
+    NoteTriggerChange(database, nullptr, std::move(kept));
   } else if (!mIfExists) {
     throw xTriggerError(ERR_TRIGGER_NOT_FOUND, mName.c_str());
   }
@@ -322,8 +308,8 @@ void Node_TriggerAlterDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     StStatementUndo::NoteSchemaChange(
         &database, [database = smart_ptr<I_DatabaseEx>(&database), trigger, was] {
           StGlobalEngineLock lock;
-          smart_ptr<I_Trigger> const current = FindTriggerQuietly(*database, trigger->get_Name());
-          if (StStatementUndo::IsMadeOrStandsFor(current.get(), trigger.get())) current->put_Enabled(was);
+          if (smart_ptr<I_Trigger> current = FindTriggerQuietly(*database, trigger->get_Name()))
+            current->put_Enabled(was);
         });
   environment.mQueryFlags |= kSchemaWasModified;
 }

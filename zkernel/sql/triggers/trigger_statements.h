@@ -18,18 +18,37 @@
 
 #include "zkernel/faces/nodes/i_enode.h"
 #include "zkernel/faces/nodes/node.h"
+#include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
 
 namespace tqr {
+class I_DatabaseEx;
 class I_View;
-}
+}  // namespace tqr
 
 namespace tqr::zsql {
 
 class Trigger;
+
+// What the database needs to make a trigger; also what is kept of one that
+// a statement drops, to make it again when that statement, or one around
+// it, fails.
+struct TriggerDefinition {
+  String name;
+  smart_ptr<I_Table> table;
+  smart_ptr<I_View> view;
+  smart_ptr<I_Link> link;
+  bool forEachRow = false;
+  String text;
+  bool enabled = true;
+  TriggeredTime time = kTriggeredTime_Unknown;
+  uint16_t events = 0;
+};
+TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger);
+smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d);
 
 // One event of the event list: its bits and, for UPDATE OF, the columns
 // (printed, never used: an UPDATE trigger fires for any column).

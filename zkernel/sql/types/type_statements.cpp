@@ -1,5 +1,7 @@
 #include "zkernel/sql/types/type_statements.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -9,10 +11,12 @@
 #include "zkernel/catalog/user_types/type_factory.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
@@ -90,6 +94,53 @@ bool IsBaseLocale(String const& locale) {
   return locale.isEmpty() || locale == String(u"en");
 }
 
+// An enumeration as it stands, enough to make it again.
+struct KeptEnum {
+  String name;
+  uint16_t maxCount = 0;
+  std::vector<String> idents;
+  std::vector<std::pair<String, std::vector<String>>> locales;
+};
+
+std::optional<KeptEnum> KeepEnum(I_Type& type) {
+  Type_Enum* values = EnumFaceOf(&type);
+  if (!values) return std::nullopt;
+  KeptEnum kept{type.get_TypeName(), values->get_MaxIdentCount(), values->get_IdentList(), {}};
+  for (String const& locale : values->get_LocaleList())
+    if (!IsBaseLocale(locale)) kept.locales.emplace_back(locale, values->get_LocaleIdentList(locale));
+  return kept;
+}
+
+// A type statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then the enumerations in
+// `old` come back as they were. Only enumerations are made by statements,
+// so only they are kept.
+void NoteTypeChange(I_DatabaseEx& database, smart_ptr<I_Type> made, std::vector<KeptEnum> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    smart_ptr<I_Type> current = made ? FindTypeQuietly(*database, made->get_TypeName()) : nullptr;
+    // A field that a change kept since uses it (an ALTER TABLE): it stays.
+    if (current) try {
+        CheckTypeNotInUse(*current);
+      } catch (xException const&) {
+        current = nullptr;
+      }
+    if (current) database->DropType(current);
+    for (KeptEnum const& kept : old) {
+      if (FindTypeQuietly(*database, kept.name)) continue;
+      smart_ptr<I_Type> back = database->CreateType(kept.name, vcEnumeratedType);
+      Type_Enum* values = EnumFaceOf(back.get());
+      if (!values) continue;
+      values->put_MaxIdentCount(kept.maxCount);
+      values->AddIdents(kept.idents);
+      for (auto const& [locale, idents] : kept.locales) values->AddLocale(locale, idents);
+    }
+  });
+}
+
 }  // namespace
 
 // ---- CREATE TYPE
@@ -163,6 +214,7 @@ void Node_Type_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (mExisting && mIfNotExists) return;
   if (!mExisting) {
     mCreated = BuildType(environment, mName);
+    NoteTypeChange(database, mCreated, {});
     environment.mQueryFlags |= kSchemaWasModified;
     return;
   }
@@ -171,6 +223,8 @@ void Node_Type_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   for (uint32_t n = 1; FindTypeQuietly(database, spare); ++n)
     spare = mName + String(u"_replacing") + DecimalOf(n);
   smart_ptr<I_Type> created = BuildType(environment, spare);
+  std::vector<KeptEnum> replaced;
+  if (std::optional<KeptEnum> kept = KeepEnum(*mExisting)) replaced.push_back(std::move(*kept));
   try {
     database.DropType(mExisting);
   } catch (...) {
@@ -180,6 +234,7 @@ void Node_Type_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
   mExisting = nullptr;
   KernelTypeOf(*created).put_TypeName(mName);
   mCreated = created;
+  NoteTypeChange(database, created, std::move(replaced));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -394,14 +449,20 @@ void Node_Type_Drop::Execute(SqlEnvironment& environment, Node_Explain*) {
   auto* kernelType = dynamic_cast<Type_Imp*>(type.get());
   if (kernelType && mBehaviour != 0 && kernelType->get_DerivedTypeCount() != 0)
     throw xTypeError(ERR_TYPE_HAS_DESCENDANTS, mName.c_str());
+  std::vector<KeptEnum> dropped;
   if (kernelType && mBehaviour == 0) {
     // Every derived type is checked before any of them goes.
     for (uint32_t i = 1; i <= kernelType->get_DerivedTypeCount(); ++i)
       CheckTypeNotInUse(*kernelType->get_DerivedType(i));
-    while (kernelType->get_DerivedTypeCount() != 0)
-      database.DropType(smart_ptr<I_Type>(kernelType->get_DerivedType(1)));
+    while (kernelType->get_DerivedTypeCount() != 0) {
+      smart_ptr<I_Type> derived(kernelType->get_DerivedType(1));
+      if (std::optional<KeptEnum> kept = KeepEnum(*derived)) dropped.push_back(std::move(*kept));
+      database.DropType(derived);
+    }
   }
+  if (std::optional<KeptEnum> kept = KeepEnum(*type)) dropped.push_back(std::move(*kept));
   database.DropType(type);
+  NoteTypeChange(database, nullptr, std::move(dropped));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

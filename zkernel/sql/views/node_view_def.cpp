@@ -1,6 +1,8 @@
 #include "zkernel/sql/views/node_view_def.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "zkernel/base/context/client_context.h"
 #include "zkernel/base/context/i_client_handler.h"
@@ -42,12 +44,6 @@ I_SchemaStorable_Impl* ViewStorable(I_View& view) {
   return dynamic_cast<I_SchemaStorable_Impl*>(face);
 }
 
-// A user's property of a view, carried across ALTER VIEW.
-struct KeptViewProperty {
-  String name;
-  String value;
-};
-
 std::vector<KeptViewProperty> TakeViewProperties(I_View& view) {
   std::vector<KeptViewProperty> kept;
   I_SchemaStorable_Impl* storable = ViewStorable(view);
@@ -86,7 +82,45 @@ void GiveViewProperties(I_View& view, std::vector<KeptViewProperty> const& kept)
   }
 }
 
+smart_ptr<I_View> FindViewQuietly(I_DatabaseEx& database, String const& name) {
+  StWarningsModeSaver quiet(0);
+  return database.get_View(name);
+}
+
 }  // namespace
+
+KeptView KeepView(I_DatabaseEx& database, I_View& view) {
+  KeptView kept{view.get_Name(), view.get_Text(), view.get_IsTemporary(), TakeViewProperties(view), {}};
+  for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Delete, kTriggerEvent_Update}) {
+    smart_ptr<I_Trigger> trigger = view.get_Trigger(event);
+    bool const listed =
+        std::any_of(kept.triggers.begin(), kept.triggers.end(),
+                    [&](TriggerDefinition const& d) { return trigger && d.name == trigger->get_Name(); });
+    if (trigger && !listed) kept.triggers.push_back(DefinitionOf(database, *trigger));
+  }
+  return kept;
+}
+
+void NoteViewChange(I_DatabaseEx& database, smart_ptr<I_View> made, std::optional<KeptView> old) {
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
+                                                made = std::move(made), old = std::move(old)] {
+    StGlobalEngineLock lock;
+    StWarningsModeSaver quiet(0);
+    // By name: a later statement taken back first made again what it had
+    // replaced, as a new object.
+    if (smart_ptr<I_View> current = made ? database->get_View(made->get_Name()) : nullptr)
+      database->DropView(current.get());
+    if (!old || database->get_View(old->name) || database->FindTable(old->name)) return;
+    // Compiled from its text when a statement first reads it.
+    smart_ptr<I_View> back = database->CreateView(old->name, old->text, old->temporary);
+    GiveViewProperties(*back, old->properties);
+    for (TriggerDefinition trigger : old->triggers) {
+      if (database->get_Trigger(trigger.name)) continue;
+      trigger.view = back;
+      MakeTrigger(*database, trigger);
+    }
+  });
+}
 
 Node_ViewDef::Node_ViewDef(String name, smart_ptr<ColumnName_List> columns, smart_ptr<Node_QueryExpr> query,
                            bool mustExist, bool replace, bool ifNotExists, bool temporary)
@@ -169,15 +203,12 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
       });
   std::vector<smart_ptr<I_Trigger>> kept;
   std::vector<KeptViewProperty> properties;
-  bool replaced = false;
+  std::optional<KeptView> replaced;
   if (mReplace || mIfNotExists || mMustExist) {
-    smart_ptr<I_View> existing;
-    {
-      StWarningsModeSaver quiet(0);
-      existing = database.get_View(mName);
-    }
+    smart_ptr<I_View> existing = FindViewQuietly(database, mName);
     if (!existing && mMustExist) throw xViewError(ERR_VIEW_NOT_FOUND, mName.c_str());
     if (existing && mIfNotExists && !mReplace) return;
+    if (existing) replaced = KeepView(database, *existing);
     // ALTER VIEW keeps the view's instead-of triggers; OR REPLACE drops them.
     if (existing && mMustExist)
       for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Delete, kTriggerEvent_Update})
@@ -188,7 +219,6 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     // Taken off the old view, so that dropping it leaves them.
     for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
     if (existing) database.DropView(existing.get());
-    replaced = existing != nullptr;
   }
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
   GiveViewProperties(*view, properties);
@@ -199,15 +229,7 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     view->put_SqlNode(KeepViewDefinition(*this));
     RecordViewDependencies(*view, mUsed);
   }
-  // A view made afresh by a function's or a trigger's dynamic SQL goes
-  // again when the statement around it fails; one that replaced another
-  // stays.
-  if (!replaced)
-    StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database), view] {
-      StGlobalEngineLock lock;
-      StWarningsModeSaver quiet(0);
-      if (database->get_View(view->get_Name()).get() == view.get()) database->DropView(view.get());
-    });
+  NoteViewChange(database, view, std::move(replaced));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

@@ -11,11 +11,13 @@
 // view's instead-of triggers; OR REPLACE makes a view without them.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "zkernel/sql/expressions/environment/name_lists.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
+#include "zkernel/sql/triggers/trigger_statements.h"
 
 namespace tqr::zsql {
 
@@ -53,5 +55,27 @@ class Node_ViewDef final : public SqlNode {
 
   std::vector<smart_ptr<I_Unknown>> mUsed;
 };
+
+// A user's property of a view, carried across ALTER VIEW.
+struct KeptViewProperty {
+  String name;
+  String value;
+};
+
+// A view as it stands, enough to make it again: what a failing statement
+// brings back when a statement inside it dropped or replaced the view.
+struct KeptView {
+  String name;
+  String text;
+  bool temporary = false;
+  std::vector<KeptViewProperty> properties;
+  std::vector<TriggerDefinition> triggers;
+};
+KeptView KeepView(I_DatabaseEx& database, I_View& view);
+
+// A view statement that a function or a trigger ran inside another
+// statement: when that one fails, `made` goes, then `old` comes back with
+// its properties and INSTEAD OF triggers.
+void NoteViewChange(I_DatabaseEx& database, smart_ptr<I_View> made, std::optional<KeptView> old);
 
 }  // namespace tqr::zsql

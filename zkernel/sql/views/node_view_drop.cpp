@@ -1,10 +1,13 @@
 #include "zkernel/sql/views/node_view_drop.h"
 
+#include <utility>
+
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/views/node_view_def.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/streams/i_stream.h"
 
@@ -38,7 +41,9 @@ void Node_ViewDrop::Execute(SqlEnvironment& environment, Node_Explain*) {
       view = database->get_View(name);
     }
     if (view) {
+      KeptView kept = KeepView(*database, *view);
       database->DropView(view.get());
+      NoteViewChange(*database, nullptr, std::move(kept));
       environment.mQueryFlags |= kSchemaWasModified;
     } else if (!mIfExists) {
       throw xViewError(ERR_VIEW_NOT_FOUND, name.c_str());

@@ -56,6 +56,34 @@ class StoredRoutinesTest : public ::testing::Test {
     if (!cursor || !cursor->FirstRecord()) return -1;
     return cursor->get_Field(1)->get_Value()->get_LLong();
   }
+  // The same as text.
+  String Text(char16_t const* text) const {
+    smart_ptr<zsql::I_Cursor> cursor = mSql->SqlSelect(String(text));
+    EXPECT_TRUE(cursor && cursor->FirstRecord()) << "no row";
+    if (!cursor || !cursor->FirstRecord()) return String();
+    return cursor->get_Field(1)->get_Value()->get_String();
+  }
+  // Defines changer(x), which makes `changes` for t's first record and
+  // writes a 0 into k (which holds one) for its second, and runs it over t
+  // in one statement that fails.
+  void FailAfterChanges(std::u16string const& changes) const {
+    Run(u"CREATE TABLE k (z LONG UNIQUE)");
+    Run(u"INSERT INTO k (z) VALUES (0)");
+    std::u16string const changer = u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN " +
+                                   changes + u" END IF RETURN x - 2; END";
+    Run(changer.c_str());
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO k (z) SELECT changer(a) FROM t"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
+  }
+  // `check(round)` as the database is, then opened afresh.
+  template <class Check>
+  void CheckBeforeAndAfterReopening(Check check) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "before reopening" : "after reopening");
+      check(round);
+      OpenAfresh();
+    }
+  }
   void Reopen() const {
     {
       StGlobalEngineLock lock;
@@ -247,24 +275,19 @@ TEST_F(StoredRoutinesTest, ACheckOfADroppedFunctionDoesNotTakeOverTheCheckOfItsN
 
 // What a failing statement's function dropped, replaced or made is back as
 // it was, in the stored schema too: the database opened afresh has the
-// routines and tables of before the statement.
+// routines, tables, views, types and aggregates of before the statement.
 TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore) {
-  Run(u"CREATE TABLE k (z LONG UNIQUE)");
-  Run(u"INSERT INTO k (z) VALUES (0)");
   Run(u"CREATE FUNCTION g() RETURNS LONG BEGIN RETURN 7; END");
   Run(u"CREATE PROCEDURE p() BEGIN SELECT 5; END");
   Run(u"CREATE SEQUENCE s START 10");
   Run(u"CREATE TABLE fired (n LONG)");
   Run(u"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO fired VALUES (NEW.a)");
-  Run(u"CREATE FUNCTION changer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN DROP PROCEDURE p; "
+  FailAfterChanges(
+      u"DROP PROCEDURE p; "
       u"EXECUTE IMMEDIATE 'CREATE OR REPLACE FUNCTION g() RETURNS LONG BEGIN RETURN 8; END'; "
       u"EXECUTE IMMEDIATE 'CREATE FUNCTION h() RETURNS LONG BEGIN RETURN 3; END'; "
-      u"CREATE TABLE made (a LONG); DROP SEQUENCE s; DROP TRIGGER tr; END IF RETURN x - 2; END");
-  // The second record of t writes a 0.
-  EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO k (z) SELECT changer(a) FROM t"); }),
-            static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round == 0 ? "before reopening" : "after reopening");
+      u"CREATE TABLE made (a LONG); DROP SEQUENCE s; DROP TRIGGER tr;");
+  CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"SELECT g()"), 7);
     EXPECT_EQ(Value(u"CALL p()"), 5);
     EXPECT_EQ(ErrorOf([&] { Value(u"SELECT h()"); }), static_cast<uint32_t>(ERR_METHOD_NOT_FOUND));
@@ -274,8 +297,41 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore)
     EXPECT_EQ(Value(u"SELECT NEXTVAL('s')"), 10 + round);
     Run(u"INSERT INTO t (a) VALUES (10)");
     EXPECT_EQ(Value(u"SELECT COUNT(*) FROM fired"), 1 + round);
-    OpenAfresh();
-  }
+  });
+}
+
+TEST_F(StoredRoutinesTest,
+       WhatAFailedStatementsFunctionChangedOfViewsTypesAggregatesAndTablesIsStoredAsBefore) {
+  Run(u"CREATE TABLE named (n LONG)");
+  Run(u"CREATE VIEW dropped AS SELECT a FROM t");
+  Run(u"SET PROPERTY Note OF TABLE dropped TO 'kept'");
+  Run(u"CREATE VIEW replaced AS SELECT a FROM t WHERE a = 1");
+  Run(u"SET PROPERTY Note OF TABLE t TO 'before'");
+  Run(u"CREATE TYPE colour AS ENUM ('red', 'green'), 'de': ('rot', 'gruen')");
+  Run(u"CREATE FUNCTION addx(st LONG, v LONG) RETURNS LONG BEGIN RETURN st + v; END");
+  Run(u"CREATE AGGREGATE total (SFUNC = addx, STYPE = 'INT', RTYPE = 'INT', INITCOND = '0', "
+      u"ArgsDescription = 'x', FuncDescription = 'sum', ExpectedArgCountMin = 1, ExpectedArgCountMax = 1)");
+  FailAfterChanges(
+      u"DROP VIEW dropped; "
+      u"EXECUTE IMMEDIATE 'CREATE OR REPLACE VIEW replaced AS SELECT a + 100 AS a FROM t'; "
+      u"EXECUTE IMMEDIATE 'DROP TYPE colour'; DROP AGGREGATE total; "
+      u"SET PROPERTY Note OF TABLE t TO 'after'; "
+      u"EXECUTE IMMEDIATE 'CREATE TYPE made AS ENUM (''x'')'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE named RENAME AS renamed'; "
+      u"EXECUTE IMMEDIATE 'CREATE VIEW made_view AS SELECT a FROM t';");
+  CheckBeforeAndAfterReopening([&](int) {
+    EXPECT_EQ(Value(u"SELECT SUM(a) FROM dropped"), 6);
+    EXPECT_EQ(Value(u"SELECT SUM(a) FROM replaced"), 1);
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TABLE dropped"), String(u"kept"));
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TABLE t"), String(u"before"));
+    EXPECT_EQ(Value(u"SELECT total(a) FROM t"), 6);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM named"), 0);
+    Run(u"CREATE TABLE typed (c colour)");
+    EXPECT_NE(ErrorOf([&] { Run(u"CREATE TABLE mistyped (d made)"); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { Run(u"SELECT COUNT(*) FROM made_view"); }),
+              static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
+    Run(u"DROP TABLE typed");
+  });
 }
 
 // A kept body of a function goes with its database: a reopened database
