@@ -365,8 +365,16 @@ uint32_t Table::AddRecordBareAt(uint32_t wanted) {
     mRecord->put_RecID(previous);
     throw;
   }
-  for (smart_ptr<I_Field> const& calculated : mCalculated)
-    if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+  try {
+    for (smart_ptr<I_Field> const& calculated : mCalculated)
+      if (I_FieldEx* field = AsFieldEx(calculated.get())) field->ReadValue(recID);
+  } catch (...) {
+    // A formula that fails over the stored values leaves no record behind:
+    // nothing has noted it yet, so no undo of the statement would find it.
+    separate->DeleteRecordID(recID);
+    mRecord->put_RecID(previous);
+    throw;
+  }
   separate->GoToRecordID(recID);
   return recID;
 }
