@@ -55,29 +55,25 @@ bool GuardsNoRecord(I_LinkEx const& link) {
 
 }  // namespace
 
-bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID) {
-  if (I_LinkEx* kernel = LinkExOf(&link))
-    return GuardsNoRecord(*kernel) || kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
-  return true;
+bool LinkAllowsDeletion(I_LinkEx* kernel, I_Table* table, uint32_t recID) {
+  return !kernel || GuardsNoRecord(*kernel) || kernel->IsDeletionAllowedFor(table, recID, kFromParentToChild);
 }
 
-bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID) {
-  if (I_LinkEx* kernel = LinkExOf(&link))
-    return GuardsNoRecord(*kernel) || kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
-  return true;
+bool LinkAllowsUpdate(I_LinkEx* kernel, I_Table* table, uint32_t recID) {
+  return !kernel || GuardsNoRecord(*kernel) || kernel->IsUpdateAllowedFor(table, recID, kFromParentToChild);
 }
 
-void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
-  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
+void LinkDeletesLinkedRecords(I_LinkEx* kernel, I_Table* table, uint32_t recID) {
+  if (kernel) kernel->DeleteLinkedRecords(recID, table, true, kFromParentToChild);
 }
 
-void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID) {
+void LinkUpdatesLinkedRecords(I_LinkEx* kernel, I_Table* table, uint32_t recID) {
   // A pointer field keeps record ids, which an update of the record leaves as they are.
-  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->UpdateLinkedRecords(recID, table, true, kFromParentToChild);
+  if (kernel) kernel->UpdateLinkedRecords(recID, table, true, kFromParentToChild);
 }
 
-void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table) {
-  if (I_LinkEx* kernel = LinkExOf(&link)) kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
+void LinkDeletesAllLinkedRecords(I_LinkEx* kernel, I_Table* table) {
+  if (kernel) kernel->DeleteAllLinkedRecords(table, true, kFromParentToChild);
 }
 
 }  // namespace tqr

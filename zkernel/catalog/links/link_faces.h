@@ -14,6 +14,7 @@
 namespace tqr {
 
 class I_FldObjectPtr;
+class I_LinkEx;
 
 // Whether the link's kind is known; a link of neither kind is of no kind.
 bool LinkKindOf(I_Link const& link, ELinkKind& kind);
@@ -32,12 +33,13 @@ bool LinkHasPairs(I_Link& link);
 // parent to child in a link whose two sides are one table): whether the
 // link's rule allows it, and the rule's action on the linked records. A
 // link of neither kind allows everything and does nothing, and so does a
-// link on a predicate, which guards no record.
-bool LinkAllowsDeletion(I_Link& link, I_Table* table, uint32_t recID);
-bool LinkAllowsUpdate(I_Link& link, I_Table* table, uint32_t recID);
-void LinkDeletesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID);
-void LinkUpdatesLinkedRecords(I_Link& link, I_Table* table, uint32_t recID);
+// link on a predicate, which guards no record. Each takes the link's kernel
+// face (null for a link without it), which the table keeps beside its list.
+bool LinkAllowsDeletion(I_LinkEx* kernel, I_Table* table, uint32_t recID);
+bool LinkAllowsUpdate(I_LinkEx* kernel, I_Table* table, uint32_t recID);
+void LinkDeletesLinkedRecords(I_LinkEx* kernel, I_Table* table, uint32_t recID);
+void LinkUpdatesLinkedRecords(I_LinkEx* kernel, I_Table* table, uint32_t recID);
 // Before every record of the table goes.
-void LinkDeletesAllLinkedRecords(I_Link& link, I_Table* table);
+void LinkDeletesAllLinkedRecords(I_LinkEx* kernel, I_Table* table);
 
 }  // namespace tqr

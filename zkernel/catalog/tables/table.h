@@ -64,6 +64,7 @@ class FtsTableSide;
 class I_DatabaseEx;
 class I_FieldEx;
 class I_FldStorage;
+class I_LinkEx;
 class Index_Imp;
 class I_SchemaStorable_Impl;
 class Node_Explain;
@@ -861,7 +862,14 @@ class Table : private TableDestructionLock,
   void DeleteAllLinkedRecordsOfLinks();
 
  private:
-  std::vector<smart_ptr<I_Link>> mLinks;
+  // A listed link with its kernel face, cast once as it joins the list:
+  // every record change walks the list, and the cast would cost more than
+  // the walk.
+  struct ListedLink {
+    smart_ptr<I_Link> link;
+    I_LinkEx* face;
+  };
+  std::vector<ListedLink> mLinks;
   std::unique_ptr<HashMap> mLinkNames;
   // ---- end of links
 

@@ -7,6 +7,7 @@
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/links/link_faces.h"
 #include "zkernel/catalog/tables/table.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/locks/engine_lock.h"
 
@@ -28,7 +29,7 @@ uint32_t Table::get_LinkCount() const {
 smart_ptr<I_Link> Table::get_Link(uint32_t position) const {
   StGlobalEngineLock lock;
   if (position == 0 || position > mLinks.size()) return nullptr;
-  return mLinks[position - 1];
+  return mLinks[position - 1].link;
 }
 
 smart_ptr<I_Link> Table::get_Link(const String& name) const {
@@ -41,7 +42,9 @@ void Table::AddLink(smart_ptr<I_Link> link) {
   if (!link) return;
   if (!Joins(*link, static_cast<I_Table const*>(this)))
     throw xLinkError(ERR_LINK_WRONG_TABLE, mName.c_str(), LinkNameOf(*link).c_str());
-  if (std::find(mLinks.begin(), mLinks.end(), link) == mLinks.end()) mLinks.push_back(link);
+  if (std::none_of(mLinks.begin(), mLinks.end(),
+                   [&link](ListedLink const& listed) { return listed.link == link; }))
+    mLinks.push_back({link, LinkExOf(link.get())});
   if (!mLinkNames) put_LinkNamesCaseSensitive(mDatabase && mDatabase->get_IdentsCaseSensitive());
   const String name = LinkNameOf(*link);
   if (mLinkNames->Find(name) != link.get()) mLinkNames->Add(name, link.get());
@@ -58,10 +61,10 @@ void Table::RemoveLink(I_Link* link) {
       RemoveConstraintAt(static_cast<uint16_t>(own - mConstraints.begin() + 1), **own);
   }
   auto found = std::find_if(mLinks.begin(), mLinks.end(),
-                            [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; });
+                            [link](ListedLink const& listed) { return listed.link.get() == link; });
   if (found == mLinks.end()) return;
   // The entry keeps the link alive until it has left the map.
-  smart_ptr<I_Link> held = *found;
+  smart_ptr<I_Link> held = found->link;
   if (mLinkNames) mLinkNames->Remove(LinkNameOf(*held), held.get());
   mLinks.erase(found);
 }
@@ -69,9 +72,9 @@ void Table::RemoveLink(I_Link* link) {
 void Table::RenameLink(I_Link* link, const String& newName) {
   // Only a listed link has a name here; a second report of one rename
   // changes nothing more.
-  if (!link || !mLinkNames ||
-      std::none_of(mLinks.begin(), mLinks.end(),
-                   [link](smart_ptr<I_Link> const& listed) { return listed.get() == link; }))
+  if (!link || !mLinkNames || std::none_of(mLinks.begin(), mLinks.end(), [link](ListedLink const& listed) {
+        return listed.link.get() == link;
+      }))
     return;
   const String current = LinkNameOf(*link);
   if (!current.isEmpty()) mLinkNames->Remove(current, link);
@@ -81,7 +84,7 @@ void Table::RenameLink(I_Link* link, const String& newName) {
 void Table::DropLinks() {
   for (std::size_t index = mLinks.size(); index-- > 0;) {
     if (index >= mLinks.size()) continue;
-    smart_ptr<I_Link> link = mLinks[index];
+    smart_ptr<I_Link> link = mLinks[index].link;
     ELinkKind kind;
     if (!LinkKindOf(*link, kind)) continue;
     if (kind == kLink_ObjectPtr) {
@@ -105,39 +108,39 @@ void Table::DropLinks() {
 }
 
 void Table::CheckLinksAllowDeletion(uint32_t recID) {
-  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
-    if (!LinkAllowsDeletion(*link, this, recID))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+    if (!LinkAllowsDeletion(listed.face, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*listed.link).c_str());
 }
 
 void Table::CheckLinksAllowUpdate(uint32_t recID) {
-  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
-    if (!LinkAllowsUpdate(*link, this, recID))
-      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*link).c_str());
+  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+    if (!LinkAllowsUpdate(listed.face, this, recID))
+      throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, LinkNameOf(*listed.link).c_str());
 }
 
 void Table::DeleteLinkedRecordsOfLinks(uint32_t recID) {
   // A cascade may take links out of the list: the walk keeps its own.
-  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks)) {
-    LinkDeletesLinkedRecords(*link, this, recID);
+  for (ListedLink const& listed : std::vector<ListedLink>(mLinks)) {
+    LinkDeletesLinkedRecords(listed.face, this, recID);
     if (get_RecID() != recID) put_RecID(recID);
   }
 }
 
 void Table::UpdateLinkedRecordsOfLinks(uint32_t recID) {
-  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
-    LinkUpdatesLinkedRecords(*link, this, recID);
+  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+    LinkUpdatesLinkedRecords(listed.face, this, recID);
 }
 
 void Table::DeleteAllLinkedRecordsOfLinks() {
-  for (smart_ptr<I_Link> const& link : std::vector<smart_ptr<I_Link>>(mLinks))
-    LinkDeletesAllLinkedRecords(*link, this);
+  for (ListedLink const& listed : std::vector<ListedLink>(mLinks))
+    LinkDeletesAllLinkedRecords(listed.face, this);
 }
 
 void Table::put_LinkNamesCaseSensitive(bool sensitive) {
   if (mLinkNames && mLinkNames->get_CaseSensitive() == sensitive) return;
   auto names = std::make_unique<HashMap>(sensitive);
-  for (smart_ptr<I_Link> const& link : mLinks) names->Add(LinkNameOf(*link), link.get());
+  for (ListedLink const& listed : mLinks) names->Add(LinkNameOf(*listed.link), listed.link.get());
   mLinkNames = std::move(names);
 }
 

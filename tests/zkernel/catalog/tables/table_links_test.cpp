@@ -1,12 +1,14 @@
 // A table's list of links: entered once, found by position and by name as
-// the database's identifiers compare, renamed and removed, and dropped with
-// the table by kind.
+// the database's identifiers compare, renamed and removed, dropped with the
+// table by kind, and asked in turn around each record change, also after
+// links have left the list and the database has been reopened.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "support/error_of.h"
 #include "support/kernel_environment.h"
+#include "support/linked_tables.h"
 #include "support/test_link.h"
 #include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
@@ -190,6 +192,65 @@ TEST(TableLinks, RecordChangesAskEveryLinkInTurn) {
     EXPECT_EQ(link->mAllDeleted, 1);
     t.a->RemoveLink(link);
   }
+}
+
+// What each listed link is asked around a record change follows the list as
+// links leave it and join it, before and after the database is reopened:
+// "parents" lists the pointer field, the key link "fk" (a referenced key
+// may not change) and the binary link "bl" (a linked parent may not go).
+class TableLinksAfterChanges : public test::LinkedTablesTest {
+ protected:
+  uint32_t ChangeParentKey(uint32_t recID, int32_t key) {
+    I_TableEx& table = TableEx(*parents);
+    EXPECT_TRUE(table.put_RecID(recID));
+    return ErrorOf([&] {
+      Field(*parents, u"id").get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(key);
+      table.UpdateRecord();
+    });
+  }
+  std::string DeletionRefusedBy(uint32_t recID) {
+    I_TableEx& table = TableEx(*parents);
+    EXPECT_TRUE(table.put_RecID(recID));
+    try {
+      table.DeleteRecord();
+    } catch (xLinkError const& error) {
+      EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_RESTRICT_VIOLATION);
+      return error.get_ErrorString().getBufferUtf8();
+    }
+    return "";
+  }
+  static I_FieldEx& Field(I_Table& table, char16_t const* fieldName) {
+    I_Field* field = TableEx(table).FindField(String(fieldName));
+    EXPECT_TRUE(field);
+    return *static_cast<I_FieldEx*>(field->QueryInterface(kIID_FieldEx));
+  }
+  void AddKeyLink() { fk = test::CreateKeyLink(Ex(), &Field(*parents, u"id"), &Field(*children, u"pid")); }
+  void DropKeyLink() {
+    Ex().DropLink(smart_ptr<I_Link>(Ex().get_Link(String(u"fk"))));
+    fk = nullptr;
+  }
+};
+
+TEST_F(TableLinksAfterChanges, EachLinkIsAskedWhileListedAndNoLongerOnceDropped) {
+  EXPECT_EQ(ChangeParentKey(2, 20), ERR_LINK_RESTRICT_VIOLATION) << "child 3 refers to key 2";
+  EXPECT_NE(DeletionRefusedBy(1).find("bl"), std::string::npos);
+  DropKeyLink();
+  EXPECT_EQ(TableEx(*parents).get_LinkCount(), 2u);
+  EXPECT_EQ(ChangeParentKey(2, 20), 0u) << "the dropped key link is not asked";
+  EXPECT_NE(DeletionRefusedBy(1).find("bl"), std::string::npos) << "the link listed after it still is";
+
+  Reopen();
+  EXPECT_EQ(ChangeParentKey(2, 2), 0u);
+  EXPECT_NE(DeletionRefusedBy(1).find("bl"), std::string::npos);
+  AddKeyLink();
+  EXPECT_EQ(TableEx(*parents).get_LinkCount(), 3u);
+  EXPECT_EQ(ChangeParentKey(2, 20), ERR_LINK_RESTRICT_VIOLATION) << "the key link joined again";
+  DropKeyLink();
+
+  Reopen();
+  EXPECT_EQ(TableEx(*parents).get_LinkCount(), 2u);
+  EXPECT_EQ(ChangeParentKey(2, 20), 0u);
+  EXPECT_NE(DeletionRefusedBy(2).find("bl"), std::string::npos) << "parent 2 is still linked";
 }
 
 }  // namespace
