@@ -145,6 +145,21 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   smart_ptr<I_Index> mIndex;
   smart_ptr<I_Method> mMethod;
   uint16_t mFlags;
+
+ private:
+  // What a record added through GrowForWrittenRecord found of the data file:
+  // the usual embedded file under it and the item size its write takes (all
+  // null when unknown). A data file let go or made anew forgets it.
+  struct WrittenItem {
+    I_LogicalFile const* file = nullptr;
+    File_Embedded_OnFile* embedded = nullptr;
+    uint32_t itemSize = 0;
+  };
+  // GrowForWrittenRecord where the size is asked again.
+  [[gnu::noinline]] void GrowForItemOfUnknownSize(uint32_t count, bool nullMark);
+  void RememberWrittenItem(uint32_t size);
+
+  WrittenItem mWritten;
 };
 
 // The storage of a Boolean column: its data file is a file of bits, one per
