@@ -253,23 +253,6 @@ void FldStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
   ResizeColumn(count, nullMark);
 }
 
-void FldStorage::GrowForWrittenRecord(uint32_t count, bool nullMark) {
-  // The zeros the growth would write, and the NULL mark it would set in a
-  // byte shared with older records, are overwritten by the item's write at
-  // once: only the null map's length is the growth's. The size found at an
-  // earlier record holds while the clear file is as long as the records
-  // before times that size: a column whose items take another size is
-  // rewritten to another length once it holds a record.
-  if (mWritten.embedded && mWritten.file == mDataFile.get() && count > 1 &&
-      !mWritten.embedded->get_HasEncryptor() &&
-      mWritten.embedded->get_Length() == uint64_t{count - 1} * mWritten.itemSize &&
-      !(mField && mField->get_IsEncrypted())) {
-    if (mNullMap) mNullMap->Resize(count, nullMark);
-    return;
-  }
-  GrowForItemOfUnknownSize(count, nullMark);
-}
-
 void FldStorage::GrowForItemOfUnknownSize(uint32_t count, bool nullMark) {
   // An item that takes whole cipher blocks is longer than what its write gives.
   if (mDataFile && count != 0 && !(mField && mField->get_IsEncrypted())) {
