@@ -160,6 +160,7 @@ void FldStorage::CloseAndRelease(smart_ptr<I_LogicalFile>& file) {
 
 void FldStorage::Close() {
   StGlobalEngineLock engine;
+  mWritten = {};
   CloseAndRelease(mDataFile);
   CloseAndRelease(mValuesFile);
   CloseAndRelease(mExtraFile);
@@ -252,22 +253,27 @@ void FldStorage::GrowForNewRecord(uint32_t count, bool nullMark) {
   ResizeColumn(count, nullMark);
 }
 
-void FldStorage::GrowForWrittenRecord(uint32_t count, bool nullMark) {
-  // The zeros the growth would write, and the NULL mark it would set in a
-  // byte shared with older records, are overwritten by the item's write at
-  // once: only the null map's length is the growth's. An item that takes
-  // whole cipher blocks is longer than what its write gives.
+void FldStorage::GrowForItemOfUnknownSize(uint32_t count, bool nullMark) {
+  // An item that takes whole cipher blocks is longer than what its write gives.
   if (mDataFile && count != 0 && !(mField && mField->get_IsEncrypted())) {
     uint32_t const size = mField ? mField->get_ColumnItemSize() : 0;
     // Whole cipher blocks are the item's own size: the data file's cipher
     // matters only for an item of another size.
     if (size != 0 && mDataFile->get_Length() == uint64_t{count - 1} * size &&
         (size % 8 == 0 || !DataFileEnciphered())) {
+      RememberWrittenItem(size);
       if (mNullMap) mNullMap->Resize(count, nullMark);
       return;
     }
   }
+  mWritten = {};
   ResizeColumn(count, nullMark);
+}
+
+void FldStorage::RememberWrittenItem(uint32_t size) {
+  auto* logical = ExactCast<LogicalFile_Imp>(mDataFile.get());
+  File_Embedded_OnFile* own = logical ? logical->get_EmbeddedFile() : nullptr;
+  mWritten = own ? WrittenItem{logical, own, size} : WrittenItem{};
 }
 
 void FldStorage::ResizeColumn(uint32_t count, bool nullMark) {
@@ -333,6 +339,7 @@ void FldStorage::InitDataFile() {
       mTableStorage->MakeFile(kFileColumn, mField->get_ID(), kStorage_Default, false, IsTemporary());
   if (!file) return;
   mField->ApplyEncryptionToFile(file.get());
+  mWritten = {};
   mDataFile = smart_ptr<I_LogicalFile>(new LogicalFile_Imp(file, 1));
 }
 
@@ -410,6 +417,7 @@ void FldStorage::AdoptFiles(FldStorage& other) {
   mExtraFile = other.mExtraFile;
   mNullMap = other.mNullMap;
   mIndex = std::move(index);
+  mWritten = {};
   RekeyDataFile();
   RekeyNullMap();
 }

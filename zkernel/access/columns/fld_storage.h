@@ -22,6 +22,7 @@
 #include "zkernel/storage/files/logical_file.h"
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/volumes/encryptor.h"
+#include "zkernel/storage/volumes/file_embedded.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/interfaces/unknown.h"
 
@@ -55,7 +56,22 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   // Grows the column for a record added at `count` whose whole item and NULL
   // mark the field's storage master writes next; a record that comes to
   // nothing is regrown (`SetRecordCount`), and a short column reads zeros.
-  void GrowForWrittenRecord(uint32_t count, bool nullMark);
+  void GrowForWrittenRecord(uint32_t count, bool nullMark) {
+    // The zeros the growth would write, and the NULL mark it would set in a
+    // byte shared with older records, are overwritten by the item's write at
+    // once: only the null map's length is the growth's. The size found at an
+    // earlier record holds while the clear file is as long as the records
+    // before times that size: a column whose items take another size is
+    // rewritten to another length once it holds a record.
+    if (mWritten.embedded && mWritten.file == mDataFile.get() && count > 1 &&
+        !mWritten.embedded->get_HasEncryptor() &&
+        mWritten.embedded->get_Length() == uint64_t{count - 1} * mWritten.itemSize &&
+        !(mField && mField->get_IsEncrypted())) {
+      if (mNullMap) mNullMap->Resize(count, nullMark);
+      return;
+    }
+    GrowForItemOfUnknownSize(count, nullMark);
+  }
 
   // I_FldStorage
   I_FldStorageOwner* get_Field() const override { return mField; }
@@ -145,6 +161,21 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   smart_ptr<I_Index> mIndex;
   smart_ptr<I_Method> mMethod;
   uint16_t mFlags;
+
+ private:
+  // What a record added through GrowForWrittenRecord found of the data file:
+  // the usual embedded file under it and the item size its write takes (all
+  // null when unknown). A data file let go or made anew forgets it.
+  struct WrittenItem {
+    I_LogicalFile const* file = nullptr;
+    File_Embedded_OnFile* embedded = nullptr;
+    uint32_t itemSize = 0;
+  };
+  // GrowForWrittenRecord where the size is asked again.
+  void GrowForItemOfUnknownSize(uint32_t count, bool nullMark);
+  void RememberWrittenItem(uint32_t size);
+
+  WrittenItem mWritten;
 };
 
 // The storage of a Boolean column: its data file is a file of bits, one per

@@ -242,6 +242,58 @@ TEST_P(ColumnFileTest, EncryptedItemsAreSizedByWholeCipherBlocksAlsoPastOnePage)
   EXPECT_EQ(column.Storage().get_DataFile()->get_Length(), 2u * 8200u);
 }
 
+// Records added at the end one by one, each grown for the write that gives
+// its item; between the third and the fourth the column changes as its table
+// would change it. The data file holds whole items of the size the column has
+// then, and every record reads back.
+TEST_P(ColumnFileTest, RecordsGrownForTheirWritesFollowEveryChangeOfTheColumn) {
+  struct Case {
+    char const* mName;
+    void (*mChange)(ColumnsDb& db, Column& column);
+    uint32_t mItemSize;
+  };
+  Case const cases[] = {
+      {"nothing", [](ColumnsDb&, Column&) {}, 4},
+      {"a record that came to nothing regrown away",
+       [](ColumnsDb& db, Column& column) {
+         db.mTable->AddRecordID(db.mTable->FindFreeRecordID());
+         column.Storage().GrowForWrittenRecord(4, false);
+         db.mTable->DeleteRecordID(4);
+         db.mTable->put_PhysicalRecordCount(3);
+         column.Storage().SetRecordCount(3);
+       },
+       4},
+      {"reopened", [](ColumnsDb& db, Column&) { db.Reopen(); }, 4},
+      {"encrypted", [](ColumnsDb&, Column& column) { column.mField->mEncrypted = true; }, 8},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.mName);
+    ColumnsDb db(GetParam());
+    Column& column = db.Add("n", ColumnsDb::NewValue(kTypeLong, true), kFldNullable);
+    auto add = [&](uint32_t recID) {
+      db.mTable->AddRecordID(db.mTable->FindFreeRecordID());
+      ASSERT_EQ(db.mTable->get_PhysicalRecordCount(), recID);
+      bool const isNull = recID % 3 == 0;
+      column.Storage().GrowForWrittenRecord(recID, isNull);
+      Write(column, recID, recID * 11, isNull);
+    };
+    for (uint32_t recID = 1; recID <= 3; ++recID) add(recID);
+    c.mChange(db, column);
+    for (uint32_t recID = 4; recID <= 10; ++recID) add(recID);
+    EXPECT_EQ(column.Storage().get_DataFile()->get_Length(), 10u * c.mItemSize);
+    EXPECT_EQ(column.Storage().get_NullMap()->get_Length(), 2u);
+    // The items before a change of size are the column conversion's to rewrite.
+    for (uint32_t recID = c.mItemSize == 4 ? 1 : 4; recID <= 10; ++recID) {
+      SCOPED_TRACE(recID);
+      column.Master().ReadColumnValue(recID, column.Value());
+      EXPECT_EQ(column.Value().get_IsNull(), recID % 3 == 0);
+      if (recID % 3 != 0) {
+        EXPECT_EQ(column.Value().get_Long(), static_cast<int32_t>(recID * 11));
+      }
+    }
+  }
+}
+
 TEST_P(ColumnFileTest, ACalculatedColumnHasNoFileAndComputesItsValues) {
   Column& column = mDb.Add("c", ColumnsDb::NewValue(kTypeLLong, false), kFldMethod);
   column.Storage().put_Method(smart_ptr<I_Method>(new MethodStandIn()));
