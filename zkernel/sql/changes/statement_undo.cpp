@@ -174,12 +174,13 @@ bool StStatementUndo::TakesBackSchemaChanges() {
   return current && !(current->mJournaling && !ChangeJournal::Current());
 }
 
-bool StStatementUndo::MadeByRunningStatements(I_Table const& table) {
+void StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(I_Table& table) {
+  if (!TakesBackSchemaChanges()) return;
   for (StStatementUndo const* running = tCurrentStatementUndo; running; running = running->mEnclosing)
     if (std::find(running->mMadeTables.begin(), running->mMadeTables.end(), &table) !=
         running->mMadeTables.end())
-      return true;
-  return false;
+      return;
+  throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
 }
 
 void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {

@@ -120,9 +120,11 @@ class StStatementUndo {
   // Whether NoteSchemaChange notes now: a schema change that cannot be
   // taken back (a table's files and records thrown out) is refused then.
   static bool TakesBackSchemaChanges();
-  // Whether the statements running on the thread made `table`
-  // (NoteMadeTable): a failure takes it away whole, so it may go earlier.
-  static bool MadeByRunningStatements(I_Table const& table);
+  // A table dropped or replaced throws its records out at once, which a
+  // failing statement around it could not give back: refused while
+  // NoteSchemaChange notes, unless the statements running on the thread
+  // made `table` (NoteMadeTable), which a failure takes away whole.
+  static void ThrowIfItsLossCouldNotBeTakenBack(I_Table& table);
 
  private:
   StStatementUndo* mEnclosing;

@@ -199,12 +199,7 @@ void Node_TabledDef::Execute(SqlEnvironment& environment, Node_Explain*) {
     existing = database.get_Table(mName);
     if (existing && !mOrReplace) return;
   }
-  // The replaced table's records go for good, which a failing statement
-  // around this one could not give back: as DROP TABLE, a function or a
-  // trigger inside a statement replaces only a table that statement made.
-  if (existing && StStatementUndo::TakesBackSchemaChanges() &&
-      !StStatementUndo::MadeByRunningStatements(*existing))
-    throw xTableError(ERR_TABLE_IN_USE, mName.c_str(), u"a running statement");
+  if (existing) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*existing);
   // The table replaced stays, with its records, until its successor is made.
   std::optional<StTableAside> aside;
   if (existing) aside.emplace(database, existing);

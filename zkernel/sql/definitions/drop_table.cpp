@@ -30,11 +30,7 @@ void CheckDroppable(I_Database& database, I_Table& table) {
       database.get_IsReadOnly())
     throw xDBError(ERR_DB_READ_ONLY);
   ThrowIfRunningStatementUses(table);
-  // The drop throws the table's files and records out at once, which a
-  // failing statement around it could not give back: a function or a
-  // trigger inside a statement drops only a table that statement made.
-  if (StStatementUndo::TakesBackSchemaChanges() && !StStatementUndo::MadeByRunningStatements(table))
-    throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
+  StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
   if (auto* own = dynamic_cast<Table*>(kernel)) {
     if (own->get_DependentCount() != 0)
       throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"some cursor");

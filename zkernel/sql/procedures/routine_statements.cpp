@@ -196,7 +196,6 @@ bool CallsFunction(I_Table& table, String const& text, String const& key) {
     try {
       CompileTableExpression(table, used, text);
     } catch (xException const&) {
-      // A text that does not compile calls nothing.
       return false;
     }
   }
