@@ -67,6 +67,16 @@ bool MayJump(I_SqlNode& statement) {
          dynamic_cast<Node_Block*>(&statement) || dynamic_cast<Node_ExceptionWhen*>(&statement);
 }
 
+// A jump ends its statement without an error: what the statement did
+// before it stays, its prepared statements, counts and flags with the
+// block's. The result of the statement before it stays the block's.
+void MergeLeftByJump(SqlEnvironment& block, SqlEnvironment& statement,
+                     SqlEnvironment::StPreparedStatementsLent& lent) {
+  lent.Keep();
+  block.mAffectedCount += statement.mAffectedCount;
+  block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
+}
+
 String UpperTypeName(I_ENode::ResultType type) {
   String name = GetResultTypeName(type);
   name.toUpper();
@@ -391,7 +401,8 @@ void Node_Block::RunStatements(SqlEnvironment& environment, Node_Explain* explai
     }
     {
       StStatementRun run;
-      mStatements.get_ItemAt(i)->Execute(child, explain);
+      RunNotingJumps([&] { mStatements.get_ItemAt(i)->Execute(child, explain); },
+                     [&] { MergeLeftByJump(environment, child, lent); });
     }
     lent.Keep();
     Merge(environment, child);
@@ -417,7 +428,8 @@ bool Node_Block::HandleError(SqlEnvironment& environment, Node_Explain* explain,
   bool handled = false;
   {
     SqlEnvironment::StPreparedStatementsLent lent(environment, section);
-    handled = mExceptionSection->Handle(section, explain, error.get_ErrorCode());
+    RunNotingJumps([&] { handled = mExceptionSection->Handle(section, explain, error.get_ErrorCode()); },
+                   [&] { MergeLeftByJump(environment, section, lent); });
     lent.Keep();
   }
   Merge(environment, section);

@@ -40,6 +40,10 @@ void RefuseEscapedJump(Run&& run, bool returnAllowed);
 
 [[noreturn]] void ThrowJumpNotAllowed(char const* statement);
 
+// Runs `run`; when a jump leaves it, `left()` runs before the jump goes on.
+template <class Run, class Left>
+void RunNotingJumps(Run&& run, Left&& left);
+
 template <class Run>
 void RefuseEscapedJump(Run&& run, bool returnAllowed) {
   try {
@@ -50,6 +54,22 @@ void RefuseEscapedJump(Run&& run, bool returnAllowed) {
     ThrowJumpNotAllowed("ITERATE");
   } catch (xReturnIssued const&) {
     if (!returnAllowed) ThrowJumpNotAllowed("RETURN");
+  }
+}
+
+template <class Run, class Left>
+void RunNotingJumps(Run&& run, Left&& left) {
+  try {
+    run();
+  } catch (xLeaveIssued const&) {
+    left();
+    throw;
+  } catch (xIterateIssued const&) {
+    left();
+    throw;
+  } catch (xReturnIssued const&) {
+    left();
+    throw;
   }
 }
 

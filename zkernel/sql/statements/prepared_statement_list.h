@@ -7,8 +7,9 @@
 //
 // A block lends its list to each of its statements for the run, without a
 // copy (SqlEnvironment::StPreparedStatementsLent); while it is lent, each
-// change is noted, so that a statement that does not end normally hands
-// the list back as it was lent. Lendings nest as blocks do.
+// change is noted, so that a statement that fails hands the list back as it
+// was lent (one that LEAVE, ITERATE or a bare RETURN leaves keeps its
+// changes: a jump is no failure). Lendings nest as blocks do.
 #pragma once
 
 #include <cstddef>

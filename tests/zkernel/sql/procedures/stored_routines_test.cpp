@@ -117,6 +117,11 @@ TEST_F(StoredRoutinesTest, BlocksAndCallsSumTheCountsOfTheirStatements) {
       {u"BEGIN UPDATE t SET a = a WHERE a > 1; SELECT a FROM t; END", 2},
       {u"BEGIN END", 0},
       {u"BEGIN DECLARE i LONG DEFAULT 0; WHILE i < 2 DO SET i = i + 1; UPDATE t SET a = a; END WHILE END", 6},
+      // What a statement counted before a jump left it counts too.
+      {u"BEGIN LOOP IF 1 = 1 THEN UPDATE t SET a = a; LEAVE END IF END LOOP END", 3},
+      {u"BEGIN DECLARE i LONG DEFAULT 0; WHILE i < 2 DO SET i = i + 1; "
+       u"IF i = 1 THEN UPDATE t SET a = a WHERE a < 3; ITERATE END IF END WHILE END",
+       2},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(String(c.text).getBufferUtf8());
@@ -124,6 +129,22 @@ TEST_F(StoredRoutinesTest, BlocksAndCallsSumTheCountsOfTheirStatements) {
   }
   Run(u"CREATE PROCEDURE touch(n LONG) BEGIN UPDATE t SET a = a WHERE a <= n; UPDATE t SET a = a; END");
   EXPECT_EQ(Run(u"CALL touch(2)"), 5u);
+}
+
+// A schema change made before a jump left its statement is reported, as
+// one made by a statement that ended normally.
+TEST_F(StoredRoutinesTest, ABlockReportsTheSchemaChangeOfAStatementLeftByAJump) {
+  char16_t const* const texts[] = {
+      u"BEGIN LOOP IF 1 = 1 THEN CREATE TABLE made_left (a LONG); LEAVE END IF END LOOP END",
+      u"BEGIN DECLARE i LONG DEFAULT 0; WHILE i < 1 DO SET i = i + 1; "
+      u"IF 1 = 1 THEN CREATE TABLE made_iterated (a LONG); ITERATE END IF END WHILE END",
+  };
+  for (char16_t const* text : texts) {
+    SCOPED_TRACE(String(text).getBufferUtf8());
+    smart_ptr<zsql::QueryResult> const result = mSql->SqlQuery(String(text));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->get_Flags() & zsql::kSchemaWasModified);
+  }
 }
 
 TEST_F(StoredRoutinesTest, StoredRoutinesComeBackWithTheirDatabase) {
