@@ -181,14 +181,37 @@ void RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
   if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
 }
 
-// Whether the text of a table's check, formula or default calls the
-// function: the text compiled over the table tells the names it calls. A
-// text that does not compile calls nothing, as its check does not load
-// and its field computes nothing.
-bool CallsFunction(I_Table& table, String const& text, String const& key) {
+// A routine whose calls reach the function that is to be dropped: its key
+// in the catalog and its name for a message.
+struct ReachingRoutine {
+  String key;
+  String name;
+};
+using ReachingRoutines = std::vector<ReachingRoutine>;
+
+bool NamesAny(String const& text, ReachingRoutines const& reaching) {
   String lowered = text;
   lowered.toLower();
-  if (lowered.indexOf(key) < 0) return false;
+  return std::any_of(reaching.begin(), reaching.end(), [&lowered](ReachingRoutine const& routine) {
+    return lowered.indexOf(routine.key) >= 0;
+  });
+}
+
+ReachingRoutine const* FirstReached(std::vector<String> const& called, ReachingRoutines const& reaching) {
+  for (String const& name : called) {
+    String const key = CatalogKeyOf(name);
+    for (ReachingRoutine const& routine : reaching)
+      if (routine.key == key) return &routine;
+  }
+  return nullptr;
+}
+
+// Which of the routines the text of a table's check, formula or default
+// calls: the text compiled over the table tells the names it calls. A text
+// that does not compile calls nothing, as its check does not load and its
+// field computes nothing.
+ReachingRoutine const* CalledByText(I_Table& table, String const& text, ReachingRoutines const& reaching) {
+  if (!NamesAny(text, reaching)) return nullptr;
   std::vector<String> called;
   {
     StCalledFunctions const collecting(called);
@@ -196,42 +219,99 @@ bool CallsFunction(I_Table& table, String const& text, String const& key) {
     try {
       CompileTableExpression(table, used, text);
     } catch (xException const&) {
-      return false;
+      return nullptr;
     }
   }
-  return std::any_of(called.begin(), called.end(),
-                     [&key](String const& name) { return CatalogKeyOf(name) == key; });
+  return FirstReached(called, reaching);
 }
 
-// The check or field of the table that calls the function, named for a
-// message; empty when none does.
-std::string CallerOf(I_Table& table, String const& key) {
+// The names that a stored SQL routine's body calls, as preparing it tells
+// them; none when it does not prepare now.
+std::optional<std::vector<String>> CalledByBody(I_SqlDatabaseEx* sql, I_StoredProcedure& routine) {
+  std::vector<String> called;
+  try {
+    StCalledFunctions const collecting(called);
+    SqlEnvironment scratch(sql, String(), nullptr, nullptr);
+    ObtainRoutineBody(scratch, routine);
+  } catch (xException const&) {
+    return std::nullopt;
+  }
+  return called;
+}
+
+// The function and every stored routine whose body calls it, directly or
+// through other routines: a check or field that calls any of them cannot
+// do without it. A body that does not prepare now is taken to call what
+// its text names, as it may once it prepares again.
+ReachingRoutines RoutinesReaching(SqlEnvironment& environment, I_DatabaseEx& database, String const& name) {
+  ReachingRoutines reaching{{CatalogKeyOf(name), name}};
+  // Per routine, by position: whether it is among them, and what its body
+  // calls once read.
+  struct Body {
+    bool reaches = false;
+    bool read = false;
+    std::optional<std::vector<String>> called;
+  };
+  std::vector<Body> bodies(database.get_ProcedureCount());
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (uint32_t i = 1; i <= bodies.size(); ++i) {
+      Body& body = bodies[i - 1];
+      smart_ptr<I_StoredProcedure> const routine = database.get_Procedure(i);
+      if (body.reaches || !routine || routine->get_Language() != kSP_SQL) continue;
+      String const key = CatalogKeyOf(routine->get_Name());
+      if (key == reaching.front().key || !NamesAny(routine->get_Text(), reaching)) continue;
+      if (!std::exchange(body.read, true)) body.called = CalledByBody(environment.mSqlDatabase, *routine);
+      if (body.called && !FirstReached(*body.called, reaching)) continue;
+      body.reaches = true;
+      reaching.push_back({key, routine->get_Name()});
+      grew = true;
+    }
+  }
+  return reaching;
+}
+
+std::string UserOf(std::string user, ReachingRoutine const& called, ReachingRoutines const& reaching) {
+  if (&called != &reaching.front())
+    user += std::string(" through routine '") + called.name.getBufferUtf8() + "'";
+  return user;
+}
+
+// The check or field of the table that calls the function, itself or
+// through other routines, named for a message; empty when none does.
+std::string CallerOf(I_Table& table, ReachingRoutines const& reaching) {
   if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kInterfaceId)))
     for (uint16_t position = 1; position <= constraints->get_ConstraintCount(); ++position)
       if (auto const* check =
-              dynamic_cast<Constraint_Check_Imp const*>(constraints->get_ConstraintAt(position));
-          check && CallsFunction(table, check->get_CheckText(), key))
-        return "constraint '" +
-               std::string(constraints->get_ConstraintAt(position)->get_Name().getBufferUtf8()) +
-               "' of table '" + table.get_Name().getBufferUtf8() + "'";
-  for (uint16_t position = 1; position <= table.get_FieldCount(); ++position)
-    if (smart_ptr<I_Field> const field = table.get_Field(position);
-        field && (CallsFunction(table, field->get_MethodText(), key) ||
-                  CallsFunction(table, field->get_DefaultExpression(), key)))
-      return "field '" + std::string(table.get_Name().getBufferUtf8()) + "." +
-             field->get_Name().getBufferUtf8() + "'";
+              dynamic_cast<Constraint_Check_Imp const*>(constraints->get_ConstraintAt(position)))
+        if (ReachingRoutine const* called = CalledByText(table, check->get_CheckText(), reaching))
+          return UserOf("constraint '" +
+                            std::string(constraints->get_ConstraintAt(position)->get_Name().getBufferUtf8()) +
+                            "' of table '" + table.get_Name().getBufferUtf8() + "'",
+                        *called, reaching);
+  for (uint16_t position = 1; position <= table.get_FieldCount(); ++position) {
+    smart_ptr<I_Field> const field = table.get_Field(position);
+    if (!field) continue;
+    ReachingRoutine const* called = CalledByText(table, field->get_MethodText(), reaching);
+    if (!called) called = CalledByText(table, field->get_DefaultExpression(), reaching);
+    if (called)
+      return UserOf("field '" + std::string(table.get_Name().getBufferUtf8()) + "." +
+                        field->get_Name().getBufferUtf8() + "'",
+                    *called, reaching);
+  }
   return std::string();
 }
 
-// A function that a table's check or field calls by name stays: without
-// it the check, once the database is opened again, would not load and so
-// no longer hold, and the field would read NULL. What they call is read
-// from their texts, as they call it by name whichever function bears it.
-void RefuseDropOfCalledFunction(I_DatabaseEx& database, String const& name) {
-  String const key = CatalogKeyOf(name);
+// A function that a table's check or field calls by name, or through the
+// routines it calls, stays: without it the check, once the database is
+// opened again, would not load or would no longer hold, and the field
+// would read NULL. What they call is read from their texts, as they call
+// it by name whichever function bears it.
+void RefuseDropOfCalledFunction(SqlEnvironment& environment, I_DatabaseEx& database, String const& name) {
+  ReachingRoutines const reaching = RoutinesReaching(environment, database, name);
   for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
     if (smart_ptr<I_Table> const table = database.get_Table(i))
-      if (std::string const user = CallerOf(*table, key); !user.empty())
+      if (std::string const user = CallerOf(*table, reaching); !user.empty())
         throw xUDFError(ERR_UDF_IN_USE, name.getBufferUtf8(), user);
 }
 
@@ -769,7 +849,7 @@ void Node_FunctionDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (function && !function->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
   std::optional<KeptRoutine> kept;
   if (function) {
-    RefuseDropOfCalledFunction(*database, function->get_Name());
+    RefuseDropOfCalledFunction(environment, *database, function->get_Name());
     kept = KeepRoutine(*database, *function);
   }
   UnregisterFunction(*database, mName);
@@ -877,6 +957,7 @@ static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environm
 }
 
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
+  NoteCalledRoutine(mName);
   if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
     if (procedure->get_Language() == kSP_Builtin || procedure->get_Language() == kSP_Extension)
       CheckArgumentCount(*procedure, mArguments.get());

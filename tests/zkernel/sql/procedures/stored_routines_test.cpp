@@ -266,6 +266,22 @@ TEST_F(StoredRoutinesTest, WhatChecksAndFieldsCallStaysAfterReopening) {
   EXPECT_EQ(CallerNamedBy(*mSql, u"DROP FUNCTION f"), "");
 }
 
+// A check that calls a function through another one keeps it from being
+// dropped also once the database is opened afresh, whose routines are read
+// anew: without it the other function would not prepare and the check would
+// let every row in.
+TEST_F(StoredRoutinesTest, WhatAChecksRoutinesCallStaysAfterReopening) {
+  Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x * 2; END");
+  Run(u"CREATE FUNCTION g(x LONG) RETURNS LONG BEGIN RETURN f(x); END");
+  Run(u"CREATE TABLE c (a LONG, CONSTRAINT ck CHECK (g(a) < 10))");
+  CheckBeforeAndAfterReopening([&](int round) {
+    EXPECT_EQ(CallerNamedBy(*mSql, u"DROP FUNCTION f"), "constraint 'ck' of table 'c' through routine 'g'");
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (7)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM c"), 0) << round;
+  });
+}
+
 // As a build that let DROP FUNCTION pass under a check left the database.
 void DropFunctionUnderItsUsers(I_DatabaseEx& database, char16_t const* name) {
   zsql::UnregisterFunction(database, String(name));

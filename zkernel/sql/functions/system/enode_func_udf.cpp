@@ -35,6 +35,10 @@ StCalledFunctions::~StCalledFunctions() {
   tCalledFunctions = mOuter;
 }
 
+void NoteCalledRoutine(String const& name) {
+  if (tCalledFunctions) tCalledFunctions->push_back(name);
+}
+
 ENode_Func_UDF::ENode_Func_UDF(ResultType resultType, uint32_t valueType) {
   mResultType = resultType;
   if (valueType != 0) mValueType = valueType;
@@ -96,7 +100,7 @@ smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
   smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(std::max<uint32_t>(mArgCount, 1)));
   for (uint32_t i = 1; i <= mArgCount; ++i) arguments->AddItem(smart_ptr<I_ENode>(get_Arg(i)));
   mArgNodes = std::move(arguments);
-  if (tCalledFunctions) tCalledFunctions->push_back(get_FunctionName());
+  NoteCalledRoutine(get_FunctionName());
   return nullptr;
 }
 

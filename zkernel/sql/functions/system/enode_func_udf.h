@@ -39,7 +39,8 @@ bool PreparesUdfCall(Prepare&& prepare) {
 }
 
 // While one lives on this thread, every call of a stored function that is
-// prepared adds the name it calls to `called`.
+// prepared, and every CALL of a procedure, adds the name it calls to
+// `called` (NoteCalledRoutine).
 class StCalledFunctions {
  public:
   explicit StCalledFunctions(std::vector<String>& called);
@@ -50,6 +51,8 @@ class StCalledFunctions {
  private:
   std::vector<String>* mOuter;
 };
+
+void NoteCalledRoutine(String const& name);
 
 class ENode_Func_UDF final : public ENode_Func {
  public:
