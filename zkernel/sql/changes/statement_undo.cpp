@@ -27,7 +27,7 @@ bool MayFailPartWay(I_Table* target) {
   Table* table =
       target && typeid(*target) == typeid(Table) ? static_cast<Table*>(target) : dynamic_cast<Table*>(target);
   if (!table) return target == nullptr;
-  if (table->get_TriggerCount() > 0 || table->get_LinkCount() > 0) return true;
+  if (table->get_HasAnyTrigger() || table->get_LinkCount() > 0) return true;
   // A field an indexed formula reads makes a set-wise update write record
   // by record, and the formula's unique key or check may then refuse a
   // record after others were written.
