@@ -17,7 +17,10 @@
 namespace tqr::zsql {
 namespace {
 
-thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
+// Read and set by every changing statement: kept where the thread's own
+// block of the library's variables holds it, reached without a call.
+constinit thread_local StStatementUndo* tCurrentStatementUndo __attribute__((tls_model("initial-exec"))) =
+    nullptr;
 
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
