@@ -17,7 +17,10 @@
 namespace tqr::zsql {
 namespace {
 
-thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
+// Read and set by every changing statement: kept where the thread's own
+// block of the library's variables holds it, reached without a call.
+constinit thread_local StStatementUndo* tCurrentStatementUndo __attribute__((tls_model("initial-exec"))) =
+    nullptr;
 
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
@@ -27,7 +30,7 @@ bool MayFailPartWay(I_Table* target) {
   Table* table =
       target && typeid(*target) == typeid(Table) ? static_cast<Table*>(target) : dynamic_cast<Table*>(target);
   if (!table) return target == nullptr;
-  if (table->get_TriggerCount() > 0 || table->get_LinkCount() > 0) return true;
+  if (table->get_HasAnyTrigger() || table->get_LinkCount() > 0) return true;
   // A field an indexed formula reads makes a set-wise update write record
   // by record, and the formula's unique key or check may then refuse a
   // record after others were written.
