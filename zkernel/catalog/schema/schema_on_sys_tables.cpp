@@ -60,7 +60,7 @@ void Schema_OnSysTables::Open() {
 
 void Schema_OnSysTables::CloseTables() {
   mSysItem->get_Table().Close();
-  mSysItem->get_Description().get_Table().Close();
+  mSysItem->get_Description().Close();
 }
 
 void Schema_OnSysTables::Flush() {

@@ -51,7 +51,7 @@ void SysItem::CreateTables() {
 void SysItem::OpenTables(bool readOnly, bool reindex) {
   SetSystemTableEncoding(mTable);
   SetSystemTableEncoding(mDescription->get_Table());
-  mDescription->get_Table().Open();
+  mDescription->Open();
   if (!readOnly) {
     mDescription->CompleteCatalogue();
     if (reindex) mDescription->get_Table().Reindex();
@@ -62,7 +62,7 @@ void SysItem::OpenTables(bool readOnly, bool reindex) {
 
 std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
   if (mKeepDepth != 0) {
-    uint32_t const desc = DescriptionOf(id);
+    uint32_t const desc = mDescription->FindRecID(id);
     OwnerList const& list = ListOfOwner(ownerId);
     auto first = std::lower_bound(list.begin(), list.end(), std::pair<uint32_t, uint32_t>(desc, 0));
     std::vector<uint32_t> both;
@@ -111,20 +111,11 @@ SysItem::OwnerList const& SysItem::ListOfOwner(uint32_t ownerId) const {
   return list;
 }
 
-uint32_t SysItem::DescriptionOf(int32_t id) const {
-  // The description table changes only as the tables are made or opened,
-  // before any list is kept.
-  auto [at, added] = mDescriptions.try_emplace(id, 0);
-  if (added) at->second = mDescription->FindRecID(id);
-  return at->second;
-}
-
 void SysItem::KeepOwnerLists(bool keep) {
   if (keep) {
     ++mKeepDepth;
   } else if (mKeepDepth != 0 && --mKeepDepth == 0) {
     DropOwnerLists();
-    mDescriptions.clear();
   }
 }
 

@@ -77,15 +77,12 @@ class SysItem {
   // (description record, RecID) of each record of the owner, ascending.
   using OwnerList = std::vector<std::pair<uint32_t, uint32_t>>;
   OwnerList const& ListOfOwner(uint32_t ownerId) const;
-  // The description record of ID, remembered while the lists are kept.
-  uint32_t DescriptionOf(int32_t id) const;
   void DropOwnerLists() { mOwnerLists.clear(); }
 
   I_SysTable& mTable;
   std::shared_ptr<SysItemDescription> mDescription;
   uint32_t mKeepDepth = 0;
   mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
-  mutable std::unordered_map<int32_t, uint32_t> mDescriptions;
 };
 
 // Keeps the owner lists of an accessor (none: nothing) for its lifetime.
