@@ -125,14 +125,19 @@ void SysItem::DeleteItem(uint32_t recId) {
 }
 
 uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
-                      Column into, Column other) {
+                      Column into, Column other, uint32_t known) {
   if (ownerId == 0) return 0;
   uint32_t desc = mDescription->FindRecID(id);
   // A record naming no description would be found by nothing and never removed.
   if (desc == 0) return 0;
   DropOwnerLists();
   uint32_t existing = 0;
-  if (!isNew) {
+  // A freed RecID may have been taken by another record since.
+  if (known != 0 && mTable.get_Exists(known) &&
+      mTable.ReadValue(known, kParentPtr) == SysValue(int64_t{ownerId}) &&
+      mTable.ReadValue(known, kItemDescrPtr) == SysValue(int64_t{desc})) {
+    existing = known;
+  } else if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);
     if (!items.empty()) existing = items.front();
   }
@@ -158,6 +163,10 @@ uint32_t SysItem::PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16s
 uint32_t SysItem::PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
                           bool isNew) {
   return Put(ownerId, id, text, isNew, kTextValue, kValue);
+}
+
+uint32_t SysItem::RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text) {
+  return Put(ownerId, id, text, false, kValue, kTextValue, known);
 }
 
 std::u16string SysItem::Get(uint32_t ownerId, int32_t id, bool* found, Column from) const {
