@@ -60,7 +60,12 @@ void SysItemDescription::Close() {
 }
 
 uint32_t SysItemDescription::FindRecID(int32_t id) const {
-  if (auto known = mFound.find(id); known != mFound.end()) return known->second;
+  if (uint64_t const changes = mTable.get_Changes(); changes != mFoundAt) {
+    mFound.clear();
+    mFoundAt = changes;
+  } else if (auto known = mFound.find(id); known != mFound.end()) {
+    return known->second;
+  }
   std::vector<uint32_t> found = mTable.FindValue(kKind, SysValue(int64_t{id}));
   if (found.empty()) return 0;
   mFound.emplace(id, found.front());

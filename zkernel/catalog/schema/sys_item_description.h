@@ -32,9 +32,9 @@ class SysItemDescription {
   // `parent` is stored as given: in a table filled in row order it is the
   // RecID of the kind record.
   uint32_t AddRow(int32_t id, uint32_t parent, char const* name, uint32_t columnType);
-  // 0 when no record has the ID. A record found is remembered until the
-  // table is made, opened or closed again: records are only ever appended
-  // to it, and every attribute write asks for one.
+  // 0 when no record has the ID. A record found is remembered while the
+  // table stays open and unchanged (it changes only as it is made or
+  // opened): every attribute write asks for one.
   uint32_t FindRecID(int32_t id) const;
   // Appends the catalogue rows a table written by an older build lacks and
   // points their "ParentPtr" at the kind record's real RecID. A table that
@@ -44,6 +44,8 @@ class SysItemDescription {
  private:
   I_SysTable& mTable;
   mutable std::unordered_map<int32_t, uint32_t> mFound;
+  // The table's count of changes when mFound was begun.
+  mutable uint64_t mFoundAt = 0;
 };
 
 }  // namespace tqr

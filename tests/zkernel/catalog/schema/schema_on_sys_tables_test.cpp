@@ -607,21 +607,25 @@ TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
 
 // A description table that failed its check at open keeps its gaps; writes
 // of the missing rows must not leave records that name no description.
-// A description record found is kept while the table stays open, and
-// looked for again once it opens (a file put back by its journal, say).
-TEST(SchemaOnSysTablesOpen, DescriptionRecordsAreLookedForAgainAtEachOpen) {
+// A description record found is kept while the table stays as it is, and
+// looked for again once the table changed or opened again.
+TEST(SchemaOnSysTablesOpen, DescriptionRecordsAreLookedForAgainOnceTheTableChanged) {
   SysTables tables;
   SysItemDescription description(tables.description);
   description.Create();
   int32_t const id = CatalogueRowAt(kTableNameRow).id;
   uint32_t const first = description.FindRecID(id);
   ASSERT_NE(first, 0u);
-  description.Close();
   tables.description.DeleteRecord(first);
+  EXPECT_EQ(description.FindRecID(id), 0u) << "gone";
   uint32_t const moved = description.AddRow(id, 0, "TableName", 0);
+  EXPECT_EQ(description.FindRecID(id), moved) << "added again";
+  description.Close();
   description.Open();
+  EXPECT_EQ(description.FindRecID(id), moved) << "opened again";
+  int const searches = tables.description.searches[SysItemDescription::kKind];
   EXPECT_EQ(description.FindRecID(id), moved);
-  EXPECT_EQ(description.FindRecID(id), moved) << "kept";
+  EXPECT_EQ(tables.description.searches[SysItemDescription::kKind], searches) << "kept";
 }
 
 TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
