@@ -39,6 +39,7 @@
 
 namespace tqr {
 class I_Database;
+class I_KeyValue;
 class I_Table;
 class Table;
 }  // namespace tqr
@@ -125,6 +126,13 @@ class StStatementUndo {
   // NoteSchemaChange notes, unless the statements running on the thread
   // made `table` (NoteMadeTable), which a failure takes away whole.
   static void ThrowIfItsLossCouldNotBeTakenBack(I_Table& table);
+  // A key-value store that a statement of a stored function, a trigger or
+  // their dynamic SQL made while NoteSchemaChange notes, and noted the step
+  // that takes it away: a failure takes it away whole, so it may go earlier.
+  static void NoteMadeStore(I_KeyValue const& store);
+  // As ThrowIfItsLossCouldNotBeTakenBack for a store, whose drop or
+  // replacement throws its pairs out at once: whether it is refused.
+  static bool RefusesLossOf(I_KeyValue const& store);
 
  private:
   StStatementUndo* mEnclosing;
@@ -138,8 +146,12 @@ class StStatementUndo {
 
   bool mJournaling = false;
   ChangeJournal mJournal;
-  // The tables this statement and those that succeeded inside it made.
-  std::vector<I_Table const*> mMadeTables;
+  // Whether the statements running on the thread made the table or store.
+  static bool MadeByRunningStatements(void const* object);
+
+  // The tables and stores this statement and those that succeeded inside
+  // it made.
+  std::vector<void const*> mMadeObjects;
   friend void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 };
 
