@@ -187,12 +187,12 @@ void StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(I_Table& table) {
   throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
 }
 
-void StStatementUndo::NoteMadeStore(I_KeyValue const& store) {
-  if (TakesBackSchemaChanges()) tCurrentStatementUndo->mMadeObjects.push_back(&store);
+void StStatementUndo::NoteMadeObject(void const* object) {
+  if (TakesBackSchemaChanges()) tCurrentStatementUndo->mMadeObjects.push_back(object);
 }
 
-bool StStatementUndo::RefusesLossOf(I_KeyValue const& store) {
-  return TakesBackSchemaChanges() && !MadeByRunningStatements(&store);
+bool StStatementUndo::RefusesLossOfObject(void const* object) {
+  return TakesBackSchemaChanges() && !MadeByRunningStatements(object);
 }
 
 void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {

@@ -147,7 +147,7 @@ void Node_CreateKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
                                         StGlobalEngineLock lock;
                                         drop();
                                       });
-    StStatementUndo::NoteMadeStore(*mOwner.Get(environment, mName));
+    StStatementUndo::NoteMade(*mOwner.Get(environment, mName));
   }
   environment.mQueryFlags |= kSchemaWasModified;
 }

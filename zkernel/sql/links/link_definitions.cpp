@@ -10,10 +10,13 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/links/link_lookups.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -28,6 +31,28 @@ String LinkTextOf(std::string const& utf8) {
 void CheckNewLinkName(I_DatabaseEx& database, String const& name) {
   if (!IsValidSchemaName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
   CheckLinkNameIsUnique(database, name);
+}
+
+// A link dropped throws its pairs (or its pointer field) out at once, which
+// a failing statement around the drop could not give back: refused inside
+// one, unless that statement made the link, which its failure takes away.
+void RefuseDropInsideStatement(I_Link const& link, char const* statement) {
+  if (StStatementUndo::RefusesLossOf(link)) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, statement);
+}
+
+// Made by a function or a trigger inside another statement: the link goes
+// again when that one fails, after its pairs.
+void NoteMadeLink(I_DatabaseEx& database, smart_ptr<I_Link> const& made) {
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database), made] {
+    StGlobalEngineLock lock;
+    for (uint32_t i = 1; i <= database->get_LinkCount(); ++i)
+      if (database->get_Link(i).get() == made.get()) {
+        database->DropLink(made);
+        return;
+      }
+  });
+  StStatementUndo::NoteMade(*made);
 }
 
 }  // namespace
@@ -113,10 +138,11 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) 
   if (d.mOrReplace || d.mIfNotExists) mExisting = FindLinkQuietly(database, d.mName);
   if (mExisting && d.mIfNotExists) return;
   if (!mExisting) {
-    MakeLink(environment, d.mName);
+    NoteMadeLink(database, MakeLink(environment, d.mName));
     environment.mQueryFlags |= kSchemaWasModified;
     return;
   }
+  RefuseDropInsideStatement(*mExisting, "CREATE OR REPLACE LINK");
   // OR REPLACE: the new link is made before the old one goes.
   String spare = MakeUniqueLinkName(database, database.GetNextLinkID(d.mTemporary != 0));
   smart_ptr<I_Link> made = MakeLink(environment, spare);
@@ -128,6 +154,7 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) 
   }
   mExisting = nullptr;
   if (I_LinkEx* link = LinkExOf(made.get())) link->put_LinkName(d.mName);
+  NoteMadeLink(database, made);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -153,6 +180,7 @@ void Node_DropLink::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (mIfExists) return;
     throw xLinkError(ERR_LINK_NOT_FOUND, mName.c_str());
   }
+  RefuseDropInsideStatement(*mLink, "DROP LINK");
   LinkDatabase(environment).DropLink(mLink);
   mLink = nullptr;
   environment.mQueryFlags |= kSchemaWasModified;
