@@ -163,6 +163,9 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // As get_IsDirty, for a caller that holds the engine lock: a stored
   // field's mark is read inline, without the call.
   bool HoldsChange() const { return HasFlags(kFieldFlagMethod) ? get_IsDirty() : mDirty; }
+  // The changed mark itself, which is all of HoldsChange for a field that is
+  // not calculated, for a caller that keeps it to read without a call.
+  bool const* get_ChangeMark() const { return &mDirty; }
   void put_IsDirty(bool dirty) override;
   uint16_t get_OriginalFieldID() const override;
   int32_t get_OriginalTableID() const override;

@@ -196,14 +196,14 @@ uint16_t Record_Imp::get_SystemFieldCount() const {
   return count;
 }
 
-std::span<Record_Imp::UserField const> Record_Imp::get_UserFields() const {
-  if (mUserFieldsKnown) return mUserFields;
+std::span<Record_Imp::UserField const> Record_Imp::ListUserFields() const {
   mUserFields.clear();
   for (uint32_t i = get_SystemFieldCount() + 1u; i <= mFields->get_Count(); ++i) {
     I_Field* field = mFields->get_ItemAt(i).get();
     I_FieldEx* face = AsFieldEx(field);
-    mUserFields.push_back(
-        {field, face, face && !field->get_IsMethod(), dynamic_cast<Field_Imp const*>(face)});
+    bool const stored = face && !field->get_IsMethod();
+    auto const* own = dynamic_cast<Field_Imp const*>(face);
+    mUserFields.push_back({field, face, stored, own, stored && own ? own->get_ChangeMark() : nullptr});
   }
   mUserFieldsKnown = true;
   return mUserFields;
@@ -222,27 +222,34 @@ bool Record_Imp::ReadField(I_Field* field, uint32_t recID, bool forceRead, bool 
   return ReadField(field, AsFieldEx(field), recID, forceRead, saved);
 }
 
-bool Record_Imp::ReadField(I_Field* field, I_FieldEx* fieldEx, uint32_t recID, bool forceRead,
-                           bool saved) const {
-  if (!fieldEx) return false;
-  auto read = [&] {
-    if (saved)
-      fieldEx->ReadSavedValue(recID);
-    else
-      fieldEx->ReadValue(recID);
-  };
-  if (!forceRead) {
-    read();
-    return true;
-  }
+namespace {
+
+void ReadInto(I_FieldEx& field, uint32_t recID, bool saved) {
+  if (saved)
+    field.ReadSavedValue(recID);
+  else
+    field.ReadValue(recID);
+}
+
+bool ReadOrBlank(I_Field& field, I_FieldEx& face, uint32_t recID, bool saved) {
   try {
-    read();
+    ReadInto(face, recID, saved);
   } catch (...) {
     // Asked for by the table: a value that cannot be read shows as blank
     // and the rest of the record still loads.
-    field->SetBlank(kValueAccess_ForUpdate);
+    field.SetBlank(kValueAccess_ForUpdate);
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool Record_Imp::ReadField(I_Field* field, I_FieldEx* fieldEx, uint32_t recID, bool forceRead,
+                           bool saved) const {
+  if (!fieldEx) return false;
+  if (forceRead) return ReadOrBlank(*field, *fieldEx, recID, saved);
+  ReadInto(*fieldEx, recID, saved);
   return true;
 }
 
@@ -252,8 +259,13 @@ void Record_Separate::LoadRecord(ArrayOfFields const* fields) {
   uint32_t const recID = get_RecID();
   if (recID == 0) return;
   bool const forceRead = get_ForceRead();
+  // Every row a cursor reads loads here: the common read goes without the
+  // guard of a forced one.
   auto load = [&](I_Field* field, I_FieldEx* face) {
-    if (field && ReadField(field, face, recID, forceRead, false)) field->put_IsDirty(false);
+    if (!field || !face) return;
+    if (forceRead && !ReadOrBlank(*field, *face, recID, false)) return;
+    if (!forceRead) face->ReadValue(recID);
+    field->put_IsDirty(false);
   };
   if (fields) {
     for (uint32_t i = 1; i <= fields->get_Count(); ++i) {

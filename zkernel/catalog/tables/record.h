@@ -68,6 +68,9 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
     bool stored;
     // The face as the kernel's field class, null for any other class.
     Field_Imp const* own;
+    // The changed mark of a stored field of the kernel's class, which a
+    // cursor reads before each read of the row it holds; null for the others.
+    bool const* mark;
   };
   // The fields behind the pseudo-fields in their order. Every record added
   // would otherwise ask each field for its face and whether it is
@@ -75,7 +78,9 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
   // is listed while it is being made, before it knows whether it is
   // calculated: the list is made at its first use, and the table makes it
   // again when it learns of a calculated field (ForgetUserFields).
-  std::span<UserField const> get_UserFields() const;
+  std::span<UserField const> get_UserFields() const {
+    return mUserFieldsKnown ? std::span<UserField const>(mUserFields) : ListUserFields();
+  }
   void ForgetUserFields() { mUserFieldsKnown = false; }
 
  protected:
@@ -90,6 +95,7 @@ class Record_Imp : public UnknownImpl<I_Record>, public noncopyable {
 
  private:
   HashMap& Names() const;
+  std::span<UserField const> ListUserFields() const;
   // Renumbers the fields from `position` on after a removal.
   void Renumber(uint16_t position);
   void List(I_Field const* field);

@@ -169,9 +169,11 @@ I_Field* Table::FieldAt(uint16_t position) const {
 bool Table::HasDirtyField() const {
   if (!mRecord) return false;
   // A cursor asks before each read of the row it holds: the kept list of
-  // the fields behind the pseudo-fields, each mark read without a call.
+  // the fields behind the pseudo-fields, each stored field's mark read where
+  // it lies, the others' without a call where they are the kernel's.
   for (Record_Imp::UserField const& user : mRecord->get_UserFields())
-    if (user.own ? user.own->HoldsChange() : user.field && user.field->get_IsDirty()) return true;
+    if (user.mark ? *user.mark : user.own ? user.own->HoldsChange() : user.field && user.field->get_IsDirty())
+      return true;
   return false;
 }
 

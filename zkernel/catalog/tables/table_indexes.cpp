@@ -394,7 +394,7 @@ void Table::MoveFieldKeys(uint32_t recID, BitSet const* fields, EKeyValues value
       Record_Imp::UserField const& user = listed[i - 1u];
       if (!user.own || user.own->KeepsKeysOnAdd(!mIndexChanges)) AddRecordToIndex(recID, values, user, log);
     } else if (I_Field* field = get_FieldPtr(i)) {
-      AddRecordToIndex(recID, values, {field, AsFieldEx(field), false, nullptr}, log);
+      AddRecordToIndex(recID, values, {field, AsFieldEx(field), false, nullptr, nullptr}, log);
     }
   }
 }

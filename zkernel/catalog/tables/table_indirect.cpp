@@ -316,9 +316,9 @@ smart_ptr<I_Field> FirstColumnGone(I_Table& table) {
   return nullptr;
 }
 
-void Table_Indirect::CheckColumnsStillShown() {
+uint64_t Table_Indirect::CheckColumnsStillShown() {
   uint64_t const stamp = SchemaStamp();
-  if (stamp == mColumnsCheckedSchema) return;
+  if (stamp == mColumnsCheckedSchema) return stamp;
   if (smart_ptr<I_Field> column = FirstColumnGone(*this)) {
     String what(u"Reading a row after a change of its column ");
     what << column->get_Name();
@@ -326,6 +326,7 @@ void Table_Indirect::CheckColumnsStillShown() {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_ADV, what.c_str(), instead.c_str());
   }
   mColumnsCheckedSchema = stamp;
+  return stamp;
 }
 
 uint64_t Table_Indirect::SchemaStamp() const {
@@ -415,7 +416,7 @@ void Table_Indirect::CheckRecordExists(uint32_t recID) const {
 void Table_Indirect::LoadCurrentRecord() {
   uint32_t const current = get_Record()->get_RecID();
   if (current == 0) return;
-  CheckColumnsStillShown();
+  uint64_t const schema = CheckColumnsStillShown();
   // The rows are the base's records: without the base's key they are not
   // read, whatever key this table was given.
   if (mBase) mBase->ThrowIfNoValidKey();
@@ -456,7 +457,9 @@ void Table_Indirect::LoadCurrentRecord() {
   if (mRowList && mRowList->get_Position() == 1) {
     mLoadedRecID = current;
     mLoadedChanges = mBase->get_DataChanges();
-    mLoadedSchema = SchemaStamp();
+    // As checked before the load: a change of the schema while it ran
+    // makes the next first row load again.
+    mLoadedSchema = schema;
   }
 }
 

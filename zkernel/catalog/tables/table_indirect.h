@@ -265,8 +265,9 @@ class Table_Indirect : public Table, public PooledBlocks {
   // The base as a join, or null when it is none.
   static Table_Join const* JoinOf(Table const& base);
   // Refuses a load after a change of the schema took away a column that a
-  // column of this table shows (FirstColumnGone).
-  void CheckColumnsStillShown();
+  // column of this table shows (FirstColumnGone); answers the schema stamp
+  // it checked.
+  uint64_t CheckColumnsStillShown();
   void ClearDirtyMarks();
   // The calculated columns take their values of the base record.
   void RecomputeCalculated(uint32_t recID);

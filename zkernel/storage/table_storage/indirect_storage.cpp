@@ -73,12 +73,6 @@ uint32_t TableStorage_ArraySet::DeleteRecordID(uint32_t position) {
   return mPosition;
 }
 
-uint32_t TableStorage_ArraySet::FirstRecordID() {
-  if (get_RecordCount() == 0) return mPosition = 0;
-  mPosition = 1;
-  return At(1);
-}
-
 uint32_t TableStorage_ArraySet::LastRecordID() {
   mPosition = get_RecordCount();
   return mPosition == 0 ? 0 : At(mPosition);

@@ -65,7 +65,13 @@ class TableStorage_ArraySet final : public TableStorage_Indirect {
   void AddRecordID(uint32_t record);
   // Removes the item at a position; answers the position now current.
   uint32_t DeleteRecordID(uint32_t position);
-  uint32_t FirstRecordID();
+  // A query's first row is asked for as its cursor opens and again by its
+  // reader: read from the list's items, without its virtual calls.
+  uint32_t FirstRecordID() {
+    if (!mItems || mItems->begin() == mItems->end()) return mPosition = 0;
+    mPosition = 1;
+    return *mItems->begin();
+  }
   uint32_t LastRecordID();
   uint32_t NextRecordID();
   uint32_t PrevRecordID();

@@ -8,12 +8,15 @@
 
 #include "support/kernel_environment.h"
 #include "support/made_field.h"
+#include "zkernel/catalog/database/database.h"
 #include "zkernel/catalog/schema/encryptable.h"
 #include "zkernel/catalog/tables/join_table.h"
 #include "zkernel/catalog/tables/proxy_field.h"
 #include "zkernel/catalog/tables/table_indirect.h"
 #include "zshared/foundation/errors/error_codes.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locations/location_factories.h"
+#include "zshared/foundation/schema/i_fld_blob.h"
 #include "zshared/values/core/i_value.h"
 
 namespace tqr {
@@ -110,6 +113,108 @@ TEST(IndirectFirstRowTest, AColumnChangedInTheBufferIsReadAgainFromItsRecord) {
   x->put_IsDirty(true);
   ASSERT_TRUE(view->FirstRecord());
   EXPECT_EQ(x->get_Value()->get_Long(), 10) << "the unwritten value stayed in the buffer";
+}
+
+// A RAM database's table of a Long "x", a Text "t" and a BLOB "b", one
+// record (10, "ten", "bytes"), and a list view of it.
+struct Kinds {
+  smart_ptr<Database> database{new Database(kStorage_RAM, false)};
+  smart_ptr<Table> table;
+  smart_ptr<Table_Indirect> view;
+
+  Kinds() {
+    database->put_Location(smart_ptr<I_Location>(CreateDiskLocation(u"kinds.zdb")));
+    database->Create();
+    table = smart_ptr<Table>(new Table(database.get(), String(u"kinds"), 31, kTableStorage_Separate));
+    database->AddTable(smart_ptr<I_Table>(table.get()), false);
+    table->get_TableStorage()->Create();
+    smart_ptr<Field_Imp> x = MadeField(*table, u"x", kTypeLong, kFieldFlagNullable);
+    smart_ptr<Field_Imp> t = MadeField(*table, u"t", kTypeText, kFieldFlagNullable);
+    smart_ptr<Field_Imp> b = MadeField(*table, u"b", kTypeBLOB, kFieldFlagNullable);
+    x->get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(10);
+    t->get_ValueForUpdate(kValueAccess_ForAdd)->put_String(String(u"ten"));
+    dynamic_cast<I_FldBlob&>(*b).WriteData("bytes", 5);
+    table->AddRecord();
+    view = ListView(table);
+  }
+  ~Kinds() {
+    view = nullptr;
+    table = nullptr;
+    database->Close();
+  }
+  Kinds(Kinds const&) = delete;
+  Kinds& operator=(Kinds const&) = delete;
+
+  I_Field& Column(uint16_t position) { return *view->get_Field(position); }
+  // The view's row as "x|t|b".
+  std::string Row() {
+    auto& blob = dynamic_cast<I_FldBlob&>(Column(3));
+    std::string bytes(blob.get_DataSize(), '\0');
+    bytes.resize(blob.ReadData(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    I_Value const& x = *Column(1).get_Value();
+    return (x.get_IsNull() ? std::string("NULL") : std::to_string(x.get_Long())) + "|" +
+           Column(2).get_Value()->get_String(-1).getBufferUtf8() + "|" + bytes;
+  }
+};
+
+struct ChangeCase {
+  char const* mName;
+  std::function<void(Kinds&)> mChange;
+};
+
+I_FieldEx& Face(I_Field& field) {
+  return *static_cast<I_FieldEx*>(field.QueryInterface(kIID_FieldEx));
+}
+
+// Every way a column's value in the buffer is changed without being written:
+// the next first row reads the record again instead of keeping the change.
+ChangeCase const kUnwrittenChanges[] = {
+    {"put_Value",
+     [](Kinds& k) {
+       smart_ptr<I_Value> value = k.Column(1).get_Value()->Clone(false);
+       value->put_Long(99);
+       k.Column(1).put_Value(value);
+     }},
+    {"put_IsNull", [](Kinds& k) { Face(k.Column(1)).put_IsNull(true, kValueAccess_ForUpdate); }},
+    {"SetBlank", [](Kinds& k) { k.Column(1).SetBlank(kValueAccess_ForUpdate); }},
+    {"value for update",
+     [](Kinds& k) { Face(k.Column(1)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_Long(99); }},
+    {"value for add",
+     [](Kinds& k) { Face(k.Column(1)).get_ValueForUpdate(kValueAccess_ForAdd)->put_Long(99); }},
+    {"marked changed",
+     [](Kinds& k) {
+       // A change made to the value itself, then the field marked changed,
+       // as a copy of another field's value is.
+       k.Column(1).get_Value()->put_Long(99);
+       k.Column(1).put_IsDirty(true);
+     }},
+    {"text put_Value",
+     [](Kinds& k) {
+       smart_ptr<I_Value> value = k.Column(2).get_Value()->Clone(false);
+       value->put_String(String(u"nine"));
+       k.Column(2).put_Value(value);
+     }},
+    {"text for update",
+     [](Kinds& k) {
+       Face(k.Column(2)).get_ValueForUpdate(kValueAccess_ForUpdate)->put_String(String(u"nine"));
+     }},
+    {"blob WriteData", [](Kinds& k) { dynamic_cast<I_FldBlob&>(k.Column(3)).WriteData("other", 5); }},
+    {"blob put_IsNull", [](Kinds& k) { Face(k.Column(3)).put_IsNull(true, kValueAccess_ForUpdate); }},
+};
+
+TEST(IndirectFirstRowTest, EveryUnwrittenChangeIsReadAgainFromItsRecord) {
+  for (ChangeCase const& change : kUnwrittenChanges) {
+    SCOPED_TRACE(change.mName);
+    Kinds kinds;
+    ASSERT_TRUE(kinds.view->FirstRecord());
+    ASSERT_EQ(kinds.Row(), "10|ten|bytes");
+    // Asked again with nothing changed, the row is kept.
+    ASSERT_TRUE(kinds.view->FirstRecord());
+    change.mChange(kinds);
+    ASSERT_NE(kinds.Row(), "10|ten|bytes") << "the change did not reach the buffer";
+    ASSERT_TRUE(kinds.view->FirstRecord());
+    EXPECT_EQ(kinds.Row(), "10|ten|bytes") << "the unwritten change stayed in the buffer";
+  }
 }
 
 TEST(IndirectKeyTest, TheViewsOwnKeyIsCheckedToo) {
