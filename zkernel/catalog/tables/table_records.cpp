@@ -61,7 +61,11 @@ ArrayOfFields const* KeyFieldsOf(Table const& table, std::span<Record_Imp::UserF
     if (!field) continue;
     // A pointer field is a link of its own.
     if (field->get_Type() == kTypeObjectPtr) return nullptr;
-    if (field->get_Indexed() || field->get_Unique()) keys.AddItem(smart_ptr<I_Field>(field));
+    // The kernel's own fields answer from their flags, without the lock
+    // the public question takes, at every record deleted.
+    bool const keyed = user.own ? user.own->KeepsKeysOnAdd(false) || user.own->KeepsKeysOnAdd(true)
+                                : field->get_Indexed() || field->get_Unique();
+    if (keyed) keys.AddItem(smart_ptr<I_Field>(field));
   }
   return &keys;
 }
