@@ -371,6 +371,37 @@ TEST_F(StoredRoutinesTest,
   });
 }
 
+// Another table that the function altered is stored as before too: opened
+// afresh, it has the columns, defaults, names, keys and indexes of before
+// the statement.
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfAnotherTableIsStoredAsBefore) {
+  Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
+  Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
+  Run(u"CREATE UNIQUE INDEX other_d ON other (d)");
+  Run(u"INSERT INTO other (k, b, d, e) VALUES (1, 1, 1, 1)");
+  FailAfterChanges(
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ADD COLUMN f LONG DEFAULT 9'; "
+      u"EXECUTE IMMEDIATE 'CREATE INDEX other_e ON other (e)'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER c SET DEFAULT 6'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER b RENAME AS bb'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP CONSTRAINT other_ck'; "
+      u"EXECUTE IMMEDIATE 'DROP INDEX other_d ON other'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY';");
+  CheckBeforeAndAfterReopening([&](int round) {
+    EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
+    EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
+    Run(round == 0 ? u"INSERT INTO other (k, b, d) VALUES (2, 2, 2)"
+                   : u"INSERT INTO other (k, b, d) VALUES (3, 3, 3)");
+    EXPECT_EQ(Value(u"SELECT SUM(c) FROM other"), 10 + 5 * round);
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (7, 100, 7)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (8, 8, 1)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (1, 9, 9)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION));
+  });
+}
+
 // A kept body of a function goes with its database: a reopened database
 // prepares its functions again.
 TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
