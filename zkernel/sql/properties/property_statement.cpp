@@ -287,12 +287,21 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   WriteStoredProperty(*mStorable, name, value);
   // Set by a function or a trigger inside another statement: the old value
   // comes back when that one fails, unless the object went meanwhile.
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
   StStatementUndo::NoteSchemaChange(
-      environment.get_Database(), [storable = mStorable, target = mTarget, name, old = std::move(old)] {
+      environment.get_Database(), [find = TargetFinder(environment), name, old = std::move(old)] {
         StGlobalEngineLock lock;
-        if (storable->get_IsStored() && storable->get_IsPersistent() && storable->get_SchemaID() == 0) return;
+        smart_ptr<I_Unknown> const target = find();
+        I_SchemaStorable_Impl* storable = target ? StorableFaceOf(target.get()) : nullptr;
+        if (!storable ||
+            (storable->get_IsStored() && storable->get_IsPersistent() && storable->get_SchemaID() == 0))
+          return;
         WriteStoredProperty(*storable, name, old);
       });
+}
+
+std::function<smart_ptr<I_Unknown>()> Node_SetProperty::TargetFinder(SqlEnvironment&) const {
+  return [target = mTarget] { return target; };
 }
 
 // ---- GET PROPERTY

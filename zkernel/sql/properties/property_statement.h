@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -65,6 +66,11 @@ class Node_SetProperty : public SqlNode {
   // in the schema-storable face's container and stored at once. Nothing
   // without the face.
   virtual void SetStoredProperty(SqlEnvironment& environment, uint32_t index);
+  // What finds the target again when a failing statement around this one
+  // takes a property back: the object of the name as it is then (a view
+  // dropped and made again since is another object), or none; by default
+  // the target itself.
+  virtual std::function<smart_ptr<I_Unknown>()> TargetFinder(SqlEnvironment& environment) const;
 
   // xDataSQLError ERR_INVALID_PARAMETER_VALUE when value i is the NULL
   // literal.
