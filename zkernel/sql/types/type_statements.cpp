@@ -141,6 +141,28 @@ void NoteTypeChange(I_DatabaseEx& database, smart_ptr<I_Type> made, std::vector<
   });
 }
 
+// An ALTER TYPE that a function or a trigger ran inside another statement:
+// when that one fails, the type now named `current` takes its old name and
+// its old lists back (an enumeration's; `kept` holds none for another type).
+void NoteAlteredType(I_DatabaseEx& database, String current, String old, std::optional<KeptEnum> kept) {
+  StStatementUndo::NoteSchemaChange(
+      &database, [database = smart_ptr<I_DatabaseEx>(&database), current = std::move(current),
+                  old = std::move(old), kept = std::move(kept)] {
+        StGlobalEngineLock lock;
+        smart_ptr<I_Type> type = FindTypeQuietly(*database, current);
+        if (!type) return;
+        if (current != old) {
+          if (FindTypeQuietly(*database, old)) return;
+          KernelTypeOf(*type).put_TypeName(old);
+        }
+        Type_Enum* values = EnumFaceOf(type.get());
+        if (!kept || !values) return;
+        std::vector<EnumLocaleList> locales;
+        for (auto const& [locale, idents] : kept->locales) locales.push_back(EnumLocaleList{locale, idents});
+        values->PutBackIdents(kept->idents, std::move(locales));
+      });
+}
+
 }  // namespace
 
 // ---- CREATE TYPE
@@ -403,8 +425,14 @@ void Node_Alter_Type::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_Type::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  I_DatabaseEx& database = TypeDatabase(environment);
+  smart_ptr<I_Type> const type =
+      StStatementUndo::TakesBackSchemaChanges() ? FindTypeQuietly(database, mName) : nullptr;
+  std::optional<KeptEnum> kept = type ? KeepEnum(*type) : std::nullopt;
+  String const before = type ? type->get_TypeName() : String();
   mAction->Execute(environment, explain);
-  TypeDatabase(environment).Flush();
+  if (type) NoteAlteredType(database, type->get_TypeName(), before, std::move(kept));
+  database.Flush();
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

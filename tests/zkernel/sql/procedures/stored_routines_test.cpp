@@ -371,10 +371,11 @@ TEST_F(StoredRoutinesTest,
   });
 }
 
-// Another table that the function altered is stored as before too: opened
-// afresh, it has the columns, defaults, names, keys and indexes of before
-// the statement.
-TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfAnotherTableIsStoredAsBefore) {
+// Another table and a type that the function altered are stored as before
+// too: opened afresh, the table has the columns, defaults, names, keys and
+// indexes of before the statement, and the type its name and values.
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesAndTypesIsStoredAsBefore) {
+  Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
   Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
   Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
   Run(u"CREATE UNIQUE INDEX other_d ON other (d)");
@@ -386,7 +387,10 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfAnotherTableIsS
       u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER b RENAME AS bb'; "
       u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP CONSTRAINT other_ck'; "
       u"EXECUTE IMMEDIATE 'DROP INDEX other_d ON other'; "
-      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY';");
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY'; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint ADD VALUES (''blue'')'; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue';");
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
     EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
@@ -399,6 +403,12 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfAnotherTableIsS
               static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
     EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (1, 9, 9)"); }),
               static_cast<uint32_t>(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION));
+    Run(u"CREATE TABLE tinted (c tint)");
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO tinted (c) VALUES ('blue')"); }),
+              static_cast<uint32_t>(ERR_ENUM_VALUE_INVALID));
+    Run(u"INSERT INTO tinted (c) VALUES ('red')");
+    EXPECT_EQ(Text(u"SELECT c FROM tinted"), String(u"red"));
+    Run(u"DROP TABLE tinted");
   });
 }
 
