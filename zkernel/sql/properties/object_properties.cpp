@@ -223,6 +223,11 @@ std::function<smart_ptr<I_Unknown>()> Node_SetProperty_Object::TargetFinder(
   };
 }
 
+smart_ptr<Node_GetProperty> Node_SetProperty_Object::MatchingGet() const {
+  return smart_ptr<Node_GetProperty>(
+      new Node_GetProperty_Object(mKind, mName, CloneReference(mFieldReference.get())));
+}
+
 // ---- GET
 
 Node_GetProperty_Object::Node_GetProperty_Object(EObjectPropertyKind kind, String name,

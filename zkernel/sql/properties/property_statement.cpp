@@ -16,6 +16,7 @@
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
 #include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
@@ -201,8 +202,35 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_SetProperty::Execute(SqlEnvironment& environment, Node_Explain*) {
-  for (uint32_t i = 1; i <= mNameCount; ++i) ApplyName(environment, i);
+  bool const takesBack = StStatementUndo::TakesBackSchemaChanges();
+  for (uint32_t i = 1; i <= mNameCount; ++i) {
+    // A user-defined name takes its value back itself (SetStoredProperty).
+    smart_ptr<Node_GetProperty> const get = takesBack && IsBuiltInName(NameAt(i)) ? MatchingGet() : nullptr;
+    smart_ptr<I_ENode> old = get ? get->ValueNow(environment, NameAt(i)) : nullptr;
+    ApplyName(environment, i);
+    if (old && !old->get_IsNull()) NoteBuiltInTakeBack(environment, i, std::move(old));
+  }
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_SetProperty::NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index,
+                                           smart_ptr<I_ENode> old) const {
+  smart_ptr<Node_SetProperty> again(dynamic_cast<Node_SetProperty*>(Clone().get()));
+  if (!again || !environment.mSqlDatabase) return;
+  smart_ptr<PropertyName_List> names(new PropertyName_List());
+  names->AddName(NameAt(index));
+  smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
+  values->AddItem(std::move(old));
+  again->put_Lists(std::move(names), std::move(values));
+  // Run as a statement of its own, which finds its target by name again.
+  StStatementUndo::NoteSchemaChange(
+      environment.get_Database(),
+      [again = std::move(again), sql = smart_ptr<I_SqlDatabaseEx>(environment.mSqlDatabase)] {
+        StGlobalEngineLock lock;
+        SqlEnvironment run(sql.get(), String(), nullptr, nullptr);
+        again->PreprocessSql(run);
+        again->Execute(run, nullptr);
+      });
 }
 
 String const& Node_SetProperty::NameAt(uint32_t index) const {
@@ -305,6 +333,14 @@ std::function<smart_ptr<I_Unknown>()> Node_SetProperty::TargetFinder(SqlEnvironm
 }
 
 // ---- GET PROPERTY
+
+smart_ptr<I_ENode> Node_GetProperty::ValueNow(SqlEnvironment& environment, String const& name) {
+  mNames = smart_ptr<PropertyName_List>(new PropertyName_List());
+  mNames->AddName(name);
+  mNameCount = 1;
+  Resolve(environment);
+  return ValueOf(environment, 1);
+}
 
 Node_GetProperty::Node_GetProperty(Node_GetProperty const& other) : I_Unknown(other), Node_QueryExpr(other) {
   GetNodeCloneRegistries().CloneParsedNode(mNames, other.mNames.get());

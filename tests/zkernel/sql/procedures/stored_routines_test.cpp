@@ -371,10 +371,11 @@ TEST_F(StoredRoutinesTest,
   });
 }
 
-// Another table and a type that the function altered are stored as before
-// too: opened afresh, the table has the columns, defaults, names, keys and
-// indexes of before the statement, and the type its name and values.
-TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesAndTypesIsStoredAsBefore) {
+// Another table, a type and the database's settings that the function
+// altered are stored as before too: opened afresh, the table has the
+// columns, defaults, names, keys and indexes of before the statement, the
+// type its name and values, the database its settings.
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndSettingsIsStoredAsBefore) {
   Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
   Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
   Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
@@ -390,7 +391,8 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesAndTypesI
       u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY'; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint ADD VALUES (''blue'')'; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
-      u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue';");
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue'; "
+      u"SET PROPERTY DateSeparator, CenturyBound OF DATABASE TO '-', 50;");
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
     EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
@@ -409,6 +411,8 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesAndTypesI
     Run(u"INSERT INTO tinted (c) VALUES ('red')");
     EXPECT_EQ(Text(u"SELECT c FROM tinted"), String(u"red"));
     Run(u"DROP TABLE tinted");
+    EXPECT_EQ(Text(u"GET PROPERTY DateSeparator OF DATABASE"), String(u"/"));
+    EXPECT_EQ(Value(u"GET PROPERTY CenturyBound OF DATABASE"), 20);
   });
 }
 
