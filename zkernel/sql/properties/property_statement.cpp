@@ -15,6 +15,7 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/queries/result_cursors.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -34,12 +35,6 @@ std::string AsciiOf(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
-I_SchemaStorable_Impl* StorableFaceOf(I_Unknown* target) {
-  if (!target) return nullptr;
-  auto* face = static_cast<I_SchemaStorable*>(target->QueryInterface(kIID_I_SchemaStorable));
-  return dynamic_cast<I_SchemaStorable_Impl*>(face);
-}
-
 template <typename Face>
 Face* FaceOf(I_Unknown* target, uint32_t id) {
   return target ? static_cast<Face*>(target->QueryInterface(id)) : nullptr;
@@ -54,37 +49,6 @@ smart_ptr<I_ENode> PreparedValue(smart_ptr<I_ENode> const& value, SqlEnvironment
       return smart_ptr<I_ENode>(new ENode_Str(word->get_Name()));
   if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) return replacement;
   return value;
-}
-
-// A user-defined property of the object: `value` set (none removes it) in
-// its container and stored at once.
-void WriteStoredProperty(I_SchemaStorable_Impl& storable, String const& name,
-                         std::optional<String> const& value) {
-  smart_ptr<I_PropertyContainer> container = storable.get_SchemaProperties();
-  smart_ptr<I_Property> property = container->get_Property(name);
-  bool const persisted = storable.get_IsStored() && storable.get_IsPersistent();
-  smart_ptr<I_Schema> const schema = storable.get_SchemaContainer();
-  if (!value) {
-    if (!property) return;
-    String const storedName = property->get_Name();
-    container->Remove(property);
-    if (persisted) schema->DeleteStoredProperty(storable, storedName);
-    return;
-  }
-  if (property && property->get_Type() != kPropString) {
-    container->Remove(property);
-    property = nullptr;
-  }
-  if (!property) {
-    property = smart_ptr<I_Property>(new StoredProperty(name));
-    container->Add(property);
-  }
-  property->put_String(*value);
-  if (!persisted) return;
-  if (static_cast<size_t>(value->length()) > StoredProperty::kMaxShortValue)
-    schema->WriteLongText(storable, property->get_Name(), *value);
-  else
-    schema->WriteString(storable, property->get_Name(), &*value);
 }
 
 }  // namespace

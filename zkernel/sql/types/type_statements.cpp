@@ -12,6 +12,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -100,12 +101,17 @@ struct KeptEnum {
   uint16_t maxCount = 0;
   std::vector<String> idents;
   std::vector<std::pair<String, std::vector<String>>> locales;
+  KeptProperties properties;
 };
 
 std::optional<KeptEnum> KeepEnum(I_Type& type) {
   Type_Enum* values = EnumFaceOf(&type);
   if (!values) return std::nullopt;
-  KeptEnum kept{type.get_TypeName(), values->get_MaxIdentCount(), values->get_IdentList(), {}};
+  KeptEnum kept{type.get_TypeName(),
+                values->get_MaxIdentCount(),
+                values->get_IdentList(),
+                {},
+                KeepUserProperties(&type)};
   for (String const& locale : values->get_LocaleList())
     if (!IsBaseLocale(locale)) kept.locales.emplace_back(locale, values->get_LocaleIdentList(locale));
   return kept;
@@ -137,6 +143,7 @@ void NoteTypeChange(I_DatabaseEx& database, smart_ptr<I_Type> made, std::vector<
       values->put_MaxIdentCount(kept.maxCount);
       values->AddIdents(kept.idents);
       for (auto const& [locale, idents] : kept.locales) values->AddLocale(locale, idents);
+      GiveUserProperties(back.get(), kept.properties);
     }
   });
 }

@@ -372,15 +372,20 @@ TEST_F(StoredRoutinesTest,
 }
 
 // Another table, a type and the database's settings that the function
-// altered are stored as before too: opened afresh, the table has the
-// columns, defaults, names, keys and indexes of before the statement, the
-// type its name and values, the database its settings.
+// altered, and a trigger and a sequence it dropped, are stored as before
+// too: opened afresh, the table has the columns, defaults, names, keys and
+// indexes of before the statement, the type its name and values, the
+// database its settings, the trigger and the sequence their properties.
 TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndSettingsIsStoredAsBefore) {
   Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
   Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
   Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
   Run(u"CREATE UNIQUE INDEX other_d ON other (d)");
   Run(u"INSERT INTO other (k, b, d, e) VALUES (1, 1, 1, 1)");
+  Run(u"CREATE TRIGGER noted AFTER INSERT ON other FOR EACH ROW SET @noted = 1");
+  Run(u"SET PROPERTY Note OF TRIGGER noted TO 'kept'");
+  Run(u"CREATE SEQUENCE counted");
+  Run(u"SET PROPERTY Note OF SEQUENCE counted TO 'kept'");
   FailAfterChanges(
       u"EXECUTE IMMEDIATE 'ALTER TABLE other ADD COLUMN f LONG DEFAULT 9'; "
       u"EXECUTE IMMEDIATE 'CREATE INDEX other_e ON other (e)'; "
@@ -392,7 +397,8 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint ADD VALUES (''blue'')'; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue'; "
-      u"SET PROPERTY DateSeparator, CenturyBound OF DATABASE TO '-', 50;");
+      u"SET PROPERTY DateSeparator, CenturyBound OF DATABASE TO '-', 50; "
+      u"EXECUTE IMMEDIATE 'DROP TRIGGER noted'; EXECUTE IMMEDIATE 'DROP SEQUENCE counted';");
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
     EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
@@ -413,6 +419,8 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
     Run(u"DROP TABLE tinted");
     EXPECT_EQ(Text(u"GET PROPERTY DateSeparator OF DATABASE"), String(u"/"));
     EXPECT_EQ(Value(u"GET PROPERTY CenturyBound OF DATABASE"), 20);
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TRIGGER noted"), String(u"kept"));
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF SEQUENCE counted"), String(u"kept"));
   });
 }
 
