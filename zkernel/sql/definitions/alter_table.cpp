@@ -48,11 +48,11 @@ TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
 void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
   Table* own = mTable ? AlteredTableObject(mTable.get()) : nullptr;
   if (!own) return;
-  std::vector<smart_ptr<I_Constraint>> constraints;
+  std::vector<String> constraints;
   for (uint16_t i = 1; i <= own->get_ConstraintCount(); ++i)
     if (I_Constraint* constraint = own->get_ConstraintAt(i);
         constraint && !Holds(mConstraints, constraint->get_Name()))
-      constraints.push_back(smart_ptr<I_Constraint>(constraint));
+      constraints.push_back(constraint->get_Name());
   std::vector<smart_ptr<I_Field>> indexed;
   std::vector<smart_ptr<I_Field>> added;
   for (uint16_t i = 1; i <= own->get_FieldCount(); ++i) {
@@ -73,13 +73,11 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
     StWarningsModeSaver quiet;
     Table* altered = AlteredTableObject(table.get());
     if (!altered) return;
-    // A compound index goes with the constraint that owns it.
-    for (auto it = constraints.rbegin(); it != constraints.rend(); ++it) {
-      bool listed = false;
-      for (uint16_t i = 1; i <= altered->get_ConstraintCount() && !listed; ++i)
-        listed = altered->get_ConstraintAt(i) == it->get();
-      if (listed) altered->RemoveConstraint(it->get());
-    }
+    // By name, as they were kept; a compound index goes with the constraint
+    // that owns it.
+    for (auto it = constraints.rbegin(); it != constraints.rend(); ++it)
+      if (I_Constraint* constraint = altered->get_ConstraintByName(*it))
+        altered->RemoveConstraint(constraint);
     for (smart_ptr<I_Field> const& field : indexed)
       if (field->get_Indexed()) field->put_Indexed(false);
     for (auto it = added.rbegin(); it != added.rend(); ++it)
