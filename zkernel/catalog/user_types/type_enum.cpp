@@ -211,6 +211,14 @@ void Type_Enum::ChangeLocaleIdent(const String& locale, const String& oldIdent, 
   ChangeIn_(*list, oldIdent, newIdent);
 }
 
+void Type_Enum::PutBackIdents(std::vector<String> idents, std::vector<EnumLocaleList> locales) {
+  CheckChange_();
+  locales.push_back(EnumLocaleList{String(kEnumBaseLocale), std::move(idents)});
+  AdoptStored_(std::move(locales));
+  WriteIdents_();
+  RenewTimeStamp_();
+}
+
 String Type_Enum::NormalisedDefault_(String const& value) const {
   return GetEnumValueAsString(value, smart_ptr<I_Type_Enumerated>(const_cast<Type_Enum*>(this)));
 }

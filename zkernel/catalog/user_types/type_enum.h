@@ -72,6 +72,9 @@ class Type_Enum final : public Type_Imp_Storable, public I_Type_Enumerated {
   // ERR_DB_IDENTIFIER_NOT_FOUND), the new one valid and not yet in it.
   void ChangeIdent(const String& oldIdent, const String& newIdent);
   void ChangeLocaleIdent(const String& locale, const String& oldIdent, const String& newIdent);
+  // The base list and the locales' lists as they were before changes that
+  // are taken back; each list is checked as a stored one is.
+  void PutBackIdents(std::vector<String> idents, std::vector<EnumLocaleList> locales);
 
  protected:
   // An identifier stays, a number names the identifier at that position;

@@ -185,9 +185,13 @@ bool StStatementUndo::MadeByRunningStatements(void const* object) {
   return false;
 }
 
+bool StStatementUndo::TakesBackChangesOf(I_Table const& table) {
+  return RefusesLossOfObject(&table);
+}
+
 void StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(I_Table& table) {
-  if (!TakesBackSchemaChanges() || MadeByRunningStatements(static_cast<I_Table const*>(&table))) return;
-  throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
+  if (TakesBackChangesOf(table))
+    throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
 }
 
 void StStatementUndo::NoteMadeObject(void const* object) {

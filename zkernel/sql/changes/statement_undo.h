@@ -122,10 +122,13 @@ class StStatementUndo {
   // Whether NoteSchemaChange notes now: a schema change that cannot be
   // taken back (a table's files and records thrown out) is refused then.
   static bool TakesBackSchemaChanges();
-  // A table dropped or replaced throws its records out at once, which a
-  // failing statement around it could not give back: refused while
-  // NoteSchemaChange notes, unless the statements running on the thread
-  // made `table` (NoteMadeTable), which a failure takes away whole.
+  // Whether a change of `table`'s definition is to be taken back now:
+  // NoteSchemaChange notes, and the statements running on the thread did
+  // not make `table` (NoteMadeTable), which a failure takes away whole.
+  static bool TakesBackChangesOf(I_Table const& table);
+  // A table dropped or replaced throws its records out at once, and so does
+  // a column dropped or converted, which a failing statement around it could
+  // not give back: refused while changes of `table` are taken back.
   static void ThrowIfItsLossCouldNotBeTakenBack(I_Table& table);
   // A key-value store or a link that a statement of a stored function, a
   // trigger or their dynamic SQL made while NoteSchemaChange notes, and

@@ -132,6 +132,7 @@ void Node_Alter_AddColumns::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  TableDefinitionsBefore const before(mTable.get());
   try {
     for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
       mFields->get_ItemAt(i)->Execute(environment, explain);
@@ -147,6 +148,7 @@ void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* e
         table.DropField(smart_ptr<I_Field>(field));
     throw;
   }
+  before.NoteAdded(environment.get_Database());
   SetAffectedToRecordCount(environment, mTable.get());
   environment.mQueryFlags |= kSchemaWasModified;
 }
@@ -516,6 +518,18 @@ void Node_Alter_OnColumn::ResolveColumn() {
   if (!mField) throw xZSQLException(ERR_FIELD_NOT_FOUND, mColumn.c_str());
 }
 
+std::function<void()> Node_Alter_OnColumn::KeepDefaultForTakingBack() const {
+  if (!StStatementUndo::TakesBackChangesOf(*mTable)) return {};
+  smart_ptr<I_Value> value = mField->get_DefaultValue();
+  if (value) value = value->Clone(true);
+  return [field = mField, value = std::move(value), expression = mField->get_DefaultExpression()] {
+    if (!expression.isEmpty())
+      field->put_DefaultExpression(expression);
+    else
+      field->put_DefaultValue(value);
+  };
+}
+
 Node_Alter_Column_Rename::Node_Alter_Column_Rename(String column, String newName)
     : Node_Alter_OnColumn(std::move(column)), mNewName(std::move(newName)) {}
 
@@ -532,7 +546,15 @@ void Node_Alter_Column_Rename::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_Column_Rename::Execute(SqlEnvironment& environment, Node_Explain*) {
+  String const old = mField->get_Name();
   mField->put_Name(mNewName);
+  if (StStatementUndo::TakesBackChangesOf(*mTable))
+    NoteTakeBack(environment.get_Database(), [table = mTable, field = mField, old] {
+      I_TableEx& own = AlterTableEx(table.get());
+      if (own.FindField(old)) return;
+      for (uint16_t i = 1; i <= own.get_FieldCount(); ++i)
+        if (own.get_FieldPtr(i) == field.get()) field->put_Name(old);
+    });
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -565,6 +587,7 @@ void Node_Alter_SetDefault::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_SetDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   if (auto const* method = dynamic_cast<ENode_Method_Str const*>(mValue.get())) {
     mField->put_DefaultExpression(method->get_Text());
   } else {
@@ -592,6 +615,7 @@ void Node_Alter_DropDefault::PreprocessSql(SqlEnvironment&) {
 }
 
 void Node_Alter_DropDefault::Execute(SqlEnvironment& environment, Node_Explain*) {
+  NoteTakeBack(environment.get_Database(), KeepDefaultForTakingBack());
   mField->put_DefaultValue(nullptr);
   mField->put_DefaultExpression(String());
   environment.mQueryFlags |= kSchemaWasModified;
@@ -630,7 +654,11 @@ void Node_Alter_DropPrimary::Print(I_OStream& stream) {
 
 void Node_Alter_DropPrimary::Execute(SqlEnvironment& environment, Node_Explain*) {
   Table& table = AlterTableObject(mTable.get());
-  if (I_Constraint* key = table.get_PrimaryKey()) DropKeyConstraint(table, *key);
+  if (I_Constraint* key = table.get_PrimaryKey()) {
+    std::function<void()> takeBack = KeepConstraintForTakingBack(table, *key);
+    DropKeyConstraint(table, *key);
+    NoteTakeBack(environment.get_Database(), std::move(takeBack));
+  }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -650,10 +678,12 @@ void Node_Alter_DropConstraint::Execute(SqlEnvironment& environment, Node_Explai
     throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, table.get_Name().c_str(), mName.c_str());
   }
   EConstraintKind const kind = constraint->get_Kind();
+  std::function<void()> takeBack = KeepConstraintForTakingBack(table, *constraint);
   if ((kind == kConstraint_PrimaryKey || kind == kConstraint_Unique) && constraint->get_FieldCount() == 1)
     DropKeyConstraint(table, *constraint);
   else
     table.DropConstraint(mName);
+  NoteTakeBack(environment.get_Database(), std::move(takeBack));
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

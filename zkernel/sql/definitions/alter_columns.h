@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -61,6 +62,7 @@ class Node_Alter_Change_Modify final : public Node_AlterAction {
   void put_Table(smart_ptr<I_Table> table) override;
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  bool get_LosesData() const override { return true; }
 
  private:
   Node_Alter_Change_Modify(Node_Alter_Change_Modify const& other);
@@ -108,6 +110,9 @@ class Node_Alter_OnColumn : public Node_AlterAction {
   smart_ptr<I_Field> FindColumn() const;
   // The column, else xZSQLException ERR_FIELD_NOT_FOUND.
   void ResolveColumn();
+  // Inside a running statement whose failure takes the table's changes
+  // back, what gives the column its default of now again; none otherwise.
+  std::function<void()> KeepDefaultForTakingBack() const;
 
   String mColumn;
   smart_ptr<I_Field> mField;
@@ -165,6 +170,7 @@ class Node_Alter_DropColumn final : public Node_Alter_OnColumn {
   void Print(I_OStream& stream) override;
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  bool get_LosesData() const override { return mField != nullptr; }
 
  private:
   Node_Alter_DropColumn(Node_Alter_DropColumn const&) = default;

@@ -1,16 +1,118 @@
 #include "zkernel/sql/definitions/alter_table.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "zkernel/base/reporting/kernel_logs.h"
+#include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
+#include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/streams/i_stream.h"
 
 namespace tqr::zsql {
+namespace {
+
+Table* AlteredTableObject(I_Table* table) {
+  auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
+  return dynamic_cast<Table*>(face);
+}
+
+bool Holds(std::vector<String> const& names, String const& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
+  Table* own = table && StStatementUndo::TakesBackChangesOf(*table) ? AlteredTableObject(table) : nullptr;
+  if (!own) return;
+  mTable = smart_ptr<I_Table>(table);
+  for (uint16_t i = 1; i <= own->get_FieldCount(); ++i) {
+    I_Field* field = own->get_FieldPtr(i);
+    mFields.push_back(field);
+    mIndexed.push_back(field && field->get_Indexed());
+  }
+  for (uint16_t i = 1; i <= own->get_ConstraintCount(); ++i)
+    if (I_Constraint* constraint = own->get_ConstraintAt(i)) mConstraints.push_back(constraint->get_Name());
+}
+
+void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
+  Table* own = mTable ? AlteredTableObject(mTable.get()) : nullptr;
+  if (!own) return;
+  std::vector<String> constraints;
+  for (uint16_t i = 1; i <= own->get_ConstraintCount(); ++i)
+    if (I_Constraint* constraint = own->get_ConstraintAt(i);
+        constraint && !Holds(mConstraints, constraint->get_Name()))
+      constraints.push_back(constraint->get_Name());
+  std::vector<smart_ptr<I_Field>> indexed;
+  std::vector<smart_ptr<I_Field>> added;
+  for (uint16_t i = 1; i <= own->get_FieldCount(); ++i) {
+    I_Field* field = own->get_FieldPtr(i);
+    if (!field) continue;
+    auto const at = std::find(mFields.begin(), mFields.end(), field);
+    if (at == mFields.end())
+      added.push_back(smart_ptr<I_Field>(field));
+    else if (field->get_Indexed() && !mIndexed[static_cast<size_t>(at - mFields.begin())])
+      indexed.push_back(smart_ptr<I_Field>(field));
+  }
+  if (constraints.empty() && indexed.empty() && added.empty()) return;
+  // The table stays the same object: one that the running statements did
+  // not make may not be dropped or replaced meanwhile.
+  StStatementUndo::NoteSchemaChange(database, [table = mTable, constraints = std::move(constraints),
+                                               indexed = std::move(indexed), added = std::move(added)] {
+    StGlobalEngineLock lock;
+    StWarningsModeSaver quiet;
+    Table* altered = AlteredTableObject(table.get());
+    if (!altered) return;
+    // By name, as they were kept; a compound index goes with the constraint
+    // that owns it.
+    for (auto it = constraints.rbegin(); it != constraints.rend(); ++it)
+      if (I_Constraint* constraint = altered->get_ConstraintByName(*it))
+        altered->RemoveConstraint(constraint);
+    for (smart_ptr<I_Field> const& field : indexed)
+      if (field->get_Indexed()) field->put_Indexed(false);
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+      for (uint16_t i = 1; i <= altered->get_FieldCount(); ++i)
+        if (altered->get_FieldPtr(i) == it->get()) {
+          altered->DropField(*it);
+          break;
+        }
+  });
+}
+
+std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint) {
+  if (!StStatementUndo::TakesBackChangesOf(table)) return {};
+  EConstraintKind const kind = constraint.get_Kind();
+  if (kind == kConstraint_ForeignKey || (kind != kConstraint_Check && constraint.get_FieldCount() != 1))
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+  std::vector<Table::ConvertedFieldConstraint> kept;
+  for (uint16_t i = 1; i <= table.get_FieldCount() && kept.empty(); ++i)
+    for (Table::ConvertedFieldConstraint const& found :
+         table.ConstraintsOfConvertedField(table.get_FieldPtr(i), false))
+      if (found.mConstraint.get() == &constraint) kept.push_back(found);
+  if (kept.empty()) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+  return [table = smart_ptr<I_Table>(static_cast<I_Table*>(&table)), kept = std::move(kept)] {
+    if (Table* own = AlteredTableObject(table.get())) own->RestoreConstraintsOfConvertedField(kept);
+  };
+}
+
+void NoteTakeBack(I_Database* database, std::function<void()> takeBack) {
+  if (!takeBack) return;
+  StStatementUndo::NoteSchemaChange(database, [takeBack = std::move(takeBack)] {
+    StGlobalEngineLock lock;
+    StWarningsModeSaver quiet;
+    takeBack();
+  });
+}
 
 Node_AlterTable::Node_AlterTable(String name, smart_ptr<AlterActionList> actions)
     : mName(std::move(name)),
@@ -69,6 +171,9 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     // default), so a function they call may not change it meanwhile.
     I_Table* table = mActions->get_Count() != 0 ? mActions->get_ItemAt(1)->get_Table() : nullptr;
     if (table) ThrowIfRunningStatementUses(*table);
+    for (uint32_t i = 1; table && i <= mActions->get_Count(); ++i)
+      if (mActions->get_ItemAt(i)->get_LosesData())
+        StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       mActions->get_ItemAt(i)->Execute(environment, explain);

@@ -6,11 +6,21 @@
 // statement with one action.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/arrays/array_of_smart_ptrs.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/schema/i_table.h"
 #include "zshared/foundation/strings/string.h"
+
+namespace tqr {
+class I_Constraint;
+class I_Database;
+class I_Field;
+class Table;
+}  // namespace tqr
 
 namespace tqr::zsql {
 
@@ -20,6 +30,11 @@ class Node_AlterAction : public SqlNode {
  public:
   virtual void put_Table(smart_ptr<I_Table> table) { mTable = std::move(table); }
   I_Table* get_Table() const { return mTable.get(); }
+  // Whether the action throws out what a failing statement around it could
+  // not give back (a column's values, dropped or converted): inside one it
+  // is refused before any action runs. The others note how to take
+  // themselves back (StStatementUndo::NoteSchemaChange).
+  virtual bool get_LosesData() const { return false; }
 
  protected:
   Node_AlterAction() = default;
@@ -30,6 +45,35 @@ class Node_AlterAction : public SqlNode {
 };
 
 using AlterActionList = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
+
+// The columns, constraints and indexes of a table when an action that adds
+// some begins, inside a running statement whose failure takes them back;
+// nothing is kept otherwise. NoteAdded, once the action is through, notes
+// how to take out what it added: its constraints (with the compound indexes
+// they own) and field indexes, then its columns.
+class TableDefinitionsBefore {
+ public:
+  explicit TableDefinitionsBefore(I_Table* table);
+  void NoteAdded(I_Database* database) const;
+
+ private:
+  smart_ptr<I_Table> mTable;
+  std::vector<I_Field const*> mFields;
+  std::vector<bool> mIndexed;
+  // By name: a constraint may be made again as a new object when another
+  // is made.
+  std::vector<String> mConstraints;
+};
+
+// Inside a running statement whose failure takes `table`'s changes back,
+// what puts back `constraint`, about to be dropped, over the records that
+// met it before; none otherwise. A foreign key, which takes its link with
+// it, and a key over several columns, which takes its compound index, could
+// not come back: their drop is refused there (xTableError ERR_TABLE_IN_USE).
+std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);
+// Notes `takeBack`, run with the engine locked if the running statement
+// fails; nothing for none.
+void NoteTakeBack(I_Database* database, std::function<void()> takeBack);
 
 class Node_AlterTable final : public SqlNode {
  public:

@@ -8,6 +8,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/record_update.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/evaluate_node.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -239,6 +240,15 @@ void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
   mSerialDefault = u"nextval('";
   mSerialDefault += sequence->get_Name();
   mSerialDefault += u"')";
+  // Made for a column that a function or a trigger inside another statement
+  // adds: it goes again when that one fails, after the column.
+  if (StStatementUndo::TakesBackSchemaChanges())
+    StStatementUndo::NoteSchemaChange(database, [database = smart_ptr<I_DatabaseEx>(ex), sequence] {
+      StGlobalEngineLock lock;
+      StWarningsModeSaver quiet(0);
+      if (database->get_Sequence(sequence->get_Name()).get() == sequence.get())
+        database->DropSequence(sequence.get());
+    });
 }
 
 void Node_FieldDef::ApplyDefault(I_Field& field) const {

@@ -35,6 +35,10 @@ bool IsFullTextIndexName(I_DatabaseEx const& database, String const& name) {
   return false;
 }
 
+bool HasFullTextIndexNamed(I_TableEx& table, String const& name) {
+  return !FullTextIndexOf(table, name.getBufferUtf8()).empty();
+}
+
 bool DropFullTextIndexNamed(I_TableEx& table, String const& name) {
   std::string const found = FullTextIndexOf(table, name.getBufferUtf8());
   if (found.empty()) return false;

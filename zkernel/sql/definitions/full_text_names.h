@@ -17,6 +17,8 @@ namespace zsql {
 // temporary bears the name.
 bool IsFullTextIndexName(I_DatabaseEx const& database, String const& name);
 
+// Whether the table has a full-text index of that name.
+bool HasFullTextIndexNamed(I_TableEx& table, String const& name);
 // Drops the table's full-text index of that name; false when it has none.
 bool DropFullTextIndexNamed(I_TableEx& table, String const& name);
 

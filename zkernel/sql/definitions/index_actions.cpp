@@ -1,5 +1,6 @@
 #include "zkernel/sql/definitions/index_actions.h"
 
+#include <functional>
 #include <utility>
 
 #include "zkernel/access/columns/i_fld_storage.h"
@@ -11,6 +12,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/full_text_names.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -65,8 +67,17 @@ void Node_Alter_AddConstraints::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_AddConstraints::Execute(SqlEnvironment& environment, Node_Explain* explain) {
-  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
-    mConstraints->get_ItemAt(i)->Execute(environment, explain);
+  TableDefinitionsBefore const before(mTable.get());
+  try {
+    for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i)
+      mConstraints->get_ItemAt(i)->Execute(environment, explain);
+  } catch (xException const&) {
+    // The constraints made before the one that failed stay with the
+    // statement's other actions; inside a running statement they go with it.
+    before.NoteAdded(environment.get_Database());
+    throw;
+  }
+  before.NoteAdded(environment.get_Database());
 }
 
 // ---- DROP INDEX
@@ -87,30 +98,36 @@ void Node_Alter_DropIndex::Execute(SqlEnvironment& environment, Node_Explain*) {
     StWarningsModeSaver quiet;
     index = database->get_Index(mName);
   }
-  if (index && (DropCompoundIndex(*index) || DropFieldIndex(*index))) return;
+  if (index && (DropCompoundIndex(environment, *index) || DropFieldIndex(environment, *index))) return;
   Table* table = TableObjectOf(mTable.get());
+  // A full-text index's definition goes with its files.
+  if (!index && table && StStatementUndo::TakesBackChangesOf(*table) && HasFullTextIndexNamed(*table, mName))
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
   if (!index && table && DropFullTextIndexNamed(*table, mName)) return;
   throw xIndexError(ERR_INDEX_NOT_FOUND, mName.c_str());
 }
 
-bool Node_Alter_DropIndex::DropCompoundIndex(I_Index const& index) const {
+bool Node_Alter_DropIndex::DropCompoundIndex(SqlEnvironment&, I_Index const& index) const {
   Table* table = TableObjectOf(mTable.get());
   if (!table) return false;
   for (uint32_t i = 1; i <= table->get_CompoundIndexCount(); ++i) {
     if (table->get_CompoundIndex(i).get() != &index) continue;
+    // Its constraint takes it out for good.
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*table);
     table->DropCompoundIndex(&index);
     return true;
   }
   return false;
 }
 
-bool Node_Alter_DropIndex::DropFieldIndex(I_Index const& index) const {
+bool Node_Alter_DropIndex::DropFieldIndex(SqlEnvironment& environment, I_Index const& index) const {
   Table* table = TableObjectOf(mTable.get());
   if (!table) return false;
   for (uint16_t position = 1; position <= table->get_FieldCount(); ++position) {
     auto* field = dynamic_cast<I_FieldEx*>(table->get_FieldPtr(position));
     smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
     if (!storage || storage->get_Index(false) != &index) continue;
+    std::function<void()> takeBack;
     if (index.get_IsUniqueIndex()) {
       // The key that the unique index enforces goes with it.
       for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
@@ -119,11 +136,18 @@ bool Node_Alter_DropIndex::DropFieldIndex(I_Index const& index) const {
         if ((kind != kConstraint_PrimaryKey && kind != kConstraint_Unique) ||
             constraint->get_Index() != &index)
           continue;
+        takeBack = KeepConstraintForTakingBack(*table, *constraint);
         table->RemoveConstraint(constraint);
         break;
       }
     }
     field->put_Indexed(false);
+    if (StStatementUndo::TakesBackChangesOf(*table))
+      NoteTakeBack(environment.get_Database(), [takeBack = std::move(takeBack),
+                                                field = smart_ptr<I_Field>(static_cast<I_Field*>(field))] {
+        if (takeBack) takeBack();
+        if (!field->get_Indexed()) field->put_Indexed(true);
+      });
     return true;
   }
   return false;

@@ -49,8 +49,8 @@ class Node_Alter_DropIndex final : public Node_AlterAction {
   Node_Alter_DropIndex(Node_Alter_DropIndex const&) = default;
 
   // Each true when it found the index among its kind and dropped it.
-  bool DropCompoundIndex(I_Index const& index) const;
-  bool DropFieldIndex(I_Index const& index) const;
+  bool DropCompoundIndex(SqlEnvironment& environment, I_Index const& index) const;
+  bool DropFieldIndex(SqlEnvironment& environment, I_Index const& index) const;
 
   String mName;
 };

@@ -62,9 +62,16 @@ void Node_SetProperty_Database::PreprocessSql(SqlEnvironment& environment) {
   TakeFaces(mDatabase.get(), true, true);
   Node_SetProperty::PreprocessSql(environment);
   for (uint32_t i = 1; i <= mNameCount; ++i)
-    if (Get_SysProperties_Database().Find(NameAt(i)) || Get_SysProperties_Encryption().Find(NameAt(i)) ||
-        Get_SysProperties_Collation().Find(NameAt(i)))
-      CheckValueNotNull(i);
+    if (IsBuiltInName(NameAt(i))) CheckValueNotNull(i);
+}
+
+bool Node_SetProperty_Database::IsBuiltInName(String const& name) const {
+  return Get_SysProperties_Database().Find(name) || Get_SysProperties_Encryption().Find(name) ||
+         Get_SysProperties_Collation().Find(name);
+}
+
+smart_ptr<Node_GetProperty> Node_SetProperty_Database::MatchingGet() const {
+  return smart_ptr<Node_GetProperty>(new Node_GetProperty_Database(mName));
 }
 
 void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t index) {

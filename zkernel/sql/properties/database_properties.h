@@ -31,6 +31,8 @@ class Node_SetProperty_Database final : public Node_SetProperty {
  protected:
   void DumpTarget(I_OStream& stream) override;
   void ApplyName(SqlEnvironment& environment, uint32_t index) override;
+  bool IsBuiltInName(String const& name) const override;
+  smart_ptr<Node_GetProperty> MatchingGet() const override;
 
  private:
   Node_SetProperty_Database(Node_SetProperty_Database const& other)

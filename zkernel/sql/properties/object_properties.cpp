@@ -48,9 +48,8 @@ String FieldReferenceText(I_ENode* reference) {
   return text;
 }
 
-ResolvedPropertyObject ResolveObject(SqlEnvironment& environment, EObjectPropertyKind kind,
-                                     String const& name, I_ENode* fieldReference) {
-  I_DatabaseEx& database = ObjectDatabase(environment);
+ResolvedPropertyObject ResolveObject(I_DatabaseEx& database, EObjectPropertyKind kind, String const& name,
+                                     I_ENode* fieldReference) {
   StWarningsModeSaver quiet(0);
   ResolvedPropertyObject object;
   switch (kind) {
@@ -171,7 +170,7 @@ bool Node_SetProperty_Object::IsBuiltInName(String const& name) const {
 }
 
 void Node_SetProperty_Object::PreprocessSql(SqlEnvironment& environment) {
-  mObject = ResolveObject(environment, mKind, mName, mFieldReference.get());
+  mObject = ResolveObject(ObjectDatabase(environment), mKind, mName, mFieldReference.get());
   bool const groups =
       mKind == EObjectPropertyKind::kField || (mKind == EObjectPropertyKind::kTable && mObject.mTable);
   bool const localizable = groups && (mKind != EObjectPropertyKind::kField || IsStringField(*mObject.mField));
@@ -211,6 +210,24 @@ void Node_SetProperty_Object::ApplyName(SqlEnvironment& environment, uint32_t in
   SetStoredProperty(environment, index);
 }
 
+std::function<smart_ptr<I_Unknown>()> Node_SetProperty_Object::TargetFinder(
+    SqlEnvironment& environment) const {
+  return [database = smart_ptr<I_DatabaseEx>(&ObjectDatabase(environment)), kind = mKind, name = mName,
+          reference = CloneReference(mFieldReference.get())] {
+    try {
+      return smart_ptr<I_Unknown>(ResolveObject(*database, kind, name, reference.get()).get_Target());
+    } catch (xException const&) {
+      // None of the name is left: there is nothing to give the value back to.
+      return smart_ptr<I_Unknown>();
+    }
+  };
+}
+
+smart_ptr<Node_GetProperty> Node_SetProperty_Object::MatchingGet() const {
+  return smart_ptr<Node_GetProperty>(
+      new Node_GetProperty_Object(mKind, mName, CloneReference(mFieldReference.get())));
+}
+
 // ---- GET
 
 Node_GetProperty_Object::Node_GetProperty_Object(EObjectPropertyKind kind, String name,
@@ -229,7 +246,7 @@ void Node_GetProperty_Object::DumpTarget(I_OStream& stream) {
 }
 
 void Node_GetProperty_Object::Resolve(SqlEnvironment& environment) {
-  mObject = ResolveObject(environment, mKind, mName, mFieldReference.get());
+  mObject = ResolveObject(ObjectDatabase(environment), mKind, mName, mFieldReference.get());
   mViewFieldCount = mObject.mView && !mObject.mTable ? ViewColumnCount(environment, *mObject.mView) : 0;
   bool const groups =
       mKind == EObjectPropertyKind::kField || (mKind == EObjectPropertyKind::kTable && mObject.mTable);

@@ -45,10 +45,12 @@ class Node_SetProperty_Object final : public Node_SetProperty {
  protected:
   void DumpTarget(I_OStream& stream) override;
   void ApplyName(SqlEnvironment& environment, uint32_t index) override;
+  std::function<smart_ptr<I_Unknown>()> TargetFinder(SqlEnvironment& environment) const override;
+  bool IsBuiltInName(String const& name) const override;
+  smart_ptr<Node_GetProperty> MatchingGet() const override;
 
  private:
   Node_SetProperty_Object(Node_SetProperty_Object const& other);
-  bool IsBuiltInName(String const& name) const;
 
   EObjectPropertyKind mKind;
   String mName;

@@ -15,7 +15,9 @@
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
 #include "zkernel/sql/expressions/fields/field_descriptor.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/queries/result_cursors.h"
+#include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_names.h"
 #include "zshared/foundation/errors/exception.h"
@@ -33,12 +35,6 @@ std::string AsciiOf(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
-I_SchemaStorable_Impl* StorableFaceOf(I_Unknown* target) {
-  if (!target) return nullptr;
-  auto* face = static_cast<I_SchemaStorable*>(target->QueryInterface(kIID_I_SchemaStorable));
-  return dynamic_cast<I_SchemaStorable_Impl*>(face);
-}
-
 template <typename Face>
 Face* FaceOf(I_Unknown* target, uint32_t id) {
   return target ? static_cast<Face*>(target->QueryInterface(id)) : nullptr;
@@ -53,37 +49,6 @@ smart_ptr<I_ENode> PreparedValue(smart_ptr<I_ENode> const& value, SqlEnvironment
       return smart_ptr<I_ENode>(new ENode_Str(word->get_Name()));
   if (smart_ptr<I_ENode> replacement = value->Preprocess(&environment)) return replacement;
   return value;
-}
-
-// A user-defined property of the object: `value` set (none removes it) in
-// its container and stored at once.
-void WriteStoredProperty(I_SchemaStorable_Impl& storable, String const& name,
-                         std::optional<String> const& value) {
-  smart_ptr<I_PropertyContainer> container = storable.get_SchemaProperties();
-  smart_ptr<I_Property> property = container->get_Property(name);
-  bool const persisted = storable.get_IsStored() && storable.get_IsPersistent();
-  smart_ptr<I_Schema> const schema = storable.get_SchemaContainer();
-  if (!value) {
-    if (!property) return;
-    String const storedName = property->get_Name();
-    container->Remove(property);
-    if (persisted) schema->DeleteStoredProperty(storable, storedName);
-    return;
-  }
-  if (property && property->get_Type() != kPropString) {
-    container->Remove(property);
-    property = nullptr;
-  }
-  if (!property) {
-    property = smart_ptr<I_Property>(new StoredProperty(name));
-    container->Add(property);
-  }
-  property->put_String(*value);
-  if (!persisted) return;
-  if (static_cast<size_t>(value->length()) > StoredProperty::kMaxShortValue)
-    schema->WriteLongText(storable, property->get_Name(), *value);
-  else
-    schema->WriteString(storable, property->get_Name(), &*value);
 }
 
 }  // namespace
@@ -201,8 +166,35 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_SetProperty::Execute(SqlEnvironment& environment, Node_Explain*) {
-  for (uint32_t i = 1; i <= mNameCount; ++i) ApplyName(environment, i);
+  bool const takesBack = StStatementUndo::TakesBackSchemaChanges();
+  for (uint32_t i = 1; i <= mNameCount; ++i) {
+    // A user-defined name takes its value back itself (SetStoredProperty).
+    smart_ptr<Node_GetProperty> const get = takesBack && IsBuiltInName(NameAt(i)) ? MatchingGet() : nullptr;
+    smart_ptr<I_ENode> old = get ? get->ValueNow(environment, NameAt(i)) : nullptr;
+    ApplyName(environment, i);
+    if (old && !old->get_IsNull()) NoteBuiltInTakeBack(environment, i, std::move(old));
+  }
   environment.mQueryFlags |= kSchemaWasModified;
+}
+
+void Node_SetProperty::NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index,
+                                           smart_ptr<I_ENode> old) const {
+  smart_ptr<Node_SetProperty> again(dynamic_cast<Node_SetProperty*>(Clone().get()));
+  if (!again || !environment.mSqlDatabase) return;
+  smart_ptr<PropertyName_List> names(new PropertyName_List());
+  names->AddName(NameAt(index));
+  smart_ptr<ArrayOfENodes> values(new ArrayOfENodes());
+  values->AddItem(std::move(old));
+  again->put_Lists(std::move(names), std::move(values));
+  // Run as a statement of its own, which finds its target by name again.
+  StStatementUndo::NoteSchemaChange(
+      environment.get_Database(),
+      [again = std::move(again), sql = smart_ptr<I_SqlDatabaseEx>(environment.mSqlDatabase)] {
+        StGlobalEngineLock lock;
+        SqlEnvironment run(sql.get(), String(), nullptr, nullptr);
+        again->PreprocessSql(run);
+        again->Execute(run, nullptr);
+      });
 }
 
 String const& Node_SetProperty::NameAt(uint32_t index) const {
@@ -287,15 +279,32 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   WriteStoredProperty(*mStorable, name, value);
   // Set by a function or a trigger inside another statement: the old value
   // comes back when that one fails, unless the object went meanwhile.
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
   StStatementUndo::NoteSchemaChange(
-      environment.get_Database(), [storable = mStorable, target = mTarget, name, old = std::move(old)] {
+      environment.get_Database(), [find = TargetFinder(environment), name, old = std::move(old)] {
         StGlobalEngineLock lock;
-        if (storable->get_IsStored() && storable->get_IsPersistent() && storable->get_SchemaID() == 0) return;
+        smart_ptr<I_Unknown> const target = find();
+        I_SchemaStorable_Impl* storable = target ? StorableFaceOf(target.get()) : nullptr;
+        if (!storable ||
+            (storable->get_IsStored() && storable->get_IsPersistent() && storable->get_SchemaID() == 0))
+          return;
         WriteStoredProperty(*storable, name, old);
       });
 }
 
+std::function<smart_ptr<I_Unknown>()> Node_SetProperty::TargetFinder(SqlEnvironment&) const {
+  return [target = mTarget] { return target; };
+}
+
 // ---- GET PROPERTY
+
+smart_ptr<I_ENode> Node_GetProperty::ValueNow(SqlEnvironment& environment, String const& name) {
+  mNames = smart_ptr<PropertyName_List>(new PropertyName_List());
+  mNames->AddName(name);
+  mNameCount = 1;
+  Resolve(environment);
+  return ValueOf(environment, 1);
+}
 
 Node_GetProperty::Node_GetProperty(Node_GetProperty const& other) : I_Unknown(other), Node_QueryExpr(other) {
   GetNodeCloneRegistries().CloneParsedNode(mNames, other.mNames.get());

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "zkernel/faces/nodes/i_enode.h"
@@ -40,6 +41,8 @@ class I_Unknown;
 }  // namespace tqr
 
 namespace tqr::zsql {
+
+class Node_GetProperty;
 
 class Node_SetProperty : public SqlNode {
  public:
@@ -65,6 +68,18 @@ class Node_SetProperty : public SqlNode {
   // in the schema-storable face's container and stored at once. Nothing
   // without the face.
   virtual void SetStoredProperty(SqlEnvironment& environment, uint32_t index);
+  // What finds the target again when a failing statement around this one
+  // takes a property back: the object of the name as it is then (a view
+  // dropped and made again since is another object), or none; by default
+  // the target itself.
+  virtual std::function<smart_ptr<I_Unknown>()> TargetFinder(SqlEnvironment& environment) const;
+  // Whether the name is one of the target's built-in properties (its
+  // collation and encryption groups among them), whose value the target
+  // keeps itself.
+  virtual bool IsBuiltInName(String const&) const { return false; }
+  // A GET PROPERTY of the same target, which reads a built-in value before
+  // it is set; none for a kind without built-in values to set.
+  virtual smart_ptr<Node_GetProperty> MatchingGet() const { return nullptr; }
 
   // xDataSQLError ERR_INVALID_PARAMETER_VALUE when value i is the NULL
   // literal.
@@ -79,6 +94,9 @@ class Node_SetProperty : public SqlNode {
   String const& NameAt(uint32_t index) const;
   I_ENode* ValueAt(uint32_t index) const;
   bool ValueIsNullLiteral(uint32_t index) const;
+  // A built-in name set by a function or a trigger inside another
+  // statement: `old` is set again when that one fails.
+  void NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index, smart_ptr<I_ENode> old) const;
   // Value i as text (NULL gives the empty text) or as an integer.
   String ValueText(uint32_t index) const;
   int64_t ValueInteger(uint32_t index) const;
@@ -98,6 +116,9 @@ class Node_SetProperty : public SqlNode {
 
 class Node_GetProperty : public Node_QueryExpr {
  public:
+  // The value of one name of the target as it is now, the target resolved
+  // against `environment`'s database, without a query's run.
+  smart_ptr<I_ENode> ValueNow(SqlEnvironment& environment, String const& name);
   uint16_t get_ColumnCount() const override;
   // The type of the one value of a one-name statement, as read when prepared.
   I_ENode::ResultType get_SingleColumnType() const override { return mSingleColumnType; }

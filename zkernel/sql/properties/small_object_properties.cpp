@@ -1,5 +1,8 @@
 #include "zkernel/sql/properties/small_object_properties.h"
 
+#include <functional>
+#include <utility>
+
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -27,9 +30,23 @@ String NameThroughVariable(SqlEnvironment& environment, String const& name) {
   return variable->get_IsNull() ? name : text;
 }
 
-smart_ptr<I_Unknown> ResolveSmallObject(SqlEnvironment& environment, ESmallObjectKind kind,
-                                        String const& name, String const& second) {
-  auto* database = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
+// The names as the statement means them: a constraint's, a sequence's and a
+// type's may be given through variables.
+std::pair<String, String> SmallObjectNames(SqlEnvironment& environment, ESmallObjectKind kind,
+                                           String const& name, String const& second) {
+  switch (kind) {
+    case ESmallObjectKind::kConstraint:
+      return {NameThroughVariable(environment, name), NameThroughVariable(environment, second)};
+    case ESmallObjectKind::kSequence:
+    case ESmallObjectKind::kType:
+      return {NameThroughVariable(environment, name), second};
+    default:
+      return {name, second};
+  }
+}
+
+smart_ptr<I_Unknown> FindSmallObject(I_DatabaseEx* database, ESmallObjectKind kind, String const& name,
+                                     String const& second) {
   if (!database) throw xDBError(ERR_DB_NO_ACTIVE_DB);
   StWarningsModeSaver quiet(0);
   switch (kind) {
@@ -45,8 +62,8 @@ smart_ptr<I_Unknown> ResolveSmallObject(SqlEnvironment& environment, ESmallObjec
       if (smart_ptr<I_Index> index = database->get_Index(name)) return smart_ptr<I_Unknown>(index.get());
       throw xIndexError(ERR_INDEX_NOT_FOUND, name.c_str());
     case ESmallObjectKind::kConstraint: {
-      String const tableName = NameThroughVariable(environment, name);
-      String const constraintName = NameThroughVariable(environment, second);
+      String const& tableName = name;
+      String const& constraintName = second;
       smart_ptr<I_Table> table = database->get_Table(tableName);
       if (!table) throw xTableError(ERR_TABLE_NOT_FOUND, tableName.c_str());
       auto* owner = static_cast<I_Constrainable*>(table->QueryInterface(I_Constrainable::kInterfaceId));
@@ -55,18 +72,24 @@ smart_ptr<I_Unknown> ResolveSmallObject(SqlEnvironment& environment, ESmallObjec
       throw xConstraintError(ERR_CONSTRAINT_NOT_FOUND, tableName.c_str(), constraintName.c_str());
     }
     case ESmallObjectKind::kSequence: {
-      String const sequenceName = NameThroughVariable(environment, name);
+      String const& sequenceName = name;
       if (smart_ptr<Sequence> sequence = database->get_Sequence(sequenceName))
         return smart_ptr<I_Unknown>(sequence.get());
       throw xSequenceError(ERR_SEQUENCE_NOT_FOUND, sequenceName.c_str());
     }
     case ESmallObjectKind::kType: {
-      String const typeName = NameThroughVariable(environment, name);
+      String const& typeName = name;
       if (smart_ptr<I_Type> type = database->get_Type(typeName)) return smart_ptr<I_Unknown>(type.get());
       throw xTypeError(ERR_TYPE_NOT_FOUND, typeName.c_str());
     }
   }
   return {};
+}
+
+smart_ptr<I_Unknown> ResolveSmallObject(SqlEnvironment& environment, ESmallObjectKind kind,
+                                        String const& name, String const& second) {
+  auto const [first, next] = SmallObjectNames(environment, kind, name, second);
+  return FindSmallObject(dynamic_cast<I_DatabaseEx*>(environment.get_Database()), kind, first, next);
 }
 
 std::optional<FtsIndexCatalogRef> FullTextIndexOf(SqlEnvironment& environment, String const& name) {
@@ -256,6 +279,20 @@ void Node_SetProperty_SmallObject::ApplyName(SqlEnvironment& environment, uint32
   if (mFullText || IsSmallBuiltIn(mKind, NameAt(index)))
     throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Assignment");
   SetStoredProperty(environment, index);
+}
+
+std::function<smart_ptr<I_Unknown>()> Node_SetProperty_SmallObject::TargetFinder(
+    SqlEnvironment& environment) const {
+  auto [first, next] = SmallObjectNames(environment, mKind, mName, mSecondName);
+  return [database = smart_ptr<I_DatabaseEx>(dynamic_cast<I_DatabaseEx*>(environment.get_Database())),
+          kind = mKind, first = std::move(first), next = std::move(next)] {
+    try {
+      return FindSmallObject(database.get(), kind, first, next);
+    } catch (xException const&) {
+      // None of the name is left: there is nothing to give the value back to.
+      return smart_ptr<I_Unknown>();
+    }
+  };
 }
 
 // ---- GET

@@ -31,6 +31,7 @@ class Node_SetProperty_SmallObject final : public Node_SetProperty {
  protected:
   void DumpTarget(I_OStream& stream) override;
   void ApplyName(SqlEnvironment& environment, uint32_t index) override;
+  std::function<smart_ptr<I_Unknown>()> TargetFinder(SqlEnvironment& environment) const override;
 
  private:
   Node_SetProperty_SmallObject(Node_SetProperty_SmallObject const& other);

@@ -10,6 +10,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/sequences/sequence_functions.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -58,12 +59,15 @@ void NoteSequenceChange(I_DatabaseEx& database, smart_ptr<Sequence> made, smart_
     String name;
     bool autoDropped, temporary, cycled;
     int64_t minimum, maximum, increment, start, current;
+    KeptProperties properties;
   };
   std::optional<Kept> kept;
   if (dropped)
-    kept = Kept{dropped->get_Name(),           dropped->get_IsAutoDropped(), dropped->get_IsTemporary(),
-                dropped->get_IsCycled(),       dropped->get_MinValue(),      dropped->get_MaxValue(),
-                dropped->get_IncrementValue(), dropped->get_StartValue(),    dropped->get_CurrentValue()};
+    kept = Kept{dropped->get_Name(),           dropped->get_IsAutoDropped(),
+                dropped->get_IsTemporary(),    dropped->get_IsCycled(),
+                dropped->get_MinValue(),       dropped->get_MaxValue(),
+                dropped->get_IncrementValue(), dropped->get_StartValue(),
+                dropped->get_CurrentValue(),   KeepUserProperties(dropped.get())};
   StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database),
                                                 made = std::move(made), kept = std::move(kept)] {
     StGlobalEngineLock lock;
@@ -75,6 +79,7 @@ void NoteSequenceChange(I_DatabaseEx& database, smart_ptr<Sequence> made, smart_
         database->CreateSequence(kept->name, kept->autoDropped, kept->temporary, kept->minimum, kept->maximum,
                                  kept->increment, kept->cycled, kept->start);
     if (kept->current != kept->start) back->put_CurrentValue(kept->current);
+    GiveUserProperties(back.get(), kept->properties);
   });
 }
 

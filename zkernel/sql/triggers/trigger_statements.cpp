@@ -79,12 +79,17 @@ void NoteTriggerChange(I_DatabaseEx& database, smart_ptr<I_Trigger> made,
 }  // namespace
 
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d) {
+  smart_ptr<I_Trigger> made;
   if (d.table)
-    return database.CreateTrigger(d.name, d.table, d.forEachRow, d.text, d.enabled, d.time, d.events);
-  if (d.view)
-    return database.CreateTrigger(d.name, d.view, d.forEachRow, d.text, d.enabled, d.time, d.events);
-  if (d.link) return database.CreateTrigger(d.name, d.link, d.text, d.enabled, d.time, d.events);
-  return database.CreateTrigger(d.name, d.forEachRow, d.text, d.enabled, d.time, d.events);
+    made = database.CreateTrigger(d.name, d.table, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  else if (d.view)
+    made = database.CreateTrigger(d.name, d.view, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  else if (d.link)
+    made = database.CreateTrigger(d.name, d.link, d.text, d.enabled, d.time, d.events);
+  else
+    made = database.CreateTrigger(d.name, d.forEachRow, d.text, d.enabled, d.time, d.events);
+  GiveUserProperties(made.get(), d.properties);
+  return made;
 }
 
 TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
@@ -93,6 +98,7 @@ TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger) {
   d.forEachRow = trigger.get_IsForEachRow();
   d.time = trigger.get_TriggeredTime();
   d.events = trigger.get_TriggeredEvents();
+  d.properties = KeepUserProperties(&trigger);
   if (auto* stored = dynamic_cast<Trigger*>(&trigger)) {
     d.text = stored->get_Text();
     d.enabled = stored->get_Enabled();

@@ -20,6 +20,7 @@
 #include "zkernel/faces/nodes/node.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zshared/foundation/schema/i_schema_objects.h"
 #include "zshared/foundation/schema/i_table.h"
@@ -46,6 +47,9 @@ struct TriggerDefinition {
   bool enabled = true;
   TriggeredTime time = kTriggeredTime_Unknown;
   uint16_t events = 0;
+  // The user's properties, which a trigger made again from the definition
+  // takes back.
+  KeptProperties properties;
 };
 TriggerDefinition DefinitionOf(I_DatabaseEx& database, I_Trigger& trigger);
 smart_ptr<I_Trigger> MakeTrigger(I_DatabaseEx& database, TriggerDefinition const& d);

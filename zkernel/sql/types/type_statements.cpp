@@ -12,6 +12,7 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/enum_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -100,12 +101,17 @@ struct KeptEnum {
   uint16_t maxCount = 0;
   std::vector<String> idents;
   std::vector<std::pair<String, std::vector<String>>> locales;
+  KeptProperties properties;
 };
 
 std::optional<KeptEnum> KeepEnum(I_Type& type) {
   Type_Enum* values = EnumFaceOf(&type);
   if (!values) return std::nullopt;
-  KeptEnum kept{type.get_TypeName(), values->get_MaxIdentCount(), values->get_IdentList(), {}};
+  KeptEnum kept{type.get_TypeName(),
+                values->get_MaxIdentCount(),
+                values->get_IdentList(),
+                {},
+                KeepUserProperties(&type)};
   for (String const& locale : values->get_LocaleList())
     if (!IsBaseLocale(locale)) kept.locales.emplace_back(locale, values->get_LocaleIdentList(locale));
   return kept;
@@ -137,8 +143,31 @@ void NoteTypeChange(I_DatabaseEx& database, smart_ptr<I_Type> made, std::vector<
       values->put_MaxIdentCount(kept.maxCount);
       values->AddIdents(kept.idents);
       for (auto const& [locale, idents] : kept.locales) values->AddLocale(locale, idents);
+      GiveUserProperties(back.get(), kept.properties);
     }
   });
+}
+
+// An ALTER TYPE that a function or a trigger ran inside another statement:
+// when that one fails, the type now named `current` takes its old name and
+// its old lists back (an enumeration's; `kept` holds none for another type).
+void NoteAlteredType(I_DatabaseEx& database, String current, String old, std::optional<KeptEnum> kept) {
+  StStatementUndo::NoteSchemaChange(
+      &database, [database = smart_ptr<I_DatabaseEx>(&database), current = std::move(current),
+                  old = std::move(old), kept = std::move(kept)] {
+        StGlobalEngineLock lock;
+        smart_ptr<I_Type> type = FindTypeQuietly(*database, current);
+        if (!type) return;
+        if (current != old) {
+          if (FindTypeQuietly(*database, old)) return;
+          KernelTypeOf(*type).put_TypeName(old);
+        }
+        Type_Enum* values = EnumFaceOf(type.get());
+        if (!kept || !values) return;
+        std::vector<EnumLocaleList> locales;
+        for (auto const& [locale, idents] : kept->locales) locales.push_back(EnumLocaleList{locale, idents});
+        values->PutBackIdents(kept->idents, std::move(locales));
+      });
 }
 
 }  // namespace
@@ -403,8 +432,14 @@ void Node_Alter_Type::PreprocessSql(SqlEnvironment& environment) {
 }
 
 void Node_Alter_Type::Execute(SqlEnvironment& environment, Node_Explain* explain) {
+  I_DatabaseEx& database = TypeDatabase(environment);
+  smart_ptr<I_Type> const type =
+      StStatementUndo::TakesBackSchemaChanges() ? FindTypeQuietly(database, mName) : nullptr;
+  std::optional<KeptEnum> kept = type ? KeepEnum(*type) : std::nullopt;
+  String const before = type ? type->get_TypeName() : String();
   mAction->Execute(environment, explain);
-  TypeDatabase(environment).Flush();
+  if (type) NoteAlteredType(database, type->get_TypeName(), before, std::move(kept));
+  database.Flush();
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

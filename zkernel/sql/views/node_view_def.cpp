@@ -16,6 +16,7 @@
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/procedures/definition_text.h"
 #include "zkernel/sql/properties/global_switches.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/views/view_queries.h"
@@ -39,49 +40,6 @@ bool LazyViewCompilation() {
   return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
 }
 
-I_SchemaStorable_Impl* ViewStorable(I_View& view) {
-  auto* face = static_cast<I_SchemaStorable*>(view.QueryInterface(kIID_I_SchemaStorable));
-  return dynamic_cast<I_SchemaStorable_Impl*>(face);
-}
-
-std::vector<KeptViewProperty> TakeViewProperties(I_View& view) {
-  std::vector<KeptViewProperty> kept;
-  I_SchemaStorable_Impl* storable = ViewStorable(view);
-  if (!storable) return kept;
-  smart_ptr<I_PropertyContainer> container = storable->get_SchemaProperties();
-  for (uint32_t i = 1; container && i <= container->get_Count(); ++i)
-    if (smart_ptr<I_Property> property = container->get_Property(i))
-      if (dynamic_cast<StoredProperty*>(property.get()))
-        kept.push_back({property->get_Name(), property->get_String()});
-  return kept;
-}
-
-// Stored as SET PROPERTY stores them: the new view's item is already written.
-void GiveViewProperties(I_View& view, std::vector<KeptViewProperty> const& kept) {
-  I_SchemaStorable_Impl* storable = ViewStorable(view);
-  if (!storable || kept.empty()) return;
-  smart_ptr<I_PropertyContainer> container = storable->get_SchemaProperties();
-  bool const persisted = storable->get_IsStored() && storable->get_IsPersistent();
-  smart_ptr<I_Schema> const schema = storable->get_SchemaContainer();
-  for (KeptViewProperty const& property : kept) {
-    smart_ptr<I_Property> own = container->get_Property(property.name);
-    if (own && own->get_Type() != kPropString) {
-      container->Remove(own);
-      own = nullptr;
-    }
-    if (!own) {
-      own = smart_ptr<I_Property>(new StoredProperty(property.name));
-      container->Add(own);
-    }
-    own->put_String(property.value);
-    if (!persisted || !schema) continue;
-    if (static_cast<size_t>(property.value.length()) > StoredProperty::kMaxShortValue)
-      schema->WriteLongText(*storable, own->get_Name(), property.value);
-    else
-      schema->WriteString(*storable, own->get_Name(), &property.value);
-  }
-}
-
 smart_ptr<I_View> FindViewQuietly(I_DatabaseEx& database, String const& name) {
   StWarningsModeSaver quiet(0);
   return database.get_View(name);
@@ -90,7 +48,7 @@ smart_ptr<I_View> FindViewQuietly(I_DatabaseEx& database, String const& name) {
 }  // namespace
 
 KeptView KeepView(I_DatabaseEx& database, I_View& view) {
-  KeptView kept{view.get_Name(), view.get_Text(), view.get_IsTemporary(), TakeViewProperties(view), {}};
+  KeptView kept{view.get_Name(), view.get_Text(), view.get_IsTemporary(), KeepUserProperties(&view), {}};
   for (uint16_t event : {kTriggerEvent_Insert, kTriggerEvent_Delete, kTriggerEvent_Update}) {
     smart_ptr<I_Trigger> trigger = view.get_Trigger(event);
     bool const listed =
@@ -113,7 +71,7 @@ void NoteViewChange(I_DatabaseEx& database, smart_ptr<I_View> made, std::optiona
     if (!old || database->get_View(old->name) || database->FindTable(old->name)) return;
     // Compiled from its text when a statement first reads it.
     smart_ptr<I_View> back = database->CreateView(old->name, old->text, old->temporary);
-    GiveViewProperties(*back, old->properties);
+    GiveUserProperties(back.get(), old->properties);
     for (TriggerDefinition trigger : old->triggers) {
       if (database->get_Trigger(trigger.name)) continue;
       trigger.view = back;
@@ -202,7 +160,7 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
         return own && own->mName == mName;
       });
   std::vector<smart_ptr<I_Trigger>> kept;
-  std::vector<KeptViewProperty> properties;
+  KeptProperties properties;
   std::optional<KeptView> replaced;
   if (mReplace || mIfNotExists || mMustExist) {
     smart_ptr<I_View> existing = FindViewQuietly(database, mName);
@@ -215,13 +173,13 @@ void Node_ViewDef::Execute(SqlEnvironment& environment, Node_Explain*) {
         if (smart_ptr<I_Trigger> trigger = existing->get_Trigger(event);
             trigger && std::find(kept.begin(), kept.end(), trigger) == kept.end())
           kept.push_back(trigger);
-    if (existing && mMustExist) properties = TakeViewProperties(*existing);
+    if (existing && mMustExist) properties = KeepUserProperties(existing.get());
     // Taken off the old view, so that dropping it leaves them.
     for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(nullptr);
     if (existing) database.DropView(existing.get());
   }
   smart_ptr<I_View> view = database.CreateView(mName, mSqlText, mTemporary);
-  GiveViewProperties(*view, properties);
+  GiveUserProperties(view.get(), properties);
   for (smart_ptr<I_Trigger> const& trigger : kept) trigger->put_View(view);
   // The view keeps a copy that never runs; each use copies its query again.
   // One not compiled is parsed from its text when first read.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zkernel/sql/expressions/environment/name_lists.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/queries/node_query_expr.h"
 #include "zkernel/sql/statements/sql_node.h"
 #include "zkernel/sql/triggers/trigger_statements.h"
@@ -56,19 +57,13 @@ class Node_ViewDef final : public SqlNode {
   std::vector<smart_ptr<I_Unknown>> mUsed;
 };
 
-// A user's property of a view, carried across ALTER VIEW.
-struct KeptViewProperty {
-  String name;
-  String value;
-};
-
 // A view as it stands, enough to make it again: what a failing statement
 // brings back when a statement inside it dropped or replaced the view.
 struct KeptView {
   String name;
   String text;
   bool temporary = false;
-  std::vector<KeptViewProperty> properties;
+  KeptProperties properties;
   std::vector<TriggerDefinition> triggers;
 };
 KeptView KeepView(I_DatabaseEx& database, I_View& view);

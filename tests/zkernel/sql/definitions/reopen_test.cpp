@@ -195,23 +195,19 @@ TEST_F(Reopening, AColumnConvertedToABlobLikeTypeConvertsAgainAfterTheOpen) {
 }
 
 // A statement that fails takes back its rows, its triggers' rows included,
-// but not the schema changes a trigger made meanwhile: those stand, and the
-// stored definitions still describe the files, so the changed table opens
-// again with its rows.
+// and the schema changes a trigger made meanwhile, or refuses those whose
+// loss it could not take back (a column dropped or converted): the stored
+// definitions still describe the files, so the table opens again as it was,
+// with its rows.
 TEST_F(Reopening, ASchemaChangeByATriggerOfAFailedStatementOpensAgain) {
-  struct Case {
-    char const* change;
-    std::vector<std::string> fields;
-    char const* indexed;
+  char const* const changes[] = {
+      "ALTER TABLE o DROP COLUMN x",
+      "ALTER TABLE o ADD COLUMN y LONG",
+      "ALTER TABLE o CHANGE x y VARCHAR(20)",
+      "CREATE INDEX o_n ON o (n)",
   };
-  Case const cases[] = {
-      {"ALTER TABLE o DROP COLUMN x", {"n"}, nullptr},
-      {"ALTER TABLE o ADD COLUMN y LONG", {"n", "x", "y"}, nullptr},
-      {"ALTER TABLE o CHANGE x y VARCHAR(20)", {"n", "y"}, nullptr},
-      {"CREATE INDEX o_n ON o (n)", {"n", "x"}, "n"},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.change);
+  for (char const* change : changes) {
+    SCOPED_TRACE(change);
     Run("CREATE TABLE t (k LONG)");
     Run("CREATE TABLE o (n LONG, x VARCHAR(10))");
     Run("INSERT INTO t VALUES (1), (2)");
@@ -219,20 +215,19 @@ TEST_F(Reopening, ASchemaChangeByATriggerOfAFailedStatementOpensAgain) {
     // The second row's firing makes the same change again, which fails.
     Run(std::string(
             "CREATE TRIGGER tu AFTER UPDATE ON t FOR EACH ROW BEGIN INSERT INTO o (n) VALUES (NEW.k); ") +
-        c.change + "; END");
+        change + "; END");
     EXPECT_THROW(Run("UPDATE t SET k = k + 10"), xException);
     Reopen();
     I_TableEx* o = Table(u"o");
     ASSERT_TRUE(o);
     EXPECT_EQ(o->get_RecordCount(), 1u);
-    ASSERT_EQ(o->get_FieldCount(), c.fields.size());
-    for (uint16_t position = 1; position <= o->get_FieldCount(); ++position)
-      EXPECT_EQ(std::string(o->get_Field(position)->get_Name().getBufferUtf8()), c.fields[position - 1]);
-    if (c.indexed) {
-      EXPECT_TRUE(o->FindField(String(c.indexed))->get_Indexed());
-    }
+    ASSERT_EQ(o->get_FieldCount(), 2u);
+    EXPECT_EQ(std::string(o->get_Field(1)->get_Name().getBufferUtf8()), "n");
+    EXPECT_EQ(std::string(o->get_Field(2)->get_Name().getBufferUtf8()), "x");
+    EXPECT_FALSE(o->FindField(String(u"n"))->get_Indexed());
     ASSERT_TRUE(o->put_RecID(1));
     EXPECT_EQ(Field(*o, u"n")->get_Value()->get_Long(), 100);
+    EXPECT_EQ(std::string(Field(*o, u"x")->get_Value()->get_String().getBufferUtf8()), "kept");
     EXPECT_EQ(Table(u"t")->get_RecordCount(), 2u);
     Run("DROP TABLE t");
     Run("DROP TABLE o");

@@ -371,6 +371,59 @@ TEST_F(StoredRoutinesTest,
   });
 }
 
+// Another table, a type and the database's settings that the function
+// altered, and a trigger and a sequence it dropped, are stored as before
+// too: opened afresh, the table has the columns, defaults, names, keys and
+// indexes of before the statement, the type its name and values, the
+// database its settings, the trigger and the sequence their properties.
+TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndSettingsIsStoredAsBefore) {
+  Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
+  Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
+  Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
+  Run(u"CREATE UNIQUE INDEX other_d ON other (d)");
+  Run(u"INSERT INTO other (k, b, d, e) VALUES (1, 1, 1, 1)");
+  Run(u"CREATE TRIGGER noted AFTER INSERT ON other FOR EACH ROW SET @noted = 1");
+  Run(u"SET PROPERTY Note OF TRIGGER noted TO 'kept'");
+  Run(u"CREATE SEQUENCE counted");
+  Run(u"SET PROPERTY Note OF SEQUENCE counted TO 'kept'");
+  FailAfterChanges(
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ADD COLUMN f LONG DEFAULT 9'; "
+      u"EXECUTE IMMEDIATE 'CREATE INDEX other_e ON other (e)'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER c SET DEFAULT 6'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER b RENAME AS bb'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP CONSTRAINT other_ck'; "
+      u"EXECUTE IMMEDIATE 'DROP INDEX other_d ON other'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY'; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint ADD VALUES (''blue'')'; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
+      u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue'; "
+      u"SET PROPERTY DateSeparator, CenturyBound OF DATABASE TO '-', 50; "
+      u"EXECUTE IMMEDIATE 'DROP TRIGGER noted'; EXECUTE IMMEDIATE 'DROP SEQUENCE counted';");
+  CheckBeforeAndAfterReopening([&](int round) {
+    EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
+    EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
+    Run(round == 0 ? u"INSERT INTO other (k, b, d) VALUES (2, 2, 2)"
+                   : u"INSERT INTO other (k, b, d) VALUES (3, 3, 3)");
+    EXPECT_EQ(Value(u"SELECT SUM(c) FROM other"), 10 + 5 * round);
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (7, 100, 7)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (8, 8, 1)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_UNIQUE_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO other (k, b, d) VALUES (1, 9, 9)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION));
+    Run(u"CREATE TABLE tinted (c tint)");
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO tinted (c) VALUES ('blue')"); }),
+              static_cast<uint32_t>(ERR_ENUM_VALUE_INVALID));
+    Run(u"INSERT INTO tinted (c) VALUES ('red')");
+    EXPECT_EQ(Text(u"SELECT c FROM tinted"), String(u"red"));
+    Run(u"DROP TABLE tinted");
+    EXPECT_EQ(Text(u"GET PROPERTY DateSeparator OF DATABASE"), String(u"/"));
+    EXPECT_EQ(Value(u"GET PROPERTY CenturyBound OF DATABASE"), 20);
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF TRIGGER noted"), String(u"kept"));
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF SEQUENCE counted"), String(u"kept"));
+  });
+}
+
 // A kept body of a function goes with its database: a reopened database
 // prepares its functions again.
 TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
