@@ -72,13 +72,19 @@ class FuzzSysTable final : public I_SysTable {
     for (size_t column = 0; column < mColumns.size(); ++column)
       record.push_back(EncodeSysValue(mColumns[column], values.at(column), mOrder));
     mRecords[++mLastRecId] = std::move(record);
+    ++mChanges;
     return mLastRecId;
   }
   void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) override {
     Record(recId).at(column) = EncodeSysValue(mColumns.at(column), value, mOrder);
+    ++mChanges;
   }
-  void DeleteRecord(uint32_t recId) override { mRecords.erase(recId); }
+  void DeleteRecord(uint32_t recId) override {
+    mRecords.erase(recId);
+    ++mChanges;
+  }
   bool get_Exists(uint32_t recId) const override { return mRecords.count(recId) != 0; }
+  uint64_t get_Changes() const override { return mChanges; }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override {
     auto const found = mRecords.find(recId);
     if (found == mRecords.end()) throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "no such record");
@@ -118,6 +124,7 @@ class FuzzSysTable final : public I_SysTable {
   std::map<uint32_t, FuzzSysRecord> mRecords;
   std::map<uint32_t, FuzzSysRecord> mPlanted;
   uint32_t mLastRecId = 0;
+  uint64_t mChanges = 0;
 };
 
 class FuzzSchemaHost final : public I_SchemaHost {

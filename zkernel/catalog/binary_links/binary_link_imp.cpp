@@ -460,7 +460,8 @@ void Binary_Link_Imp::WritePair(uint32_t left, uint32_t right) {
   if (ChangeJournal* journal = ChangeJournal::Current())
     journal->Note(get_Database().get(), [link = smart_ptr<Binary_Link_Imp>(this), left, right] {
       StGlobalEngineLock engine;
-      if (!link->get_IsLinked(LinkPair{left, right})) return;
+      // A link dropped since (one the statement made) has no pairs left.
+      if (!link->get_IsOpen() || !link->get_IsLinked(LinkPair{left, right})) return;
       link->mLeftSide->Remove(left, right);
       link->mRightSide->Remove(right, left);
     });
@@ -470,7 +471,7 @@ void Binary_Link_Imp::NotePairGoing(uint32_t left, uint32_t right) {
   if (ChangeJournal* journal = ChangeJournal::Current())
     journal->Note(get_Database().get(), [link = smart_ptr<Binary_Link_Imp>(this), left, right] {
       StGlobalEngineLock engine;
-      if (link->get_IsLinked(LinkPair{left, right})) return;
+      if (!link->get_IsOpen() || link->get_IsLinked(LinkPair{left, right})) return;
       if (!link->mLeftTable->get_RecordExists(left) || !link->mRightTable->get_RecordExists(right)) return;
       link->WritePair(left, right);
     });

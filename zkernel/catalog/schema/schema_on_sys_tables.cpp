@@ -48,19 +48,21 @@ uint64_t Schema_OnSysTables::get_Size() const {
 
 void Schema_OnSysTables::Create() {
   ForgetFreshObject();
+  ForgetCounter();
   mSysItem->CreateTables();
   mIsOpen = true;
 }
 
 void Schema_OnSysTables::Open() {
   ForgetFreshObject();
+  ForgetCounter();
   mSysItem->OpenTables(get_IsReadOnly(), mHost && mHost->get_NeedsReindex());
   mIsOpen = true;
 }
 
 void Schema_OnSysTables::CloseTables() {
   mSysItem->get_Table().Close();
-  mSysItem->get_Description().get_Table().Close();
+  mSysItem->get_Description().Close();
 }
 
 void Schema_OnSysTables::Flush() {
@@ -187,7 +189,7 @@ void Schema_OnSysTables::CountSchemaChange() {
   if (mFreshObject == kDatabaseItem) ForgetFreshObject();
   String text;
   text << mCachedCounter;
-  mSysItem->PutValue(kDatabaseItem, kSchemaChangesCounterId, ToStd(text), false);
+  mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId, ToStd(text));
 }
 
 uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {

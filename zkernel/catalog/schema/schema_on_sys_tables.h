@@ -128,11 +128,18 @@ class Schema_OnSysTables {
     mFreshObject = 0;
     mFreshRows.clear();
   }
+  // The tables were made or opened: the counter is read from them again.
+  void ForgetCounter() {
+    mCachedCounter = 0;
+    mCounterItem = 0;
+  }
 
   I_SchemaHost* mHost;
   std::shared_ptr<SysItem> mSysItem;
   uint64_t mChangeCount = 0;
   uint64_t mCachedCounter = 0;
+  // The record that holds the stored counter, as its last write answered.
+  uint32_t mCounterItem = 0;
   bool mNewObjectMode = false;
   bool mIsOpen = false;
   // The object AddObject made last and the attribute rows written to it

@@ -51,7 +51,7 @@ void SysItem::CreateTables() {
 void SysItem::OpenTables(bool readOnly, bool reindex) {
   SetSystemTableEncoding(mTable);
   SetSystemTableEncoding(mDescription->get_Table());
-  mDescription->get_Table().Open();
+  mDescription->Open();
   if (!readOnly) {
     mDescription->CompleteCatalogue();
     if (reindex) mDescription->get_Table().Reindex();
@@ -62,7 +62,7 @@ void SysItem::OpenTables(bool readOnly, bool reindex) {
 
 std::vector<uint32_t> SysItem::FindItems(uint32_t ownerId, int32_t id) const {
   if (mKeepDepth != 0) {
-    uint32_t const desc = DescriptionOf(id);
+    uint32_t const desc = mDescription->FindRecID(id);
     OwnerList const& list = ListOfOwner(ownerId);
     auto first = std::lower_bound(list.begin(), list.end(), std::pair<uint32_t, uint32_t>(desc, 0));
     std::vector<uint32_t> both;
@@ -111,20 +111,11 @@ SysItem::OwnerList const& SysItem::ListOfOwner(uint32_t ownerId) const {
   return list;
 }
 
-uint32_t SysItem::DescriptionOf(int32_t id) const {
-  // The description table changes only as the tables are made or opened,
-  // before any list is kept.
-  auto [at, added] = mDescriptions.try_emplace(id, 0);
-  if (added) at->second = mDescription->FindRecID(id);
-  return at->second;
-}
-
 void SysItem::KeepOwnerLists(bool keep) {
   if (keep) {
     ++mKeepDepth;
   } else if (mKeepDepth != 0 && --mKeepDepth == 0) {
     DropOwnerLists();
-    mDescriptions.clear();
   }
 }
 
@@ -134,14 +125,19 @@ void SysItem::DeleteItem(uint32_t recId) {
 }
 
 uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
-                      Column into, Column other) {
+                      Column into, Column other, uint32_t known) {
   if (ownerId == 0) return 0;
   uint32_t desc = mDescription->FindRecID(id);
   // A record naming no description would be found by nothing and never removed.
   if (desc == 0) return 0;
   DropOwnerLists();
   uint32_t existing = 0;
-  if (!isNew) {
+  // A freed RecID may have been taken by another record since.
+  if (known != 0 && mTable.get_Exists(known) &&
+      mTable.ReadValue(known, kParentPtr) == SysValue(int64_t{ownerId}) &&
+      mTable.ReadValue(known, kItemDescrPtr) == SysValue(int64_t{desc})) {
+    existing = known;
+  } else if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);
     if (!items.empty()) existing = items.front();
   }
@@ -167,6 +163,10 @@ uint32_t SysItem::PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16s
 uint32_t SysItem::PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
                           bool isNew) {
   return Put(ownerId, id, text, isNew, kTextValue, kValue);
+}
+
+uint32_t SysItem::RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text) {
+  return Put(ownerId, id, text, false, kValue, kTextValue, known);
 }
 
 std::u16string SysItem::Get(uint32_t ownerId, int32_t id, bool* found, Column from) const {

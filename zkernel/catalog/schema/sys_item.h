@@ -43,6 +43,10 @@ class SysItem {
   // existing attribute record is rewritten. Owner 0, or an ID without a
   // description record, writes nothing and answers 0.
   uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
+  // PutValue outside new-object mode, where `known` (0: none) is the
+  // record an earlier write answered: while it still holds that attribute
+  // of the owner it is rewritten without a search.
+  uint32_t RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text);
   uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
   // The first attribute record's "Value" (GetValue) or "TextValue"
   // (GetText); empty text when null or missing. `found` may be null.
@@ -72,20 +76,17 @@ class SysItem {
 
  private:
   uint32_t Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
-               Column into, Column other);
+               Column into, Column other, uint32_t known = 0);
   std::u16string Get(uint32_t ownerId, int32_t id, bool* found, Column from) const;
   // (description record, RecID) of each record of the owner, ascending.
   using OwnerList = std::vector<std::pair<uint32_t, uint32_t>>;
   OwnerList const& ListOfOwner(uint32_t ownerId) const;
-  // The description record of ID, remembered while the lists are kept.
-  uint32_t DescriptionOf(int32_t id) const;
   void DropOwnerLists() { mOwnerLists.clear(); }
 
   I_SysTable& mTable;
   std::shared_ptr<SysItemDescription> mDescription;
   uint32_t mKeepDepth = 0;
   mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
-  mutable std::unordered_map<int32_t, uint32_t> mDescriptions;
 };
 
 // Keeps the owner lists of an accessor (none: nothing) for its lifetime.

@@ -38,6 +38,7 @@ SysItemDescription::SysItemDescription(I_SysTable& table) : mTable(table) {
 }
 
 void SysItemDescription::Create() {
+  mFound.clear();
   mTable.Create();
   for (CatalogueRow const& row : SchemaCatalogue()) AddRow(row.id, row.parent, row.name, row.columnType);
   mTable.Flush();
@@ -48,9 +49,27 @@ uint32_t SysItemDescription::AddRow(int32_t id, uint32_t parent, char const* nam
                            SysValue(int64_t{parent})});
 }
 
+void SysItemDescription::Open() {
+  mFound.clear();
+  mTable.Open();
+}
+
+void SysItemDescription::Close() {
+  mFound.clear();
+  mTable.Close();
+}
+
 uint32_t SysItemDescription::FindRecID(int32_t id) const {
+  if (uint64_t const changes = mTable.get_Changes(); changes != mFoundAt) {
+    mFound.clear();
+    mFoundAt = changes;
+  } else if (auto known = mFound.find(id); known != mFound.end()) {
+    return known->second;
+  }
   std::vector<uint32_t> found = mTable.FindValue(kKind, SysValue(int64_t{id}));
-  return found.empty() ? 0 : found.front();
+  if (found.empty()) return 0;
+  mFound.emplace(id, found.front());
+  return found.front();
 }
 
 uint32_t SysItemDescription::CompleteCatalogue() {

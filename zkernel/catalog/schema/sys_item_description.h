@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 
 #include "zkernel/catalog/schema/sys_table.h"
 
@@ -25,10 +26,15 @@ class SysItemDescription {
 
   // Creates the table and fills it with the whole catalogue in row order.
   void Create();
+  // Open and close the table; what FindRecID answered before is forgotten.
+  void Open();
+  void Close();
   // `parent` is stored as given: in a table filled in row order it is the
   // RecID of the kind record.
   uint32_t AddRow(int32_t id, uint32_t parent, char const* name, uint32_t columnType);
-  // 0 when no record has the ID.
+  // 0 when no record has the ID. A record found is remembered while the
+  // table stays open and unchanged (it changes only as it is made or
+  // opened): every attribute write asks for one.
   uint32_t FindRecID(int32_t id) const;
   // Appends the catalogue rows a table written by an older build lacks and
   // points their "ParentPtr" at the kind record's real RecID. A table that
@@ -37,6 +43,9 @@ class SysItemDescription {
 
  private:
   I_SysTable& mTable;
+  mutable std::unordered_map<int32_t, uint32_t> mFound;
+  // The table's count of changes when mFound was begun.
+  mutable uint64_t mFoundAt = 0;
 };
 
 }  // namespace tqr

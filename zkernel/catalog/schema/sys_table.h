@@ -69,6 +69,9 @@ class I_SysTable {
   // Deletes the one record; the store removes dependent records itself.
   virtual void DeleteRecord(uint32_t recId) = 0;
   virtual bool get_Exists(uint32_t recId) const = 0;
+  // A count that every add, delete and write of a record moves on (never
+  // back): what was found while it stays still holds.
+  virtual uint64_t get_Changes() const = 0;
   virtual SysValue ReadValue(uint32_t recId, uint32_t column) const = 0;
   // RecIDs ascending.
   virtual std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const = 0;

@@ -953,6 +953,9 @@ class Table : private TableDestructionLock,
   smart_ptr<I_Trigger> get_Trigger(uint16_t event, TriggeredTime time, bool forEachRow) const override;
   // The occupied slots, 0 to 12.
   uint32_t get_TriggerCount() const override;
+  // Whether any slot is occupied: asked around every record change, most of
+  // them on tables without triggers.
+  bool get_HasAnyTrigger() const { return mOccupiedSlots != 0; }
   // Refuses, before any slot changes, a trigger the table cannot take: an
   // unknown or instead-of time (ERR_TRIGGER_TIME), a slot of its level
   // already taken (ERR_TRIGGER_EXISTS), an event other than insert, update

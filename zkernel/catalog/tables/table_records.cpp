@@ -323,6 +323,7 @@ uint32_t Table::AddRecord() {
 }
 
 uint32_t Table::AddRecordWithRowTriggers() {
+  if (mOccupiedSlots == 0) return AddRecordNoTriggers();
   // The new record has no id yet.
   FireTrigger(kTriggerEvent_Insert, kTriggeredTime_Before, true, 0);
   uint32_t const recID = AddRecordNoTriggers();

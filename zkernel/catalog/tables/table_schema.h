@@ -58,6 +58,7 @@ class NativeSysTable final : public I_SysTable {
   void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) override;
   void DeleteRecord(uint32_t recId) override;
   bool get_Exists(uint32_t recId) const override;
+  uint64_t get_Changes() const override { return mTable->get_DataChanges(); }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override;
   std::vector<uint32_t> FindValue(uint32_t column, SysValue const& value) const override;
   size_t CountValue(uint32_t column, SysValue const& value) const override;

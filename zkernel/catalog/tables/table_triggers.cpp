@@ -49,6 +49,7 @@ smart_ptr<I_Trigger> Table::get_Trigger(uint16_t event, TriggeredTime time, bool
 }
 
 bool Table::get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const {
+  if (mOccupiedSlots == 0) return false;
   int const slot = SlotOf(event, time, forEachRow);
   return slot >= 0 && mTriggerSlots[static_cast<size_t>(slot)];
 }

@@ -6,19 +6,9 @@
 #include "zshared/foundation/errors/exception.h"
 
 namespace tqr {
-namespace {
 
-thread_local ChangeJournal* tCurrentChangeJournal = nullptr;
-
-}  // namespace
-
-ChangeJournal* ChangeJournal::Current() {
-  return tCurrentChangeJournal;
-}
-
-void ChangeJournal::put_Current(ChangeJournal* journal) {
-  tCurrentChangeJournal = journal;
-}
+constinit thread_local ChangeJournal* tCurrentChangeJournal __attribute__((tls_model("initial-exec"))) =
+    nullptr;
 
 void ChangeJournal::Append(ChangeJournal& inner) {
   for (Entry& entry : inner.mNotes) mNotes.push_back(std::move(entry));

@@ -21,6 +21,11 @@
 namespace tqr {
 
 class I_Database;
+class ChangeJournal;
+
+// The journal taking the thread's notes (ChangeJournal::Current): asked at
+// every record change and twice by every statement, so read inline.
+extern constinit thread_local ChangeJournal* tCurrentChangeJournal __attribute__((tls_model("initial-exec")));
 
 class ChangeJournal {
  public:
@@ -32,8 +37,8 @@ class ChangeJournal {
 
   // The journal that takes the thread's notes; null when none does, and
   // then the kernel notes nothing.
-  static ChangeJournal* Current();
-  static void put_Current(ChangeJournal* journal);
+  static ChangeJournal* Current() { return tCurrentChangeJournal; }
+  static void put_Current(ChangeJournal* journal) { tCurrentChangeJournal = journal; }
 
   // `database` holds what the note puts back.
   void Note(I_Database* database, Undo undo) { mNotes.push_back({database, std::move(undo)}); }

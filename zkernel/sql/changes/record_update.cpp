@@ -432,6 +432,8 @@ smart_ptr<I_Trigger> GetTriggerGroup(I_Table& table, uint16_t event, TriggeredTi
 }
 
 void FireTriggerGroup(I_Table& table, uint16_t event, TriggeredTime time) {
+  // Twice for every statement, most of them on tables without triggers.
+  if (Table const* stored = ExactCast<Table>(&table); stored && !stored->get_HasAnyTrigger()) return;
   smart_ptr<I_Trigger> const trigger = GetTriggerGroup(table, event, time);
   if (trigger && trigger->get_IsActive()) trigger->Fire(0, true);
 }

@@ -17,7 +17,10 @@
 namespace tqr::zsql {
 namespace {
 
-thread_local StStatementUndo* tCurrentStatementUndo = nullptr;
+// Read and set by every changing statement: kept where the thread's own
+// block of the library's variables holds it, reached without a call.
+constinit thread_local StStatementUndo* tCurrentStatementUndo __attribute__((tls_model("initial-exec"))) =
+    nullptr;
 
 // Whether a change of the table may fail after others were made: a trigger
 // may refuse, a link rule reaches other tables and their triggers.
@@ -27,7 +30,7 @@ bool MayFailPartWay(I_Table* target) {
   Table* table =
       target && typeid(*target) == typeid(Table) ? static_cast<Table*>(target) : dynamic_cast<Table*>(target);
   if (!table) return target == nullptr;
-  if (table->get_TriggerCount() > 0 || table->get_LinkCount() > 0) return true;
+  if (table->get_HasAnyTrigger() || table->get_LinkCount() > 0) return true;
   // A field an indexed formula reads makes a set-wise update write record
   // by record, and the formula's unique key or check may then refuse a
   // record after others were written.
@@ -97,7 +100,7 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
 
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table) {
   if (!StStatementUndo::TakesBackSchemaChanges()) return;
-  tCurrentStatementUndo->mMadeTables.push_back(table.get());
+  tCurrentStatementUndo->mMadeObjects.push_back(static_cast<I_Table const*>(table.get()));
   StStatementUndo::NoteSchemaChange(
       &database, [database = smart_ptr<I_Database>(&database), table = std::move(table)] {
         StGlobalEngineLock lock;
@@ -145,7 +148,7 @@ StStatementUndo::~StStatementUndo() {
 
 void StStatementUndo::Commit() {
   if (mEnclosing)
-    mEnclosing->mMadeTables.insert(mEnclosing->mMadeTables.end(), mMadeTables.begin(), mMadeTables.end());
+    mEnclosing->mMadeObjects.insert(mEnclosing->mMadeObjects.end(), mMadeObjects.begin(), mMadeObjects.end());
   if (!mJournaling) return;
   if (mEnclosingJournal)
     mEnclosingJournal->Append(mJournal);
@@ -174,13 +177,25 @@ bool StStatementUndo::TakesBackSchemaChanges() {
   return current && !(current->mJournaling && !ChangeJournal::Current());
 }
 
-void StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(I_Table& table) {
-  if (!TakesBackSchemaChanges()) return;
+bool StStatementUndo::MadeByRunningStatements(void const* object) {
   for (StStatementUndo const* running = tCurrentStatementUndo; running; running = running->mEnclosing)
-    if (std::find(running->mMadeTables.begin(), running->mMadeTables.end(), &table) !=
-        running->mMadeTables.end())
-      return;
+    if (std::find(running->mMadeObjects.begin(), running->mMadeObjects.end(), object) !=
+        running->mMadeObjects.end())
+      return true;
+  return false;
+}
+
+void StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(I_Table& table) {
+  if (!TakesBackSchemaChanges() || MadeByRunningStatements(static_cast<I_Table const*>(&table))) return;
   throw xTableError(ERR_TABLE_IN_USE, table.get_Name().c_str(), u"a running statement");
+}
+
+void StStatementUndo::NoteMadeObject(void const* object) {
+  if (TakesBackSchemaChanges()) tCurrentStatementUndo->mMadeObjects.push_back(object);
+}
+
+bool StStatementUndo::RefusesLossOfObject(void const* object) {
+  return TakesBackSchemaChanges() && !MadeByRunningStatements(object);
 }
 
 void StStatementUndo::NoteSchemaChange(I_Database* database, ChangeJournal::Undo undo) {

@@ -39,6 +39,8 @@
 
 namespace tqr {
 class I_Database;
+class I_KeyValue;
+class I_Link;
 class I_Table;
 class Table;
 }  // namespace tqr
@@ -125,6 +127,16 @@ class StStatementUndo {
   // NoteSchemaChange notes, unless the statements running on the thread
   // made `table` (NoteMadeTable), which a failure takes away whole.
   static void ThrowIfItsLossCouldNotBeTakenBack(I_Table& table);
+  // A key-value store or a link that a statement of a stored function, a
+  // trigger or their dynamic SQL made while NoteSchemaChange notes, and
+  // noted the step that takes it away: a failure takes it away whole, so it
+  // may go earlier.
+  static void NoteMade(I_KeyValue const& store) { NoteMadeObject(&store); }
+  static void NoteMade(I_Link const& link) { NoteMadeObject(&link); }
+  // As ThrowIfItsLossCouldNotBeTakenBack for a store or a link, whose drop
+  // or replacement throws its pairs out at once: whether it is refused.
+  static bool RefusesLossOf(I_KeyValue const& store) { return RefusesLossOfObject(&store); }
+  static bool RefusesLossOf(I_Link const& link) { return RefusesLossOfObject(&link); }
 
  private:
   StStatementUndo* mEnclosing;
@@ -138,8 +150,15 @@ class StStatementUndo {
 
   bool mJournaling = false;
   ChangeJournal mJournal;
-  // The tables this statement and those that succeeded inside it made.
-  std::vector<I_Table const*> mMadeTables;
+  // Whether the statements running on the thread made the table, store or
+  // link.
+  static bool MadeByRunningStatements(void const* object);
+  static void NoteMadeObject(void const* object);
+  static bool RefusesLossOfObject(void const* object);
+
+  // The tables, stores and links this statement and those that succeeded
+  // inside it made.
+  std::vector<void const*> mMadeObjects;
   friend void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 };
 

@@ -1,6 +1,8 @@
 #include "zkernel/sql/definitions/create_table.h"
 
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -167,12 +169,16 @@ void Node_TabledDef::PreprocessSql(SqlEnvironment& environment) {
     if (DatabaseOf(environment).get_View(mName))
       throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, mName.c_str());
   }
+  // Where each name stands last: a table of thousands of columns is not
+  // checked pair by pair. The first column whose name comes again is named.
+  std::unordered_map<std::u16string_view, uint32_t> lastOfName;
+  for (uint32_t i = 1; i <= mFields->get_Count(); ++i)
+    lastOfName[mFields->get_ItemAt(i)->get_Name().view()] = i;
   for (uint32_t i = 1; i <= mFields->get_Count(); ++i) {
     Node_FieldDef& field = *mFields->get_ItemAt(i);
     field.PreprocessSql(environment);
-    for (uint32_t j = i + 1; j <= mFields->get_Count(); ++j)
-      if (mFields->get_ItemAt(j)->get_Name() == field.get_Name())
-        throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, field.get_Name().c_str());
+    if (lastOfName[field.get_Name().view()] != i)
+      throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, field.get_Name().c_str());
   }
   for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
     Node_Tbl_Constraint& constraint = *mConstraints->get_ItemAt(i);

@@ -23,9 +23,10 @@ namespace tqr::zsql {
 namespace {
 
 // A store dropped throws its pairs out at once, which a failing statement
-// around the drop could not give back: refused inside one.
-void RefuseDropInsideStatement(char const* statement) {
-  if (StStatementUndo::TakesBackSchemaChanges()) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, statement);
+// around the drop could not give back: refused inside one, unless that
+// statement made the store, which its failure takes away whole.
+void RefuseDropInsideStatement(I_KeyValue const& store, char const* statement) {
+  if (StStatementUndo::RefusesLossOf(store)) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, statement);
 }
 
 String KeyValueNameOf(std::string const& utf8) {
@@ -131,7 +132,7 @@ void Node_CreateKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (mOptions.orReplace || mOptions.ifNotExists) {
     if (smart_ptr<I_KeyValueEx> existing = mOwner.Find(environment, mName)) {
       if (!mOptions.orReplace) return;
-      RefuseDropInsideStatement("CREATE OR REPLACE KEYVALUE");
+      RefuseDropInsideStatement(*existing, "CREATE OR REPLACE KEYVALUE");
       // What would refuse the new store refuses before the old one goes.
       mOwner.CheckCreate(environment, attributes, mKey);
       mOwner.Drop(environment, existing);
@@ -140,12 +141,14 @@ void Node_CreateKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
   mOwner.Create(environment, mName, attributes, mKey);
   // Made by a function or a trigger inside another statement: it goes again
   // when that one fails, after its pairs.
-  if (StStatementUndo::TakesBackSchemaChanges())
+  if (StStatementUndo::TakesBackSchemaChanges()) {
     StStatementUndo::NoteSchemaChange(&KeyValueDatabase(environment),
                                       [drop = mOwner.LaterDrop(environment, mName)] {
                                         StGlobalEngineLock lock;
                                         drop();
                                       });
+    StStatementUndo::NoteMade(*mOwner.Get(environment, mName));
+  }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -169,7 +172,7 @@ void Node_DropKeyValue::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (!mIfExists) throw xKeyValueError(ERR_KEYVALUE_NOT_FOUND, mName.c_str());
     return;
   }
-  RefuseDropInsideStatement("DROP KEYVALUE");
+  RefuseDropInsideStatement(*store, "DROP KEYVALUE");
   mOwner.Drop(environment, store);
   environment.mQueryFlags |= kSchemaWasModified;
 }

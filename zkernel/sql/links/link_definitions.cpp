@@ -1,6 +1,7 @@
 #include "zkernel/sql/links/link_definitions.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -10,10 +11,13 @@
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/faces/schema/i_link_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/definition_builders.h"
 #include "zkernel/sql/links/link_lookups.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/errors/sql_exception.h"
+#include "zshared/foundation/locks/engine_lock.h"
 #include "zshared/foundation/properties/property_bundles.h"
 #include "zshared/foundation/properties/property_container.h"
 #include "zshared/foundation/streams/i_stream.h"
@@ -28,6 +32,44 @@ String LinkTextOf(std::string const& utf8) {
 void CheckNewLinkName(I_DatabaseEx& database, String const& name) {
   if (!IsValidSchemaName(name)) throw xLinkError(ERR_LINK_BAD_NAME, name.c_str());
   CheckLinkNameIsUnique(database, name);
+}
+
+// A link dropped throws its pairs (or its pointer field) out at once, which
+// a failing statement around the drop could not give back: refused inside
+// one, unless that statement made the link, which its failure takes away.
+void RefuseDropInsideStatement(I_Link const& link, char const* statement) {
+  if (StStatementUndo::RefusesLossOf(link)) throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, statement);
+}
+
+bool IsListed(I_DatabaseEx& database, I_Link const* link) {
+  for (uint32_t i = 1; i <= database.get_LinkCount(); ++i)
+    if (database.get_Link(i).get() == link) return true;
+  return false;
+}
+
+// Made by a function or a trigger inside another statement: the link goes
+// again when that one fails, after its pairs.
+void NoteMadeLink(I_DatabaseEx& database, smart_ptr<I_Link> const& made) {
+  if (!StStatementUndo::TakesBackSchemaChanges()) return;
+  StStatementUndo::NoteSchemaChange(&database, [database = smart_ptr<I_DatabaseEx>(&database), made] {
+    StGlobalEngineLock lock;
+    if (IsListed(*database, made.get())) database->DropLink(made);
+  });
+  StStatementUndo::NoteMade(*made);
+}
+
+// Altered by a function or a trigger inside another statement: `undo` puts
+// the link back as it was when that one fails, while the database still
+// holds the link.
+void NoteLinkChange(SqlEnvironment& environment, smart_ptr<I_Link> const& link,
+                    std::function<void(I_DatabaseEx&, I_LinkEx&)> undo) {
+  I_DatabaseEx& database = LinkDatabase(environment);
+  StStatementUndo::NoteSchemaChange(
+      &database, [database = smart_ptr<I_DatabaseEx>(&database), link, undo = std::move(undo)] {
+        StGlobalEngineLock lock;
+        if (I_LinkEx* kernel = LinkExOf(link.get()); kernel && IsListed(*database, link.get()))
+          undo(*database, *kernel);
+      });
 }
 
 }  // namespace
@@ -113,10 +155,11 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) 
   if (d.mOrReplace || d.mIfNotExists) mExisting = FindLinkQuietly(database, d.mName);
   if (mExisting && d.mIfNotExists) return;
   if (!mExisting) {
-    MakeLink(environment, d.mName);
+    NoteMadeLink(database, MakeLink(environment, d.mName));
     environment.mQueryFlags |= kSchemaWasModified;
     return;
   }
+  RefuseDropInsideStatement(*mExisting, "CREATE OR REPLACE LINK");
   // OR REPLACE: the new link is made before the old one goes.
   String spare = MakeUniqueLinkName(database, database.GetNextLinkID(d.mTemporary != 0));
   smart_ptr<I_Link> made = MakeLink(environment, spare);
@@ -128,6 +171,7 @@ void Node_CreateBinaryLink::Execute(SqlEnvironment& environment, Node_Explain*) 
   }
   mExisting = nullptr;
   if (I_LinkEx* link = LinkExOf(made.get())) link->put_LinkName(d.mName);
+  NoteMadeLink(database, made);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -153,6 +197,7 @@ void Node_DropLink::Execute(SqlEnvironment& environment, Node_Explain*) {
     if (mIfExists) return;
     throw xLinkError(ERR_LINK_NOT_FOUND, mName.c_str());
   }
+  RefuseDropInsideStatement(*mLink, "DROP LINK");
   LinkDatabase(environment).DropLink(mLink);
   mLink = nullptr;
   environment.mQueryFlags |= kSchemaWasModified;
@@ -175,8 +220,14 @@ void Node_RenameLink::PreprocessSql(SqlEnvironment& environment) {
   CheckNewLinkName(LinkDatabase(environment), mNewName);
 }
 
-void Node_RenameLink::Execute(SqlEnvironment&, Node_Explain*) {
-  LinkExOf(mLink.get())->put_LinkName(mNewName);
+void Node_RenameLink::Execute(SqlEnvironment& environment, Node_Explain*) {
+  I_LinkEx* link = LinkExOf(mLink.get());
+  String const old = link->get_LinkName();
+  link->put_LinkName(mNewName);
+  // The old name comes back unless another link took it since.
+  NoteLinkChange(environment, mLink, [old](I_DatabaseEx& database, I_LinkEx& renamed) {
+    if (!FindLinkQuietly(database, old)) renamed.put_LinkName(old);
+  });
 }
 
 smart_ptr<I_Node> Node_Link_Ref_Action::Clone() const {
@@ -193,18 +244,25 @@ void Node_Link_Ref_Action::Print(I_OStream& stream) {
   stream.IndentLeft();
 }
 
-void Node_Link_Ref_Action::Execute(SqlEnvironment&, Node_Explain*) {
+void Node_Link_Ref_Action::Execute(SqlEnvironment& environment, Node_Explain*) {
   I_LinkEx* link = LinkExOf(mLink.get());
   bool const onUpdateGiven = mRules->get_OnUpdateGiven();
+  bool const onDeleteGiven = mRules->get_OnDeleteGiven();
   EOnUpdate const before = link->get_OnUpdate();
+  EOnDeletion const deletionBefore = link->get_OnDelete();
   if (onUpdateGiven) link->put_OnUpdate(mRules->get_OnUpdate());
-  if (!mRules->get_OnDeleteGiven()) return;
-  try {
-    link->put_OnDelete(mRules->get_OnDelete());
-  } catch (...) {
-    if (onUpdateGiven) link->put_OnUpdate(before);
-    throw;
-  }
+  if (onDeleteGiven) try {
+      link->put_OnDelete(mRules->get_OnDelete());
+    } catch (...) {
+      if (onUpdateGiven) link->put_OnUpdate(before);
+      throw;
+    }
+  // The rules come back in the reverse order of their change.
+  NoteLinkChange(environment, mLink,
+                 [onUpdateGiven, onDeleteGiven, before, deletionBefore](I_DatabaseEx&, I_LinkEx& altered) {
+                   if (onDeleteGiven) altered.put_OnDelete(deletionBefore);
+                   if (onUpdateGiven) altered.put_OnUpdate(before);
+                 });
 }
 
 smart_ptr<I_Node> Node_AlterLink::Clone() const {

@@ -166,12 +166,20 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
     smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
     auto environment = std::make_unique<SqlEnvironment>(
-        database, statementCount == 1 ? String(text) : std::move(texts[i - 1]), binds, bindFile);
+        database, statementCount == 1 ? TextOfOneStatement(text) : SharedText(std::move(texts[i - 1])), binds,
+        bindFile);
     if (keepClones) environment->mProducer = SqlTreeCloneProducer::MakeProducer(true, node);
     environment->mNode = std::move(node);
     environments.push_back(std::move(environment));
   }
   mWalker.put_SpareStatements(std::move(nodes));
+}
+
+SharedText SqlParser::TextOfOneStatement(const String& text) {
+  // A long text gets a block of its own: an idle parser keeps no long text.
+  if (text.length() > kKeptTextUnits) return SharedText(String(text));
+  mTextRoom.Reuse(text);
+  return mTextRoom;
 }
 
 smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_SqlDatabaseEx* database, const String& text) {

@@ -25,6 +25,7 @@
 #include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/parser/token_stream.h"
 #include "zkernel/sql/statements/i_sql_node.h"
+#include "zkernel/sql/statements/shared_text.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/interfaces/smart_ptr.h"
 #include "zshared/foundation/locations/i_location.h"
@@ -132,6 +133,9 @@ class SqlParser {
 
  private:
   [[noreturn]] static void ThrowSyntaxError(const std::string& message);
+  // The text of a text of one statement for its environment, in the block
+  // that the last such text left when nothing else holds that any more.
+  SharedText TextOfOneStatement(const String& text);
   // The statement nodes of the parsed tree; walker errors become syntax errors.
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> Walk(I_SqlDatabaseEx* database);
 
@@ -144,6 +148,9 @@ class SqlParser {
   std::string mUtf8;
   // The block of the environments list, kept from one text to the next.
   SqlEnvironmentList mEnvironmentsRoom;
+  // The last short text of one statement, kept for the next one.
+  static constexpr int kKeptTextUnits = 1024;
+  SharedText mTextRoom;
   bool mAllCommands = true;
   // The database a dump command switched to (USE, CREATE DATABASE); the
   // local connection keeps it as its active database.

@@ -331,6 +331,46 @@ TEST_F(SchemaOnSysTablesTest, EveryCountedChangeStepsTheStoredCounterOnce) {
   EXPECT_EQ(schema->get_ChangeCount(), 1u);
 }
 
+// The counter's record is kept from one write to the next; a record that
+// went, or whose RecID another item took, is not written, and the tables
+// opened again are read again.
+TEST_F(SchemaOnSysTablesTest, TheCounterIsWrittenOnlyToTheRecordThatHoldsIt) {
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  auto counterRecords = [&] { return tables.sysItem->FindItems(1, counterId); };
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  ASSERT_EQ(counterRecords().size(), 1u);
+  ASSERT_EQ(Counter(), 2u);
+  enum class Change { kGone, kTaken, kReopenedOver };
+  char const* const kNames[] = {"record gone", "RecID taken", "reopened over another value"};
+  for (Change change : {Change::kGone, Change::kTaken, Change::kReopenedOver}) {
+    SCOPED_TRACE(kNames[static_cast<int>(change)]);
+    uint32_t const record = counterRecords().front();
+    uint64_t const before = Counter();
+    uint64_t expected = before + 1;
+    if (change == Change::kGone) {
+      tables.item.DeleteRecord(record);
+    } else if (change == Change::kTaken) {
+      tables.item.UpdateValue(record, SysItem::kParentPtr, SysValue(int64_t{table}));
+    } else {
+      // As a journal played back at the open would leave it.
+      schema->Close();
+      tables.item.UpdateValue(record, SysItem::kValue, SysValue(std::u16string(u"40")));
+      schema->Open();
+      expected = 41;
+    }
+    schema->AddObject(ESchemaKind::kTable, 1);
+    ASSERT_EQ(counterRecords().size(), 1u);
+    EXPECT_EQ(Counter(), expected);
+    if (change == Change::kTaken) {
+      EXPECT_NE(counterRecords().front(), record);
+      std::string const old = std::to_string(before);
+      EXPECT_EQ(tables.item.ReadValue(record, SysItem::kValue),
+                SysValue(std::u16string(old.begin(), old.end())))
+          << "the other item keeps its value";
+    }
+  }
+}
+
 // The database drops what it derived from the schema on every change.
 TEST_F(SchemaOnSysTablesTest, EveryChangeTellsTheDatabase) {
   int before = tables.host.changeNotices;
@@ -567,6 +607,27 @@ TEST_F(SchemaOnSysTablesTest, EncryptorsReachTheItemTableFirst) {
 
 // A description table that failed its check at open keeps its gaps; writes
 // of the missing rows must not leave records that name no description.
+// A description record found is kept while the table stays as it is, and
+// looked for again once the table changed or opened again.
+TEST(SchemaOnSysTablesOpen, DescriptionRecordsAreLookedForAgainOnceTheTableChanged) {
+  SysTables tables;
+  SysItemDescription description(tables.description);
+  description.Create();
+  int32_t const id = CatalogueRowAt(kTableNameRow).id;
+  uint32_t const first = description.FindRecID(id);
+  ASSERT_NE(first, 0u);
+  tables.description.DeleteRecord(first);
+  EXPECT_EQ(description.FindRecID(id), 0u) << "gone";
+  uint32_t const moved = description.AddRow(id, 0, "TableName", 0);
+  EXPECT_EQ(description.FindRecID(id), moved) << "added again";
+  description.Close();
+  description.Open();
+  EXPECT_EQ(description.FindRecID(id), moved) << "opened again";
+  int const searches = tables.description.searches[SysItemDescription::kKind];
+  EXPECT_EQ(description.FindRecID(id), moved);
+  EXPECT_EQ(tables.description.searches[SysItemDescription::kKind], searches) << "kept";
+}
+
 TEST(SchemaOnSysTablesOpen, RowsWithoutDescriptionWriteNothing) {
   SysTables tables;
   {

@@ -56,13 +56,19 @@ class SysTableDouble final : public I_SysTable {
       record.push_back(EncodeSysValue(mColumns[column], values.at(column), mOrder));
     uint32_t recId = ++mPhysicalCount;
     mRecords[recId] = std::move(record);
+    ++mChanges;
     return recId;
   }
   void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) override {
     mRecords.at(recId).at(column) = EncodeSysValue(mColumns.at(column), value, mOrder);
+    ++mChanges;
   }
-  void DeleteRecord(uint32_t recId) override { mRecords.erase(recId); }
+  void DeleteRecord(uint32_t recId) override {
+    mRecords.erase(recId);
+    ++mChanges;
+  }
   bool get_Exists(uint32_t recId) const override { return mRecords.count(recId) != 0; }
+  uint64_t get_Changes() const override { return mChanges; }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override {
     std::optional<Bytes> const& bytes = mRecords.at(recId).at(column);
     std::optional<std::span<uint8_t const>> view;
@@ -88,6 +94,7 @@ class SysTableDouble final : public I_SysTable {
   }
   void PlantRawValue(uint32_t recId, uint32_t column, std::optional<Bytes> bytes) {
     mRecords.at(recId).at(column) = std::move(bytes);
+    ++mChanges;
   }
   std::vector<SysColumn> const& get_Columns() const { return mColumns; }
   size_t get_RecordCount() const { return mRecords.size(); }
@@ -115,6 +122,7 @@ class SysTableDouble final : public I_SysTable {
   std::vector<SysColumn> mColumns;
   std::map<uint32_t, Record> mRecords;
   uint32_t mPhysicalCount = 0;
+  uint64_t mChanges = 0;
 };
 
 }  // namespace tqr::testing

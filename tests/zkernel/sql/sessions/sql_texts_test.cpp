@@ -254,11 +254,13 @@ TEST_F(SqlTextRuns, TextsCallingFunctionsParseWhileAnotherThreadMakesAndDropsAgg
     }
     done = true;
   });
+  // At least one text runs, also when the changer is through before the
+  // first one starts.
   std::vector<std::string> rows;
-  while (!done) {
+  do {
     smart_ptr<zsql::I_Cursor> cursor = Select(u"SELECT ABS(-2), CHAR_LENGTH('abc')");
     rows = Rows(*cursor);
-  }
+  } while (!done);
   changer.join();
   EXPECT_EQ(rows, (std::vector<std::string>{"2|3"}));
 }
