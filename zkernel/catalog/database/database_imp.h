@@ -422,6 +422,9 @@ class Database_imp : private DatabaseDestructionLock,
   bool IsTemporaryOwner_(TriggerOwner const& owner) const;
   // Each trigger of the list once, by DropTrigger.
   void DropTriggers_(std::vector<smart_ptr<I_Trigger>> const& triggers);
+  // The closing forgets the stored triggers, which the next open loads
+  // again: their owners that outlive it let them go too.
+  void ForgetStoredTriggers_();
 
   // A missing object, logged when the warnings mode is on.
   void Warn_(char const* category, String const& text) const;

@@ -16,7 +16,6 @@
 #include "zkernel/catalog/database/database_open.h"
 #include "zkernel/catalog/database/schema_notices.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
-#include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/catalog/tables/table_schema.h"
@@ -173,12 +172,11 @@ void Database_imp::Close() {
     mSequences.Clear();
     // A trigger's body may read a table whose own trigger reads the first
     // one's: the triggers forget what they use, so that the tables and their
-    // triggers do not keep each other alive past the closing.
-    for (uint32_t i = 1; i <= mTriggers.size(); ++i)
-      if (smart_ptr<I_Trigger> trigger = mTriggers.At(i))
-        if (auto* user = static_cast<I_Consumer*>(trigger->QueryInterface(I_Consumer::kInterfaceId)))
-          user->ResetCompiled();
-    mTriggers.Clear();
+    // triggers do not keep each other alive past the closing. The tables
+    // and links that outlive it let them go, or they would go on firing
+    // triggers that the next open no longer lists, and refuse the ones it
+    // loads in their place.
+    ForgetStoredTriggers_();
     mTypes.Clear();
     mViews.Clear();
     mAggregates.Clear();

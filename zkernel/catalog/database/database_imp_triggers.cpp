@@ -12,6 +12,7 @@
 #include "zkernel/catalog/database/schema_notices.h"
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/names/name_checks.h"
+#include "zkernel/catalog/schema/consumer.h"
 #include "zkernel/catalog/schema/i_schema.h"
 #include "zkernel/faces/schema/trigger_kinds.h"
 #include "zshared/foundation/errors/exception.h"
@@ -244,6 +245,19 @@ void Database_imp::DropTriggers_(std::vector<smart_ptr<I_Trigger>> const& trigge
     done.push_back(trigger.get());
     DropTrigger(trigger);
   }
+}
+
+void Database_imp::ForgetStoredTriggers_() {
+  for (uint32_t i = 1; i <= mTriggers.size(); ++i)
+    if (smart_ptr<I_Trigger> const trigger = mTriggers.At(i)) {
+      if (auto* user = static_cast<I_Consumer*>(trigger->QueryInterface(I_Consumer::kInterfaceId)))
+        user->ResetCompiled();
+      // A trigger that the schema does not hold does not come back: it
+      // stays on its owner.
+      if (I_SchemaStorable_Impl* part = SchemaPartOf(*trigger); part && part->get_SchemaID() > 0)
+        DetachTrigger(*trigger);
+    }
+  mTriggers.Clear();
 }
 
 }  // namespace tqr

@@ -44,12 +44,23 @@ bool IsDeclaration(I_SqlNode& statement) {
   return dynamic_cast<Node_VariableDef*>(&statement) || dynamic_cast<Node_CursorDef*>(&statement);
 }
 
-// A table, a column or a sequence that is missing, or a sequence name that
-// is taken: an earlier statement may make it, or drop the one that has it.
+// A table, a column or a sequence that is missing, or a sequence, column or
+// index name that is taken, or a column that is indexed already: an earlier
+// statement may make it, or drop the one that has it.
 bool MayBeMadeLater(xException const& error) {
-  uint32_t const code = error.get_ErrorCode();
-  return code == ERR_TABLE_NOT_FOUND || code == ERR_DB_IDENTIFIER_NOT_FOUND || code == ERR_FIELD_NOT_FOUND ||
-         code == ERR_SEQUENCE_NOT_FOUND || code == ERR_SEQUENCE_NAME_NOT_UNIQUE;
+  switch (error.get_ErrorCode()) {
+    case ERR_TABLE_NOT_FOUND:
+    case ERR_DB_IDENTIFIER_NOT_FOUND:
+    case ERR_FIELD_NOT_FOUND:
+    case ERR_SEQUENCE_NOT_FOUND:
+    case ERR_SEQUENCE_NAME_NOT_UNIQUE:
+    case ERR_FIELD_NAME_NOT_UNIQUE:
+    case ERR_CONSTRAINT_NAME_NOT_UNIQUE:
+    case ERR_CONSTRAINT_FIELD_ALREADY_INDEXED:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A statement that a schema change prepares again from its parsed form.

@@ -310,6 +310,42 @@ TEST_F(StoredRoutinesTest, ACheckOfADroppedFunctionDoesNotTakeOverTheCheckOfItsN
       << "the check of the function is lost";
 }
 
+// A view or a trigger may lose the routine it calls, as a routine may: its
+// use then fails, also once the database is opened again, and the trigger's
+// statement writes nothing, whether the body or its condition calls it.
+TEST_F(StoredRoutinesTest, AViewOrTriggerWhoseRoutineIsGoneFailsAtItsUse) {
+  Run(u"CREATE FUNCTION f(x LONG) RETURNS LONG BEGIN RETURN x * 2; END");
+  Run(u"CREATE PROCEDURE p(x LONG) BEGIN SET @p = x; END");
+  Run(u"CREATE VIEW v AS SELECT f(a) AS fa FROM t");
+  Run(u"CREATE TABLE body (a LONG)");
+  Run(u"CREATE TABLE cond (a LONG)");
+  Run(u"CREATE TABLE proc (a LONG)");
+  Run(u"CREATE TRIGGER by_body AFTER INSERT ON body FOR EACH ROW INSERT INTO t VALUES (f(NEW.a))");
+  Run(u"CREATE TRIGGER by_cond BEFORE INSERT ON cond FOR EACH ROW WHEN (f(NEW.a) > 0) SET @c = 1");
+  Run(u"CREATE TRIGGER by_proc AFTER INSERT ON proc FOR EACH ROW CALL p(NEW.a)");
+  Run(u"DROP FUNCTION f");
+  Run(u"DROP PROCEDURE p");
+  CheckBeforeAndAfterReopening([&](int round) {
+    // Opened again, the name is no function at all; before, the call that
+    // was prepared finds no routine.
+    auto const missingFunction = static_cast<uint32_t>(round == 0 ? ERR_SP_NOT_FOUND : ERR_METHOD_NOT_FOUND);
+    EXPECT_EQ(ErrorOf([&] { Value(u"SELECT COUNT(fa) FROM v"); }), missingFunction);
+    struct Case {
+      char16_t const* insert;
+      uint32_t error;
+    } const cases[] = {{u"INSERT INTO body VALUES (1)", missingFunction},
+                       {u"INSERT INTO cond VALUES (1)", missingFunction},
+                       {u"INSERT INTO proc VALUES (1)", static_cast<uint32_t>(ERR_SP_NOT_FOUND)}};
+    for (Case const& c : cases) {
+      SCOPED_TRACE(String(c.insert).getBufferUtf8());
+      EXPECT_EQ(ErrorOf([&] { Run(c.insert); }), c.error);
+    }
+    EXPECT_EQ(Value(u"SELECT (SELECT COUNT(*) FROM body) + (SELECT COUNT(*) FROM cond) + "
+                    u"(SELECT COUNT(*) FROM proc) + (SELECT COUNT(*) FROM t)"),
+              3);
+  });
+}
+
 // What a failing statement's function dropped, replaced or made is back as
 // it was, in the stored schema too: the database opened afresh has the
 // routines, tables, views, types and aggregates of before the statement.

@@ -257,6 +257,39 @@ TEST(StoredTriggers, ABodyThatDoesNotCompileAtTheOpenFailsItsFiring) {
   EXPECT_EQ(UserNamedBy(db.Sql(), u"DROP TABLE missing"), "trigger 'late'");
 }
 
+// The same database object closed and opened again lists, alters and drops
+// the triggers it loads, and only those fire: none that the closing let go
+// keeps firing from its table.
+TEST(StoredTriggers, TheSameObjectOpenedAgainFiresTheTriggersItLists) {
+  TempFolder folder;
+  DiskSql db(folder.path() + "/again.zdb", true);
+  ASSERT_EQ(
+      FirstFailing(db.Sql(),
+                   {u"CREATE TABLE t (x LONG)", u"CREATE TABLE u (x LONG)", u"CREATE TABLE hist (v LONG)",
+                    u"CREATE TRIGGER kept AFTER INSERT ON t FOR EACH ROW INSERT INTO hist VALUES (1)",
+                    u"CREATE TRIGGER gone BEFORE INSERT ON u FOR EACH ROW INSERT INTO hist VALUES (2)"}),
+      "");
+  auto reopen = [&db] {
+    {
+      StGlobalEngineLock lock;
+      db.Kernel().Close();
+    }
+    db.Kernel().Open();
+  };
+  reopen();
+  EXPECT_EQ(db.Kernel().get_TriggerCount(), 2u);
+  EXPECT_EQ(FirstFailing(db.Sql(), {u"DROP TRIGGER gone", u"ALTER TRIGGER kept DISABLE",
+                                    u"INSERT INTO t VALUES (1)", u"INSERT INTO u VALUES (1)"}),
+            "");
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 0u);
+  reopen();
+  EXPECT_EQ(FirstFailing(db.Sql(), {u"ALTER TRIGGER kept ENABLE", u"INSERT INTO t VALUES (2)",
+                                    u"INSERT INTO u VALUES (2)"}),
+            "");
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"hist"), 1u);
+  EXPECT_EQ(RunSql(db.Sql(), u"DROP TRIGGER gone"), static_cast<uint32_t>(ERR_TRIGGER_NOT_FOUND));
+}
+
 TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {
   TempFolder folder;
   std::string const dump = folder.path() + "/all.sql";
