@@ -839,7 +839,9 @@ TEST_F(ConcurrentSessions, ClosingTheDatabaseUnderRunningSessionsEndsThemWithErr
 
 // Two databases in one process, each with its own sessions, while a third
 // thread cancels whatever runs on the second: neither sees the other's rows,
-// whichever text ran last, and no cancel reaches the first.
+// whichever text ran last, and no cancel reaches the first. The second ends
+// with a block that loops until a cancel stops it, so that at least one
+// cancel lands however fast its short texts run.
 TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
   smart_ptr<zsql::I_SqlDatabase> second = zsql::CreateSqlDatabase(kStorage_RAM, false);
   auto* secondKernel = static_cast<zsql::I_SqlDatabaseEx*>(second.get())->get_DatabaseObject();
@@ -851,9 +853,18 @@ TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
   constexpr int kRows = 60;
   std::atomic<int> running{2};
   std::atomic<int> cancelled{0};
+  std::atomic<bool> looping{false};
+  std::atomic<bool> secondThrough{false};
   std::vector<std::function<void()>> jobs;
   for (size_t d = 0; d < databases.size(); ++d)
     jobs.push_back([&, d] {
+      // The canceller runs until the second is through, failed or not.
+      struct SetOnExit {
+        std::atomic<bool>* flag;
+        ~SetOnExit() {
+          if (flag) *flag = true;
+        }
+      } const through{d == 1 ? &secondThrough : nullptr};
       zsql::I_SqlDatabase& database = *databases[d];
       // A text of one statement that was cancelled ran nothing: it runs
       // again. Only the second database's may be.
@@ -885,13 +896,24 @@ TEST_F(ConcurrentSessions, TwoDatabasesInOneProcessKeepTheirOwnRowsAndCancels) {
         if (rows != std::vector<std::string>{expected})
           Note("database " + std::to_string(d) + " read " + (rows.empty() ? "nothing" : rows.front()));
       }
+      if (d == 1) {
+        looping = true;
+        uint32_t const error = ErrorOf([&] {
+          database.SqlExecute(String(u"BEGIN DECLARE i LONG DEFAULT 0; LOOP SET i = i + 1; END LOOP END"));
+        });
+        if (error == ERR_INTERRUPT_QUERY)
+          ++cancelled;
+        else
+          Note("the endless block ended with error " + std::to_string(error));
+      }
       if (--running == 0) mDone = true;
     });
-  // A few cancels: each one makes a text of the second database run again,
-  // so that endless ones would keep it from ever ending.
+  // A few cancels while the texts run: each one makes a text of the second
+  // database run again, so that endless ones would keep it from ever ending.
+  // Then as many as the endless block takes to stop.
   jobs.push_back([&] {
-    for (int requested = 0; requested < 20 && !mDone.load();)
-      if (second->CancelQuery() == 1)
+    for (int requested = 0; !secondThrough.load();)
+      if ((requested < 20 || looping.load()) && second->CancelQuery() == 1)
         ++requested;
       else
         std::this_thread::yield();
