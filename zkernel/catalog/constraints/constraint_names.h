@@ -29,6 +29,8 @@ class ConstraintNames : public noncopyable {
   // `table` holds the name from now on; holding it again changes nothing. A
   // name another table holds is refused with xConstraintError 0x2350A.
   void Register(String const& name, I_Table const* table);
+  // As Register, but a name another table holds is left to it: false then.
+  bool Hold(String const& name, I_Table const* table);
   // Frees the name when `table` holds it; a name held by another table, or
   // by none, is left as it is.
   void Unregister(String const& name, I_Table const* table);
@@ -40,7 +42,7 @@ class ConstraintNames : public noncopyable {
 
  private:
   struct NoCase {
-    bool operator()(String const& left, String const& right) const { return left.caseCompare(right) < 0; }
+    bool operator()(String const& left, String const& right) const;
   };
 
   std::map<String, I_Table const*, NoCase> mNames;

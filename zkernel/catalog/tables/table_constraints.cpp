@@ -72,8 +72,7 @@ ConstraintNames* Table::DatabaseConstraintNames() const {
 
 void Table::HoldConstraintName(String const& name) {
   I_Table const* self = static_cast<I_TableEx const*>(this);
-  if (ConstraintNames* names = DatabaseConstraintNames(); names && names->get_IsFreeFor(name, self))
-    names->Register(name, self);
+  if (ConstraintNames* names = DatabaseConstraintNames()) names->Hold(name, self);
 }
 
 void Table::ReleaseConstraintName(String const& name) {

@@ -58,6 +58,38 @@ TEST(ConstraintNameRegister, OneTableHoldsANameWhateverItsLetterCase) {
   EXPECT_EQ(names.get_Holder(String(u"PK_orders")), kFirst);
 }
 
+TEST(ConstraintNameRegister, HoldingLeavesAnotherTablesNameToIt) {
+  ConstraintNames names;
+  EXPECT_TRUE(names.Hold(String(u"IDX_t_a"), kFirst));
+  EXPECT_TRUE(names.Hold(String(u"idx_T_A"), kFirst)) << "its holder was refused its own name";
+  EXPECT_FALSE(names.Hold(String(u"Idx_t_a"), kSecond)) << "another table took a held name";
+  EXPECT_EQ(names.get_Count(), 1u);
+  EXPECT_EQ(names.get_Holder(String(u"IDX_T_A")), kFirst);
+  EXPECT_TRUE(names.Hold(String(u"IDX_t_b"), kSecond));
+  EXPECT_EQ(names.get_Holder(String(u"idx_t_b")), kSecond);
+}
+
+TEST(ConstraintNameRegister, LettersBeyondAsciiFoldAsPlainOnes) {
+  ConstraintNames names;
+  // The Kelvin sign folds to k, the long s to s, the capital sharp s to ss.
+  names.Register(String(u"\u212Aey_t"), kFirst);
+  names.Register(String(u"Ma\u1E9E_t"), kFirst);
+  names.Register(String(u"key_u"), kSecond);
+  names.Register(String(u"\u017Fum"), kSecond);
+  struct Case {
+    char const* label;
+    char16_t const* name;
+    I_Table const* holder;
+  };
+  for (Case const& check :
+       {Case{"KEY_T", u"KEY_T", kFirst}, Case{"mass_T", u"mass_T", kFirst}, Case{"MASS_t", u"MASS_t", kFirst},
+        Case{"Kelvin ey_U", u"\u212Aey_U", kSecond}, Case{"SUM", u"SUM", kSecond},
+        Case{"key", u"key", nullptr}, Case{"mas_t", u"mas_t", nullptr}})
+    EXPECT_EQ(names.get_Holder(String(check.name)), check.holder) << check.label;
+  EXPECT_FALSE(names.Hold(String(u"KEY_t"), kSecond));
+  EXPECT_EQ(names.get_Count(), 4u);
+}
+
 TEST(ConstraintNameRegister, OnlyTheHolderFreesOrRenamesItsName) {
   ConstraintNames names;
   names.Register(String(u"a"), kFirst);
