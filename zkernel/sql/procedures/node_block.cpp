@@ -80,10 +80,15 @@ bool MayJump(I_SqlNode& statement) {
 
 // A jump ends its statement without an error: what the statement did
 // before it stays, its prepared statements, counts and flags with the
-// block's. The result of the statement before it stays the block's.
+// block's, and the result of a query it ran before the jump. Without one
+// the result of the statement before it stays the block's.
 void MergeLeftByJump(SqlEnvironment& block, SqlEnvironment& statement,
                      SqlEnvironment::StPreparedStatementsLent& lent) {
   lent.Keep();
+  if (statement.mResultCursor) {
+    block.mResultCursor = std::move(statement.mResultCursor);
+    block.mResultFinal = statement.mResultFinal;
+  }
   block.mAffectedCount += statement.mAffectedCount;
   block.mQueryFlags = static_cast<uint16_t>(block.mQueryFlags | statement.mQueryFlags);
 }
