@@ -45,6 +45,9 @@ class FtsTableSide {
   bool HasIndexes();
   std::shared_ptr<FtsManager> GetMaintenanceManager();
   bool HasMaintenanceManager() const { return static_cast<bool>(mManager); }
+  // Known, without asking the catalog, to have no index and no manager: a
+  // record change has nothing to tell.
+  bool KnownToHaveNone() const { return mCacheValid && !mHasIndexes && !mManager; }
   void InvalidateIndexCache(FtsManager const* keep);
   void SetIndexCache(bool value, FtsManager const* keep);
   void ResetMaintenanceManager(FtsManager const* keep);

@@ -1018,8 +1018,11 @@ class Table : private TableDestructionLock,
   // Makes the record current before its row delete triggers fire, its
   // stored values loaded as current and as old values.
   void LoadGoingRecord(uint32_t recID);
-  // Tells the table's full-text indexes of one record's change.
+  // Tells the table's full-text indexes of one record's change; a table
+  // known to have none returns at once (defined inline where the record
+  // changes are made).
   void TellFullText(uint32_t recID, uint8_t change);
+  void TellFullTextIndexes(uint32_t recID, uint8_t change);
   // The lock words, made (all free) on first need when `make`; null for a
   // table whose storage keeps no lock file.
   RecordLocker* Locker(bool make);

@@ -43,7 +43,7 @@ void Table::Fts_ReleaseStore() {
   if (mFullText) mFullText->ReleaseStore();
 }
 
-void Table::TellFullText(uint32_t recID, uint8_t change) {
+void Table::TellFullTextIndexes(uint32_t recID, uint8_t change) {
   if (mIndexChanges) {
     MaintainFtsIndexes(static_cast<I_TableEx&>(*this), recID, change);
     return;

@@ -72,6 +72,13 @@ ArrayOfFields const* KeyFieldsOf(Table const& table, std::span<Record_Imp::UserF
 
 }  // namespace
 
+// Every record change passes here: a table known to keep no full-text
+// index pays no call for it.
+inline void Table::TellFullText(uint32_t recID, uint8_t change) {
+  if (mFullText && mFullText->KnownToHaveNone()) return;
+  TellFullTextIndexes(recID, change);
+}
+
 // ---- the storage's record walks
 
 uint32_t Table::StorageFirst() {

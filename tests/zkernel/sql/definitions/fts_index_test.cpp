@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/fts_test_engine.h"
 #include "tests/zkernel/sql/definitions/definitions_fixture.h"
@@ -122,6 +123,39 @@ TEST_F(FtsIndex, AnIndexComesBackWhenTheDatabaseOpensAgain) {
   Reopen();
   EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
   EXPECT_EQ(CodeOf("CREATE FTS INDEX texts ON other (title)"), static_cast<uint32_t>(ERR_INDEX_EXISTS));
+}
+
+// A table remembers that it has no full-text index: an index made or
+// dropped while a prepared INSERT stays must still be seen by its next runs,
+// and the memory starts afresh when the database opens again.
+TEST_F(FtsIndex, APreparedInsertKeepsUpAnIndexMadeOrDroppedBetweenItsRuns) {
+  auto insert = [&](smart_ptr<zsql::I_SqlStatement> const& statement, char16_t const* title) {
+    statement->BindString(1, String(title));
+    statement->SqlExecute();
+  };
+  auto added = [&] {
+    std::vector<std::string> recIDs;
+    for (std::string const& line : mEngine->Calls("add ")) recIDs.push_back(line.substr(line.rfind(':') + 1));
+    mEngine->Log().clear();
+    return recIDs;
+  };
+  char16_t const* const text = u"INSERT INTO docs (title) VALUES (?)";
+  smart_ptr<zsql::I_SqlStatement> prepared = mSql->Create(String(text));
+  insert(prepared, u"before the index");  // record 2
+  Run("CREATE FTS INDEX texts ON docs (title)");
+  mEngine->Log().clear();
+  insert(prepared, u"after the index");  // record 3
+  Reopen();
+  EXPECT_EQ(added(), std::vector<std::string>{"3"}) << "the close hands the queued record over";
+  prepared = mSql->Create(String(text));
+  insert(prepared, u"after the reopen");  // record 4
+  Run("DROP INDEX texts ON docs");
+  insert(prepared, u"after the drop");  // record 5
+  Run("CREATE FTS INDEX again ON docs (title)");
+  mEngine->Log().clear();
+  insert(prepared, u"after the second index");  // record 6
+  Reopen();
+  EXPECT_EQ(added(), std::vector<std::string>{"6"});
 }
 
 }  // namespace
