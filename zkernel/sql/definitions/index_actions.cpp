@@ -14,6 +14,7 @@
 #include "zkernel/faces/schema/i_table_ex.h"
 #include "zkernel/sql/changes/statement_undo.h"
 #include "zkernel/sql/definitions/full_text_names.h"
+#include "zkernel/sql/definitions/reference_constraint.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/errors/exception.h"
@@ -78,6 +79,16 @@ void Node_Alter_AddConstraints::Execute(SqlEnvironment& environment, Node_Explai
     throw;
   }
   before.NoteAdded(environment.get_Database());
+}
+
+bool Node_Alter_AddConstraints::get_LosesData() const {
+  for (uint32_t i = 1; i <= mConstraints->get_Count(); ++i) {
+    auto const* reference =
+        dynamic_cast<Node_Tbl_Constraint_Reference const*>(mConstraints->get_ItemAt(i).get());
+    Node_Tbl_References_Clause const* referencing = reference ? reference->get_ReferencesClause() : nullptr;
+    if (referencing && referencing->RetargetsPointer()) return true;
+  }
+  return false;
 }
 
 // ---- DROP INDEX

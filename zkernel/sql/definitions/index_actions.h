@@ -26,6 +26,8 @@ class Node_Alter_AddConstraints final : public Node_AlterAction {
   void put_Table(smart_ptr<I_Table> table) override;
   void PreprocessSql(SqlEnvironment& environment) override;
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
+  // A reference over an ObjectPtr column already there clears pointers.
+  bool get_LosesData() const override;
 
   ConstraintList const& get_Constraints() const { return *mConstraints; }
 

@@ -139,6 +139,12 @@ String const& Node_Tbl_References_Clause::LocalColumn() const {
   return mColumns->get_Names().front();
 }
 
+bool Node_Tbl_References_Clause::RetargetsPointer() const {
+  if (!mOwner || !mOwner->get_Table() || !mColumns || mColumns->get_Names().size() != 1) return false;
+  I_Field const* local = FindField(*mOwner->get_Table(), LocalColumn());
+  return local && local->get_Type() == kTypeObjectPtr;
+}
+
 smart_ptr<I_Table> Node_Tbl_References_Clause::FindReferencedTable(SqlEnvironment& environment) const {
   smart_ptr<I_Table> table;
   if (I_Database* database = environment.get_Database()) {

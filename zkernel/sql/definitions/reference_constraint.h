@@ -78,6 +78,10 @@ class Node_Tbl_References_Clause final : public SqlNode {
   ColumnName_List const* get_Columns() const { return mColumns.get(); }
   // The one local column's name.
   String const& LocalColumn() const;
+  // Whether the local column is an ObjectPtr of the owner's table already,
+  // which Execute points at the referenced table: that clears the pointers
+  // the table holds no record for.
+  bool RetargetsPointer() const;
 
  private:
   Node_Tbl_References_Clause(Node_Tbl_References_Clause const& other);
