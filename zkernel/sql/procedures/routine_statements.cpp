@@ -189,11 +189,40 @@ struct ReachingRoutine {
 };
 using ReachingRoutines = std::vector<ReachingRoutine>;
 
+// Whether a bare name may go on over the unit: a letter, digit, '_', '@'
+// or '$'. A name never starts at one, nor just after a '#' (a name of its
+// own starts there); a digit before it is taken as a boundary, as a number
+// may end there. Other units, quotes and letters beyond ASCII included,
+// are taken as boundaries: a name beside one counts as named, which at
+// worst costs a preparation.
+bool ContinuesName(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_' || unit == u'@' ||
+         unit == u'$';
+}
+bool GoesOnBefore(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || unit == u'_' || unit == u'@' || unit == u'$' || unit == u'#';
+}
+
+// Whether the lowered text has the lowered name as a whole name, bare or
+// quoted: a body that holds it only inside a longer name (a short name
+// sits in nearly every keyword) cannot call it and is not prepared. A
+// name with a quote of its own is written with the quote doubled, so any
+// text may name it.
+bool NamesWord(std::u16string_view text, std::u16string_view name) {
+  if (name.find_first_of(u"\"`") != std::u16string_view::npos) return true;
+  for (size_t at = text.find(name); at != std::u16string_view::npos; at = text.find(name, at + 1)) {
+    size_t const end = at + name.size();
+    if ((at == 0 || !GoesOnBefore(text[at - 1])) && (end == text.size() || !ContinuesName(text[end])))
+      return true;
+  }
+  return false;
+}
+
 bool NamesAny(String const& text, ReachingRoutines const& reaching) {
   String lowered = text;
   lowered.toLower();
   return std::any_of(reaching.begin(), reaching.end(), [&lowered](ReachingRoutine const& routine) {
-    return lowered.indexOf(routine.key) >= 0;
+    return NamesWord(lowered.view(), routine.key.view());
   });
 }
 
