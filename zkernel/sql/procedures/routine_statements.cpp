@@ -31,6 +31,7 @@
 #include "zkernel/sql/procedures/procedure_jumps.h"
 #include "zkernel/sql/procedures/variable_statements.h"
 #include "zkernel/sql/properties/global_switches.h"
+#include "zkernel/sql/properties/kept_properties.h"
 #include "zkernel/sql/scripts/script_runner.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/sessions/sql_parser_pool.h"
@@ -132,9 +133,10 @@ StLateUses::Receiver LateUsesOf(I_StoredProcedure& procedure) {
   };
 }
 
-// A routine's definition as it stands, enough to define it again: what a
-// replacement that fails brings back, and so does a failing statement
-// around the DROP or CREATE that changed it.
+// A routine's definition as it stands, with the properties set on it,
+// enough to define it again: what a replacement that fails brings back,
+// and so does a failing statement around the DROP or CREATE that changed
+// it.
 struct KeptRoutine {
   String name;
   String text;
@@ -144,6 +146,7 @@ struct KeptRoutine {
   int32_t length = 0;
   MakeFuncDesc entry;
   bool hadEntry = false;
+  KeptProperties properties;
 };
 
 String CatalogKeyOf(String const& name) {
@@ -165,20 +168,24 @@ KeptRoutine KeepRoutine(I_DatabaseEx& database, I_StoredProcedure& routine) {
     kept.entry = found->second;
     kept.hadEntry = true;
   }
+  kept.properties = KeepUserProperties(&routine);
   return kept;
 }
 
-// Defines the kept routine again, with its catalog entry, unless its name
-// is taken; its body compiles at its next call.
+// Defines the kept routine again, with its catalog entry and its
+// properties, unless its name is taken; its body compiles at its next
+// call.
 void RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
   if (database.get_Procedure(kept.name)) return;
   smart_ptr<I_StoredProcedure> back =
       database.CreateStoredProcedure(kept.name, kept.text, nullptr, kept.language);
-  if (!kept.isFunction) return;
-  back->put_IsUDF(true);
-  back->put_DeterministicLevel(kept.level);
-  if (kept.length != 0) back->put_UDFResultLength(kept.length);
-  if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
+  if (kept.isFunction) {
+    back->put_IsUDF(true);
+    back->put_DeterministicLevel(kept.level);
+    if (kept.length != 0) back->put_UDFResultLength(kept.length);
+    if (kept.hadEntry) database.get_Functions()[CatalogKeyOf(kept.name)] = kept.entry;
+  }
+  GiveUserProperties(back.get(), kept.properties);
 }
 
 // A routine whose calls reach the function that is to be dropped: its key

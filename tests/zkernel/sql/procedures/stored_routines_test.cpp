@@ -348,10 +348,13 @@ TEST_F(StoredRoutinesTest, AViewOrTriggerWhoseRoutineIsGoneFailsAtItsUse) {
 
 // What a failing statement's function dropped, replaced or made is back as
 // it was, in the stored schema too: the database opened afresh has the
-// routines, tables, views, types and aggregates of before the statement.
+// routines (with their properties), tables, views, types and aggregates of
+// before the statement.
 TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore) {
   Run(u"CREATE FUNCTION g() RETURNS LONG BEGIN RETURN 7; END");
   Run(u"CREATE PROCEDURE p() BEGIN SELECT 5; END");
+  Run(u"SET PROPERTY Note OF PROCEDURE g TO 'function'");
+  Run(u"SET PROPERTY Note OF PROCEDURE p TO 'procedure'");
   Run(u"CREATE SEQUENCE s START 10");
   Run(u"CREATE TABLE fired (n LONG)");
   Run(u"CREATE TRIGGER tr AFTER INSERT ON t FOR EACH ROW INSERT INTO fired VALUES (NEW.a)");
@@ -363,6 +366,8 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionDefinedIsStoredAsBefore)
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"SELECT g()"), 7);
     EXPECT_EQ(Value(u"CALL p()"), 5);
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF PROCEDURE g"), String(u"function"));
+    EXPECT_EQ(Text(u"GET PROPERTY Note OF PROCEDURE p"), String(u"procedure"));
     EXPECT_EQ(ErrorOf([&] { Value(u"SELECT h()"); }), static_cast<uint32_t>(ERR_METHOD_NOT_FOUND));
     EXPECT_EQ(ErrorOf([&] { Run(u"SELECT COUNT(*) FROM made"); }),
               static_cast<uint32_t>(ERR_TABLE_NOT_FOUND));
