@@ -194,6 +194,28 @@ TEST_F(Reopening, AColumnConvertedToABlobLikeTypeConvertsAgainAfterTheOpen) {
   }
 }
 
+// Without user fields a table keeps no records: the count it had when its
+// only column went does not come back with the open, so a column added then
+// finds no records to fill, and the next row takes the first id.
+TEST_F(Reopening, ATableWhoseOnlyColumnWentOpensWithoutRecords) {
+  Run("CREATE TABLE t (c LONG)");
+  Run("INSERT INTO t VALUES (1), (2), (3)");
+  smart_ptr<zsql::QueryResult> dropped = mConnection->SqlQuery(String("ALTER TABLE t DROP COLUMN c"));
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->get_AsULong(), 0u) << "the records left after the drop";
+  Reopen();
+  ASSERT_TRUE(Table(u"t"));
+  EXPECT_EQ(Table(u"t")->get_FieldCount(), 0);
+  EXPECT_EQ(Table(u"t")->get_RecordCount(), 0u);
+  Run("ALTER TABLE t ADD COLUMN d LONG");
+  Run("INSERT INTO t VALUES (7)");
+  Reopen();
+  I_TableEx& t = *Table(u"t");
+  ASSERT_EQ(t.get_RecordCount(), 1u);
+  ASSERT_TRUE(t.put_RecID(1));
+  EXPECT_EQ(Field(t, u"d")->get_Value()->get_Long(), 7);
+}
+
 // A statement that fails takes back its rows, its triggers' rows included,
 // and the schema changes a trigger made meanwhile, or refuses those whose
 // loss it could not take back (a column dropped or converted): the stored
