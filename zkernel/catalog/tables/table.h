@@ -765,6 +765,8 @@ class Table : private TableDestructionLock,
   mutable std::vector<smart_ptr<BitSet>> mFieldsOfConstraint;
   // The fields the matrix was made for, in record order.
   mutable std::vector<I_Field const*> mMatrixFields;
+  // Those of them that a constraint reads: asked on every change of a record.
+  mutable std::vector<I_Field const*> mConstrainedFields;
   mutable bool mMatrixStale = false;
 
   // ---- indexes

@@ -227,11 +227,8 @@ void Table::CheckConstraintsOnDelete(uint32_t recID) {
 bool Table::DirtyFieldsHaveConstraints() const {
   if (mConstraints.empty()) return false;
   KeepMatrixOfCurrentFields();
-  // The matrix was made for the fields it lists, which are the table's.
-  size_t const count = std::min(mConstraintsOfField.size(), mMatrixFields.size() + 1);
-  for (size_t i = 1; i < count; ++i)
-    if (BitSet const* constraints = mConstraintsOfField[i].get(); constraints && !constraints->get_IsEmpty())
-      if (I_Field const* field = mMatrixFields[i - 1]; field && field->get_IsDirty()) return true;
+  for (I_Field const* field : mConstrainedFields)
+    if (field->get_IsDirty()) return true;
   return false;
 }
 
@@ -403,6 +400,10 @@ void Table::BuildConstraintMatrix() const {
       }
     }
   }
+  mConstrainedFields.clear();
+  for (uint16_t i = 1; i <= fieldCount; ++i)
+    if (mMatrixFields[i - 1u] && !mConstraintsOfField[i]->get_IsEmpty())
+      mConstrainedFields.push_back(mMatrixFields[i - 1u]);
 }
 
 void Table::KeepMatrixOfCurrentFields() const {
