@@ -10,6 +10,8 @@
 #include "zkernel/catalog/fulltext/fts_manager.h"
 #include "zkernel/faces/nodes/node_print.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/definitions/alter_table.h"
 #include "zkernel/sql/definitions/full_text_names.h"
 #include "zkernel/sql/sessions/i_sql_database_ex.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -134,6 +136,13 @@ void Node_FtsIndex_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
     FtsManager manager{smart_ptr<I_TableEx>(kernel)};
     manager.CreateIndex(std::move(request));
   }
+  // Inside a running statement the index goes again with its files if that
+  // statement fails: it held nothing before, and its drop is refused there
+  // meanwhile, so the name finds it.
+  if (StStatementUndo::TakesBackChangesOf(*mTable))
+    NoteTakeBack(environment.get_Database(), [table = mTable, name = mName] {
+      if (I_TableEx* own = FtsKernelTable(table.get())) DropFullTextIndexNamed(*own, name);
+    });
   if (I_DatabaseEx* database =
           environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr)
     database->Flush();

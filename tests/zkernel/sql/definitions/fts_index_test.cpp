@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,52 @@ TEST_F(FtsIndex, AnIndexComesBackWhenTheDatabaseOpensAgain) {
   Reopen();
   EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
   EXPECT_EQ(CodeOf("CREATE FTS INDEX texts ON other (title)"), static_cast<uint32_t>(ERR_INDEX_EXISTS));
+}
+
+// An index that a function or a trigger makes inside a statement that then
+// fails goes again with the statement, its files too, also after the
+// database opens again; the records the statement added after it go first.
+TEST_F(FtsIndex, AnIndexMadeInsideAFailingStatementGoesWithIt) {
+  Run("CREATE TABLE cc (z LONG UNIQUE)");
+  Run("INSERT INTO cc VALUES (0)");
+  Run("CREATE TABLE src (x LONG)");
+  Run("INSERT INTO src VALUES (1), (2)");
+  Run("CREATE TABLE checked (x LONG CHECK (x < 2))");
+  Run("CREATE FUNCTION indexer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN EXECUTE IMMEDIATE 'CREATE FTS INDEX "
+      "texts ON docs (body)'; INSERT INTO docs (body) VALUES ('made inside'); END IF RETURN x - 2; END");
+  Run("CREATE TRIGGER indexing AFTER INSERT ON checked FOR EACH ROW BEGIN IF NEW.x = 1 THEN EXECUTE "
+      "IMMEDIATE 'CREATE FTS INDEX texts ON docs (body)'; INSERT INTO docs (body) VALUES ('made inside'); "
+      "END IF END");
+  struct Case {
+    char const* statement;
+    uint32_t code;
+  } const cases[] = {
+      {"INSERT INTO cc SELECT indexer(x) FROM src", ERR_CONSTRAINT_UNIQUE_VIOLATION},
+      {"INSERT INTO checked SELECT x FROM src ORDER BY x", ERR_CONSTRAINT_CHECK_VIOLATION},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.statement);
+    mEngine->Log().clear();
+    EXPECT_EQ(CodeOf(c.statement), c.code);
+    std::vector<std::string> const built = mEngine->Calls("built ");
+    ASSERT_EQ(built.size(), 1u);
+    uint64_t const storageId = std::stoull(built.front().substr(6));
+    auto filesOfTheIndex = [&] {
+      I_TableEx* docs = Table(u"docs");
+      return FtsTestEngine::ReadIndex(docs->get_TableStorage(), storageId, docs->Fts_GetManifestState());
+    };
+    EXPECT_TRUE(IndexNames(u"docs").empty());
+    EXPECT_TRUE(filesOfTheIndex().empty());
+    Reopen();
+    EXPECT_TRUE(IndexNames(u"docs").empty());
+    EXPECT_TRUE(filesOfTheIndex().empty());
+    EXPECT_EQ(Table(u"docs")->get_RecordCount(), 1u);
+  }
+  // The name and the fields are free again, and a statement that succeeds
+  // keeps the index.
+  Run("SELECT indexer(1)");
+  Reopen();
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
 }
 
 // A table remembers that it has no full-text index: an index made or
