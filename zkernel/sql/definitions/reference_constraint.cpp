@@ -1,5 +1,6 @@
 #include "zkernel/sql/definitions/reference_constraint.h"
 
+#include <functional>
 #include <utility>
 
 #include "zkernel/base/reporting/kernel_logs.h"
@@ -10,7 +11,10 @@
 #include "zkernel/catalog/links/link_factory.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
+#include "zkernel/faces/schema/i_link_ex.h"
 #include "zkernel/faces/schema/i_table_ex.h"
+#include "zkernel/sql/changes/statement_undo.h"
+#include "zkernel/sql/definitions/alter_table.h"
 #include "zkernel/sql/statements/sql_environment.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -26,8 +30,12 @@ smart_ptr<ColumnName_List> CopyColumns(ColumnName_List const* columns) {
   return columns ? smart_ptr<ColumnName_List>(new ColumnName_List(*columns)) : smart_ptr<ColumnName_List>();
 }
 
+I_TableEx* KernelFaceOf(I_Table& table) {
+  return static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
+}
+
 I_Field* FindField(I_Table& table, String const& name) {
-  auto* own = static_cast<I_TableEx*>(table.QueryInterface(I_TableEx::kInterfaceId));
+  I_TableEx* own = KernelFaceOf(table);
   StWarningsModeSaver quiet;
   return own ? own->FindField(name) : nullptr;
 }
@@ -141,8 +149,21 @@ String const& Node_Tbl_References_Clause::LocalColumn() const {
 
 bool Node_Tbl_References_Clause::RetargetsPointer() const {
   if (!mOwner || !mOwner->get_Table() || !mColumns || mColumns->get_Names().size() != 1) return false;
-  I_Field const* local = FindField(*mOwner->get_Table(), LocalColumn());
-  return local && local->get_Type() == kTypeObjectPtr;
+  I_Field* local = FindField(*mOwner->get_Table(), LocalColumn());
+  if (!local || local->get_Type() != kTypeObjectPtr) return false;
+  // Pointed again at its target, the column keeps every pointer, unless
+  // the switch clears them all.
+  if (gOnChangeTypeZeroedObjectPtr) return true;
+  auto const* pointer = static_cast<I_FldObjectPtr*>(local->QueryInterface(I_FldObjectPtr::kInterfaceId));
+  smart_ptr<I_Table> const current = pointer ? pointer->get_Target() : nullptr;
+  I_TableEx const* own = KernelFaceOf(*mOwner->get_Table());
+  I_Database* database = own ? own->get_DatabasePtr() : nullptr;
+  smart_ptr<I_Table> referenced;
+  if (database) {
+    StWarningsModeSaver quiet;
+    referenced = database->get_Table(mReferences->get_TableName());
+  }
+  return !current || !referenced || KernelFaceOf(*current) != KernelFaceOf(*referenced);
 }
 
 smart_ptr<I_Table> Node_Tbl_References_Clause::FindReferencedTable(SqlEnvironment& environment) const {
@@ -180,10 +201,13 @@ void Node_Tbl_References_Clause::Execute(SqlEnvironment& environment, Node_Expla
   smart_ptr<I_Table> target = FindReferencedTable(environment);
   if (!target) target = smart_ptr<I_Table>(mOwner->get_Table());
   I_Field& local = mOwner->FieldNamed(LocalColumn());
-  if (local.get_Type() == kTypeObjectPtr)
+  if (local.get_Type() == kTypeObjectPtr) {
+    // Noted first: a rule set before a later step fails comes back too.
+    NoteTakeBack(environment.get_Database(), KeepPointerRulesForTakingBack(local));
     MakeObjectPtrTarget(local, *target);
-  else
+  } else {
     MakeForeignKey(local, *target);
+  }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
@@ -204,6 +228,24 @@ void Node_Tbl_References_Clause::TryOnConverted(SqlEnvironment& environment, I_F
   // The pointer column is indexed only when the constraint is made.
   CheckLinkOnValuesFields(mReferences->get_OnDelete(), mReferences->get_OnUpdate(), &key, &converted, false,
                           false);
+}
+
+std::function<void()> Node_Tbl_References_Clause::KeepPointerRulesForTakingBack(I_Field& field) const {
+  I_Table& table = *mOwner->get_Table();
+  auto* pointer = dynamic_cast<ZObjectPtr*>(&field);
+  if (!pointer || !StStatementUndo::TakesBackChangesOf(table)) return {};
+  return [table = smart_ptr<I_Table>(&table), field = smart_ptr<I_Field>(&field), pointer,
+          rule = pointer->get_OnDelete(), name = static_cast<I_LinkEx*>(pointer)->get_LinkName()] {
+    I_TableEx* own = KernelFaceOf(*table);
+    bool listed = false;
+    for (uint16_t i = 1; own && i <= own->get_FieldCount() && !listed; ++i)
+      listed = own->get_FieldPtr(i) == field.get();
+    if (!listed) return;
+    pointer->put_OnDelete(rule);
+    I_Database* database = own->get_DatabasePtr();
+    if (static_cast<I_LinkEx*>(pointer)->get_LinkName() != name && database && !database->get_Link(name))
+      pointer->SetLinkName(name);
+  };
 }
 
 void Node_Tbl_References_Clause::MakeObjectPtrTarget(I_Field& field, I_Table& target) const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "zkernel/sql/definitions/table_constraint.h"
 #include "zkernel/sql/expressions/environment/name_lists.h"
@@ -79,8 +80,9 @@ class Node_Tbl_References_Clause final : public SqlNode {
   // The one local column's name.
   String const& LocalColumn() const;
   // Whether the local column is an ObjectPtr of the owner's table already,
-  // which Execute points at the referenced table: that clears the pointers
-  // the table holds no record for.
+  // which Execute points at another table than its target: that clears the
+  // pointers the table holds no record for (all of them while
+  // gOnChangeTypeZeroedObjectPtr holds, also for the same target).
   bool RetargetsPointer() const;
 
  private:
@@ -88,6 +90,10 @@ class Node_Tbl_References_Clause final : public SqlNode {
 
   // The referenced table, or null for the table being created.
   smart_ptr<I_Table> FindReferencedTable(SqlEnvironment& environment) const;
+  // Inside a running statement whose failure takes the owner's changes
+  // back, what gives the ObjectPtr field its delete rule and link name of
+  // now again; none otherwise. Its target is the same then (RetargetsPointer).
+  std::function<void()> KeepPointerRulesForTakingBack(I_Field& field) const;
   void MakeObjectPtrTarget(I_Field& field, I_Table& target) const;
   void MakeForeignKey(I_Field& field, I_Table& target);
 

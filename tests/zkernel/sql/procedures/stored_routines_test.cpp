@@ -465,6 +465,26 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
   });
 }
 
+// An ObjectPtr column that the function pointed again at its own target is
+// stored with the delete rule and the link name it had before.
+TEST_F(StoredRoutinesTest, APointerColumnAFailedStatementsFunctionPointedAgainIsStoredAsBefore) {
+  Run(u"CREATE TABLE held (n LONG)");
+  Run(u"INSERT INTO held (n) VALUES (1), (2), (3)");
+  Run(u"CREATE TABLE holding (r OBJECTPTR)");
+  Run(u"ALTER TABLE holding ADD CONSTRAINT held_link FOREIGN KEY (r) REFERENCES held ON DELETE SET NULL");
+  Run(u"INSERT INTO holding (r) VALUES (1), (2)");
+  FailAfterChanges(
+      u"EXECUTE IMMEDIATE 'ALTER TABLE holding ADD CONSTRAINT held_cascade FOREIGN KEY (r) REFERENCES held "
+      u"ON DELETE CASCADE';");
+  CheckBeforeAndAfterReopening([&](int round) {
+    EXPECT_EQ(Text(u"GET PROPERTY OnDelete OF LINK held_link"), String(u"SetNull"));
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM (SHOW LINKS) AS s WHERE fld_name = 'held_cascade'"), 0);
+    Run(round == 0 ? u"DELETE FROM held WHERE n = 1" : u"DELETE FROM held WHERE n = 2");
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM holding"), 2);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM holding WHERE r IS NULL"), round + 1);
+  });
+}
+
 // A kept body of a function goes with its database: a reopened database
 // prepares its functions again.
 TEST_F(StoredRoutinesTest, KeptFunctionBodiesDoNotOutliveTheDatabaseBeingOpen) {
