@@ -172,6 +172,23 @@ TEST_F(FtsIndex, AnIndexMadeInsideAFailingStatementGoesWithIt) {
   EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
 }
 
+// A drop throws the index's files out at once, which a failure could not
+// give back: a function inside a statement may not drop an index, also not
+// one that the statement made; a CALL's body may.
+TEST_F(FtsIndex, AFunctionInsideAStatementMayNotDropAnIndex) {
+  Run("CREATE FTS INDEX texts ON docs (body)");
+  Run("CREATE FUNCTION dropper(x LONG) RETURNS LONG BEGIN EXECUTE IMMEDIATE 'DROP INDEX texts ON docs'; "
+      "RETURN x; END");
+  Run("CREATE FUNCTION remaker(x LONG) RETURNS LONG BEGIN EXECUTE IMMEDIATE 'CREATE FTS INDEX codes ON docs "
+      "(code)'; EXECUTE IMMEDIATE 'ALTER TABLE docs DROP INDEX codes'; RETURN x; END");
+  EXPECT_EQ(CodeOf("SELECT dropper(1)"), static_cast<uint32_t>(ERR_TABLE_IN_USE));
+  EXPECT_EQ(CodeOf("SELECT remaker(1)"), static_cast<uint32_t>(ERR_TABLE_IN_USE));
+  EXPECT_EQ(IndexNames(u"docs"), std::vector<std::string>{"texts"});
+  Run("CREATE PROCEDURE dropping() BEGIN DROP INDEX texts ON docs; END");
+  Run("CALL dropping()");
+  EXPECT_TRUE(IndexNames(u"docs").empty());
+}
+
 // A table remembers that it has no full-text index: an index made or
 // dropped while a prepared INSERT stays must still be seen by its next runs,
 // and the memory starts afresh when the database opens again.
