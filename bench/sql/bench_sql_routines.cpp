@@ -1,9 +1,10 @@
-// DROP FUNCTION among many stored routines: each drop looks for the
-// routines whose bodies call the function, so a drop's cost grows with the
-// routines there are. The function has a one-letter name, whose letter sits
+// DROP FUNCTION, DROP PROCEDURE and a CREATE OR REPLACE FUNCTION that
+// changes the parameters, among many stored routines: each looks for the
+// routines whose bodies call the routine, so its cost grows with the
+// routines there are. The routine has a one-letter name, whose letter sits
 // in every other body's keywords; the others' bodies do not call it. The
 // argument is the number of other routines; each iteration makes the
-// function and drops it again.
+// routine and drops it again, or replaces it twice.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,7 +29,9 @@ String Text16(std::string const& text) {
   return String(text.data(), static_cast<int>(text.size()), "UTF-8");
 }
 
-void DropFunction(benchmark::State& state) {
+// Runs the texts in turn at every iteration, after making the other
+// routines.
+void RunAmongRoutines(benchmark::State& state, std::string const& first, std::string const& second) {
   Folder folder("zq-routines-bench-");
   smart_ptr<zsql::I_SqlConnection> connection = zsql::GetLocalConnection();
   smart_ptr<zsql::I_SqlDatabase> database = zsql::CreateSqlDatabase(kStorage_Disk, false);
@@ -40,17 +43,32 @@ void DropFunction(benchmark::State& state) {
     connection->SqlExecute(
         Text16("CREATE FUNCTION other" + std::to_string(i) +
                "(x LONG) RETURNS LONG BEGIN IF x > 0 THEN RETURN x - 1; END IF RETURN 0; END"));
-  String const create = Text16("CREATE FUNCTION u(x LONG) RETURNS LONG BEGIN RETURN x; END");
-  String const drop = Text16("DROP FUNCTION u");
+  String const one = Text16(first);
+  String const other = Text16(second);
   for (auto _ : state) {
-    connection->SqlExecute(create);
-    connection->SqlExecute(drop);
+    connection->SqlExecute(one);
+    connection->SqlExecute(other);
   }
   connection->put_ActiveDatabase(nullptr);
   base->Close();
 }
 
+void DropFunction(benchmark::State& state) {
+  RunAmongRoutines(state, "CREATE FUNCTION u(x LONG) RETURNS LONG BEGIN RETURN x; END", "DROP FUNCTION u");
+}
+
+void DropProcedure(benchmark::State& state) {
+  RunAmongRoutines(state, "CREATE PROCEDURE u(x LONG) BEGIN SET @u = x; END", "DROP PROCEDURE u");
+}
+
+void ReplaceFunctionsParameters(benchmark::State& state) {
+  RunAmongRoutines(state, "CREATE OR REPLACE FUNCTION u(x LONG) RETURNS LONG BEGIN RETURN x; END",
+                   "CREATE OR REPLACE FUNCTION u(x LONG, y LONG) RETURNS LONG BEGIN RETURN x; END");
+}
+
 BENCHMARK(DropFunction)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DropProcedure)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceFunctionsParameters)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -102,6 +102,8 @@ class Node_Block final : public SqlNode {
   uint16_t get_TotalParameterCount() const { return mTotalParameters; }
   String const& get_ParameterSignature() const { return mSignature; }
   Environment::ParameterDefs* get_Variables() const { return mVariables.get(); }
+  // The first variables are the parameters, also before preparation.
+  uint32_t get_ParameterCount() const { return mParameterCount; }
   // A function body's declared return type, which its RETURN value takes.
   std::optional<DeclaredType> const& get_ReturnType() const { return mReturnType; }
   void put_ReturnType(std::optional<DeclaredType> type) { mReturnType = std::move(type); }

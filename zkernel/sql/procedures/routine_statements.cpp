@@ -1,6 +1,7 @@
 #include "zkernel/sql/procedures/routine_statements.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/value_to_enode.h"
 #include "zkernel/sql/expressions/environment/compile_table_expression.h"
+#include "zkernel/sql/expressions/type_nodes/enode_typedef.h"
 #include "zkernel/sql/expressions/variables/declared_value.h"
 #include "zkernel/sql/functions/builtin_functions.h"
 #include "zkernel/sql/functions/system/enode_func_udf.h"
@@ -188,11 +190,13 @@ void RestoreRoutine(I_DatabaseEx& database, KeptRoutine const& kept) {
   GiveUserProperties(back.get(), kept.properties);
 }
 
-// A routine whose calls reach the function that is to be dropped: its key
-// in the catalog and its name for a message.
+// A routine whose calls reach the routine that is to be dropped or
+// replaced: its key in the catalog, its name for a message, and the calls
+// its body makes, unknown when it does not prepare now.
 struct ReachingRoutine {
   String key;
   String name;
+  std::optional<std::vector<CalledRoutine>> called;
 };
 using ReachingRoutines = std::vector<ReachingRoutine>;
 
@@ -233,22 +237,54 @@ bool NamesAny(String const& text, ReachingRoutines const& reaching) {
   });
 }
 
-ReachingRoutine const* FirstReached(std::vector<String> const& called, ReachingRoutines const& reaching) {
-  for (String const& name : called) {
-    String const key = CatalogKeyOf(name);
+ReachingRoutine const* FirstReached(std::vector<CalledRoutine> const& called,
+                                    ReachingRoutines const& reaching) {
+  for (CalledRoutine const& call : called) {
+    String const key = CatalogKeyOf(call.name);
     for (ReachingRoutine const& routine : reaching)
       if (routine.key == key) return &routine;
   }
   return nullptr;
 }
 
+// Whether what replaces the routine takes a call of it that gives so many
+// arguments; empty for a drop, which takes none.
+using TakesCall = std::function<bool(uint32_t argumentCount)>;
+
+// Of the routines the calls call, the first whose calls reach a call of the
+// routine that is to go (the first of `reaching`) that `takes` does not
+// take, itself when the calls make one; null when there is none. A routine
+// whose body does not prepare now may call it once it prepares again: for a
+// drop it reaches it, for a replacement its calls are not known. `seen`
+// marks the routines of `reaching` looked through.
+ReachingRoutine const* UntakenThrough(std::vector<CalledRoutine> const& calls,
+                                      ReachingRoutines const& reaching, TakesCall const& takes,
+                                      std::vector<bool>& seen) {
+  for (CalledRoutine const& call : calls) {
+    String const key = CatalogKeyOf(call.name);
+    if (key == reaching.front().key) {
+      if (!takes || !takes(call.argumentCount)) return &reaching.front();
+      continue;
+    }
+    for (size_t i = 1; i < reaching.size(); ++i) {
+      ReachingRoutine const& routine = reaching[i];
+      if (routine.key != key || seen[i]) continue;
+      seen[i] = true;
+      if (routine.called ? UntakenThrough(*routine.called, reaching, takes, seen) != nullptr : !takes)
+        return &routine;
+    }
+  }
+  return nullptr;
+}
+
 // Which of the routines the text of a table's check, formula or default
-// calls: the text compiled over the table tells the names it calls. A text
-// that does not compile calls nothing, as its check does not load and its
-// field computes nothing.
-ReachingRoutine const* CalledByText(I_Table& table, String const& text, ReachingRoutines const& reaching) {
+// calls that reaches an untaken call: the text compiled over the table
+// tells the calls it makes. A text that does not compile calls nothing, as
+// its check does not load and its field computes nothing.
+ReachingRoutine const* CalledByText(I_Table& table, String const& text, ReachingRoutines const& reaching,
+                                    TakesCall const& takes) {
   if (!NamesAny(text, reaching)) return nullptr;
-  std::vector<String> called;
+  std::vector<CalledRoutine> called;
   {
     StCalledFunctions const collecting(called);
     std::vector<I_Goods*> used;
@@ -258,13 +294,14 @@ ReachingRoutine const* CalledByText(I_Table& table, String const& text, Reaching
       return nullptr;
     }
   }
-  return FirstReached(called, reaching);
+  std::vector<bool> seen(reaching.size());
+  return UntakenThrough(called, reaching, takes, seen);
 }
 
-// The names that a stored SQL routine's body calls, as preparing it tells
+// The calls that a stored SQL routine's body makes, as preparing it tells
 // them; none when it does not prepare now.
-std::optional<std::vector<String>> CalledByBody(I_SqlDatabaseEx* sql, I_StoredProcedure& routine) {
-  std::vector<String> called;
+std::optional<std::vector<CalledRoutine>> CalledByBody(I_SqlDatabaseEx* sql, I_StoredProcedure& routine) {
+  std::vector<CalledRoutine> called;
   try {
     StCalledFunctions const collecting(called);
     SqlEnvironment scratch(sql, String(), nullptr, nullptr);
@@ -275,18 +312,18 @@ std::optional<std::vector<String>> CalledByBody(I_SqlDatabaseEx* sql, I_StoredPr
   return called;
 }
 
-// The function and every stored routine whose body calls it, directly or
+// The routine and every stored routine whose body calls it, directly or
 // through other routines: a check or field that calls any of them cannot
 // do without it. A body that does not prepare now is taken to call what
 // its text names, as it may once it prepares again.
 ReachingRoutines RoutinesReaching(SqlEnvironment& environment, I_DatabaseEx& database, String const& name) {
-  ReachingRoutines reaching{{CatalogKeyOf(name), name}};
+  ReachingRoutines reaching{{CatalogKeyOf(name), name, std::nullopt}};
   // Per routine, by position: whether it is among them, and what its body
   // calls once read.
   struct Body {
     bool reaches = false;
     bool read = false;
-    std::optional<std::vector<String>> called;
+    std::optional<std::vector<CalledRoutine>> called;
   };
   std::vector<Body> bodies(database.get_ProcedureCount());
   for (bool grew = true; grew;) {
@@ -300,7 +337,7 @@ ReachingRoutines RoutinesReaching(SqlEnvironment& environment, I_DatabaseEx& dat
       if (!std::exchange(body.read, true)) body.called = CalledByBody(environment.mSqlDatabase, *routine);
       if (body.called && !FirstReached(*body.called, reaching)) continue;
       body.reaches = true;
-      reaching.push_back({key, routine->get_Name()});
+      reaching.push_back({key, routine->get_Name(), body.called});
       grew = true;
     }
   }
@@ -313,14 +350,15 @@ std::string UserOf(std::string user, ReachingRoutine const& called, ReachingRout
   return user;
 }
 
-// The check or field of the table that calls the function, itself or
-// through other routines, named for a message; empty when none does.
-std::string CallerOf(I_Table& table, ReachingRoutines const& reaching) {
+// The check or field of the table whose calls, itself or through other
+// routines, reach an untaken call of the routine, named for a message;
+// empty when none does.
+std::string CallerOf(I_Table& table, ReachingRoutines const& reaching, TakesCall const& takes) {
   if (auto* constraints = static_cast<I_Constrainable*>(table.QueryInterface(I_Constrainable::kInterfaceId)))
     for (uint16_t position = 1; position <= constraints->get_ConstraintCount(); ++position)
       if (auto const* check =
               dynamic_cast<Constraint_Check_Imp const*>(constraints->get_ConstraintAt(position)))
-        if (ReachingRoutine const* called = CalledByText(table, check->get_CheckText(), reaching))
+        if (ReachingRoutine const* called = CalledByText(table, check->get_CheckText(), reaching, takes))
           return UserOf("constraint '" +
                             std::string(constraints->get_ConstraintAt(position)->get_Name().getBufferUtf8()) +
                             "' of table '" + table.get_Name().getBufferUtf8() + "'",
@@ -328,8 +366,8 @@ std::string CallerOf(I_Table& table, ReachingRoutines const& reaching) {
   for (uint16_t position = 1; position <= table.get_FieldCount(); ++position) {
     smart_ptr<I_Field> const field = table.get_Field(position);
     if (!field) continue;
-    ReachingRoutine const* called = CalledByText(table, field->get_MethodText(), reaching);
-    if (!called) called = CalledByText(table, field->get_DefaultExpression(), reaching);
+    ReachingRoutine const* called = CalledByText(table, field->get_MethodText(), reaching, takes);
+    if (!called) called = CalledByText(table, field->get_DefaultExpression(), reaching, takes);
     if (called)
       return UserOf("field '" + std::string(table.get_Name().getBufferUtf8()) + "." +
                         field->get_Name().getBufferUtf8() + "'",
@@ -338,17 +376,116 @@ std::string CallerOf(I_Table& table, ReachingRoutines const& reaching) {
   return std::string();
 }
 
-// A function that a table's check or field calls by name, or through the
-// routines it calls, stays: without it the check, once the database is
-// opened again, would not load or would no longer hold, and the field
-// would read NULL. What they call is read from their texts, as they call
-// it by name whichever function bears it.
-void RefuseDropOfCalledFunction(SqlEnvironment& environment, I_DatabaseEx& database, String const& name) {
+// A routine that a table's check or field calls by name, or through the
+// routines it calls, stays, and is replaced only by one that takes their
+// calls (`takes`): without it the check, once the database is opened
+// again, would not load or would no longer hold, and the field would read
+// NULL. What they call is read from their texts, as they call it by name
+// whichever routine bears it.
+void RefuseLossOfReachedRoutine(SqlEnvironment& environment, I_DatabaseEx& database, String const& name,
+                                TakesCall const& takes = {}) {
   ReachingRoutines const reaching = RoutinesReaching(environment, database, name);
   for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
     if (smart_ptr<I_Table> const table = database.get_Table(i))
-      if (std::string const user = CallerOf(*table, reaching); !user.empty())
+      if (std::string const user = CallerOf(*table, reaching, takes); !user.empty())
         throw xUDFError(ERR_UDF_IN_USE, name.getBufferUtf8(), user);
+}
+
+// A routine's parameters as a call binds its arguments to them
+// (Node_Block::BindArguments): by position, a missing argument taking the
+// default; a procedure-language body without parameters ignores the
+// arguments, a script counts them also then.
+struct RoutineParameters {
+  std::vector<ENode_ParameterDef const*> list;
+  bool ignoresArguments = false;
+};
+
+RoutineParameters ParametersOf(Node_Procedure_Def const& definition) {
+  RoutineParameters parameters;
+  Node_Block const* body = definition.get_Body();
+  Environment::ParameterDefs const* variables = body ? body->get_Variables() : nullptr;
+  uint32_t const count = variables ? std::min(body->get_ParameterCount(), variables->get_Count()) : 0;
+  for (uint32_t i = 1; i <= count; ++i) parameters.list.push_back(variables->get_ItemAt(i).get());
+  parameters.ignoresArguments = count == 0 && definition.get_Language() == kSP_SQL;
+  return parameters;
+}
+
+// Whether two declared types are one: a user type by its name, as the one
+// side may be resolved and the other not yet.
+bool SameType(I_ENode const* one, I_ENode const* other) {
+  auto const* a = dynamic_cast<ENode_TypeDef const*>(one);
+  auto const* b = dynamic_cast<ENode_TypeDef const*>(other);
+  if (!a || !b) return a == b;
+  if (a->mArrayItemsCount != b->mArrayItemsCount) return false;
+  if (a->mUserTypeName.length() != 0 || b->mUserTypeName.length() != 0)
+    return CatalogKeyOf(a->mUserTypeName) == CatalogKeyOf(b->mUserTypeName);
+  return a->mDataType == b->mDataType && a->mLength == b->mLength && a->mPrecision == b->mPrecision &&
+         a->mScale == b->mScale && a->mTimeZone == b->mTimeZone;
+}
+
+bool SameParameter(ENode_ParameterDef const& one, ENode_ParameterDef const& other) {
+  return one.get_Kind() == other.get_Kind() && SameType(one.get_TypeDefinition(), other.get_TypeDefinition());
+}
+
+bool Binds(RoutineParameters const& parameters, uint32_t count) {
+  if (parameters.ignoresArguments) return true;
+  if (count > parameters.list.size()) return false;
+  return std::all_of(parameters.list.begin() + count, parameters.list.end(),
+                     [](ENode_ParameterDef const* parameter) { return parameter->get_DefaultExpression(); });
+}
+
+// Whether the new parameters bind a call of so many arguments as the old
+// ones did: each argument to a parameter of the same type and direction. A
+// call that did not bind before may be mended.
+bool TakesAsBefore(RoutineParameters const& before, RoutineParameters const& now, uint32_t count) {
+  if (!Binds(before, count)) return true;
+  if (!Binds(now, count)) return false;
+  uint32_t const bound = before.ignoresArguments ? 0 : count;
+  if (bound != (now.ignoresArguments ? 0 : count)) return false;
+  for (uint32_t i = 0; i < bound; ++i)
+    if (!SameParameter(*before.list[i], *now.list[i])) return false;
+  return true;
+}
+
+// Whether every call binds to the new parameters as to the old ones.
+bool SameParameters(RoutineParameters const& before, RoutineParameters const& now) {
+  if (before.ignoresArguments != now.ignoresArguments || before.list.size() != now.list.size()) return false;
+  for (size_t i = 0; i < before.list.size(); ++i)
+    if (!SameParameter(*before.list[i], *now.list[i]) ||
+        !before.list[i]->get_DefaultExpression() != !now.list[i]->get_DefaultExpression())
+      return false;
+  return true;
+}
+
+// The procedure's text parsed into its definition, unprepared.
+smart_ptr<Node_Procedure_Def> ParsedDefinitionOf(I_SqlDatabaseEx* database, I_StoredProcedure& procedure) {
+  smart_ptr<I_SqlNode> parsed;
+  {
+    StSqlParserLease parser;
+    parsed = parser->ParseSingleCommand(database, procedure.get_Text());
+  }
+  smart_ptr<Node_Procedure_Def> definition(dynamic_cast<Node_Procedure_Def*>(parsed.get()));
+  if (!definition)
+    throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
+  return definition;
+}
+
+// A replacement of a routine that a table's check or field reaches keeps
+// taking the calls they make. A stored definition that does not parse
+// took no call.
+void RefuseReplacementOfReachedRoutine(SqlEnvironment& environment, I_DatabaseEx& database,
+                                       I_StoredProcedure& old, Node_Procedure_Def const& made) {
+  smart_ptr<Node_Procedure_Def> stored;
+  try {
+    stored = ParsedDefinitionOf(environment.mSqlDatabase, old);
+  } catch (xException const&) {
+    return;
+  }
+  RoutineParameters const before = ParametersOf(*stored);
+  RoutineParameters const now = ParametersOf(made);
+  if (SameParameters(before, now)) return;
+  RefuseLossOfReachedRoutine(environment, database, old.get_Name(),
+                             [&](uint32_t count) { return TakesAsBefore(before, now, count); });
 }
 
 // A routine statement that a function or a trigger ran inside another
@@ -425,15 +562,10 @@ void RefreshFunctionEntry(I_DatabaseEx& database, Node_Procedure_Def const& defi
 // into the procedure.
 smart_ptr<KeptRoutineBody> CompileRoutine(I_SqlDatabaseEx* database, I_StoredProcedure& procedure) {
   auto const parse = [&] {
-    smart_ptr<I_SqlNode> parsed;
-    {
-      StSqlParserLease parser;
-      parsed = parser->ParseSingleCommand(database, procedure.get_Text());
-    }
-    auto* definition = dynamic_cast<Node_Procedure_Def*>(parsed.get());
-    if (!definition || !definition->get_Body())
+    smart_ptr<Node_Procedure_Def> definition = ParsedDefinitionOf(database, procedure);
+    if (!definition->get_Body())
       throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
-    return smart_ptr<Node_Procedure_Def>(definition);
+    return definition;
   };
   smart_ptr<Node_Procedure_Def> definition = parse();
   if (I_DatabaseEx* kernel = database ? database->get_DatabaseObject() : nullptr) {
@@ -474,13 +606,8 @@ class KeptScriptDefinition final : public UnknownImpl<tqr::I_SqlNode> {
 smart_ptr<Node_Procedure_Def> ScriptDefinitionOf(SqlEnvironment& environment, I_StoredProcedure& procedure) {
   smart_ptr<tqr::I_SqlNode> compiled = procedure.get_SqlNode();
   if (auto* kept = dynamic_cast<KeptScriptDefinition*>(compiled.get())) return kept->get_Definition();
-  smart_ptr<I_SqlNode> parsed;
-  {
-    StSqlParserLease parser;
-    parsed = parser->ParseSingleCommand(environment.mSqlDatabase, procedure.get_Text());
-  }
-  smart_ptr<Node_Procedure_Def> definition(dynamic_cast<Node_Procedure_Def*>(parsed.get()));
-  if (!definition || !definition->get_Source())
+  smart_ptr<Node_Procedure_Def> definition = ParsedDefinitionOf(environment.mSqlDatabase, procedure);
+  if (!definition->get_Source())
     throw xZSQL_Semantic(ERR_INVALID_OBJECT, procedure.get_Name().c_str(), procedure.get_Text().c_str());
   definition->PreprocessSql(environment);
   if (Node_Block const* holder = definition->get_Body()) {
@@ -730,6 +857,7 @@ void Node_Procedure_Def::CreateProcedure(SqlEnvironment& environment, I_Database
   if (old) {
     if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
     if (old->get_IsUDF()) throw xStoredProcedureError(ERR_SP_CANT_BE_DROPPED_ERROR, mName.c_str());
+    RefuseReplacementOfReachedRoutine(environment, database, *old, *this);
     kept = KeepRoutine(database, *old);
     database.DropStoredProcedure(old.get());
   }
@@ -751,6 +879,7 @@ void Node_Procedure_Def::CreateFunction(SqlEnvironment& environment, I_DatabaseE
   if (old) {
     if (!mOrReplace) throw xStoredProcedureError(ERR_SP_NAME_NOT_UNIQUE, mName.c_str());
     if (!old->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
+    RefuseReplacementOfReachedRoutine(environment, database, *old, *this);
     kept = KeepRoutine(database, *old);
     UnregisterFunction(database, mName);
     database.DropStoredProcedure(old.get());
@@ -825,6 +954,7 @@ void Node_ProcedureDropDef::Execute(SqlEnvironment& environment, Node_Explain*) 
     if (mIfExists) return;
     throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName.c_str());
   }
+  RefuseLossOfReachedRoutine(environment, *database, procedure->get_Name());
   KeptRoutine kept = KeepRoutine(*database, *procedure);
   database->DropStoredProcedure(procedure.get());
   NoteRoutineChange(*database, nullptr, std::move(kept));
@@ -885,7 +1015,7 @@ void Node_FunctionDropDef::Execute(SqlEnvironment& environment, Node_Explain*) {
   if (function && !function->get_IsUDF()) throw xUDFError(ERR_UDF_CANT_BE_DROPPED_ERROR, mName.c_str());
   std::optional<KeptRoutine> kept;
   if (function) {
-    RefuseDropOfCalledFunction(environment, *database, function->get_Name());
+    RefuseLossOfReachedRoutine(environment, *database, function->get_Name());
     kept = KeepRoutine(*database, *function);
   }
   UnregisterFunction(*database, mName);
@@ -993,7 +1123,7 @@ static smart_ptr<I_StoredProcedure> FindCalledProcedure(SqlEnvironment& environm
 }
 
 void Node_CallProcedureDef::PreprocessSql(SqlEnvironment& environment) {
-  NoteCalledRoutine(mName);
+  NoteCalledRoutine(mName, mArguments ? mArguments->get_Count() : 0);
   if (smart_ptr<I_StoredProcedure> procedure = FindCalledProcedure(environment, mName))
     if (procedure->get_Language() == kSP_Builtin || procedure->get_Language() == kSP_Extension)
       CheckArgumentCount(*procedure, mArguments.get());

@@ -48,8 +48,11 @@ class Node_Procedure_Def final : public SqlNode {
   // CREATE's; a lazy one is prepared and counted at its first call.
   void PreprocessSql(SqlEnvironment& environment) override;
   // A name taken without OR REPLACE: xStoredProcedureError
-  // ERR_SP_NAME_NOT_UNIQUE; replacing a function: ERR_SP_CANT_BE_DROPPED_ERROR.
-  // A replacement that fails brings the old procedure back.
+  // ERR_SP_NAME_NOT_UNIQUE; replacing a function: ERR_SP_CANT_BE_DROPPED_ERROR;
+  // a replacement whose parameters no longer bind, as before, the calls of a
+  // table's check or field that reaches the routine: xUDFError
+  // ERR_UDF_IN_USE naming the user. A replacement that fails brings the old
+  // procedure back.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
   Node_Block* get_Body() const { return mBody.get(); }
@@ -127,7 +130,8 @@ class Node_ProcedureDropDef final : public SqlNode {
   smart_ptr<I_Node> Clone() const override { return new Node_ProcedureDropDef(mName, mIfExists); }
   void Print(I_OStream& stream) override;
   // A function: ERR_SP_CANT_BE_DROPPED_ERROR; a missing name without IF
-  // EXISTS: ERR_SP_NOT_FOUND.
+  // EXISTS: ERR_SP_NOT_FOUND; one that a table's check or field reaches
+  // through a function: xUDFError ERR_UDF_IN_USE naming the user.
   void Execute(SqlEnvironment& environment, Node_Explain* explain) override;
 
  private:

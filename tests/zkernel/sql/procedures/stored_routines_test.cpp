@@ -282,6 +282,45 @@ TEST_F(StoredRoutinesTest, WhatAChecksRoutinesCallStaysAfterReopening) {
   });
 }
 
+// The procedure a check reaches through a function stays, and the routines
+// it reaches keep taking its calls, also in the database opened afresh:
+// there the refused changes left a check that still loads and holds.
+TEST_F(StoredRoutinesTest, WhatAChecksRoutinesTakeStaysAfterReopening) {
+  Run(u"CREATE PROCEDURE p(x LONG) BEGIN SET @p = x * 2; END");
+  Run(u"CREATE FUNCTION g(x LONG) RETURNS LONG BEGIN CALL p(x); RETURN @p; END");
+  Run(u"CREATE TABLE c (a LONG, CONSTRAINT ck CHECK (g(a) < 10))");
+  struct Case {
+    char16_t const* text;
+    char const* user;
+  } const refused[] = {
+      {u"DROP PROCEDURE p", "constraint 'ck' of table 'c' through routine 'g'"},
+      {u"CREATE OR REPLACE PROCEDURE p(x LONG, y LONG) BEGIN SET @p = x; END",
+       "constraint 'ck' of table 'c' through routine 'g'"},
+      {u"CREATE OR REPLACE PROCEDURE p(x DATE) BEGIN SET @p = 0; END",
+       "constraint 'ck' of table 'c' through routine 'g'"},
+      {u"CREATE OR REPLACE FUNCTION g(x LONG, y LONG) RETURNS LONG BEGIN RETURN 0; END",
+       "constraint 'ck' of table 'c'"},
+  };
+  CheckBeforeAndAfterReopening([&](int round) {
+    for (Case const& c : refused) {
+      SCOPED_TRACE(String(c.text).getBufferUtf8());
+      EXPECT_EQ(CallerNamedBy(*mSql, c.text), c.user);
+    }
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (5)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (4)"); }), 0u);
+    EXPECT_EQ(Value(u"SELECT COUNT(*) FROM c"), round + 1);
+  });
+  // Another body with the same parameters goes ahead, and the check reads
+  // it after reopening too.
+  Run(u"CREATE OR REPLACE PROCEDURE p(y LONG) BEGIN SET @p = y * 3; END");
+  CheckBeforeAndAfterReopening([&](int) {
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (4)"); }),
+              static_cast<uint32_t>(ERR_CONSTRAINT_CHECK_VIOLATION));
+    EXPECT_EQ(ErrorOf([&] { Run(u"INSERT INTO c (a) VALUES (3)"); }), 0u);
+  });
+}
+
 // As a build that let DROP FUNCTION pass under a check left the database.
 void DropFunctionUnderItsUsers(I_DatabaseEx& database, char16_t const* name) {
   zsql::UnregisterFunction(database, String(name));

@@ -16,7 +16,7 @@ constinit thread_local uint64_t tPreparedUdfCalls __attribute__((tls_model("init
 
 namespace {
 
-thread_local std::vector<String>* tCalledFunctions = nullptr;
+thread_local std::vector<CalledRoutine>* tCalledFunctions = nullptr;
 
 // A field read anywhere in the tree gives the record's value at record 0.
 void BindTree(I_ENode* node, uint32_t record) {
@@ -27,7 +27,7 @@ void BindTree(I_ENode* node, uint32_t record) {
 
 }  // namespace
 
-StCalledFunctions::StCalledFunctions(std::vector<String>& called) : mOuter(tCalledFunctions) {
+StCalledFunctions::StCalledFunctions(std::vector<CalledRoutine>& called) : mOuter(tCalledFunctions) {
   tCalledFunctions = &called;
 }
 
@@ -35,8 +35,8 @@ StCalledFunctions::~StCalledFunctions() {
   tCalledFunctions = mOuter;
 }
 
-void NoteCalledRoutine(String const& name) {
-  if (tCalledFunctions) tCalledFunctions->push_back(name);
+void NoteCalledRoutine(String const& name, uint32_t argumentCount) {
+  if (tCalledFunctions) tCalledFunctions->push_back({name, argumentCount});
 }
 
 ENode_Func_UDF::ENode_Func_UDF(ResultType resultType, uint32_t valueType) {
@@ -100,7 +100,7 @@ smart_ptr<I_ENode> ENode_Func_UDF::Preprocess_alg(Environment* environment) {
   smart_ptr<ArrayOfENodes> arguments(new ArrayOfENodes(std::max<uint32_t>(mArgCount, 1)));
   for (uint32_t i = 1; i <= mArgCount; ++i) arguments->AddItem(smart_ptr<I_ENode>(get_Arg(i)));
   mArgNodes = std::move(arguments);
-  NoteCalledRoutine(get_FunctionName());
+  NoteCalledRoutine(get_FunctionName(), mArgCount);
   return nullptr;
 }
 

@@ -38,21 +38,28 @@ bool PreparesUdfCall(Prepare&& prepare) {
   return tPreparedUdfCalls != before;
 }
 
+// A call of a stored routine as it was prepared: the name it calls and how
+// many arguments it gives.
+struct CalledRoutine {
+  String name;
+  uint32_t argumentCount = 0;
+};
+
 // While one lives on this thread, every call of a stored function that is
-// prepared, and every CALL of a procedure, adds the name it calls to
-// `called` (NoteCalledRoutine).
+// prepared, and every CALL of a procedure, adds itself to `called`
+// (NoteCalledRoutine).
 class StCalledFunctions {
  public:
-  explicit StCalledFunctions(std::vector<String>& called);
+  explicit StCalledFunctions(std::vector<CalledRoutine>& called);
   ~StCalledFunctions();
   StCalledFunctions(StCalledFunctions const&) = delete;
   StCalledFunctions& operator=(StCalledFunctions const&) = delete;
 
  private:
-  std::vector<String>* mOuter;
+  std::vector<CalledRoutine>* mOuter;
 };
 
-void NoteCalledRoutine(String const& name);
+void NoteCalledRoutine(String const& name, uint32_t argumentCount);
 
 class ENode_Func_UDF final : public ENode_Func {
  public:
