@@ -23,6 +23,10 @@
 // (default: the system's temporary folder). Both sides get a page cache of
 // the same size.
 //
+// Each side's steps are functions of their own, kept out of line, so that a
+// profiler can take one side's step alone (callgrind's
+// --toggle-collect='*EngineSide::Update*').
+//
 // SQLite is Debian's libsqlite3, loaded with dlopen into a scope of its own:
 // the kernel links its own SQLite build, whose functions carry the same names,
 // and a plain link would let one shadow the other.
@@ -126,7 +130,7 @@ class SqliteSide {
     if (Sqlite().exec(mDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error(Sqlite().errmsg(mDb));
   }
-  void Insert(Work const& work) {
+  [[gnu::noinline]] void Insert(Work const& work) {
     Statement insert(mDb, "INSERT INTO t(id, name, value) VALUES (?, ?, ?)");
     Exec("BEGIN");
     for (uint32_t i = 0; i < work.ids.size(); ++i) {
@@ -135,7 +139,7 @@ class SqliteSide {
     }
     Exec("COMMIT");
   }
-  double Lookup(Work const& work) {
+  [[gnu::noinline]] double Lookup(Work const& work) {
     Statement find(mDb, "SELECT name, value FROM t WHERE id = ?");
     double sum = 0;
     // One read transaction: without it every statement locks the file and
@@ -163,12 +167,12 @@ class SqliteSide {
     }
     return digest;
   }
-  uint32_t Scan() {
+  [[gnu::noinline]] uint32_t Scan() {
     Statement count(mDb, "SELECT count(*) FROM t WHERE value > ?");
     count.Real(1, kScanThreshold).Step();
     return static_cast<uint32_t>(Sqlite().columnInt64(count.get(), 0));
   }
-  void Update(Work const& work) {
+  [[gnu::noinline]] void Update(Work const& work) {
     Statement update(mDb, "UPDATE t SET name = ?, value = ? WHERE id = ?");
     Exec("BEGIN");
     for (int32_t id : work.updates) {
@@ -177,7 +181,7 @@ class SqliteSide {
     }
     Exec("COMMIT");
   }
-  void Delete(Work const& work) {
+  [[gnu::noinline]] void Delete(Work const& work) {
     Statement erase(mDb, "DELETE FROM t WHERE id = ?");
     Exec("BEGIN");
     for (int32_t id : work.deletes) {
@@ -186,7 +190,7 @@ class SqliteSide {
     }
     Exec("COMMIT");
   }
-  void SingleCommits() {
+  [[gnu::noinline]] void SingleCommits() {
     Statement insert(mDb, "INSERT INTO t(id, name, value) VALUES (?, ?, ?)");
     for (uint32_t n = 1; n <= kSingleCommits; ++n) {
       int32_t const id = static_cast<int32_t>(gRecords + n);
@@ -233,11 +237,11 @@ class EngineSide {
   EngineSide(EngineSide const&) = delete;
   EngineSide& operator=(EngineSide const&) = delete;
 
-  void Insert(Work const& work) {
+  [[gnu::noinline]] void Insert(Work const& work) {
     for (uint32_t i = 0; i < work.ids.size(); ++i) Add(work.ids[i], work.values[i]);
     mDatabase->Flush();
   }
-  double Lookup(Work const& work) {
+  [[gnu::noinline]] double Lookup(Work const& work) {
     double sum = 0;
     for (int32_t id : work.lookups) {
       uint32_t const recID = Find(id);
@@ -258,7 +262,7 @@ class EngineSide {
     }
     return digest;
   }
-  uint32_t Scan() {
+  [[gnu::noinline]] uint32_t Scan() {
     smart_ptr<I_Value> threshold = mValue->get_Value()->Clone(false);
     threshold->put_Double(kScanThreshold);
     // Ranges are counted objects: a search may hold the one it is given.
@@ -266,10 +270,12 @@ class EngineSide {
     smart_ptr<I_Set> found = mValue->FindRange(*above, nullptr, 0);
     return found ? found->get_Count() : 0;
   }
-  void Update(Work const& work) {
+  [[gnu::noinline]] void Update(Work const& work) {
+    // By id, as SQLite's statement: the record is not loaded into the
+    // buffer first, since neither side hands the old values back.
     for (int32_t id : work.updates) {
       uint32_t const recID = Find(id);
-      if (recID == 0 || !mTable->put_RecID(recID)) continue;
+      if (recID == 0) continue;
       mNewName->put_String(Work::Name(-id).c_str());
       mNewValue->put_Double(id % 1000);
       mName->put_Value(mNewName);
@@ -278,12 +284,12 @@ class EngineSide {
     }
     mDatabase->Flush();
   }
-  void Delete(Work const& work) {
+  [[gnu::noinline]] void Delete(Work const& work) {
     for (int32_t id : work.deletes)
       if (uint32_t const recID = Find(id); recID != 0) mTable->DeleteRecord(recID);
     mDatabase->Flush();
   }
-  void SingleCommits() {
+  [[gnu::noinline]] void SingleCommits() {
     for (uint32_t n = 1; n <= kSingleCommits; ++n) {
       Add(static_cast<int32_t>(gRecords + n), 1.5);
       mDatabase->Flush();

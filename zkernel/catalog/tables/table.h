@@ -999,7 +999,7 @@ class Table : private TableDestructionLock,
   bool get_HasTrigger(uint16_t event, TriggeredTime time, bool forEachRow) const;
 
  private:
-  void CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
+  void CheckAllRecordsUpdatable(std::span<uint32_t const> records, BitSet const& changed,
                                 BitSet const& affected);
   void FollowUpCheckedSetUpdate(uint32_t recID, CheckedSetKeys const& keys);
   // Fires the row-level update trigger of the time for the record, the

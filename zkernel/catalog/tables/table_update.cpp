@@ -11,6 +11,7 @@
 // first one is written.
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "zkernel/storage/table_storage/table_storage.h"
 #include "zkernel/storage/volumes/db_storage.h"
 #include "zshared/foundation/errors/exception.h"
+#include "zshared/foundation/interfaces/exact_cast.h"
 #include "zshared/values/core/i_value.h"
 #include "zshared/values/sets/array_set.h"
 #include "zshared/values/sets/bit_set.h"
@@ -85,7 +87,7 @@ void Table::ReadyFieldsForRowTrigger(I_Trigger const& trigger, uint32_t recID,
 
 // ---- the set-wise update
 
-void Table::CheckAllRecordsUpdatable(std::vector<uint32_t> const& records, BitSet const& changed,
+void Table::CheckAllRecordsUpdatable(std::span<uint32_t const> records, BitSet const& changed,
                                      BitSet const& affected) {
   std::vector<uint16_t> const constraints = MembersOf(&affected);
   smart_ptr<BitSet> load = constraints.empty() ? nullptr : FieldsOfConstraints(affected);
@@ -140,13 +142,25 @@ void Table::UpdateAllRecords(smart_ptr<I_Set> set) {
 void Table::UpdateAllRecordsOf(smart_ptr<I_Set> set, std::vector<I_FieldEx*> const& changed) {
   StGlobalEngineLock lock;
   CheckChangePreconditions();
-  std::vector<uint32_t> records = RecordIDsOf(set);
-  std::erase_if(records, [this, &set](uint32_t id) {
+  auto const missing = [this, &set](uint32_t id) {
     if (get_RecordExists(id)) return false;
     // The caller's set names only what was written.
     if (set) set->Remove(id);
     return true;
-  });
+  };
+  // An update by key mostly finds one record: its list takes no heap block.
+  uint32_t one = 0;
+  std::vector<uint32_t> many;
+  std::span<uint32_t const> records;
+  if (auto const* list = set ? ExactCast<ArraySet const>(set.get()) : nullptr;
+      list && list->get_Count() == 1) {
+    one = list->begin()[0];
+    if (!missing(one)) records = {&one, 1};
+  } else {
+    many = RecordIDsOf(set);
+    std::erase_if(many, missing);
+    records = many;
+  }
   // What a trigger assigned for a record that was not written goes too.
   if (changed.empty() || records.empty()) {
     FireTrigger(kTriggerEvent_Update, kTriggeredTime_Before, false, 0);

@@ -121,6 +121,40 @@ TEST(TableUpdateAllTest, AnEmptySetWritesNothingAndNoSetWritesAll) {
   EXPECT_EQ(Column(t, 1, 2), (Values{8, 8}));
 }
 
+// An update by key mostly names one record: that set is written, checked
+// and trimmed like a longer one.
+TEST(TableUpdateAllTest, ASetOfOneRecordWritesItOrNothing) {
+  struct Case {
+    char const* name;
+    uint32_t id;
+    int32_t value;
+    Values stored;  // of records 1, 2 and 4
+    uint32_t kept;  // in the set afterwards
+    uint32_t refusal;
+  };
+  Case const cases[] = {
+      {"an existing record", 2, 7, {5, 7, 5}, 1, 0},
+      {"a deleted record", 3, 7, {5, 5, 5}, 0, 0},
+      {"an id past the last", 9, 7, {5, 5, 5}, 0, 0},
+      {"a value the check refuses", 2, -1, {5, 5, 5}, 1, ERR_CONSTRAINT_CHECK_VIOLATION},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckCompiler compiler;
+    Fixture t;
+    for (int32_t v : {1, 2, 3, 4}) t.Add({v, 5});
+    t.table->DeleteRecord(3);
+    AddCheck(t, "b > 0");
+    smart_ptr<I_Set> set = Fixture::SetOf({c.id});
+    t.Set(1, c.value);
+    EXPECT_EQ(ErrorOf([&] { t.table->UpdateAllRecords(set); }), c.refusal);
+    EXPECT_EQ((Values{t.Stored(1, 1), t.Stored(2, 1), t.Stored(4, 1)}), c.stored);
+    EXPECT_EQ(set->get_Count(), c.kept);
+    EXPECT_EQ(Column(t, 0, 2), (Values{1, 2})) << "an unchanged field was written";
+    t.fields[1]->put_IsDirty(false);
+  }
+}
+
 TEST(TableUpdateAllTest, WithoutAChangedFieldOnlyTheStatementTriggersFire) {
   Fixture t;
   for (int32_t v : {1, 2}) t.Add({v, 0});
