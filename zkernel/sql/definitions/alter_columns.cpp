@@ -140,12 +140,15 @@ void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* e
       mConstraints->get_ItemAt(i)->Execute(environment, explain);
   } catch (xException const&) {
     // A default the field refuses, or a constraint the records break, fails
-    // the statement: the columns made for it go too, so that the table is
-    // left as it was. Their names were free before the statement.
+    // the statement: the columns made for it go too, with the sequences of
+    // the serial ones, so that the table and the database are left as they
+    // were. Their names were free before the statement.
     I_TableEx& table = AlterTableEx(mTable.get());
-    for (uint32_t i = mFields->get_Count(); i >= 1; --i)
+    for (uint32_t i = mFields->get_Count(); i >= 1; --i) {
       if (I_Field* field = table.FindField(mFields->get_ItemAt(i)->get_Name()))
         table.DropField(smart_ptr<I_Field>(field));
+      mFields->get_ItemAt(i)->DropSerialSequence(environment);
+    }
     throw;
   }
   before.NoteAdded(environment.get_Database());
