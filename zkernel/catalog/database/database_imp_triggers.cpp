@@ -228,6 +228,9 @@ void Database_imp::DropTrigger(smart_ptr<I_Trigger> trigger) {
   ThrowIfReadOnly_();
   String const name = trigger->get_Name();
   DetachTrigger(*trigger);
+  // The open puts the database's own triggers into their event slots
+  // without their knowing it: the slots let them go here.
+  UnregisterDatabaseTrigger(*trigger);
   mTriggers.Remove(trigger.get());
   I_SchemaStorable_Impl* part = SchemaPartOf(*trigger);
   if (mSchema && part && part->get_SchemaID() > 0)

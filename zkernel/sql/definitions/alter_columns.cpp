@@ -15,6 +15,7 @@
 #include "zkernel/catalog/fields/field_copy.h"
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/fields/fld_object_ptr.h"
+#include "zkernel/catalog/fields/table_expression.h"
 #include "zkernel/catalog/names/name_checks.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/nodes/node_print.h"
@@ -44,6 +45,16 @@
 namespace tqr::zsql {
 
 namespace {
+
+// Whether a default expression compiles over the table as it is now.
+bool CompilesNow(I_Table& table, String const& expression) {
+  std::vector<smart_ptr<I_Unknown>> read;
+  try {
+    return CompileTableExpression(&table, expression, read) != nullptr;
+  } catch (xException const&) {  // a text that does not compile is the answer
+    return false;
+  }
+}
 
 I_TableEx& AlterTableEx(I_Table* table) {
   auto* face = table ? static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId)) : nullptr;
@@ -140,12 +151,15 @@ void Node_Alter_AddColumns::Execute(SqlEnvironment& environment, Node_Explain* e
       mConstraints->get_ItemAt(i)->Execute(environment, explain);
   } catch (xException const&) {
     // A default the field refuses, or a constraint the records break, fails
-    // the statement: the columns made for it go too, so that the table is
-    // left as it was. Their names were free before the statement.
+    // the statement: the columns made for it go too, with the sequences of
+    // the serial ones, so that the table and the database are left as they
+    // were. Their names were free before the statement.
     I_TableEx& table = AlterTableEx(mTable.get());
-    for (uint32_t i = mFields->get_Count(); i >= 1; --i)
+    for (uint32_t i = mFields->get_Count(); i >= 1; --i) {
       if (I_Field* field = table.FindField(mFields->get_ItemAt(i)->get_Name()))
         table.DropField(smart_ptr<I_Field>(field));
+      mFields->get_ItemAt(i)->DropSerialSequence(environment);
+    }
     throw;
   }
   before.NoteAdded(environment.get_Database());
@@ -520,9 +534,15 @@ void Node_Alter_OnColumn::ResolveColumn() {
 
 std::function<void()> Node_Alter_OnColumn::KeepDefaultForTakingBack() const {
   if (!StStatementUndo::TakesBackChangesOf(*mTable)) return {};
+  String const expression = mField->get_DefaultExpression();
+  // An expression that does not compile now (a sequence it draws from went
+  // earlier in the statement, and comes back only after it) could not be
+  // set again.
+  if (!expression.isEmpty() && !CompilesNow(*mTable, expression))
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(*mTable);
   smart_ptr<I_Value> value = mField->get_DefaultValue();
   if (value) value = value->Clone(true);
-  return [field = mField, value = std::move(value), expression = mField->get_DefaultExpression()] {
+  return [field = mField, value = std::move(value), expression] {
     if (!expression.isEmpty())
       field->put_DefaultExpression(expression);
     else

@@ -30,13 +30,20 @@ bool Holds(std::vector<String> const& names, String const& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool Lists(I_Database& database, I_Table const& table) {
+  for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
+    if (database.get_Table(i).get() == &table) return true;
+  return false;
+}
+
 }  // namespace
 
 TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
-  Table* own = table && StStatementUndo::TakesBackChangesOf(*table) ? AlteredTableObject(table) : nullptr;
+  Table* own = table && StStatementUndo::TakesBackSchemaChanges() ? AlteredTableObject(table) : nullptr;
   if (!own) return;
   mTable = smart_ptr<I_Table>(table);
-  for (uint16_t i = 1; i <= own->get_FieldCount(); ++i) {
+  mMade = !StStatementUndo::TakesBackChangesOf(*table);
+  for (uint16_t i = 1; i <= own->get_FieldCount() && !mMade; ++i) {
     I_Field* field = own->get_FieldPtr(i);
     mFields.push_back(field);
     mIndexed.push_back(field && field->get_Indexed());
@@ -55,7 +62,7 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
       constraints.push_back(constraint->get_Name());
   std::vector<smart_ptr<I_Field>> indexed;
   std::vector<smart_ptr<I_Field>> added;
-  for (uint16_t i = 1; i <= own->get_FieldCount(); ++i) {
+  for (uint16_t i = 1; i <= own->get_FieldCount() && !mMade; ++i) {
     I_Field* field = own->get_FieldPtr(i);
     if (!field) continue;
     auto const at = std::find(mFields.begin(), mFields.end(), field);
@@ -66,13 +73,15 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
   }
   if (constraints.empty() && indexed.empty() && added.empty()) return;
   // The table stays the same object: one that the running statements did
-  // not make may not be dropped or replaced meanwhile.
-  StStatementUndo::NoteSchemaChange(database, [table = mTable, constraints = std::move(constraints),
+  // not make may not be dropped or replaced meanwhile. One they made goes
+  // whole, but may go earlier.
+  StStatementUndo::NoteSchemaChange(database, [database = smart_ptr<I_Database>(database), table = mTable,
+                                               made = mMade, constraints = std::move(constraints),
                                                indexed = std::move(indexed), added = std::move(added)] {
     StGlobalEngineLock lock;
     StWarningsModeSaver quiet;
     Table* altered = AlteredTableObject(table.get());
-    if (!altered) return;
+    if (!altered || (made && !Lists(*database, *table))) return;
     // By name, as they were kept; a compound index goes with the constraint
     // that owns it.
     for (auto it = constraints.rbegin(); it != constraints.rend(); ++it)

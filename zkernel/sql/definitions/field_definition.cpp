@@ -237,8 +237,9 @@ void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
   smart_ptr<Sequence> sequence =
       ex->CreateSequence(String(), false, false, gSequenceDefaultMinValue, gSequenceDefaultMaxValue,
                          gSequenceDefaultIncrementValue, gSequenceDefaultIsCycled, gSequenceDefaultMinValue);
+  mSerialSequence = sequence->get_Name();
   mSerialDefault = u"nextval('";
-  mSerialDefault += sequence->get_Name();
+  mSerialDefault += mSerialSequence;
   mSerialDefault += u"')";
   // Made for a column that a function or a trigger inside another statement
   // adds: it goes again when that one fails, after the column.
@@ -249,6 +250,16 @@ void Node_FieldDef::MakeSerialSequence(SqlEnvironment& environment) {
       if (database->get_Sequence(sequence->get_Name()).get() == sequence.get())
         database->DropSequence(sequence.get());
     });
+}
+
+void Node_FieldDef::DropSerialSequence(SqlEnvironment& environment) {
+  String const name = std::exchange(mSerialSequence, String());
+  I_Database* database = environment.get_Database();
+  auto* ex =
+      database ? static_cast<I_DatabaseEx*>(database->QueryInterface(I_DatabaseEx::kInterfaceId)) : nullptr;
+  if (name.isEmpty() || !ex) return;
+  StWarningsModeSaver quiet(0);
+  if (smart_ptr<Sequence> sequence = ex->get_Sequence(name)) ex->DropSequence(sequence.get());
 }
 
 void Node_FieldDef::ApplyDefault(I_Field& field) const {

@@ -48,6 +48,9 @@ class Node_FieldDef final : public SqlNode {
   // A serial column's sequence, made when the field is made or converted;
   // nothing for a column of another type.
   void MakeSerialSequence(SqlEnvironment& environment);
+  // Drops the sequence that MakeSerialSequence made, for a column that its
+  // statement could not add after all; nothing when it made none.
+  void DropSerialSequence(SqlEnvironment& environment);
 
   // The creation flags of the field (I_Table::CreateField).
   uint16_t MakeFlags() const;
@@ -87,6 +90,8 @@ class Node_FieldDef final : public SqlNode {
   smart_ptr<I_Table> mTable;
   // The default of a serial column: its sequence's next value.
   String mSerialDefault;
+  // The name of the sequence MakeSerialSequence made.
+  String mSerialSequence;
 };
 
 using FieldDefList = ArrayOfSmartPtrs<smart_ptr<Node_FieldDef>>;

@@ -31,6 +31,12 @@
 namespace tqr::zsql {
 namespace {
 
+// The collation member of the name; none for another name.
+std::optional<CollationPropertyName> CollationMemberOf(String const& name) {
+  if (auto const* entry = Get_SysProperties_Collation().Find(name)) return entry->mDesc.mId;
+  return std::nullopt;
+}
+
 std::string AsciiOf(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
@@ -171,14 +177,48 @@ void Node_SetProperty::Execute(SqlEnvironment& environment, Node_Explain*) {
     // A user-defined name takes its value back itself (SetStoredProperty).
     smart_ptr<Node_GetProperty> const get = takesBack && IsBuiltInName(NameAt(i)) ? MatchingGet() : nullptr;
     smart_ptr<I_ENode> old = get ? get->ValueNow(environment, NameAt(i)) : nullptr;
+    bool const shared = get && SharesWithParent(NameAt(i));
     ApplyName(environment, i);
-    if (old && !old->get_IsNull()) NoteBuiltInTakeBack(environment, i, std::move(old));
+    if (old && !old->get_IsNull()) NoteBuiltInTakeBack(environment, i, std::move(old), shared);
   }
   environment.mQueryFlags |= kSchemaWasModified;
 }
 
+bool Node_SetProperty::SharesWithParent(String const& name) const {
+  std::optional<CollationPropertyName> const id = CollationMemberOf(name);
+  if (!id || !mLocalizable || !mLocalizable->get_Parent()) return false;
+  switch (*id) {
+    case CollationPropertyName::LocaleName:
+      return !mLocalizable->get_HasOwnLocale();
+    case CollationPropertyName::IOEncoding:
+      return !mLocalizable->get_HasOwnIOConverter();
+    case CollationPropertyName::StorageEncoding:
+      // Once set the encoding stays the object's own: its old value is set.
+      return false;
+    default:
+      return !mLocalizable->get_HasOwnCollationAttribute(CollationAttributeOf(*id));
+  }
+}
+
+void Node_SetProperty::ShareWithParent(String const& name) const {
+  std::optional<CollationPropertyName> const id = CollationMemberOf(name);
+  if (!id || !mLocalizable) return;
+  switch (*id) {
+    case CollationPropertyName::LocaleName:
+      mLocalizable->put_LocaleName(String());
+      return;
+    case CollationPropertyName::IOEncoding:
+      mLocalizable->put_IOEncoding(static_cast<char const*>(nullptr));
+      return;
+    case CollationPropertyName::StorageEncoding:
+      return;
+    default:
+      mLocalizable->UseParentCollationAttribute(CollationAttributeOf(*id));
+  }
+}
+
 void Node_SetProperty::NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index,
-                                           smart_ptr<I_ENode> old) const {
+                                           smart_ptr<I_ENode> old, bool shared) const {
   smart_ptr<Node_SetProperty> again(dynamic_cast<Node_SetProperty*>(Clone().get()));
   if (!again || !environment.mSqlDatabase) return;
   smart_ptr<PropertyName_List> names(new PropertyName_List());
@@ -189,11 +229,15 @@ void Node_SetProperty::NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t
   // Run as a statement of its own, which finds its target by name again.
   StStatementUndo::NoteSchemaChange(
       environment.get_Database(),
-      [again = std::move(again), sql = smart_ptr<I_SqlDatabaseEx>(environment.mSqlDatabase)] {
+      [again = std::move(again), sql = smart_ptr<I_SqlDatabaseEx>(environment.mSqlDatabase), shared] {
         StGlobalEngineLock lock;
         SqlEnvironment run(sql.get(), String(), nullptr, nullptr);
         again->PreprocessSql(run);
-        again->Execute(run, nullptr);
+        // The value read before was its parent's, which it follows again.
+        if (shared)
+          again->ShareWithParent(again->NameAt(1));
+        else
+          again->Execute(run, nullptr);
       });
 }
 

@@ -95,8 +95,15 @@ class Node_SetProperty : public SqlNode {
   I_ENode* ValueAt(uint32_t index) const;
   bool ValueIsNullLiteral(uint32_t index) const;
   // A built-in name set by a function or a trigger inside another
-  // statement: `old` is set again when that one fails.
-  void NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index, smart_ptr<I_ENode> old) const;
+  // statement: `old` is set again when that one fails, or, when the target
+  // `shared` the setting with its parent, it shares it again.
+  void NoteBuiltInTakeBack(SqlEnvironment& environment, uint32_t index, smart_ptr<I_ENode> old,
+                           bool shared) const;
+  // Whether the target follows its parent's setting of the collation name,
+  // which the target makes its own once set (the storage encoding is never
+  // shared again); false for another name.
+  bool SharesWithParent(String const& name) const;
+  void ShareWithParent(String const& name) const;
   // Value i as text (NULL gives the empty text) or as an integer.
   String ValueText(uint32_t index) const;
   int64_t ValueInteger(uint32_t index) const;

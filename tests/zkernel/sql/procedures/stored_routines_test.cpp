@@ -454,8 +454,9 @@ TEST_F(StoredRoutinesTest,
 // Another table, a type and the database's settings that the function
 // altered, and a trigger and a sequence it dropped, are stored as before
 // too: opened afresh, the table has the columns, defaults, names, keys and
-// indexes of before the statement, the type its name and values, the
-// database its settings, the trigger and the sequence their properties.
+// indexes of before the statement and shares the database's collation, the
+// type its name and values, the database its settings, the trigger and the
+// sequence their properties.
 TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndSettingsIsStoredAsBefore) {
   Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
   Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
@@ -478,6 +479,7 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue'; "
       u"SET PROPERTY DateSeparator, CenturyBound OF DATABASE TO '-', 50; "
+      u"SET PROPERTY Strength, LocaleName OF TABLE other TO kPrimary, 'de'; "
       u"EXECUTE IMMEDIATE 'DROP TRIGGER noted'; EXECUTE IMMEDIATE 'DROP SEQUENCE counted';");
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
@@ -501,6 +503,12 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
     EXPECT_EQ(Value(u"GET PROPERTY CenturyBound OF DATABASE"), 20);
     EXPECT_EQ(Text(u"GET PROPERTY Note OF TRIGGER noted"), String(u"kept"));
     EXPECT_EQ(Text(u"GET PROPERTY Note OF SEQUENCE counted"), String(u"kept"));
+    // The table shares the database's collation again, not a copy of it.
+    Run(round == 0 ? u"SET PROPERTY Strength, LocaleName OF DATABASE TO kSecondary, 'fr'"
+                   : u"SET PROPERTY Strength, LocaleName OF DATABASE TO kQuaternary, 'it'");
+    EXPECT_EQ(Text(u"GET PROPERTY Strength OF TABLE other"),
+              String(round == 0 ? u"kSecondary" : u"kQuaternary"));
+    EXPECT_EQ(Text(u"GET PROPERTY LocaleName OF TABLE other"), String(round == 0 ? u"fr" : u"it"));
   });
 }
 

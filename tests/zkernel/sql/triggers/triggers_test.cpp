@@ -290,6 +290,36 @@ TEST(StoredTriggers, TheSameObjectOpenedAgainFiresTheTriggersItLists) {
   EXPECT_EQ(RunSql(db.Sql(), u"DROP TRIGGER gone"), static_cast<uint32_t>(ERR_TRIGGER_NOT_FOUND));
 }
 
+// The database's own triggers that it loads as it opens go with DROP
+// TRIGGER: they fire no more, and their events take other triggers.
+TEST(StoredTriggers, LoadedDatabaseTriggersGoWithTheirDrop) {
+  TempFolder folder;
+  std::string const path = folder.path() + "/events.zdb";
+  {
+    DiskSql db(path, true);
+    ASSERT_EQ(FirstFailing(db.Sql(),
+                           {u"CREATE TABLE ups (v LONG)", u"CREATE TABLE downs (v LONG)",
+                            u"CREATE TABLE later (v LONG)",
+                            u"CREATE TRIGGER up AFTER STARTUP ON DATABASE INSERT INTO ups VALUES (1)",
+                            u"CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE INSERT INTO downs VALUES (1)"}),
+              "");
+  }
+  {
+    DiskSql db(path, false);
+    ASSERT_EQ(RecordsOf(db.Kernel(), u"ups"), 1u);
+    ASSERT_EQ(RecordsOf(db.Kernel(), u"downs"), 1u);
+    EXPECT_EQ(FirstFailing(db.Sql(),
+                           {u"DROP TRIGGER up", u"DROP TRIGGER down",
+                            u"CREATE TRIGGER up2 AFTER STARTUP ON DATABASE INSERT INTO later VALUES (1)"}),
+              "");
+  }
+  DiskSql db(path, false);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"ups"), 1u);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"downs"), 1u);
+  EXPECT_EQ(RecordsOf(db.Kernel(), u"later"), 1u);
+  EXPECT_EQ(db.Kernel().get_TriggerCount(), 1u);
+}
+
 TEST(StoredTriggers, ComeBackFromADumpAfterTheRecords) {
   TempFolder folder;
   std::string const dump = folder.path() + "/all.sql";
