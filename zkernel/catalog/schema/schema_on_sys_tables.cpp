@@ -163,7 +163,11 @@ void Schema_OnSysTables::PutLongText(uint32_t schemaId, uint32_t row, String con
 
 void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   if (!get_CanWrite()) return;
-  if (schemaId != 0) {
+  // A row of the object made last that was not written since has no item:
+  // a new field clears its default value and expression so.
+  bool const unwritten = schemaId != 0 && schemaId == mFreshObject &&
+                         std::find(mFreshRows.begin(), mFreshRows.end(), row) == mFreshRows.end();
+  if (schemaId != 0 && !unwritten) {
     std::vector<uint32_t> items = mSysItem->FindItems(schemaId, RowId(row));
     if (!items.empty() && mSysItem->get_Table().get_Exists(items.front()))
       mSysItem->DeleteItem(items.front());

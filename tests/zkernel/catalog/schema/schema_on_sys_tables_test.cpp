@@ -124,6 +124,7 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   };
   String first(u"A"), second(u"B");
   int const before = searches();
+  schema->RemoveAttribute(table, kTableIdRow);
   schema->PutString(table, kTableNameRow, &first, false);
   schema->PutLong(table, kTableIdRow, 3, false);
   schema->PutText(table, kFieldMethodRow, &first, false);
@@ -160,7 +161,11 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   schema->PutString(other, kFieldNameRow, &second, true);
   EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
   EXPECT_EQ(Utf8(schema->GetString(other, kFieldNameRow)), "B");
-  EXPECT_EQ(Counter(), 14u) << "every counted change once";
+  schema->RemoveAttribute(other, kFieldMethodRow);
+  EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
+  schema->RemoveAttribute(other, kFieldNameRow);
+  EXPECT_EQ(itemsOf(other, kFieldNameRow), 0u) << "a row written since is removed";
+  EXPECT_EQ(Counter(), 17u) << "every counted change once, a removal that found nothing too";
 }
 
 // While the owner lists are kept, as for a database's load, the attributes
