@@ -376,6 +376,34 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsWrittenOnlyToTheRecordThatHoldsIt) {
   }
 }
 
+// Between its own rewrites the counter's record is not read again while
+// nothing else changed it; a write of that attribute through the store, or
+// its removal, has it checked again before the next count.
+TEST_F(SchemaOnSysTablesTest, TheCounterIsCheckedAgainAfterItsAttributeWasWritten) {
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  auto counterRecords = [&] { return tables.sysItem->FindItems(1, counterId); };
+  enum class Change { kLongText, kRemoved };
+  char const* const kNames[] = {"written as a long text", "removed"};
+  for (Change change : {Change::kLongText, Change::kRemoved}) {
+    SCOPED_TRACE(kNames[static_cast<int>(change)]);
+    uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+    String const name(u"T");
+    schema->PutString(table, kTableNameRow, &name, true);
+    uint64_t const before = Counter();
+    if (change == Change::kLongText) {
+      String const text(u"text");
+      schema->PutText(1, kDbCounterRow, &text, false);
+    } else {
+      schema->RemoveAttribute(1, kDbCounterRow);
+    }
+    schema->AddObject(ESchemaKind::kTable, 1);
+    ASSERT_EQ(counterRecords().size(), 1u);
+    EXPECT_EQ(tables.item.ReadValue(counterRecords().front(), SysItem::kTextValue),
+              SysValue(std::monostate{}));
+    EXPECT_EQ(Counter(), before + (change == Change::kRemoved ? 2 : 1));
+  }
+}
+
 // The database drops what it derived from the schema on every change.
 TEST_F(SchemaOnSysTablesTest, EveryChangeTellsTheDatabase) {
   int before = tables.host.changeNotices;
