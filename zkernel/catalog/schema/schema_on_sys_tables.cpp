@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -191,9 +193,11 @@ void Schema_OnSysTables::CountSchemaChange() {
   ++mCachedCounter;
   // The counter is an item of the database's object, written here past Put.
   if (mFreshObject == kDatabaseItem) ForgetFreshObject();
-  String text;
-  text << mCachedCounter;
-  mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId, ToStd(text));
+  // Its decimal digits, written at every counted change, go straight into the stored text.
+  char digits[std::numeric_limits<uint64_t>::digits10 + 1];
+  char* const end = std::to_chars(digits, std::end(digits), mCachedCounter).ptr;
+  mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId,
+                                        std::u16string(digits, end));
 }
 
 uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {

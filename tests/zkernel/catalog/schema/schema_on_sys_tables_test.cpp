@@ -376,6 +376,25 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsWrittenOnlyToTheRecordThatHoldsIt) {
   }
 }
 
+// The counter is stored as its decimal digits, up to the last value it holds.
+TEST_F(SchemaOnSysTablesTest, TheCounterIsStoredAsItsDecimalDigits) {
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  struct Case {
+    char16_t const* stored;
+    char16_t const* next;
+  } const cases[] = {
+      {u"9", u"10"}, {u"99999", u"100000"}, {u"18446744073709551614", u"18446744073709551615"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(String(c.stored)));
+    uint32_t const record = tables.sysItem->FindItems(1, counterId).front();
+    schema->Close();
+    tables.item.UpdateValue(record, SysItem::kValue, SysValue(std::u16string(c.stored)));
+    schema->Open();
+    schema->AddObject(ESchemaKind::kTable, 1);
+    EXPECT_EQ(tables.item.ReadValue(record, SysItem::kValue), SysValue(std::u16string(c.next)));
+  }
+}
+
 // Between its own rewrites the counter's record is not read again while
 // nothing else changed it; a write of that attribute through the store, or
 // its removal, has it checked again before the next count.
