@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -376,8 +377,23 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsWrittenOnlyToTheRecordThatHoldsIt) {
   }
 }
 
-// The counter is stored as its decimal digits, up to the last value it holds.
-TEST_F(SchemaOnSysTablesTest, TheCounterIsStoredAsItsDecimalDigits) {
+// Numbers are stored as their decimal digits, the counter up to the last
+// value it holds.
+TEST_F(SchemaOnSysTablesTest, NumbersAreStoredAsTheirDecimalDigits) {
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  struct Number {
+    int64_t value;
+    char const* digits;
+  } const numbers[] = {{0, "0"}, {-5, "-5"}, {2147483647, "2147483647"}, {INT64_MIN, "-9223372036854775808"}};
+  for (Number const& n : numbers) {
+    SCOPED_TRACE(n.digits);
+    if (n.value >= INT32_MIN && n.value <= INT32_MAX) {
+      schema->PutLong(table, kTableIdRow, static_cast<int32_t>(n.value), true);
+      EXPECT_EQ(Utf8(schema->GetString(table, kTableIdRow)), n.digits);
+    }
+    schema->PutLLong(table, kTableIdRow, n.value, true);
+    EXPECT_EQ(Utf8(schema->GetString(table, kTableIdRow)), n.digits);
+  }
   int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
   struct Case {
     char16_t const* stored;
