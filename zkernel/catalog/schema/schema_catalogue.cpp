@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -234,9 +235,17 @@ std::optional<uint32_t> CatalogueRowOfId(int32_t id) {
 }
 
 std::optional<uint32_t> CatalogueRowOfName(ESchemaKind kind, std::u16string_view name) {
-  uint32_t const parent = KindRow(kind) + 1;
-  for (uint32_t row = kSchemaKindCount; row < kRows.size(); ++row) {
-    if (kRows[row].parent != parent) continue;
+  // Each kind's attribute rows, listed once: every attribute that a new
+  // column or table writes by name is looked for here.
+  static std::array<std::vector<uint32_t>, kSchemaKindCount> const kRowsOfKind = [] {
+    std::array<std::vector<uint32_t>, kSchemaKindCount> rows;
+    for (uint32_t row = kSchemaKindCount; row < kRows.size(); ++row)
+      if (uint32_t const parent = kRows[row].parent; parent >= 1 && parent <= kSchemaKindCount)
+        rows[parent - 1].push_back(row);
+    return rows;
+  }();
+  if (KindRow(kind) >= kSchemaKindCount) return std::nullopt;
+  for (uint32_t row : kRowsOfKind[KindRow(kind)]) {
     std::string_view ascii(kRows[row].name);
     if (ascii.size() == name.size() && std::equal(ascii.begin(), ascii.end(), name.begin())) return row;
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -28,6 +30,16 @@ int32_t RowId(uint32_t row) {
 std::atomic<SchemaChangeListener> gSchemaChangeListener{nullptr};
 
 }  // namespace
+
+std::u16string DecimalDigits(int64_t value) {
+  char digits[std::numeric_limits<int64_t>::digits10 + 2];
+  return std::u16string(digits, std::to_chars(digits, std::end(digits), value).ptr);
+}
+
+std::u16string DecimalDigits(uint64_t value) {
+  char digits[std::numeric_limits<uint64_t>::digits10 + 1];
+  return std::u16string(digits, std::to_chars(digits, std::end(digits), value).ptr);
+}
 
 SchemaChangeListener SetSchemaChangeListener(SchemaChangeListener listener) {
   return gSchemaChangeListener.exchange(listener);
@@ -122,6 +134,12 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, String const* text
   if (!get_CanWrite()) return;
   std::optional<std::u16string> value;
   if (text) value = ToStd(*text);
+  Put(schemaId, row, value, countChange, longForm);
+}
+
+void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, std::optional<std::u16string> const& value,
+                             bool countChange, bool longForm) {
+  if (!get_CanWrite()) return;
   bool isNew = mNewObjectMode;
   if (schemaId != 0 && schemaId == mFreshObject) {
     // A row of the object made last that was not written since has no item
@@ -142,15 +160,11 @@ void Schema_OnSysTables::PutString(uint32_t schemaId, uint32_t row, String const
 }
 
 void Schema_OnSysTables::PutLong(uint32_t schemaId, uint32_t row, int32_t value, bool countChange) {
-  String text;
-  text << value;
-  Put(schemaId, row, &text, countChange, false);
+  Put(schemaId, row, DecimalDigits(int64_t{value}), countChange, false);
 }
 
 void Schema_OnSysTables::PutLLong(uint32_t schemaId, uint32_t row, int64_t value, bool countChange) {
-  String text;
-  text << value;
-  Put(schemaId, row, &text, countChange, false);
+  Put(schemaId, row, DecimalDigits(value), countChange, false);
 }
 
 void Schema_OnSysTables::PutText(uint32_t schemaId, uint32_t row, String const* text, bool countChange) {
@@ -163,7 +177,11 @@ void Schema_OnSysTables::PutLongText(uint32_t schemaId, uint32_t row, String con
 
 void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   if (!get_CanWrite()) return;
-  if (schemaId != 0) {
+  // A row of the object made last that was not written since has no item:
+  // a new field clears its default value and expression so.
+  bool const unwritten = schemaId != 0 && schemaId == mFreshObject &&
+                         std::find(mFreshRows.begin(), mFreshRows.end(), row) == mFreshRows.end();
+  if (schemaId != 0 && !unwritten) {
     std::vector<uint32_t> items = mSysItem->FindItems(schemaId, RowId(row));
     if (!items.empty() && mSysItem->get_Table().get_Exists(items.front()))
       mSysItem->DeleteItem(items.front());
@@ -187,9 +205,8 @@ void Schema_OnSysTables::CountSchemaChange() {
   ++mCachedCounter;
   // The counter is an item of the database's object, written here past Put.
   if (mFreshObject == kDatabaseItem) ForgetFreshObject();
-  String text;
-  text << mCachedCounter;
-  mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId, ToStd(text));
+  mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId,
+                                        DecimalDigits(mCachedCounter));
 }
 
 uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {

@@ -40,6 +40,11 @@ class I_SchemaHost {
   virtual void OnSchemaChanged() = 0;
 };
 
+// The decimal digits a number is stored as, written at every counted
+// change: straight into the text, without a formatted string.
+std::u16string DecimalDigits(int64_t value);
+std::u16string DecimalDigits(uint64_t value);
+
 // A text attribute longer than this goes to "TextValue".
 inline constexpr size_t kMaxShortAttributeLength = 503;
 // The database's own item: the first record of "sysItem".
@@ -124,6 +129,8 @@ class Schema_OnSysTables {
     if (mHost) mHost->OnSchemaChanged();
   }
   void Put(uint32_t schemaId, uint32_t row, String const* text, bool countChange, bool longForm);
+  void Put(uint32_t schemaId, uint32_t row, std::optional<std::u16string> const& value, bool countChange,
+           bool longForm);
   void ForgetFreshObject() {
     mFreshObject = 0;
     mFreshRows.clear();

@@ -42,6 +42,8 @@ SysItem::SysItem(I_SysTable& table, std::shared_ptr<SysItemDescription> descript
 }
 
 void SysItem::CreateTables() {
+  // Files made or opened may hold anything whatever the change counts say.
+  mTrustedAt.reset();
   SetSystemTableEncoding(mTable);
   SetSystemTableEncoding(mDescription->get_Table());
   mDescription->Create();
@@ -49,6 +51,7 @@ void SysItem::CreateTables() {
 }
 
 void SysItem::OpenTables(bool readOnly, bool reindex) {
+  mTrustedAt.reset();
   SetSystemTableEncoding(mTable);
   SetSystemTableEncoding(mDescription->get_Table());
   mDescription->Open();
@@ -131,11 +134,15 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
   // A record naming no description would be found by nothing and never removed.
   if (desc == 0) return 0;
   DropOwnerLists();
+  // Any change of the table but the writes below ends the trust.
+  bool const trusted = get_Trusted();
+  bool const checked =
+      known != 0 && trusted && mChecked.record == known && mChecked.owner == ownerId && mChecked.desc == desc;
   uint32_t existing = 0;
   // A freed RecID may have been taken by another record since.
-  if (known != 0 && mTable.get_Exists(known) &&
-      mTable.ReadValue(known, kParentPtr) == SysValue(int64_t{ownerId}) &&
-      mTable.ReadValue(known, kItemDescrPtr) == SysValue(int64_t{desc})) {
+  if (checked || (known != 0 && mTable.get_Exists(known) &&
+                  mTable.ReadValue(known, kParentPtr) == SysValue(int64_t{ownerId}) &&
+                  mTable.ReadValue(known, kItemDescrPtr) == SysValue(int64_t{desc}))) {
     existing = known;
   } else if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);
@@ -144,15 +151,24 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
   if (existing != 0) {
     mTable.UpdateValue(existing, into, TextOrNull(text));
     // Mostly empty already: a rewrite of the record would change nothing.
-    if (!std::holds_alternative<std::monostate>(mTable.ReadValue(existing, other)))
+    // The checked record's other value is the null its last rewrite left.
+    if (!checked && !std::holds_alternative<std::monostate>(mTable.ReadValue(existing, other)))
       mTable.UpdateValue(existing, other, SysValue(std::monostate{}));
+    if (existing == known) {
+      mChecked = {known, ownerId, desc};
+      mTrustedAt = mTable.get_Changes();
+    } else {
+      KeepTrust(trusted && existing != mChecked.record);
+    }
     return existing;
   }
   std::vector<SysValue> values(kColumns.size());
   values[kItemDescrPtr] = int64_t{desc};
   values[into] = TextOrNull(text);
   values[kParentPtr] = int64_t{ownerId};
-  return mTable.AddRecord(values);
+  uint32_t const added = mTable.AddRecord(values);
+  KeepTrust(trusted);
+  return added;
 }
 
 uint32_t SysItem::PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
@@ -204,10 +220,13 @@ uint32_t SysItem::AddObjectRecord(int32_t kindId, uint32_t parentId) {
   uint32_t desc = mDescription->FindRecID(kindId);
   if (desc == 0) return 0;
   DropOwnerLists();
+  bool const trusted = get_Trusted();
   std::vector<SysValue> values(kColumns.size());
   values[kItemDescrPtr] = int64_t{desc};
   values[kParentPtr] = int64_t{parentId};
-  return mTable.AddRecord(values);
+  uint32_t const added = mTable.AddRecord(values);
+  KeepTrust(trusted);
+  return added;
 }
 
 void SysItem::DeleteWithDependents(uint32_t recId) {

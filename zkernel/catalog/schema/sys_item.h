@@ -45,7 +45,9 @@ class SysItem {
   uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
   // PutValue outside new-object mode, where `known` (0: none) is the
   // record an earlier write answered: while it still holds that attribute
-  // of the owner it is rewritten without a search.
+  // of the owner it is rewritten without a search. While every change of
+  // the table since that write came through this accessor, freed no record
+  // and wrote no other value into that one, it is not read either.
   uint32_t RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text);
   uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
   // The first attribute record's "Value" (GetValue) or "TextValue"
@@ -83,8 +85,25 @@ class SysItem {
   OwnerList const& ListOfOwner(uint32_t ownerId) const;
   void DropOwnerLists() { mOwnerLists.clear(); }
 
+  // Whether `mChecked` still holds as RewriteValue left it: no change of
+  // the table since but through this accessor, each of which kept it so.
+  bool get_Trusted() const { return mTrustedAt && *mTrustedAt == mTable.get_Changes(); }
+  // After a write through here that freed no record and left `mChecked` as
+  // it was: the trust goes on when it held before the write.
+  void KeepTrust(bool held) {
+    if (held) mTrustedAt = mTable.get_Changes();
+  }
+
   I_SysTable& mTable;
   std::shared_ptr<SysItemDescription> mDescription;
+  // The record RewriteValue wrote last, with the owner and description
+  // record it was checked to hold.
+  struct Checked {
+    uint32_t record = 0, owner = 0, desc = 0;
+  } mChecked;
+  // The table's change count that the last write through here left, while
+  // the trust holds.
+  std::optional<uint64_t> mTrustedAt;
   uint32_t mKeepDepth = 0;
   mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
 };

@@ -194,9 +194,8 @@ void SysTablesSchema::WriteString(I_SchemaStorable_Impl& object, String const& p
 }
 
 void SysTablesSchema::WriteInt(I_SchemaStorable_Impl& object, String const& property, int64_t value, bool) {
-  String text;
-  text << value;
-  Write(object, property, text, kTypeLLong, false);
+  std::u16string const digits = DecimalDigits(value);
+  Write(object, property, String(digits.data(), static_cast<int>(digits.size())), kTypeLLong, false);
 }
 
 void SysTablesSchema::WriteLongText(I_SchemaStorable_Impl& object, String const& property, String const& text,

@@ -213,6 +213,8 @@ void NativeSysTable::DefineColumns(std::span<SysColumn const> columns) {
       pointer->RegisterAsLink(false);
     mColumns.push_back(made);
     mKinds.push_back(column.kind);
+    mAlone.push_back(std::make_unique<ArrayOfFields>(1));
+    mAlone.back()->AddItem(field);
   }
 }
 
@@ -321,6 +323,17 @@ void NativeSysTable::UpdateValue(uint32_t recId, uint32_t column, SysValue const
   StChangeJournalPaused const kept;
   Field_Imp& field = Column(column);
   mTable->CheckRecordExists(recId);
+  if (!field.get_Indexed() && mKinds[column] != ESysColumnKind::kObjectPtr) {
+    // A value column moves no key, links nothing and has no constraint:
+    // only it is loaded, for the old value a failed write puts back, and
+    // only it is written (an equal value not at all), noted as any update.
+    StGlobalEngineLock lock;
+    mTable->put_RecIDFields(recId, mAlone[column].get());
+    Assign(*field.get_ValueForUpdate(kValueAccess_ForUpdate), mKinds[column], value);
+    field.put_IsDirty(true);
+    mTable->UpdateFieldOfCurrentRecord(&field, true, true, true);
+    return;
+  }
   mTable->put_RecID(recId);
   smart_ptr<I_Value> before = field.get_Value()->Clone(true);
   Assign(*field.get_ValueForUpdate(kValueAccess_ForUpdate), mKinds[column], value);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "zkernel/catalog/schema/sys_table.h"
@@ -77,6 +78,8 @@ class NativeSysTable final : public I_SysTable {
   std::function<Table*(char16_t const*)> mOthers;
   std::vector<Field_Imp*> mColumns;  // held by the table's record
   std::vector<ESysColumnKind> mKinds;
+  // Each column alone, as the record loads it for a write of that column.
+  std::vector<std::unique_ptr<ArrayOfFields>> mAlone;
 };
 
 // The schema store of a database on disk, over its system tables, which are

@@ -72,6 +72,23 @@ TEST(SchemaCatalogue, RowsNamedByNumberHoldTheirAttributes) {
   EXPECT_THROW(CatalogueRowAt(201), xInternalError);
 }
 
+// Properties named by text are the attribute rows of the object's kind.
+TEST(SchemaCatalogue, EveryAttributeIsFoundByItsNameUnderItsOwnKindOnly) {
+  auto catalogue = SchemaCatalogue();
+  for (uint32_t row = kSchemaKindCount; row < catalogue.size(); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row) + " " + catalogue[row].name);
+    std::string const ascii(catalogue[row].name);
+    std::u16string const name(ascii.begin(), ascii.end());
+    EXPECT_EQ(CatalogueRowOfName(static_cast<ESchemaKind>(catalogue[row].parent - 1), name), row);
+  }
+  EXPECT_EQ(CatalogueRowOfName(ESchemaKind::kField, u"Name"), 68u);
+  EXPECT_EQ(CatalogueRowOfName(ESchemaKind::kTable, u"Name"), 58u);
+  EXPECT_FALSE(CatalogueRowOfName(ESchemaKind::kField, u"TimeOut").has_value()) << "the database's row";
+  EXPECT_FALSE(CatalogueRowOfName(ESchemaKind::kField, u"Nam").has_value());
+  EXPECT_FALSE(CatalogueRowOfName(ESchemaKind::kField, u"Names").has_value());
+  EXPECT_FALSE(CatalogueRowOfName(ESchemaKind::kField, u"").has_value());
+}
+
 TEST(SchemaCatalogue, OwnIdAttributesBelongToTheirKind) {
   for (uint32_t kind = 0; kind < kSchemaKindCount; ++kind) {
     SCOPED_TRACE("kind " + std::to_string(kind));

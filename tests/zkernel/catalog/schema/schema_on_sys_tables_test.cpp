@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,7 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   };
   String first(u"A"), second(u"B");
   int const before = searches();
+  schema->RemoveAttribute(table, kTableIdRow);
   schema->PutString(table, kTableNameRow, &first, false);
   schema->PutLong(table, kTableIdRow, 3, false);
   schema->PutText(table, kFieldMethodRow, &first, false);
@@ -160,7 +162,11 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   schema->PutString(other, kFieldNameRow, &second, true);
   EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
   EXPECT_EQ(Utf8(schema->GetString(other, kFieldNameRow)), "B");
-  EXPECT_EQ(Counter(), 14u) << "every counted change once";
+  schema->RemoveAttribute(other, kFieldMethodRow);
+  EXPECT_EQ(itemsOf(other, kFieldNameRow), 1u);
+  schema->RemoveAttribute(other, kFieldNameRow);
+  EXPECT_EQ(itemsOf(other, kFieldNameRow), 0u) << "a row written since is removed";
+  EXPECT_EQ(Counter(), 17u) << "every counted change once, a removal that found nothing too";
 }
 
 // While the owner lists are kept, as for a database's load, the attributes
@@ -368,6 +374,68 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsWrittenOnlyToTheRecordThatHoldsIt) {
                 SysValue(std::u16string(old.begin(), old.end())))
           << "the other item keeps its value";
     }
+  }
+}
+
+// Numbers are stored as their decimal digits, the counter up to the last
+// value it holds.
+TEST_F(SchemaOnSysTablesTest, NumbersAreStoredAsTheirDecimalDigits) {
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  struct Number {
+    int64_t value;
+    char const* digits;
+  } const numbers[] = {{0, "0"}, {-5, "-5"}, {2147483647, "2147483647"}, {INT64_MIN, "-9223372036854775808"}};
+  for (Number const& n : numbers) {
+    SCOPED_TRACE(n.digits);
+    if (n.value >= INT32_MIN && n.value <= INT32_MAX) {
+      schema->PutLong(table, kTableIdRow, static_cast<int32_t>(n.value), true);
+      EXPECT_EQ(Utf8(schema->GetString(table, kTableIdRow)), n.digits);
+    }
+    schema->PutLLong(table, kTableIdRow, n.value, true);
+    EXPECT_EQ(Utf8(schema->GetString(table, kTableIdRow)), n.digits);
+  }
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  struct Case {
+    char16_t const* stored;
+    char16_t const* next;
+  } const cases[] = {
+      {u"9", u"10"}, {u"99999", u"100000"}, {u"18446744073709551614", u"18446744073709551615"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(Utf8(String(c.stored)));
+    uint32_t const record = tables.sysItem->FindItems(1, counterId).front();
+    schema->Close();
+    tables.item.UpdateValue(record, SysItem::kValue, SysValue(std::u16string(c.stored)));
+    schema->Open();
+    schema->AddObject(ESchemaKind::kTable, 1);
+    EXPECT_EQ(tables.item.ReadValue(record, SysItem::kValue), SysValue(std::u16string(c.next)));
+  }
+}
+
+// Between its own rewrites the counter's record is not read again while
+// nothing else changed it; a write of that attribute through the store, or
+// its removal, has it checked again before the next count.
+TEST_F(SchemaOnSysTablesTest, TheCounterIsCheckedAgainAfterItsAttributeWasWritten) {
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  auto counterRecords = [&] { return tables.sysItem->FindItems(1, counterId); };
+  enum class Change { kLongText, kRemoved };
+  char const* const kNames[] = {"written as a long text", "removed"};
+  for (Change change : {Change::kLongText, Change::kRemoved}) {
+    SCOPED_TRACE(kNames[static_cast<int>(change)]);
+    uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+    String const name(u"T");
+    schema->PutString(table, kTableNameRow, &name, true);
+    uint64_t const before = Counter();
+    if (change == Change::kLongText) {
+      String const text(u"text");
+      schema->PutText(1, kDbCounterRow, &text, false);
+    } else {
+      schema->RemoveAttribute(1, kDbCounterRow);
+    }
+    schema->AddObject(ESchemaKind::kTable, 1);
+    ASSERT_EQ(counterRecords().size(), 1u);
+    EXPECT_EQ(tables.item.ReadValue(counterRecords().front(), SysItem::kTextValue),
+              SysValue(std::monostate{}));
+    EXPECT_EQ(Counter(), before + (change == Change::kRemoved ? 2 : 1));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "support/kernel_environment.h"
@@ -18,6 +19,7 @@
 #include "zkernel/catalog/fields/field_factory.h"
 #include "zkernel/catalog/fields/field_imp.h"
 #include "zkernel/catalog/schema/schema_catalogue.h"
+#include "zkernel/catalog/schema/sys_item.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zshared/foundation/enums/value_types.h"
 #include "zshared/foundation/errors/exception.h"
@@ -299,6 +301,57 @@ TEST_P(TableSchema, AttributesOverTheNativeTablesKeepOneRecordEach) {
     EXPECT_EQ(records().size(), 1u);
   }
   database->Close();
+}
+
+// A rewrite of one column of a record writes that value alone, whichever
+// record is current: the record's other columns and every other record
+// stay as they were, in the session and after the database opens again.
+TEST_P(TableSchema, AColumnRewriteWritesThatValueAlone) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  Schema_OnSysTables& store = Store(*database);
+  constexpr uint32_t kRow = 29;  // the database's DateCentury1
+  String const first(u"19");
+  store.PutString(1, kRow, &first, true);
+  I_SysTable& face = store.get_SysItem().get_Table();
+  uint32_t const record = store.get_SysItem().FindItems(1, CatalogueRowAt(kRow).id).front();
+  smart_ptr<I_Table> items = database->get_Table(String(u"sysItem"));
+  std::vector<std::vector<std::string>> expected = Rows(*items);
+  auto const at = std::find_if(expected.begin(), expected.end(),
+                               [&](auto const& row) { return row[0] == std::to_string(record); });
+  ASSERT_NE(at, expected.end());
+  ASSERT_NE(at, expected.begin()) << "another record is current while it is written";
+  uint32_t const current = static_cast<uint32_t>(std::stoul(expected.front()[0]));
+  struct Write {
+    SysItem::Column column;
+    SysValue value;
+    char const* shown;
+  };
+  Write const writes[] = {
+      {SysItem::kValue, SysValue(std::u16string(u"20")), "'20'"},
+      {SysItem::kTextValue, SysValue(std::u16string(u"long")), "'long'"},
+      {SysItem::kValue, SysValue(std::u16string(u"20")), "'20'"},
+      {SysItem::kValue, SysValue(std::monostate{}), "null"},
+      {SysItem::kTextValue, SysValue(std::u16string(u"longer")), "'longer'"},
+      {SysItem::kParentPtr, SysValue(int64_t{2}), "2"},
+  };
+  for (Write const& write : writes) {
+    SCOPED_TRACE(std::string("column ") + std::to_string(write.column) + " := " + write.shown);
+    Native(items).put_RecID(current);
+    uint64_t const changes = face.get_Changes();
+    face.UpdateValue(record, write.column, write.value);
+    (*at)[write.column + 1] = write.shown;
+    EXPECT_EQ(Rows(*items), expected);
+    EXPECT_EQ(face.ReadValue(record, write.column), write.value);
+    EXPECT_GE(face.get_Changes(), changes);
+  }
+  EXPECT_EQ(face.FindValue(SysItem::kParentPtr, SysValue(int64_t{2})), std::vector<uint32_t>{record})
+      << "a pointer's key moves with it";
+  database->Close();
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  EXPECT_EQ(Rows(*reopened->get_Table(String(u"sysItem"))), expected);
+  reopened->Close();
 }
 
 TEST_P(TableSchema, ClosingAndOpeningTheSameObjectKeepsEachTableOnce) {
