@@ -120,9 +120,8 @@ void Page::Unlock() {
   mPhysicalPage = 0;
 }
 
-void Page::SetDirty() {
-  if (mLockCount == 0) return;
-  if (mView.mData && mWritesInPlace && DirtyInPlace()) return;
+void Page::SetDirtyHeldInPlace() {
+  if (mWritesInPlace && DirtyInPlace()) return;
   HoldCopy();
   mDirty = true;
 }
