@@ -154,9 +154,15 @@ class Page : public UnknownImpl<I_Unknown> {
   bool LockInPlace(uint32_t size);
   // SetDirty of a page whose bytes are the cache's.
   void SetDirtyHeldInPlace();
+  // The cache's page is let go: the bytes are no longer held in place.
+  void LeaveView();
   // Makes the cache's page held in place dirty, its old bytes journaled;
   // false when the page must change as a copy.
   bool DirtyInPlace();
+
+  // DirtyInPlace made the page of mView dirty and its segments sure; every
+  // change of the view clears it.
+  bool mDirtiedInPlace = false;
 };
 
 // While it lives, the page's loads hold the cache's bytes in place where
