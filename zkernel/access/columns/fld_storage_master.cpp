@@ -37,6 +37,15 @@ void ReadItem(I_LogicalFile& file, uint64_t offset, char* buffer, uint32_t count
   if (got < count) std::memset(buffer + got, 0, count - got);
 }
 
+// A column of the other byte order writes a swapped copy of the value: out
+// of line, so that the usual write keeps no copy's unwinding.
+[[gnu::cold, gnu::noinline]] void WriteSwapped(I_LogicalFile& file, uint64_t offset, I_Value const& value,
+                                               uint32_t size) {
+  smart_ptr<I_Value> swapped = value.Clone(true);
+  swapped->SwapBytes();
+  file.Write(swapped->begin(), offset, size);
+}
+
 }  // namespace
 
 uint32_t policyFileYes::Read(FldStorage& storage, uint32_t recID, I_Value& value) {
@@ -53,13 +62,10 @@ uint32_t policyFileYes::Write(FldStorage& storage, uint32_t recID, I_Value const
   if (size == 0) return 0;
   I_LogicalFile& file = DataFileOf(storage);
   uint64_t const offset = ItemOffset(recID, size);
-  if (file.get_NeedByteSwap()) {
-    smart_ptr<I_Value> swapped = value.Clone(true);
-    swapped->SwapBytes();
-    file.Write(swapped->begin(), offset, size);
-  } else {
+  if (file.get_NeedByteSwap())
+    WriteSwapped(file, offset, value, size);
+  else
     file.Write(value.begin(), offset, size);
-  }
   return size;
 }
 

@@ -345,17 +345,20 @@ void Field_Imp::GrowToTable() {
 }
 
 void Field_Imp::GrowForNewRecord(uint32_t count) {
-  if (HasFlags(kFieldFlagMethod) || !mStorage) return;
+  if (!mStorage) return;
   // The new record's NULL mark is the one its write is about to give. A
   // plain column whose item the storage master writes leaves the item to
   // that write (the field classes that write otherwise keep storages of
-  // their own).
+  // their own). The field's flags are its storage's: the plain column
+  // answers them without a dispatch, once for each field of every row.
   if (mStorageMaster)
     if (auto* column = ExactCast<FldStorage>(mStorage.get())) {
+      if (column->HasFlags(kFieldFlagMethod)) return;
       column->GrowForWrittenRecord(count, mValue->get_IsNull());
       mChangeKind = kChange_Changed;
       return;
     }
+  if (HasFlags(kFieldFlagMethod)) return;
   mStorage->GrowForNewRecord(count, mValue->get_IsNull());
   mChangeKind = kChange_Changed;
 }

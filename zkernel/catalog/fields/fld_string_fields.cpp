@@ -531,9 +531,11 @@ void ZVarChar::WriteValue(uint32_t recID) {
 void ZVarChar::GrowForNewRecord(uint32_t count) {
   // The new record's value is written next: the column grows by that write.
   I_FldStorage* const storage = mStorage.get();
-  if (HasFlags(kFieldFlagMethod) || !storage || typeid(*storage) != typeid(VarCharStorage))
-    return Field_Imp::GrowForNewRecord(count);
-  static_cast<VarCharStorage*>(storage)->GrowForWrittenRecord(count, mValue->get_IsNull());
+  if (!storage || typeid(*storage) != typeid(VarCharStorage)) return Field_Imp::GrowForNewRecord(count);
+  auto* column = static_cast<VarCharStorage*>(storage);
+  // The field's flags are its storage's, asked here without a dispatch.
+  if (column->HasFlags(kFieldFlagMethod)) return;
+  column->GrowForWrittenRecord(count, mValue->get_IsNull());
   mChangeKind = kChange_Changed;
 }
 

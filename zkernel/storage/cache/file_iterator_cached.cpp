@@ -30,7 +30,10 @@ namespace {
 
 FileIterator_Cached_Base::FileIterator_Cached_Base(smart_ptr<I_File> file,
                                                    smart_ptr<File_Aspect_Cached> aspect)
-    : FileIterator_imp(std::move(file)), mAspect(std::move(aspect)), mCache(mAspect->get_Cache()) {}
+    : FileIterator_imp(std::move(file)),
+      mAspect(std::move(aspect)),
+      mCache(mAspect->get_Cache()),
+      mPlainFile(dynamic_cast<File*>(mFile.get())) {}
 
 FileIterator_Cached_Base::~FileIterator_Cached_Base() {
   LeavePage();
@@ -210,7 +213,7 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
         mPosition += count;
         mCache->BringToFront(page);
         // Outside the page's lock: a file that grows may ask the cache.
-        if (grown) mFile->EnsureLength(mPosition, false);
+        if (grown) EnsureFileLength(mPosition);
         return count;
       }
     }
@@ -227,7 +230,7 @@ uint32_t FileIterator_Cached_Base::Write(void const* buffer, uint32_t count) {
     mPosition += n;
     if (at + n > page->mLength) {
       page->mLength = at + n;
-      mFile->EnsureLength(mPosition, false);
+      EnsureFileLength(mPosition);
     }
     mCache->AllocateVolumeSegmentsIfNeededFor(page.get());
     mSegmentsReady = mCurrent.load() == page.get();

@@ -22,6 +22,7 @@
 #include "zkernel/storage/cache/cache.h"
 #include "zkernel/storage/cache/file_aspect_cached.h"
 #include "zkernel/storage/cache/file_iterator.h"
+#include "zshared/foundation/files/file.h"
 
 namespace tqr {
 
@@ -75,11 +76,23 @@ class FileIterator_Cached_Base : public FileIterator_imp {
   uint64_t mAsidePage = UINT64_MAX;
 
  private:
+  // An append makes sure of the file's length, which nearly always covers
+  // it already: a file of the usual kind answers that without a call.
+  void EnsureFileLength(uint64_t length) {
+    if (mPlainFile)
+      mPlainFile->EnsureLength(length, false);
+    else
+      mFile->EnsureLength(length, false);
+  }
+
   // The page covering the position for a transfer, pinned.
   PageHeader_Ptr PageForTransfer(EZAccessType access);
   // WriteAt away from the current position's page: out of line, so that a
   // write on the same page saves no registers.
   [[gnu::noinline]] uint32_t WriteOnOtherPage(uint64_t position, void const* buffer, uint32_t count);
+
+  // mFile as the file class that keeps its length, or null.
+  File* mPlainFile;
 };
 
 struct Policy_Read_OnePage {

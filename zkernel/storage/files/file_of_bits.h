@@ -48,6 +48,9 @@ class FileOfBits : public LogicalFile_Imp {
     uint32_t const index = (n - 1) / 8;
     if (n != 0 && index - mWindowStart < mWindowSize)
       return (mWindow[index - mWindowStart] >> ((n - 1) % 8) & 1) != 0;
+    // So is one in the byte remembered, which lies inside the file: a table
+    // asks the bit of the record it adds before and after setting it.
+    if (n != 0 && index == mCachedIndex) return (mCachedByte >> ((n - 1) % 8) & 1) != 0;
     return BitOutsideCopy(n);
   }
   // 0 when there is none.

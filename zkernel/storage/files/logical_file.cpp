@@ -64,6 +64,11 @@ void LogicalFile_Imp::put_Length(uint64_t length, bool resize) {
   mFile->put_Length(length, resize);
 }
 
+uint64_t LogicalFile_Imp::get_Length() const {
+  // The usual embedded file answers without a further dispatch.
+  return mEmbedded ? mEmbedded->get_Length() : mFile->get_Length();
+}
+
 uint32_t LogicalFile_Imp::Read(char* buffer, uint64_t offset, uint32_t count) {
   return mIterator->ReadAt(offset, buffer, count);
 }

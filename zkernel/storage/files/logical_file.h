@@ -73,7 +73,7 @@ class LogicalFile_Imp : public UnknownImpl<I_LogicalFile> {
   void Flush() override;
   void ThrowOut() override { mFile->ThrowOut(); }
 
-  uint64_t get_Length() const override { return mFile->get_Length(); }
+  uint64_t get_Length() const override;
   void put_Length(uint64_t length, bool resize = true) override;
   bool get_IsEmpty() const override { return mFile->get_IsEmpty(); }
   smart_ptr<I_File> get_FileStorage() const override { return mFile; }

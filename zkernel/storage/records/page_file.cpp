@@ -75,6 +75,7 @@ bool Page::LockInPlace(uint32_t size) {
   PageView view = iterator->ViewPageAt(mOffset);
   if (!view.mData) return false;
   mView = std::move(view);
+  mDirtiedInPlace = false;
   mData = mView.mData;
   return true;
 }
@@ -85,7 +86,7 @@ void Page::HoldCopy() {
   mBytes.resize(size);
   std::memcpy(mBytes.data(), mView.mData, size);
   mData = mBytes.data();
-  mView = PageView();
+  LeaveView();
 }
 
 void Page::Unlock() {
@@ -96,7 +97,7 @@ void Page::Unlock() {
   }
   if (mView.mData) {
     // Nothing to write: the bytes are the cache's, and never changed here.
-    mView = PageView();
+    LeaveView();
     mLockCount = 0;
     mData = nullptr;
     mPhysicalPage = 0;
@@ -120,9 +121,8 @@ void Page::Unlock() {
   mPhysicalPage = 0;
 }
 
-void Page::SetDirty() {
-  if (mLockCount == 0) return;
-  if (mView.mData && mWritesInPlace && DirtyInPlace()) return;
+void Page::SetDirtyHeldInPlace() {
+  if (mWritesInPlace && DirtyInPlace()) return;
   HoldCopy();
   mDirty = true;
 }
@@ -133,10 +133,24 @@ bool Page::DirtyInPlace() {
   // would leave it: a shorter one grows with the file, through the file.
   if (!page || !mView.mCache || !page->mFile || page->mLength != kCachePageSize) return false;
   // Asked before every change: a flush since the last one left the page
-  // clean, and a new transaction wants its old bytes again.
+  // clean, and a new transaction wants its old bytes again. A page this view
+  // made dirty that is dirty still has its old bytes with the journal and
+  // the segments under it: a flush clears the mark, and so does a cut of the
+  // file before the page (a cut inside it shortens it), the only way its
+  // segments go. Only the change itself is told, as SetPageDirty tells it.
+  if (mDirtiedInPlace && page->mDirty.load(std::memory_order_acquire)) {
+    page->mFile->MarkChanged();
+    return true;
+  }
   mView.mCache->SetPageDirty(mView.mPage);
   mView.mCache->AllocateVolumeSegmentsIfNeededFor(page);
+  mDirtiedInPlace = true;
   return true;
+}
+
+void Page::LeaveView() {
+  mView = PageView();
+  mDirtiedInPlace = false;
 }
 
 bool Page::Diagnose(I_OStream* stream, int32_t level) {

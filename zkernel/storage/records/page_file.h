@@ -95,7 +95,16 @@ class Page : public UnknownImpl<I_Unknown> {
   void Clear();
   void Lock(int32_t mode);
   void Unlock();
-  void SetDirty();
+  // Before every change of a locked page; a page that holds a copy of its
+  // own (an index's, say, several times a row) is only marked.
+  void SetDirty() {
+    if (mLockCount == 0) return;
+    if (!mView.mData) {
+      mDirty = true;
+      return;
+    }
+    SetDirtyHeldInPlace();
+  }
   bool LoadPhysicalPage(uint32_t physical);
   bool LoadLogicalPage(uint32_t logical);
   virtual bool Diagnose(I_OStream* stream, int32_t level);
@@ -143,9 +152,17 @@ class Page : public UnknownImpl<I_Unknown> {
   // Takes the cache's bytes of the page at mOffset; false when they cannot
   // serve in place.
   bool LockInPlace(uint32_t size);
+  // SetDirty of a page whose bytes are the cache's.
+  void SetDirtyHeldInPlace();
+  // The cache's page is let go: the bytes are no longer held in place.
+  void LeaveView();
   // Makes the cache's page held in place dirty, its old bytes journaled;
   // false when the page must change as a copy.
   bool DirtyInPlace();
+
+  // DirtyInPlace made the page of mView dirty and its segments sure; every
+  // change of the view clears it.
+  bool mDirtiedInPlace = false;
 };
 
 // While it lives, the page's loads hold the cache's bytes in place where

@@ -47,6 +47,8 @@ class File_Embedded_OnFile : public UnknownJoined<File, I_File_Embedded> {
   void put_IsReadOnly(bool readOnly) override;
   void Flush() override {}
   bool get_IsOpenExternally() const override { return false; }
+  // Final, so that a column's append, which asks it for every row, reads it inline.
+  uint64_t get_Length() const final { return File::get_Length(); }
 
   // I_File_Embedded
   uint32_t EnsureSegments(uint64_t offset, uint64_t count) override;

@@ -90,20 +90,6 @@ void File::put_Location(smart_ptr<I_Location> location) {
   mLocation = disk;
 }
 
-uint64_t File::get_Length() const {
-  return mLength != kLengthUnset ? mLength : const_cast<File*>(this)->DoGetLengthOfClosed();
-}
-
-void File::put_Length(uint64_t length, bool resize) {
-  if (resize) DoPutLength(length);
-  mLength = length;
-}
-
-void File::EnsureLength(uint64_t length, bool resize) {
-  if (mLength != kLengthUnset && mLength >= length) return;
-  put_Length(length, resize);
-}
-
 uint32_t File::Read(void* buffer, uint64_t position, uint32_t count) {
   return DoRead(buffer, position, count);
 }

@@ -44,12 +44,23 @@ class File : public UnknownImpl<I_File, AspectHost_imp>, public noncopyable {
 
   smart_ptr<I_Location> get_Location() const override;
   void put_Location(smart_ptr<I_Location> location) override;
-  uint64_t get_Length() const override;
-  void put_Length(uint64_t length, bool resize = true) override;
+  // Asked at every append to a column: answered inline while the length is known.
+  uint64_t get_Length() const override {
+    return mLength != kLengthUnset ? mLength : const_cast<File*>(this)->DoGetLengthOfClosed();
+  }
+  void put_Length(uint64_t length, bool resize = true) final {
+    if (resize) DoPutLength(length);
+    mLength = length;
+  }
   bool get_IsEmpty() const override { return get_Length() == 0; }
   uint32_t Read(void* buffer, uint64_t position, uint32_t count) override;
   uint32_t Write(const void* buffer, uint64_t position, uint32_t count) override;
-  void EnsureLength(uint64_t length, bool resize = true) override;
+  // Final, as put_Length: a caller that holds a File (an append through the
+  // page cache, for every item) grows the known length without a call.
+  void EnsureLength(uint64_t length, bool resize = true) final {
+    if (mLength != kLengthUnset && mLength >= length) return;
+    put_Length(length, resize);
+  }
 
  protected:
   virtual String get_Name() const;

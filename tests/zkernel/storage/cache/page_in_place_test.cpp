@@ -345,6 +345,38 @@ TEST_F(PageInPlaceTest, AVarCharWriteChangesTheCachesPageAfterItsJournalImage) {
   ref->Close();
 }
 
+// A page held in place across a flush of the cache alone (the VarChar file
+// keeps it, as a bulk INSERT across a commit does): the flush leaves it
+// clean, so the next write in place makes it dirty and journaled again.
+TEST_F(PageInPlaceTest, AVarCharPageHeldAcrossACacheFlushIsJournaledAgain) {
+  ThreeValues made = WriteThreeValues();
+  auto& [file, values, ref] = made;
+  uint64_t const page = 8192;
+  values->WriteValue(2, "ab", 2);
+  ASSERT_TRUE(values->get_VarCharPage()->get_IsInPlace());
+  mCache->Flush(AspectOf(file), true);
+  mVolume->ForgetJournal();
+  std::string const before = file->bytes().substr(page, 4096);
+  values->WriteValue(3, "q", 1);
+  EXPECT_TRUE(values->get_VarCharPage()->get_IsInPlace());
+  {
+    PageHeader_Ptr cached = mCache->GetPage(AspectOf(file), page, kZAccessRead);
+    EXPECT_NE(cached->mDirty.load(), 0);
+  }
+  std::map<uint64_t, std::string> const journaled = mVolume->journaled();
+  ASSERT_EQ(journaled.count(page), 1u);
+  EXPECT_TRUE(journaled.at(page) == before);
+  values->Flush();
+  mCache->Flush(AspectOf(file), true);
+  EXPECT_EQ(file->get_WritesAheadOfJournal(), 0u);
+  EXPECT_NE(file->bytes().substr(page, 4096), before);
+  char buffer[8] = {};
+  EXPECT_EQ(values->ReadValue(3, buffer, sizeof buffer), 1u);
+  EXPECT_EQ(std::string(buffer), "q");
+  values->Close();
+  ref->Close();
+}
+
 }  // namespace
 }  // namespace page_in_place_test
 }  // namespace tqr::test
