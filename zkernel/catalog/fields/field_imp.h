@@ -502,8 +502,8 @@ class Field_Imp : public UnknownJoined<UnknownImpl<I_FieldEx>, Encryptable_Imp, 
   // bits instead.
   bool FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, smart_ptr<I_Set>& few);
   // The list FewOfKey fills: the one it filled last when no one holds it any
-  // more, otherwise a new one.
-  smart_ptr<ArraySet> TakeSpareIds();
+  // more, otherwise a new one; the field holds it, the caller takes a count.
+  ArraySet* TakeSpareIds();
   smart_ptr<I_Set> FindLike_(String const& pattern, char16_t escape, smart_ptr<const I_Set> selection,
                              int32_t preference, bool caseInsensitive);
   void SetDefaultValue(smart_ptr<I_Value> value);

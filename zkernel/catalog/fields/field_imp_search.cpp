@@ -238,31 +238,35 @@ bool Field_Imp::FewOfKey(I_Index* index, const I_Value& key, uint32_t physical, 
   Index_Imp* paged = AscendingLists(index);
   if (!paged || physical < kSmallestTable) return false;
   uint32_t const limit = physical / kShare;
-  smart_ptr<ArraySet> listed = TakeSpareIds();
+  // The answer holds the list from the start: the one count it takes is
+  // the look-up's only change of the list's count besides its reader's.
+  ArraySet* const listed = TakeSpareIds();
+  few = smart_ptr<I_Set>(listed);
   paged->FindInto(key, *listed, 0xFFFFFFFFu, limit);
   // A list grown past the room a set keeps inside itself is not kept: its
   // block would stay for as long as the field lives.
   if (listed->get_MaxCount() > kKeptIdsRoom) mSpareIds = nullptr;
   // The limit is above the search's own few: no id means no such key.
-  if (listed->get_IsEmpty()) return true;
-  if (listed->get_Count() >= limit) return false;
+  bool const listedAll = listed->get_Count() < limit;
   // Ids past the table's records, if any, are the list's last ones.
-  uint32_t kept = listed->get_Count();
+  uint32_t kept = listedAll ? listed->get_Count() : 0;
   while (kept != 0 && (*listed)(kept) > physical) --kept;
-  if (kept == 0) return true;
+  if (kept == 0) {
+    few = nullptr;
+    return listedAll;
+  }
   if (kept != listed->get_Count()) listed->Resize(kept);
-  few = smart_ptr<I_Set>(listed.get());
   return true;
 }
 
-smart_ptr<ArraySet> Field_Imp::TakeSpareIds() {
+ArraySet* Field_Imp::TakeSpareIds() {
   if (mSpareIds && mSpareIds->get_RefsCount() == 1 && mSpareIds->get_MaxCount() <= kKeptIdsRoom) {
     // Whoever held the list last let it go, maybe on another thread: the
     // count's acquire load puts its writes before the refill.
-    return mSpareIds;
+    return mSpareIds.get();
   }
   mSpareIds = smart_ptr<ArraySet>(new ArraySet(1));
-  return mSpareIds;
+  return mSpareIds.get();
 }
 
 smart_ptr<I_Set> Field_Imp::FindNotValue(const I_Value& value, smart_ptr<const I_Set> selection,
