@@ -133,7 +133,8 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
       return nullptr;
     if (mSearched != mValue) mSearched->Assign(*mValue);
     smart_ptr<I_Set> found = mInto->FindValue(*mSearched, nullptr, 0);
-    return found && !found->get_IsEmpty() ? found : nullptr;
+    if (!found || found->get_IsEmpty()) return nullptr;
+    return found;
   }
   // The value in the searched field's type: the join key's types convert
   // exactly.
@@ -143,7 +144,8 @@ smart_ptr<I_Set> JoinKeyLookup::Find(uint32_t record) {
   constexpr uint32_t kFew = 16;
   smart_ptr<I_Set> found = mInto->FindValueAsArraySet(*mSearched, nullptr, kFew, 0);
   if (found && found->get_Count() >= kFew) found = mInto->FindValueAsArraySet(*mSearched, nullptr, 0, 0);
-  return found && !found->get_IsEmpty() ? found : nullptr;
+  if (!found || found->get_IsEmpty()) return nullptr;
+  return found;
 }
 
 }  // namespace tqr

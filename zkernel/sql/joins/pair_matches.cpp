@@ -36,7 +36,8 @@ smart_ptr<I_Set> PairMatches::Of(uint32_t record) {
   smart_ptr<I_RowSet> linked =
       mLink->FindLinked(record, mPair.mFirst.mTable.get(), mPair.mSecond.mTable.get(), mPair.mDirection);
   smart_ptr<I_Set> set = linked ? linked->get_Set() : nullptr;
-  return set && !set->get_IsEmpty() ? set : nullptr;
+  if (!set || set->get_IsEmpty()) return nullptr;
+  return set;
 }
 
 }  // namespace tqr

@@ -164,7 +164,8 @@ void SqlParser::ParseCommand(I_SqlDatabaseEx* database, const String& text, smar
   smart_ptr<ArrayOfSmartPtrs<smart_ptr<I_SqlNode>>> nodes = Walk(database);
   if (binds && binds->get_Count() == 0) binds = nullptr;
   for (uint32_t i = 1; i <= nodes->get_Count() && i <= statementCount; ++i) {
-    smart_ptr<I_SqlNode> node = nodes->get_ItemAt(i);
+    // Taken out of the list, which is emptied for the next text anyway.
+    smart_ptr<I_SqlNode> node = std::move(nodes->get_ItemAt(i));
     auto environment = std::make_unique<SqlEnvironment>(
         database, statementCount == 1 ? TextOfOneStatement(text) : SharedText(std::move(texts[i - 1])), binds,
         bindFile);

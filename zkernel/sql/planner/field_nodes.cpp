@@ -149,7 +149,8 @@ smart_ptr<I_Set> PNode_Field_Value::FindSet(I_RowSet const* selection, Node_Expl
   if (explain) return PNode::FindSet(selection, explain);
   if (!Searchable(*mValue)) return nullptr;
   smart_ptr<I_Set> found = get_SearchedField().FindValue(*mValue, SearchSelection(selection), 0);
-  return found && !found->get_IsEmpty() ? found : nullptr;
+  if (!found || found->get_IsEmpty()) return nullptr;
+  return found;
 }
 
 PNode_Field_NotValue::PNode_Field_NotValue(PlanContext* context, smart_ptr<I_FieldEx> field,

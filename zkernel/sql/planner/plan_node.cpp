@@ -22,7 +22,8 @@ I_TableEx& KernelTable(I_Table& table) {
 
 smart_ptr<I_RowSet> AllRecords(I_Table& table) {
   smart_ptr<I_RowSet> all = KernelTable(table).SelectAllRecords();
-  return all && !all->get_IsEmpty() ? all : nullptr;
+  if (!all || all->get_IsEmpty()) return nullptr;
+  return all;
 }
 
 smart_ptr<I_RowSet> CopyOf(I_RowSet const* selection) {
@@ -61,7 +62,8 @@ smart_ptr<I_RowSet> PNode::Find(I_RowSet const* /*selection*/, Node_Explain* /*e
 smart_ptr<I_Set> PNode::FindSet(I_RowSet const* selection, Node_Explain* explain) {
   smart_ptr<I_RowSet> rows = Find(selection, explain);
   smart_ptr<I_Set> found = rows ? rows->get_Set() : nullptr;
-  return found && !found->get_IsEmpty() ? found : nullptr;
+  if (!found || found->get_IsEmpty()) return nullptr;
+  return found;
 }
 
 I_Table* PNode::get_PlanTable() const {

@@ -16,7 +16,13 @@ namespace {
 
 smart_ptr<ENode_Pred> AsPredicate(smart_ptr<I_ENode> node) {
   if (!node) return nullptr;
-  if (auto* predicate = CastByClass<ENode_Pred>(node.get())) return smart_ptr<ENode_Pred>(predicate);
+  if (auto* predicate = CastByClass<ENode_Pred>(node.get())) {
+    // The node's count passes to the predicate's handle, not counted again.
+    node.detach();
+    smart_ptr<ENode_Pred> held;
+    held.attach(predicate);
+    return held;
+  }
   return smart_ptr<ENode_Pred>(new ENode_Pred_Expr(std::move(node)));
 }
 

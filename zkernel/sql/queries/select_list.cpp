@@ -131,8 +131,11 @@ void SelectList_Elem_Expr::PreprocessSql(SqlEnvironment& environment) {
   if (smart_ptr<I_ENode> replacement = mExpression->Preprocess(&environment)) {
     // The descriptor names the column: it is kept, its name not copied.
     if (descriptor && mAlias.isEmpty() &&
-        (replacement->get_NodeType() == kENode_FieldRef || descriptor->get_ReadsJoinedColumn()))
-      mNamedBy = smart_ptr<ENode_Field_Desc>(descriptor);
+        (replacement->get_NodeType() == kENode_FieldRef || descriptor->get_ReadsJoinedColumn())) {
+      // The expression's count of the descriptor passes to the name's handle.
+      mExpression.detach();
+      mNamedBy.attach(descriptor);
+    }
     mExpression = std::move(replacement);
   }
 }

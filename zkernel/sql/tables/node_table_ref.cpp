@@ -107,7 +107,7 @@ void Node_Table_NonJoin::ResolveTable(SqlEnvironment& environment) {
   I_TableEx* kernel = ExactCast<Table>(table.get());
   if (!kernel) kernel = static_cast<I_TableEx*>(table->QueryInterface(I_TableEx::kInterfaceId));
   mTable = smart_ptr<I_TableEx>(kernel ? kernel : dynamic_cast<I_TableEx*>(table.get()));
-  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(table, mAlias)));
+  environment.get_Tables().AddItem(smart_ptr<TableOrAlias>(new TableOrAlias(std::move(table), mAlias)));
   mPosition = environment.get_Tables().get_Count();
 }
 

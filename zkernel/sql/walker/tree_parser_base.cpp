@@ -37,6 +37,12 @@ namespace {
 
 using T = ZSQL_TreeParserTokenTypes;
 
+// A column name's node, made as an expression: the descriptor's own handle,
+// converted, would count it up and down again for every name of every text.
+ENodePtr FieldDescNode(String name) {
+  return ENodePtr(new ENode_Field_Desc(std::move(name)));
+}
+
 bool IsBlank(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -620,7 +626,7 @@ ENodePtr ZSQL_TreeParserBase::MakeStringConstant(std::string const& utf8) {
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeFieldDesc(std::string const& name) {
-  return MakeFieldDescForName(ToName(name));
+  return FieldDescNode(ToName(name));
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeQualifiedColumn(std::string const& qualifier,
@@ -975,7 +981,7 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
       case T::NODE_CONST_STR:
         return MakeGeneralLiteral(antlr::RefAST(primary));
       default:
-        return ENodePtr(MakeFieldDescForName(NameOfNode(LinkAccess::Down(primary).get())));
+        return FieldDescNode(NameOfNode(LinkAccess::Down(primary).get()));
     }
   };
   ENodePtr leftNode = operand(lone.left);
@@ -995,7 +1001,7 @@ void ZSQL_TreeParserBase::AddBareColumnElement(SelectElements& elements, antlr::
   if (!name)
     throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), element, T::NODE_SELECT_ELEM_LIST,
                                           false);
-  AddExpressionElement(elements, MakeFieldDescForName(NameOfNode(name)), std::string());
+  AddExpressionElement(elements, FieldDescNode(NameOfNode(name)), std::string());
 }
 
 ENodePtr ZSQL_TreeParserBase::MakeAndOr(bool isOr, AndOrMembers& members) {

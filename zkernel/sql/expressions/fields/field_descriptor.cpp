@@ -192,7 +192,10 @@ smart_ptr<I_ENode> ENode_Field_Desc::Preprocess_alg(Environment* environment) {
     // A new node has no qualifier: most names are written without one.
     if (!mDescQualifier.isEmpty()) node->put_Qualifier(mDescQualifier);
     node->put_RollupIndex(mRollupIndex);
-    return smart_ptr<I_ENode>(node.get());
+    // The node's one count passes to the expression's handle, uncounted again.
+    smart_ptr<I_ENode> made;
+    made.attach(node.detach());
+    return made;
   }
   if (get_HasPath()) {
     CheckStepLeavesFrom(resolved.link.get(), resolved.linkTable);
