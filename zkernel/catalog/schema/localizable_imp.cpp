@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zkernel/catalog/schema/schema_storable.h"
+#include "zkernel/text/strings/localizable_sys.h"
 #include "zshared/foundation/errors/exception.h"
 #include "zshared/foundation/interfaces/interface_ids.h"
 #include "zshared/foundation/locks/engine_lock.h"
@@ -111,9 +112,21 @@ Localizable_Imp::Localizable_Imp(bool ownSettings, bool, bool locking)
 Localizable_Imp::~Localizable_Imp() {
   if (mParent) mParent->RemoveChild(this);
   if (mOwnerParent) mOwnerParent->RemoveChild(this);
+  bool orphaned = false;
   for (I_Localizable* child : mChildren)
-    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && imp->mOwnerParent == this)
+    if (auto* imp = dynamic_cast<Localizable_Imp*>(child); imp && imp->mOwnerParent == this) {
       imp->mOwnerParent = nullptr;
+      orphaned = true;
+    }
+  // An orphan may have found this object's converter, which goes with it.
+  if (orphaned) NoteIOConverterChange();
+}
+
+void Localizable_Imp::ForgetFoundIOConverter_() {
+  mFoundIoGeneration.store(0, std::memory_order_release);
+  // Only descendants list this object as their parent: a new object placed
+  // before it has any leaves the others' converters alone.
+  if (!mChildren.empty()) NoteIOConverterChange();
 }
 
 smart_ptr<I_Localizable> Localizable_Imp::get_Parent() const {
@@ -156,6 +169,7 @@ void Localizable_Imp::put_OwnerParent(I_Localizable* parent) {
   } else {
     mOwnerParent = parent;
   }
+  ForgetFoundIOConverter_();
   FollowNewParent_();
 }
 
@@ -171,6 +185,7 @@ void Localizable_Imp::put_Parent(smart_ptr<I_Localizable> parent, bool reset) {
   } else {
     mParent = std::move(parent);
   }
+  ForgetFoundIOConverter_();
   if (!reset) {
     FollowNewParent_();
     return;
@@ -320,6 +335,7 @@ void Localizable_Imp::put_IOEncoding(char const* name) {
   std::unique_ptr<I_Converter> converter;
   if (name && !IsUtf16Name(name)) converter = MakeConverter_(name);
   mIoConverter = std::move(converter);
+  NoteIOConverterChange();
 }
 
 String Localizable_Imp::get_StorageEncoding() const {
@@ -483,8 +499,14 @@ I_Converter* Localizable_Imp::get_StorageConverter() const {
 
 I_Converter* Localizable_Imp::get_IOConverter() const {
   if (mIoConverter) return mIoConverter.get();
+  uint64_t const generation = IOConverterGeneration();
+  if (mFoundIoGeneration.load(std::memory_order_acquire) == generation)
+    return mFoundIoConverter.load(std::memory_order_relaxed);
   I_Localizable* source = Source_();
-  return source ? source->get_IOConverter() : nullptr;
+  I_Converter* found = source ? source->get_IOConverter() : nullptr;
+  mFoundIoConverter.store(found, std::memory_order_relaxed);
+  mFoundIoGeneration.store(generation, std::memory_order_release);
+  return found;
 }
 
 char16_t* Localizable_Imp::ConvertToUTF16(char const* source, int32_t sourceLength, char16_t* target,

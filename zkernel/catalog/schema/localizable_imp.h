@@ -148,6 +148,9 @@ class Localizable_Imp : public I_Localizable {
   void StoreStorageEncoding_();
   // A converter for an encoding name; throws for a name no converter serves.
   static std::unique_ptr<I_Converter> MakeConverter_(char const* name);
+  // After this object moved under another parent: what it and its
+  // descendants found above may be another converter now.
+  void ForgetFoundIOConverter_();
 
   smart_ptr<I_Localizable> mParent;
   I_Localizable* mOwnerParent = nullptr;
@@ -159,6 +162,11 @@ class Localizable_Imp : public I_Localizable {
   bool mStorageEncodingSet = false;
   bool mStorageEncodingIsOwn = false;
   std::unique_ptr<I_Converter> mIoConverter;
+  // The converter found above without one of its own, while the generation
+  // of IO converters it was found in lasts: every text written through a
+  // char* asks for it.
+  mutable std::atomic<I_Converter*> mFoundIoConverter{nullptr};
+  mutable std::atomic<uint64_t> mFoundIoGeneration{0};
   std::vector<I_Localizable*> mChildren;
   // Set while a change above it travels down: this object's order moved.
   bool mOrderMoved = false;

@@ -26,6 +26,7 @@ Converter_ICU::Converter_ICU(char const* name) {
   }
   UConverterType type = ucnv_getType(mConverter);
   mNotUTF16 = !(type == UCNV_UTF16_BigEndian || type == UCNV_UTF16_LittleEndian || type == UCNV_UTF16);
+  mAsciiAsIs = type == UCNV_UTF8 || type == UCNV_US_ASCII || type == UCNV_LATIN_1;
 }
 
 Converter_ICU::~Converter_ICU() {
@@ -68,9 +69,35 @@ void Converter_ICU::ToUnicodeStream(char16_t** target, char16_t const* targetLim
   });
 }
 
+namespace {
+
+// Widens text of bytes below 0x80 that fits the destination as ICU's
+// one-shot conversion does (terminated where room is left); false, with the
+// destination left to ICU, for any other.
+bool WidenedAscii(char16_t* destination, int capacity, char const* source, int length, UErrorCode* code) {
+  if (!destination || !source || length <= 0 || length > capacity) return false;
+  for (int i = 0; i < length; ++i) {
+    auto const byte = static_cast<unsigned char>(source[i]);
+    if (byte >= 0x80) return false;
+    destination[i] = byte;
+  }
+  if (length < capacity)
+    destination[length] = 0;
+  else
+    *code = U_STRING_NOT_TERMINATED_WARNING;
+  return true;
+}
+
+}  // namespace
+
 int Converter_ICU::ToUnicode(char16_t* destination, int capacity, char const* source, int length,
                              int32_t* status) {
   return Run(status, [&](UErrorCode* code) {
+    // Most text written is ASCII: ICU's call costs many times the copy.
+    if (mAsciiAsIs && WidenedAscii(destination, capacity, source, length, code)) {
+      ucnv_resetToUnicode(mConverter);
+      return length;
+    }
     return ucnv_toUChars(mConverter, destination, capacity, source, length, code);
   });
 }

@@ -45,6 +45,8 @@ class Converter_ICU final : public I_Converter {
 
   UConverter* mConverter = nullptr;
   bool mNotUTF16 = true;
+  // The encoding reads each byte below 0x80 as the character of that code.
+  bool mAsciiAsIs = false;
   String mDisplayName;
   int32_t mOpenStatus = 0;
 };

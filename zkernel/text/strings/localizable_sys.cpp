@@ -8,6 +8,10 @@
 #include "zshared/foundation/strings/string.h"
 
 namespace tqr {
+
+// Objects start at 0, which no count answers.
+std::atomic<uint64_t> gIOConverterGeneration{1};
+
 namespace {
 
 // Runs a conversion into target: a failure answers the end of the buffer; a
@@ -69,6 +73,7 @@ void Localizable_Sys_Imp::put_IOEncoding(String const& name) {
 
 void Localizable_Sys_Imp::put_IOEncoding(char const* name) {
   mIoConverter.reset(new Converter_ICU(name));
+  NoteIOConverterChange();
 }
 
 String Localizable_Sys_Imp::get_StorageEncoding() const {

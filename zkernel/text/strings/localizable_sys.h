@@ -5,6 +5,8 @@
 // UTF-16.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "zkernel/text/strings/object_lease_pool.h"
@@ -13,6 +15,20 @@
 #include "zshared/foundation/interfaces/localizable.h"
 
 namespace tqr {
+
+// Moves on every change that may alter which IO converter an object answers
+// through its parents (an IO encoding set anywhere, an object with children
+// placed elsewhere, a parent gone), so that an object may keep the converter
+// it found until the count moves. Changes are made under the engine lock.
+extern std::atomic<uint64_t> gIOConverterGeneration;
+
+inline uint64_t IOConverterGeneration() {
+  return gIOConverterGeneration.load(std::memory_order_acquire);
+}
+
+inline void NoteIOConverterChange() {
+  gIOConverterGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 class Localizable_Sys_Imp : public UnknownImpl<I_Localizable> {
  public:

@@ -203,7 +203,7 @@ void Value_string::SetupConversionFlag() {
 
 I_Converter* Value_string::IOConverter(I_Converter* given) const {
   if (given) return given;
-  if (mLocale && mLocale->get_IOConverter()) return mLocale->get_IOConverter();
+  if (I_Converter* own = mLocale ? mLocale->get_IOConverter() : nullptr) return own;
   return GetLocalizableSys_Shared()->get_IOConverter();
 }
 

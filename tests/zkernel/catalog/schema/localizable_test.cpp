@@ -220,6 +220,33 @@ TEST(Localizable, Utf16InputOnAChildKeepsTheParentsConverter) {
   EXPECT_EQ(child->get_IOConverter(), parent->get_IOConverter());
 }
 
+// An object keeps the converter it found above until something above or its
+// place changes: a move, a reset or a parent of an owner gone reach its
+// descendants too.
+TEST(Localizable, AMoveReachesTheConverterOfEveryDescendant) {
+  smart_ptr<Object> first(new Object());
+  smart_ptr<Object> second(new Object());
+  smart_ptr<Object> child(new Object());
+  smart_ptr<Object> grandchild(new Object());
+  first->put_IOEncoding("windows-1251");
+  second->put_IOEncoding("ISO-8859-1");
+  child->put_Parent(Face(first.get()), false);
+  grandchild->put_Parent(Face(child.get()), false);
+  EXPECT_EQ(grandchild->get_IOConverter(), first->get_IOConverter());
+  child->put_Parent(Face(second.get()), false);
+  EXPECT_EQ(grandchild->get_IOConverter(), second->get_IOConverter());
+  child->put_IOEncoding("UTF-8");
+  child->put_Parent(Face(first.get()), true);
+  EXPECT_EQ(grandchild->get_IOConverter(), first->get_IOConverter());
+  {
+    smart_ptr<Object> owner(new Object());
+    owner->put_IOEncoding("UTF-8");
+    child->put_OwnerParent(owner.get());
+    EXPECT_EQ(grandchild->get_IOConverter(), owner->get_IOConverter());
+  }
+  EXPECT_EQ(grandchild->get_IOConverter(), GetLocalizableSys_Shared()->get_IOConverter());
+}
+
 TEST(Localizable, WithoutAParentEveryAttributeIsOwn) {
   smart_ptr<Object> parent(new Object());
   smart_ptr<Object> child(new Object());

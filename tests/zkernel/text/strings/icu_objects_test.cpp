@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 #include <unicode/ucol.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +50,40 @@ TEST(ConverterICU, WholeBufferConversionsReportOverflowWithTheNeededLength) {
   EXPECT_EQ(utf8.ToUnicode(wide, 4, "\xE2\x82\xAC", 3, &status), 1);
   EXPECT_LE(status, 0);
   EXPECT_EQ(wide[0], u'\u20AC');
+}
+
+// Every encoding, text and room gives what ICU's own one-shot call gives:
+// the length, the status, the units and the terminator where room is left.
+TEST(ConverterICU, ToUnicodeAnswersAsIcuDoes) {
+  struct Case {
+    char const* text;
+    int length;
+    int capacity;
+  };
+  Case const cases[] = {{"name-123", 8, 16}, {"name-123", 8, 9},  {"name-123", 8, 8},
+                        {"name-123", 8, 4},  {"na\xE9me", 5, 16}, {"\xC3\xA9t\xC3\xA9", 6, 16},
+                        {"a\0b", 3, 8},      {"", 0, 4},          {"abc", 3, 0},
+                        {"\x7F", 1, 2}};
+  for (char const* encoding : {"UTF-8", "US-ASCII", "ISO-8859-1", "windows-1251", "UTF-16LE"}) {
+    for (Case const& c : cases) {
+      SCOPED_TRACE(std::string(encoding) + " \"" + c.text + "\" room " + std::to_string(c.capacity));
+      Converter_ICU converter(encoding);
+      UErrorCode opened = U_ZERO_ERROR;
+      UConverter* icu = ucnv_open(encoding, &opened);
+      ASSERT_TRUE(U_SUCCESS(opened));
+      UErrorCode expectedStatus = U_ZERO_ERROR;
+      char16_t expected[17];
+      char16_t got[17];
+      std::fill(std::begin(expected), std::end(expected), u'#');
+      std::fill(std::begin(got), std::end(got), u'#');
+      int const expectedLength = ucnv_toUChars(icu, expected, c.capacity, c.text, c.length, &expectedStatus);
+      ucnv_close(icu);
+      int32_t status = 0;
+      EXPECT_EQ(converter.ToUnicode(got, c.capacity, c.text, c.length, &status), expectedLength);
+      EXPECT_EQ(status, int32_t(expectedStatus));
+      EXPECT_EQ(std::u16string(got, 17), std::u16string(expected, 17));
+    }
+  }
 }
 
 TEST(CollatorICU, EqualityFollowsTheAttributes) {
