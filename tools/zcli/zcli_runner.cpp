@@ -19,30 +19,28 @@ namespace ZCLI {
 namespace {
 
 // Closes the native database however the session ends: a failed statement
-// must not leave the changes of the statements before it unwritten.
-class StClosedDatabase {
- public:
-  explicit StClosedDatabase(tqr::I_Database& database) : mDatabase(database) {}
-  ~StClosedDatabase() {
-    if (!mArmed || !mDatabase.get_IsOpen()) return;
+// must not leave the changes of the statements before it unwritten. A close
+// that fails after a failed statement is told after the statement's error,
+// and ends the run.
+void closeAfter(tqr::I_Database& database, std::exception_ptr const& failure) {
+  if (!failure) {
+    database.Close();
+    return;
+  }
+  if (database.get_IsOpen()) {
     try {
-      mDatabase.Close();
+      database.Close();
     } catch (...) {
-      printCurrentException("zcli");
+      try {
+        std::rethrow_exception(failure);
+      } catch (...) {
+        printCurrentException("zcli");
+      }
+      throw;
     }
   }
-  StClosedDatabase(StClosedDatabase const&) = delete;
-  StClosedDatabase& operator=(StClosedDatabase const&) = delete;
-
-  void close() {
-    mArmed = false;
-    mDatabase.Close();
-  }
-
- private:
-  tqr::I_Database& mDatabase;
-  bool mArmed = true;
-};
+  std::rethrow_exception(failure);
+}
 
 void writeChanges(tqr::I_Database& database) {
   auto* kernel = static_cast<tqr::I_DatabaseEx*>(database.QueryInterface(tqr::I_DatabaseEx::kInterfaceId));
@@ -124,9 +122,20 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
                                         ZCLI_Args& args, Request const& request) {
   tqr::smart_ptr<tqr::I_Database> base = database.get_BaseDatabase();
   ZCLI_CommonRunner::openOrCreateZarquineDatabase(context, args, *base, false);
-  StClosedDatabase closing(*base);
-  if (args.has("read-only")) base->put_IsReadOnly(true);
+  int status = 0;
+  std::exception_ptr failure;
+  try {
+    status = runZarquineRequest(context, database, *base, args, request);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  closeAfter(*base, failure);
+  return status;
+}
 
+int ZCLI_ZcliRunner::runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
+                                        tqr::I_Database& base, ZCLI_Args& args, Request const& request) {
+  if (args.has("read-only")) base.put_IsReadOnly(true);
   int status = 0;
   if (std::holds_alternative<AISchemaRequest>(request)) {
     writeOut(buildZarquineSchemaJson(database) + "\n");
@@ -148,7 +157,7 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
       bool written = false;
       auto write = [&] {
         written = true;
-        writeChanges(*base);
+        writeChanges(base);
       };
       std::exception_ptr failure;
       int result = 0;
@@ -157,12 +166,11 @@ int ZCLI_ZcliRunner::runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsq
       } catch (...) {
         failure = std::current_exception();
       }
-      if (!written) writeChanges(*base);
+      if (!written) writeChanges(base);
       if (failure) std::rethrow_exception(failure);
       return result;
     });
   }
-  closing.close();
   return status;
 }
 

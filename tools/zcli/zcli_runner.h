@@ -36,6 +36,9 @@ class ZCLI_ZcliRunner {
   static int runEngineSession(ZCLI_CommonRunContext& context, ZCLI_Args& args, Request const& request);
   static int runZarquineSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
                                 ZCLI_Args& args, Request const& request);
+  // The request on the opened native database, which the session closes.
+  static int runZarquineRequest(ZCLI_CommonRunContext& context, tqr::zsql::I_SqlDatabase& database,
+                                tqr::I_Database& base, ZCLI_Args& args, Request const& request);
   static int runSqliteSession(ZCLI_CommonRunContext& context, tqr::zsql::I_SqliteDatabase& database,
                               ZCLI_Args& args, Request const& request);
   static int executeSqliteText(tqr::zsql::I_SqliteDatabase& database, ZCLI_Args& args,

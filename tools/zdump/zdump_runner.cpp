@@ -382,14 +382,23 @@ int ZCLI_ZdumpRunner::loadStep(ZCLI_CommonRunContext& context, ZCLI_Args& args, 
   } else {
     result = dumpOperations().loadDump(base, kLoadResultOptions, dump, location, true, encoding.c_str());
   }
-  if (tqr::smart_ptr<tqr::I_Database> again = sql.get_BaseDatabase()) again->Close();
+  auto printResult = [&result] {
+    printList(result->get_Warnings(), "zdump: ", true);
+    printList(result->get_Outputs(), "", false);
+  };
+  try {
+    if (tqr::smart_ptr<tqr::I_Database> again = sql.get_BaseDatabase()) again->Close();
+  } catch (...) {
+    // The errors of the dump's commands come before the close's, which ends the run.
+    if (result) printResult();
+    throw;
+  }
   // A load that answers nothing cannot show that its commands ran.
   if (!result) {
     printError(kTool, "the load of the dump gave no result");
     return 1;
   }
-  printList(result->get_Warnings(), "zdump: ", true);
-  printList(result->get_Outputs(), "", false);
+  printResult();
   return result->get_FailedCount() != 0 ? 1 : 0;
 }
 

@@ -36,6 +36,9 @@ class EngineAdapter {
   virtual std::optional<EngineError> Execute(const std::string& sql) = 0;
   // Runs the text and reads every row of its result.
   virtual QueryAnswer Query(const std::string& sql) = 0;
+  // Closes the database; the error it refused to close with, if any. An
+  // adapter that goes unclosed closes on its way and tells nobody.
+  virtual std::optional<EngineError> Close() = 0;
 };
 
 }  // namespace tqr::sqltest

@@ -53,6 +53,12 @@ RunCounts RunFile(std::string_view fileName, std::string_view text, EngineAdapte
       ++counts.passed;
     }
   }
+  // A database that refuses to close kept none of what the file did since
+  // its last commit: the file fails, whatever its records said.
+  if (std::optional<EngineError> refused = engine.Close()) {
+    failures << fileName << ": expected the database to close / got " << DescribeError(*refused) << '\n';
+    ++counts.failed;
+  }
   return counts;
 }
 

@@ -1,7 +1,8 @@
 // Runs every record of one file on one engine, in file order, and tells each
 // failure as "<file>:<line>: <what was expected> / <what came>". Conditions
 // name engines: this one is "zarquine". A failure does not stop the run; a
-// halt does.
+// halt does. The engine is closed at the end, and a refused close fails the
+// file.
 #pragma once
 
 #include <ostream>
@@ -13,8 +14,8 @@ namespace tqr::sqltest {
 
 inline constexpr std::string_view kEngineName = "zarquine";
 
-// Statement and query records; a block that is no record counts as failed,
-// a record after a halt as skipped.
+// Statement and query records; a block that is no record and a refused
+// close count as failed, a record after a halt as skipped.
 struct RunCounts {
   int passed = 0;
   int failed = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zkernel/catalog/database/i_database_ex.h"
@@ -95,8 +96,15 @@ KernelEngine::KernelEngine() : mConnection(zsql::GetLocalConnection()) {
 }
 
 KernelEngine::~KernelEngine() {
+  // An engine that goes without Close (its run threw) has no one to tell
+  // that the database refused to close; the run's own failure stands.
+  if (mDatabase) (void)Close();
+}
+
+std::optional<EngineError> KernelEngine::Close() {
+  smart_ptr<zsql::I_SqlDatabase> const database = std::exchange(mDatabase, nullptr);
   mConnection->put_ActiveDatabase(nullptr);
-  mDatabase->get_BaseDatabase()->Close();
+  return Failure([&] { database->get_BaseDatabase()->Close(); });
 }
 
 std::optional<EngineError> KernelEngine::Execute(const std::string& sql) {

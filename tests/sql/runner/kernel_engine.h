@@ -1,8 +1,8 @@
 // The runner's engine on the kernel: a fresh native SQL database in a fresh
 // folder (below ZARQUINE_TEST_TMP when set), made the local connection's
 // active database; texts run through the local connection and a query's
-// cursor is read to its end. Closing the engine closes the database and
-// removes its folder.
+// cursor is read to its end. Close closes the database; the engine's end
+// closes it when Close did not, and removes its folder.
 #pragma once
 
 #include <optional>
@@ -25,6 +25,7 @@ class KernelEngine final : public EngineAdapter {
 
   std::optional<EngineError> Execute(const std::string& sql) override;
   QueryAnswer Query(const std::string& sql) override;
+  std::optional<EngineError> Close() override;
 
  private:
   tqr::test::TempFolder mFolder;

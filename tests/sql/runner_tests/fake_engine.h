@@ -20,6 +20,10 @@ class FakeEngine : public EngineAdapter {
     mAnswers[sql].error = EngineError{code, std::move(message)};
     return *this;
   }
+  FakeEngine& RefusesClose(uint32_t code, std::string message) {
+    mCloseError = EngineError{code, std::move(message)};
+    return *this;
+  }
   FakeEngine& Succeeds(const std::string& sql) {
     mAnswers[sql] = QueryAnswer{};
     return *this;
@@ -31,8 +35,13 @@ class FakeEngine : public EngineAdapter {
 
   std::optional<EngineError> Execute(const std::string& sql) override { return Answer(sql).error; }
   QueryAnswer Query(const std::string& sql) override { return Answer(sql); }
+  std::optional<EngineError> Close() override {
+    ++mCloses;
+    return mCloseError;
+  }
 
   const std::vector<std::string>& texts() const { return mTexts; }
+  int closes() const { return mCloses; }
 
  private:
   QueryAnswer Answer(const std::string& sql) {
@@ -44,6 +53,8 @@ class FakeEngine : public EngineAdapter {
 
   std::map<std::string, QueryAnswer> mAnswers;
   std::vector<std::string> mTexts;
+  std::optional<EngineError> mCloseError;
+  int mCloses = 0;
 };
 
 }  // namespace tqr::sqltest::test

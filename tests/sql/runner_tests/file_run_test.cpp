@@ -157,6 +157,16 @@ const RunCase kRunCases[] = {
     {"a block that is no record fails", "statemnet ok\nBAD\n\nstatement ok\nGOOD\n",
      [](FakeEngine& e) { e.Succeeds("GOOD"); },
      "sql/x.test:1: expected a record / got unknown record \"statemnet\"\n", 1, 1, 0},
+
+    // The close ends every file.
+    {"a refused close fails the file after its records", "statement ok\nBAD\n\nstatement ok\nGOOD\n",
+     [](FakeEngine& e) { e.Succeeds("GOOD").RefusesClose(0x40003, "refused"); },
+     "sql/x.test:1: expected ok / got error 0x99000 not told: BAD\n"
+     "sql/x.test: expected the database to close / got error 0x40003 refused\n",
+     1, 2, 0},
+    {"a refused close fails a halted file", "halt\n\nstatement ok\nGOOD\n",
+     [](FakeEngine& e) { e.RefusesClose(0x40003, "refused"); },
+     "sql/x.test: expected the database to close / got error 0x40003 refused\n", 0, 1, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, RunFileTest, ::testing::ValuesIn(kRunCases),
@@ -170,6 +180,7 @@ TEST(RunFileTest, SkippedRecordsReachNoEngine) {
           "skipif zarquine\nstatement ok\nBAD 1\n\nstatement ok\nGOOD\n\nhalt\n\nstatement ok\nBAD 2\n",
           engine, failures);
   EXPECT_EQ(engine.texts(), std::vector<std::string>{"GOOD"});
+  EXPECT_EQ(engine.closes(), 1);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class RunProgramTest : public ::testing::Test {
           ++mEngines;
           auto engine = std::make_unique<FakeEngine>();
           engine->Succeeds("GOOD");
+          if (mRefusedClose) engine->RefusesClose(0x40003, "refused");
           return engine;
         },
         mOut);
@@ -44,6 +45,7 @@ class RunProgramTest : public ::testing::Test {
   TempFolder mFolder;
   std::ostringstream mOut;
   int mEngines = 0;
+  bool mRefusedClose = false;
 };
 
 TEST_F(RunProgramTest, PassingFileExitsZeroWithItsCounts) {
@@ -56,6 +58,14 @@ TEST_F(RunProgramTest, FailingFileTellsTheFailureAndExitsOne) {
   std::string file = File("a.test", kFails);
   EXPECT_EQ(Run({file}), 1);
   EXPECT_EQ(mOut.str(), file + ":4: expected ok / got error 0x99000 not told: BAD\n" + file +
+                            ": 1 passed, 1 failed, 0 skipped\n");
+}
+
+TEST_F(RunProgramTest, ARefusedCloseFailsThePassingFile) {
+  std::string file = File("a.test", kPasses);
+  mRefusedClose = true;
+  EXPECT_EQ(Run({file}), 1);
+  EXPECT_EQ(mOut.str(), file + ": expected the database to close / got error 0x40003 refused\n" + file +
                             ": 1 passed, 1 failed, 0 skipped\n");
 }
 

@@ -331,6 +331,47 @@ struct DamageCase {
   uint64_t at;
 };
 
+// A database that refuses to close (its shutdown trigger fails, so every
+// close does) ends each run with the close's error and status 1, told after
+// the error of a statement that failed before it, in a statement text and
+// in the console alike.
+TEST(ZcliSafety, ARefusedCloseEndsTheRunWithItsErrorAfterTheStatements) {
+  ZcliFolder folder;
+  std::string const refused = "zcli: 0x23501: The column \"a\" in table \"t\" does not allow null values.\n";
+  std::string const missing = "zcli: 0x70503: Table \"missing\" not found.\n";
+  ProgramRun const made = folder.run(
+      {"--database=x.zdb", "--create=true",
+       "--command=CREATE TABLE t (a LONG NOT NULL); CREATE TRIGGER down BEFORE SHUTDOWN ON DATABASE "
+       "INSERT INTO t VALUES (NULL); COMMIT"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.err, refused);
+  struct Case {
+    char const* name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out;
+    std::string err;
+  };
+  std::vector<Case> const cases = {
+      {"a statement that succeeds", {"--command=SELECT 1"}, "", "No_name1\n1\n", refused},
+      {"a statement that fails", {"--command=SELECT * FROM missing"}, "", "", missing + refused},
+      {"the console",
+       {"--interactive=true"},
+       "SELECT * FROM missing;\nSELECT 1;\n",
+       "No_name1\n1\n",
+       missing + refused},
+  };
+  for (Case const& run : cases) {
+    SCOPED_TRACE(run.name);
+    std::vector<std::string> arguments = {"--database=x.zdb", "--format=csv"};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    ProgramRun const ran = folder.run(arguments, {}, run.input);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, run.out);
+    EXPECT_EQ(ran.err, run.err);
+  }
+}
+
 // Damaged files end the run with an error of the kernel and status 1:
 // no crash, no hang, no rows read from a file that is not a database.
 TEST(ZcliSafety, ADamagedFileEndsTheRunWithAnError) {

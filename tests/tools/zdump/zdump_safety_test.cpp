@@ -114,6 +114,34 @@ TEST(ZdumpSafety, ADumpStoppedByAFullDiskLeavesTheOldDump) {
   EXPECT_EQ(folder.rows("source.zdb"), "No_name1,No_name2\n800,44440400\nNo_name1\n800\n");
 }
 
+// A database that refuses to close (its shutdown trigger fails, so every
+// close does) ends a dump and a load with the close's error and status 1;
+// the errors of a load's commands are told before it.
+TEST(ZdumpSafety, ARefusedCloseEndsTheRunWithItsErrorAfterTheCommands) {
+  Folder folder;
+  std::string const refused = "zdump: 0x23501: The column \"a\" in table \"t\" does not allow null values.\n";
+  ProgramRun const made =
+      folder.sql("source.zdb",
+                 "CREATE TABLE t (a LONG NOT NULL); CREATE TRIGGER down BEFORE SHUTDOWN ON "
+                 "DATABASE INSERT INTO t VALUES (NULL); COMMIT");
+  ASSERT_NE(made.err.find("0x23501"), std::string::npos) << made.err;
+  ProgramRun const dump =
+      folder.run(ZDUMP_PROGRAM, {"--database=source.zdb", "--action=create", "--dump=full.sql"});
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_EQ(dump.err, refused);
+  std::vector<unsigned char> text = folder.read("full.sql");
+  std::string const failing = "\nINSERT INTO missing VALUES (1);\n";
+  text.insert(text.end(), failing.begin(), failing.end());
+  WriteBytes(folder.path("failing.sql"), std::string(text.begin(), text.end()));
+  ProgramRun const load =
+      folder.run(ZDUMP_PROGRAM, {"--database=copy.zdb", "--action=load", "--dump=failing.sql"});
+  EXPECT_EQ(load.status, 1);
+  size_t const missing = load.err.find("Table \"missing\" not found.");
+  EXPECT_NE(missing, std::string::npos) << load.err;
+  EXPECT_TRUE(load.err.ends_with(refused)) << load.err;
+  EXPECT_LT(missing, load.err.size() - refused.size()) << load.err;
+}
+
 }  // namespace
 }  // namespace zdump_safety_test
 }  // namespace tqr::test

@@ -111,7 +111,11 @@ Database_imp::~Database_imp() {
     ReleaseDynamicObjects();
     if (!open) Reset_();
     ForgetFunctions_();
-  } catch (...) {  // destruction goes on whatever closing throws; nobody is left to hear of it
+  } catch (std::exception const& error) {
+    // Destruction goes on whatever closing throws; only the log is left to hear of it.
+    LogWarning("The database did not close as it went", error.what(), true);
+  } catch (...) {
+    LogWarning("The database did not close as it went", "", true);
   }
   CutOffHeldResultTables_();
   // Closing may have stopped before it let the manager go of this database.

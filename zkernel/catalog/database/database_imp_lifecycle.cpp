@@ -159,8 +159,11 @@ void Database_imp::InstallSchemaBeforeStorage() {
 
 void Database_imp::Close() {
   StGlobalEngineLock lock;
-  // A closed database has nothing to shut down: its triggers fired when it closed.
-  if (mStorage->get_IsOpen()) {
+  // A closed database has nothing to shut down: its triggers fired when it
+  // closed. A database on its way out fires none: their statements need the
+  // whole object, of which only this part is left; a subclass that closed
+  // before fired them, or its close failed and was told.
+  if (mStorage->get_IsOpen() && !mDestroying) {
     FireOnClose(mDatabaseTriggers[kShutdownSlot].get(), static_cast<I_DatabaseEx&>(*this));
     if (!GetClientContext()->ClientHandler)
       FireOnClose(mDatabaseTriggers[kLogOffSlot].get(), static_cast<I_DatabaseEx&>(*this));

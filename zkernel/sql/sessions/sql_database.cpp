@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "zkernel/base/reporting/kernel_logs.h"
 #include "zkernel/sql/expressions/constants/enode_const.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
 #include "zkernel/sql/expressions/constants/enode_text.h"
@@ -65,8 +66,9 @@ SqlDatabase::~SqlDatabase() {
   GetLocalConnectionObject().OnDatabaseDestroy(this);
   try {
     if (get_IsOpen()) Close();
-  } catch (xException const&) {
-    // Destruction goes on: nobody is left to hear of a failed close.
+  } catch (xException const& error) {
+    // Destruction goes on: only the log is left to hear of a failed close.
+    LogWarning("The database did not close as it went", error.what(), true);
   }
   // Cursors and statements of a database that was never opened, or whose
   // close failed, must not keep pointing at it.
