@@ -104,6 +104,13 @@ void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
   TellSchemaChanged();
 }
 
+Schema_OnSysTables::FreshRow* Schema_OnSysTables::FindFreshRow(uint32_t schemaId, uint32_t row) {
+  if (schemaId == 0 || schemaId != mFreshObject) return nullptr;
+  auto const at = std::find_if(mFreshRows.begin(), mFreshRows.end(),
+                               [row](FreshRow const& fresh) { return fresh.row == row; });
+  return at == mFreshRows.end() ? nullptr : &*at;
+}
+
 String Schema_OnSysTables::GetString(uint32_t schemaId, uint32_t row, bool* found) const {
   if (schemaId == 0) return String();
   return FromStd(mSysItem->GetValue(schemaId, RowId(row), found));
@@ -141,16 +148,24 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, std::optional<std:
                              bool countChange, bool longForm) {
   if (!get_CanWrite()) return;
   bool isNew = mNewObjectMode;
+  FreshRow* fresh = nullptr;
   if (schemaId != 0 && schemaId == mFreshObject) {
     // A row of the object made last that was not written since has no item
-    // yet: it is added without a search over every item of the row.
-    isNew = isNew || std::find(mFreshRows.begin(), mFreshRows.end(), row) == mFreshRows.end();
-    if (isNew) mFreshRows.push_back(row);
+    // yet: it is added without a search over every item of the row; one
+    // written since is where its last write put it.
+    fresh = FindFreshRow(schemaId, row);
+    if (!fresh) {
+      isNew = true;
+      fresh = &mFreshRows.emplace_back(FreshRow{row, {}});
+    } else if (isNew) {
+      // A search would still find the row's first record.
+      fresh = nullptr;
+    }
   }
-  if (longForm)
-    mSysItem->PutText(schemaId, RowId(row), value, isNew);
-  else
-    mSysItem->PutValue(schemaId, RowId(row), value, isNew);
+  SysItem::Known const known = fresh && !isNew ? fresh->record : SysItem::Known{};
+  uint32_t const record = longForm ? mSysItem->PutText(schemaId, RowId(row), value, isNew, known)
+                                   : mSysItem->PutValue(schemaId, RowId(row), value, isNew, known);
+  if (fresh) fresh->record = {record, mSysItem->get_Mark()};
   if (countChange && !mNewObjectMode) CountSchemaChange();
   TellSchemaChanged();
 }
@@ -179,8 +194,7 @@ void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   if (!get_CanWrite()) return;
   // A row of the object made last that was not written since has no item:
   // a new field clears its default value and expression so.
-  bool const unwritten = schemaId != 0 && schemaId == mFreshObject &&
-                         std::find(mFreshRows.begin(), mFreshRows.end(), row) == mFreshRows.end();
+  bool const unwritten = schemaId != 0 && schemaId == mFreshObject && !FindFreshRow(schemaId, row);
   if (schemaId != 0 && !unwritten) {
     std::vector<uint32_t> items = mSysItem->FindItems(schemaId, RowId(row));
     if (!items.empty() && mSysItem->get_Table().get_Exists(items.front()))

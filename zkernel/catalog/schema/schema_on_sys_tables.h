@@ -150,10 +150,16 @@ class Schema_OnSysTables {
   bool mNewObjectMode = false;
   bool mIsOpen = false;
   // The object AddObject made last and the attribute rows written to it
-  // since: a new object's other rows have no item to look for, and looking
-  // costs a search through the items of that row of every object.
+  // since, each with the record its last write answered: a new object's
+  // other rows have no item to look for, and looking costs a search through
+  // the items of that row of every object.
   uint32_t mFreshObject = 0;
-  std::vector<uint32_t> mFreshRows;
+  struct FreshRow {
+    uint32_t row;
+    SysItem::Known record;
+  };
+  std::vector<FreshRow> mFreshRows;
+  FreshRow* FindFreshRow(uint32_t schemaId, uint32_t row);
 };
 
 // The attributes of a compound index's schema object: its name, whether it

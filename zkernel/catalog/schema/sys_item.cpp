@@ -128,7 +128,7 @@ void SysItem::DeleteItem(uint32_t recId) {
 }
 
 uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
-                      Column into, Column other, uint32_t known) {
+                      Column into, Column other, Known known, bool counter) {
   if (ownerId == 0) return 0;
   uint32_t desc = mDescription->FindRecID(id);
   // A record naming no description would be found by nothing and never removed.
@@ -136,14 +136,16 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
   DropOwnerLists();
   // Any change of the table but the writes below ends the trust.
   bool const trusted = get_Trusted();
-  bool const checked =
-      known != 0 && trusted && mChecked.record == known && mChecked.owner == ownerId && mChecked.desc == desc;
+  uint32_t const rec = known.record;
+  bool const checked = counter && rec != 0 && trusted && mChecked.record == rec &&
+                       mChecked.owner == ownerId && mChecked.desc == desc;
   uint32_t existing = 0;
   // A freed RecID may have been taken by another record since.
-  if (checked || (known != 0 && mTable.get_Exists(known) &&
-                  mTable.ReadValue(known, kParentPtr) == SysValue(int64_t{ownerId}) &&
-                  mTable.ReadValue(known, kItemDescrPtr) == SysValue(int64_t{desc}))) {
-    existing = known;
+  if (checked || (rec != 0 && trusted && known.mark == mMark) ||
+      (rec != 0 && mTable.get_Exists(rec) &&
+       mTable.ReadValue(rec, kParentPtr) == SysValue(int64_t{ownerId}) &&
+       mTable.ReadValue(rec, kItemDescrPtr) == SysValue(int64_t{desc}))) {
+    existing = rec;
   } else if (!isNew) {
     std::vector<uint32_t> items = FindItems(ownerId, id);
     if (!items.empty()) existing = items.front();
@@ -154,8 +156,9 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
     // The checked record's other value is the null its last rewrite left.
     if (!checked && !std::holds_alternative<std::monostate>(mTable.ReadValue(existing, other)))
       mTable.UpdateValue(existing, other, SysValue(std::monostate{}));
-    if (existing == known) {
-      mChecked = {known, ownerId, desc};
+    if (counter && existing == rec) {
+      if (!trusted) ++mMark;
+      mChecked = {rec, ownerId, desc};
       mTrustedAt = mTable.get_Changes();
     } else {
       KeepTrust(trusted && existing != mChecked.record);
@@ -172,17 +175,17 @@ uint32_t SysItem::Put(uint32_t ownerId, int32_t id, std::optional<std::u16string
 }
 
 uint32_t SysItem::PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
-                           bool isNew) {
-  return Put(ownerId, id, text, isNew, kValue, kTextValue);
+                           bool isNew, Known known) {
+  return Put(ownerId, id, text, isNew, kValue, kTextValue, known, false);
 }
 
-uint32_t SysItem::PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text,
-                          bool isNew) {
-  return Put(ownerId, id, text, isNew, kTextValue, kValue);
+uint32_t SysItem::PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
+                          Known known) {
+  return Put(ownerId, id, text, isNew, kTextValue, kValue, known, false);
 }
 
 uint32_t SysItem::RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text) {
-  return Put(ownerId, id, text, false, kValue, kTextValue, known);
+  return Put(ownerId, id, text, false, kValue, kTextValue, {known, 0}, true);
 }
 
 std::u16string SysItem::Get(uint32_t ownerId, int32_t id, bool* found, Column from) const {

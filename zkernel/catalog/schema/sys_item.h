@@ -41,15 +41,28 @@ class SysItem {
   // Writes "Value" (PutValue) or "TextValue" (PutText) of the owner's
   // attribute; the other value column becomes null. Unless isNew, an
   // existing attribute record is rewritten. Owner 0, or an ID without a
-  // description record, writes nothing and answers 0.
-  uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
+  // description record, writes nothing and answers 0. A `known` record of
+  // that attribute is rewritten without a search, and unread while its mark
+  // holds.
+  struct Known {
+    uint32_t record;
+    // get_Mark() as the write that answered the record left it.
+    uint64_t mark;
+  };
+  uint32_t PutValue(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
+                    Known known = {0, 0});
   // PutValue outside new-object mode, where `known` (0: none) is the
   // record an earlier write answered: while it still holds that attribute
   // of the owner it is rewritten without a search. While every change of
   // the table since that write came through this accessor, freed no record
   // and wrote no other value into that one, it is not read either.
   uint32_t RewriteValue(uint32_t known, uint32_t ownerId, int32_t id, std::u16string const& text);
-  uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew);
+  uint32_t PutText(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
+                   Known known = {0, 0});
+  // Names the trust that holds now (0: none): while it lasts, every change
+  // of the table came through this accessor and freed no record, so a
+  // record answered under it still holds the attribute it was written as.
+  uint64_t get_Mark() const { return get_Trusted() ? mMark : 0; }
   // The first attribute record's "Value" (GetValue) or "TextValue"
   // (GetText); empty text when null or missing. `found` may be null.
   std::u16string GetValue(uint32_t ownerId, int32_t id, bool* found) const;
@@ -78,7 +91,7 @@ class SysItem {
 
  private:
   uint32_t Put(uint32_t ownerId, int32_t id, std::optional<std::u16string> const& text, bool isNew,
-               Column into, Column other, uint32_t known = 0);
+               Column into, Column other, Known known, bool counter);
   std::u16string Get(uint32_t ownerId, int32_t id, bool* found, Column from) const;
   // (description record, RecID) of each record of the owner, ascending.
   using OwnerList = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -104,6 +117,8 @@ class SysItem {
   // The table's change count that the last write through here left, while
   // the trust holds.
   std::optional<uint64_t> mTrustedAt;
+  // Steps on each time the trust begins anew.
+  uint64_t mMark = 0;
   uint32_t mKeepDepth = 0;
   mutable std::unordered_map<uint32_t, OwnerList> mOwnerLists;
 };

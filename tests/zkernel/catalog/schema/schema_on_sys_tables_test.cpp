@@ -131,7 +131,7 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsAttributesAreAddedWithoutASearch) {
   schema->PutText(table, kFieldMethodRow, &first, false);
   EXPECT_EQ(searches(), before) << "rows the new object has not written yet";
   schema->PutString(table, kTableNameRow, &second, false);
-  EXPECT_GT(searches(), before) << "a row written before is looked for";
+  EXPECT_EQ(searches(), before) << "a row written before is where its write put it";
 
   uint32_t const field = schema->AddObject(ESchemaKind::kField, table);
   schema->PutString(field, kFieldNameRow, &first, true);
@@ -436,6 +436,54 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsCheckedAgainAfterItsAttributeWasWritte
     EXPECT_EQ(tables.item.ReadValue(counterRecords().front(), SysItem::kTextValue),
               SysValue(std::monostate{}));
     EXPECT_EQ(Counter(), before + (change == Change::kRemoved ? 2 : 1));
+  }
+}
+
+// A row of the object made last that is written again is rewritten in the
+// record its last write answered, without a search, while every change
+// since came through the store and freed nothing; a record that went, or
+// whose RecID another item took, is looked for again, also once the counter
+// began to be trusted anew.
+TEST_F(SchemaOnSysTablesTest, ANewObjectsRowWrittenAgainIsRewrittenWhereItWent) {
+  auto searches = [&] { return tables.item.searches[SysItem::kItemDescrPtr]; };
+  auto itemsOf = [&](uint32_t owner, uint32_t row) {
+    return tables.sysItem->FindItems(owner, CatalogueRowAt(row).id);
+  };
+  enum class Change { kNone, kGone, kTaken, kRemoved, kLongText };
+  char const* const kNames[] = {"nothing between", "record gone", "RecID taken", "attribute removed",
+                                "written as a long text"};
+  for (Change change : {Change::kNone, Change::kGone, Change::kTaken, Change::kRemoved, Change::kLongText}) {
+    SCOPED_TRACE(kNames[static_cast<int>(change)]);
+    uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+    uint32_t const field = schema->AddObject(ESchemaKind::kField, table);
+    String const first(u"A"), second(u"B"), name(u"N");
+    schema->PutString(field, kFieldMethodRow, &first, true);
+    schema->PutString(field, kFieldNameRow, &name, true);
+    uint32_t const record = itemsOf(field, kFieldMethodRow).front();
+    if (change == Change::kGone) {
+      tables.item.DeleteRecord(record);
+    } else if (change == Change::kTaken) {
+      tables.item.UpdateValue(record, SysItem::kParentPtr, SysValue(int64_t{table}));
+    } else if (change == Change::kRemoved) {
+      schema->RemoveAttribute(field, kFieldMethodRow);
+    } else if (change == Change::kLongText) {
+      schema->PutText(field, kFieldMethodRow, &first, true);
+    }
+    // Counted changes begin the trust anew after a change past the store.
+    schema->PutString(field, kFieldNameRow, &name, true);
+    int const before = searches();
+    schema->PutString(field, kFieldMethodRow, &second, true);
+    if (change == Change::kNone || change == Change::kLongText) {
+      EXPECT_EQ(searches(), before);
+    }
+    std::vector<uint32_t> const items = itemsOf(field, kFieldMethodRow);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(Utf8(schema->GetString(field, kFieldMethodRow)), "B");
+    EXPECT_EQ(tables.item.ReadValue(items.front(), SysItem::kTextValue), SysValue(std::monostate{}));
+    if (change == Change::kTaken) {
+      EXPECT_EQ(tables.item.ReadValue(record, SysItem::kValue), SysValue(std::u16string(u"A")))
+          << "the other item keeps its value";
+    }
   }
 }
 
