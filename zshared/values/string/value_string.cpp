@@ -179,17 +179,34 @@ void Value_string::SetTextBytes(uint32_t bytes) {
   }
 }
 
+namespace {
+
+// The units before the first zero among the first `count`. Every text read
+// from its record is measured so: four units are tested at a time.
+uint32_t UnitsBeforeZero(const char16_t* units, uint32_t count) {
+  constexpr uint64_t kLowBits = 0x0001000100010001ULL;
+  constexpr uint64_t kHighBits = 0x8000800080008000ULL;
+  uint32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t word = 0;
+    std::memcpy(&word, units + i, sizeof word);
+    // A top bit survives only if some unit of the word is zero; the
+    // units are then looked at one by one.
+    if ((word - kLowBits) & ~word & kHighBits) break;
+  }
+  while (i < count && units[i] != 0) ++i;
+  return i;
+}
+
+}  // namespace
+
 void Value_string::LocateEnd() {
   if (!mBuffer) return;
   if (mIsSingleByte) {
     mTextEnd = std::find(mBuffer.get(), mCapEnd, '\0');
     return;
   }
-  const char16_t* units = Units();
-  const uint32_t count = Capacity() / 2;
-  uint32_t i = 0;
-  while (i < count && units[i] != 0) ++i;
-  mTextEnd = mBuffer.get() + 2 * i;
+  mTextEnd = mBuffer.get() + 2 * UnitsBeforeZero(Units(), Capacity() / 2);
 }
 
 void Value_string::SetupConversionFlag() {

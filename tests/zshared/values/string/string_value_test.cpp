@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -404,6 +405,27 @@ TEST_F(StringValue, UnitsCopiedOutEndAtTheCountTheEndOrTheFirstZero) {
     EXPECT_EQ(std::u16string(out, end), c.expected) << name;
     EXPECT_EQ(*end, u'\0') << name;
     EXPECT_EQ(end[1], u'#') << name;
+  }
+}
+
+// A text read from its record ends at its first zero unit, wherever that
+// falls among the units and whatever follows it, or fills the whole room;
+// units that merely hold a zero byte do not end it.
+TEST_F(StringValue, TextReadFromItsRecordEndsAtTheFirstZeroUnit) {
+  for (const int maxLength : {1, 3, 4, 5, 8, 9, 40}) {
+    for (int length = 0; length <= maxLength; ++length) {
+      auto v = Make(maxLength);
+      const uint32_t room = v->get_StorageSize() / 2;
+      ASSERT_GE(room, static_cast<uint32_t>(maxLength));
+      std::u16string stored(room, u'\u0100');
+      for (int i = 0; i < length; ++i) stored[i] = static_cast<char16_t>(i % 2 ? u'\u4100' : u'\u0041' + i);
+      if (static_cast<uint32_t>(length) < room) stored[length] = 0;
+      std::memcpy(const_cast<char*>(v->begin()), stored.data(), 2 * room);
+      v->LocateEnd();
+      const uint32_t expected = static_cast<uint32_t>(length) < room ? length : room;
+      EXPECT_EQ(v->get_Length(), expected) << "room " << maxLength << ", text " << length;
+      EXPECT_EQ(Units(*v), stored.substr(0, expected)) << "room " << maxLength << ", text " << length;
+    }
   }
 }
 
