@@ -98,16 +98,19 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
   }
 }
 
+bool ListsTable(I_Database const& database, I_Table const& table) {
+  for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
+    if (database.get_Table(i).get() == &table) return true;
+  return false;
+}
+
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table) {
   if (!StStatementUndo::TakesBackSchemaChanges()) return;
   tCurrentStatementUndo->mMadeObjects.push_back(static_cast<I_Table const*>(table.get()));
   StStatementUndo::NoteSchemaChange(
       &database, [database = smart_ptr<I_Database>(&database), table = std::move(table)] {
         StGlobalEngineLock lock;
-        bool listed = false;
-        for (uint32_t i = 1; i <= database->get_TableCount() && !listed; ++i)
-          listed = database->get_Table(i).get() == table.get();
-        if (!listed) return;
+        if (!ListsTable(*database, *table)) return;
         if (auto* users = static_cast<I_Goods*>(table->QueryInterface(I_Goods::kInterfaceId)))
           users->WarnAffectedConsumers(String());
         database->DropTable(table);

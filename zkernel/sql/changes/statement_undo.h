@@ -171,6 +171,10 @@ class StStatementUndo {
 // (the routine that filled it) forgets it first.
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
 
+// Whether the database still lists the table: a take-back of a table the
+// statement made finds it gone when a later part dropped it.
+bool ListsTable(I_Database const& database, I_Table const& table);
+
 // A failed statement's own putting back of what it recorded (it ran
 // without a journal) in `table`'s database: a failure of it leaves that
 // database refusing commits and gives way to the statement's own error.

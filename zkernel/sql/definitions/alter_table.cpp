@@ -30,12 +30,6 @@ bool Holds(std::vector<String> const& names, String const& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool Lists(I_Database& database, I_Table const& table) {
-  for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
-    if (database.get_Table(i).get() == &table) return true;
-  return false;
-}
-
 }  // namespace
 
 TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
@@ -81,7 +75,7 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
     StGlobalEngineLock lock;
     StWarningsModeSaver quiet;
     Table* altered = AlteredTableObject(table.get());
-    if (!altered || (made && !Lists(*database, *table))) return;
+    if (!altered || (made && !ListsTable(*database, *table))) return;
     // By name, as they were kept; a compound index goes with the constraint
     // that owns it.
     for (auto it = constraints.rbegin(); it != constraints.rend(); ++it)
