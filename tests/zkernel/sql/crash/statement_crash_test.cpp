@@ -32,12 +32,14 @@ namespace {
 
 using Layout = test::CrashLayout;
 
-// "parent" (a primary key, a UNIQUE VARCHAR, an indexed VARCHAR, a TEXT and
-// a BLOB) with a trigger that notes each changed row in "audit"; "child",
-// whose rows go with their parent (ON DELETE CASCADE), with an indexed
-// number, a compound index and a VARCHAR long enough to grow past a page; "incoming", the
-// rows a MERGE brings; the sequence "ids" and the procedure "restock",
-// which changes a parent's children and notes it in "audit".
+// "parent" (a primary key, a UNIQUE VARCHAR, an indexed VARCHAR, a TEXT with
+// a short default and a BLOB) with a trigger that notes each changed row in
+// "audit"; "child", whose rows go with their parent (ON DELETE CASCADE), with
+// an indexed number, a compound index and a VARCHAR long enough to grow past
+// a page, whose default is longer than the schema keeps beside the other
+// attributes; "incoming", the rows a MERGE brings; the sequence "ids" and the
+// procedure "restock", which changes a parent's children and notes it in
+// "audit".
 constexpr int kParents = 12;
 constexpr int kChildrenPerParent = 3;
 
@@ -49,6 +51,10 @@ std::string FixtureText() {
       "CREATE TABLE child (id LONG PRIMARY KEY, pid LONG REFERENCES parent (id) ON DELETE CASCADE, "
       "qty LONG, label VARCHAR(2000));"
       "CREATE INDEX child_qty ON child (qty);"
+      "ALTER TABLE child ALTER label SET DEFAULT '" +
+      std::string(600, 'd') +
+      "';"
+      "ALTER TABLE parent ALTER note SET DEFAULT 'n';"
       "CREATE TABLE audit (n LONG, what VARCHAR(20));"
       "CREATE TABLE incoming (id LONG, code VARCHAR(12), name VARCHAR(40));"
       "CREATE INDEX incoming_id ON incoming (id);"
@@ -111,12 +117,22 @@ constexpr Layout kOneFile{"OneFile", kDscDatBlbInd};
 constexpr Layout kFourFiles{"FourFiles", kDsc_Dat_Blb_Ind};
 constexpr Layout kSwapped{"Swapped", kDsc_Dat_Blb_Ind, true};
 
+// A default's text written over the one the schema holds: the long text
+// becomes a short one, a longer one, and a short one a long one.
+std::string const kLongerDefault =
+    "ALTER TABLE child ALTER label SET DEFAULT '" + std::string(900, 'e') + "'";
+std::string const kDefaultGrownLong =
+    "ALTER TABLE parent ALTER note SET DEFAULT '" + std::string(600, 'n') + "'";
+
 StatementCase const kCases[] = {
     {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)", kOneFile},
     {"CreateIndexOverRows", "CREATE INDEX child_label ON child (label)", kFourFiles},
     {"DropIndex", "DROP INDEX parent_name ON parent", kOneFile},
     {"CreateCompoundIndexInAFreedRecord", "CREATE INDEX child_qty_id ON child (qty, id)", kFourFiles, 6},
     {"AddColumn", "ALTER TABLE child ADD extra VARCHAR(20) DEFAULT 'x'", kOneFile},
+    {"LongDefaultMadeShort", "ALTER TABLE child ALTER label SET DEFAULT 'short'", kSwapped, 8},
+    {"LongDefaultMadeLonger", kLongerDefault.c_str(), kOneFile, 8},
+    {"ShortDefaultGrownLong", kDefaultGrownLong.c_str(), kFourFiles, 8},
     {"DropColumn", "ALTER TABLE parent DROP COLUMN note", kSwapped},
     {"ModifyConverting", "ALTER TABLE child MODIFY qty DOUBLE", kOneFile},
     {"RenameTable", "ALTER TABLE child RENAME item", kOneFile, 2, "INSERT INTO audit VALUES (-1, 'then')"},
