@@ -387,7 +387,11 @@ bool Table_Indirect::NextRecord() {
     return SetJoinRow(row + 1);
   }
   uint32_t const current = get_Record()->get_RecID();
-  if (current == 0 || current > get_PhysicalRecordCount() || !mRowList) return false;
+  if (current == 0 || !mRowList) return false;
+  // Rows that are records of the base, which has not changed since, lie
+  // within its records: the count of them is asked only otherwise.
+  bool const rowsExist = mRowsExist && RowsChanges() == mRowsExistChanges;
+  if (!rowsExist && current > get_PhysicalRecordCount()) return false;
   uint32_t const next = mRowList->Next();
   return next != 0 && SetCurrent(next);
 }
