@@ -387,7 +387,11 @@ bool Table_Indirect::NextRecord() {
     return SetJoinRow(row + 1);
   }
   uint32_t const current = get_Record()->get_RecID();
-  if (current == 0 || current > get_PhysicalRecordCount() || !mRowList) return false;
+  if (current == 0 || !mRowList) return false;
+  // Rows that are records of the base, which has not changed since, lie
+  // within its records: the count of them is asked only otherwise.
+  bool const rowsExist = mRowsExist && RowsChanges() == mRowsExistChanges;
+  if (!rowsExist && current > get_PhysicalRecordCount()) return false;
   uint32_t const next = mRowList->Next();
   return next != 0 && SetCurrent(next);
 }
@@ -1151,6 +1155,7 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
     smart_ptr<I_Set> found = mResolver->Resolve(mFilter.get(), context);
     FilterOrder const order = mResolver->get_LastOrder();
     smart_ptr<ArraySet> rows;
+    bool refilled = false;
     if (indirectBase) {
       rows = new ArraySet(0);
       // The inner table's order holds.
@@ -1169,13 +1174,17 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
                                                                !order.field && current &&
                                                                current->get_RefsCount() == 1) {
       // A list that someone else holds is copied into the rows' own list,
-      // which no one else holds: a few ids fit in its room.
-      rows = smart_ptr<ArraySet>(const_cast<ArraySet*>(current));
-      *rows = static_cast<ArraySet const&>(*found);
+      // which no one else holds: a few ids fit in its room. The rows keep
+      // that list and only go back to their first.
+      const_cast<ArraySet&>(*current) = static_cast<ArraySet const&>(*found);
+      refilled = true;
     } else {
       rows = ToArray(found.get());
     }
-    mRowList->Replace(rows);
+    if (refilled)
+      mRowList->First();
+    else
+      mRowList->Replace(rows);
     mRowsExist = !indirectBase;
     mRowsExistChanges = changes;
     return;

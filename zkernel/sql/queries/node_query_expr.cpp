@@ -65,6 +65,12 @@ void Node_QueryExpr::Execute(SqlEnvironment& environment, Node_Explain* explain)
   FinishResult(environment, explain);
 }
 
+bool Node_QueryExpr::ShapesResult() const {
+  // A query with no order, no cut and no DISTINCT hands its result table on
+  // as its table expression left it, as most key look-ups do.
+  return mDeferOrderBy || mSortOrder || mLimitRows != -1 || get_IsDistinct();
+}
+
 void Node_QueryExpr::MakeMemoryResult(SqlEnvironment&, smart_ptr<ArrayOfENodeRows>, Node_Explain*) {}
 
 void Node_QueryExpr::PostProcessResult(Table_Indirect&, Node_Explain*) {}
@@ -80,7 +86,7 @@ void Node_QueryExpr::FinishResult(SqlEnvironment& environment, Node_Explain* exp
     if (shape && !environment.mResultFinal)
       shaped = ShapeRows(*rows, {mSortOrder.get(), get_IsDistinct(), mLimitRows, mLimitOffset});
     MakeMemoryResult(environment, shaped, explain);
-  } else if (environment.mResultCursor && !environment.mResultFinal) {
+  } else if (environment.mResultCursor && !environment.mResultFinal && ShapesResult()) {
     smart_ptr<I_Table> table = environment.mResultCursor->get_Table();
     if (auto* indirect = ExactFirstCast<Table_Indirect>(table.get())) {
       if (!mDeferOrderBy) {

@@ -80,6 +80,8 @@ class Node_QueryExpr : public SqlNode {
 
  private:
   void FinishResult(SqlEnvironment& environment, Node_Explain* explain);
+  // Whether the result table is sorted, cut or made distinct before it is shown.
+  bool ShapesResult() const;
   void ApplyOrderAndLimit(Table_Indirect& table, Node_Explain* explain);
 };
 

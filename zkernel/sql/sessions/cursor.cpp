@@ -368,6 +368,10 @@ uint16_t Cursor::get_FieldCount() const {
 
 smart_ptr<I_Field> Cursor::get_Field(uint16_t position) const {
   StGlobalEngineLock lock;
+  // A reader asks for each column of every result it opens: a result table
+  // answers with its field itself, under the guard taken here.
+  if (mIndirect && static_cast<I_TableEx*>(mIndirect.get()) == mTable.get())
+    return smart_ptr<I_Field>(mIndirect->FieldAt(position));
   return mTable ? mTable->get_Field(position) : nullptr;
 }
 

@@ -24,6 +24,16 @@
 
 namespace tqr::zsql {
 
+namespace {
+
+// 0 for a table of no database.
+uint64_t SchemaStampOfTable(Table const* table) {
+  I_DatabaseEx* database = table ? table->get_DatabaseEx() : nullptr;
+  return database ? database->get_SchemaChangesCounter(true) : 0;
+}
+
+}  // namespace
+
 // The rows of a result table are what the table expression's condition
 // selects; the plan the condition built at its first resolution is reused.
 // The node and its result tables share it: the node sets the order the
@@ -182,9 +192,7 @@ uint64_t Node_TableExpr::SchemaStampOf(SqlEnvironment const& environment) const 
 
 uint64_t Node_TableExpr::SourceSchemaStamp() const {
   Node_Table_NonJoin* item = get_SingleItem();
-  auto* source = item ? ExactFirstCast<Table>(item->mTable.get()) : nullptr;
-  I_DatabaseEx* database = source ? source->get_DatabaseEx() : nullptr;
-  return database ? database->get_SchemaChangesCounter(true) : 0;
+  return SchemaStampOfTable(item ? ExactFirstCast<Table>(item->mTable.get()) : nullptr);
 }
 
 bool Node_TableExpr::CanKeepCursor(SqlEnvironment const& environment, Node_Explain const* explain) const {
@@ -222,7 +230,11 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
   // The kept table is compared as the object it is, without a cast at each rerun.
   bool const same = table ? cursor.get_ResultTable() == static_cast<I_TableEx*>(table)
                           : dynamic_cast<Table_Indirect*>(cursor.get_ResultTable()) == nullptr;
-  if (!fits || !same || !cursor.WakeForRerun()) {
+  // The plan finds the rows on the schema its source had when it was made;
+  // the kept table's base is that source, asked without looking it up again.
+  bool const planned =
+      !mFilter || (table && SchemaStampOfTable(table->get_BaseTable().get()) == mConditionStamp);
+  if (!fits || !same || !planned || !cursor.WakeForRerun()) {
     DropKeptCursor();
     return false;
   }
@@ -240,9 +252,9 @@ bool Node_TableExpr::RerunKeptCursor(SqlEnvironment& environment, Node_Explain* 
 void Node_TableExpr::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   if (mSelectList && mSelectList->mHasAggregate)
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Aggregate functions over a table");
+  if (mKeptCursor && RerunKeptCursor(environment, explain)) return;
   // A plan made on another schema may name indexes and fields that went.
   if (mFilter && SourceSchemaStamp() != mConditionStamp) mFilter = nullptr;
-  if (mKeptCursor && RerunKeptCursor(environment, explain)) return;
   smart_ptr<Node_Explain> entry = Node_Explain::AddTimedEntry(explain);
   smart_ptr<Table_Indirect> table =
       mJoin ? BuildJoinTable(environment, entry.get()) : BuildSingleSourceTable(environment, explain);

@@ -588,6 +588,19 @@ TEST_F(IndirectRowsTest, FilterOverAStoredTableSelectsInRecordOrder) {
   EXPECT_EQ(view->get_Rows(), (Rows{1, 2, 3, 4, 5, 6, 7}));
 }
 
+// The rows the filter found are walked to their end while the base keeps
+// its records; a walk after the base lost them all ends instead of reading
+// records that are gone.
+TEST_F(IndirectRowsTest, AWalkOverFoundRowsEndsOnceTheBaseLostItsRecords) {
+  view->put_Filter(nullptr, nullptr);
+  Rows walked;
+  for (bool more = view->FirstRecord(); more; more = view->NextRecord()) walked.push_back(view->get_RecID());
+  EXPECT_EQ(walked, (Rows{1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_TRUE(view->FirstRecord());
+  base.table->Truncate();
+  EXPECT_FALSE(view->NextRecord());
+}
+
 TEST_F(IndirectRowsTest, FilterWithoutAPlannerAsksTheConditionOfEveryBaseRecord) {
   base.table->DeleteRecord(4);
   view->put_Filter(nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/temp_folder.h"
 #include "tests/zkernel/sql/sessions/session_fixture.h"
 #include "zkernel/sql/parser/sql_parser.h"
 #include "zkernel/sql/statements/sql_environment.h"
@@ -71,6 +72,7 @@ TEST_F(KeptResult, RerunsWithNewBindsFindWhatAFreshQueryFinds) {
       {u"SELECT k FROM t WHERE k >= ? ORDER BY k LIMIT 2", {{5}, {1}, {7}, {2}}},
       {u"SELECT k + ?, s FROM t WHERE k < ? ORDER BY 1", {{10, 3}, {100, 6}, {0, 0}}},
       {u"SELECT * FROM t WHERE k = ? OR s = 'six'", {{2}, {4}, {9}}},
+      {u"SELECT DISTINCT k FROM t WHERE k BETWEEN ? AND ?", {{1, 4}, {2, 2}, {3, 3}, {0, 9}}},
       {u"SELECT k FROM t", {{}, {}}},
   };
   for (Case const& c : cases) {
@@ -90,6 +92,64 @@ TEST_F(KeptResult, ARerunSeesRowsChangedSinceTheLastRun) {
   Exec(u"UPDATE t SET s = 'trois' WHERE s = 'three'");
   Exec(u"DELETE FROM t WHERE v = 33.5");
   EXPECT_EQ(RowsOf(*statement, {3}), Rows{"3|trois"});
+  // The one row of a key, found again by the same key: it is read anew
+  // after its record changed, and not found once it went.
+  EXPECT_EQ(RowsOf(*statement, {5}), Rows{"5|five"});
+  Exec(u"UPDATE t SET s = 'cinq' WHERE k = 5");
+  EXPECT_EQ(RowsOf(*statement, {5}), Rows{"5|cinq"});
+  Exec(u"DELETE FROM t WHERE k = 5");
+  EXPECT_EQ(RowsOf(*statement, {5}), Rows{});
+  Exec(u"INSERT INTO t VALUES (5, 'fuenf', 0)");
+  EXPECT_EQ(RowsOf(*statement, {5}), Rows{"5|fuenf"});
+}
+
+// A NULL bound is equal to no key, not even to the NULL of a row; the next
+// bound value finds its rows again.
+TEST_F(KeptResult, ARerunAfterANullBindFindsNoRowAndTheNextBindItsRows) {
+  Exec(u"INSERT INTO t VALUES (NULL, 'none', 0)");
+  char16_t const* const text = u"SELECT s, v FROM t WHERE k = ?";
+  smart_ptr<zsql::I_SqlStatement> statement = Prepare(text);
+  EXPECT_EQ(RowsOf(*statement, {2}), FreshRows(text, {2}));
+  statement->BindNull(1);
+  smart_ptr<zsql::I_Cursor> cursor =
+      statement->SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+  EXPECT_EQ(cursor ? CursorTextRows(*cursor) : Rows{}, Rows{});
+  cursor = nullptr;
+  EXPECT_EQ(RowsOf(*statement, {4}), FreshRows(text, {4}));
+  EXPECT_EQ(RowsOf(*statement, {2}), FreshRows(text, {2}));
+}
+
+// The database closes and opens again: a statement made before the close
+// is refused, showing nothing it kept; one made after the open reruns over
+// the reopened files.
+TEST(KeptResultOnDisk, AfterTheDatabaseReopenedOnlyAStatementMadeSinceRunsAndReadsTheNewRows) {
+  TempFolder folder;
+  smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+  I_DatabaseEx& kernel = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+  kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "kept.zdb").c_str())));
+  kernel.Create();
+  sql->SqlExecute(String(u"CREATE TABLE t (k LONG, s VARCHAR(10))"));
+  sql->SqlExecute(String(u"CREATE INDEX t_k ON t (k)"));
+  sql->SqlExecute(String(u"INSERT INTO t VALUES (1, 'one'), (2, 'two')"));
+  auto rowsOf = [](zsql::I_SqlStatement& statement, int32_t key) {
+    statement.BindLong(1, key);
+    smart_ptr<zsql::I_Cursor> cursor =
+        statement.SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random);
+    return cursor ? CursorTextRows(*cursor) : Rows{};
+  };
+  String const text(u"SELECT s FROM t WHERE k = ?");
+  smart_ptr<zsql::I_SqlStatement> before = sql->Create(text);
+  EXPECT_EQ(rowsOf(*before, 2), Rows{"two"});
+  kernel.Close();
+  kernel.Open();
+  sql->SqlExecute(String(u"UPDATE t SET s = 'zwei' WHERE k = 2"));
+  EXPECT_EQ(ErrorOf([&] { rowsOf(*before, 2); }), ERR_FEATURE_NOT_SUPPORTED);
+  smart_ptr<zsql::I_SqlStatement> after = sql->Create(text);
+  EXPECT_EQ(rowsOf(*after, 2), Rows{"zwei"});
+  EXPECT_EQ(rowsOf(*after, 1), Rows{"one"});
+  EXPECT_EQ(rowsOf(*after, 2), Rows{"zwei"});
+  StGlobalEngineLock lock;
+  kernel.Close();
 }
 
 // A subquery in the select list is read again at each run, as a fresh query
@@ -184,9 +244,12 @@ TEST_F(KeptResult, ASchemaChangeBetweenRunsMakesTheResultAnew) {
   struct Case {
     char16_t const* change;
     char16_t const* query;
+    // Run before the statement is made, or null.
+    char16_t const* before = nullptr;
   };
   Case const cases[] = {
       {u"DROP INDEX t_k ON t", u"SELECT s, v FROM t WHERE k = ?"},
+      {u"CREATE INDEX t_k ON t (k)", u"SELECT s, v FROM t WHERE k = ?", u"DROP INDEX t_k ON t"},
       {u"CREATE INDEX t_s ON t (s)", u"SELECT k FROM t WHERE k = ? OR s = 'one'"},
       {u"ALTER TABLE t ADD w LONG", u"SELECT * FROM t WHERE k = ?"},
       {u"ALTER TABLE t DROP COLUMN v", u"SELECT * FROM t WHERE k = ?"},
@@ -196,6 +259,7 @@ TEST_F(KeptResult, ASchemaChangeBetweenRunsMakesTheResultAnew) {
     try {
       Exec(u"DROP TABLE t");
       SetUp();
+      if (c.before) Exec(c.before);
       smart_ptr<zsql::I_SqlStatement> statement = Prepare(c.query);
       EXPECT_EQ(RowsOf(*statement, {2}), FreshRows(c.query, {2}));
       Exec(c.change);
