@@ -180,9 +180,8 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       mActions->get_ItemAt(i)->Execute(environment, explain);
-      if (I_DatabaseEx* database =
-              environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr)
-        database->Flush();
+      FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
+                                                    : nullptr);
     }
   } catch (...) {
     ReleaseTables();
