@@ -41,6 +41,7 @@ TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
     I_Field* field = own->get_FieldPtr(i);
     mFields.push_back(field);
     mIndexed.push_back(field && field->get_Indexed());
+    mNullable.push_back(field && field->get_Nullable());
   }
   for (uint16_t i = 1; i <= own->get_ConstraintCount(); ++i)
     if (I_Constraint* constraint = own->get_ConstraintAt(i)) mConstraints.push_back(constraint->get_Name());
@@ -55,23 +56,28 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
         constraint && !Holds(mConstraints, constraint->get_Name()))
       constraints.push_back(constraint->get_Name());
   std::vector<smart_ptr<I_Field>> indexed;
+  std::vector<smart_ptr<I_Field>> refusingNulls;
   std::vector<smart_ptr<I_Field>> added;
   for (uint16_t i = 1; i <= own->get_FieldCount() && !mMade; ++i) {
     I_Field* field = own->get_FieldPtr(i);
     if (!field) continue;
     auto const at = std::find(mFields.begin(), mFields.end(), field);
-    if (at == mFields.end())
+    if (at == mFields.end()) {
       added.push_back(smart_ptr<I_Field>(field));
-    else if (field->get_Indexed() && !mIndexed[static_cast<size_t>(at - mFields.begin())])
-      indexed.push_back(smart_ptr<I_Field>(field));
+      continue;
+    }
+    auto const position = static_cast<size_t>(at - mFields.begin());
+    if (field->get_Indexed() && !mIndexed[position]) indexed.push_back(smart_ptr<I_Field>(field));
+    // A primary key makes its columns refuse NULL.
+    if (!field->get_Nullable() && mNullable[position]) refusingNulls.push_back(smart_ptr<I_Field>(field));
   }
-  if (constraints.empty() && indexed.empty() && added.empty()) return;
+  if (constraints.empty() && indexed.empty() && refusingNulls.empty() && added.empty()) return;
   // The table stays the same object: one that the running statements did
   // not make may not be dropped or replaced meanwhile. One they made goes
   // whole, but may go earlier.
-  StStatementUndo::NoteSchemaChange(database, [database = smart_ptr<I_Database>(database), table = mTable,
-                                               made = mMade, constraints = std::move(constraints),
-                                               indexed = std::move(indexed), added = std::move(added)] {
+  auto takeOut = [database = smart_ptr<I_Database>(database), table = mTable, made = mMade,
+                  constraints = std::move(constraints), indexed = std::move(indexed),
+                  refusingNulls = std::move(refusingNulls), added = std::move(added)] {
     StGlobalEngineLock lock;
     StWarningsModeSaver quiet;
     Table* altered = AlteredTableObject(table.get());
@@ -83,13 +89,16 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
         altered->RemoveConstraint(constraint);
     for (smart_ptr<I_Field> const& field : indexed)
       if (field->get_Indexed()) field->put_Indexed(false);
+    for (smart_ptr<I_Field> const& field : refusingNulls)
+      if (!field->get_Nullable()) field->put_Nullable(true);
     for (auto it = added.rbegin(); it != added.rend(); ++it)
       for (uint16_t i = 1; i <= altered->get_FieldCount(); ++i)
         if (altered->get_FieldPtr(i) == it->get()) {
           altered->DropField(*it);
           break;
         }
-  });
+  };
+  StStatementUndo::NoteSchemaChange(database, std::move(takeOut));
 }
 
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint) {

@@ -50,7 +50,8 @@ using AlterActionList = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
 // some begins, inside a running statement whose failure takes them back;
 // nothing is kept otherwise. NoteAdded, once the action is through, notes
 // how to take out what it added: its constraints (with the compound indexes
-// they own) and field indexes, then its columns. Of a table that the
+// they own), field indexes and the NOT NULL its key gave columns, then its
+// columns. Of a table that the
 // running statements made, which their failure takes away whole, only the
 // constraints are taken out, and first: their names are the database's,
 // which what was there before may need back.
@@ -64,6 +65,7 @@ class TableDefinitionsBefore {
   bool mMade = false;
   std::vector<I_Field const*> mFields;
   std::vector<bool> mIndexed;
+  std::vector<bool> mNullable;
   // By name: a constraint may be made again as a new object when another
   // is made.
   std::vector<String> mConstraints;
