@@ -106,12 +106,25 @@ std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& co
   EConstraintKind const kind = constraint.get_Kind();
   if (kind == kConstraint_ForeignKey || (kind != kConstraint_Check && constraint.get_FieldCount() != 1))
     StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+  // A key over one field leaves the field unindexed, which takes the
+  // field's own index constraint too: that comes back first, as it came
+  // before the key.
+  bool const key = kind == kConstraint_PrimaryKey || kind == kConstraint_Unique;
+  auto const goes = [&](I_Constraint const& found) {
+    return &found == &constraint ||
+           (key && found.get_Kind() == kConstraint_Index && found.get_FieldCount() == 1 &&
+            found.get_Field(1) == constraint.get_Field(1));
+  };
   std::vector<Table::ConvertedFieldConstraint> kept;
   for (uint16_t i = 1; i <= table.get_FieldCount() && kept.empty(); ++i)
     for (Table::ConvertedFieldConstraint const& found :
          table.ConstraintsOfConvertedField(table.get_FieldPtr(i), false))
-      if (found.mConstraint.get() == &constraint) kept.push_back(found);
-  if (kept.empty()) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+      if (goes(*found.mConstraint)) kept.push_back(found);
+  auto const keeps = [&](Table::ConvertedFieldConstraint const& found) {
+    return found.mConstraint.get() == &constraint;
+  };
+  if (std::none_of(kept.begin(), kept.end(), keeps))
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
   return [table = smart_ptr<I_Table>(static_cast<I_Table*>(&table)), kept = std::move(kept)] {
     if (Table* own = AlteredTableObject(table.get())) own->RestoreConstraintsOfConvertedField(kept);
   };

@@ -73,7 +73,9 @@ class TableDefinitionsBefore {
 
 // Inside a running statement whose failure takes `table`'s changes back,
 // what puts back `constraint`, about to be dropped, over the records that
-// met it before; none otherwise. A foreign key, which takes its link with
+// met it before (for a key over one field, with the field's own index
+// constraint, which goes as the key leaves the field unindexed); none
+// otherwise. A foreign key, which takes its link with
 // it, and a key over several columns, which takes its compound index, could
 // not come back: their drop is refused there (xTableError ERR_TABLE_IN_USE).
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);
