@@ -435,11 +435,13 @@ class Table : private TableDestructionLock,
   // Removes the constraints that read the converted field, its foreign keys
   // too unless they are kept.
   virtual void RemoveConstraintsOfConvertedField(I_Field const* field, bool keepForeignKeys);
-  // A constraint that a conversion is about to remove, and whether the
-  // schema holds an item of it.
+  // A constraint that a conversion is about to remove, whether the schema
+  // holds an item of it, and the name of the index of a key or an index
+  // constraint, which the field forgets as its index goes.
   struct ConvertedFieldConstraint {
     smart_ptr<I_Constraint> mConstraint;
     bool mStored = false;
+    String mIndexName;
   };
   // What RemoveConstraintsOfConvertedField removes, in list order.
   std::vector<ConvertedFieldConstraint> ConstraintsOfConvertedField(I_Field const* field,

@@ -24,6 +24,14 @@ namespace tqr {
 
 namespace {
 
+// A key or an index over one field: the field's own index is the
+// constraint's.
+bool IndexesItsField(I_Constraint const& constraint) {
+  EConstraintKind const kind = constraint.get_Kind();
+  return constraint.get_FieldCount() == 1 &&
+         (kind == kConstraint_PrimaryKey || kind == kConstraint_Unique || kind == kConstraint_Index);
+}
+
 I_SchemaStorable_Impl* SchemaPartOf(I_Unknown const* object) {
   auto* face = object ? static_cast<I_SchemaStorable*>(object->QueryInterface(I_SchemaStorable::kInterfaceId))
                       : nullptr;
@@ -322,7 +330,8 @@ std::vector<Table::ConvertedFieldConstraint> Table::ConstraintsOfConvertedField(
     I_SchemaStorable_Impl const* part = SchemaPartOf(constraint.get());
     bool const stored = part && !constraint->get_IsTemporary() && part->get_SchemaID() != 0 &&
                         constraint->get_Kind() != kConstraint_ForeignKey;
-    found.push_back({constraint, stored});
+    I_FieldEx const* keyed = IndexesItsField(*constraint) ? constraint->get_Field(1) : nullptr;
+    found.push_back({constraint, stored, keyed ? keyed->get_IndexName() : String()});
   }
   return found;
 }
@@ -332,10 +341,15 @@ void Table::RestoreConstraintsOfConvertedField(std::vector<ConvertedFieldConstra
     I_Constraint& constraint = *removed.mConstraint;
     if (std::find(mConstraints.begin(), mConstraints.end(), removed.mConstraint) != mConstraints.end())
       continue;
+    // The index that the field makes again for the constraint bears the
+    // name it had.
+    I_FieldEx* field = constraint.get_Field(1);
+    if (field && IndexesItsField(constraint) && !field->get_Indexed() && !removed.mIndexName.isEmpty())
+      field->put_IndexName(removed.mIndexName);
     AddConstraint(removed.mConstraint);
     // The old values met the constraint before: its key or index is only
     // built again, without the test of each record that a new one gets.
-    if (I_FieldEx* field = constraint.get_Field(1)) {
+    if (field) {
       EConstraintKind const kind = constraint.get_Kind();
       if (kind == kConstraint_PrimaryKey || kind == kConstraint_Unique)
         field->ApplyUnique(true);

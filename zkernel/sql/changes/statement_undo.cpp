@@ -98,6 +98,10 @@ void PutBackAfterFailure(Table& table, std::function<void()> const& putBack) {
   }
 }
 
+void FlushAfterDefinition(I_DatabaseEx* database) {
+  if (database && !tCurrentStatementUndo) database->Flush();
+}
+
 bool ListsTable(I_Database const& database, I_Table const& table) {
   for (uint32_t i = 1; i <= database.get_TableCount(); ++i)
     if (database.get_Table(i).get() == &table) return true;

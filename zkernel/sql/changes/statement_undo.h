@@ -39,6 +39,7 @@
 
 namespace tqr {
 class I_Database;
+class I_DatabaseEx;
 class I_KeyValue;
 class I_Link;
 class I_Table;
@@ -170,6 +171,13 @@ class StStatementUndo {
 // statement fails (StStatementUndo::NoteSchemaChange): what used it since
 // (the routine that filled it) forgets it first.
 void NoteMadeTable(I_Database& database, smart_ptr<I_Table> table);
+
+// A definition flushes its database once it is through, but not inside a
+// running statement (a stored function's or a trigger's): the flush would
+// make the statement's changes so far, which its failure takes back, the
+// state a crash leaves. Whatever flushes after that statement writes the
+// definition with the rest.
+void FlushAfterDefinition(I_DatabaseEx* database);
 
 // Whether the database still lists the table: a take-back of a table the
 // statement made finds it gone when a later part dropped it.

@@ -41,6 +41,7 @@ TableDefinitionsBefore::TableDefinitionsBefore(I_Table* table) {
     I_Field* field = own->get_FieldPtr(i);
     mFields.push_back(field);
     mIndexed.push_back(field && field->get_Indexed());
+    mNullable.push_back(field && field->get_Nullable());
   }
   for (uint16_t i = 1; i <= own->get_ConstraintCount(); ++i)
     if (I_Constraint* constraint = own->get_ConstraintAt(i)) mConstraints.push_back(constraint->get_Name());
@@ -55,23 +56,28 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
         constraint && !Holds(mConstraints, constraint->get_Name()))
       constraints.push_back(constraint->get_Name());
   std::vector<smart_ptr<I_Field>> indexed;
+  std::vector<smart_ptr<I_Field>> refusingNulls;
   std::vector<smart_ptr<I_Field>> added;
   for (uint16_t i = 1; i <= own->get_FieldCount() && !mMade; ++i) {
     I_Field* field = own->get_FieldPtr(i);
     if (!field) continue;
     auto const at = std::find(mFields.begin(), mFields.end(), field);
-    if (at == mFields.end())
+    if (at == mFields.end()) {
       added.push_back(smart_ptr<I_Field>(field));
-    else if (field->get_Indexed() && !mIndexed[static_cast<size_t>(at - mFields.begin())])
-      indexed.push_back(smart_ptr<I_Field>(field));
+      continue;
+    }
+    auto const position = static_cast<size_t>(at - mFields.begin());
+    if (field->get_Indexed() && !mIndexed[position]) indexed.push_back(smart_ptr<I_Field>(field));
+    // A primary key makes its columns refuse NULL.
+    if (!field->get_Nullable() && mNullable[position]) refusingNulls.push_back(smart_ptr<I_Field>(field));
   }
-  if (constraints.empty() && indexed.empty() && added.empty()) return;
+  if (constraints.empty() && indexed.empty() && refusingNulls.empty() && added.empty()) return;
   // The table stays the same object: one that the running statements did
   // not make may not be dropped or replaced meanwhile. One they made goes
   // whole, but may go earlier.
-  StStatementUndo::NoteSchemaChange(database, [database = smart_ptr<I_Database>(database), table = mTable,
-                                               made = mMade, constraints = std::move(constraints),
-                                               indexed = std::move(indexed), added = std::move(added)] {
+  auto takeOut = [database = smart_ptr<I_Database>(database), table = mTable, made = mMade,
+                  constraints = std::move(constraints), indexed = std::move(indexed),
+                  refusingNulls = std::move(refusingNulls), added = std::move(added)] {
     StGlobalEngineLock lock;
     StWarningsModeSaver quiet;
     Table* altered = AlteredTableObject(table.get());
@@ -83,13 +89,16 @@ void TableDefinitionsBefore::NoteAdded(I_Database* database) const {
         altered->RemoveConstraint(constraint);
     for (smart_ptr<I_Field> const& field : indexed)
       if (field->get_Indexed()) field->put_Indexed(false);
+    for (smart_ptr<I_Field> const& field : refusingNulls)
+      if (!field->get_Nullable()) field->put_Nullable(true);
     for (auto it = added.rbegin(); it != added.rend(); ++it)
       for (uint16_t i = 1; i <= altered->get_FieldCount(); ++i)
         if (altered->get_FieldPtr(i) == it->get()) {
           altered->DropField(*it);
           break;
         }
-  });
+  };
+  StStatementUndo::NoteSchemaChange(database, std::move(takeOut));
 }
 
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint) {
@@ -97,12 +106,25 @@ std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& co
   EConstraintKind const kind = constraint.get_Kind();
   if (kind == kConstraint_ForeignKey || (kind != kConstraint_Check && constraint.get_FieldCount() != 1))
     StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+  // A key over one field leaves the field unindexed, which takes the
+  // field's own index constraint too: that comes back first, as it came
+  // before the key.
+  bool const key = kind == kConstraint_PrimaryKey || kind == kConstraint_Unique;
+  auto const goes = [&](I_Constraint const& found) {
+    return &found == &constraint ||
+           (key && found.get_Kind() == kConstraint_Index && found.get_FieldCount() == 1 &&
+            found.get_Field(1) == constraint.get_Field(1));
+  };
   std::vector<Table::ConvertedFieldConstraint> kept;
   for (uint16_t i = 1; i <= table.get_FieldCount() && kept.empty(); ++i)
     for (Table::ConvertedFieldConstraint const& found :
          table.ConstraintsOfConvertedField(table.get_FieldPtr(i), false))
-      if (found.mConstraint.get() == &constraint) kept.push_back(found);
-  if (kept.empty()) StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
+      if (goes(*found.mConstraint)) kept.push_back(found);
+  auto const keeps = [&](Table::ConvertedFieldConstraint const& found) {
+    return found.mConstraint.get() == &constraint;
+  };
+  if (std::none_of(kept.begin(), kept.end(), keeps))
+    StStatementUndo::ThrowIfItsLossCouldNotBeTakenBack(table);
   return [table = smart_ptr<I_Table>(static_cast<I_Table*>(&table)), kept = std::move(kept)] {
     if (Table* own = AlteredTableObject(table.get())) own->RestoreConstraintsOfConvertedField(kept);
   };
@@ -180,9 +202,8 @@ void Node_AlterTable::Execute(SqlEnvironment& environment, Node_Explain* explain
     StRunningStatement running(table);
     for (uint32_t i = 1; i <= mActions->get_Count(); ++i) {
       mActions->get_ItemAt(i)->Execute(environment, explain);
-      if (I_DatabaseEx* database =
-              environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr)
-        database->Flush();
+      FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject()
+                                                    : nullptr);
     }
   } catch (...) {
     ReleaseTables();

@@ -50,7 +50,8 @@ using AlterActionList = ArrayOfSmartPtrs<smart_ptr<Node_AlterAction>>;
 // some begins, inside a running statement whose failure takes them back;
 // nothing is kept otherwise. NoteAdded, once the action is through, notes
 // how to take out what it added: its constraints (with the compound indexes
-// they own) and field indexes, then its columns. Of a table that the
+// they own), field indexes and the NOT NULL its key gave columns, then its
+// columns. Of a table that the
 // running statements made, which their failure takes away whole, only the
 // constraints are taken out, and first: their names are the database's,
 // which what was there before may need back.
@@ -64,6 +65,7 @@ class TableDefinitionsBefore {
   bool mMade = false;
   std::vector<I_Field const*> mFields;
   std::vector<bool> mIndexed;
+  std::vector<bool> mNullable;
   // By name: a constraint may be made again as a new object when another
   // is made.
   std::vector<String> mConstraints;
@@ -71,7 +73,9 @@ class TableDefinitionsBefore {
 
 // Inside a running statement whose failure takes `table`'s changes back,
 // what puts back `constraint`, about to be dropped, over the records that
-// met it before; none otherwise. A foreign key, which takes its link with
+// met it before (for a key over one field, with the field's own index
+// constraint, which goes as the key leaves the field unindexed); none
+// otherwise. A foreign key, which takes its link with
 // it, and a key over several columns, which takes its compound index, could
 // not come back: their drop is refused there (xTableError ERR_TABLE_IN_USE).
 std::function<void()> KeepConstraintForTakingBack(Table& table, I_Constraint& constraint);

@@ -143,9 +143,7 @@ void Node_FtsIndex_Create::Execute(SqlEnvironment& environment, Node_Explain*) {
     NoteTakeBack(environment.get_Database(), [table = mTable, name = mName] {
       if (I_TableEx* own = FtsKernelTable(table.get())) DropFullTextIndexNamed(*own, name);
     });
-  if (I_DatabaseEx* database =
-          environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr)
-    database->Flush();
+  FlushAfterDefinition(environment.mSqlDatabase ? environment.mSqlDatabase->get_DatabaseObject() : nullptr);
   // A statement kept for another run holds no table between runs.
   mTable = nullptr;
   mFields.clear();

@@ -139,18 +139,19 @@ bool Node_Alter_DropIndex::DropFieldIndex(SqlEnvironment& environment, I_Index c
     smart_ptr<I_FldStorage> storage = field ? field->get_Storage() : nullptr;
     if (!storage || storage->get_Index(false) != &index) continue;
     std::function<void()> takeBack;
-    if (index.get_IsUniqueIndex()) {
-      // The key that the unique index enforces goes with it.
-      for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
-        I_Constraint* constraint = table->get_ConstraintAt(i);
-        EConstraintKind const kind = constraint ? constraint->get_Kind() : kConstraint_Undefined;
-        if ((kind != kConstraint_PrimaryKey && kind != kConstraint_Unique) ||
-            constraint->get_Index() != &index)
-          continue;
-        takeBack = KeepConstraintForTakingBack(*table, *constraint);
-        table->RemoveConstraint(constraint);
-        break;
-      }
+    // The key that a unique index enforces goes with it, and the index
+    // constraint that names any other goes as the field stops indexing:
+    // each comes back under its name.
+    bool const unique = index.get_IsUniqueIndex();
+    for (uint16_t i = 1; i <= table->get_ConstraintCount(); ++i) {
+      I_Constraint* constraint = table->get_ConstraintAt(i);
+      EConstraintKind const kind = constraint ? constraint->get_Kind() : kConstraint_Undefined;
+      bool const owns =
+          unique ? kind == kConstraint_PrimaryKey || kind == kConstraint_Unique : kind == kConstraint_Index;
+      if (!owns || constraint->get_Index() != &index) continue;
+      takeBack = KeepConstraintForTakingBack(*table, *constraint);
+      if (unique) table->RemoveConstraint(constraint);
+      break;
     }
     field->put_Indexed(false);
     if (StStatementUndo::TakesBackChangesOf(*table))

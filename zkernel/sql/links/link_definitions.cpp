@@ -301,7 +301,7 @@ void Node_AlterLink::PreprocessSql(SqlEnvironment& environment) {
 void Node_AlterLink::Execute(SqlEnvironment& environment, Node_Explain* explain) {
   for (uint32_t i = 1; mActions && i <= mActions->get_Count(); ++i) {
     mActions->get_ItemAt(i)->Execute(environment, explain);
-    LinkDatabase(environment).Flush();
+    FlushAfterDefinition(&LinkDatabase(environment));
   }
   environment.mQueryFlags |= kSchemaWasModified;
 }

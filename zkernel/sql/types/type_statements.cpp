@@ -439,7 +439,7 @@ void Node_Alter_Type::Execute(SqlEnvironment& environment, Node_Explain* explain
   String const before = type ? type->get_TypeName() : String();
   mAction->Execute(environment, explain);
   if (type) NoteAlteredType(database, type->get_TypeName(), before, std::move(kept));
-  database.Flush();
+  FlushAfterDefinition(&database);
   environment.mQueryFlags |= kSchemaWasModified;
 }
 

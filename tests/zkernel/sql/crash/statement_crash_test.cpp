@@ -37,9 +37,9 @@ using Layout = test::CrashLayout;
 // "audit"; "child", whose rows go with their parent (ON DELETE CASCADE), with
 // an indexed number, a compound index and a VARCHAR long enough to grow past
 // a page, whose default is longer than the schema keeps beside the other
-// attributes; "incoming", the rows a MERGE brings; the sequence "ids" and the
+// attributes; "incoming", the rows a MERGE brings; the sequence "ids", the
 // procedure "restock", which changes a parent's children and notes it in
-// "audit".
+// "audit", and the function "widening".
 constexpr int kParents = 12;
 constexpr int kChildrenPerParent = 3;
 
@@ -91,6 +91,11 @@ std::string FixtureText() {
 constexpr char const* kProcedure =
     "CREATE PROCEDURE restock(p LONG, q LONG) BEGIN UPDATE child SET qty = qty + q WHERE pid = p; "
     "INSERT INTO audit VALUES (p, 'restock'); END";
+
+// A function that adds a column to "audit" when it is given 2.
+constexpr char const* kWidening =
+    "CREATE FUNCTION widening(x LONG) RETURNS LONG BEGIN IF x = 2 THEN EXECUTE IMMEDIATE 'ALTER TABLE audit "
+    "ADD extra LONG'; END IF RETURN x; END";
 
 // The statement most cases run after each reopening: a child of a parent no
 // case deletes.
@@ -160,6 +165,13 @@ StatementCase const kCases[] = {
     {"FailingUpdate", "UPDATE parent SET code = 'Q' || (id % 6)", kOneFile, 2, kThen, true},
     {"FailingInsertSelect", "INSERT INTO child SELECT 54 - id, pid, qty, label FROM child", kFourFiles, 2,
      kThen, true},
+    // The function alters another table on the second row: the definition's
+    // own flush must not make the rows inserted before it the state a crash
+    // leaves, whether the statement then succeeds or fails.
+    {"InsertSelectWhoseFunctionAltersATable",
+     "INSERT INTO incoming SELECT widening(id), code, name FROM parent WHERE id <= 3", kFourFiles, 3},
+    {"FailingInsertSelectWhoseFunctionAltersATable",
+     "INSERT INTO child SELECT 54 - widening(id), pid, qty, label FROM child", kOneFile, 3, kThen, true},
 };
 
 std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {
@@ -261,6 +273,7 @@ class StatementCrash : public ::testing::TestWithParam<StatementCase> {
     Native(*sql).Create();
     sql->SqlExecute(String(FixtureText().c_str()));
     sql->SqlExecute(String(kProcedure));
+    sql->SqlExecute(String(kWidening));
     Native(*sql).Flush();
     Native(*sql).Close();
     sql = nullptr;

@@ -453,15 +453,17 @@ TEST_F(StoredRoutinesTest,
 
 // Another table, a type and the database's settings that the function
 // altered, and a trigger and a sequence it dropped, are stored as before
-// too: opened afresh, the table has the columns, defaults, names, keys and
-// indexes of before the statement and shares the database's collation, the
-// type its name and values, the database its settings, the trigger and the
-// sequence their properties.
+// too: opened afresh, the table has the columns (nullable as they were),
+// defaults, names, keys and indexes (under their names) of before the
+// statement and shares the database's collation, the type its name and
+// values, the database its settings, the trigger and the sequence their
+// properties.
 TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndSettingsIsStoredAsBefore) {
   Run(u"CREATE TYPE tint AS ENUM ('red', 'green')");
   Run(u"CREATE TABLE other (k LONG PRIMARY KEY, b LONG, c LONG DEFAULT 5, d LONG, e LONG)");
   Run(u"ALTER TABLE other ADD CONSTRAINT other_ck CHECK (b < 100)");
   Run(u"CREATE UNIQUE INDEX other_d ON other (d)");
+  Run(u"CREATE INDEX other_b ON other (b)");
   Run(u"INSERT INTO other (k, b, d, e) VALUES (1, 1, 1, 1)");
   Run(u"CREATE TRIGGER noted AFTER INSERT ON other FOR EACH ROW SET @noted = 1");
   Run(u"SET PROPERTY Note OF TRIGGER noted TO 'kept'");
@@ -474,7 +476,9 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
       u"EXECUTE IMMEDIATE 'ALTER TABLE other ALTER b RENAME AS bb'; "
       u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP CONSTRAINT other_ck'; "
       u"EXECUTE IMMEDIATE 'DROP INDEX other_d ON other'; "
+      u"EXECUTE IMMEDIATE 'DROP INDEX other_b ON other'; "
       u"EXECUTE IMMEDIATE 'ALTER TABLE other DROP PRIMARY KEY'; "
+      u"EXECUTE IMMEDIATE 'ALTER TABLE other ADD CONSTRAINT other_e_key PRIMARY KEY (e)'; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint ADD VALUES (''blue'')'; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint CHANGE VALUE ''red'' TO ''crimson'''; "
       u"EXECUTE IMMEDIATE 'ALTER TYPE tint RENAME TO hue'; "
@@ -483,7 +487,14 @@ TEST_F(StoredRoutinesTest, WhatAFailedStatementsFunctionAlteredOfTablesTypesAndS
       u"EXECUTE IMMEDIATE 'DROP TRIGGER noted'; EXECUTE IMMEDIATE 'DROP SEQUENCE counted';");
   CheckBeforeAndAfterReopening([&](int round) {
     EXPECT_EQ(Value(u"GET PROPERTY FieldCount OF TABLE other"), 5);
-    EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 2);
+    EXPECT_EQ(Value(u"GET PROPERTY Nullable OF FIELD other.e"), 1);
+    EXPECT_EQ(Value(u"GET PROPERTY IndexCount OF TABLE other"), 3);
+    for (std::string const field : {"b", "d"}) {
+      String const query(
+          ("SELECT fld_name FROM (SHOW INDEXES FROM other) AS x WHERE fld_field_name = '" + field + "'")
+              .c_str());
+      EXPECT_EQ(std::string(Text(query.c_str()).getBufferUtf8()), "other_" + field);
+    }
     Run(round == 0 ? u"INSERT INTO other (k, b, d) VALUES (2, 2, 2)"
                    : u"INSERT INTO other (k, b, d) VALUES (3, 3, 3)");
     EXPECT_EQ(Value(u"SELECT SUM(c) FROM other"), 10 + 5 * round);
