@@ -985,6 +985,13 @@ ENodePtr ZSQL_TreeParserBase::MakeLoneComparison(antlr::RefAST const& condition)
     }
   };
   ENodePtr leftNode = operand(lone.left);
+  // A column compared with an integer, the common condition, is made once
+  // as the comparison the bound column almost always gives.
+  int const leftType = lone.left->getType();
+  bool const leftIsColumn =
+      leftType != T::NODE_CONST_UINT && leftType != T::NODE_CONST_DOUBLE && leftType != T::NODE_CONST_STR;
+  if (leftIsColumn && lone.right->getType() == T::NODE_CONST_UINT)
+    return MakeColumnCmpPredicateNode(lone.code, std::move(leftNode), operand(lone.right));
   return MakeCmpPredicateNode(lone.code, std::move(leftNode), operand(lone.right));
 }
 

@@ -172,6 +172,14 @@ smart_ptr<I_ENode> MakeCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode
   return MakeENodeOfClass(kCmpPredicateMaker, RequestOf(operatorCode, std::move(left), std::move(right)));
 }
 
+smart_ptr<I_ENode> MakeColumnCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> column,
+                                              smart_ptr<I_ENode> integer) {
+  if (FindENodeMaker(kCmpPredicateMaker) == &MakeCmpPredicateOfRequest)
+    return MakeProvisionalCmpPredicate(std::move(column), std::move(integer),
+                                       static_cast<int32_t>(operatorCode));
+  return MakeENodeOfClass(kCmpPredicateMaker, RequestOf(operatorCode, std::move(column), std::move(integer)));
+}
+
 smart_ptr<I_ENode> MakeBetweenPredicate(uint8_t flag, smart_ptr<I_ENode> value, smart_ptr<I_ENode> lower,
                                         smart_ptr<I_ENode> upper) {
   return MakeENodeOfClass(kBetweenClass,

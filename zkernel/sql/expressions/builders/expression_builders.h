@@ -98,6 +98,11 @@ smart_ptr<I_ENode> MakePredExpr(smart_ptr<I_ENode> expression);
 // typed class chosen by the comparison factory from the operands.
 smart_ptr<I_ENode> MakeCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> left,
                                         smart_ptr<I_ENode> right);
+// The same for a column name (left) compared with an integer literal: while
+// the comparison factory is the maker, the provisional integer comparison
+// (MakeProvisionalCmpPredicate).
+smart_ptr<I_ENode> MakeColumnCmpPredicateNode(uint32_t operatorCode, smart_ptr<I_ENode> column,
+                                              smart_ptr<I_ENode> integer);
 // value BETWEEN lower AND upper; the flag byte says NOT BETWEEN.
 smart_ptr<I_ENode> MakeBetweenPredicate(uint8_t flag, smart_ptr<I_ENode> value, smart_ptr<I_ENode> lower,
                                         smart_ptr<I_ENode> upper);

@@ -75,6 +75,12 @@ void ENode_Pred_CmpOp::DescribeOperator(char const* displayName) {
   Describe(displayName, kFuncCat_Predicates, 2, 2, u"arg1, arg2", u"");
 }
 
+void ENode_Pred_CmpOp::DescribeUntyped() {
+  // Three are announced though it always holds two: its own preprocessing
+  // replaces the count check of the base.
+  Describe("CmpOp_Desc", kFuncCat_Predicates, 3, 3, u"arg1, arg2, arg3", u"");
+}
+
 smart_ptr<ArrayOfENodeRanges> ENode_Pred_CmpOp::RangesAgainstRight(PredicateKind kind) {
   I_ENode* right = get_Arg(2);
   smart_ptr<I_Value const> const value = right ? right->get_Value() : nullptr;
@@ -165,14 +171,20 @@ ENode_Pred_StarEqualStar::ENode_Pred_StarEqualStar(smart_ptr<I_ENode>&& left, sm
 ENode_Pred_CmpOp_Desc::ENode_Pred_CmpOp_Desc(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right,
                                              PredicateKind op)
     : ENode_Pred_CmpOp(std::move(left), std::move(right)), mOperator(op) {
-  // Three are announced though it always holds two: its own preprocessing
-  // replaces the count check of the base.
-  Describe("CmpOp_Desc", kFuncCat_Predicates, 3, 3, u"arg1, arg2, arg3", u"");
+  DescribeUntyped();
 }
 
 int32_t ENode_Pred_CmpOp_Desc::get_Long(uint32_t record) {
+  return EvaluateRetyped(record, mOperator);
+}
+
+smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environment) {
+  return PreprocessProvisional(environment, kCmp_None);
+}
+
+int32_t ENode_Pred_CmpOp::EvaluateRetyped(uint32_t record, PredicateKind op) {
   mIsNull = true;
-  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), mOperator, true);
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), op, true);
   smart_ptr<I_ENode> const typed(comparison);
   if (!typed) return 0;
   // The comparison made for this record collates as this node would.
@@ -182,7 +194,7 @@ int32_t ENode_Pred_CmpOp_Desc::get_Long(uint32_t record) {
   return result;
 }
 
-smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environment) {
+smart_ptr<I_ENode> ENode_Pred_CmpOp::PreprocessProvisional(Environment* environment, CmpKind kind) {
   if (HasNullLiteral()) throw xWarning(ERR_WARNING_NULL_COMPARE);
   for (uint32_t position = 1; position <= 2; ++position) {
     I_ENode* operand = get_Arg(position);
@@ -190,7 +202,15 @@ smart_ptr<I_ENode> ENode_Pred_CmpOp_Desc::Preprocess_alg(Environment* environmen
     if (smart_ptr<I_ENode> replacement = operand->Preprocess_alg(environment))
       put_Arg(position, std::move(replacement));
   }
-  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), mOperator, false);
+  I_ENode* const left = get_Arg(1);
+  I_ENode* const right = get_Arg(2);
+  if (kind != kCmp_None && left && right &&
+      GetCmpKind(left->get_ResultType(), right->get_ResultType()) == kind) {
+    mProvisional = false;
+    AdoptPreprocessing(environment);
+    return nullptr;
+  }
+  ENode_Pred_CmpOp* const comparison = NewCmpPredicate(get_Arg(1), get_Arg(2), GetPredicateKind(), false);
   smart_ptr<I_ENode> made(comparison);
   if (comparison) comparison->AdoptPreprocessing(environment);
   return made;
@@ -223,6 +243,25 @@ ENode_Pred_CmpOp* MakeTyped(CmpKind kind, smart_ptr<I_ENode>&& left, smart_ptr<I
   return nullptr;
 }
 
+// The typed class of operator `op`, 1 to 6.
+ENode_Pred_CmpOp* MakeTypedOfOperator(int32_t op, CmpKind kind, smart_ptr<I_ENode>&& left,
+                                      smart_ptr<I_ENode>&& right) {
+  switch (op) {
+    case kPred_Less:
+      return MakeTyped<ENode_Pred_Less>(kind, std::move(left), std::move(right));
+    case kPred_LessEqual:
+      return MakeTyped<ENode_Pred_LessEqual>(kind, std::move(left), std::move(right));
+    case kPred_NotEqual:
+      return MakeTyped<ENode_Pred_NotEqual>(kind, std::move(left), std::move(right));
+    case kPred_GreaterEqual:
+      return MakeTyped<ENode_Pred_GreaterEqual>(kind, std::move(left), std::move(right));
+    case kPred_Greater:
+      return MakeTyped<ENode_Pred_Greater>(kind, std::move(left), std::move(right));
+    default:
+      return MakeTyped<ENode_Pred_Equal>(kind, std::move(left), std::move(right));
+  }
+}
+
 ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                   bool onlyTyped) {
   if (op < kPred_Less || op > kPred_StarEqualStar)
@@ -235,28 +274,28 @@ ENode_Pred_CmpOp* NewCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> ri
     return new ENode_Pred_CmpOp_Desc(std::move(left), std::move(right), static_cast<PredicateKind>(op));
   }
   switch (op) {
-    case kPred_Less:
-      return MakeTyped<ENode_Pred_Less>(kind, std::move(left), std::move(right));
-    case kPred_LessEqual:
-      return MakeTyped<ENode_Pred_LessEqual>(kind, std::move(left), std::move(right));
-    case kPred_NotEqual:
-      return MakeTyped<ENode_Pred_NotEqual>(kind, std::move(left), std::move(right));
-    case kPred_GreaterEqual:
-      return MakeTyped<ENode_Pred_GreaterEqual>(kind, std::move(left), std::move(right));
-    case kPred_Greater:
-      return MakeTyped<ENode_Pred_Greater>(kind, std::move(left), std::move(right));
-    case kPred_Equal:
-      return MakeTyped<ENode_Pred_Equal>(kind, std::move(left), std::move(right));
     case kPred_StarEqual:
       return new ENode_Pred_StarEqual(std::move(left), std::move(right));
     case kPred_EqualStar:
       return new ENode_Pred_EqualStar(std::move(left), std::move(right));
-    default:
+    case kPred_StarEqualStar:
       return new ENode_Pred_StarEqualStar(std::move(left), std::move(right));
+    default:
+      return MakeTypedOfOperator(op, kind, std::move(left), std::move(right));
   }
 }
 
 }  // namespace
+
+smart_ptr<I_ENode> MakeProvisionalCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                               int32_t op) {
+  I_ENode::ResultType const type = right ? right->get_ResultType() : I_ENode::kResult_NULL;
+  if (op < kPred_Less || op > kPred_Equal || !left || GetCmpKind(type, type) != kCmp_Int)
+    return MakeCmpPredicate(std::move(left), std::move(right), op);
+  ENode_Pred_CmpOp* const made = MakeTypedOfOperator(op, kCmp_Int, std::move(left), std::move(right));
+  made->MarkProvisional();
+  return smart_ptr<I_ENode>(made);
+}
 
 smart_ptr<I_ENode> MakeCmpPredicateOfRequest(ENodeMakeRequest& request) {
   CheckArgumentCount("MakeCmpPredicate", 2, 2, static_cast<uint32_t>(request.mOperands.size()));

@@ -7,7 +7,9 @@
 // (typed_comparisons.h) for the operator from the operands' result types.
 // While those types give no way of comparing, it makes an ENode_Pred_CmpOp_Desc
 // instead, which decides again when it is preprocessed and, failing that, at
-// every evaluation.
+// every evaluation. A column compared with an integer literal is made at once
+// as the integer comparison (MakeProvisionalCmpPredicate), which stands for
+// that undecided one until it is preprocessed.
 //
 // A comparison is 1 for TRUE and 0 for FALSE and for UNKNOWN; its null mark
 // tells UNKNOWN, which a NULL operand gives.
@@ -88,9 +90,32 @@ class ENode_Pred_CmpOp : public ENode_Pred_Primary {
 
   // For the operator bases: the display name, exactly two arguments.
   void DescribeOperator(char const* displayName);
+  // The description of ENode_Pred_CmpOp_Desc.
+  void DescribeUntyped();
+  // Makes the comparison provisional (MakeProvisionalCmpPredicate).
+  void MarkProvisional() {
+    mProvisional = true;
+    DescribeUntyped();
+  }
+  friend smart_ptr<I_ENode> MakeProvisionalCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right,
+                                                        int32_t op);
   // The value ranges of a field that satisfy the operator against the right
   // operand's value V (a missing bound is an infinite side).
   smart_ptr<ArrayOfENodeRanges> RangesAgainstRight(PredicateKind kind);
+
+  // What ENode_Pred_CmpOp_Desc answers for operator `op`: the comparison
+  // made for the operands' types of now, UNKNOWN while they give no kind.
+  int32_t EvaluateRetyped(uint32_t record, PredicateKind op);
+  // What ENode_Pred_CmpOp_Desc's preprocessing does, for a provisional
+  // comparison: the operands are preprocessed; when their types give the
+  // kind `kind` this node serves, it stays (no longer provisional) and the
+  // answer is null, else the comparison made for them.
+  smart_ptr<I_ENode> PreprocessProvisional(Environment* environment, CmpKind kind);
+
+  // Made by MakeProvisionalCmpPredicate and not preprocessed yet: the
+  // comparison stands for an ENode_Pred_CmpOp_Desc until its operands are
+  // bound, and shows and evaluates as one.
+  bool mProvisional = false;
 };
 
 // The operator bases. Only their typed subclasses evaluate; each gives its
@@ -258,6 +283,16 @@ class ENode_Pred_CmpOp_Desc final : public ENode_Pred_CmpOp {
 // operands are shared, never copied; their checks come at preprocessing.
 smart_ptr<I_ENode> MakeCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op,
                                     bool onlyTyped = false);
+
+// The comparison of a column name (an ENode_Field_Desc) with an integer
+// literal as the integer comparison those almost always give, provisional
+// until it is preprocessed: then it keeps its place when the bound operands
+// give the integer kind, and gives it up to the comparison made for them
+// otherwise, as an ENode_Pred_CmpOp_Desc would. Until then it shows and
+// evaluates as that one. A statement's WHERE is so made once instead of
+// twice. Another operator than 1 to 6 or a right operand that is no integer
+// gives MakeCmpPredicate's comparison.
+smart_ptr<I_ENode> MakeProvisionalCmpPredicate(smart_ptr<I_ENode> left, smart_ptr<I_ENode> right, int32_t op);
 
 // The factory as the builders' maker: the request's two operands, its code
 // as the operator and its flag as onlyTyped.

@@ -186,15 +186,14 @@ class ENode_Pred_Typed final : public Op {
  public:
   ENode_Pred_Typed(smart_ptr<I_ENode>&& left, smart_ptr<I_ENode>&& right)
       : Op(std::move(left), std::move(right)), mKind(*this->get_Arg(1), *this->get_Arg(2)) {
-    // The class's name, put together once: every statement makes its
-    // comparisons anew.
-    static std::string const kName = TypedComparisonName<Op, Kind>();
-    this->mName = kName.c_str();
+    this->mName = Name();
   }
   smart_ptr<I_Node> Clone() const override { return new ENode_Pred_Typed(*this); }
 
   // 1 for TRUE, 0 for FALSE and for UNKNOWN (null mark set).
   int32_t get_Long(uint32_t record) override {
+    if (this->mProvisional) [[unlikely]]
+      return this->EvaluateRetyped(record, this->GetPredicateKind());
     I_ENode* left = this->get_Arg(1);
     I_ENode* right = this->get_Arg(2);
     if (!left || !right) return this->Null(int32_t{0});
@@ -211,6 +210,13 @@ class ENode_Pred_Typed final : public Op {
   // bound: the comparison of the bound types then takes this one's place, so
   // that `d + 0 > 0` over a DOUBLE compares reals.
   smart_ptr<I_ENode> Preprocess_alg(Environment* environment) override {
+    if (this->mProvisional) {
+      smart_ptr<I_ENode> made = this->PreprocessProvisional(environment, ServedKind());
+      if (!this->mProvisional) {
+        this->DescribeOperator(Name());
+      }
+      return made;
+    }
     if (smart_ptr<I_ENode> replaced = Op::Preprocess_alg(environment)) return replaced;
     I_ENode* left = this->get_Arg(1);
     I_ENode* right = this->get_Arg(2);
@@ -228,6 +234,21 @@ class ENode_Pred_Typed final : public Op {
 
  private:
   ENode_Pred_Typed(ENode_Pred_Typed const&) = default;
+
+  // The class's name, put together once: every statement makes its
+  // comparisons anew.
+  static char const* Name() {
+    static std::string const kName = TypedComparisonName<Op, Kind>();
+    return kName.c_str();
+  }
+
+  // The kind a provisional comparison of the class stands for.
+  static constexpr CmpKind ServedKind() {
+    if constexpr (std::is_same_v<Kind, CmpInt>)
+      return kCmp_Int;
+    else
+      return kCmp_None;
+  }
 
   static bool Serves(CmpKind kind) {
     if constexpr (std::is_same_v<Kind, CmpInt>)
