@@ -169,16 +169,25 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, std::optional<std:
     fresh = FindFreshRow(schemaId, row);
     if (!fresh) {
       isNew = true;
-      fresh = &mFreshRows.emplace_back(FreshRow{row, {}});
+      fresh = &mFreshRows.emplace_back(FreshRow{row, {}, std::nullopt, false});
     } else if (isNew) {
       // A search would still find the row's first record.
       fresh = nullptr;
     }
   }
   SysItem::Known const known = fresh && !isNew ? fresh->record : SysItem::Known{};
+  // A row written again with what its last write left, as a new field's
+  // index name is, would change nothing: the count that follows reaches the
+  // counter's record, where the rewrite's reads would have left the files.
+  if (fresh && !isNew && countChange && !mNewObjectMode && known.record != 0 && known.mark != 0 &&
+      known.mark == mSysItem->get_Mark() && fresh->longForm == longForm && fresh->value == value) {
+    CountSchemaChange();
+    TellSchemaChanged();
+    return;
+  }
   uint32_t const record = longForm ? mSysItem->PutText(schemaId, RowId(row), value, isNew, known)
                                    : mSysItem->PutValue(schemaId, RowId(row), value, isNew, known);
-  if (fresh) fresh->record = {record, mSysItem->get_Mark()};
+  if (fresh) *fresh = {row, {record, mSysItem->get_Mark()}, value, longForm};
   if (countChange && !mNewObjectMode) CountSchemaChange();
   TellSchemaChanged();
 }

@@ -184,6 +184,9 @@ class Schema_OnSysTables {
   struct FreshRow {
     uint32_t row;
     SysItem::Known record;
+    // What that write left there.
+    std::optional<std::u16string> value;
+    bool longForm = false;
   };
   std::vector<FreshRow> mFreshRows;
   FreshRow* FindFreshRow(uint32_t schemaId, uint32_t row);

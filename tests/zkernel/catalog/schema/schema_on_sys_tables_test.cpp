@@ -571,6 +571,39 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsRowWrittenAgainIsRewrittenWhereItWent) 
   }
 }
 
+// A row of the object made last written again with what it holds, as a new
+// field's index name is, is counted and leaves its record alone; another
+// value, the other column, or a change past the store since writes it.
+TEST_F(SchemaOnSysTablesTest, ANewObjectsRowWrittenAgainAsItIsIsOnlyCounted) {
+  enum class Again { kSame, kOther, kLongForm, kPastTheStore };
+  char const* const kNames[] = {"the same", "another value", "as a long text",
+                                "after a change past the store"};
+  for (Again again : {Again::kSame, Again::kOther, Again::kLongForm, Again::kPastTheStore}) {
+    SCOPED_TRACE(kNames[static_cast<int>(again)]);
+    uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+    uint32_t const field = schema->AddObject(ESchemaKind::kField, table);
+    String const name(u"N"), other(u"M");
+    schema->PutString(field, kFieldNameRow, &name, true);
+    uint32_t const record = tables.sysItem->FindItems(field, CatalogueRowAt(kFieldNameRow).id).front();
+    if (again == Again::kPastTheStore) tables.item.PlantRawValue(record, SysItem::kValue, std::nullopt);
+    uint64_t const counted = Counter();
+    uint64_t const changes = tables.item.get_Changes();
+    if (again == Again::kLongForm)
+      schema->PutText(field, kFieldNameRow, &name, true);
+    else
+      schema->PutString(field, kFieldNameRow, again == Again::kOther ? &other : &name, true);
+    EXPECT_EQ(Counter(), counted + 1);
+    if (again == Again::kSame)
+      EXPECT_EQ(tables.item.get_Changes() - changes, 1u) << "the counter alone";
+    else
+      EXPECT_GT(tables.item.get_Changes() - changes, 1u) << "the counter and the row";
+    SysValue const expected(std::u16string(again == Again::kOther ? u"M" : u"N"));
+    EXPECT_EQ(
+        tables.item.ReadValue(record, again == Again::kLongForm ? SysItem::kTextValue : SysItem::kValue),
+        expected);
+  }
+}
+
 // The database drops what it derived from the schema on every change.
 TEST_F(SchemaOnSysTablesTest, EveryChangeTellsTheDatabase) {
   int before = tables.host.changeNotices;
