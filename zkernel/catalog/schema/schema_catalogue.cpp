@@ -235,20 +235,24 @@ std::optional<uint32_t> CatalogueRowOfId(int32_t id) {
 }
 
 std::optional<uint32_t> CatalogueRowOfName(ESchemaKind kind, std::u16string_view name) {
-  // Each kind's attribute rows, listed once: every attribute that a new
-  // column or table writes by name is looked for here.
-  static std::array<std::vector<uint32_t>, kSchemaKindCount> const kRowsOfKind = [] {
-    std::array<std::vector<uint32_t>, kSchemaKindCount> rows;
+  // Each kind's attribute rows with their names, listed once: every
+  // attribute that a new column or table writes by name is looked for here,
+  // and measuring each name again cost more than comparing it.
+  struct NamedRow {
+    uint32_t row;
+    std::string_view name;
+  };
+  static std::array<std::vector<NamedRow>, kSchemaKindCount> const kRowsOfKind = [] {
+    std::array<std::vector<NamedRow>, kSchemaKindCount> rows;
     for (uint32_t row = kSchemaKindCount; row < kRows.size(); ++row)
       if (uint32_t const parent = kRows[row].parent; parent >= 1 && parent <= kSchemaKindCount)
-        rows[parent - 1].push_back(row);
+        rows[parent - 1].push_back({row, kRows[row].name});
     return rows;
   }();
   if (KindRow(kind) >= kSchemaKindCount) return std::nullopt;
-  for (uint32_t row : kRowsOfKind[KindRow(kind)]) {
-    std::string_view ascii(kRows[row].name);
-    if (ascii.size() == name.size() && std::equal(ascii.begin(), ascii.end(), name.begin())) return row;
-  }
+  for (NamedRow const& named : kRowsOfKind[KindRow(kind)])
+    if (named.name.size() == name.size() && std::equal(named.name.begin(), named.name.end(), name.begin()))
+      return named.row;
   return std::nullopt;
 }
 

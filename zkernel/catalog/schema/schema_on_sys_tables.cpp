@@ -25,6 +25,11 @@ String FromStd(std::u16string const& text) {
 int32_t RowId(uint32_t row) {
   return CatalogueRowAt(row).id;
 }
+size_t DecimalLength(uint64_t value) {
+  size_t length = 1;
+  for (; value >= 10; value /= 10) ++length;
+  return length;
+}
 
 // Installed once by the layer above, read by any thread afterwards.
 std::atomic<SchemaChangeListener> gSchemaChangeListener{nullptr};
@@ -73,11 +78,13 @@ void Schema_OnSysTables::Open() {
 }
 
 void Schema_OnSysTables::CloseTables() {
+  WritePendingCounter();
   mSysItem->get_Table().Close();
   mSysItem->get_Description().Close();
 }
 
 void Schema_OnSysTables::Flush() {
+  WritePendingCounter();
   // What a later rollback takes back is then all written since the object
   // was made, or none of it.
   ForgetFreshObject();
@@ -97,6 +104,7 @@ uint32_t Schema_OnSysTables::AddObject(ESchemaKind kind, uint32_t parentId) {
 
 void Schema_OnSysTables::RemoveObject(uint32_t schemaId) {
   if (schemaId != 0 && get_CanWrite()) {
+    if (schemaId == kDatabaseItem) WritePendingCounter();
     if (schemaId == mFreshObject) ForgetFreshObject();
     if (mSysItem->get_Table().get_Exists(schemaId)) mSysItem->DeleteWithDependents(schemaId);
     CountSchemaChange();
@@ -113,6 +121,10 @@ Schema_OnSysTables::FreshRow* Schema_OnSysTables::FindFreshRow(uint32_t schemaId
 
 String Schema_OnSysTables::GetString(uint32_t schemaId, uint32_t row, bool* found) const {
   if (schemaId == 0) return String();
+  if (mCounterPending && schemaId == kDatabaseItem && RowId(row) == kSchemaChangesCounterId) {
+    if (found) *found = true;
+    return FromStd(DecimalDigits(mCachedCounter));
+  }
   return FromStd(mSysItem->GetValue(schemaId, RowId(row), found));
 }
 
@@ -147,6 +159,7 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, String const* text
 void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, std::optional<std::u16string> const& value,
                              bool countChange, bool longForm) {
   if (!get_CanWrite()) return;
+  if (schemaId == kDatabaseItem) WritePendingCounter();
   bool isNew = mNewObjectMode;
   FreshRow* fresh = nullptr;
   if (schemaId != 0 && schemaId == mFreshObject) {
@@ -156,16 +169,25 @@ void Schema_OnSysTables::Put(uint32_t schemaId, uint32_t row, std::optional<std:
     fresh = FindFreshRow(schemaId, row);
     if (!fresh) {
       isNew = true;
-      fresh = &mFreshRows.emplace_back(FreshRow{row, {}});
+      fresh = &mFreshRows.emplace_back(FreshRow{row, {}, std::nullopt, false});
     } else if (isNew) {
       // A search would still find the row's first record.
       fresh = nullptr;
     }
   }
   SysItem::Known const known = fresh && !isNew ? fresh->record : SysItem::Known{};
+  // A row written again with what its last write left, as a new field's
+  // index name is, would change nothing: the count that follows reaches the
+  // counter's record, where the rewrite's reads would have left the files.
+  if (fresh && !isNew && countChange && !mNewObjectMode && known.record != 0 && known.mark != 0 &&
+      known.mark == mSysItem->get_Mark() && fresh->longForm == longForm && fresh->value == value) {
+    CountSchemaChange();
+    TellSchemaChanged();
+    return;
+  }
   uint32_t const record = longForm ? mSysItem->PutText(schemaId, RowId(row), value, isNew, known)
                                    : mSysItem->PutValue(schemaId, RowId(row), value, isNew, known);
-  if (fresh) fresh->record = {record, mSysItem->get_Mark()};
+  if (fresh) *fresh = {row, {record, mSysItem->get_Mark()}, value, longForm};
   if (countChange && !mNewObjectMode) CountSchemaChange();
   TellSchemaChanged();
 }
@@ -192,6 +214,7 @@ void Schema_OnSysTables::PutLongText(uint32_t schemaId, uint32_t row, String con
 
 void Schema_OnSysTables::RemoveAttribute(uint32_t schemaId, uint32_t row) {
   if (!get_CanWrite()) return;
+  if (schemaId == kDatabaseItem) WritePendingCounter();
   // A row of the object made last that was not written since has no item:
   // a new field clears its default value and expression so.
   bool const unwritten = schemaId != 0 && schemaId == mFreshObject && !FindFreshRow(schemaId, row);
@@ -213,14 +236,52 @@ std::optional<std::vector<uint32_t>> Schema_OnSysTables::FindChildren(uint32_t i
 void Schema_OnSysTables::CountSchemaChange() {
   if (!get_CanWrite()) return;
   ++mChangeCount;
-  if (mCachedCounter == 0)
+  if (mCachedCounter == 0) {
     mCachedCounter =
         FromStd(mSysItem->GetValue(kDatabaseItem, kSchemaChangesCounterId, nullptr)).parseULLong();
+    mWrittenCounter = mCachedCounter;
+  }
   ++mCachedCounter;
+  mCounterPending = true;
+  if (mCounterHolds == 0 || !mSysItem->get_HoldsRewritten(mCounterItem) ||
+      DecimalLength(mCachedCounter) != DecimalLength(mWrittenCounter)) {
+    WriteCounter();
+    return;
+  }
+  // The record's value is still read, as its write would: the value file
+  // then holds that record's page as the write would leave it, and packs
+  // the value of the next record it is given the same way.
+  mSysItem->get_Table().ReadValue(mCounterItem, SysItem::kValue);
+}
+
+void Schema_OnSysTables::WriteCounter() {
+  if (!get_CanWrite()) return;
   // The counter is an item of the database's object, written here past Put.
   if (mFreshObject == kDatabaseItem) ForgetFreshObject();
   mCounterItem = mSysItem->RewriteValue(mCounterItem, kDatabaseItem, kSchemaChangesCounterId,
                                         DecimalDigits(mCachedCounter));
+  mWrittenCounter = mCachedCounter;
+  mCounterPending = false;
+}
+
+void Schema_OnSysTables::HoldCounter() {
+  ++mCounterHolds;
+}
+
+void Schema_OnSysTables::ReleaseCounter() {
+  if (mCounterHolds != 0 && --mCounterHolds == 0) WritePendingCounter();
+}
+
+StSchemaCounterHeld::~StSchemaCounterHeld() noexcept(false) {
+  if (!mStore) return;
+  if (std::uncaught_exceptions() == mUncaught) {
+    mStore->ReleaseCounter();
+    return;
+  }
+  try {
+    mStore->ReleaseCounter();
+  } catch (...) {  // the error that unwinds goes on; the counter stays to be written
+  }
 }
 
 uint64_t Schema_OnSysTables::HighestStoredId(ESchemaKind kind) const {
@@ -244,6 +305,7 @@ void Schema_OnSysTables::UseEncryptors(smart_ptr<I_Encryptor> const& encryptor,
 
 void Schema_OnSysTables::ChangeEncryptors(smart_ptr<I_Encryptor> const& encryptor,
                                           smart_ptr<I_Encryptor> const& decryptor) {
+  WritePendingCounter();
   mSysItem->get_Table().ChangeEncryptors(encryptor, decryptor);
   mSysItem->get_Description().get_Table().ChangeEncryptors(encryptor, decryptor);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,7 +72,10 @@ class Schema_OnSysTables {
 
   void Create();
   void Open();
-  void Close() { mIsOpen = false; }
+  void Close() {
+    WritePendingCounter();
+    mIsOpen = false;
+  }
   // Closes the two tables (after Close); reads then find nothing.
   void CloseTables();
   // The host (the database) is closing or gone: nothing asks it any more.
@@ -111,6 +115,18 @@ class Schema_OnSysTables {
   }
 
   void CountSchemaChange();
+  // While held (holds nest), a counted change that leaves the stored
+  // counter as many digits long as its last write steps it in memory only,
+  // and the last release writes it: a new field counts sixteen changes, and
+  // each write of the counter cost as much as writing an attribute. What is
+  // stored ends the same: a rewrite of as many digits leaves the record's
+  // neighbours where they were, a change of length is written at once, where
+  // it moves them, and the counter's record is still read where its write
+  // was, as a native table's value file packs the next new record by the
+  // page it holds. Reading the counter, any write of the database's own
+  // object and every flush or close write it first.
+  void HoldCounter();
+  void ReleaseCounter();
 
   // The database's structure pair, for "sysItem" and then "sysItemDescription".
   void UseEncryptors(smart_ptr<I_Encryptor> const& encryptor, smart_ptr<I_Encryptor> const& decryptor);
@@ -139,7 +155,13 @@ class Schema_OnSysTables {
   void ForgetCounter() {
     mCachedCounter = 0;
     mCounterItem = 0;
+    mCounterPending = false;
   }
+  // Writes the counter when a held change left it unwritten.
+  void WritePendingCounter() {
+    if (mCounterPending) WriteCounter();
+  }
+  void WriteCounter();
 
   I_SchemaHost* mHost;
   std::shared_ptr<SysItem> mSysItem;
@@ -147,6 +169,11 @@ class Schema_OnSysTables {
   uint64_t mCachedCounter = 0;
   // The record that holds the stored counter, as its last write answered.
   uint32_t mCounterItem = 0;
+  // The counter as it was last written or read from the tables, and whether
+  // mCachedCounter is past it.
+  uint64_t mWrittenCounter = 0;
+  bool mCounterPending = false;
+  uint32_t mCounterHolds = 0;
   bool mNewObjectMode = false;
   bool mIsOpen = false;
   // The object AddObject made last and the attribute rows written to it
@@ -157,9 +184,29 @@ class Schema_OnSysTables {
   struct FreshRow {
     uint32_t row;
     SysItem::Known record;
+    // What that write left there.
+    std::optional<std::u16string> value;
+    bool longForm = false;
   };
   std::vector<FreshRow> mFreshRows;
   FreshRow* FindFreshRow(uint32_t schemaId, uint32_t row);
+};
+
+// Holds the counter of a store (none: nothing) for its lifetime. A release
+// while an error unwinds leaves a counter its write refuses to the next
+// counted change or flush, and lets the error that stopped the work go on.
+class StSchemaCounterHeld {
+ public:
+  explicit StSchemaCounterHeld(Schema_OnSysTables* store) : mStore(store) {
+    if (mStore) mStore->HoldCounter();
+  }
+  ~StSchemaCounterHeld() noexcept(false);
+  StSchemaCounterHeld(StSchemaCounterHeld const&) = delete;
+  StSchemaCounterHeld& operator=(StSchemaCounterHeld const&) = delete;
+
+ private:
+  Schema_OnSysTables* mStore;
+  int mUncaught = std::uncaught_exceptions();
 };
 
 // The attributes of a compound index's schema object: its name, whether it

@@ -63,6 +63,11 @@ class SysItem {
   // of the table came through this accessor and freed no record, so a
   // record answered under it still holds the attribute it was written as.
   uint64_t get_Mark() const { return get_Trusted() ? mMark : 0; }
+  // Whether `record` is the one RewriteValue wrote last and the trust has
+  // held since: it still holds that attribute.
+  bool get_HoldsRewritten(uint32_t record) const {
+    return record != 0 && mChecked.record == record && get_Trusted();
+  }
   // The first attribute record's "Value" (GetValue) or "TextValue"
   // (GetText); empty text when null or missing. `found` may be null.
   std::u16string GetValue(uint32_t ownerId, int32_t id, bool* found) const;

@@ -70,6 +70,11 @@ SysTablesSchema::SysTablesSchema(std::shared_ptr<Schema_OnSysTables> store) : mS
   if (!mStore) TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "no schema store");
 }
 
+Schema_OnSysTables* SysTablesStoreOf(I_Schema* schema) {
+  auto* onTables = dynamic_cast<SysTablesSchema*>(schema);
+  return onTables ? &onTables->get_Store() : nullptr;
+}
+
 INTERFACE_ITEM const* SysTablesSchema::GetInterfaceTable() const {
   static INTERFACE_ITEM const table[] = {{1, FaceOffset<I_Schema>(this)}, {0, 0}};
   return table;

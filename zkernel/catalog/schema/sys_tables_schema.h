@@ -87,4 +87,7 @@ class SysTablesSchema final : public UnknownImpl<I_Schema> {
   std::shared_ptr<Schema_OnSysTables> mStore;
 };
 
+// The store of a schema kept in the system tables; none for any other.
+Schema_OnSysTables* SysTablesStoreOf(I_Schema* schema);
+
 }  // namespace tqr

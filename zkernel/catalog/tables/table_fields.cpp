@@ -16,6 +16,7 @@
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
+#include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/sql/expressions/method_sql.h"
@@ -284,6 +285,9 @@ smart_ptr<I_Field> Table::CreateField(const String& name, uint32_t typeCode, uin
   bool const persistentDisk =
       mDatabase && mDatabase->get_IsOpen() && !get_IsTemporary() && mStorageType != kStorage_RAM;
   if (!IsSystemType(typeCode) && persistentDisk) ThrowIfReadOnly();
+  // The field's changes are counted in memory and the counter written once
+  // it is made, or refused and taken back.
+  StSchemaCounterHeld const counterHeld(SysTablesStoreOf(get_SchemaContainer().get()));
 
   smart_ptr<I_Field> field = CreateFieldFromProperties(name, typeCode, flags, properties, this);
   // From here the field is in the table: a step that refuses it takes back

@@ -136,8 +136,7 @@ struct NativeSchemaParts {
 };
 
 Schema_OnSysTables* StoreOf(I_Schema* schema) {
-  auto* onTables = dynamic_cast<SysTablesSchema*>(schema);
-  return onTables ? &onTables->get_Store() : nullptr;
+  return SysTablesStoreOf(schema);
 }
 
 Field_Imp* AsFieldImp(I_Field* field) {

@@ -439,6 +439,90 @@ TEST_F(SchemaOnSysTablesTest, TheCounterIsCheckedAgainAfterItsAttributeWasWritte
   }
 }
 
+// What a new field writes: its item, its name written twice, eight numbers
+// and a cleared row, each counted.
+void WriteField(Schema_OnSysTables& schema, uint32_t table, int n) {
+  uint32_t const field = schema.AddObject(ESchemaKind::kField, table);
+  String name(u"f");
+  name << int32_t{n};
+  schema.PutString(field, kFieldNameRow, &name, true);
+  for (uint32_t row = kFieldNameRow + 1; row <= kFieldNameRow + 8; ++row)
+    schema.PutLong(field, row, n * static_cast<int32_t>(row), true);
+  schema.PutString(field, kFieldNameRow, &name, true);
+  schema.RemoveAttribute(field, kFieldMethodRow);
+}
+
+// Fields written with the counter held leave the tables as fields written
+// without: every record the same, and the counter's record met as its
+// writes would meet it before each new record, which a native table's value
+// file packs by the page it holds. The counter passes 10, 100 and 1,000.
+TEST(SchemaCounterHeld, FieldsWrittenHeldLeaveTheTablesAsFieldsWrittenCounted) {
+  SysTables counted, held;
+  std::unique_ptr<Schema_OnSysTables> plain = counted.MakeSchema(), holding = held.MakeSchema();
+  for (auto* schema : {plain.get(), holding.get()}) {
+    schema->Create();
+    ASSERT_EQ(schema->AddObject(ESchemaKind::kDatabase, 0), 1u);
+  }
+  uint32_t const table = plain->AddObject(ESchemaKind::kTable, 1);
+  ASSERT_EQ(holding->AddObject(ESchemaKind::kTable, 1), table);
+  for (int n = 1; n <= 90; ++n) {
+    WriteField(*plain, table, n);
+    StSchemaCounterHeld const hold(holding.get());
+    WriteField(*holding, table, n);
+  }
+  EXPECT_GT(plain->GetLLong(1, kDbCounterRow), 1000);
+  EXPECT_EQ(holding->GetLLong(1, kDbCounterRow), plain->GetLLong(1, kDbCounterRow));
+  ASSERT_EQ(held.item.SelectAllRecords(), counted.item.SelectAllRecords());
+  for (uint32_t record : counted.item.SelectAllRecords())
+    for (uint32_t column = 0; column < counted.item.get_Columns().size(); ++column)
+      EXPECT_EQ(held.item.RawValue(record, column), counted.item.RawValue(record, column))
+          << "record " << record << " column " << column;
+  EXPECT_EQ(held.item.valueMetBeforeAdds, counted.item.valueMetBeforeAdds);
+}
+
+// While held the stored counter keeps its last write but reads as counted;
+// a change of its length, a flush, a write of the database's own object and
+// the last release write it, and so does a release while an error unwinds.
+TEST_F(SchemaOnSysTablesTest, AHeldCounterIsWrittenWhereItsWriteCannotWait) {
+  int32_t const counterId = CatalogueRowAt(kDbCounterRow).id;
+  auto stored = [&] {
+    SysValue value = tables.item.ReadValue(tables.sysItem->FindItems(1, counterId).front(), SysItem::kValue);
+    return std::get<std::u16string>(value);
+  };
+  uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+  while (Counter() < 8) schema->PutLong(table, kTableIdRow, 1, true);
+  {
+    StSchemaCounterHeld const outer(schema.get());
+    schema->PutLong(table, kTableIdRow, 2, true);
+    EXPECT_EQ(stored(), u"8") << "held";
+    EXPECT_EQ(Counter(), 9u) << "read as counted";
+    schema->PutLong(table, kTableIdRow, 3, true);
+    EXPECT_EQ(stored(), u"10") << "a longer counter moves the records after it";
+    {
+      StSchemaCounterHeld const inner(schema.get());
+      schema->PutLong(table, kTableIdRow, 4, true);
+    }
+    EXPECT_EQ(stored(), u"10") << "an inner release";
+    schema->Flush();
+    EXPECT_EQ(stored(), u"11") << "a flush";
+    schema->PutLong(table, kTableIdRow, 5, true);
+    String const locale(u"de_DE");
+    schema->PutString(1, kDbLocaleRow, &locale, false);
+    EXPECT_EQ(stored(), u"12") << "a write of the database's object";
+    schema->PutLong(table, kTableIdRow, 6, true);
+    EXPECT_EQ(stored(), u"12");
+  }
+  EXPECT_EQ(stored(), u"13") << "the last release";
+  try {
+    StSchemaCounterHeld const hold(schema.get());
+    schema->PutLong(table, kTableIdRow, 7, true);
+    throw std::runtime_error("refused");
+  } catch (std::runtime_error const&) {
+  }
+  EXPECT_EQ(stored(), u"14") << "a release while an error unwinds";
+  EXPECT_EQ(Counter(), 14u);
+}
+
 // A row of the object made last that is written again is rewritten in the
 // record its last write answered, without a search, while every change
 // since came through the store and freed nothing; a record that went, or
@@ -484,6 +568,39 @@ TEST_F(SchemaOnSysTablesTest, ANewObjectsRowWrittenAgainIsRewrittenWhereItWent) 
       EXPECT_EQ(tables.item.ReadValue(record, SysItem::kValue), SysValue(std::u16string(u"A")))
           << "the other item keeps its value";
     }
+  }
+}
+
+// A row of the object made last written again with what it holds, as a new
+// field's index name is, is counted and leaves its record alone; another
+// value, the other column, or a change past the store since writes it.
+TEST_F(SchemaOnSysTablesTest, ANewObjectsRowWrittenAgainAsItIsIsOnlyCounted) {
+  enum class Again { kSame, kOther, kLongForm, kPastTheStore };
+  char const* const kNames[] = {"the same", "another value", "as a long text",
+                                "after a change past the store"};
+  for (Again again : {Again::kSame, Again::kOther, Again::kLongForm, Again::kPastTheStore}) {
+    SCOPED_TRACE(kNames[static_cast<int>(again)]);
+    uint32_t const table = schema->AddObject(ESchemaKind::kTable, 1);
+    uint32_t const field = schema->AddObject(ESchemaKind::kField, table);
+    String const name(u"N"), other(u"M");
+    schema->PutString(field, kFieldNameRow, &name, true);
+    uint32_t const record = tables.sysItem->FindItems(field, CatalogueRowAt(kFieldNameRow).id).front();
+    if (again == Again::kPastTheStore) tables.item.PlantRawValue(record, SysItem::kValue, std::nullopt);
+    uint64_t const counted = Counter();
+    uint64_t const changes = tables.item.get_Changes();
+    if (again == Again::kLongForm)
+      schema->PutText(field, kFieldNameRow, &name, true);
+    else
+      schema->PutString(field, kFieldNameRow, again == Again::kOther ? &other : &name, true);
+    EXPECT_EQ(Counter(), counted + 1);
+    if (again == Again::kSame)
+      EXPECT_EQ(tables.item.get_Changes() - changes, 1u) << "the counter alone";
+    else
+      EXPECT_GT(tables.item.get_Changes() - changes, 1u) << "the counter and the row";
+    SysValue const expected(std::u16string(again == Again::kOther ? u"M" : u"N"));
+    EXPECT_EQ(
+        tables.item.ReadValue(record, again == Again::kLongForm ? SysItem::kTextValue : SysItem::kValue),
+        expected);
   }
 }
 

@@ -51,17 +51,20 @@ class SysTableDouble final : public I_SysTable {
   }
 
   uint32_t AddRecord(std::vector<SysValue> const& values) override {
+    valueMetBeforeAdds.push_back(mValueMet);
     Record record;
     for (size_t column = 0; column < mColumns.size(); ++column)
       record.push_back(EncodeSysValue(mColumns[column], values.at(column), mOrder));
     uint32_t recId = ++mPhysicalCount;
     mRecords[recId] = std::move(record);
     ++mChanges;
+    mValueMet = recId;
     return recId;
   }
   void UpdateValue(uint32_t recId, uint32_t column, SysValue const& value) override {
     mRecords.at(recId).at(column) = EncodeSysValue(mColumns.at(column), value, mOrder);
     ++mChanges;
+    if (column == kValueColumn) mValueMet = recId;
   }
   void DeleteRecord(uint32_t recId) override {
     mRecords.erase(recId);
@@ -71,6 +74,7 @@ class SysTableDouble final : public I_SysTable {
   uint64_t get_Changes() const override { return mChanges; }
   SysValue ReadValue(uint32_t recId, uint32_t column) const override {
     std::optional<Bytes> const& bytes = mRecords.at(recId).at(column);
+    if (column == kValueColumn) mValueMet = recId;
     std::optional<std::span<uint8_t const>> view;
     if (bytes) view = std::span<uint8_t const>(*bytes);
     return DecodeSysValue(mColumns.at(column), view, mOrder);
@@ -114,10 +118,16 @@ class SysTableDouble final : public I_SysTable {
   int reindexes = 0;
   // FindValue calls by column.
   mutable std::map<uint32_t, int> searches;
+  // Before each AddRecord, the record whose column 1 ("Value" of "sysItem")
+  // was read or written last: a native table's value file holds that
+  // record's page, and packs the new record's value by it.
+  std::vector<uint32_t> valueMetBeforeAdds;
   bool healthy = true;
 
  private:
+  static constexpr uint32_t kValueColumn = 1;
   bool mNeedSwap;
+  mutable uint32_t mValueMet = 0;
   SysByteOrder mOrder;
   std::vector<SysColumn> mColumns;
   std::map<uint32_t, Record> mRecords;

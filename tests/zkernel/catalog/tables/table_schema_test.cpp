@@ -267,6 +267,46 @@ TEST_P(TableSchema, DroppingATableRemovesItsItemWithItsFieldsItems) {
   reopened->Close();
 }
 
+// A field counts its changes in memory while it is made and writes the
+// stored counter once it is made or refused: what the record holds then
+// steps as the live count does, and reads back after a reopen.
+TEST_P(TableSchema, TheStoredCounterStepsWithEveryFieldMadeOrRefused) {
+  smart_ptr<Database> database = OnDisk();
+  database->Create();
+  smart_ptr<I_Table> items = database->get_Table(String(u"sysItem"));
+  constexpr uint32_t kCounterRow = 56;
+  auto stored = [&]() -> uint64_t {
+    for (auto const& row : Rows(*items))
+      if (row[1] == std::to_string(kCounterRow + 1) && row[4] == "1")
+        return std::stoull(row[2].substr(1, row[2].size() - 2));
+    return 0;
+  };
+  smart_ptr<I_Table> table = database->CreateTable(String(u"counted"), kTblPermanent, kStorage_Default, 0);
+  uint64_t const live = database->get_SchemaChangesCounter(true), before = stored();
+  ASSERT_GT(before, 0u);
+  table->CreateField(String(u"a"), kTypeLong, kFieldFlagIndexed, nullptr);
+  uint64_t const one = database->get_SchemaChangesCounter(true) - live;
+  EXPECT_GT(one, 1u);
+  EXPECT_EQ(stored(), before + one) << "a field made";
+  for (int i = 0; i < 2; ++i) {
+    table->SetBlank(kValueAccess_ForAdd);
+    table->AddRecord();
+  }
+  EXPECT_THROW(table->CreateField(String(u"a"), kTypeLong, 0, nullptr), xException) << "a name taken";
+  // Refused once its item is written: both records would hold 0.
+  EXPECT_THROW(table->CreateField(String(u"u"), kTypeLong, kFieldFlagUnique, nullptr), xException);
+  EXPECT_EQ(table->get_FieldCount(), 1u);
+  table->CreateField(String(u"c"), kTypeVarChar, kFieldFlagNullable, nullptr);
+  uint64_t const all = database->get_SchemaChangesCounter(true) - live;
+  EXPECT_EQ(stored(), before + all) << "after fields refused and one more made";
+  EXPECT_EQ(database->get_SchemaChangesCounter(false), before + all);
+  database->Close();
+  smart_ptr<Database> reopened = OnDisk();
+  reopened->Open();
+  EXPECT_EQ(reopened->get_SchemaChangesCounter(false), before + all);
+  reopened->Close();
+}
+
 TEST_P(TableSchema, AttributesOverTheNativeTablesKeepOneRecordEach) {
   smart_ptr<Database> database = OnDisk();
   database->Create();
