@@ -79,12 +79,13 @@ class FldStorage : public UnknownImpl<I_FldStorage> {
   uint16_t& get_Flags() override { return mFlags; }
   void SetFlags(uint16_t mask) override { mFlags = static_cast<uint16_t>(mFlags | mask); }
   void ClearFlags(uint16_t mask) override { mFlags = static_cast<uint16_t>(mFlags & ~mask); }
-  I_LogicalFile* get_DataFile() const override { return mDataFile.get(); }
+  // Final: the typed readers of a column ask for these on every value.
+  I_LogicalFile* get_DataFile() const final { return mDataFile.get(); }
   I_LogicalFile* get_ValuesFile() const override { return mValuesFile.get(); }
   I_LogicalFile* get_ExtraFile() const override { return mExtraFile.get(); }
   uint32_t get_RecordFieldIndex() const override;
   void Drop() override { ThrowOut(); }
-  FileOfBits* get_NullMap() const override { return mNullMap.get(); }
+  FileOfBits* get_NullMap() const final { return mNullMap.get(); }
   void MakeNullable() override;
   void MakeNotNullable() override;
   I_Index* get_Index(bool create = false) override;

@@ -69,6 +69,8 @@ Index_Imp::Index_Imp(I_Value const* value, I_Field* field, smart_ptr<I_File> fil
       mKeySize(value ? KeyImageSize(*value) : 0),
       mChangeStamp(NextChangeStamp()) {
   if (!mKeyValue) throw xIndexError(ERR_INDEX_ERROR);
+  mKeyType = mKeyValue->get_Type();
+  mKeyIsReal = mKeyValue->get_Category() == VALUE_CATEGORY::Real;
 }
 
 Index_Imp::~Index_Imp() {
@@ -94,7 +96,7 @@ INTERFACE_ITEM const* Index_Imp::GetInterfaceTable() const {
 }
 
 I_Value const* Index_Imp::AsKey(I_Value const& value, smart_ptr<I_Value>& holder) const {
-  if (value.get_IsNull() || value.get_Type() == mKeyValue->get_Type()) return &value;
+  if (value.get_IsNull() || value.get_Type() == mKeyType) return &value;
   holder = mKeyValue->Clone(false);
   holder->Assign(value);
   return holder.get();
@@ -171,7 +173,8 @@ bool Index_Imp::get_IsValid() const {
 void Index_Imp::CheckValid() const {
   // A use reads the header itself, so that its damage is what it reports.
   if (get_IsOpen() && mInventoryPageCount == 0) const_cast<Index_Imp*>(this)->InitOnOpen();
-  if (!get_IsValid()) ThrowIndexError(ERR_INDEX_BUILD);
+  // The header is read now, or its failure went out above.
+  if (!mValid) ThrowIndexError(ERR_INDEX_BUILD);
 }
 
 uint64_t Index_Imp::get_Size() const {
@@ -858,7 +861,11 @@ uint32_t Index_Imp::FindInto(I_Value const& value, ArraySet& ids, uint32_t maxRe
   smart_ptr<I_Value> holder;
   I_Value const* key = AsKey(value, holder);
   CheckValid();
-  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() || IsNaNValue(key)) return 0;
+  // A key that is not NULL has the index's own type, so only a real index
+  // asks for a NaN.
+  if (limit == 0 || get_DataPageCount() == 0 || key->get_IsNull() ||
+      (mKeyIsReal && std::isnan(key->get_Double())))
+    return 0;
   RecIDSink sink{&ids, maxRecID, limit};
   StPageInPlace inPlace(mKindPage.get());
   mFound = FoundEntry{};

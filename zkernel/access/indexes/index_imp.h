@@ -377,6 +377,9 @@ class Index_Imp : public UnknownJoined<PageFile, I_Index> {
   uint32_t mOption;
   bool mMarked = false;
   smart_ptr<I_Value> mKeyValue;
+  // mKeyValue's type and whether it is a real number, asked by every search.
+  uint32_t mKeyType = 0;
+  bool mKeyIsReal = false;
   uint32_t mKeySize;
   Thread_Mutex_Win mSection;
   int32_t mSectionDepth = 0;
