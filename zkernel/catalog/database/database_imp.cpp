@@ -1,5 +1,6 @@
 #include "zkernel/catalog/database/database_imp.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,10 @@ int32_t Database_imp::Step_(ECounter counter) {
   int32_t const value = mNextIds[counter];
   bool const temporary = counter == kIndexTmp || counter == kKeyValueTmp || counter == kLinkTmp ||
                          counter == kTableTmp || counter == kSequenceTmp;
+  // The loaders stop the counter at the last ID, which a stored object may
+  // already hold.
+  if (value == (temporary ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max()))
+    TQR_THROW_INTERNAL(ERR_INTERNAL_INVALID_PARAMETER, "object IDs used up");
   mNextIds[counter] = temporary ? value - 1 : value + 1;
   return value;
 }

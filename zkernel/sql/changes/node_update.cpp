@@ -322,8 +322,11 @@ uint32_t Node_Update::UpdateAllAtOnce(Table& table, smart_ptr<I_Set> const& set)
       // one before it writes the record, so the value replaced here is not
       // kept.
       if (I_FieldEx* kernel = mFaces[i]) {
-        EvaluateIntoFieldValue(*pair.field, *kernel->get_ValueForUpdate(kValueAccess_Undefined),
-                               pair.value.get(), someRecord);
+        // A text kept in a chain (a JSON column's) gives no value but one
+        // that prepares its chain for the write.
+        I_Value* into = kernel->get_ValueForUpdate(kValueAccess_Undefined);
+        if (!into) into = kernel->get_ValueForUpdate(kValueAccess_ForUpdate);
+        EvaluateIntoFieldValue(*pair.field, *into, pair.value.get(), someRecord);
       } else {
         smart_ptr<I_Value> copy = pair.field->get_Value()->Clone(true);
         EvaluateIntoFieldValue(*pair.field, *copy, pair.value.get(), someRecord);

@@ -158,6 +158,33 @@ TEST_P(DatabaseOpen, AnOpenThatFailsOnADamagedItemLeavesTheDatabaseClosed) {
   other->Close();
 }
 
+TEST_P(DatabaseOpen, AStoredTableIdAtTheLimitLeavesNoIdToShare) {
+  // A table's stored ID rewritten to the largest there is: a new table must
+  // not be given it too, nor the one past it.
+  {
+    smart_ptr<Database> database = OnDisk();
+    database->Create();
+    smart_ptr<I_Table> table = MakeTable(*database, u"kept", {u"n"});
+    AddLongs(table, {7});
+    Schema_OnSysTables& store = dynamic_cast<SysTablesSchema&>(*database->get_Schema()).get_Store();
+    String const id(u"2147483647");
+    store.PutString(Native(table).get_SchemaID(), 59, &id, false);
+    database->Close();
+  }
+  smart_ptr<Database> database = OnDisk();
+  database->Open();
+  smart_ptr<I_Table> kept = database->get_Table(String(u"kept"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Native(kept).get_ID(), 2147483647);
+  AddLongs(kept, {8});
+  EXPECT_EQ(ErrorOf([&] { MakeTable(*database, u"added", {u"m"}); }), ERR_INTERNAL_INVALID_PARAMETER)
+      << "no table ID is left";
+  EXPECT_FALSE(database->get_Table(String(u"added")));
+  AddLongs(kept, {9});
+  EXPECT_EQ(Native(kept).get_RecordCount(), 2u);
+  database->Close();
+}
+
 TEST_P(DatabaseOpen, ReindexAndDiagnoseCoverTheWholeDatabase) {
   smart_ptr<Database> database = OnDisk();
   EXPECT_EQ(ErrorOf([&] { database->Diagnose(nullptr, kVerbose_Low); }), ERR_OS_FILE_NOT_OPEN);
