@@ -43,10 +43,11 @@ std::string HexText(const char* bytes, uint32_t count) {
 // its text.
 ResultValue ReadValue(const I_Field& field) {
   if (field.get_IsNull()) return std::monostate{};
-  // A Text field has the data face too, but reads as its text.
-  auto* blob = field.get_Type() == kTypeText
-                   ? nullptr
-                   : static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId));
+  // Text and JSON fields have the data face too, but read as their text, as
+  // the console shows them.
+  uint32_t const type = field.get_Type();
+  bool const bytes = type == kTypeBLOB || type == kTypePicture || type == kTypeSound || type == kTypeMovie;
+  auto* blob = bytes ? static_cast<I_FldBlob*>(field.QueryInterface(I_FldBlob::kInterfaceId)) : nullptr;
   if (blob) {
     std::vector<char> data(blob->get_DataSize());
     uint32_t const read = data.empty() ? 0 : blob->ReadData(data.data(), static_cast<uint32_t>(data.size()));
