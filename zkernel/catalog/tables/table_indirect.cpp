@@ -1154,8 +1154,8 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
       mResolver = mResolverFactory ? mResolverFactory(*mBase, mFilter.get()) : MakeScanFilterResolver(*mBase);
     smart_ptr<I_Set> found = mResolver->Resolve(mFilter.get(), context);
     FilterOrder const order = mResolver->get_LastOrder();
+    // None where the rows' own list was refilled in place.
     smart_ptr<ArraySet> rows;
-    bool refilled = false;
     if (indirectBase) {
       rows = new ArraySet(0);
       // The inner table's order holds.
@@ -1177,14 +1177,13 @@ void Table_Indirect::put_Filter(smart_ptr<I_ENode> condition, void* context, boo
       // which no one else holds: a few ids fit in its room. The rows keep
       // that list and only go back to their first.
       const_cast<ArraySet&>(*current) = static_cast<ArraySet const&>(*found);
-      refilled = true;
     } else {
       rows = ToArray(found.get());
     }
-    if (refilled)
-      mRowList->First();
-    else
+    if (rows)
       mRowList->Replace(rows);
+    else
+      mRowList->First();
     mRowsExist = !indirectBase;
     mRowsExistChanges = changes;
     return;

@@ -135,10 +135,6 @@ struct NativeSchemaParts {
   Schema_OnSysTables store;
 };
 
-Schema_OnSysTables* StoreOf(I_Schema* schema) {
-  return SysTablesStoreOf(schema);
-}
-
 Field_Imp* AsFieldImp(I_Field* field) {
   return dynamic_cast<Field_Imp*>(field);
 }
@@ -149,7 +145,7 @@ Field_Imp* AsFieldImp(I_Field* field) {
 // refused (and skipped by the loader) rather than read in a wrong layout.
 uint32_t StoredStructure(I_DatabaseEx* database, uint32_t schemaId) {
   smart_ptr<I_Schema> schema = database ? database->get_Schema() : nullptr;
-  Schema_OnSysTables* store = StoreOf(schema.get());
+  Schema_OnSysTables* store = SysTablesStoreOf(schema.get());
   if (!store) return kTableStorage_Separate;
   bool found = false;
   int32_t const structure = store->GetLong(schemaId, kTableStructureRow, &found);
@@ -426,7 +422,7 @@ smart_ptr<I_Schema> MakeSysTablesSchema(I_DatabaseEx& database,
 }
 
 void DetachSysTablesSchema(I_Schema* schema) {
-  Schema_OnSysTables* store = StoreOf(schema);
+  Schema_OnSysTables* store = SysTablesStoreOf(schema);
   if (!store) return;
   // The host goes whatever closing throws: a schema held on must not ask a database that is gone.
   struct StDetachedHost {
@@ -488,7 +484,7 @@ void Table::LoadDefinition() {
   LoadLocalizableSettings(schema);
   // Before the fields: a table with a key of its own does not give them its database's.
   LoadEncryptionState();
-  Schema_OnSysTables* store = StoreOf(schema.get());
+  Schema_OnSysTables* store = SysTablesStoreOf(schema.get());
   if (!store) return;
   uint32_t const item = get_SchemaID();
   // Field IDs name the column files: a skipped field keeps its ID reserved.
@@ -655,7 +651,7 @@ uint64_t LoadStoredTables(I_DatabaseEx& database, I_Schema& schema,
                           std::function<void(smart_ptr<Table>)> const& add) {
   SchemaIdCounter tableIds;
   tableIds.Reserve(kFirstUserTableId - 1);
-  Schema_OnSysTables* store = StoreOf(&schema);
+  Schema_OnSysTables* store = SysTablesStoreOf(&schema);
   if (!store) return tableIds.get_Next();
   // Two items of one ID or one name would share files or hide each other:
   // the later one is damaged.
