@@ -78,7 +78,8 @@ void Node_Select::PreprocessSql(SqlEnvironment& environment) {
     if (mQuery) mQuery->PreprocessSql(environment);
   });
   // A rendered result is made anew at each run, so the query's own result
-  // is not kept for the next one.
+  // is not kept for the next one; a tree that runs once has none.
+  if (environment.mRunsOnce) return;
   if (auto* select = ExactCast<Node_QuerySelect>(mQuery.get()); select && !get_HasResultForm())
     select->KeepResultForReruns();
 }
