@@ -33,6 +33,9 @@ class PreparedStatementList {
   // Removes the first statement added under the name; false for none.
   bool Remove(String const& name, bool caseInsensitive);
 
+  // No statement is kept and no change of a lending noted.
+  bool IsEmpty() const { return mByFolding.empty() && mChanges.empty(); }
+
   // Where the changes of a new lending start.
   size_t BeginLending();
   // Ends the lending begun at `mark`: unless `keep`, its changes are undone.

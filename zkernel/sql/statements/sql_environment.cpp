@@ -73,7 +73,8 @@ SqlEnvironment::SqlEnvironment(SqlEnvironment const& other)
 
 SqlEnvironment::~SqlEnvironment() {
   // What the run produced goes before the node that produced it.
-  mPreparedStatements = PreparedStatementList();
+  // Most statements kept none.
+  if (!mPreparedStatements.IsEmpty()) mPreparedStatements = PreparedStatementList();
   mCursorDeclarations = nullptr;
   mReturnValue = nullptr;
   mResultCursor = nullptr;
