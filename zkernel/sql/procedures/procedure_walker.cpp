@@ -12,6 +12,7 @@
 #include "zkernel/faces/nodes/node_registry.h"
 #include "zkernel/sql/expressions/builders/expression_builders.h"
 #include "zkernel/sql/expressions/constants/enode_number.h"
+#include "zkernel/sql/parser/syntax_node.h"
 #include "zkernel/sql/procedures/control_flow.h"
 #include "zkernel/sql/procedures/cursor_statements.h"
 #include "zkernel/sql/procedures/exception_when.h"
@@ -515,8 +516,9 @@ SqlNodePtr ZSQL_TreeParser::WalkDropRoutine(RefAST root, bool function) {
 
 bool ZSQL_TreeParser::IsCallStatement(RefAST const& root) {
   if (!WalkerHas(root) || root->getType() != Tok::NODE_QUERY_EXPRESSION) return false;
-  RefAST const first = root->getFirstChild();
-  return WalkerHas(first) && first->getType() == Tok::LITERAL_call && !WalkerHas(first->getNextSibling());
+  // Asked of every statement: the links of the typed node are read in place.
+  antlr::AST* const first = tqr::zsql::LinkAccess::Down(root.get()).get();
+  return first && first->getType() == Tok::LITERAL_call && !tqr::zsql::LinkAccess::Right(first).get();
 }
 
 SqlNodePtr ZSQL_TreeParser::WalkCall(RefAST root) {
