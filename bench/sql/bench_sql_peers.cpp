@@ -47,6 +47,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench/support/bench_run.h"
@@ -152,10 +153,14 @@ struct Digest {
     if (sums.size() <= column) sums.resize(column + 1, 0.0);
     sums[column] += value;
   }
-  void AddText(size_t column, char const* text, size_t length) {
+  // Bytes of UTF-8 or units of UTF-16, as each side hands its text over: the
+  // bench's texts are ASCII, so both give the same sum, and neither side pays
+  // for a copy of the bench's own.
+  template <class Unit>
+  void AddText(size_t column, Unit const* text, size_t length) {
     double sum = 0;
     for (size_t i = 0; i < length; ++i)
-      sum += static_cast<double>((i % 7 + 1) * static_cast<unsigned char>(text[i]));
+      sum += static_cast<double>((i % 7 + 1) * static_cast<std::make_unsigned_t<Unit>>(text[i]));
     Add(column, sum);
   }
 };
@@ -494,6 +499,21 @@ String Text16(std::string const& text) {
   return String(text.data(), static_cast<int>(text.size()), "UTF-8");
 }
 
+// A text value's sum, out of the row loop, whose numbers it would otherwise
+// crowd out of the registers.
+[[gnu::noinline]] void AddTextValue(I_Value const& value, size_t column, Digest& digest) {
+  constexpr int kShortText = 255;
+  if (value.get_Length() <= kShortText) {
+    char16_t units[kShortText + 1];
+    auto const length = static_cast<size_t>(value.get_String(units, kShortText) - units);
+    digest.AddText(column, units, length);
+    return;
+  }
+  String const text = value.get_String();
+  std::u16string_view const view = text.view();
+  digest.AddText(column, view.data(), view.size());
+}
+
 void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
   // The reader allocates nothing per query or row, as SQLite's reader does
   // not: the bench times the engines, not its own copies.
@@ -504,9 +524,6 @@ void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
   smart_ptr<I_Field>* const fields = columns > kFewColumns ? many.data() : few;
   for (uint16_t c = 1; c <= columns; ++c) fields[c - 1] = cursor.get_Field(c);
   if (!cursor.FirstRecord()) return;
-  constexpr int kShortText = 255;
-  char16_t units[kShortText + 1];
-  char narrow[kShortText];
   do {
     digest.Row();
     for (uint16_t c = 0; c < columns; ++c) {
@@ -515,17 +532,7 @@ void ReadCursor(zsql::I_Cursor& cursor, Digest& digest) {
       if (!value || value->get_IsNull()) {
         digest.Add(c, 0);
       } else if (value->get_Category() == VALUE_CATEGORY::String) {
-        // The bench's texts are ASCII, so narrowing the units is their UTF-8.
-        if (value->get_Length() <= kShortText) {
-          auto const length = static_cast<size_t>(value->get_String(units, kShortText) - units);
-          std::copy(units, units + length, narrow);
-          digest.AddText(c, narrow, length);
-        } else {
-          String const text = value->get_String();
-          std::u16string_view const view = text.view();
-          std::string const bytes(view.begin(), view.end());
-          digest.AddText(c, bytes.data(), bytes.size());
-        }
+        AddTextValue(*value, c, digest);
       } else {
         digest.Add(c, value->get_Double());
       }
