@@ -129,6 +129,21 @@ std::string const kLongerDefault =
 std::string const kDefaultGrownLong =
     "ALTER TABLE parent ALTER note SET DEFAULT '" + std::string(600, 'n') + "'";
 
+// A table of 200 columns, each a new field whose counted schema changes
+// step the counter the create writes; the same failing on a name its 200th
+// column repeats, or on a constraint name taken twice after every column is
+// made.
+std::string WideColumns() {
+  std::string columns;
+  for (int i = 1; i <= 199; ++i) columns += "c" + std::to_string(i) + " LONG, ";
+  return columns;
+}
+std::string const kWideTable = "CREATE TABLE wide (" + WideColumns() + "c200 VARCHAR(10))";
+std::string const kWideTableRepeatingAName = "CREATE TABLE wide (" + WideColumns() + "c7 LONG)";
+std::string const kWideTableTakingAConstraintNameTwice =
+    "CREATE TABLE wide (" + WideColumns() +
+    "c200 LONG, CONSTRAINT twice UNIQUE (c1), CONSTRAINT twice UNIQUE (c2))";
+
 StatementCase const kCases[] = {
     {"CreateTable", "CREATE TABLE extra (k LONG PRIMARY KEY, s VARCHAR(30) UNIQUE, t TEXT)", kOneFile},
     {"CreateIndexOverRows", "CREATE INDEX child_label ON child (label)", kFourFiles},
@@ -172,6 +187,10 @@ StatementCase const kCases[] = {
      "INSERT INTO incoming SELECT widening(id), code, name FROM parent WHERE id <= 3", kFourFiles, 3},
     {"FailingInsertSelectWhoseFunctionAltersATable",
      "INSERT INTO child SELECT 54 - widening(id), pid, qty, label FROM child", kOneFile, 3, kThen, true},
+    {"WideCreateTable", kWideTable.c_str(), kFourFiles, 8},
+    {"FailingWideCreateTableRepeatingAName", kWideTableRepeatingAName.c_str(), kOneFile, 8, kThen, true},
+    {"FailingWideCreateTableTakingAConstraintNameTwice", kWideTableTakingAConstraintNameTwice.c_str(),
+     kSwapped, 8, kThen, true},
 };
 
 std::vector<std::string> RowsOf(zsql::I_SqlDatabase& sql, std::string const& query) {

@@ -152,6 +152,88 @@ TEST(KeptResultOnDisk, AfterTheDatabaseReopenedOnlyAStatementMadeSinceRunsAndRea
   kernel.Close();
 }
 
+// A database on disk, where a result of plain columns takes the table a
+// last run left and the schema's change counter is kept in its files:
+// between two runs of each kept query the schema or the rows change, also
+// by a failing statement whose function changed the schema on its way; each
+// run answers as the query made anew.
+TEST(KeptResultOnDisk, ARerunAfterAChangeFindsWhatAFreshQueryFinds) {
+  struct Case {
+    char const* name;
+    std::vector<char16_t const*> changes;
+    // Run after the changes: a statement that fails on the unique key.
+    char16_t const* failing = nullptr;
+  };
+  Case const cases[] = {
+      {"the index dropped and rows deleted", {u"DROP INDEX t_k ON t", u"DELETE FROM t WHERE s = 'two'"}},
+      {"an index of another column made", {u"CREATE UNIQUE INDEX t_s ON t (s)"}},
+      {"the index dropped and made again",
+       {u"DROP INDEX t_k ON t", u"INSERT INTO t VALUES (2, 'drei', 0)", u"CREATE INDEX t_k ON t (k)"}},
+      {"a column added and another dropped", {u"ALTER TABLE t ADD w LONG", u"ALTER TABLE t DROP COLUMN v"}},
+      {"the key column made a real",
+       {u"ALTER TABLE t MODIFY k DOUBLE", u"UPDATE t SET k = 2.5 WHERE s = 'two'"}},
+      {"the key column made a text",
+       {u"ALTER TABLE t MODIFY k VARCHAR(8)", u"UPDATE t SET k = '02' WHERE s = 'two'"}},
+      {"a failing statement's function dropped the index",
+       {},
+       u"INSERT INTO cc SELECT reindexer(x) FROM src"},
+      {"every row deleted and others inserted",
+       {u"DELETE FROM t", u"INSERT INTO t VALUES (2, 'x', 0), (2, 'y', 0), (1, 'z', 0)"}},
+  };
+  char16_t const* const queries[] = {u"SELECT s FROM t WHERE k = ?", u"SELECT k, s FROM t WHERE k = ?",
+                                     u"SELECT s FROM t WHERE k >= ? ORDER BY s"};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(kStorage_Disk, false);
+    I_DatabaseEx& kernel = *static_cast<zsql::I_SqlDatabaseEx*>(sql.get())->get_DatabaseObject();
+    kernel.put_Location(smart_ptr<I_Location>(CreateDiskLocation((folder / "kept.zdb").c_str())));
+    kernel.Create();
+    auto exec = [&](char16_t const* text) { sql->SqlExecute(String(text)); };
+    auto rows = [](smart_ptr<zsql::I_Cursor> cursor) { return cursor ? CursorTextRows(*cursor) : Rows{}; };
+    auto fresh = [&](char16_t const* query, int32_t key) {
+      std::u16string text(query);
+      std::string const digits = std::to_string(key);
+      text.replace(text.find(u'?'), 1, std::u16string(digits.begin(), digits.end()));
+      return rows(sql->SqlSelect(String(text.c_str()), zsql::kCursor_Server, zsql::kLock_NoLocks,
+                                 zsql::kDirection_Random));
+    };
+    auto rerun = [&](zsql::I_SqlStatement& statement, int32_t key) {
+      statement.BindLong(1, key);
+      return rows(statement.SqlSelect(zsql::kCursor_Server, zsql::kLock_NoLocks, zsql::kDirection_Random));
+    };
+    exec(u"CREATE TABLE t (k LONG, s VARCHAR(10), v DOUBLE)");
+    exec(u"CREATE INDEX t_k ON t (k)");
+    exec(u"INSERT INTO t VALUES (1, 'one', 1.5), (2, 'two', 2.5), (2, 'deux', 20.5), (4, NULL, NULL)");
+    exec(u"CREATE TABLE cc (z LONG UNIQUE)");
+    exec(u"INSERT INTO cc VALUES (0)");
+    exec(u"CREATE TABLE src (x LONG)");
+    exec(u"INSERT INTO src VALUES (1), (2)");
+    exec(
+        u"CREATE FUNCTION reindexer(x LONG) RETURNS LONG BEGIN IF x = 1 THEN EXECUTE IMMEDIATE 'DROP INDEX "
+        u"t_k ON "
+        u"t'; EXECUTE IMMEDIATE 'CREATE INDEX t_s ON t (s)'; INSERT INTO t VALUES (2, 'zwei', 0); END IF "
+        u"RETURN "
+        u"x - 2; END");
+    std::vector<smart_ptr<zsql::I_SqlStatement>> statements;
+    for (char16_t const* query : queries) {
+      statements.push_back(sql->Create(String(query)));
+      EXPECT_EQ(rerun(*statements.back(), 2), fresh(query, 2));
+    }
+    for (char16_t const* change : c.changes) exec(change);
+    if (c.failing) {
+      EXPECT_EQ(ErrorOf([&] { exec(c.failing); }), 0x23503u);
+    }
+    for (size_t i = 0; i < statements.size(); ++i) {
+      SCOPED_TRACE(String(queries[i]).getBufferUtf8());
+      for (int32_t key : {2, 1, 2}) EXPECT_EQ(rerun(*statements[i], key), fresh(queries[i], key)) << key;
+    }
+    statements.clear();
+    StGlobalEngineLock lock;
+    kernel.Close();
+  }
+}
+
 // A subquery in the select list is read again at each run, as a fresh query
 // reads it.
 TEST_F(KeptResult, ASubqueryColumnIsReadAgainAtARerun) {
