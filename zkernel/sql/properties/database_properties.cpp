@@ -1,5 +1,7 @@
 #include "zkernel/sql/properties/database_properties.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "zkernel/base/context/client_context.h"
@@ -42,6 +44,16 @@ I_ServerSettings* AdministratorSettings() {
 
 [[noreturn]] void RefuseAccessList() {
   throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, "Admin (SET PROPERTY)", "ACL");
+}
+
+// The setters keep a number in their own width: one outside it would be kept
+// cut, another value than the one written.
+template <typename Width>
+Width NumberInWidth(int64_t value) {
+  if (value < int64_t{std::numeric_limits<Width>::min()} ||
+      value > int64_t{std::numeric_limits<Width>::max()})
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  return static_cast<Width>(value);
 }
 
 char16_t FirstUnitOf(String const& text) {
@@ -92,13 +104,13 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::CenturyBound:
-        database.put_CenturyBound(static_cast<uint16_t>(ValueInteger(index)));
+        database.put_CenturyBound(NumberInWidth<uint16_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::Century1:
-        database.put_Century1(static_cast<int32_t>(ValueInteger(index)));
+        database.put_Century1(NumberInWidth<int32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::Century2:
-        database.put_Century2(static_cast<int32_t>(ValueInteger(index)));
+        database.put_Century2(NumberInWidth<int32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::DateTimeFormat: {
         EDateFormat const format = String2DateFormat(AsciiText(ValueText(index)).c_str());
@@ -131,10 +143,10 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::SegmentSize:
-        database.put_SegmentSize(static_cast<uint32_t>(ValueInteger(index)));
+        database.put_SegmentSize(NumberInWidth<uint32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::SchemaVersion:
-        database.put_SchemaVersion(static_cast<uint16_t>(ValueInteger(index)));
+        database.put_SchemaVersion(NumberInWidth<uint16_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::EnableQueryPool:
         mSqlDatabase->put_EnableQueryPool(ValueInteger(index) != 0);
