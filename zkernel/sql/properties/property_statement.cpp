@@ -320,6 +320,10 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   std::optional<String> value;
   if (!ValueIsNullLiteral(index)) value = ValueText(index);
   if (!old && !value) return;
+  // A longer name would come back cut from the schema, where it could not be
+  // found again to be changed or removed.
+  if (value && name.length() > StoredProperty::kMaxNameLength)
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
   WriteStoredProperty(*mStorable, name, value);
   // Set by a function or a trigger inside another statement: the old value
   // comes back when that one fails, unless the object went meanwhile.

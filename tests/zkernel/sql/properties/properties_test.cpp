@@ -113,6 +113,24 @@ TEST_F(Properties, ThoseOfAConvertedColumnReadBackAfterReopening) {
   EXPECT_EQ(Row("SELECT s, renamed FROM t"), (std::vector<std::string>{"a", "b"}));
 }
 
+// A name as long as the schema keeps comes back whole, and once removed
+// stays removed.
+TEST_F(Properties, TheLongestNameReadsBackAfterReopening) {
+  Run("CREATE TABLE t (id LONG, s VARCHAR(20))");
+  std::string const name = "\"" + std::string(504, 'n') + "\"";
+  std::string const gone = "\"" + std::string(504, 'g') + "\"";
+  for (char const* target : {"TABLE t", "FIELD t.s", "DATABASE"}) {
+    Run("SET PROPERTY " + name + ", " + gone + " OF " + target + " TO 'kept', 'x'");
+    Run("SET PROPERTY " + gone + " OF " + target + " TO NULL");
+  }
+  Reopen();
+  for (char const* target : {"TABLE t", "FIELD t.s", "DATABASE"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Row("GET PROPERTY " + name + ", " + gone + ", PropertyCount OF " + target),
+              (std::vector<std::string>{"kept", "", "1"}));
+  }
+}
+
 // The database's own settings that belong to its file come back with it;
 // each differs from the value a new database starts with, so that a setting
 // lost on the way reads as the default and fails its case.
