@@ -166,6 +166,10 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& environment) {
   mNullLiterals.assign(values, false);
   for (uint32_t i = 1; i <= values; ++i) {
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
+    // No property has a default that SET could give back: DEFAULT would be
+    // taken as 0 or the empty text.
+    if (value && value->get_SpecialKind() == kSpecial_Default)
+      throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
     mNullLiterals[i - 1] = !value || value->get_SpecialKind() == kSpecial_NullLiteral;
     if (value) value = PreparedValue(value, environment);
   }
