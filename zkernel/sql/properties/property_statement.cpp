@@ -325,8 +325,8 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   if (!ValueIsNullLiteral(index)) value = ValueText(index);
   if (!old && !value) return;
   // A longer name would come back cut from the schema, where it could not be
-  // found again to be changed or removed.
-  if (value && name.length() > StoredProperty::kMaxNameLength)
+  // found again to be changed or removed; an empty one would not come back.
+  if (value && (name.isEmpty() || name.length() > StoredProperty::kMaxNameLength))
     throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
   WriteStoredProperty(*mStorable, name, value);
   // Set by a function or a trigger inside another statement: the old value
