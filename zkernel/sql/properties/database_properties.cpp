@@ -26,14 +26,23 @@ std::string AsciiText(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
+// Whether the name is the database's own: as its file gives it ("test.zdb"),
+// or as a database's name is looked up everywhere else, without the
+// extension ("test"); letter case aside.
+bool IsOwnName(String const& name, I_Database& database) {
+  String const own = database.get_Name();
+  if (name.caseCompare(own) == 0) return true;
+  int const dot = own.indexOf(String(u"."));
+  return dot >= 0 && name.caseCompare(own.left(dot)) == 0;
+}
+
 // The environment's database; the name written after DATABASE must be its own.
 void ResolveStatementDatabase(SqlEnvironment& environment, String const& name, I_SqlDatabaseEx*& sql,
                               smart_ptr<I_DatabaseEx>& database) {
   sql = environment.mSqlDatabase;
   auto* object = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!sql || !object) throw xDBError(ERR_DB_NO_ACTIVE_DB);
-  if (!name.isEmpty() && name.caseCompare(object->get_Name()) != 0)
-    throw xDBError(ERR_DB_NOT_FOUND, name.c_str());
+  if (!name.isEmpty() && !IsOwnName(name, *object)) throw xDBError(ERR_DB_NOT_FOUND, name.c_str());
   database = smart_ptr<I_DatabaseEx>(object);
 }
 
