@@ -464,6 +464,35 @@ TEST(ZdumpProgram, NamesHoldingQuotesComeBackWithTheirObjects) {
       << folder.read("out.sql");
 }
 
+// A user-defined property whose name holds a double quote is written between
+// backquotes like any such name, on every object that keeps properties; a
+// name with blanks or an apostrophe, or one the grammar takes as a word,
+// stays between double quotes.
+TEST(ZdumpProgram, PropertyNamesHoldingQuotesComeBackWithTheirObjects) {
+  ZdumpFolder folder;
+  ASSERT_TRUE(folder.CopyThroughDump(
+      "CREATE TABLE a (id LONG, s VARCHAR(10)); CREATE TABLE b (id LONG); "
+      "CREATE BINARY LINK l ON TABLES (a, b) AS MANY TO MANY; "
+      "SET PROPERTY `on \"db\"` OF DATABASE TO 'd'; "
+      "SET PROPERTY `a\"b`, \"my note\", \"Type\", \"it's\" OF TABLE a TO 'x', 'y''s', 'z', 'w'; "
+      "SET PROPERTY `f\"d` OF FIELD a.s TO 'f'; SET PROPERTY `l\"k` OF LINK l TO 'k';"));
+  for (char const* query : {"--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF DATABASE) AS "
+                            "p WHERE fld_isSystem = 0",
+                            "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF TABLE a) AS "
+                            "p WHERE fld_isSystem = 0",
+                            "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF FIELD a.s) "
+                            "AS p WHERE fld_isSystem = 0",
+                            "--command=SELECT fld_name, fld_prop_value FROM (SHOW PROPERTIES OF LINK l) AS p "
+                            "WHERE fld_isSystem = 0"}) {
+    SCOPED_TRACE(query);
+    ProgramRun source = folder.run(ZCLI_PROGRAM, {"--database=source.zdb", "--format=csv", query});
+    ProgramRun copy = folder.run(ZCLI_PROGRAM, {"--database=copy.zdb", "--format=csv", query});
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, source.out);
+    EXPECT_GT(std::count(source.out.begin(), source.out.end(), '\n'), 1) << "no property: " << source.out;
+  }
+}
+
 // The dump names the database after its file: a double quote in that name
 // is written between backquotes too, or the load stops at its first statement.
 TEST(ZdumpProgram, ADatabaseFileNameHoldingAQuoteDumpsAndLoads) {

@@ -24,6 +24,9 @@ class StoredProperty final : public UnknownImpl<I_Property>, public I_SchemaStor
   static constexpr uint32_t kValueId = 170;
   static constexpr int32_t kValueTypeString = 19;
   static constexpr int32_t kMaxShortValue = 503;
+  // The schema keeps a name of at least one character, in a column of this
+  // many.
+  static constexpr int32_t kMaxNameLength = 504;
 
   explicit StoredProperty(String name);
 

@@ -16,6 +16,7 @@
 #include "zkernel/catalog/fields/fld_object_ptr.h"
 #include "zkernel/catalog/fulltext/fts_identifiers.h"
 #include "zkernel/catalog/fulltext/full_text_hooks.h"
+#include "zkernel/catalog/schema/stored_property.h"
 #include "zkernel/catalog/schema/sys_tables_schema.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
@@ -133,6 +134,24 @@ void CheckEnumConversion(I_FieldEx& field, I_Type_Enumerated const& type,
             static_cast<I_Type*>(const_cast<I_Type_Enumerated&>(type).QueryInterface(I_Type::kInterfaceId)))
       typeName = named->get_TypeName();
     throw xValueError(ERR_ENUM_VALUE_INVALID, value->get_String().c_str(), typeName.c_str());
+  }
+}
+
+// The properties a user set on a column are no part of its type: the column
+// converted from it takes them, to be stored with its own definition. The
+// kernel's mark of an index it made itself stays with the old column: the
+// new one's index follows its own flags.
+void GiveUserPropertiesTo(Field_Imp& converted, I_Field& field) {
+  auto* old = dynamic_cast<Field_Imp*>(&field);
+  smart_ptr<I_PropertyContainer> const from = old ? old->get_SchemaProperties() : nullptr;
+  smart_ptr<I_PropertyContainer> const to = from ? converted.get_SchemaProperties() : nullptr;
+  for (uint32_t i = 1; to && i <= from->get_Count(); ++i) {
+    smart_ptr<I_Property> const property = from->get_Property(i);
+    if (!dynamic_cast<StoredProperty*>(property.get()) || property->get_Name() == String(u"FORCE_INDEXED"))
+      continue;
+    smart_ptr<I_Property> copy(new StoredProperty(property->get_Name()));
+    copy->put_String(property->get_String());
+    to->Add(copy);
   }
 }
 
@@ -575,6 +594,7 @@ smart_ptr<I_Field> Table::ConvertField(smart_ptr<I_Field> field, uint32_t typeCo
   smart_ptr<Field_Imp> converted = CreateFieldByType(field->get_Name(), typeCode);
   if (!converted) return nullptr;
   converted->FinishConvert(this, typeCode, flags, properties);
+  GiveUserPropertiesTo(*converted, *field);
   // The values move before anything of the old field goes, so that a value
   // that does not convert leaves the field as it was.
   MoveFieldData(*converted, *field);

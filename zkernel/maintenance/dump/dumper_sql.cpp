@@ -1022,9 +1022,9 @@ void Dumper_SQL::WritePropertyStatement(I_Unknown const* object, char const* kin
   Text("SET PROPERTY ");
   Eol();
   for (size_t i = 0; i < items.size(); ++i) {
-    Text("\t\"");
-    Text(items[i].first);
-    Text(i + 1 == items.size() ? "\"" : "\", ");
+    Text("\t");
+    Text(QuotedName(items[i].first));
+    if (i + 1 != items.size()) Text(", ");
     Eol();
   }
   Text("of ");

@@ -1,5 +1,7 @@
 #include "zkernel/sql/properties/database_properties.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "zkernel/base/context/client_context.h"
@@ -24,14 +26,23 @@ std::string AsciiText(String const& text) {
   return text.isEmpty() ? std::string() : std::string(text.getBufferUtf8());
 }
 
+// Whether the name is the database's own: as its file gives it ("test.zdb"),
+// or as a database's name is looked up everywhere else, without the
+// extension ("test"); letter case aside.
+bool IsOwnName(String const& name, I_Database& database) {
+  String const own = database.get_Name();
+  if (name.caseCompare(own) == 0) return true;
+  int const dot = own.indexOf(String(u"."));
+  return dot >= 0 && name.caseCompare(own.left(dot)) == 0;
+}
+
 // The environment's database; the name written after DATABASE must be its own.
 void ResolveStatementDatabase(SqlEnvironment& environment, String const& name, I_SqlDatabaseEx*& sql,
                               smart_ptr<I_DatabaseEx>& database) {
   sql = environment.mSqlDatabase;
   auto* object = dynamic_cast<I_DatabaseEx*>(environment.get_Database());
   if (!sql || !object) throw xDBError(ERR_DB_NO_ACTIVE_DB);
-  if (!name.isEmpty() && name.caseCompare(object->get_Name()) != 0)
-    throw xDBError(ERR_DB_NOT_FOUND, name.c_str());
+  if (!name.isEmpty() && !IsOwnName(name, *object)) throw xDBError(ERR_DB_NOT_FOUND, name.c_str());
   database = smart_ptr<I_DatabaseEx>(object);
 }
 
@@ -42,6 +53,16 @@ I_ServerSettings* AdministratorSettings() {
 
 [[noreturn]] void RefuseAccessList() {
   throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, "Admin (SET PROPERTY)", "ACL");
+}
+
+// The setters keep a number in their own width: one outside it would be kept
+// cut, another value than the one written.
+template <typename Width>
+Width NumberInWidth(int64_t value) {
+  if (value < int64_t{std::numeric_limits<Width>::min()} ||
+      value > int64_t{std::numeric_limits<Width>::max()})
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+  return static_cast<Width>(value);
 }
 
 char16_t FirstUnitOf(String const& text) {
@@ -92,13 +113,13 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::CenturyBound:
-        database.put_CenturyBound(static_cast<uint16_t>(ValueInteger(index)));
+        database.put_CenturyBound(NumberInWidth<uint16_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::Century1:
-        database.put_Century1(static_cast<int32_t>(ValueInteger(index)));
+        database.put_Century1(NumberInWidth<int32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::Century2:
-        database.put_Century2(static_cast<int32_t>(ValueInteger(index)));
+        database.put_Century2(NumberInWidth<int32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::DateTimeFormat: {
         EDateFormat const format = String2DateFormat(AsciiText(ValueText(index)).c_str());
@@ -131,10 +152,10 @@ void Node_SetProperty_Database::ApplyName(SqlEnvironment& environment, uint32_t 
         return;
       }
       case DatabasePropertyName::SegmentSize:
-        database.put_SegmentSize(static_cast<uint32_t>(ValueInteger(index)));
+        database.put_SegmentSize(NumberInWidth<uint32_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::SchemaVersion:
-        database.put_SchemaVersion(static_cast<uint16_t>(ValueInteger(index)));
+        database.put_SchemaVersion(NumberInWidth<uint16_t>(ValueInteger(index)));
         return;
       case DatabasePropertyName::EnableQueryPool:
         mSqlDatabase->put_EnableQueryPool(ValueInteger(index) != 0);

@@ -166,6 +166,10 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& environment) {
   mNullLiterals.assign(values, false);
   for (uint32_t i = 1; i <= values; ++i) {
     smart_ptr<I_ENode>& value = mValues->get_ItemAt(i);
+    // No property has a default that SET could give back: DEFAULT would be
+    // taken as 0 or the empty text.
+    if (value && value->get_SpecialKind() == kSpecial_Default)
+      throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
     mNullLiterals[i - 1] = !value || value->get_SpecialKind() == kSpecial_NullLiteral;
     if (value) value = PreparedValue(value, environment);
   }
@@ -320,6 +324,10 @@ void Node_SetProperty::SetStoredProperty(SqlEnvironment& environment, uint32_t i
   std::optional<String> value;
   if (!ValueIsNullLiteral(index)) value = ValueText(index);
   if (!old && !value) return;
+  // A longer name would come back cut from the schema, where it could not be
+  // found again to be changed or removed; an empty one would not come back.
+  if (value && (name.isEmpty() || name.length() > StoredProperty::kMaxNameLength))
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
   WriteStoredProperty(*mStorable, name, value);
   // Set by a function or a trigger inside another statement: the old value
   // comes back when that one fails, unless the object went meanwhile.

@@ -268,6 +268,10 @@ void Node_Show_Sequences::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Sequences::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  if (WaitsForItsValue(environment, mDatabaseName)) {
+    MakeRows(kSequencesLayout);
+    return;
+  }
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kSequencesLayout);
   for (uint32_t i = 1; i <= database.get_SequenceCount(); ++i) {
@@ -297,6 +301,10 @@ void Node_Show_KeyValues::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_KeyValues::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  if (WaitsForItsValue(environment, mDatabaseName)) {
+    MakeRows(kKeyValuesLayout);
+    return;
+  }
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   ShowRows rows = MakeRows(kKeyValuesLayout);
   for (uint32_t i = 1; i <= database.get_KeyValueCount(); ++i) {
@@ -329,6 +337,10 @@ void Node_Show_Links::PrintTitle(I_OStream& stream) {
 }
 
 void Node_Show_Links::CreateResult(SqlEnvironment& environment, Node_Explain*) {
+  if (WaitsForItsValue(environment, mDatabaseName) || WaitsForItsValue(environment, mTableName)) {
+    MakeRows(kLinksLayout);
+    return;
+  }
   I_DatabaseEx& database = ResolveShowDatabase(environment, mDatabaseName);
   smart_ptr<I_Table> table;
   if (!mTableName.isEmpty()) table = ResolveShowTable(database, mTableName, environment);

@@ -199,6 +199,27 @@ class PropertyRows {
   ShowRows mRows;
 };
 
+String Utf16Of(std::string const& name) {
+  return String(Utf8ToUtf16(name).c_str());
+}
+
+// The kinds whose GET PROPERTY finds its object by the name as written: the
+// listing gives it the name a variable of that name stands for. The others
+// resolve their names through the variables themselves.
+bool TakesResolvedName(EPropertyTarget kind) {
+  switch (kind) {
+    case EPropertyTarget::kTable:
+    case EPropertyTarget::kLink:
+    case EPropertyTarget::kProcedure:
+    case EPropertyTarget::kTrigger:
+    case EPropertyTarget::kIndexStyle:
+    case EPropertyTarget::kIndex:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Node_ShowProperty::Node_ShowProperty(PropertyTarget target) : mTarget(std::move(target)) {
@@ -236,19 +257,33 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
       !handler->get_IsAdministrator())
     throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED, "Admin (SHOW PROPERTIES)", "CONNECTION");
 
+  bool const named = kind != PK::kDatabase && kind != PK::kConnection;
+  if (named && (WaitsForItsValue(environment, Utf16Of(mTarget.mName)) ||
+                WaitsForItsValue(environment, Utf16Of(mTarget.mSecondName)))) {
+    MakeRows(kPropertyLayout);
+    return;
+  }
+  PropertyTarget target = mTarget;
+  if (TakesResolvedName(kind)) {
+    String const used = ResolveShowName(environment, Utf16Of(mTarget.mName));
+    target.mName.clear();
+    Utf16ToUtf8(std::u16string_view(used.c_str() ? used.c_str() : u"", static_cast<size_t>(used.length())),
+                target.mName);
+  }
+
   // A table's name may name a view, which has names of its own.
   bool view = false;
   if (kind == PK::kTable) {
     smart_ptr<I_Table> table;
     smart_ptr<I_View> shownView;
-    ResolveShowTableOrView(environment, String(Utf8ToUtf16(mTarget.mName).c_str()),
-                           ResolveShowDatabase(environment, String()), table, shownView);
+    ResolveShowTableOrView(environment, Utf16Of(mTarget.mName), ResolveShowDatabase(environment, String()),
+                           table, shownView);
     view = !table && shownView;
   }
 
   // A full-text index is known by its definition alone, with names of its own.
   bool const fullText =
-      kind == PK::kIndex && FindFtsIndexCatalogRef(environment.get_Database(), mTarget.mName);
+      kind == PK::kIndex && FindFtsIndexCatalogRef(environment.get_Database(), target.mName);
   uint16_t const countFlags = kPropertySystem | kPropertyReadOnly;
   PropertyRowNames names;
   if (fullText)
@@ -273,7 +308,7 @@ void Node_ShowProperty::CreateResult(SqlEnvironment& environment, Node_Explain* 
 
   smart_ptr<PropertyName_List> list = NewPropertyNameList();
   for (PropertyRowName const& name : names) AddPropertyName(*list, name.mName.getBufferUtf8());
-  smart_ptr<Node_QueryExpr> query = CreateNode_GetProperty(mTarget, list);
+  smart_ptr<Node_QueryExpr> query = CreateNode_GetProperty(target, list);
   auto& get = static_cast<Node_GetProperty&>(*query);
   get.PreprocessSql(environment);
 

@@ -10,6 +10,7 @@
 #include "zkernel/sql/expressions/variables/sql_variable_registry.h"
 #include "zkernel/sql/expressions/variables/variable_lookup.h"
 #include "zkernel/sql/statements/sql_environment.h"
+#include "zkernel/sql/tables/derived_table.h"
 #include "zkernel/sql/tables/table_resolution.h"
 #include "zshared/foundation/databases/database_manager.h"
 #include "zshared/foundation/errors/exception.h"
@@ -45,6 +46,11 @@ String ResolveShowName(SqlEnvironment& environment, String const& written) {
   // The value is read first: reading it tells whether it is NULL.
   String text = variable->get_String(0, -1);
   return variable->get_IsNull() ? written : text;
+}
+
+bool WaitsForItsValue(SqlEnvironment& environment, String const& written) {
+  return !written.isEmpty() && written[0] != u'@' && PreparingBlock() &&
+         FindVariable(environment, written) != nullptr;
 }
 
 I_DatabaseEx& ResolveShowDatabase(SqlEnvironment& environment, String const& name) {

@@ -31,6 +31,11 @@ class SqlEnvironment;
 
 // The name a written name stands for (see above).
 String ResolveShowName(SqlEnvironment& environment, String const& written);
+// Whether the written name stands for a variable of a block that is being
+// prepared: it holds its value only once the block runs. A SHOW in FROM is
+// opened then for its columns alone, and finds what the name stands for when
+// the statement runs.
+bool WaitsForItsValue(SqlEnvironment& environment, String const& written);
 
 // Empty name: the statement's database (no variable is read); otherwise the
 // open database of that name. Neither: xDBError ERR_DB_NOT_FOUND.

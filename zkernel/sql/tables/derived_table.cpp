@@ -173,6 +173,10 @@ StPreparingBlock::~StPreparingBlock() {
   --tPreparingBlocks;
 }
 
+bool PreparingBlock() {
+  return tPreparingBlocks != 0;
+}
+
 uint64_t ResultSourceBytes(I_Table* source) {
   if (auto* cursor = dynamic_cast<I_Cursor*>(source)) {
     smart_ptr<I_Table> shown = cursor->get_Table();

@@ -92,6 +92,8 @@ class StPreparingBlock {
   StPreparingBlock(StPreparingBlock const&) = delete;
   StPreparingBlock& operator=(StPreparingBlock const&) = delete;
 };
+// Whether a block prepares its statements now, on this thread.
+bool PreparingBlock();
 
 class DerivedTable {
  public:

@@ -4,7 +4,8 @@
 // conversion either fails and leaves the old column with its values and its
 // constraints, in the session and after the database is opened again, or
 // reports success and leaves the new one. A later crash sweep covers a conversion that a power
-// loss cuts short.
+// loss cuts short. The column's user-defined property stays with it in either
+// state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include "support/kernel_environment.h"
 #include "zkernel/catalog/constraints/i_constraint.h"
 #include "zkernel/catalog/database/database.h"
+#include "zkernel/catalog/fields/field_imp.h"
+#include "zkernel/catalog/schema/stored_property.h"
 #include "zkernel/catalog/tables/table.h"
 #include "zkernel/faces/schema/i_field_ex.h"
 #include "zkernel/storage/volumes/db_storage.h"
@@ -58,6 +61,8 @@ std::string ValueOf(int32_t i) {
 constexpr uint16_t kColumnFlags = kFieldFlagNullable | kFieldFlagIndexed;
 constexpr char16_t const* kCheckName = u"v_check";
 constexpr char16_t const* kKeyName = u"v_key";
+constexpr char16_t const* kNoteName = u"Note";
+constexpr char const* kNote = "kept";
 
 class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
  protected:
@@ -99,6 +104,12 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
       table.CreateTableConstraint(String(kKeyName), kind, false,
                                   smart_ptr<const I_PropertyContainer>(key.get()));
     }
+    // A property a user set on the column, as SET PROPERTY stores it.
+    auto& field = dynamic_cast<Field_Imp&>(*table.get_Field(uint16_t{2}));
+    smart_ptr<I_Property> note(new StoredProperty(String(kNoteName)));
+    note->put_String(String(kNote));
+    field.get_SchemaProperties()->Add(note);
+    field.get_SchemaContainer()->WriteString(field, String(kNoteName), &note->get_String());
     mTypeBefore = table.get_Field(uint16_t{2})->get_Type();
     mBase = test::CloseAndKeepBase(*database, mDisk);
   }
@@ -141,6 +152,10 @@ class FieldConvertFailure : public ::testing::TestWithParam<Conversion> {
     if (std::string(v->get_Name().getBufferUtf8()) != "v") return "the column is not second";
     bool const text = v->get_Type() == kTypeText;
     if (!text && !v->get_Indexed()) return "the column lost its index";
+    auto const* field = dynamic_cast<Field_Imp const*>(v.get());
+    smart_ptr<I_Property> const note =
+        field ? field->get_SchemaProperties()->get_Property(kNoteName) : nullptr;
+    if (!note || std::string(note->get_String().getBufferUtf8()) != kNote) return "the column lost its note";
     for (int32_t i = 1; i <= kRecords; ++i) {
       if (!table.put_RecID(static_cast<uint32_t>(i))) return "record " + std::to_string(i) + " lost";
       if (table.get_Field(1)->get_Value()->get_Long() != i) return "id of record " + std::to_string(i);

@@ -95,6 +95,42 @@ TEST_F(Properties, UserDefinedOnesReadBackAfterReopening) {
   EXPECT_EQ(ErrorOf("SET PROPERTY OnDelete OF LINK l TO 'SetNull'"), 0x55502u);
 }
 
+// A column converted by ALTER TABLE stores the properties it took over with
+// its own definition: they come back with it, and a removed one stays gone.
+TEST_F(Properties, ThoseOfAConvertedColumnReadBackAfterReopening) {
+  Run("CREATE TABLE t (id LONG, s VARCHAR(20), r VARCHAR(20))");
+  Run("INSERT INTO t VALUES (1, 'a', 'b')");
+  Run("SET PROPERTY Note, Gone OF FIELD t.s TO 'on s', 'x'");
+  Run("SET PROPERTY Note OF FIELD t.r TO 'on r'");
+  Run("ALTER TABLE t MODIFY s VARCHAR(40)");
+  Run("ALTER TABLE t CHANGE r renamed TEXT");
+  Run("SET PROPERTY Gone OF FIELD t.s TO NULL");
+  Reopen();
+  EXPECT_EQ(Row("GET PROPERTY Note, Gone, PropertyCount, MaxLength OF FIELD t.s"),
+            (std::vector<std::string>{"on s", "", "1", "40"}));
+  EXPECT_EQ(Row("GET PROPERTY Note, PropertyCount OF FIELD t.renamed"),
+            (std::vector<std::string>{"on r", "1"}));
+  EXPECT_EQ(Row("SELECT s, renamed FROM t"), (std::vector<std::string>{"a", "b"}));
+}
+
+// A name as long as the schema keeps comes back whole, and once removed
+// stays removed.
+TEST_F(Properties, TheLongestNameReadsBackAfterReopening) {
+  Run("CREATE TABLE t (id LONG, s VARCHAR(20))");
+  std::string const name = "\"" + std::string(504, 'n') + "\"";
+  std::string const gone = "\"" + std::string(504, 'g') + "\"";
+  for (char const* target : {"TABLE t", "FIELD t.s", "DATABASE"}) {
+    Run("SET PROPERTY " + name + ", " + gone + " OF " + target + " TO 'kept', 'x'");
+    Run("SET PROPERTY " + gone + " OF " + target + " TO NULL");
+  }
+  Reopen();
+  for (char const* target : {"TABLE t", "FIELD t.s", "DATABASE"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Row("GET PROPERTY " + name + ", " + gone + ", PropertyCount OF " + target),
+              (std::vector<std::string>{"kept", "", "1"}));
+  }
+}
+
 // The database's own settings that belong to its file come back with it;
 // each differs from the value a new database starts with, so that a setting
 // lost on the way reads as the default and fails its case.
